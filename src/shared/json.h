@@ -1,0 +1,297 @@
+#pragma once
+// The JSON record layer. A record declares its fields once, in key order:
+//
+//     struct Wall {
+//         std::string id;
+//         double x1 = 0;
+//         std::optional<std::string> floor_id;
+//         bool filled = false;
+//         static constexpr std::string_view json_name = "Wall";   // for type errors ("struct Wall")
+//         static constexpr auto json_fields() {
+//             using namespace razad_shared::json;
+//             return std::tuple{field("id", &Wall::id, required),
+//                               field("x1", &Wall::x1, required),
+//                               field("floor_id", &Wall::floor_id, skip_default),
+//                               field("filled", &Wall::filled, skip_default)};
+//         }
+//     };
+//
+// and the writers here and the readers of "shared/json_read.h" follow that declaration. Enums
+// without data declare their names by a function found by argument-dependent lookup:
+//
+//     constexpr auto json_names(WallMaterial) { return std::array<std::string_view, 6>{...}; }
+//
+// with the values numbered 0, 1, 2, … in the order of the names. Other types get a
+// specialisation of `Codec<T>` with `static void write(Writer&, const T&)` and
+// `static void read(Element, T&)`.
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace simdjson::dom {
+class element;
+}
+
+namespace razad_shared::json {
+
+// A parsed JSON element (simdjson); readers are in "shared/json_read.h".
+using Element = simdjson::dom::element;
+
+// ---------------------------------------------------------------------------------------------
+// Field declarations
+
+enum FieldFlags : unsigned {
+    // Reading: a missing key fails the read ("missing field `key`").
+    required = 1u,
+    // Writing: the key is left out when the value equals that of a default-constructed record
+    // (an absent optional, an empty list or text, false, zero, the named default value).
+    skip_default = 2u,
+    // Reading: null is taken as the default value also for a field that is not optional.
+    null_as_default = 4u,
+};
+
+template <class C, class M>
+struct Field {
+    std::string_view key;
+    M C::*member;
+    unsigned flags = 0;
+    // Writing: when set and true for the record, the key is left out.
+    bool (*skip_if)(const C&) = nullptr;
+};
+
+template <class C, class M>
+constexpr Field<C, M> field(std::string_view key, M C::*member, unsigned flags = 0,
+                            bool (*skip_if)(const C&) = nullptr) {
+    return Field<C, M>{key, member, flags, skip_if};
+}
+
+template <class T>
+concept Record = requires { T::json_fields(); };
+
+template <class T>
+concept NamedEnum = std::is_enum_v<T> && requires(T t) { json_names(t); };
+
+// Specialise for types that neither are records nor named enums.
+template <class T>
+struct Codec;
+
+template <class T>
+concept HasCodec = requires { sizeof(Codec<T>); };
+
+// The error every reader throws internally; the public reading functions turn it into a failed
+// Result with its text (`missing field `x1``, `invalid type: null, expected f64`, …).
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <NamedEnum E>
+constexpr std::string_view enum_name(E value) {
+    constexpr auto names = json_names(E{});
+    auto i = static_cast<std::size_t>(value);
+    return i < names.size() ? names[i] : std::string_view{};
+}
+
+template <NamedEnum E>
+constexpr std::optional<E> enum_from_name(std::string_view name) {
+    constexpr auto names = json_names(E{});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<E>(i);
+    return std::nullopt;
+}
+
+template <Record T>
+std::string_view record_name() {
+    if constexpr (requires { T::json_name; })
+        return T::json_name;
+    else
+        return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number and string text
+
+// A 64-bit float: fewest significant digits that read back the same; plain notation when the
+// leading digit's decimal exponent is -5..15 (a whole value ends in ".0"), else "1.5e-7", "1e+16";
+// non-finite values become null.
+void append_double(std::string& out, double v);
+// A 32-bit float with the fewest digits of the float itself (0.3f → 0.3), same layout.
+void append_float(std::string& out, float v);
+// A JSON string with quotes; invalid UTF-8 is replaced by U+FFFD so the text always reads back.
+void append_string(std::string& out, std::string_view s);
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+class Writer {
+public:
+    explicit Writer(std::string& out, bool pretty = false) : out_(out), pretty_(pretty) {}
+
+    void null() { value_prefix(); out_ += "null"; }
+    void boolean(bool b) { value_prefix(); out_ += b ? "true" : "false"; }
+    template <class I>
+        requires std::is_integral_v<I>
+    void integer(I i) {
+        value_prefix();
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, i);
+        out_.append(buf, r.ptr);
+    }
+    void number(double d) { value_prefix(); append_double(out_, d); }
+    void number(float f) { value_prefix(); append_float(out_, f); }
+    void string(std::string_view s) { value_prefix(); append_string(out_, s); }
+    // Already valid JSON text, written as one value.
+    void raw(std::string_view text) { value_prefix(); out_ += text; }
+
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+    void key(std::string_view k);
+
+    bool pretty() const { return pretty_; }
+    std::string& out() { return out_; }
+
+private:
+    void value_prefix();
+    void open(char c);
+    void close(char c);
+    void newline(std::size_t depth);
+
+    std::string& out_;
+    bool pretty_;
+    bool after_key_ = false;
+    // Per open container: whether it has an element yet.
+    std::vector<bool> has_items_;
+};
+
+template <class T>
+void write_value(Writer& w, const T& v);
+
+template <Record T>
+void write_fields(Writer& w, const T& v);
+
+namespace detail {
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_std_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_std_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_string_map : std::false_type {};
+template <class T, class C, class A>
+struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
+
+template <Record T>
+const T& default_record() {
+    static const T def{};
+    return def;
+}
+
+template <class C, class M>
+void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
+    const M& value = rec.*(f.member);
+    if (f.skip_if && f.skip_if(rec)) return;
+    if (f.flags & skip_default) {
+        if constexpr (is_optional<M>::value) {
+            if (!value) return;
+        } else if constexpr (requires { value.empty(); }) {
+            if (value.empty()) return;
+        } else {
+            if (value == default_record<C>().*(f.member)) return;
+        }
+    }
+    w.key(f.key);
+    write_value(w, value);
+}
+
+}  // namespace detail
+
+template <Record T>
+void write_fields(Writer& w, const T& v) {
+    static constexpr auto fields = T::json_fields();
+    std::apply([&](const auto&... f) { (detail::write_field(w, v, f), ...); }, fields);
+}
+
+template <class T>
+void write_value(Writer& w, const T& v) {
+    if constexpr (HasCodec<T>) {
+        Codec<T>::write(w, v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        w.boolean(v);
+    } else if constexpr (std::is_integral_v<T>) {
+        w.integer(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        w.number(v);
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        w.string(std::string_view(v));
+    } else if constexpr (detail::is_optional<T>::value) {
+        if (v)
+            write_value(w, *v);
+        else
+            w.null();
+    } else if constexpr (detail::is_vector<T>::value || detail::is_std_array<T>::value) {
+        w.begin_array();
+        for (const auto& e : v) write_value(w, e);
+        w.end_array();
+    } else if constexpr (detail::is_string_map<T>::value) {
+        w.begin_object();
+        for (const auto& [k, e] : v) {
+            w.key(k);
+            write_value(w, e);
+        }
+        w.end_object();
+    } else if constexpr (NamedEnum<T>) {
+        w.string(enum_name(v));
+    } else if constexpr (Record<T>) {
+        w.begin_object();
+        write_fields(w, v);
+        w.end_object();
+    } else {
+        static_assert(sizeof(T) == 0, "no JSON form for this type");
+    }
+}
+
+// Compact text: declaration order, no white space.
+template <class T>
+std::string compact(const T& v) {
+    std::string out;
+    Writer w(out, false);
+    write_value(w, v);
+    return out;
+}
+
+// Appends the compact text to `out` (no allocation of a second buffer).
+template <class T>
+void append_compact(std::string& out, const T& v) {
+    Writer w(out, false);
+    write_value(w, v);
+}
+
+// Pretty text: two-space indent, "key": value, every key and element on its own line, no final
+// line break.
+template <class T>
+std::string pretty(const T& v) {
+    std::string out;
+    Writer w(out, true);
+    write_value(w, v);
+    return out;
+}
+
+}  // namespace razad_shared::json

@@ -1,0 +1,68 @@
+#include "shared/json_read.h"
+
+namespace razad_shared::json {
+
+std::string describe(Element e) {
+    switch (e.type()) {
+        case ElementType::NULL_VALUE: return "null";
+        case ElementType::BOOL: return std::string("boolean `") + (e.get_bool().value_unsafe() ? "true" : "false") + "`";
+        case ElementType::INT64: return "integer `" + std::to_string(e.get_int64().value_unsafe()) + "`";
+        case ElementType::UINT64: return "integer `" + std::to_string(e.get_uint64().value_unsafe()) + "`";
+        case ElementType::DOUBLE: {
+            std::string text = "floating point `";
+            append_double(text, e.get_double().value_unsafe());
+            return text + "`";
+        }
+        case ElementType::STRING: {
+            std::string text = "string ";
+            append_string(text, e.get_string().value_unsafe());
+            return text;
+        }
+        case ElementType::ARRAY: return "sequence";
+        case ElementType::OBJECT: return "map";
+    }
+    return "value";
+}
+
+void invalid_type(Element e, std::string_view expected) {
+    throw ReadError("invalid type: " + describe(e) + ", expected " + std::string(expected));
+}
+
+void invalid_value(Element e, std::string_view expected) {
+    throw ReadError("invalid value: " + describe(e) + ", expected " + std::string(expected));
+}
+
+namespace detail {
+
+void missing_field(std::string_view key) { throw ReadError("missing field `" + std::string(key) + "`"); }
+
+void duplicate_field(std::string_view key) { throw ReadError("duplicate field `" + std::string(key) + "`"); }
+
+void invalid_length(std::size_t got, std::string_view expected) {
+    throw ReadError("invalid length " + std::to_string(got) + ", expected " + std::string(expected));
+}
+
+void unknown_variant(std::string_view got, const std::string_view* names, std::size_t n) {
+    std::string text = "unknown variant `" + std::string(got) + "`, expected ";
+    if (n == 1) {
+        text += "`" + std::string(names[0]) + "`";
+    } else {
+        text += "one of ";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) text += ", ";
+            text += "`" + std::string(names[i]) + "`";
+        }
+    }
+    throw ReadError(text);
+}
+
+}  // namespace detail
+
+Element parse(std::string_view text) {
+    thread_local simdjson::dom::parser parser;
+    auto result = parser.parse(text.data(), text.size(), true);
+    if (result.error()) throw ReadError(simdjson::error_message(result.error()));
+    return result.value_unsafe();
+}
+
+}  // namespace razad_shared::json
