@@ -19,7 +19,7 @@ std::string now_utc() {
     if (n == 0) return {};
     std::string out(buf, n);
     if (ts.tv_nsec > 0) {
-        char frac[16];
+        char frac[32];
         std::snprintf(frac, sizeof frac, ".%09ld", ts.tv_nsec);
         std::string f(frac);
         while (f.back() == '0') f.pop_back();
