@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "shared/json.h"
 #include "shared/json_read.h"
@@ -13,8 +13,8 @@ namespace razad_test {
 // `text` read as the record and written back compactly gives `written`. A `written` starting with
 // '!' means the read fails, with the error text after the '!' when one is given.
 struct JsonCase {
-    std::string_view text;
-    std::string_view written;
+    std::string text;
+    std::string written;
 };
 
 template <class T>
