@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "app/wall_types.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
@@ -111,14 +109,11 @@ TEST_F(WallTypesFile, SaveFailuresAreReported) {
     fs::remove(root_);
     fs::create_directories(root_);
 
-    // An unreadable old file stays as it was when the new list cannot be written.
-    write("[]");
-    fs::permissions(file_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(wall_types::save_cache(sample()).ok());
-        EXPECT_EQ(razad_platform::read_file(file_).value(), "[]");
-    }
-    fs::permissions(file_.parent_path(), fs::perms::owner_all);
+    // A folder in the file's place cannot be replaced; it stays as it was.
+    fs::create_directories(file_ / "inner");
+    EXPECT_FALSE(wall_types::save_cache(sample()).ok());
+    EXPECT_TRUE(fs::is_directory(file_ / "inner"));
+    EXPECT_TRUE(wall_types::load_cache().empty());
 }
 
 TEST_F(WallTypesFile, WithoutConfigurationFolderNothingIsReadOrWritten) {
