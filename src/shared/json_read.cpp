@@ -43,15 +43,13 @@ void invalid_length(std::size_t got, std::string_view expected) {
 }
 
 void unknown_variant(std::string_view got, const std::string_view* names, std::size_t n) {
-    std::string text = "unknown variant `" + std::string(got) + "`, expected ";
-    if (n == 1) {
-        text += "`" + std::string(names[0]) + "`";
-    } else {
-        text += "one of ";
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i) text += ", ";
-            text += "`" + std::string(names[i]) + "`";
-        }
+    // Appended piece by piece: g++ 12 at -O3 warns falsely about `"`" + std::string(...)`.
+    std::string text = "unknown variant `";
+    text.append(got).append("`, expected ");
+    if (n != 1) text += "one of ";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) text += ", ";
+        text.append("`").append(names[i]).append("`");
     }
     throw ReadError(text);
 }
