@@ -26,6 +26,7 @@
 // `static void read(Element, T&)`.
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -131,25 +132,43 @@ void append_string(std::string& out, std::string_view s);
 // ---------------------------------------------------------------------------------------------
 // Writer
 
+// Writes JSON text into `out`. Small pieces gather in a buffer of the writer; a complete value
+// reaches `out` as soon as its outermost container closes (and at the latest when the writer
+// goes away). `out()` gives the text written so far.
 class Writer {
 public:
     explicit Writer(std::string& out, bool pretty = false) : out_(out), pretty_(pretty) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { flush(); }
 
-    void null() { value_prefix(); out_ += "null"; }
-    void boolean(bool b) { value_prefix(); out_ += b ? "true" : "false"; }
+    void null() {
+        value_prefix();
+        put("null");
+        value_done();
+    }
+    void boolean(bool b) {
+        value_prefix();
+        put(b ? std::string_view("true") : std::string_view("false"));
+        value_done();
+    }
     template <class I>
         requires std::is_integral_v<I>
     void integer(I i) {
         value_prefix();
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, i);
-        out_.append(buf, r.ptr);
+        char* p = room(24);
+        pos_ = std::to_chars(p, p + 24, i).ptr;
+        value_done();
     }
-    void number(double d) { value_prefix(); append_double(out_, d); }
-    void number(float f) { value_prefix(); append_float(out_, f); }
-    void string(std::string_view s) { value_prefix(); append_string(out_, s); }
+    void number(double d);
+    void number(float f);
+    void string(std::string_view s);
     // Already valid JSON text, written as one value.
-    void raw(std::string_view text) { value_prefix(); out_ += text; }
+    void raw(std::string_view text) {
+        value_prefix();
+        put(text);
+        value_done();
+    }
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
@@ -158,10 +177,73 @@ public:
     void key(std::string_view k);
 
     bool pretty() const { return pretty_; }
-    std::string& out() { return out_; }
+    std::string& out() {
+        flush();
+        return out_;
+    }
+    void flush() {
+        out_.append(buf_, pos_);
+        pos_ = buf_;
+    }
 
 private:
-    void value_prefix();
+    static constexpr std::size_t buffer_size = 16384;
+
+    // Space for n ≤ buffer_size more bytes.
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(buf_ + buffer_size - pos_) < n) flush();
+        return pos_;
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++pos_;
+    }
+    void put(std::string_view s) {
+        if (s.size() > buffer_size) {
+            flush();
+            out_.append(s);
+            return;
+        }
+        char* p = room(s.size());
+        copy(p, s.data(), s.size());
+        pos_ = p + s.size();
+    }
+    // memcpy without a library call for the short pieces that make up most of the text.
+    static void copy(char* to, const char* from, std::size_t n) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    void put_string(std::string_view s);
+    void value_prefix() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (depth_ == 0) return;
+        if (has_items_) put(',');
+        has_items_ = true;
+        if (pretty_) newline(depth_);
+    }
+    void value_done() {
+        if (depth_ == 0) flush();
+    }
     void open(char c);
     void close(char c);
     void newline(std::size_t depth);
@@ -169,8 +251,10 @@ private:
     std::string& out_;
     bool pretty_;
     bool after_key_ = false;
-    // Per open container: whether it has an element yet.
-    std::vector<bool> has_items_;
+    bool has_items_ = false;  // the innermost open container has an element
+    std::size_t depth_ = 0;
+    char* pos_ = buf_;
+    char buf_[buffer_size];
 };
 
 template <class T>
@@ -268,20 +352,19 @@ void write_value(Writer& w, const T& v) {
     }
 }
 
-// Compact text: declaration order, no white space.
-template <class T>
-std::string compact(const T& v) {
-    std::string out;
-    Writer w(out, false);
-    write_value(w, v);
-    return out;
-}
-
 // Appends the compact text to `out` (no allocation of a second buffer).
 template <class T>
 void append_compact(std::string& out, const T& v) {
     Writer w(out, false);
     write_value(w, v);
+}
+
+// Compact text: declaration order, no white space.
+template <class T>
+std::string compact(const T& v) {
+    std::string out;
+    append_compact(out, v);
+    return out;
 }
 
 // Pretty text: two-space indent, "key": value, every key and element on its own line, no final

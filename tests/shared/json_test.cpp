@@ -275,3 +275,37 @@ TEST(JsonReader, ReadThroughAWiderForm) {
     EXPECT_EQ(json::compact(*list), R"([{"text":"x"},{"text":"y"}])");
     EXPECT_FALSE(json::from_text<std::vector<Label>>(R"([{"old":"x"},{"old":null,"text":5}])").ok());
 }
+
+TEST(JsonWriter, LargeOutputAndDirectUse) {
+    // Texts and lists far larger than the writer's buffer come out whole and in order.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 7 ? "abc\xC3\xA4" : "\"\n\x01";
+    std::vector<std::int64_t> numbers(50000);
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::int64_t>(i * i) - 7;
+    std::map<std::string, std::vector<std::int64_t>> value{{text, numbers}};
+
+    std::string expected = "{";
+    json::append_string(expected, text);
+    expected += ":[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) expected += (i ? "," : "") + std::to_string(numbers[i]);
+    expected += "]}";
+    EXPECT_EQ(json::compact(value), expected);
+    auto back = json::from_text<decltype(value)>(expected);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, value);
+
+    // A complete value is in the output as soon as its outermost container closes.
+    std::string out = "x";
+    json::Writer w(out);
+    w.begin_array();
+    w.integer(1);
+    w.begin_object();
+    w.key("a");
+    w.number(0.5);
+    EXPECT_EQ(w.out(), R"(x[1,{"a":0.5)");
+    w.end_object();
+    w.end_array();
+    EXPECT_EQ(out, R"(x[1,{"a":0.5}])");
+    w.string("y");
+    EXPECT_EQ(out, R"(x[1,{"a":0.5}]"y")");
+}
