@@ -8,7 +8,8 @@
 // - a record may also be given as an array of its values in key order (trailing values of keys
 //   that are not required may be missing);
 // - a named enum reads from its name or from {"name": null};
-// - one failing element fails the whole list and the whole record;
+// - one failing element fails the whole list and the whole record (what a failed read leaves in
+//   its output is unspecified; the public functions give no value then);
 // - a record that declares `using json_read_as = Raw;` and `static T from(Raw&&)` is read as Raw
 //   and then converted (a form that accepts more than the writer produces).
 //
@@ -137,6 +138,15 @@ std::string expected_record() {
     return name.empty() ? std::string("a map") : "struct " + std::string(name);
 }
 
+// Key equality written out, so that the compiler compares against the declared key's known
+// length and bytes inline instead of calling memcmp.
+constexpr bool same_key(std::string_view declared, std::string_view key) {
+    if (declared.size() != key.size()) return false;
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        if (declared[i] != key[i]) return false;
+    return true;
+}
+
 // Calls fn(field, index) for each declared field in order until fn returns true.
 template <class Fields, class Fn>
 bool find_field(const Fields& fields, Fn&& fn) {
@@ -161,7 +171,7 @@ void read_record(Element e, T& out) {
         for (auto kv : as_object(e)) {
             std::string_view key = kv.key;
             find_field(fields, [&](const auto& f, std::size_t i) {
-                if (f.key != key) return false;
+                if (!same_key(f.key, key)) return false;
                 if (seen >> i & 1) duplicate_field(key);
                 seen |= std::uint64_t{1} << i;
                 read_field(kv.value, out, f);
@@ -208,17 +218,14 @@ void read_value(Element e, T& out) {
         if (e.type() == ElementType::NULL_VALUE) {
             out.reset();
         } else {
-            typename T::value_type v{};
-            read_value(e, v);
-            out = std::move(v);
+            read_value(e, out.emplace());
         }
     } else if constexpr (detail::is_vector<T>::value) {
         if (e.type() != ElementType::ARRAY) invalid_type(e, "a sequence");
         auto arr = as_array(e);
-        T list;
-        list.reserve(arr.size());
-        for (Element item : arr) read_value(item, list.emplace_back());
-        out = std::move(list);
+        out.clear();
+        out.reserve(arr.size());
+        for (Element item : arr) read_value(item, out.emplace_back());
     } else if constexpr (detail::is_std_array<T>::value) {
         if (e.type() != ElementType::ARRAY) invalid_type(e, "an array");
         auto arr = as_array(e);
