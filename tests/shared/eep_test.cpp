@@ -22,8 +22,9 @@ TEST(DeviceCategory, NamesLabelsAndDerivation) {
                  {C::Hand, "hand", "Von Hand"},
                  {C::Unknown, "unknown", "Unbekannt"}};
     for (const auto& n : names) {
-        EXPECT_EQ(json::compact(n.category), "\"" + std::string(n.json) + "\"");
-        EXPECT_EQ(json::from_text<C>("\"" + std::string(n.json) + "\"").value(), n.category);
+        std::string quoted = std::string(1, '"').append(n.json).append(1, '"');
+        EXPECT_EQ(json::compact(n.category), quoted);
+        EXPECT_EQ(json::from_text<C>(quoted).value(), n.category);
         EXPECT_EQ(label(n.category), n.label);
     }
     for (std::string_view bad : {R"("Button")", R"("lamp")", "null", "3"})
