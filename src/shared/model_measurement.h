@@ -271,7 +271,6 @@ struct MeasurementPoint {
 
     bool operator==(const MeasurementPoint&) const = default;
     using json_read_as = RawPoint;
-    static constexpr std::string_view json_name = "MeasurementPoint";
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
         return std::tuple{field("id", &MeasurementPoint::id, required),

@@ -360,6 +360,14 @@ TEST(MeasurementPoint, LegacyFormAndConversion) {
         EXPECT_EQ(json::compact(read_point(written)), written) << "reading the written point again changes nothing";
     }
 
+    // Points inside an already parsed message read exactly as from text.
+    std::string message = R"({"type":"points","points":[)" + cases[0][0] + "," + cases[10][0] + "]}";
+    auto element = json::parse(message)["points"];
+    ASSERT_FALSE(element.error());
+    auto from_message = json::from_element<std::vector<MeasurementPoint>>(element.value_unsafe());
+    ASSERT_TRUE(from_message.ok()) << from_message.error();
+    EXPECT_EQ(json::compact(*from_message), "[" + cases[0][1] + "," + cases[10][1] + "]");
+
     // The flat measurement takes over the inline keys and nothing else.
     MeasurementPoint p = read_point(point(R"("origin_id":"O","original":{"count":3}})"));
     ASSERT_EQ(p.measurements.size(), 1u);

@@ -292,6 +292,7 @@ TEST(Wall, JsonForm) {
         {R"({"id":"w","x1":0,"y1":0,"x2":1,"y2":1,"material":"glass","filled":null})", "!"},
         {R"({"id":"w","x1":0,"y1":0,"x2":1,"y2":1,"material":null})", "!"},
         {R"({"id":"w","x1":0,"y1":0,"x2":1,"y2":1,"material":"glass","x1":0})", "!duplicate field `x1`"},
+        {R"({"id":"w","x1":1e400,"y1":0,"x2":1,"y2":1,"material":"glass"})", "!"},  // never a non-finite number
         {R"({"id":"w","x1":0,"y1":0,"x2":1,"y2":1,"material":{"steel":null}})",
          R"({"id":"w","x1":0.0,"y1":0.0,"x2":1.0,"y2":1.0,"material":"steel"})"},
     };
