@@ -412,6 +412,8 @@ TEST(ServerRecords, SystemOverviewAndUpdateStatus) {
          "error: missing field `hours`"},
         {reread<SystemOverview>, replaced(base, R"("path":"/",)", R"("path":"/","smart":{"ok":[true]},)"), base_written},
         {reread<EnergyBucket>, R"(["Di",null,24])", R"({"label":"Di","avg_cpu":null,"hours":24.0})"},
+        {reread<EnergyBucket>, R"({"hours":0.5,"label":"Di"})", R"({"label":"Di","avg_cpu":null,"hours":0.5})"},
+        {reread<EnergyBucket>, R"({"label":"Di","avg_cpu":1,"hours":null})", "error: invalid type: null, expected f32"},
         {reread<EnergyBucket>, R"(["Di",null])", "error: invalid length 2, expected struct EnergyBucket with 3 elements"},
         {reread<DiskUsage>, R"(["root","/",1])", "error: invalid length 3, expected struct DiskUsage with 4 elements"},
         {reread<EnergyHistory>, "[[],[],[]]", "error: invalid length 3, expected struct EnergyHistory with 7 elements"},
