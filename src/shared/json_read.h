@@ -183,8 +183,17 @@ void read_record(Element e, T& out) {
     if (e.type() == ElementType::ARRAY) {
         auto arr = as_array(e);
         std::size_t n = arr.size();
+        if (!counted_array<T>() && n > N) invalid_length(n, expected_record<T>());
+        auto it = arr.begin();
+        find_field(fields, [&](const auto& f, std::size_t i) {
+            if (i >= n) return true;
+            read_field(*it, out, f);
+            ++it;
+            return false;
+        });
         if constexpr (counted_array<T>()) {
-            // Values up to the last one that must be given.
+            // The values read so far were sound; now the length: up to the last value that must
+            // be given, and no more values than fields.
             constexpr std::size_t least = [] {
                 std::size_t k = 0;
                 find_field(fields, [&](const auto& f, std::size_t i) {
@@ -195,14 +204,6 @@ void read_record(Element e, T& out) {
             }();
             if (n < least || n > N) invalid_length(n, expected_elements(expected_record<T>(), N));
         }
-        if (n > N) invalid_length(n, expected_record<T>());
-        auto it = arr.begin();
-        find_field(fields, [&](const auto& f, std::size_t i) {
-            if (i >= n) return true;
-            read_field(*it, out, f);
-            ++it;
-            return false;
-        });
         check_required(n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1, required | in_array);
         return;
     }

@@ -238,6 +238,8 @@ TEST(JsonReader, ArrayFormCountedByFields) {
         {R"([])", "invalid length 0, expected struct Entry with 3 elements"},
         {R"(["a",1,true,0])", "invalid length 4, expected struct Entry with 3 elements"},
         {R"(["a","1"])", "invalid type: string \"1\", expected u32"},
+        {R"([1])", "invalid type: integer `1`, expected a string"},
+        {R"(["a",1,"x",0])", "invalid type: string \"x\", expected a boolean"},
     };
     for (const auto& c : cases) {
         auto r = json::from_text<Entry>(c.text);
