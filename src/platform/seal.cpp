@@ -83,7 +83,9 @@ Status create_key(const fs::path& path) {
         return key_error(path, "kein Zufall verfügbar");
 
     fs::path tmp = path;
-    tmp += "." + random_hex(8) + ".tmp";
+    tmp += '.';
+    tmp += random_hex(8);
+    tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return key_error(path, errno_text(errno));
     bool ok = write_all(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
