@@ -9,7 +9,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool gtk_ready() {
-    static const bool ready = gtk_init_check(nullptr, nullptr);
+    static const bool ready = [] {
+        gtk_disable_setlocale();  // number formatting of the program must not follow the locale
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
     return ready;
 }
 
@@ -25,6 +28,7 @@ std::optional<fs::path> run(GtkFileChooserAction action, const std::string& titl
                                                     GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     for (const FileFilter& f : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.name.c_str());
