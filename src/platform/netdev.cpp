@@ -6,18 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace razad_platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string first_line(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 bool counts(const fs::path& interfaces, std::string_view name) {
     if (name == "lo") return false;

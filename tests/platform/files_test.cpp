@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/support.h"
 
@@ -48,6 +49,17 @@ TEST(Files, FailedReplaceKeepsTheOldStateAndLeavesNoTemporaryFile) {
     razad_test::write_text(dir / "datei", "x");
     EXPECT_FALSE(write_file_atomic(dir / "datei" / "kind.json", "neu").ok());
     EXPECT_EQ(read_file(dir / "datei").value(), "x");
+}
+
+TEST(Files, ReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write into read-only folders";
+    razad_test::TempDir dir;
+    fs::path target = dir / "ro" / "wall_types.json";
+    razad_test::write_text(target, "alt");
+    fs::permissions(target.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(write_file_atomic(target, "neu").ok());
+    EXPECT_EQ(read_file(target).value(), "alt");
+    EXPECT_TRUE(others(target.parent_path(), "wall_types.json").empty());
 }
 
 TEST(Files, ReadFailureNamesTheFile) {
