@@ -1,6 +1,5 @@
 #include "shared/json.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,11 +8,11 @@ namespace razad_shared::json {
 namespace {
 
 // Lays out the shortest round-trip digits that `to_chars(..., scientific)` produced
-// ("-1.2345e-07") in the program's number form at `out`; returns the end.
-char* layout_scientific(char* out, const char* first, const char* last) {
+// ("-1.2345e-07") in the program's number form.
+void layout_scientific(std::string& out, const char* first, const char* last) {
     const char* p = first;
     if (*p == '-') {
-        *out++ = '-';
+        out.push_back('-');
         ++p;
     }
     char digits[32];
@@ -35,42 +34,44 @@ char* layout_scientific(char* out, const char* first, const char* last) {
     if (exp >= -5 && exp <= 15) {
         if (exp >= 0) {
             // Whole part: the first exp+1 digits, padded with zeros.
-            for (int i = 0; i <= exp; ++i) *out++ = i < n ? digits[i] : '0';
-            *out++ = '.';
+            for (int i = 0; i <= exp; ++i) out.push_back(i < n ? digits[i] : '0');
+            out.push_back('.');
             if (n > exp + 1)
-                out = std::copy(digits + exp + 1, digits + n, out);
+                out.append(digits + exp + 1, digits + n);
             else
-                *out++ = '0';
+                out.push_back('0');
         } else {
-            *out++ = '0';
-            *out++ = '.';
-            out = std::fill_n(out, -exp - 1, '0');
-            out = std::copy(digits, digits + n, out);
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exp - 1), '0');
+            out.append(digits, digits + n);
         }
-        return out;
+        return;
     }
-    *out++ = digits[0];
+    out.push_back(digits[0]);
     if (n > 1) {
-        *out++ = '.';
-        out = std::copy(digits + 1, digits + n, out);
+        out.push_back('.');
+        out.append(digits + 1, digits + n);
     }
-    *out++ = 'e';
-    *out++ = exp < 0 ? '-' : '+';
-    return std::to_chars(out, out + 8, exp < 0 ? -exp : exp).ptr;
+    out.push_back('e');
+    out.push_back(exp < 0 ? '-' : '+');
+    char buf[8];
+    auto r = std::to_chars(buf, buf + sizeof buf, exp < 0 ? -exp : exp);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-// Longest text of a number: sign, 17 digits, point, exponent or up to five leading zeros.
-constexpr std::size_t max_number_text = 40;
-
-// Writes a float in the program's number form at `out` (room for max_number_text bytes).
 template <class F>
-char* format_floating(char* out, F v) {
-    auto literal = [out](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
-    if (!std::isfinite(v)) return literal("null");
-    if (v == 0) return literal(std::signbit(v) ? "-0.0" : "0.0");
+void append_floating(std::string& out, F v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    if (v == 0) {
+        out += std::signbit(v) ? "-0.0" : "0.0";
+        return;
+    }
     char buf[48];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    return layout_scientific(out, buf, r.ptr);
+    layout_scientific(out, buf, r.ptr);
 }
 
 // Byte classes for string escaping: 0 = copy, 1 = escape, 2 = start of a multi-byte sequence.
@@ -107,11 +108,13 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     return 0;
 }
 
-// Writes `s` as a JSON string with quotes through put(const char*, size): the common short
-// escapes, other controls as \u00XX, invalid UTF-8 as U+FFFD so the text always reads back.
-template <class Put>
-void escape(std::string_view s, Put&& put) {
-    put("\"", 1);
+}  // namespace
+
+void append_double(std::string& out, double v) { append_floating(out, v); }
+void append_float(std::string& out, float v) { append_floating(out, v); }
+
+void append_string(std::string& out, std::string_view s) {
+    out.push_back('"');
     std::size_t run = 0;  // start of the bytes not yet copied
     std::size_t i = 0;
     while (i < s.size()) {
@@ -127,99 +130,35 @@ void escape(std::string_view s, Put&& put) {
                 i += len;
                 continue;
             }
-            put(s.data() + run, i - run);
-            put("\xEF\xBF\xBD", 3);
+            out.append(s.data() + run, i - run);
+            out += "\xEF\xBF\xBD";
             run = ++i;
             continue;
         }
-        put(s.data() + run, i - run);
+        out.append(s.data() + run, i - run);
         switch (c) {
-            case '"': put("\\\"", 2); break;
-            case '\\': put("\\\\", 2); break;
-            case '\b': put("\\b", 2); break;
-            case '\t': put("\\t", 2); break;
-            case '\n': put("\\n", 2); break;
-            case '\f': put("\\f", 2); break;
-            case '\r': put("\\r", 2); break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
             default: {
                 static const char hex[] = "0123456789abcdef";
                 char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                put(esc, 6);
+                out.append(esc, 6);
             }
         }
         run = ++i;
     }
-    put(s.data() + run, s.size() - run);
-    put("\"", 1);
-}
-
-}  // namespace
-
-void append_double(std::string& out, double v) {
-    char buf[max_number_text];
-    out.append(buf, format_floating(buf, v));
-}
-
-void append_float(std::string& out, float v) {
-    char buf[max_number_text];
-    out.append(buf, format_floating(buf, v));
-}
-
-void append_string(std::string& out, std::string_view s) {
-    escape(s, [&out](const char* p, std::size_t n) { out.append(p, n); });
-}
-
-void Writer::number(double d) {
-    value_prefix();
-    pos_ = format_floating(room(max_number_text), d);
-    value_done();
-}
-
-void Writer::number(float f) {
-    value_prefix();
-    pos_ = format_floating(room(max_number_text), f);
-    value_done();
-}
-
-void Writer::string(std::string_view s) {
-    value_prefix();
-    put_string(s);
-    value_done();
-}
-
-void Writer::put_string(std::string_view s) {
-    escape(s, [this](const char* p, std::size_t n) { put(std::string_view(p, n)); });
-}
-
-void Writer::key(std::string_view k) {
-    if (has_items_) put(',');
-    has_items_ = true;
-    if (pretty_) newline(depth_);
-    put_string(k);
-    put(pretty_ ? std::string_view(": ") : std::string_view(":"));
-    after_key_ = true;
+    out.append(s.data() + run, s.size() - run);
+    out.push_back('"');
 }
 
 void Writer::newline(std::size_t depth) {
-    char* p = room(1 + 2 * depth);
-    *p++ = '\n';
-    pos_ = std::fill_n(p, 2 * depth, ' ');
-}
-
-void Writer::open(char c) {
-    value_prefix();
-    put(c);
-    ++depth_;
-    has_items_ = false;
-}
-
-void Writer::close(char c) {
-    bool had = has_items_;
-    --depth_;
-    if (pretty_ && had) newline(depth_);
-    put(c);
-    has_items_ = true;
-    value_done();
+    out_.push_back('\n');
+    out_.append(2 * depth, ' ');
 }
 
 }  // namespace razad_shared::json

@@ -24,9 +24,16 @@
 // with the values numbered 0, 1, 2, … in the order of the names. Other types get a
 // specialisation of `Codec<T>` with `static void write(Writer&, const T&)` and
 // `static void read(Element, T&)`.
+//
+// A record read from the array form may end early: values behind its end keep their defaults,
+// a missing required (or in_array) value fails with "missing field `key`". A record that declares
+//
+//     static constexpr bool json_counted_array = true;
+//
+// fails instead with its field count when the array ends before such a value or holds too many
+// values: "invalid length 1, expected struct Entry with 7 elements".
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -58,6 +65,9 @@ enum FieldFlags : unsigned {
     skip_default = 2u,
     // Reading: null is taken as the default value also for a field that is not optional.
     null_as_default = 4u,
+    // Reading the array form: the value must be given although an object may leave its key out
+    // (an absent optional is then given as null).
+    in_array = 8u,
 };
 
 template <class C, class M>
@@ -132,130 +142,127 @@ void append_string(std::string& out, std::string_view s);
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// Writes JSON text into `out`. Small pieces gather in a buffer of the writer; a complete value
-// reaches `out` as soon as its outermost container closes (and at the latest when the writer
-// goes away). `out()` gives the text written so far.
 class Writer {
 public:
     explicit Writer(std::string& out, bool pretty = false) : out_(out), pretty_(pretty) {}
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    ~Writer() { flush(); }
 
-    void null() {
-        value_prefix();
-        put("null");
-        value_done();
-    }
-    void boolean(bool b) {
-        value_prefix();
-        put(b ? std::string_view("true") : std::string_view("false"));
-        value_done();
-    }
+    void null() { value_prefix(); out_ += "null"; }
+    void boolean(bool b) { value_prefix(); out_ += b ? "true" : "false"; }
     template <class I>
         requires std::is_integral_v<I>
     void integer(I i) {
         value_prefix();
-        char* p = room(24);
-        pos_ = std::to_chars(p, p + 24, i).ptr;
-        value_done();
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, i);
+        out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
     }
-    void number(double d);
-    void number(float f);
-    void string(std::string_view s);
+    void number(double d) { value_prefix(); append_double(out_, d); }
+    void number(float f) { value_prefix(); append_float(out_, f); }
+    void string(std::string_view s) { value_prefix(); append_string(out_, s); }
     // Already valid JSON text, written as one value.
-    void raw(std::string_view text) {
-        value_prefix();
-        put(text);
-        value_done();
-    }
+    void raw(std::string_view text) { value_prefix(); out_ += text; }
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
     void begin_array() { open('['); }
     void end_array() { close(']'); }
-    void key(std::string_view k);
-
-    bool pretty() const { return pretty_; }
-    std::string& out() {
-        flush();
-        return out_;
+    // A member's key, escaped as any string.
+    void key(std::string_view k) {
+        member_prefix();
+        append_string(out_, k);
+        key_suffix();
     }
-    void flush() {
-        out_.append(buf_, pos_);
-        pos_ = buf_;
-    }
-
-private:
-    static constexpr std::size_t buffer_size = 16384;
-
-    // Space for n ≤ buffer_size more bytes.
-    char* room(std::size_t n) {
-        if (static_cast<std::size_t>(buf_ + buffer_size - pos_) < n) flush();
-        return pos_;
-    }
-    void put(char c) {
-        *room(1) = c;
-        ++pos_;
-    }
-    void put(std::string_view s) {
-        if (s.size() > buffer_size) {
-            flush();
-            out_.append(s);
+    // A declared field's key, given as the text `,"key":` (the key needs no escaping): compact
+    // output takes it whole, or without the comma for the first member.
+    void declared_key(std::string_view comma_key_colon) {
+        if (pretty_) {
+            member_prefix();
+            out_.append(comma_key_colon.data() + 1, comma_key_colon.size() - 2);
+            key_suffix();
             return;
         }
-        char* p = room(s.size());
-        copy(p, s.data(), s.size());
-        pos_ = p + s.size();
+        std::size_t skip = has_items_ ? 0 : 1;
+        out_.append(comma_key_colon.data() + skip, comma_key_colon.size() - skip);
+        has_items_ = true;
+        after_key_ = true;
     }
-    // memcpy without a library call for the short pieces that make up most of the text.
-    static void copy(char* to, const char* from, std::size_t n) {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-    void put_string(std::string_view s);
+
+    bool pretty() const { return pretty_; }
+    std::string& out() { return out_; }
+
+private:
+    // Before a value: nothing after a key, else the separator and (pretty) the line break.
     void value_prefix() {
         if (after_key_) {
             after_key_ = false;
             return;
         }
-        if (depth_ == 0) return;
-        if (has_items_) put(',');
+        if (depth_ > 0) member_prefix();
+    }
+    void member_prefix() {
+        if (has_items_) out_.push_back(',');
         has_items_ = true;
         if (pretty_) newline(depth_);
     }
-    void value_done() {
-        if (depth_ == 0) flush();
+    void key_suffix() {
+        if (pretty_)
+            out_.append(": ", 2);
+        else
+            out_.push_back(':');
+        after_key_ = true;
     }
-    void open(char c);
-    void close(char c);
+    void open(char c) {
+        value_prefix();
+        out_.push_back(c);
+        ++depth_;
+        has_items_ = false;
+    }
+    void close(char c) {
+        --depth_;
+        if (pretty_ && has_items_) newline(depth_);
+        out_.push_back(c);
+        has_items_ = true;  // the container is an item of its parent
+    }
     void newline(std::size_t depth);
 
     std::string& out_;
     bool pretty_;
     bool after_key_ = false;
-    bool has_items_ = false;  // the innermost open container has an element
+    // Whether the innermost open container has an element yet.
+    bool has_items_ = false;
     std::size_t depth_ = 0;
-    char* pos_ = buf_;
-    char buf_[buffer_size];
 };
+
+namespace detail {
+
+// The text `,"key":` of a declared key, built when compiling.
+struct DeclaredKey {
+    std::array<char, 68> text{};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return {text.data(), size}; }
+};
+
+constexpr DeclaredKey declared_key(std::string_view key) {
+    DeclaredKey out;
+    // Declared keys are written without escaping: printable ASCII without '"' and '\\'.
+    if (key.size() > out.text.size() - 4) throw "declared key too long";
+    for (char c : key)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') throw "declared key needs escaping";
+    out.text[out.size++] = ',';
+    out.text[out.size++] = '"';
+    for (char c : key) out.text[out.size++] = c;
+    out.text[out.size++] = '"';
+    out.text[out.size++] = ':';
+    return out;
+}
+
+template <Record T>
+constexpr auto declared_keys() {
+    return std::apply([](const auto&... f) { return std::array<DeclaredKey, sizeof...(f)>{declared_key(f.key)...}; },
+                      T::json_fields());
+}
+
+}  // namespace detail
 
 template <class T>
 void write_value(Writer& w, const T& v);
@@ -289,7 +296,7 @@ const T& default_record() {
 }
 
 template <class C, class M>
-void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
+void write_field(Writer& w, const C& rec, const Field<C, M>& f, std::string_view key_text) {
     const M& value = rec.*(f.member);
     if (f.skip_if && f.skip_if(rec)) return;
     if (f.flags & skip_default) {
@@ -301,7 +308,7 @@ void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
             if (value == default_record<C>().*(f.member)) return;
         }
     }
-    w.key(f.key);
+    w.declared_key(key_text);
     write_value(w, value);
 }
 
@@ -310,7 +317,10 @@ void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
 template <Record T>
 void write_fields(Writer& w, const T& v) {
     static constexpr auto fields = T::json_fields();
-    std::apply([&](const auto&... f) { (detail::write_field(w, v, f), ...); }, fields);
+    static constexpr auto keys = detail::declared_keys<T>();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (detail::write_field(w, v, std::get<I>(fields), keys[I].view()), ...);
+    }(std::make_index_sequence<keys.size()>{});
 }
 
 template <class T>
@@ -352,19 +362,20 @@ void write_value(Writer& w, const T& v) {
     }
 }
 
+// Compact text: declaration order, no white space.
+template <class T>
+std::string compact(const T& v) {
+    std::string out;
+    Writer w(out, false);
+    write_value(w, v);
+    return out;
+}
+
 // Appends the compact text to `out` (no allocation of a second buffer).
 template <class T>
 void append_compact(std::string& out, const T& v) {
     Writer w(out, false);
     write_value(w, v);
-}
-
-// Compact text: declaration order, no white space.
-template <class T>
-std::string compact(const T& v) {
-    std::string out;
-    append_compact(out, v);
-    return out;
 }
 
 // Pretty text: two-space indent, "key": value, every key and element on its own line, no final

@@ -38,18 +38,24 @@ void missing_field(std::string_view key) { throw ReadError("missing field `" + s
 
 void duplicate_field(std::string_view key) { throw ReadError("duplicate field `" + std::string(key) + "`"); }
 
+std::string expected_elements(std::string expected, std::size_t n) {
+    return expected + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+}
+
 void invalid_length(std::size_t got, std::string_view expected) {
     throw ReadError("invalid length " + std::to_string(got) + ", expected " + std::string(expected));
 }
 
 void unknown_variant(std::string_view got, const std::string_view* names, std::size_t n) {
-    // Appended piece by piece: g++ 12 at -O3 warns falsely about `"`" + std::string(...)`.
-    std::string text = "unknown variant `";
-    text.append(got).append("`, expected ");
-    if (n != 1) text += "one of ";
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) text += ", ";
-        text.append("`").append(names[i]).append("`");
+    std::string text = "unknown variant `" + std::string(got) + "`, expected ";
+    if (n == 1) {
+        text += "`" + std::string(names[0]) + "`";
+    } else {
+        text += "one of ";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) text += ", ";
+            text += "`" + std::string(names[i]) + "`";
+        }
     }
     throw ReadError(text);
 }

@@ -6,16 +6,16 @@
 // - null only for optional values (and fields marked null_as_default);
 // - integers with the width and sign of their field: a fraction or an out-of-range value fails;
 // - a record may also be given as an array of its values in key order (trailing values of keys
-//   that are not required may be missing);
+//   that are neither required nor flagged in_array may be missing);
 // - a named enum reads from its name or from {"name": null};
-// - one failing element fails the whole list and the whole record (what a failed read leaves in
-//   its output is unspecified; the public functions give no value then);
+// - one failing element fails the whole list and the whole record;
 // - a record that declares `using json_read_as = Raw;` and `static T from(Raw&&)` is read as Raw
 //   and then converted (a form that accepts more than the writer produces).
 //
 // Include this only in .cpp files: simdjson is a large header.
 #include <simdjson.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -64,25 +64,24 @@ std::string_view integer_name() {
 template <class I>
 void read_integer(Element e, I& out) {
     using L = std::numeric_limits<I>;
+    // The common case in one step; anything else is sorted out below for the message.
+    if constexpr (std::is_signed_v<I>) {
+        std::int64_t v = 0;
+        if (e.get_int64().get(v) == simdjson::SUCCESS && v >= static_cast<std::int64_t>(L::min()) &&
+            v <= static_cast<std::int64_t>(L::max())) {
+            out = static_cast<I>(v);
+            return;
+        }
+    } else {
+        std::uint64_t v = 0;
+        if (e.get_uint64().get(v) == simdjson::SUCCESS && v <= static_cast<std::uint64_t>(L::max())) {
+            out = static_cast<I>(v);
+            return;
+        }
+    }
     switch (e.type()) {
-        case ElementType::INT64: {
-            std::int64_t v = e.get_int64().value_unsafe();
-            if constexpr (std::is_signed_v<I>) {
-                if (v < static_cast<std::int64_t>(L::min()) || v > static_cast<std::int64_t>(L::max()))
-                    invalid_value(e, integer_name<I>());
-            } else {
-                if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(L::max()))
-                    invalid_value(e, integer_name<I>());
-            }
-            out = static_cast<I>(v);
-            return;
-        }
-        case ElementType::UINT64: {
-            std::uint64_t v = e.get_uint64().value_unsafe();
-            if (v > static_cast<std::uint64_t>(L::max())) invalid_value(e, integer_name<I>());
-            out = static_cast<I>(v);
-            return;
-        }
+        case ElementType::INT64:
+        case ElementType::UINT64: invalid_value(e, integer_name<I>());
         default: invalid_type(e, integer_name<I>());
     }
 }
@@ -95,6 +94,13 @@ void read_floating(Element e, F& out) {
         case ElementType::DOUBLE: out = static_cast<F>(e.get_double().value_unsafe()); return;
         default: invalid_type(e, std::is_same_v<F, float> ? "f32" : "f64");
     }
+}
+
+// Whether `text` equals the N characters at `expected`. With N known when compiling, the
+// comparison is a few inlined loads instead of a library call.
+template <std::size_t N>
+inline bool same_text(std::string_view text, const char* expected) {
+    return text.size() == N && std::memcmp(text.data(), expected, N) == 0;
 }
 
 [[noreturn]] void missing_field(std::string_view key);
@@ -117,13 +123,10 @@ void read_enum(Element e, E& out) {
     } else {
         invalid_type(e, "a unit variant");
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            out = static_cast<E>(i);
-            return;
-        }
-    }
-    unknown_variant(name, names.data(), names.size());
+    bool found = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return ((same_text<names[I].size()>(name, names[I].data()) && (out = static_cast<E>(I), true)) || ...);
+    }(std::make_index_sequence<names.size()>{});
+    if (!found) unknown_variant(name, names.data(), names.size());
 }
 
 template <class C, class M>
@@ -138,18 +141,20 @@ std::string expected_record() {
     return name.empty() ? std::string("a map") : "struct " + std::string(name);
 }
 
-// Key equality written out, so that the compiler compares against the declared key's known
-// length and bytes inline instead of calling memcmp.
-constexpr bool same_key(std::string_view declared, std::string_view key) {
-    if (declared.size() != key.size()) return false;
-    for (std::size_t i = 0; i < declared.size(); ++i)
-        if (declared[i] != key[i]) return false;
-    return true;
+// "struct Wall with 11 elements" ("with 1 element").
+std::string expected_elements(std::string expected, std::size_t n);
+
+template <Record T>
+constexpr bool counted_array() {
+    if constexpr (requires { T::json_counted_array; })
+        return T::json_counted_array;
+    else
+        return false;
 }
 
 // Calls fn(field, index) for each declared field in order until fn returns true.
 template <class Fields, class Fn>
-bool find_field(const Fields& fields, Fn&& fn) {
+constexpr bool find_field(const Fields& fields, Fn&& fn) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (fn(std::get<I>(fields), I) || ...);
     }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
@@ -160,31 +165,39 @@ void read_record(Element e, T& out) {
     static constexpr auto fields = T::json_fields();
     constexpr std::size_t N = std::tuple_size_v<decltype(fields)>;
     static_assert(N <= 64, "records have at most 64 fields");
-    auto check_required = [](std::uint64_t seen) {
+    auto check_required = [](std::uint64_t seen, unsigned needed) {
         find_field(fields, [&](const auto& f, std::size_t i) {
-            if ((f.flags & required) && !(seen >> i & 1)) missing_field(f.key);
+            if ((f.flags & needed) && !(seen >> i & 1)) missing_field(f.key);
             return false;
         });
     };
     if (e.type() == ElementType::OBJECT) {
         std::uint64_t seen = 0;
+        std::size_t next = 0;  // keys usually come in declaration order: look from the next one on
         for (auto kv : as_object(e)) {
             std::string_view key = kv.key;
-            find_field(fields, [&](const auto& f, std::size_t i) {
-                if (!same_key(f.key, key)) return false;
-                if (seen >> i & 1) duplicate_field(key);
-                seen |= std::uint64_t{1} << i;
-                read_field(kv.value, out, f);
+            // Each declared key is a constant here, so its comparison is inlined.
+            auto take = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+                if (!same_text<std::get<I>(fields).key.size()>(key, std::get<I>(fields).key.data())) return false;
+                if (seen >> I & 1) duplicate_field(key);
+                seen |= std::uint64_t{1} << I;
+                next = I + 1;
+                read_field(kv.value, out, std::get<I>(fields));
                 return true;
-            });
+            };
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                std::size_t from = next;
+                ((I >= from && take(std::integral_constant<std::size_t, I>{})) || ...) ||
+                    ((I < from && take(std::integral_constant<std::size_t, I>{})) || ...);
+            }(std::make_index_sequence<N>{});  // unknown keys match nothing and are skipped
         }
-        check_required(seen);
+        check_required(seen, required);
         return;
     }
     if (e.type() == ElementType::ARRAY) {
         auto arr = as_array(e);
         std::size_t n = arr.size();
-        if (n > N) invalid_length(n, expected_record<T>());
+        if (!counted_array<T>() && n > N) invalid_length(n, expected_record<T>());
         auto it = arr.begin();
         find_field(fields, [&](const auto& f, std::size_t i) {
             if (i >= n) return true;
@@ -192,7 +205,20 @@ void read_record(Element e, T& out) {
             ++it;
             return false;
         });
-        check_required(n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+        if constexpr (counted_array<T>()) {
+            // The values read so far were sound; now the length: up to the last value that must
+            // be given, and no more values than fields.
+            constexpr std::size_t least = [] {
+                std::size_t k = 0;
+                find_field(fields, [&](const auto& f, std::size_t i) {
+                    if (f.flags & (required | in_array)) k = i + 1;
+                    return false;
+                });
+                return k;
+            }();
+            if (n < least || n > N) invalid_length(n, expected_elements(expected_record<T>(), N));
+        }
+        check_required(n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1, required | in_array);
         return;
     }
     invalid_type(e, expected_record<T>());
@@ -218,14 +244,17 @@ void read_value(Element e, T& out) {
         if (e.type() == ElementType::NULL_VALUE) {
             out.reset();
         } else {
-            read_value(e, out.emplace());
+            typename T::value_type v{};
+            read_value(e, v);
+            out = std::move(v);
         }
     } else if constexpr (detail::is_vector<T>::value) {
         if (e.type() != ElementType::ARRAY) invalid_type(e, "a sequence");
         auto arr = as_array(e);
-        out.clear();
-        out.reserve(arr.size());
-        for (Element item : arr) read_value(item, out.emplace_back());
+        T list;
+        list.reserve(arr.size());
+        for (Element item : arr) read_value(item, list.emplace_back());
+        out = std::move(list);
     } else if constexpr (detail::is_std_array<T>::value) {
         if (e.type() != ElementType::ARRAY) invalid_type(e, "an array");
         auto arr = as_array(e);

@@ -58,6 +58,27 @@ struct Counter {
     static constexpr auto json_fields() { return std::tuple{json::field("n", &Counter::n, json::required)}; }
 };
 
+// Array form counted by fields: `limit` must be given there, `extra` may be left off.
+struct Entry {
+    std::string id;
+    std::optional<std::uint32_t> limit;
+    bool extra = true;
+    static constexpr std::string_view json_name = "Entry";
+    static constexpr bool json_counted_array = true;
+    static constexpr auto json_fields() {
+        using namespace json;
+        return std::tuple{field("id", &Entry::id, required), field("limit", &Entry::limit, in_array),
+                          field("extra", &Entry::extra)};
+    }
+};
+
+struct Single {
+    std::string code;
+    static constexpr std::string_view json_name = "Single";
+    static constexpr bool json_counted_array = true;
+    static constexpr auto json_fields() { return std::tuple{json::field("code", &Single::code, json::required)}; }
+};
+
 std::string dbl(double v) {
     std::string s;
     json::append_double(s, v);
@@ -143,6 +164,8 @@ TEST(JsonWriter, CompactAndPrettyFollowTheDeclaration) {
               "      \"count\": 2\n    },\n    {\n      \"name\": \"b\"\n    }\n  ],\n  \"colour\": \"blue\",\n"
               "  \"flag\": true,\n  \"level\": -70,\n  \"rgb\": [\n    1,\n    2,\n    3\n  ]\n}");
     EXPECT_EQ(json::pretty(std::vector<int>{}), "[]");
+    EXPECT_EQ(json::pretty(std::map<std::string, std::vector<int>>{{"a", {}}, {"b\"", {1}}}),
+              "{\n  \"a\": [],\n  \"b\\\"\": [\n    1\n  ]\n}");
 
     auto back = json::from_text<Outer>(json::pretty(o));
     ASSERT_TRUE(back.ok()) << back.error();
@@ -158,6 +181,8 @@ TEST(JsonReader, Strictness) {
         {R"({"id":"a","x":1})", ""},
         {R"({"x":1,"id":"a","unknown":{"deep":[1,{"id":2}]}})", ""},
         {R"({"id":"a","x":1,"id":"b"})", "duplicate field `id`"},
+        {R"({"x":1,"id":"a","x":2})", "duplicate field `x`"},
+        {R"({"flag":true,"x":1,"id":"a","flag":false})", "duplicate field `flag`"},
         {R"({"x":1})", "missing field `id`"},
         {R"({"items":[]})", "missing field `id`"},
         {R"({"id":"a"})", "missing field `x`"},
@@ -203,6 +228,34 @@ TEST(JsonReader, Strictness) {
     EXPECT_EQ(arr->items.at(0).count, 3u);
     EXPECT_EQ(arr->colour, Colour::Blue);
     EXPECT_EQ(arr->level, -85) << "a key missing at the end takes its default";
+}
+
+TEST(JsonReader, ArrayFormCountedByFields) {
+    struct Case {
+        const char* text;
+        const char* error;  // empty: reads
+    } cases[] = {
+        {R"(["a",null])", ""},
+        {R"(["a",5,false])", ""},
+        {R"({"id":"a"})", ""},
+        {R"(["a"])", "invalid length 1, expected struct Entry with 3 elements"},
+        {R"([])", "invalid length 0, expected struct Entry with 3 elements"},
+        {R"(["a",1,true,0])", "invalid length 4, expected struct Entry with 3 elements"},
+        {R"(["a","1"])", "invalid type: string \"1\", expected u32"},
+        {R"([1])", "invalid type: integer `1`, expected a string"},
+        {R"(["a",1,"x",0])", "invalid type: string \"x\", expected a boolean"},
+    };
+    for (const auto& c : cases) {
+        auto r = json::from_text<Entry>(c.text);
+        EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.text;
+    }
+    auto r = json::from_text<Entry>(R"(["a",7])");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->limit, 7u);
+    EXPECT_TRUE(r->extra) << "a value left off at the end keeps its default";
+
+    EXPECT_EQ(json::from_text<Single>("[]").error(), "invalid length 0, expected struct Single with 1 element");
+    EXPECT_EQ(json::from_text<Single>(R"(["x"])")->code, "x");
 }
 
 TEST(JsonReader, UnsignedThirtyTwoBitRange) {
@@ -274,38 +327,4 @@ TEST(JsonReader, ReadThroughAWiderForm) {
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(json::compact(*list), R"([{"text":"x"},{"text":"y"}])");
     EXPECT_FALSE(json::from_text<std::vector<Label>>(R"([{"old":"x"},{"old":null,"text":5}])").ok());
-}
-
-TEST(JsonWriter, LargeOutputAndDirectUse) {
-    // Texts and lists far larger than the writer's buffer come out whole and in order.
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += i % 7 ? "abc\xC3\xA4" : "\"\n\x01";
-    std::vector<std::int64_t> numbers(50000);
-    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::int64_t>(i * i) - 7;
-    std::map<std::string, std::vector<std::int64_t>> value{{text, numbers}};
-
-    std::string expected = "{";
-    json::append_string(expected, text);
-    expected += ":[";
-    for (std::size_t i = 0; i < numbers.size(); ++i) expected += (i ? "," : "") + std::to_string(numbers[i]);
-    expected += "]}";
-    EXPECT_EQ(json::compact(value), expected);
-    auto back = json::from_text<decltype(value)>(expected);
-    ASSERT_TRUE(back.ok());
-    EXPECT_EQ(*back, value);
-
-    // A complete value is in the output as soon as its outermost container closes.
-    std::string out = "x";
-    json::Writer w(out);
-    w.begin_array();
-    w.integer(1);
-    w.begin_object();
-    w.key("a");
-    w.number(0.5);
-    EXPECT_EQ(w.out(), R"(x[1,{"a":0.5)");
-    w.end_object();
-    w.end_array();
-    EXPECT_EQ(out, R"(x[1,{"a":0.5}])");
-    w.string("y");
-    EXPECT_EQ(out, R"(x[1,{"a":0.5}]"y")");
 }
