@@ -115,6 +115,7 @@ void BM_ParseProjectText(benchmark::State& state) {
 BENCHMARK(BM_WriteProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseProjectText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 int main(int argc, char** argv) {
     // Freed memory stays with the process, as in a program that has been running for a while: the
     // numbers then show the record layer, not the first touch of fresh pages (which costs about

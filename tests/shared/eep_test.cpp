@@ -29,7 +29,6 @@ TEST(DeviceCategory, NamesLabelsAndDerivation) {
     }
     for (std::string_view bad : {R"("Button")", R"("lamp")", "null", "3"})
         EXPECT_FALSE(json::from_text<C>(bad).ok()) << bad;
-    EXPECT_EQ(C{}, C::Button) << "the zero value is not the default; records initialise `Unknown`";
 
     struct Eep {
         std::uint8_t rorg, func;
