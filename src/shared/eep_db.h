@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,10 +118,46 @@ const Db& db();
 // The first profile whose code equals `code` trimmed, ASCII case ignored; none (nullptr) else.
 const Profile* profile(std::string_view code);
 
-// The profiles of one radio telegram type, lazily, in document order.
-inline auto profiles(std::uint8_t rorg) {
-    return db().profiles | std::views::filter([rorg](const Profile& p) { return p.rorg == rorg; });
-}
+// The profiles of one radio telegram type, found lazily while iterating, in document order.
+class ProfilesOf {
+public:
+    class iterator {
+    public:
+        using value_type = Profile;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const Profile* at, const Profile* end, std::uint8_t rorg) : at_(at), end_(end), rorg_(rorg) { skip(); }
+        const Profile& operator*() const { return *at_; }
+        const Profile* operator->() const { return at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && at_->rorg != rorg_) ++at_;
+        }
+        const Profile* at_ = nullptr;
+        const Profile* end_ = nullptr;
+        std::uint8_t rorg_ = 0;
+    };
+    ProfilesOf(const std::vector<Profile>& all, std::uint8_t rorg) : all_(all), rorg_(rorg) {}
+    iterator begin() const { return {all_.data(), all_.data() + all_.size(), rorg_}; }
+    iterator end() const { return {all_.data() + all_.size(), all_.data() + all_.size(), rorg_}; }
+
+private:
+    const std::vector<Profile>& all_;
+    std::uint8_t rorg_;
+};
+inline ProfilesOf profiles(std::uint8_t rorg) { return {db().profiles, rorg}; }
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
