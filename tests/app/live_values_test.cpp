@@ -4,24 +4,14 @@
 
 #include <cmath>
 
+#include "support/stick.h"
+
 namespace lv = veriroz_razad::live_values;
 using lv::DataPoint;
 using razad_shared::esp3::Erp1Telegram;
-
-namespace {
-
-Erp1Telegram telegram(std::uint8_t rorg, std::vector<std::uint8_t> data, std::uint8_t status = 0) {
-    Erp1Telegram t;
-    t.sender = "0180A1B2";
-    t.rorg = rorg;
-    t.data = std::move(data);
-    t.status = status;
-    return t;
-}
+using razad_test::make_telegram;
 
 using Rows = std::vector<DataPoint>;
-
-}  // namespace
 
 TEST(LiveValues, FromText) {
     const struct {
@@ -63,24 +53,24 @@ TEST(LiveValues, ProfileOrQuickDecoder) {
         std::optional<std::string_view> eep;
         Rows rows;
     } cases[] = {
-        {"no profile, no text", telegram(0xD2, {0x01}), std::nullopt, {}},
-        {"quick decoder without profile", telegram(0xD5, {0x09}), std::nullopt, {{"Zustand", "Kontakt geschlossen", ""}}},
-        {"unknown profile code", telegram(0xD5, {0x09}), "D5-00-99", {{"Zustand", "Kontakt geschlossen", ""}}},
-        {"profile", telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), " a5-04-01",
+        {"no profile, no text", make_telegram(0xD2, {0x01}), std::nullopt, {}},
+        {"quick decoder without profile", make_telegram(0xD5, {0x09}), std::nullopt, {{"Zustand", "Kontakt geschlossen", ""}}},
+        {"unknown profile code", make_telegram(0xD5, {0x09}), "D5-00-99", {{"Zustand", "Kontakt geschlossen", ""}}},
+        {"profile", make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), " a5-04-01",
          {{"LRN Bit", "Data telegram", ""}, {"Humidity", 50.0, "%"}, {"Temperature", 20.48, "°C"}, {"T-Sensor", "not available", ""}}},
-        {"4BS teach-in without profile information", telegram(0xA5, {0x00, 0x00, 0x80, 0x00}), "A5-02-01",
+        {"4BS teach-in without profile information", make_telegram(0xA5, {0x00, 0x00, 0x80, 0x00}), "A5-02-01",
          {{"LRN Bit", "Teach-in telegram", ""}, {"Temperature", -20.07843137254902, "°C"}}},
-        {"4BS teach-in with profile information", telegram(0xA5, {0x08, 0x08, 0x80, 0x80}), "A5-02-01", {}},
-        {"4BS shorter than 4 bytes", telegram(0xA5, {0x00, 0x00, 0x80}), "A5-02-01", {{"Temperature", -20.07843137254902, "°C"}}},
-        {"profile without a matching case", telegram(0xF6, {0x30}, 0x00), "F6-02-01", {{"Zustand", "Mehrere Tasten gedrückt", ""}}},
-        {"rocker by profile", telegram(0xF6, {0x30}, 0x30), "F6-02-01",
+        {"4BS teach-in with profile information", make_telegram(0xA5, {0x08, 0x08, 0x80, 0x80}), "A5-02-01", {}},
+        {"4BS shorter than 4 bytes", make_telegram(0xA5, {0x00, 0x00, 0x80}), "A5-02-01", {{"Temperature", -20.07843137254902, "°C"}}},
+        {"profile without a matching case", make_telegram(0xF6, {0x30}, 0x00), "F6-02-01", {{"Zustand", "Mehrere Tasten gedrückt", ""}}},
+        {"rocker by profile", make_telegram(0xF6, {0x30}, 0x30), "F6-02-01",
          {{"T21", 1.0, ""}, {"NU", 1.0, ""}, {"Rocker 1st action", r1, ""}, {"Energy Bow", "pressed", ""},
           {"Rocker 2nd action", "Button AI: \"Switch light on\" or \"Dim light down\" or \"Move blind closed\"", ""},
           {"2nd Action", "No 2nd action", ""}}},
-        {"secure telegrams never by profile", telegram(0x30, {0x00, 0x7D, 0x80, 0x08}), "A5-04-01", {{"Zustand", "Verschlüsselt (Secure)", ""}}},
-        {"secure teach-in", telegram(0x35, {0x00}), "D5-00-01", {{"Zustand", "Secure-Anlerntelegramm", ""}}},
-        {"signal telegram", telegram(0xD0, {0x06, 0x50}), "D5-00-01", {}},
-        {"universal teach-in", telegram(0xD4, {0x09}), "D5-00-01", {}},
+        {"secure telegrams never by profile", make_telegram(0x30, {0x00, 0x7D, 0x80, 0x08}), "A5-04-01", {{"Zustand", "Verschlüsselt (Secure)", ""}}},
+        {"secure teach-in", make_telegram(0x35, {0x00}), "D5-00-01", {{"Zustand", "Secure-Anlerntelegramm", ""}}},
+        {"signal telegram", make_telegram(0xD0, {0x06, 0x50}), "D5-00-01", {}},
+        {"universal teach-in", make_telegram(0xD4, {0x09}), "D5-00-01", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::datapoints(c.telegram, c.eep), c.rows) << c.name;
 }
@@ -90,12 +80,12 @@ TEST(LiveValues, Battery) {
         Erp1Telegram telegram;
         std::optional<DataPoint> row;
     } cases[] = {
-        {telegram(0xD0, {0x06, 100}), DataPoint{"Batterie / Energiespeicher", 100.0, "%"}},
-        {telegram(0xD0, {0x06, 0, 0xFF}), DataPoint{"Batterie / Energiespeicher", 0.0, "%"}},
-        {telegram(0xD0, {0x06, 101}), std::nullopt},
-        {telegram(0xD0, {0x07, 50}), std::nullopt},
-        {telegram(0xD0, {0x06}), std::nullopt},
-        {telegram(0xA5, {0x06, 50}), std::nullopt},
+        {make_telegram(0xD0, {0x06, 100}), DataPoint{"Batterie / Energiespeicher", 100.0, "%"}},
+        {make_telegram(0xD0, {0x06, 0, 0xFF}), DataPoint{"Batterie / Energiespeicher", 0.0, "%"}},
+        {make_telegram(0xD0, {0x06, 101}), std::nullopt},
+        {make_telegram(0xD0, {0x07, 50}), std::nullopt},
+        {make_telegram(0xD0, {0x06}), std::nullopt},
+        {make_telegram(0xA5, {0x06, 50}), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::battery(c.telegram), c.row) << razad_shared::esp3::to_hex(c.telegram.data);
 }

@@ -49,6 +49,16 @@ public:
     void remove(const std::string& path) override { removed.push_back(path); }
 };
 
+// A splitter on a scripted system.
+struct Scripted {
+    FakeSystem sys;
+    razad_platform::ManualClock clock;
+    splitter::Splitter sp{sys, clock};
+};
+
+// A result as one comparable text.
+std::string shown(const Result<std::string>& r) { return r.ok() ? "ok: " + *r : "error: " + r.error(); }
+
 splitter::ProcessOutput exited(int code, std::string out = {}) { return {code, std::move(out)}; }
 
 Started elevated(const std::string& program, const std::string& args) {
@@ -92,9 +102,8 @@ TEST(Splitter, PureParts) {
 }
 
 TEST(Splitter, StateIsCachedFiveSeconds) {
-    FakeSystem sys;
-    razad_platform::ManualClock clock;
-    splitter::Splitter sp(sys, clock);
+    Scripted s;
+    auto& [sys, clock, sp] = s;
     EXPECT_EQ(sp.cached_state(), splitter::State{});
     EXPECT_TRUE(sys.runs.empty());
 
@@ -131,15 +140,13 @@ TEST(Splitter, ShareAndUnshare) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSystem sys;
-        razad_platform::ManualClock clock;
-        splitter::Splitter sp(sys, clock);
+        Scripted s;
+        auto& [sys, clock, sp] = s;
         if (c.tool) sys.files = {kTool, kTool86};
         (void)sp.cached_state();
         sys.answers = c.answers;
         auto got = c.share ? sp.share(" COM7 ") : sp.unshare(" COM7 ");
-        ASSERT_EQ(got.ok(), c.result.ok());
-        EXPECT_EQ(got.ok() ? *got : got.error(), c.result.ok() ? *c.result : c.result.error());
+        EXPECT_EQ(shown(got), shown(c.result));
         if (!c.tool) {
             EXPECT_TRUE(sys.runs.empty());
             continue;
@@ -174,16 +181,14 @@ TEST(Splitter, Install) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSystem sys;
-        razad_platform::ManualClock clock;
-        splitter::Splitter sp(sys, clock);
+        Scripted s;
+        auto& [sys, clock, sp] = s;
         sys.body = c.body;
         sys.stored = c.stored;
         sys.answers = c.answers;
         sys.tool_after_install = c.tool_after;
         auto got = sp.install();
-        ASSERT_EQ(got.ok(), c.result.ok());
-        EXPECT_EQ(got.ok() ? *got : got.error(), c.result.ok() ? *c.result : c.result.error());
+        EXPECT_EQ(shown(got), shown(c.result));
         EXPECT_EQ(sys.downloads, std::vector<std::string>{"/dists/sps/serial-port-splitter-64bit.msi"});
         if (c.ran) {
             EXPECT_EQ(sys.runs, std::vector<Started>{elevated("msiexec.exe", "/i \"" + stored + "\" /qb /norestart")});
@@ -215,13 +220,11 @@ TEST(Splitter, Uninstall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSystem sys;
-        razad_platform::ManualClock clock;
-        splitter::Splitter sp(sys, clock);
+        Scripted s;
+        auto& [sys, clock, sp] = s;
         sys.answers = c.answers;
         auto got = sp.uninstall();
-        ASSERT_EQ(got.ok(), c.result.ok());
-        EXPECT_EQ(got.ok() ? *got : got.error(), c.result.ok() ? *c.result : c.result.error());
+        EXPECT_EQ(shown(got), shown(c.result));
         EXPECT_EQ(sys.runs, c.runs);
     }
 }

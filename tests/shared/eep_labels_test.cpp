@@ -1,22 +1,12 @@
+#include "shared/eep.h"
+
 #include <gtest/gtest.h>
 
-#include "shared/eep.h"
+#include "support/stick.h"
 
 namespace eep = razad_shared::eep;
 using razad_shared::esp3::Erp1Telegram;
-
-namespace {
-
-Erp1Telegram telegram(std::uint8_t rorg, std::vector<std::uint8_t> data, std::uint8_t status = 0) {
-    Erp1Telegram t;
-    t.sender = "0180A1B2";
-    t.rorg = rorg;
-    t.data = std::move(data);
-    t.status = status;
-    return t;
-}
-
-}  // namespace
+using razad_test::make_telegram;
 
 TEST(EepNames, CuratedNamesAndLabels) {
     const std::pair<const char*, std::optional<std::string_view>> names[] = {
@@ -51,36 +41,36 @@ TEST(EepNames, QuickDecoder) {
         std::optional<std::string_view> eep;
         std::optional<std::string> text;
     } cases[] = {
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-04-01", "20.5 °C · 50 % rF"},
-        {telegram(0xA5, {0x00, 110, 133, 0x08}), "a5-04-01-xx", "21.3 °C · 44 % rF"},
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-05", "19.9 °C"},
-        {telegram(0xA5, {0x00, 0x00, 0xFF, 0x08}), "A5-02-01", "-40.0 °C"},
-        {telegram(0xA5, {0x00, 0x00, 0x00, 0x08}), "A5-02-13", "50.0 °C"},
-        {telegram(0xA5, {0x00, 0x00, 0x01, 0x08}), "A5-02-01", "-0.2 °C"},
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-08", std::nullopt},
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-05 ", std::nullopt},
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x00}), "A5-04-01", std::nullopt},
-        {telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), std::nullopt, std::nullopt},
-        {telegram(0xA5, {0x00, 0x7D, 0x80}), "A5-04-01", std::nullopt},
-        {telegram(0xF6, {0x70}, 0x30), std::nullopt, "Taste B0 gedrückt"},
-        {telegram(0xF6, {0x30}, 0x30), std::nullopt, "Taste A0 gedrückt"},
-        {telegram(0xF6, {0xC0}, 0x10), "F6-02-01", "Taste B1 losgelassen"},
-        {telegram(0xF6, {0x00}, 0x20), std::nullopt, "Taste losgelassen"},
-        {telegram(0xF6, {0x10}, 0x20), std::nullopt, "Mehrere Tasten gedrückt"},
-        {telegram(0xF6, {0xD0}, 0x20), "F6-10-00", "Griff oben (gekippt)"},
-        {telegram(0xF6, {0xC0}, 0x20), "f6-10-00", "Griff waagrecht (offen)"},
-        {telegram(0xF6, {0xE0}, 0x20), "F6-10-00", "Griff waagrecht (offen)"},
-        {telegram(0xF6, {0xF0}, 0x20), "F6-10-01", "Griff unten (geschlossen)"},
-        {telegram(0xF6, {0x80}, 0x20), "F6-10-00", std::nullopt},
-        {telegram(0xF6, {}, 0x30), std::nullopt, std::nullopt},
-        {telegram(0xD5, {0x09}), std::nullopt, "Kontakt geschlossen"},
-        {telegram(0xD5, {0x08}), "F6-02-01", "Kontakt offen"},
-        {telegram(0xD5, {0x01}), std::nullopt, std::nullopt},
-        {telegram(0x30, {}), "A5-04-01", "Verschlüsselt (Secure)"},
-        {telegram(0x31, {0x01, 0x02}), std::nullopt, "Verschlüsselt (Secure)"},
-        {telegram(0x35, {}), std::nullopt, "Secure-Anlerntelegramm"},
-        {telegram(0xD2, {0x01, 0x02}), "D2-01-12", std::nullopt},
-        {telegram(0xD0, {0x06, 0x50}), std::nullopt, std::nullopt},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-04-01", "20.5 °C · 50 % rF"},
+        {make_telegram(0xA5, {0x00, 110, 133, 0x08}), "a5-04-01-xx", "21.3 °C · 44 % rF"},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-05", "19.9 °C"},
+        {make_telegram(0xA5, {0x00, 0x00, 0xFF, 0x08}), "A5-02-01", "-40.0 °C"},
+        {make_telegram(0xA5, {0x00, 0x00, 0x00, 0x08}), "A5-02-13", "50.0 °C"},
+        {make_telegram(0xA5, {0x00, 0x00, 0x01, 0x08}), "A5-02-01", "-0.2 °C"},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-08", std::nullopt},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), "A5-02-05 ", std::nullopt},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x00}), "A5-04-01", std::nullopt},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80, 0x08}), std::nullopt, std::nullopt},
+        {make_telegram(0xA5, {0x00, 0x7D, 0x80}), "A5-04-01", std::nullopt},
+        {make_telegram(0xF6, {0x70}, 0x30), std::nullopt, "Taste B0 gedrückt"},
+        {make_telegram(0xF6, {0x30}, 0x30), std::nullopt, "Taste A0 gedrückt"},
+        {make_telegram(0xF6, {0xC0}, 0x10), "F6-02-01", "Taste B1 losgelassen"},
+        {make_telegram(0xF6, {0x00}, 0x20), std::nullopt, "Taste losgelassen"},
+        {make_telegram(0xF6, {0x10}, 0x20), std::nullopt, "Mehrere Tasten gedrückt"},
+        {make_telegram(0xF6, {0xD0}, 0x20), "F6-10-00", "Griff oben (gekippt)"},
+        {make_telegram(0xF6, {0xC0}, 0x20), "f6-10-00", "Griff waagrecht (offen)"},
+        {make_telegram(0xF6, {0xE0}, 0x20), "F6-10-00", "Griff waagrecht (offen)"},
+        {make_telegram(0xF6, {0xF0}, 0x20), "F6-10-01", "Griff unten (geschlossen)"},
+        {make_telegram(0xF6, {0x80}, 0x20), "F6-10-00", std::nullopt},
+        {make_telegram(0xF6, {}, 0x30), std::nullopt, std::nullopt},
+        {make_telegram(0xD5, {0x09}), std::nullopt, "Kontakt geschlossen"},
+        {make_telegram(0xD5, {0x08}), "F6-02-01", "Kontakt offen"},
+        {make_telegram(0xD5, {0x01}), std::nullopt, std::nullopt},
+        {make_telegram(0x30, {}), "A5-04-01", "Verschlüsselt (Secure)"},
+        {make_telegram(0x31, {0x01, 0x02}), std::nullopt, "Verschlüsselt (Secure)"},
+        {make_telegram(0x35, {}), std::nullopt, "Secure-Anlerntelegramm"},
+        {make_telegram(0xD2, {0x01, 0x02}), "D2-01-12", std::nullopt},
+        {make_telegram(0xD0, {0x06, 0x50}), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eep::decode_text(c.telegram, c.eep), c.text)

@@ -77,6 +77,16 @@ Bytes version_frame(const std::string& description, std::uint32_t chip_id) {
     return esp3_frame(esp3::RESPONSE, data);
 }
 
+esp3::Erp1Telegram make_telegram(std::uint8_t rorg, Bytes data, std::uint8_t status) {
+    esp3::Erp1Telegram t;
+    t.sender = "0180A1B2";
+    t.rorg = rorg;
+    t.data = std::move(data);
+    t.status = status;
+    t.level = status & 0x0F;
+    return t;
+}
+
 Bytes concat(const std::vector<Bytes>& parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

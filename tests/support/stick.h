@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "shared/esp3.h"
+
 namespace razad_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -24,6 +26,9 @@ Bytes erp1_frame(std::uint8_t rorg, const Bytes& user, std::uint32_t sender, std
 
 // The stick's RESPONSE to CO_RD_VERSION.
 Bytes version_frame(const std::string& description = "GATEWAYCTRL", std::uint32_t chip_id = 0x0183A1B2);
+
+// A received telegram of sender 0180A1B2 with the given RORG, user data and status byte.
+razad_shared::esp3::Erp1Telegram make_telegram(std::uint8_t rorg, Bytes data, std::uint8_t status = 0);
 
 // Frames joined into one stream.
 Bytes concat(const std::vector<Bytes>& parts);
