@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -169,8 +170,13 @@ razad_platform::Receiver<ScanResult> spawn_scan(std::vector<std::string> skip,
         }
         return result;
     };
-    return razad_platform::spawn_job(std::move(job), std::function<ScanResult(const std::string&)>(
-                                                         [](const std::string&) { return ScanResult{}; }));
+    try {
+        return razad_platform::spawn_job(std::move(job), std::function<ScanResult(const std::string&)>(
+                                                             [](const std::string&) { return ScanResult{}; }));
+    } catch (const std::system_error&) {
+        // No thread: the caller sees the channel closed without a result.
+        return {};
+    }
 }
 
 UsbHandle& UsbHandle::operator=(UsbHandle&& other) noexcept {
@@ -212,7 +218,11 @@ razad_platform::Result<UsbHandle> connect(const std::string& port, const std::op
         reader->tx.send({UsbEvent::Error{"Interner Fehler: " + text}});
         reader->tx.send({UsbEvent::Closed{}});
     };
-    razad_platform::spawn_thread([reader] { read_stick(*reader); }, std::move(on_error)).detach();
+    try {
+        razad_platform::spawn_thread([reader] { read_stick(*reader); }, std::move(on_error)).detach();
+    } catch (const std::system_error& e) {
+        return razad_platform::fail("Port " + port + " konnte nicht gelesen werden: " + e.what());
+    }
     return UsbHandle(std::move(rx), std::move(stop));
 }
 
