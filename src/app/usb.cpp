@@ -33,12 +33,6 @@ std::shared_ptr<const Clock> or_steady(std::shared_ptr<const Clock> clock) {
     return std::shared_ptr<const Clock>(&razad_platform::steady_clock(), [](const Clock*) {});
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = razad_shared::text::ascii_lower(c);
-    return out;
-}
-
 // What the reader thread owns.
 struct Reader {
     razad_platform::Sender<UsbEvent> tx;
@@ -114,8 +108,9 @@ std::vector<std::pair<std::string, std::string>> rank_ports(const std::vector<Po
     std::vector<std::tuple<int, std::string, std::string>> ranked;
     for (const PortInfo& p : ports) {
         if (!p.usb) continue;
-        std::string search = lower(p.manufacturer.value_or("")) + " " + lower(p.product.value_or(""));
-        int rank = search.find("veriroz") != std::string::npos ? 0 : p.vendor_id == 0x0403 ? 1 : 2;
+        std::string search = p.manufacturer.value_or("") + " " + p.product.value_or("");
+        bool veriroz = razad_shared::text::find_ascii_ci(search, "veriroz") != std::string::npos;
+        int rank = veriroz ? 0 : p.vendor_id == 0x0403 ? 1 : 2;
         bool named = p.product && !razad_shared::text::trim(*p.product).empty();
         ranked.emplace_back(rank, p.name, named ? *p.product : "USB-Empfänger");
     }
