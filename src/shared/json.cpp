@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "shared/text.h"
+
 namespace razad_shared::json {
 
 namespace {
@@ -85,29 +87,6 @@ constexpr std::array<unsigned char, 256> make_classes() {
 }
 constexpr auto kClasses = make_classes();
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
-    unsigned char c = b(i);
-    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(i + 1) || !cont(i + 2)) return 0;
-        unsigned char c1 = b(i + 1);
-        if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-        if (c == 0xED && c1 >= 0xA0) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-        unsigned char c1 = b(i + 1);
-        if (c == 0xF0 && c1 < 0x90) return 0;
-        if (c == 0xF4 && c1 >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void append_double(std::string& out, double v) { append_floating(out, v); }
@@ -125,9 +104,9 @@ void append_string(std::string& out, std::string_view s) {
             continue;
         }
         if (cls == 2) {
-            std::size_t len = utf8_length(s, i);
-            if (len) {
-                i += len;
+            text::Utf8Step step = text::utf8_step(s, i);
+            if (step.valid) {
+                i += step.length;
                 continue;
             }
             out.append(s.data() + run, i - run);
