@@ -147,6 +147,16 @@ void install_window_icon(GLFWwindow* window);
 ImU32 rssi(float dbm, std::int32_t threshold);
 // The same colour made readable as text on the current background.
 ImU32 rssi_text(float dbm, std::int32_t threshold);
+// One reading of the login backdrop: where it sits, its value, its brightness and its two ripples.
+struct Reading {
+    ImVec2 centre;
+    int dbm = 0;
+    float intensity = 0;
+    float ripple[2] = {0, 0};
+};
+// The readings of the backdrop over the rectangle at GUI time t (seconds), brightened around the
+// pointer when it lies inside the rectangle.
+std::vector<Reading> backdrop(ImVec2 min, ImVec2 max, float t, std::optional<ImVec2> pointer);
 // One frame of the login backdrop (drifting dBm readings that brighten around the pointer);
 // asks for the next frame in 50 ms.
 void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max);
