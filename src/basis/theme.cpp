@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "basis/widgets.h"
 #include "platform/appearance.h"
@@ -72,69 +73,52 @@ const WidgetVisuals& Visuals::state(bool is_hovered, bool is_active) const {
 
 namespace {
 
-WidgetVisuals widget(ImU32 bg, ImU32 weak_bg, Stroke border, Stroke fg) { return {bg, weak_bg, border, fg, 8}; }
-
-Visuals make_light() {
+// Both palettes from one table: each value as (light, dark).
+Visuals make_visuals(bool dark) {
+    auto c = [dark](ImU32 light, ImU32 dark_value) { return dark ? dark_value : light; };
+    auto widget = [&](ImU32 bg_l, ImU32 bg_d, ImU32 weak_l, ImU32 weak_d, ImU32 border_l, ImU32 border_d, float fg_width,
+                      ImU32 fg_l, ImU32 fg_d) {
+        return WidgetVisuals{c(bg_l, bg_d), c(weak_l, weak_d), {1, c(border_l, border_d)}, {fg_width, c(fg_l, fg_d)}, 8};
+    };
     Visuals v;
-    v.dark_mode = false;
-    v.noninteractive = widget(rgb(255, 255, 255), rgb(241, 245, 249), {1, rgb(226, 232, 240)}, {1, rgb(51, 65, 85)});
-    v.inactive = widget(rgb(241, 245, 249), rgb(241, 245, 249), {1, rgb(226, 232, 240)}, {1, rgb(15, 23, 42)});
-    v.hovered = widget(rgb(226, 232, 240), rgb(226, 232, 240), {1, rgb(203, 213, 225)}, {1.5f, rgb(15, 23, 42)});
-    v.active = widget(rgb(203, 213, 225), rgb(203, 213, 225), {1, rgb(37, 99, 235)}, {2, rgb(15, 23, 42)});
-    v.open = widget(rgb(241, 245, 249), rgb(241, 245, 249), {1, rgb(203, 213, 225)}, {1, rgb(15, 23, 42)});
-    v.selection_fill = rgb(219, 234, 254);
-    v.selection_stroke = {1, rgb(29, 78, 216)};
-    v.hyperlink = rgb(37, 99, 235);
-    v.faint_bg = rgb(241, 245, 249);
-    v.extreme_bg = rgb(255, 255, 255);
-    v.code_bg = rgb(241, 245, 249);
-    v.warn = rgb(180, 83, 9);
-    v.error = rgb(190, 18, 60);
-    v.window_fill = rgb(255, 255, 255);
-    v.window_stroke = {1, rgb(226, 232, 240)};
+    v.dark_mode = dark;
+    v.noninteractive = widget(rgb(255, 255, 255), rgb(15, 23, 42), rgb(241, 245, 249), rgb(30, 41, 59),
+                              rgb(226, 232, 240), rgb(30, 41, 59), 1, rgb(51, 65, 85), rgb(203, 213, 225));
+    v.inactive = widget(rgb(241, 245, 249), rgb(30, 41, 59), rgb(241, 245, 249), rgb(30, 41, 59), rgb(226, 232, 240),
+                        rgb(51, 65, 85), 1, rgb(15, 23, 42), rgb(241, 245, 249));
+    v.hovered = widget(rgb(226, 232, 240), rgb(51, 65, 85), rgb(226, 232, 240), rgb(51, 65, 85), rgb(203, 213, 225),
+                       rgb(71, 85, 105), 1.5f, rgb(15, 23, 42), rgb(248, 250, 252));
+    v.active = widget(rgb(203, 213, 225), rgb(71, 85, 105), rgb(203, 213, 225), rgb(71, 85, 105), rgb(37, 99, 235),
+                      rgb(59, 130, 246), 2, rgb(15, 23, 42), rgb(255, 255, 255));
+    v.open = widget(rgb(241, 245, 249), rgb(30, 41, 59), rgb(241, 245, 249), rgb(30, 41, 59), rgb(203, 213, 225),
+                    rgb(71, 85, 105), 1, rgb(15, 23, 42), rgb(241, 245, 249));
+    v.selection_fill = c(rgb(219, 234, 254), rgb(37, 99, 235));
+    v.selection_stroke = {1, c(rgb(29, 78, 216), rgb(239, 246, 255))};
+    v.hyperlink = c(rgb(37, 99, 235), rgb(96, 165, 250));
+    v.faint_bg = c(rgb(241, 245, 249), rgb(30, 41, 59));
+    v.extreme_bg = c(rgb(255, 255, 255), rgb(2, 6, 23));
+    v.code_bg = c(rgb(241, 245, 249), rgb(30, 41, 59));
+    v.warn = c(rgb(180, 83, 9), rgb(251, 191, 36));
+    v.error = c(rgb(190, 18, 60), rgb(251, 113, 133));
+    v.window_fill = c(rgb(255, 255, 255), rgb(15, 23, 42));
+    v.window_stroke = {1, c(rgb(226, 232, 240), rgb(51, 65, 85))};
     v.window_rounding = 12;
-    v.window_shadow = {{0, 6}, 18, 0, rgb(0, 0, 0, 28)};
+    v.window_shadow = {{0, 6}, 18, 0, c(rgb(0, 0, 0, 28), rgb(0, 0, 0, 110))};
     v.menu_rounding = 8;
-    v.panel_fill = rgb(248, 250, 252);
-    v.popup_shadow = {{0, 6}, 18, 0, rgb(0, 0, 0, 22)};
-    return v;
-}
-
-Visuals make_dark() {
-    Visuals v;
-    v.dark_mode = true;
-    v.noninteractive = widget(rgb(15, 23, 42), rgb(30, 41, 59), {1, rgb(30, 41, 59)}, {1, rgb(203, 213, 225)});
-    v.inactive = widget(rgb(30, 41, 59), rgb(30, 41, 59), {1, rgb(51, 65, 85)}, {1, rgb(241, 245, 249)});
-    v.hovered = widget(rgb(51, 65, 85), rgb(51, 65, 85), {1, rgb(71, 85, 105)}, {1.5f, rgb(248, 250, 252)});
-    v.active = widget(rgb(71, 85, 105), rgb(71, 85, 105), {1, rgb(59, 130, 246)}, {2, rgb(255, 255, 255)});
-    v.open = widget(rgb(30, 41, 59), rgb(30, 41, 59), {1, rgb(71, 85, 105)}, {1, rgb(241, 245, 249)});
-    v.selection_fill = rgb(37, 99, 235);
-    v.selection_stroke = {1, rgb(239, 246, 255)};
-    v.hyperlink = rgb(96, 165, 250);
-    v.faint_bg = rgb(30, 41, 59);
-    v.extreme_bg = rgb(2, 6, 23);
-    v.code_bg = rgb(30, 41, 59);
-    v.warn = rgb(251, 191, 36);
-    v.error = rgb(251, 113, 133);
-    v.window_fill = rgb(15, 23, 42);
-    v.window_stroke = {1, rgb(51, 65, 85)};
-    v.window_rounding = 12;
-    v.window_shadow = {{0, 6}, 18, 0, rgb(0, 0, 0, 110)};
-    v.menu_rounding = 8;
-    v.panel_fill = rgb(15, 23, 42);
-    v.popup_shadow = {{0, 6}, 18, 0, rgb(0, 0, 0, 90)};
+    v.panel_fill = c(rgb(248, 250, 252), rgb(15, 23, 42));
+    v.popup_shadow = {{0, 6}, 18, 0, c(rgb(0, 0, 0, 22), rgb(0, 0, 0, 90))};
     return v;
 }
 
 }  // namespace
 
 const Visuals& light_visuals() {
-    static const Visuals v = make_light();
+    static const Visuals v = make_visuals(false);
     return v;
 }
 
 const Visuals& dark_visuals() {
-    static const Visuals v = make_dark();
+    static const Visuals v = make_visuals(true);
     return v;
 }
 
@@ -265,56 +249,58 @@ void apply_style(const State& st) {
     s.PopupBorderSize = v.window_stroke.width;
     s.FrameBorderSize = v.inactive.bg_stroke.width;
 
-    ImVec4* c = s.Colors;
-    c[ImGuiCol_Text] = colour(v.text_colour());
-    c[ImGuiCol_TextDisabled] = colour(v.weak_text_colour());
-    c[ImGuiCol_WindowBg] = colour(v.window_fill);
-    c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_PopupBg] = colour(v.window_fill);
-    c[ImGuiCol_Border] = colour(v.window_stroke.colour);
-    c[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_FrameBg] = colour(v.inactive.bg_fill);
-    c[ImGuiCol_FrameBgHovered] = colour(v.hovered.bg_fill);
-    c[ImGuiCol_FrameBgActive] = colour(v.active.bg_fill);
-    c[ImGuiCol_TitleBg] = colour(v.panel_fill);
-    c[ImGuiCol_TitleBgActive] = colour(v.noninteractive.weak_bg_fill);
-    c[ImGuiCol_TitleBgCollapsed] = colour(v.panel_fill);
-    c[ImGuiCol_MenuBarBg] = colour(v.panel_fill);
-    c[ImGuiCol_ScrollbarBg] = colour(v.extreme_bg);
-    c[ImGuiCol_ScrollbarGrab] = colour(v.hovered.bg_fill);
-    c[ImGuiCol_ScrollbarGrabHovered] = colour(v.active.bg_fill);
-    c[ImGuiCol_ScrollbarGrabActive] = colour(v.hovered.bg_stroke.colour);
-    c[ImGuiCol_CheckMark] = colour(v.inactive.fg_stroke.colour);
-    c[ImGuiCol_SliderGrab] = colour(v.hyperlink);
-    c[ImGuiCol_SliderGrabActive] = colour(v.active.bg_stroke.colour);
-    c[ImGuiCol_Button] = colour(v.inactive.weak_bg_fill);
-    c[ImGuiCol_ButtonHovered] = colour(v.hovered.weak_bg_fill);
-    c[ImGuiCol_ButtonActive] = colour(v.active.weak_bg_fill);
-    c[ImGuiCol_Header] = colour(v.selection_fill);
-    c[ImGuiCol_HeaderHovered] = colour(v.hovered.weak_bg_fill);
-    c[ImGuiCol_HeaderActive] = colour(v.active.weak_bg_fill);
-    c[ImGuiCol_Separator] = colour(v.noninteractive.bg_stroke.colour);
-    c[ImGuiCol_SeparatorHovered] = colour(v.hovered.bg_stroke.colour);
-    c[ImGuiCol_SeparatorActive] = colour(v.active.bg_stroke.colour);
-    c[ImGuiCol_ResizeGrip] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_ResizeGripHovered] = colour(v.hovered.bg_stroke.colour);
-    c[ImGuiCol_ResizeGripActive] = colour(v.active.bg_stroke.colour);
-    c[ImGuiCol_Tab] = colour(v.inactive.weak_bg_fill);
-    c[ImGuiCol_TabHovered] = colour(v.hovered.weak_bg_fill);
-    c[ImGuiCol_TabActive] = colour(v.selection_fill);
-    c[ImGuiCol_TabUnfocused] = colour(v.inactive.weak_bg_fill);
-    c[ImGuiCol_TabUnfocusedActive] = colour(v.selection_fill);
-    c[ImGuiCol_PlotLines] = colour(v.hyperlink);
-    c[ImGuiCol_PlotHistogram] = colour(v.hyperlink);
-    c[ImGuiCol_TableHeaderBg] = colour(v.faint_bg);
-    c[ImGuiCol_TableBorderStrong] = colour(v.noninteractive.bg_stroke.colour);
-    c[ImGuiCol_TableBorderLight] = colour(v.noninteractive.bg_stroke.colour);
-    c[ImGuiCol_TableRowBg] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_TableRowBgAlt] = colour(v.faint_bg);
-    c[ImGuiCol_TextSelectedBg] = colour(v.selection_fill);
-    c[ImGuiCol_DragDropTarget] = colour(v.selection_stroke.colour);
-    c[ImGuiCol_NavHighlight] = colour(v.active.bg_stroke.colour);
-    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, v.dark_mode ? 0.45f : 0.25f);
+    const std::pair<ImGuiCol, ImU32> colours[] = {
+        {ImGuiCol_Text, v.text_colour()},
+        {ImGuiCol_TextDisabled, v.weak_text_colour()},
+        {ImGuiCol_WindowBg, v.window_fill},
+        {ImGuiCol_ChildBg, 0},
+        {ImGuiCol_PopupBg, v.window_fill},
+        {ImGuiCol_Border, v.window_stroke.colour},
+        {ImGuiCol_BorderShadow, 0},
+        {ImGuiCol_FrameBg, v.inactive.bg_fill},
+        {ImGuiCol_FrameBgHovered, v.hovered.bg_fill},
+        {ImGuiCol_FrameBgActive, v.active.bg_fill},
+        {ImGuiCol_TitleBg, v.panel_fill},
+        {ImGuiCol_TitleBgActive, v.noninteractive.weak_bg_fill},
+        {ImGuiCol_TitleBgCollapsed, v.panel_fill},
+        {ImGuiCol_MenuBarBg, v.panel_fill},
+        {ImGuiCol_ScrollbarBg, v.extreme_bg},
+        {ImGuiCol_ScrollbarGrab, v.hovered.bg_fill},
+        {ImGuiCol_ScrollbarGrabHovered, v.active.bg_fill},
+        {ImGuiCol_ScrollbarGrabActive, v.hovered.bg_stroke.colour},
+        {ImGuiCol_CheckMark, v.inactive.fg_stroke.colour},
+        {ImGuiCol_SliderGrab, v.hyperlink},
+        {ImGuiCol_SliderGrabActive, v.active.bg_stroke.colour},
+        {ImGuiCol_Button, v.inactive.weak_bg_fill},
+        {ImGuiCol_ButtonHovered, v.hovered.weak_bg_fill},
+        {ImGuiCol_ButtonActive, v.active.weak_bg_fill},
+        {ImGuiCol_Header, v.selection_fill},
+        {ImGuiCol_HeaderHovered, v.hovered.weak_bg_fill},
+        {ImGuiCol_HeaderActive, v.active.weak_bg_fill},
+        {ImGuiCol_Separator, v.noninteractive.bg_stroke.colour},
+        {ImGuiCol_SeparatorHovered, v.hovered.bg_stroke.colour},
+        {ImGuiCol_SeparatorActive, v.active.bg_stroke.colour},
+        {ImGuiCol_ResizeGrip, 0},
+        {ImGuiCol_ResizeGripHovered, v.hovered.bg_stroke.colour},
+        {ImGuiCol_ResizeGripActive, v.active.bg_stroke.colour},
+        {ImGuiCol_Tab, v.inactive.weak_bg_fill},
+        {ImGuiCol_TabHovered, v.hovered.weak_bg_fill},
+        {ImGuiCol_TabActive, v.selection_fill},
+        {ImGuiCol_TabUnfocused, v.inactive.weak_bg_fill},
+        {ImGuiCol_TabUnfocusedActive, v.selection_fill},
+        {ImGuiCol_PlotLines, v.hyperlink},
+        {ImGuiCol_PlotHistogram, v.hyperlink},
+        {ImGuiCol_TableHeaderBg, v.faint_bg},
+        {ImGuiCol_TableBorderStrong, v.noninteractive.bg_stroke.colour},
+        {ImGuiCol_TableBorderLight, v.noninteractive.bg_stroke.colour},
+        {ImGuiCol_TableRowBg, 0},
+        {ImGuiCol_TableRowBgAlt, v.faint_bg},
+        {ImGuiCol_TextSelectedBg, v.selection_fill},
+        {ImGuiCol_DragDropTarget, v.selection_stroke.colour},
+        {ImGuiCol_NavHighlight, v.active.bg_stroke.colour},
+        {ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, v.dark_mode ? 115 : 64)},
+    };
+    for (auto [slot, c] : colours) s.Colors[slot] = colour(c);
 
     s.ScaleAllSizes(st.zoom);
     ImGui::GetStyle() = s;

@@ -8,6 +8,7 @@
 #include "headless.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "support/appdata.h"
 
 namespace fs = std::filesystem;
 using namespace razad_basis::login_anim;
@@ -17,15 +18,8 @@ namespace {
 // A temporary APPDATA for the stored choice.
 class AnimFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto dir = razad_platform::make_private_temp_dir();
-        ASSERT_TRUE(dir.ok());
-        root = *dir;
-        setenv("APPDATA", root.c_str(), 1);
-        file = root / "VeRiroz Razad" / "login-animation.txt";
-    }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root, file;
+    TempAppData appdata;
+    const fs::path file = appdata.config() / "login-animation.txt";
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "shared/json.h"
+#include "support/appdata.h"
 
 namespace fs = std::filesystem;
 using razad_basis::settings::Experimental;
@@ -20,30 +21,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A temporary APPDATA and program folder, and a store reading the site defaults from there with
-// a manual clock.
+// A temporary APPDATA with a program folder in it, and a store reading the site defaults from
+// there with a manual clock.
 class SettingsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto dir = razad_platform::make_private_temp_dir();
-        ASSERT_TRUE(dir.ok());
-        root = *dir;
-        setenv("APPDATA", (root / "appdata").c_str(), 1);
-        user_file = root / "appdata" / "VeRiroz Razad" / "settings.json";
-        site_file = root / "program" / "razad-defaults.json";
-        store = std::make_unique<Store>(site_file, clock);
-    }
-    void TearDown() override {
-        store.reset();
-        fs::remove_all(root);
-    }
+    void SetUp() override { store = std::make_unique<Store>(site_file, clock); }
 
     void write(const fs::path& path, std::string_view text) {
         ASSERT_TRUE(razad_platform::write_file_atomic(path, text).ok());
     }
     std::string read(const fs::path& path) { return razad_platform::read_file(path).value_or("<missing>"); }
 
-    fs::path root, user_file, site_file;
+    TempAppData appdata;
+    const fs::path user_file = appdata.config() / "settings.json";
+    const fs::path site_file = appdata.root() / "program" / "razad-defaults.json";
     razad_platform::ManualClock clock;
     std::unique_ptr<Store> store;
 };
@@ -175,7 +166,7 @@ TEST_F(SettingsFiles, CacheServesForTwoSecondsAndEmptiesOnSave) {
     EXPECT_EQ(store->load().username, "carla") << "a load right after a save reads the files again";
 
     // Another configuration folder is another cache key.
-    setenv("APPDATA", (root / "other").c_str(), 1);
+    setenv("APPDATA", (appdata.root() / "other").c_str(), 1);
     EXPECT_EQ(store->load().username, std::nullopt);
 }
 
@@ -244,7 +235,7 @@ TEST_F(SettingsFiles, WritesTheExactPrettyForm) {
         // What was written reads back.
         EXPECT_TRUE(razad_basis::settings::read_json(user_file).has_value());
     }
-    EXPECT_FALSE(fs::exists(root / "appdata" / "VeRiroz Razad" / "settings.json.bad"));
+    EXPECT_FALSE(fs::exists(appdata.config() / "settings.json.bad"));
 }
 
 TEST_F(SettingsFiles, FirstSaveTakesOverSiteValuesAndDropsUnknownKeys) {
@@ -315,5 +306,5 @@ TEST_F(SettingsFiles, WithoutConfigurationFolderOnlyTheSiteFileApplies) {
     write(site_file, R"({"username": "site"})");
     EXPECT_EQ(store->load().username, "site");
     store->save(Settings{});
-    EXPECT_FALSE(fs::exists(root / "appdata"));
+    EXPECT_FALSE(fs::exists(appdata.config()));
 }
