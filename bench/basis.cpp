@@ -3,26 +3,22 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "basis/chart.h"
 #include "basis/settings.h"
 #include "basis/theme.h"
-#include "platform/dirs.h"
-#include "platform/files.h"
+#include "support/support.h"
 
 namespace {
 
 void SettingsLoadFromCache(benchmark::State& state) {
-    auto dir = razad_platform::make_private_temp_dir();
-    setenv("APPDATA", dir->c_str(), 1);
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
     razad_basis::settings::Settings s;
     s.sender_favorites = std::vector<std::string>(50, "0102ABCD");
     s.sender_eeps = {{"0102ABCD", "A5-02-05"}, {"FFB20001", "F6-02-01"}};
     razad_basis::settings::Settings::save(s);
     for (auto _ : state) benchmark::DoNotOptimize(razad_basis::settings::Settings::load());
-    std::filesystem::remove_all(*dir);
 }
 BENCHMARK(SettingsLoadFromCache);
 

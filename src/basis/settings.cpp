@@ -6,14 +6,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/build.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "shared/json_read.h"
 #include "shared/text.h"
-
-#ifndef RAZAD_DEFAULT_SERVER
-#define RAZAD_DEFAULT_SERVER ""
-#endif
 
 namespace razad_basis::settings {
 
@@ -100,7 +97,7 @@ Settings merge(const Settings& user, const Settings& site) {
 }
 
 std::string Settings::server_url_or_default(const Settings& settings) {
-    std::string url = non_empty(settings.server_url).value_or(RAZAD_DEFAULT_SERVER);
+    std::string url = non_empty(settings.server_url).value_or(std::string(razad_platform::default_server()));
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
 }

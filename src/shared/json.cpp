@@ -56,7 +56,7 @@ void layout_scientific(std::string& out, const char* first, const char* last) {
     out.push_back(exp < 0 ? '-' : '+');
     char buf[8];
     auto r = std::to_chars(buf, buf + sizeof buf, exp < 0 ? -exp : exp);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 template <class F>
@@ -159,39 +159,6 @@ void append_string(std::string& out, std::string_view s) {
 void Writer::newline(std::size_t depth) {
     out_.push_back('\n');
     out_.append(2 * depth, ' ');
-}
-
-void Writer::value_prefix() {
-    if (after_key_) {
-        after_key_ = false;
-        return;
-    }
-    if (has_items_.empty()) return;
-    if (has_items_.back()) out_.push_back(',');
-    has_items_.back() = true;
-    if (pretty_) newline(has_items_.size());
-}
-
-void Writer::key(std::string_view k) {
-    if (has_items_.back()) out_.push_back(',');
-    has_items_.back() = true;
-    if (pretty_) newline(has_items_.size());
-    append_string(out_, k);
-    out_ += pretty_ ? ": " : ":";
-    after_key_ = true;
-}
-
-void Writer::open(char c) {
-    value_prefix();
-    out_.push_back(c);
-    has_items_.push_back(false);
-}
-
-void Writer::close(char c) {
-    bool had = has_items_.back();
-    has_items_.pop_back();
-    if (pretty_ && had) newline(has_items_.size());
-    out_.push_back(c);
 }
 
 }  // namespace razad_shared::json

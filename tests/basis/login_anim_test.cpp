@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "basis/login_anim.h"
 #include "basis/widgets.h"
 #include "headless.h"
-#include "platform/dirs.h"
 #include "platform/files.h"
-#include "support/appdata.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 using namespace razad_basis::login_anim;
@@ -18,8 +16,9 @@ namespace {
 // A temporary APPDATA for the stored choice.
 class AnimFiles : public ::testing::Test {
 protected:
-    TempAppData appdata;
-    const fs::path file = appdata.config() / "login-animation.txt";
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv appdata{"APPDATA", dir.path().string()};
+    const fs::path file = dir / "VeRiroz Razad" / "login-animation.txt";
 };
 
 }  // namespace
@@ -34,9 +33,7 @@ TEST_F(AnimFiles, StoredChoice) {
     };
     for (const auto& c : cases) {
         fs::remove(file);
-        if (c.content) {
-            ASSERT_TRUE(razad_platform::write_file_atomic(file, c.content).ok());
-        }
+        if (c.content) razad_test::write_text(file, c.content);
         EXPECT_EQ(load_kind(), c.kind) << (c.content ? c.content : "no file");
     }
     for (Kind k : kAllKinds) {
@@ -44,9 +41,8 @@ TEST_F(AnimFiles, StoredChoice) {
         EXPECT_EQ(razad_platform::read_file(file).value_or(""), stored_name(k));
         EXPECT_EQ(load_kind(), k);
     }
-    unsetenv("APPDATA");
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
+    razad_test::ScopedEnv no_appdata("APPDATA", std::nullopt), no_xdg("XDG_CONFIG_HOME", std::nullopt),
+        no_home("HOME", std::nullopt);
     EXPECT_EQ(load_kind(), Kind::Welle);
     save_kind(Kind::Signal);  // no folder: nothing happens
 }

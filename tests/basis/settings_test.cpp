@@ -2,16 +2,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <thread>
 
 #include "basis/settings.h"
-#include "platform/dirs.h"
 #include "platform/files.h"
 #include "shared/json.h"
-#include "support/appdata.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 using razad_basis::settings::Experimental;
@@ -27,14 +25,14 @@ class SettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override { store = std::make_unique<Store>(site_file, clock); }
 
-    void write(const fs::path& path, std::string_view text) {
-        ASSERT_TRUE(razad_platform::write_file_atomic(path, text).ok());
-    }
+    void write(const fs::path& path, std::string_view text) { razad_test::write_text(path, std::string(text)); }
     std::string read(const fs::path& path) { return razad_platform::read_file(path).value_or("<missing>"); }
 
-    TempAppData appdata;
-    const fs::path user_file = appdata.config() / "settings.json";
-    const fs::path site_file = appdata.root() / "program" / "razad-defaults.json";
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv appdata{"APPDATA", dir.path().string()};
+    const fs::path config = dir / "VeRiroz Razad";
+    const fs::path user_file = config / "settings.json";
+    const fs::path site_file = dir / "program" / "razad-defaults.json";
     razad_platform::ManualClock clock;
     std::unique_ptr<Store> store;
 };
@@ -166,7 +164,7 @@ TEST_F(SettingsFiles, CacheServesForTwoSecondsAndEmptiesOnSave) {
     EXPECT_EQ(store->load().username, "carla") << "a load right after a save reads the files again";
 
     // Another configuration folder is another cache key.
-    setenv("APPDATA", (appdata.root() / "other").c_str(), 1);
+    razad_test::ScopedEnv other_folder("APPDATA", (dir / "other").string());
     EXPECT_EQ(store->load().username, std::nullopt);
 }
 
@@ -235,7 +233,7 @@ TEST_F(SettingsFiles, WritesTheExactPrettyForm) {
         // What was written reads back.
         EXPECT_TRUE(razad_basis::settings::read_json(user_file).has_value());
     }
-    EXPECT_FALSE(fs::exists(appdata.config() / "settings.json.bad"));
+    EXPECT_FALSE(fs::exists(config / "settings.json.bad"));
 }
 
 TEST_F(SettingsFiles, FirstSaveTakesOverSiteValuesAndDropsUnknownKeys) {
@@ -299,12 +297,11 @@ TEST_F(SettingsFiles, ConcurrentSavesAlwaysLeaveAWholeFile) {
 }
 
 TEST_F(SettingsFiles, WithoutConfigurationFolderOnlyTheSiteFileApplies) {
-    unsetenv("APPDATA");
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
+    razad_test::ScopedEnv no_appdata("APPDATA", std::nullopt), no_xdg("XDG_CONFIG_HOME", std::nullopt),
+        no_home("HOME", std::nullopt);
     ASSERT_FALSE(razad_basis::settings::settings_path().has_value());
     write(site_file, R"({"username": "site"})");
     EXPECT_EQ(store->load().username, "site");
     store->save(Settings{});
-    EXPECT_FALSE(fs::exists(appdata.config()));
+    EXPECT_FALSE(fs::exists(config));
 }

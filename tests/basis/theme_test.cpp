@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "headless.h"
-#include "platform/dirs.h"
-#include "platform/files.h"
+#include "support/support.h"
 
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
@@ -59,9 +56,9 @@ TEST(Theme, ButtonFillTextAndBorderPerState) {
 }
 
 TEST(Theme, AutoFollowsTheDesktopAndFixedModesStay) {
-    auto dir = razad_platform::make_private_temp_dir();
-    ASSERT_TRUE(dir.ok());
-    setenv("XDG_CONFIG_HOME", dir->c_str(), 1);  // no GTK settings file there
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());  // no GTK settings file there
+    std::optional<razad_test::ScopedEnv> gtk_theme;
     struct Case {
         ThemeMode mode;
         const char* gtk_theme;  // nullptr: not set
@@ -71,22 +68,18 @@ TEST(Theme, AutoFollowsTheDesktopAndFixedModesStay) {
         {ThemeMode::Dark, "Adwaita", true},      {ThemeMode::Light, "Adwaita:dark", false},
     };
     for (const auto& c : cases) {
-        if (c.gtk_theme)
-            setenv("GTK_THEME", c.gtk_theme, 1);
-        else
-            unsetenv("GTK_THEME");
+        gtk_theme.reset();
+        gtk_theme.emplace("GTK_THEME", c.gtk_theme ? std::optional<std::string>(c.gtk_theme) : std::nullopt);
         Headless ui(c.mode);
         EXPECT_EQ(theme::visuals().dark_mode, c.dark) << (c.gtk_theme ? c.gtk_theme : "none");
     }
-    unsetenv("GTK_THEME");
-    ASSERT_TRUE(razad_platform::write_file_atomic(*dir / "gtk-3.0" / "settings.ini",
-                                                  "[Settings]\ngtk-application-prefer-dark-theme = 1\n")
-                    .ok());
+    gtk_theme.reset();
+    gtk_theme.emplace("GTK_THEME", std::nullopt);
+    razad_test::write_text(dir / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-application-prefer-dark-theme = 1\n");
     Headless ui(ThemeMode::Auto);
     EXPECT_TRUE(theme::visuals().dark_mode);
     theme::set_mode(ThemeMode::Light);
     EXPECT_FALSE(theme::visuals().dark_mode);
-    std::filesystem::remove_all(*dir);
 }
 
 TEST(Theme, FontsCarryGermanTextAndTheFallbackSymbols) {

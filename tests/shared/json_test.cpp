@@ -164,6 +164,8 @@ TEST(JsonWriter, CompactAndPrettyFollowTheDeclaration) {
               "      \"count\": 2\n    },\n    {\n      \"name\": \"b\"\n    }\n  ],\n  \"colour\": \"blue\",\n"
               "  \"flag\": true,\n  \"level\": -70,\n  \"rgb\": [\n    1,\n    2,\n    3\n  ]\n}");
     EXPECT_EQ(json::pretty(std::vector<int>{}), "[]");
+    EXPECT_EQ(json::pretty(std::map<std::string, std::vector<int>>{{"a", {}}, {"b\"", {1}}}),
+              "{\n  \"a\": [],\n  \"b\\\"\": [\n    1\n  ]\n}");
 
     auto back = json::from_text<Outer>(json::pretty(o));
     ASSERT_TRUE(back.ok()) << back.error();
@@ -179,6 +181,8 @@ TEST(JsonReader, Strictness) {
         {R"({"id":"a","x":1})", ""},
         {R"({"x":1,"id":"a","unknown":{"deep":[1,{"id":2}]}})", ""},
         {R"({"id":"a","x":1,"id":"b"})", "duplicate field `id`"},
+        {R"({"x":1,"id":"a","x":2})", "duplicate field `x`"},
+        {R"({"flag":true,"x":1,"id":"a","flag":false})", "duplicate field `flag`"},
         {R"({"x":1})", "missing field `id`"},
         {R"({"items":[]})", "missing field `id`"},
         {R"({"id":"a"})", "missing field `x`"},
