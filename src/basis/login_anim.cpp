@@ -164,11 +164,13 @@ bool Anim::show() {
         const Rect screen{vp->Pos, {vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y}};
         const ImVec2 mid = centre_of(screen);
         const ImVec2 half = pt(ImVec2(195, 165));
-        const Rect card_rect = card.value_or(Rect{{mid.x - half.x, mid.y - half.y}, {mid.x + half.x, mid.y + half.y}});
+        // An empty card counts as none: the animation is centred on the screen without a card.
+        const bool has_card = card && card->min.x < card->max.x && card->min.y < card->max.y;
+        const Rect card_rect = has_card ? *card : Rect{{mid.x - half.x, mid.y - half.y}, {mid.x + half.x, mid.y + half.y}};
         ImDrawList* painter = ImGui::GetForegroundDrawList();
         painter->PushClipRect(screen.min, screen.max, false);
         paint(painter, screen, colours(), kind, *s.progress, anchor.value_or(centre_of(card_rect)), card_rect,
-              {screen.min.x + pt(40), screen.min.y + pt(20)}, card ? 1.0f : -1.0f, variant == Variant::Logout);
+              {screen.min.x + pt(40), screen.min.y + pt(20)}, has_card ? 1.0f : -1.0f, variant == Variant::Logout);
         painter->PopClipRect();
     }
     if (s.running) widgets::request_repaint(0);

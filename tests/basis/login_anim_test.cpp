@@ -117,6 +117,10 @@ TEST(AnimRun, BeginAndShowInFrames) {
     EXPECT_FALSE(running);
     EXPECT_NEAR(frames, 60, 2);
 
+    // An empty card counts as none.
+    auto centred = Anim::begin(Kind::Telegramm, std::nullopt, Rect{{5, 5}, {5, 5}}, Variant::Login);
+    ui.frame(ImGui::GetTime() + 0.5, [&] { EXPECT_TRUE(centred->show()); });
+
     // A key press after the first 5 % ends it at once.
     auto skipped = Anim::begin(Kind::Signal, std::nullopt, std::nullopt, Variant::Login);
     ui.frame(ImGui::GetTime() + 0.5, [&] { EXPECT_TRUE(skipped->show()); });
