@@ -8,7 +8,9 @@
 // - a record may also be given as an array of its values in key order (trailing values of keys
 //   that are neither required nor flagged in_array may be missing);
 // - a named enum reads from its name or from {"name": null};
-// - one failing element fails the whole list and the whole record.
+// - one failing element fails the whole list and the whole record;
+// - a record that declares `using json_read_as = Raw;` and `static T from(Raw&&)` is read as Raw
+//   and then converted (a form that accepts more than the writer produces).
 //
 // Include this only in .cpp files: simdjson is a large header.
 #include <simdjson.h>
@@ -271,6 +273,10 @@ void read_value(Element e, T& out) {
         out = std::move(map);
     } else if constexpr (NamedEnum<T>) {
         detail::read_enum(e, out);
+    } else if constexpr (requires { typename T::json_read_as; }) {
+        typename T::json_read_as raw{};
+        read_value(e, raw);
+        out = T::from(std::move(raw));
     } else if constexpr (Record<T>) {
         detail::read_record(e, out);
     } else {

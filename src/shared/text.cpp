@@ -2,52 +2,61 @@
 
 namespace razad_shared::text {
 
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 namespace {
 
-// The code point of the well-formed sequence of `len` bytes at `p` (lead byte included), or 0
-// when the bytes are not one.
-char32_t decode(const unsigned char* p, std::size_t len) {
-    char32_t c = len == 2 ? p[0] & 0x1F : len == 3 ? p[0] & 0x0F : p[0] & 0x07;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = c << 6 | (p[i] & 0x3F);
+// The code point of the UTF-8 character that starts at s[i] and its length in bytes; a byte that
+// starts no valid character gives U+FFFD with length 1.
+struct Char {
+    char32_t code;
+    std::size_t length;
+};
+
+Char char_at(std::string_view s, std::size_t i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) return {c, 1};
+    constexpr Char invalid{0xFFFD, 1};
+    std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return invalid;
+    char32_t code = c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return invalid;
+        code = (code << 6) | (b(i + k) & 0x3F);
     }
-    return c;
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[n]) return invalid;  // overlong form
+    return {code, n};
 }
 
-std::size_t sequence_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+// Unicode's White_Space characters.
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
 
 std::string_view trim(std::string_view s) {
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    std::size_t begin = 0, end = s.size();
-    while (begin < end) {
-        std::size_t len = sequence_length(b[begin]);
-        if (len == 0 || begin + len > end) break;
-        char32_t c = len == 1 ? b[begin] : decode(b + begin, len);
-        if (!is_space(c)) break;
-        begin += len;
+    while (!s.empty()) {
+        Char c = char_at(s, 0);
+        if (!is_space(c.code)) break;
+        s.remove_prefix(c.length);
     }
-    while (end > begin) {
-        // Step back over continuation bytes to the lead byte of the last character.
-        std::size_t lead = end - 1;
-        while (lead > begin && (b[lead] & 0xC0) == 0x80 && end - lead < 4) --lead;
-        std::size_t len = sequence_length(b[lead]);
-        if (len != end - lead) break;
-        char32_t c = len == 1 ? b[lead] : decode(b + lead, len);
-        if (!is_space(c)) break;
-        end = lead;
+    while (!s.empty()) {
+        // Step back to the first byte of the last character.
+        std::size_t start = s.size() - 1;
+        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        Char c = char_at(s, start);
+        if (start + c.length != s.size() || !is_space(c.code)) break;
+        s.remove_suffix(c.length);
     }
-    return s.substr(begin, end - begin);
+    return s;
 }
 
 }  // namespace razad_shared::text

@@ -1,13 +1,15 @@
 #pragma once
-// Small text helpers shared by every layer.
+// Small helpers for UTF-8 text as the user sees it.
+#include <cstddef>
 #include <string_view>
 
 namespace razad_shared::text {
 
-// Whether the code point counts as white space (the Unicode White_Space property).
-bool is_space(char32_t c);
+// Number of characters (Unicode scalar values) of UTF-8 text: every byte that does not continue
+// a sequence starts one.
+std::size_t char_count(std::string_view s);
 
-// `s` without leading and trailing Unicode white space. Invalid UTF-8 is never trimmed.
+// The text without leading and trailing Unicode white space.
 std::string_view trim(std::string_view s);
 
 }  // namespace razad_shared::text

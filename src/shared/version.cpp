@@ -3,57 +3,11 @@
 #include <charconv>
 
 #include "platform/build.h"
+#include "shared/text.h"
 
 namespace razad_shared {
 
 namespace {
-
-// The code point of the UTF-8 character that starts at s[i] and its length in bytes; a byte that
-// starts no valid character gives U+FFFD with length 1.
-struct Char {
-    char32_t code;
-    std::size_t length;
-};
-
-Char char_at(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) return {c, 1};
-    constexpr Char invalid{0xFFFD, 1};
-    std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return invalid;
-    char32_t code = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return invalid;
-        code = (code << 6) | (b(i + k) & 0x3F);
-    }
-    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[n]) return invalid;  // overlong form
-    return {code, n};
-}
-
-// Unicode's White_Space characters.
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty()) {
-        Char c = char_at(s, 0);
-        if (!is_space(c.code)) break;
-        s.remove_prefix(c.length);
-    }
-    while (!s.empty()) {
-        // Step back to the first byte of the last character.
-        std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        Char c = char_at(s, start);
-        if (start + c.length != s.size() || !is_space(c.code)) break;
-        s.remove_suffix(c.length);
-    }
-    return s;
-}
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -72,7 +26,7 @@ std::optional<std::uint64_t> number(std::string_view piece) {
 std::string_view program_version() { return RAZAD_VERSION; }
 
 std::string commit_short(std::string_view commit) {
-    std::string_view c = trim(commit);
+    std::string_view c = text::trim(commit);
     if (c.size() < 7) return {};
     for (char ch : c)
         if (!is_hex(ch)) return {};
@@ -91,7 +45,7 @@ std::string version_label(std::string_view commit) {
 std::string version_label() { return version_label(razad_platform::build_commit()); }
 
 std::optional<VersionParts> is_newer_parts(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = text::trim(text);
     while (!s.empty() && s.front() == 'v') s.remove_prefix(1);
     s = s.substr(0, s.find_first_of("-+"));
 
