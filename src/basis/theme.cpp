@@ -188,7 +188,8 @@ void build_fonts(State& st) {
     ImFontAtlas* atlas = io.Fonts;
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    atlas->FontBuilderFlags = 0;
+    // Unhinted: hinting rounds the narrow word space of these fonts down to a pixel or two.
+    atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_NoHinting;
     auto add = [&](std::string_view data, float size, const ImWchar* ranges, bool merge) {
         ImFontConfig cfg;
         cfg.FontDataOwnedByAtlas = false;
