@@ -22,15 +22,25 @@ using razad_shared::delta::ElemKey;
 // ---------------------------------------------------------------------------------------------
 // Sealed files
 
+namespace {
+
+// The protection takes at most a 32-bit count of bytes.
+bool too_large(std::size_t size) { return size >= (std::uint64_t{1} << 32); }
+
+razad_platform::Error unprotect_failure() { return fail("Entschlüsseln fehlgeschlagen (anderer Windows-Benutzer?)"); }
+
+}  // namespace
+
 namespace protect {
 
 Result<std::string> call(std::string_view data, Direction direction) {
-    if (data.size() >= (std::uint64_t{1} << 32)) return fail("Datei zu gross");
-    bool protecting = direction == Direction::Protect;
-    auto out = protecting ? razad_platform::seal(data) : razad_platform::unseal(data);
-    if (!out)
-        return fail(protecting ? "Verschlüsseln fehlgeschlagen" : "Entschlüsseln fehlgeschlagen (anderer Windows-Benutzer?)");
-    return out;
+    if (too_large(data.size())) return fail("Datei zu gross");
+    if (direction == Direction::Unprotect) {
+        auto out = razad_platform::unseal(data);
+        return out ? std::move(out) : unprotect_failure();
+    }
+    auto out = razad_platform::seal(data);
+    return out ? std::move(out) : fail("Verschlüsseln fehlgeschlagen");
 }
 
 Result<Sealed> seal(std::string_view data) {
@@ -55,7 +65,12 @@ Result<std::string> read_sealed_as(const fs::path& path, bool strict) {
     auto bytes = razad_platform::read_bytes(path);
     if (!bytes) return bytes;
     std::string_view all = *bytes;
-    if (all.starts_with(kSealedHeader)) return protect::open(all.substr(kSealedHeader.size()));
+    if (all.starts_with(kSealedHeader)) {
+        // Unprotected where it was read: no second buffer of the file's size.
+        if (too_large(all.size() - kSealedHeader.size())) return fail("Datei zu gross");
+        if (!razad_platform::unseal_in_place(*bytes, kSealedHeader.size())) return unprotect_failure();
+        return bytes;
+    }
     if (strict) return fail("Datei nicht mit dem Windows-Konto verschlüsselt");
     if (!all.starts_with(kPlainHeader)) return fail("Unbekanntes Dateiformat");
     bytes->erase(0, kPlainHeader.size());

@@ -150,6 +150,27 @@ bool in_chunks(std::string_view from, unsigned char* to, Update update) {
 
 Error unseal_error() { return fail("Daten passen nicht zum Schlüssel dieses Benutzers oder sind beschädigt"); }
 
+// Decrypts the body of a sealed blob (at least nonce and tag long) into `out`, which may be the
+// body itself, and checks the tag.
+Status open_blob(std::string_view blob, unsigned char* out) {
+    Key key;
+    KeyGuard guard{key};
+    if (auto loaded = load_key(key); !loaded) return loaded;
+    std::string_view body = blob.substr(kNonceSize, blob.size() - kNonceSize - kTagSize);
+    std::array<unsigned char, kTagSize> tag;
+    blob.copy(reinterpret_cast<char*>(tag.data()), kTagSize, blob.size() - kTagSize);
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    int tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes_of(blob)) != 1 ||
+        !in_chunks(body, out, [&](unsigned char* to, int* len, const unsigned char* from, int n) {
+            return EVP_DecryptUpdate(ctx.get(), to, len, from, n);
+        }) ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), out + body.size(), &tail) != 1)
+        return unseal_error();
+    return {};
+}
+
 }  // namespace
 
 Result<fs::path> seal_key_path() {
@@ -181,27 +202,26 @@ Result<std::string> seal(std::string_view bytes) {
 
 Result<std::string> unseal(std::string_view blob) {
     if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
-    Key key;
-    KeyGuard guard{key};
-    if (auto loaded = load_key(key); !loaded) return std::move(loaded).take_error();
-
-    std::string_view nonce = blob.substr(0, kNonceSize);
-    std::string_view body = blob.substr(kNonceSize, blob.size() - kNonceSize - kTagSize);
-    std::array<unsigned char, kTagSize> tag;
-    blob.copy(reinterpret_cast<char*>(tag.data()), kTagSize, blob.size() - kTagSize);
-    std::string out(body.size(), '\0');
-    Ctx ctx(EVP_CIPHER_CTX_new());
-    int tail = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes_of(nonce)) != 1 ||
-        !in_chunks(body, bytes_of(out), [&](unsigned char* to, int* len, const unsigned char* from, int n) {
-            return EVP_DecryptUpdate(ctx.get(), to, len, from, n);
-        }) ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), bytes_of(out) + out.size(), &tail) != 1) {
+    std::string out(blob.size() - kNonceSize - kTagSize, '\0');
+    if (auto opened = open_blob(blob, bytes_of(out)); !opened) {
         OPENSSL_cleanse(out.data(), out.size());
-        return unseal_error();
+        return std::move(opened).take_error();
     }
     return out;
+}
+
+Status unseal_in_place(std::string& buffer, std::size_t offset) {
+    std::string_view blob = std::string_view(buffer).substr(std::min(offset, buffer.size()));
+    if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
+    std::size_t body = offset + kNonceSize;
+    if (auto opened = open_blob(blob, bytes_of(buffer) + body); !opened) {
+        OPENSSL_cleanse(buffer.data(), buffer.size());
+        buffer.clear();
+        return opened;
+    }
+    buffer.resize(buffer.size() - kTagSize);
+    buffer.erase(0, body);
+    return {};
 }
 
 }  // namespace razad_platform
