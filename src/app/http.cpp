@@ -16,7 +16,7 @@ using razad_platform::fail;
 namespace {
 
 constexpr std::size_t kHighWater = 1 << 20;  // unread body bytes before the transfer pauses
-constexpr long kCurlBuffer = 256 * 1024;
+constexpr long kCurlBuffer = 64 * 1024;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -135,6 +135,10 @@ struct Response::Impl {
     std::shared_ptr<BodySource> body;
     std::string pending;
     std::size_t pending_at = 0;
+    // The buffer of a waiting read: body bytes go there first, without a copy through `pending`.
+    char* direct = nullptr;
+    std::size_t direct_cap = 0;
+    std::size_t direct_len = 0;
     std::vector<std::string> secrets;
 
     ~Impl() {
@@ -205,8 +209,14 @@ struct Response::Impl {
 
     static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self) {
         auto* s = static_cast<Impl*>(self);
-        std::size_t bytes = size * n;
-        if (s->unread() >= kHighWater) {
+        const std::size_t bytes = size * n;
+        std::size_t taken = 0;
+        if (s->direct && s->unread() == 0) {
+            taken = std::min(bytes, s->direct_cap - s->direct_len);
+            std::memcpy(s->direct + s->direct_len, data, taken);
+            s->direct_len += taken;
+            if (taken == bytes) return bytes;
+        } else if (s->unread() >= kHighWater) {
             s->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -214,7 +224,7 @@ struct Response::Impl {
             s->pending.clear();
             s->pending_at = 0;
         }
-        s->pending.append(data, bytes);
+        s->pending.append(data + taken, bytes - taken);
         return bytes;
     }
 
@@ -432,11 +442,16 @@ Result<std::size_t> Response::read(char* out, std::size_t n) {
     if (!impl_ || impl_->generation != generation_) return std::size_t{0};
     Impl& s = *impl_;
     if (s.unread() == 0 && !s.done) {
+        s.direct = out;
+        s.direct_cap = n;
+        s.direct_len = 0;
         if (s.paused) {
             s.paused = false;
             curl_easy_pause(s.easy, CURLPAUSE_CONT);
         }
-        s.drive([&] { return s.unread() > 0; });
+        s.drive([&] { return s.direct_len > 0 || s.unread() > 0; });
+        s.direct = nullptr;
+        if (s.direct_len > 0) return s.direct_len;
     }
     if (s.unread() > 0) {
         std::size_t k = std::min(n, s.unread());

@@ -58,6 +58,8 @@ Result<std::string> read_with_progress(http::Response& response, std::atomic<std
                                        std::uint64_t limit) {
     std::vector<char> buffer(kChunk);
     std::string out;
+    if (auto announced = response.content_length(); announced && *announced <= limit)
+        out.reserve(static_cast<std::size_t>(*announced));
     for (;;) {
         auto got = response.read(buffer.data(), buffer.size());
         if (!got) return fail(got.error());
