@@ -24,6 +24,14 @@
 // with the values numbered 0, 1, 2, … in the order of the names. Other types get a
 // specialisation of `Codec<T>` with `static void write(Writer&, const T&)` and
 // `static void read(Element, T&)`.
+//
+// A record read from the array form may end early: values behind its end keep their defaults,
+// a missing required (or in_array) value fails with "missing field `key`". A record that declares
+//
+//     static constexpr bool json_counted_array = true;
+//
+// fails instead with its field count when the array ends before such a value or holds too many
+// values: "invalid length 1, expected struct Entry with 7 elements".
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -57,6 +65,9 @@ enum FieldFlags : unsigned {
     skip_default = 2u,
     // Reading: null is taken as the default value also for a field that is not optional.
     null_as_default = 4u,
+    // Reading the array form: the value must be given although an object may leave its key out
+    // (an absent optional is then given as null).
+    in_array = 8u,
 };
 
 template <class C, class M>

@@ -38,6 +38,10 @@ void missing_field(std::string_view key) { throw ReadError("missing field `" + s
 
 void duplicate_field(std::string_view key) { throw ReadError("duplicate field `" + std::string(key) + "`"); }
 
+std::string expected_elements(std::string expected, std::size_t n) {
+    return expected + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+}
+
 void invalid_length(std::size_t got, std::string_view expected) {
     throw ReadError("invalid length " + std::to_string(got) + ", expected " + std::string(expected));
 }

@@ -6,7 +6,7 @@
 // - null only for optional values (and fields marked null_as_default);
 // - integers with the width and sign of their field: a fraction or an out-of-range value fails;
 // - a record may also be given as an array of its values in key order (trailing values of keys
-//   that are not required may be missing);
+//   that are neither required nor flagged in_array may be missing);
 // - a named enum reads from its name or from {"name": null};
 // - one failing element fails the whole list and the whole record.
 //
@@ -135,9 +135,20 @@ std::string expected_record() {
     return name.empty() ? std::string("a map") : "struct " + std::string(name);
 }
 
+// "struct Wall with 11 elements" ("with 1 element").
+std::string expected_elements(std::string expected, std::size_t n);
+
+template <Record T>
+constexpr bool counted_array() {
+    if constexpr (requires { T::json_counted_array; })
+        return T::json_counted_array;
+    else
+        return false;
+}
+
 // Calls fn(field, index) for each declared field in order until fn returns true.
 template <class Fields, class Fn>
-bool find_field(const Fields& fields, Fn&& fn) {
+constexpr bool find_field(const Fields& fields, Fn&& fn) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (fn(std::get<I>(fields), I) || ...);
     }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
@@ -148,9 +159,9 @@ void read_record(Element e, T& out) {
     static constexpr auto fields = T::json_fields();
     constexpr std::size_t N = std::tuple_size_v<decltype(fields)>;
     static_assert(N <= 64, "records have at most 64 fields");
-    auto check_required = [](std::uint64_t seen) {
+    auto check_required = [](std::uint64_t seen, unsigned needed) {
         find_field(fields, [&](const auto& f, std::size_t i) {
-            if ((f.flags & required) && !(seen >> i & 1)) missing_field(f.key);
+            if ((f.flags & needed) && !(seen >> i & 1)) missing_field(f.key);
             return false;
         });
     };
@@ -166,13 +177,13 @@ void read_record(Element e, T& out) {
                 return true;
             });
         }
-        check_required(seen);
+        check_required(seen, required);
         return;
     }
     if (e.type() == ElementType::ARRAY) {
         auto arr = as_array(e);
         std::size_t n = arr.size();
-        if (n > N) invalid_length(n, expected_record<T>());
+        if (!counted_array<T>() && n > N) invalid_length(n, expected_record<T>());
         auto it = arr.begin();
         find_field(fields, [&](const auto& f, std::size_t i) {
             if (i >= n) return true;
@@ -180,7 +191,20 @@ void read_record(Element e, T& out) {
             ++it;
             return false;
         });
-        check_required(n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+        if constexpr (counted_array<T>()) {
+            // The values read so far were sound; now the length: up to the last value that must
+            // be given, and no more values than fields.
+            constexpr std::size_t least = [] {
+                std::size_t k = 0;
+                find_field(fields, [&](const auto& f, std::size_t i) {
+                    if (f.flags & (required | in_array)) k = i + 1;
+                    return false;
+                });
+                return k;
+            }();
+            if (n < least || n > N) invalid_length(n, expected_elements(expected_record<T>(), N));
+        }
+        check_required(n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1, required | in_array);
         return;
     }
     invalid_type(e, expected_record<T>());

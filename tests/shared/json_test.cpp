@@ -58,6 +58,27 @@ struct Counter {
     static constexpr auto json_fields() { return std::tuple{json::field("n", &Counter::n, json::required)}; }
 };
 
+// Array form counted by fields: `limit` must be given there, `extra` may be left off.
+struct Entry {
+    std::string id;
+    std::optional<std::uint32_t> limit;
+    bool extra = true;
+    static constexpr std::string_view json_name = "Entry";
+    static constexpr bool json_counted_array = true;
+    static constexpr auto json_fields() {
+        using namespace json;
+        return std::tuple{field("id", &Entry::id, required), field("limit", &Entry::limit, in_array),
+                          field("extra", &Entry::extra)};
+    }
+};
+
+struct Single {
+    std::string code;
+    static constexpr std::string_view json_name = "Single";
+    static constexpr bool json_counted_array = true;
+    static constexpr auto json_fields() { return std::tuple{json::field("code", &Single::code, json::required)}; }
+};
+
 std::string dbl(double v) {
     std::string s;
     json::append_double(s, v);
@@ -203,6 +224,34 @@ TEST(JsonReader, Strictness) {
     EXPECT_EQ(arr->items.at(0).count, 3u);
     EXPECT_EQ(arr->colour, Colour::Blue);
     EXPECT_EQ(arr->level, -85) << "a key missing at the end takes its default";
+}
+
+TEST(JsonReader, ArrayFormCountedByFields) {
+    struct Case {
+        const char* text;
+        const char* error;  // empty: reads
+    } cases[] = {
+        {R"(["a",null])", ""},
+        {R"(["a",5,false])", ""},
+        {R"({"id":"a"})", ""},
+        {R"(["a"])", "invalid length 1, expected struct Entry with 3 elements"},
+        {R"([])", "invalid length 0, expected struct Entry with 3 elements"},
+        {R"(["a",1,true,0])", "invalid length 4, expected struct Entry with 3 elements"},
+        {R"(["a","1"])", "invalid type: string \"1\", expected u32"},
+        {R"([1])", "invalid type: integer `1`, expected a string"},
+        {R"(["a",1,"x",0])", "invalid type: string \"x\", expected a boolean"},
+    };
+    for (const auto& c : cases) {
+        auto r = json::from_text<Entry>(c.text);
+        EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.text;
+    }
+    auto r = json::from_text<Entry>(R"(["a",7])");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->limit, 7u);
+    EXPECT_TRUE(r->extra) << "a value left off at the end keeps its default";
+
+    EXPECT_EQ(json::from_text<Single>("[]").error(), "invalid length 0, expected struct Single with 1 element");
+    EXPECT_EQ(json::from_text<Single>(R"(["x"])")->code, "x");
 }
 
 TEST(JsonReader, UnsignedThirtyTwoBitRange) {
