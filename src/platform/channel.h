@@ -123,9 +123,12 @@ public:
     explicit operator bool() const { return s_ != nullptr; }
     void reset() {
         if (!s_) return;
-        std::lock_guard lock(s_->mutex);
-        s_->receiver_alive = false;
-        s_->queue.clear();
+        std::deque<T> dropped;  // destroyed after unlocking: a value may hold a sender of this channel
+        {
+            std::lock_guard lock(s_->mutex);
+            s_->receiver_alive = false;
+            dropped.swap(s_->queue);
+        }
         s_.reset();
     }
 

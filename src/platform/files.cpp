@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace razad_platform {
@@ -103,6 +104,13 @@ Result<std::string> read_file(const fs::path& path) {
     }
     ::close(fd);
     return out;
+}
+
+std::string first_line(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
 }
 
 }  // namespace razad_platform

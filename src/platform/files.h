@@ -17,6 +17,10 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 // The whole file; fails with "Datei nicht lesbar: <path>: <cause>".
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// The first line of a small text file (a kernel attribute such as "/sys/…/online") without its
+// line break; empty when the file cannot be read.
+std::string first_line(const std::filesystem::path& path);
+
 // `n` random bytes from the kernel as lower-case hex (2n digits).
 std::string random_hex(std::size_t n_bytes);
 

@@ -19,9 +19,11 @@ std::string exception_text(std::exception_ptr e);
 std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error = {});
 
 // Starts a one-shot thread that sends the value of `job()` into the returned receiver. When `job`
-// throws, `on_error(text)` is sent instead. The thread is detached; it ends after sending.
-template <class F, class T = std::invoke_result_t<F&>>
-Receiver<T> spawn_job(F job, std::function<T(const std::string&)> on_error) {
+// throws, `on_error(text)` is sent instead; when that throws as well, nothing is sent and the
+// receiver sees the channel disconnected. The thread is detached; it ends after sending.
+template <class F, class E, class T = std::invoke_result_t<F&>>
+    requires std::is_convertible_v<std::invoke_result_t<E&, const std::string&>, T>
+Receiver<T> spawn_job(F job, E on_error) {
     auto [tx, rx] = channel<T>();
     std::thread([job = std::move(job), on_error = std::move(on_error), tx = std::move(tx)]() mutable {
         try {

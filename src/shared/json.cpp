@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "shared/text.h"
+
 namespace razad_shared::json {
 
 namespace {
@@ -56,7 +58,7 @@ void layout_scientific(std::string& out, const char* first, const char* last) {
     out.push_back(exp < 0 ? '-' : '+');
     char buf[8];
     auto r = std::to_chars(buf, buf + sizeof buf, exp < 0 ? -exp : exp);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 template <class F>
@@ -85,29 +87,6 @@ constexpr std::array<unsigned char, 256> make_classes() {
 }
 constexpr auto kClasses = make_classes();
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
-    unsigned char c = b(i);
-    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(i + 1) || !cont(i + 2)) return 0;
-        unsigned char c1 = b(i + 1);
-        if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-        if (c == 0xED && c1 >= 0xA0) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-        unsigned char c1 = b(i + 1);
-        if (c == 0xF0 && c1 < 0x90) return 0;
-        if (c == 0xF4 && c1 >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void append_double(std::string& out, double v) { append_floating(out, v); }
@@ -125,9 +104,9 @@ void append_string(std::string& out, std::string_view s) {
             continue;
         }
         if (cls == 2) {
-            std::size_t len = utf8_length(s, i);
-            if (len) {
-                i += len;
+            text::Utf8Step step = text::utf8_step(s, i);
+            if (step.valid) {
+                i += step.length;
                 continue;
             }
             out.append(s.data() + run, i - run);
@@ -159,39 +138,6 @@ void append_string(std::string& out, std::string_view s) {
 void Writer::newline(std::size_t depth) {
     out_.push_back('\n');
     out_.append(2 * depth, ' ');
-}
-
-void Writer::value_prefix() {
-    if (after_key_) {
-        after_key_ = false;
-        return;
-    }
-    if (has_items_.empty()) return;
-    if (has_items_.back()) out_.push_back(',');
-    has_items_.back() = true;
-    if (pretty_) newline(has_items_.size());
-}
-
-void Writer::key(std::string_view k) {
-    if (has_items_.back()) out_.push_back(',');
-    has_items_.back() = true;
-    if (pretty_) newline(has_items_.size());
-    append_string(out_, k);
-    out_ += pretty_ ? ": " : ":";
-    after_key_ = true;
-}
-
-void Writer::open(char c) {
-    value_prefix();
-    out_.push_back(c);
-    has_items_.push_back(false);
-}
-
-void Writer::close(char c) {
-    bool had = has_items_.back();
-    has_items_.pop_back();
-    if (pretty_ && had) newline(has_items_.size());
-    out_.push_back(c);
 }
 
 }  // namespace razad_shared::json

@@ -154,7 +154,7 @@ public:
         value_prefix();
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, i);
-        out_.append(buf, r.ptr);
+        out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
     }
     void number(double d) { value_prefix(); append_double(out_, d); }
     void number(float f) { value_prefix(); append_float(out_, f); }
@@ -166,23 +166,103 @@ public:
     void end_object() { close('}'); }
     void begin_array() { open('['); }
     void end_array() { close(']'); }
-    void key(std::string_view k);
+    // A member's key, escaped as any string.
+    void key(std::string_view k) {
+        member_prefix();
+        append_string(out_, k);
+        key_suffix();
+    }
+    // A declared field's key, given as the text `,"key":` (the key needs no escaping): compact
+    // output takes it whole, or without the comma for the first member.
+    void declared_key(std::string_view comma_key_colon) {
+        if (pretty_) {
+            member_prefix();
+            out_.append(comma_key_colon.data() + 1, comma_key_colon.size() - 2);
+            key_suffix();
+            return;
+        }
+        std::size_t skip = has_items_ ? 0 : 1;
+        out_.append(comma_key_colon.data() + skip, comma_key_colon.size() - skip);
+        has_items_ = true;
+        after_key_ = true;
+    }
 
     bool pretty() const { return pretty_; }
     std::string& out() { return out_; }
 
 private:
-    void value_prefix();
-    void open(char c);
-    void close(char c);
+    // Before a value: nothing after a key, else the separator and (pretty) the line break.
+    void value_prefix() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (depth_ > 0) member_prefix();
+    }
+    void member_prefix() {
+        if (has_items_) out_.push_back(',');
+        has_items_ = true;
+        if (pretty_) newline(depth_);
+    }
+    void key_suffix() {
+        if (pretty_)
+            out_.append(": ", 2);
+        else
+            out_.push_back(':');
+        after_key_ = true;
+    }
+    void open(char c) {
+        value_prefix();
+        out_.push_back(c);
+        ++depth_;
+        has_items_ = false;
+    }
+    void close(char c) {
+        --depth_;
+        if (pretty_ && has_items_) newline(depth_);
+        out_.push_back(c);
+        has_items_ = true;  // the container is an item of its parent
+    }
     void newline(std::size_t depth);
 
     std::string& out_;
     bool pretty_;
     bool after_key_ = false;
-    // Per open container: whether it has an element yet.
-    std::vector<bool> has_items_;
+    // Whether the innermost open container has an element yet.
+    bool has_items_ = false;
+    std::size_t depth_ = 0;
 };
+
+namespace detail {
+
+// The text `,"key":` of a declared key, built when compiling.
+struct DeclaredKey {
+    std::array<char, 68> text{};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return {text.data(), size}; }
+};
+
+constexpr DeclaredKey declared_key(std::string_view key) {
+    DeclaredKey out;
+    // Declared keys are written without escaping: printable ASCII without '"' and '\\'.
+    if (key.size() > out.text.size() - 4) throw "declared key too long";
+    for (char c : key)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') throw "declared key needs escaping";
+    out.text[out.size++] = ',';
+    out.text[out.size++] = '"';
+    for (char c : key) out.text[out.size++] = c;
+    out.text[out.size++] = '"';
+    out.text[out.size++] = ':';
+    return out;
+}
+
+template <Record T>
+constexpr auto declared_keys() {
+    return std::apply([](const auto&... f) { return std::array<DeclaredKey, sizeof...(f)>{declared_key(f.key)...}; },
+                      T::json_fields());
+}
+
+}  // namespace detail
 
 template <class T>
 void write_value(Writer& w, const T& v);
@@ -216,7 +296,7 @@ const T& default_record() {
 }
 
 template <class C, class M>
-void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
+void write_field(Writer& w, const C& rec, const Field<C, M>& f, std::string_view key_text) {
     const M& value = rec.*(f.member);
     if (f.skip_if && f.skip_if(rec)) return;
     if (f.flags & skip_default) {
@@ -228,7 +308,7 @@ void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
             if (value == default_record<C>().*(f.member)) return;
         }
     }
-    w.key(f.key);
+    w.declared_key(key_text);
     write_value(w, value);
 }
 
@@ -237,7 +317,10 @@ void write_field(Writer& w, const C& rec, const Field<C, M>& f) {
 template <Record T>
 void write_fields(Writer& w, const T& v) {
     static constexpr auto fields = T::json_fields();
-    std::apply([&](const auto&... f) { (detail::write_field(w, v, f), ...); }, fields);
+    static constexpr auto keys = detail::declared_keys<T>();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (detail::write_field(w, v, std::get<I>(fields), keys[I].view()), ...);
+    }(std::make_index_sequence<keys.size()>{});
 }
 
 template <class T>

@@ -8,11 +8,14 @@
 // - a record may also be given as an array of its values in key order (trailing values of keys
 //   that are neither required nor flagged in_array may be missing);
 // - a named enum reads from its name or from {"name": null};
-// - one failing element fails the whole list and the whole record.
+// - one failing element fails the whole list and the whole record;
+// - a record that declares `using json_read_as = Raw;` and `static T from(Raw&&)` is read as Raw
+//   and then converted (a form that accepts more than the writer produces).
 //
 // Include this only in .cpp files: simdjson is a large header.
 #include <simdjson.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -61,25 +64,24 @@ std::string_view integer_name() {
 template <class I>
 void read_integer(Element e, I& out) {
     using L = std::numeric_limits<I>;
+    // The common case in one step; anything else is sorted out below for the message.
+    if constexpr (std::is_signed_v<I>) {
+        std::int64_t v = 0;
+        if (e.get_int64().get(v) == simdjson::SUCCESS && v >= static_cast<std::int64_t>(L::min()) &&
+            v <= static_cast<std::int64_t>(L::max())) {
+            out = static_cast<I>(v);
+            return;
+        }
+    } else {
+        std::uint64_t v = 0;
+        if (e.get_uint64().get(v) == simdjson::SUCCESS && v <= static_cast<std::uint64_t>(L::max())) {
+            out = static_cast<I>(v);
+            return;
+        }
+    }
     switch (e.type()) {
-        case ElementType::INT64: {
-            std::int64_t v = e.get_int64().value_unsafe();
-            if constexpr (std::is_signed_v<I>) {
-                if (v < static_cast<std::int64_t>(L::min()) || v > static_cast<std::int64_t>(L::max()))
-                    invalid_value(e, integer_name<I>());
-            } else {
-                if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(L::max()))
-                    invalid_value(e, integer_name<I>());
-            }
-            out = static_cast<I>(v);
-            return;
-        }
-        case ElementType::UINT64: {
-            std::uint64_t v = e.get_uint64().value_unsafe();
-            if (v > static_cast<std::uint64_t>(L::max())) invalid_value(e, integer_name<I>());
-            out = static_cast<I>(v);
-            return;
-        }
+        case ElementType::INT64:
+        case ElementType::UINT64: invalid_value(e, integer_name<I>());
         default: invalid_type(e, integer_name<I>());
     }
 }
@@ -92,6 +94,13 @@ void read_floating(Element e, F& out) {
         case ElementType::DOUBLE: out = static_cast<F>(e.get_double().value_unsafe()); return;
         default: invalid_type(e, std::is_same_v<F, float> ? "f32" : "f64");
     }
+}
+
+// Whether `text` equals the N characters at `expected`. With N known when compiling, the
+// comparison is a few inlined loads instead of a library call.
+template <std::size_t N>
+inline bool same_text(std::string_view text, const char* expected) {
+    return text.size() == N && std::memcmp(text.data(), expected, N) == 0;
 }
 
 [[noreturn]] void missing_field(std::string_view key);
@@ -114,13 +123,10 @@ void read_enum(Element e, E& out) {
     } else {
         invalid_type(e, "a unit variant");
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            out = static_cast<E>(i);
-            return;
-        }
-    }
-    unknown_variant(name, names.data(), names.size());
+    bool found = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return ((same_text<names[I].size()>(name, names[I].data()) && (out = static_cast<E>(I), true)) || ...);
+    }(std::make_index_sequence<names.size()>{});
+    if (!found) unknown_variant(name, names.data(), names.size());
 }
 
 template <class C, class M>
@@ -167,15 +173,23 @@ void read_record(Element e, T& out) {
     };
     if (e.type() == ElementType::OBJECT) {
         std::uint64_t seen = 0;
+        std::size_t next = 0;  // keys usually come in declaration order: look from the next one on
         for (auto kv : as_object(e)) {
             std::string_view key = kv.key;
-            find_field(fields, [&](const auto& f, std::size_t i) {
-                if (f.key != key) return false;
-                if (seen >> i & 1) duplicate_field(key);
-                seen |= std::uint64_t{1} << i;
-                read_field(kv.value, out, f);
+            // Each declared key is a constant here, so its comparison is inlined.
+            auto take = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+                if (!same_text<std::get<I>(fields).key.size()>(key, std::get<I>(fields).key.data())) return false;
+                if (seen >> I & 1) duplicate_field(key);
+                seen |= std::uint64_t{1} << I;
+                next = I + 1;
+                read_field(kv.value, out, std::get<I>(fields));
                 return true;
-            });
+            };
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                std::size_t from = next;
+                ((I >= from && take(std::integral_constant<std::size_t, I>{})) || ...) ||
+                    ((I < from && take(std::integral_constant<std::size_t, I>{})) || ...);
+            }(std::make_index_sequence<N>{});  // unknown keys match nothing and are skipped
         }
         check_required(seen, required);
         return;
@@ -259,6 +273,10 @@ void read_value(Element e, T& out) {
         out = std::move(map);
     } else if constexpr (NamedEnum<T>) {
         detail::read_enum(e, out);
+    } else if constexpr (requires { typename T::json_read_as; }) {
+        typename T::json_read_as raw{};
+        read_value(e, raw);
+        out = T::from(std::move(raw));
     } else if constexpr (Record<T>) {
         detail::read_record(e, out);
     } else {

@@ -164,6 +164,8 @@ TEST(JsonWriter, CompactAndPrettyFollowTheDeclaration) {
               "      \"count\": 2\n    },\n    {\n      \"name\": \"b\"\n    }\n  ],\n  \"colour\": \"blue\",\n"
               "  \"flag\": true,\n  \"level\": -70,\n  \"rgb\": [\n    1,\n    2,\n    3\n  ]\n}");
     EXPECT_EQ(json::pretty(std::vector<int>{}), "[]");
+    EXPECT_EQ(json::pretty(std::map<std::string, std::vector<int>>{{"a", {}}, {"b\"", {1}}}),
+              "{\n  \"a\": [],\n  \"b\\\"\": [\n    1\n  ]\n}");
 
     auto back = json::from_text<Outer>(json::pretty(o));
     ASSERT_TRUE(back.ok()) << back.error();
@@ -179,6 +181,8 @@ TEST(JsonReader, Strictness) {
         {R"({"id":"a","x":1})", ""},
         {R"({"x":1,"id":"a","unknown":{"deep":[1,{"id":2}]}})", ""},
         {R"({"id":"a","x":1,"id":"b"})", "duplicate field `id`"},
+        {R"({"x":1,"id":"a","x":2})", "duplicate field `x`"},
+        {R"({"flag":true,"x":1,"id":"a","flag":false})", "duplicate field `flag`"},
         {R"({"x":1})", "missing field `id`"},
         {R"({"items":[]})", "missing field `id`"},
         {R"({"id":"a"})", "missing field `x`"},
@@ -274,4 +278,53 @@ TEST(JsonValue, SortedKeysAndSameNumbers) {
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(json::compact(*parsed), R"({"a":[true,null,2.5],"b":1})");
     EXPECT_FALSE(json::parse_value(R"({"a":1,"a":2})").ok());
+}
+
+namespace {
+
+// A record whose reader also accepts an older key: read as the wider form, then converted.
+struct LabelRaw {
+    std::string text;
+    std::optional<std::string> old;
+    static constexpr std::string_view json_name = "LabelRaw";
+    static constexpr auto json_fields() {
+        using namespace json;
+        return std::tuple{field("text", &LabelRaw::text), field("old", &LabelRaw::old)};
+    }
+};
+
+struct Label {
+    std::string text;
+    static constexpr auto json_fields() { return std::tuple{json::field("text", &Label::text)}; }
+    using json_read_as = LabelRaw;
+    static Label from(LabelRaw&& raw) { return Label{raw.old && raw.text.empty() ? *raw.old : raw.text}; }
+};
+
+}  // namespace
+
+TEST(JsonReader, ReadThroughAWiderForm) {
+    struct Case {
+        const char* text;
+        const char* written;  // empty: the read fails
+    } cases[] = {
+        {R"({"text":"a"})", R"({"text":"a"})"},
+        {R"({"old":"b"})", R"({"text":"b"})"},
+        {R"({"text":"a","old":"b"})", R"({"text":"a"})"},
+        {R"(["","c"])", R"({"text":"c"})"},
+        {R"({"old":1})", ""},
+        {R"({"text":"a","text":"a"})", ""},
+    };
+    for (const auto& c : cases) {
+        auto r = json::from_text<Label>(c.text);
+        if (!*c.written) {
+            EXPECT_FALSE(r.ok()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << c.text << ": " << r.error();
+        EXPECT_EQ(json::compact(*r), c.written) << c.text;
+    }
+    auto list = json::from_text<std::vector<Label>>(R"([{"old":"x"},{"text":"y"}])");
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(json::compact(*list), R"([{"text":"x"},{"text":"y"}])");
+    EXPECT_FALSE(json::from_text<std::vector<Label>>(R"([{"old":"x"},{"old":null,"text":5}])").ok());
 }

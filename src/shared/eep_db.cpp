@@ -1,0 +1,175 @@
+#include "shared/eep_db.h"
+
+#include <razad_embed/eep_json.h>
+
+#include <cmath>
+#include <limits>
+
+#include "shared/json_read.h"
+#include "shared/text.h"
+
+namespace razad_shared::eep_db {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+// The value of a bit group, most significant bit first; none when it lies outside its source.
+std::optional<std::uint64_t> read_bits(std::uint16_t off, std::uint16_t size, bool status,
+                                       std::span<const std::uint8_t> data, std::uint8_t status_byte) {
+    if (size < 1 || size > 64) return std::nullopt;
+    std::span<const std::uint8_t> source = status ? std::span<const std::uint8_t>(&status_byte, 1) : data;
+    std::size_t end = std::size_t{off} + size;
+    if (end > 8 * source.size()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t k = off; k < end; ++k) value = value << 1 | ((source[k / 8] >> (7 - k % 8)) & 1u);
+    return value;
+}
+
+bool holds(const Cond& c, std::span<const std::uint8_t> data, std::uint8_t status) {
+    auto v = read_bits(c.off, c.size, c.status, data, status);
+    return v && *v == c.value;
+}
+
+double linear(const std::array<double, 2>& range, const std::array<double, 2>& scale, double raw) {
+    return (scale[1] - scale[0]) * (raw - range[0]) / (range[1] - range[0]) + scale[0];
+}
+
+bool names_half(std::string_view unit) {
+    return text::find_ascii_ci(unit, "LSB") != std::string_view::npos ||
+           text::find_ascii_ci(unit, "MSB") != std::string_view::npos;
+}
+
+// Every occurrence of `what` removed, left to right, without overlaps.
+void erase_all(std::string& s, std::string_view what) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = s.find(what, from)) != std::string::npos; from = at + what.size())
+        out.append(s, from, at - from);
+    if (from == 0) return;
+    out.append(s, from);
+    s = std::move(out);
+}
+
+}  // namespace
+
+Db read_db(std::string_view document) {
+    auto db = json::from_text<Db>(document);
+    return db ? std::move(db).value() : Db{};
+}
+
+const Db& db() {
+    static const Db database = read_db(razad_embed::eep_json());
+    return database;
+}
+
+const Profile* profile(std::string_view code) {
+    std::string_view wanted = text::trim(code);
+    if (wanted.empty()) return nullptr;
+    for (const Profile& p : db().profiles)
+        if (text::equals_ascii_ci(p.eep, wanted)) return &p;
+    return nullptr;
+}
+
+std::pair<Value, std::string> field_value(const Field& field, std::uint64_t raw) {
+    double x = static_cast<double>(raw);
+    if (field.range && field.scale && std::abs((*field.range)[1] - (*field.range)[0]) >= kEpsilon)
+        return {linear(*field.range, *field.scale, x), field.unit};
+    for (const Item& item : field.items)
+        if (item.value && *item.value == raw) return {item.text, {}};
+    for (const Item& item : field.items) {
+        if (!item.range) continue;
+        auto [a, b] = *item.range;
+        if (x < std::min(a, b) || x > std::max(a, b)) continue;
+        if (item.scale && std::abs(b - a) >= kEpsilon)
+            return {linear(*item.range, *item.scale, x), item.unit.empty() ? field.unit : item.unit};
+        return {item.text, {}};
+    }
+    return {x, field.unit};
+}
+
+std::optional<std::string> split_base(std::string_view text, bool lsb) {
+    std::size_t at = text::find_ascii_ci(text, lsb ? "LSB" : "MSB");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string base(text.substr(0, at));
+    base.append(text.substr(at + 3));
+    erase_all(base, "()");
+    erase_all(base, "( )");
+    std::string_view v = text::trim(base);
+    while (!v.empty() && (v.back() == ',' || v.back() == '-' || v.back() == '_')) v.remove_suffix(1);
+    v = text::trim(v);
+    if (v.empty()) return std::nullopt;
+    return std::string(v);
+}
+
+std::optional<std::size_t> split_partner(const std::vector<Field>& fields, std::size_t i, bool lsb) {
+    // Only names that mention the half can form a pair; the others cost no allocation.
+    if (text::find_ascii_ci(fields[i].name, lsb ? "LSB" : "MSB") == std::string_view::npos) return std::nullopt;
+    auto base = split_base(fields[i].name, lsb);
+    if (!base) return std::nullopt;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+        if (j == i || fields[j].status != fields[i].status) continue;
+        if (text::find_ascii_ci(fields[j].name, lsb ? "MSB" : "LSB") == std::string_view::npos) continue;
+        auto other = split_base(fields[j].name, !lsb);
+        if (other && text::equals_ascii_ci(*other, *base)) return j;
+    }
+    return std::nullopt;
+}
+
+Field merged_field(const Field& msb, const Field& lsb) {
+    Field f;
+    f.name = msb.name;
+    f.short_ = msb.short_;
+    f.status = msb.status;
+    f.off = msb.off;
+    unsigned width = unsigned{msb.size} + lsb.size;
+    f.size = static_cast<std::uint16_t>(width);
+    f.range = lsb.range ? lsb.range : msb.range;
+    if (!f.range && (lsb.scale || msb.scale)) f.range = std::array<double, 2>{0.0, std::ldexp(1.0, static_cast<int>(width)) - 1};
+    f.scale = lsb.scale ? lsb.scale : msb.scale;
+    if (!lsb.unit.empty() && !names_half(lsb.unit))
+        f.unit = lsb.unit;
+    else if (!names_half(msb.unit))
+        f.unit = msb.unit;
+    f.items = lsb.items.empty() ? msb.items : lsb.items;
+    return f;
+}
+
+std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const std::uint8_t> data,
+                                      std::uint8_t status) {
+    std::vector<Datapoint> out;
+    const Case* chosen = nullptr;
+    for (const Case& c : profile.cases) {
+        bool applies = true;
+        for (const Cond& cond : c.cond) applies = applies && holds(cond, data, status);
+        if (applies) {
+            chosen = &c;
+            break;
+        }
+    }
+    if (!chosen) return out;
+    const std::vector<Field>& fields = chosen->fields;
+    auto read = [&](const Field& f) { return read_bits(f.off, f.size, f.status, data, status); };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (split_partner(fields, i, true)) continue;
+        const Field& field = fields[i];
+        auto raw = read(field);
+        if (!raw) continue;
+        if (auto j = split_partner(fields, i, false)) {
+            const Field& lsb = fields[*j];
+            if (auto low = read(lsb)) {
+                std::uint64_t joined = lsb.size >= 64 ? *low : (*raw << lsb.size | *low);
+                auto [value, unit] = field_value(merged_field(field, lsb), joined);
+                out.push_back({split_base(field.name, false).value_or(field.name),
+                               split_base(field.short_, false).value_or(field.short_), std::move(unit),
+                               std::move(value), joined});
+                continue;
+            }
+        }
+        auto [value, unit] = field_value(field, *raw);
+        out.push_back({field.name, field.short_, std::move(unit), std::move(value), *raw});
+    }
+    return out;
+}
+
+}  // namespace razad_shared::eep_db

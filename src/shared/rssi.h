@@ -1,0 +1,34 @@
+#pragma once
+// The signal scale: colours and grades of a dBm value against a reception threshold. Callers pass
+// the project's effective threshold (`model::effective_threshold`).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace razad_shared::rssi {
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The five stops t−15, t−6, t, t+9, t+20, ascending (limited to the 32-bit range).
+std::array<std::int32_t, 5> scale_domain(std::int32_t threshold);
+
+// The colour of a value on the five-stop scale from red (weak) to green (strong); a value that
+// is not finite gets the weakest colour.
+Rgb rssi_rgb(float dbm, std::int32_t threshold);
+
+enum class Grade : std::uint8_t { Excellent, Good, Marginal, Critical, NoValues };
+
+// The grade of a value: −65 and above is excellent whatever the threshold, then good from the
+// threshold, marginal from 8 below it, else critical.
+Grade grade(std::optional<std::int32_t> dbm, std::int32_t threshold);
+
+// "Ausgezeichnet", "Bestanden (Gut)", "Grenzwertig", "Kritisch", "Keine Werte".
+std::string_view label(Grade grade);
+
+}  // namespace razad_shared::rssi

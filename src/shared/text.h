@@ -1,0 +1,40 @@
+#pragma once
+// Small text helpers: UTF-8 checking and lossy decoding, Unicode white space, ASCII letter case.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace razad_shared::text {
+
+// Number of characters (Unicode scalar values) of UTF-8 text: every byte that does not continue
+// a sequence starts one.
+std::size_t char_count(std::string_view s);
+
+// One step through UTF-8 text at s[i]: a valid sequence of `length` bytes, or an invalid one whose
+// `length` is its maximal subpart (the longest start of a well-formed sequence, at least 1 byte).
+struct Utf8Step {
+    std::size_t length = 1;
+    bool valid = false;
+    char32_t code = 0xFFFD;  // the code point, U+FFFD when invalid
+};
+Utf8Step utf8_step(std::string_view s, std::size_t i);
+
+// Bytes read as UTF-8 with every invalid sequence (maximal subpart) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// `s` without Unicode white space at both ends; with `nul` also without NUL characters there.
+std::string_view trim(std::string_view s, bool nul = false);
+
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+std::string to_ascii_upper(std::string_view s);
+
+// Same length and bytes, ASCII letters compared without case.
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+// First position of `needle` in `s` at or after `from`, ASCII letters without case; npos when none.
+std::size_t find_ascii_ci(std::string_view s, std::string_view needle, std::size_t from = 0);
+
+}  // namespace razad_shared::text
