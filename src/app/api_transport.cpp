@@ -14,6 +14,12 @@ namespace {
 constexpr std::uint64_t kErrorBodyLimit = 1 << 20;
 }  // namespace
 
+http::Call prepare(const Session& session, http::Method method, std::string_view path) {
+    http::Call call(method, session.base + std::string(path));
+    call.bearer = session.token;
+    return call;
+}
+
 Result<http::Client> make_client(http::Options options) {
     options.default_headers.push_back({std::string(kApiHeader), std::to_string(kApiLevel), false});
     return http::Client::create(std::move(options));
@@ -63,6 +69,36 @@ Status send_empty(http::Client& client, http::Call call) {
 }
 
 // The answer types of the server calls.
-template Result<razad_shared::json::Value> send_json(http::Client&, http::Call);
+#define RAZAD_SEND_JSON(...) template Result<__VA_ARGS__> send_json(http::Client&, http::Call);
+RAZAD_SEND_JSON(std::vector<model::AuditEntry>)
+RAZAD_SEND_JSON(std::vector<model::LockedUser>)
+RAZAD_SEND_JSON(std::vector<model::UserPublic>)
+RAZAD_SEND_JSON(std::vector<model::PlanVersion>)
+RAZAD_SEND_JSON(std::vector<model::SharedTemplate>)
+RAZAD_SEND_JSON(std::vector<model::Project>)
+RAZAD_SEND_JSON(std::vector<model::PairScan>)
+RAZAD_SEND_JSON(std::vector<model::UserName>)
+RAZAD_SEND_JSON(std::vector<model::Inspector>)
+RAZAD_SEND_JSON(std::vector<model::UserGroup>)
+RAZAD_SEND_JSON(std::vector<razad_shared::walltype::WallType>)
+RAZAD_SEND_JSON(std::vector<razad_shared::walllearn::WallLearned>)
+RAZAD_SEND_JSON(std::vector<razad_shared::walllearn::LearnHistory>)
+RAZAD_SEND_JSON(model::UserPublic)
+RAZAD_SEND_JSON(model::ShareCreated)
+RAZAD_SEND_JSON(model::SlopeDefault)
+RAZAD_SEND_JSON(model::UpdateStatus)
+RAZAD_SEND_JSON(model::LoginResponse)
+RAZAD_SEND_JSON(model::PairingCreated)
+RAZAD_SEND_JSON(model::SystemOverview)
+RAZAD_SEND_JSON(model::RetentionReport)
+RAZAD_SEND_JSON(model::AuditVerifyResult)
+RAZAD_SEND_JSON(model::ProjectAccessList)
+RAZAD_SEND_JSON(model::TotpSetupResponse)
+RAZAD_SEND_JSON(model::TotpEnabledResponse)
+RAZAD_SEND_JSON(model::Project)
+RAZAD_SEND_JSON(model::Settings)
+RAZAD_SEND_JSON(model::UserGroup)
+RAZAD_SEND_JSON(razad_shared::json::Value)
+#undef RAZAD_SEND_JSON
 
 }  // namespace veriroz_razad::api

@@ -1,6 +1,9 @@
 #include "app/http.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/files.h"
 
 namespace veriroz_razad::http {
 
@@ -38,6 +43,27 @@ Result<std::size_t> MemoryBody::read(char* out, std::size_t n) {
     pos_ += k;
     return k;
 }
+
+Result<std::shared_ptr<FileBody>> FileBody::open(const std::string& path) {
+    std::shared_ptr<FileBody> body(new FileBody());
+    body->file_ = std::fopen(path.c_str(), "rb");
+    if (!body->file_) return fail(razad_platform::errno_text(errno));
+    struct stat st {};
+    if (::fstat(::fileno(body->file_), &st) == 0 && S_ISREG(st.st_mode)) body->length_ = static_cast<std::uint64_t>(st.st_size);
+    return body;
+}
+
+FileBody::~FileBody() {
+    if (file_) std::fclose(file_);
+}
+
+Result<std::size_t> FileBody::read(char* out, std::size_t n) {
+    std::size_t k = std::fread(out, 1, n, file_);
+    if (k == 0 && std::ferror(file_)) return fail(razad_platform::errno_text(errno));
+    return k;
+}
+
+bool FileBody::rewind() { return std::fseek(file_, 0, SEEK_SET) == 0; }
 
 Call& Call::json(std::string text) {
     content_type = "application/json";

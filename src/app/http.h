@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,22 @@ public:
 private:
     std::string bytes_;
     std::size_t pos_ = 0;
+};
+
+// The bytes of a file, read as the client sends them.
+class FileBody final : public BodySource {
+public:
+    // Fails with the system's error text when the file cannot be opened.
+    static Result<std::shared_ptr<FileBody>> open(const std::string& path);
+    ~FileBody() override;
+    Result<std::size_t> read(char* out, std::size_t n) override;
+    bool rewind() override;
+    std::optional<std::uint64_t> length() const override { return length_; }
+
+private:
+    FileBody() = default;
+    std::FILE* file_ = nullptr;
+    std::optional<std::uint64_t> length_;
 };
 
 // How long a call may take.
