@@ -1,4 +1,5 @@
-// The API client on loopback: a 64 MiB download read with and without progress counting.
+// The API client on loopback: the worker's round trip for a small JSON call, and a 64 MiB download
+// read with and without progress counting.
 #include <benchmark/benchmark.h>
 
 #include "app/api.h"
@@ -17,6 +18,7 @@ razad_test::ApiServer& server() {
     static razad_test::ApiServer s;
     static bool ready = [] {
         s.answer("GET", "/plan", razad_test::Reply::bytes(std::make_shared<const std::string>(kPlan, 'p')));
+        s.answer("GET", "/api/groups", razad_test::Reply::json(200, nlohmann::json::parse(R"([{"id":"g-1","name":"Team"}])")));
         return true;
     }();
     (void)ready;
@@ -45,6 +47,24 @@ void download(benchmark::State& state, bool counted) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPlan));
 }
+
+// One small JSON request through the worker thread and back, as the frame loop sees it.
+void BM_WorkerRoundTrip(benchmark::State& state) {
+    api::ApiWorker worker = api::ApiWorker::spawn();
+    api::Session session;
+    session.base = server().base();
+    session.token = "tok";
+    for (auto _ : state) {
+        worker.send(api::Request::LoadGroups{session});
+        auto answer = worker.responses.recv();
+        if (!answer || !std::get<api::Response::Groups>(answer->v).result) {
+            state.SkipWithError("keine Antwort");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorkerRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Download64MiB_Counted(benchmark::State& state) { download(state, true); }
 void BM_Download64MiB_Plain(benchmark::State& state) { download(state, false); }

@@ -7,6 +7,8 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -397,6 +399,8 @@ void ApiServer::accept_loop() {
             ::close(fd);
             return;
         }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         open_fds_.push_back(fd);
         connections_.emplace_back([this, fd] { serve(fd); });
     }
