@@ -465,7 +465,7 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 Result<std::size_t> Response::read(char* out, std::size_t n) {
-    if (!impl_ || impl_->generation != generation_) return std::size_t{0};
+    if (!impl_ || impl_->generation != generation_) return fail("Antwort durch eine neue Anfrage beendet");
     Impl& s = *impl_;
     if (s.unread() == 0 && !s.done) {
         s.direct = out;

@@ -144,7 +144,7 @@ public:
     std::optional<std::string> header(std::string_view name) const;
 
     // Up to `n` bytes of the body; 0 once the body is complete. A failure carries the client's
-    // error text (secrets removed).
+    // error text (secrets removed); reading after the client sent the next call fails.
     Result<std::size_t> read(char* out, std::size_t n);
     // The rest of the body; fails when it would pass `limit` bytes ("Antwort grösser als erlaubt")
     // or with the client's error text.
