@@ -31,27 +31,50 @@ constexpr std::size_t index_in() {
     }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
 
-// A request and the answer kind it must get.
+// A request, the answer kind it must get, and whether its work belongs to a module that is not
+// part of this program version yet.
 struct Job {
     Request request;
     std::size_t answer;
     const char* name;
+    bool later = false;
 };
 template <class A>
-Job job(Request r, const char* name) {
-    return Job{std::move(r), index_in<A, Response::Variant>(), name};
+Job job(Request r, const char* name, bool later = false) {
+    return Job{std::move(r), index_in<A, Response::Variant>(), name, later};
+}
+
+constexpr const char* kLater = "In dieser Programmversion noch nicht verfügbar";
+
+// The failure message an answer carries; none for a success or an answer without payload.
+std::optional<std::string> failure_of(Response& answer) {
+    return std::visit(
+        [](auto& x) -> std::optional<std::string> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Response::LoggedIn>) {
+                auto* f = std::get_if<api::LoginFailure>(&x.result);
+                return f ? std::optional<std::string>(f->message) : std::nullopt;
+            } else if constexpr (requires { x.result.ok(); }) {
+                return x.result ? std::nullopt : std::optional<std::string>(x.result.error());
+            } else if constexpr (requires { x.error; }) {
+                return x.error;
+            } else {
+                return std::nullopt;
+            }
+        },
+        answer.v);
 }
 
 // Every request kind once, with the answer kind it must get.
-std::vector<Job> every_request(const api::Session& s, const std::filesystem::path& dir) {
+std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
+                               const std::filesystem::path& dir) {
     using R = Request;
     using A = Response;
     const std::string p = "p-1", f = "main";
     std::vector<Job> jobs;
     jobs.push_back(job<A::LoggedIn>(R::Login{s.base, "anna", kPassword, std::nullopt}, "Login"));
-    jobs.push_back(job<A::Done>(R::Logout{s}, "Logout"));
+    jobs.push_back(job<A::Done>(R::Logout{other}, "Logout"));
     jobs.push_back(job<A::LoggedIn>(R::Resume{s}, "Resume"));
-    jobs.push_back(job<A::Projects>(R::ListProjects{s}, "ListProjects"));
+    jobs.push_back(job<A::Projects>(R::ListProjects{s}, "ListProjects", true));
     jobs.push_back(job<A::SlopeDefault>(R::LoadSlopeDefault{s}, "LoadSlopeDefault"));
     jobs.push_back(job<A::Reported>(R::ReportSlope{s, p, {}}, "ReportSlope"));
     jobs.push_back(job<A::WallLearning>(R::LoadWallLearning{s}, "LoadWallLearning"));
@@ -76,41 +99,41 @@ std::vector<Job> every_request(const api::Session& s, const std::filesystem::pat
     jobs.push_back(job<A::WallTypes>(R::LoadWallTypes{s}, "LoadWallTypes"));
     jobs.push_back(job<A::WallTypes>(R::SaveWallTypes{s, {}}, "SaveWallTypes"));
     jobs.push_back(job<A::ShareCreated>(R::CreateShare{s, p, 168, std::nullopt}, "CreateShare"));
-    jobs.push_back(job<A::FloorPlanSaved>(R::SaveFloorPlan{s, p, std::nullopt, {}, {}, {}, {}, 42}, "SaveFloorPlan"));
-    jobs.push_back(job<A::PlanUploaded>(R::UploadPlan{s, p, f, std::nullopt, "png"}, "UploadPlan"));
+    jobs.push_back(job<A::FloorPlanSaved>(R::SaveFloorPlan{s, p, std::nullopt, {}, {}, {}, {}, 42}, "SaveFloorPlan", true));
+    jobs.push_back(job<A::PlanUploaded>(R::UploadPlan{s, p, f, std::nullopt, "png"}, "UploadPlan", true));
     jobs.push_back(job<A::PlanVersions>(R::LoadPlanVersions{s, p, f}, "LoadPlanVersions"));
-    jobs.push_back(job<A::PlanVersion>(R::LoadPlanVersion{s, p, f, 3}, "LoadPlanVersion"));
+    jobs.push_back(job<A::PlanVersion>(R::LoadPlanVersion{s, p, f, 3}, "LoadPlanVersion", true));
     jobs.push_back(job<A::PlanVersions>(R::CreatePlanVersion{s, p, f}, "CreatePlanVersion"));
-    jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 3}, "DeletePlanVersion"));
+    jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
     jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}}, "LoadFloorImages"));
-    jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan"));
-    jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan"));
-    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
-    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
-    jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut"));
-    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta"));
-    jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy"));
-    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, {}}, "CheckIn"));
-    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, {}}, "PushChanges"));
-    jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap"));
-    jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap"));
+    jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
+    jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
+    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages", true));
+    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors", true));
+    jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
+    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
+    jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
+    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, {}}, "CheckIn", true));
+    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, {}}, "PushChanges", true));
+    jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap", true));
+    jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap", true));
     jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
     jobs.push_back(job<A::InspectorsSaved>(R::SaveInspectors{s, p, {"u-1"}}, "SaveInspectors"));
     jobs.push_back(job<A::Unlocked>(R::Unlock{s, p}, "Unlock"));
     jobs.push_back(job<A::PasswordChanged>(R::ChangePassword{s, kPassword, "Neues-Passwort-2"}, "ChangePassword"));
     jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
     jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
-    jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, kPassword, "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
+    jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
+    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller", true));
     jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
     jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
     jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminCreateGroup{s, "Team"}, "AdminCreateGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminRenameGroup{s, "g-1", "Team", std::nullopt}, "AdminRenameGroup"));
+    jobs.push_back(job<A::AdminDone>(R::AdminRenameGroup{s, group, "Team", std::nullopt}, "AdminRenameGroup"));
     jobs.push_back(job<A::LockedUsers>(R::AdminLockedUsers{s}, "AdminLockedUsers"));
     jobs.push_back(job<A::AdminDone>(R::AdminUnlockUser{s, "u-1"}, "AdminUnlockUser"));
-    jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, "g-1"}, "AdminDeleteGroup"));
+    jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, group}, "AdminDeleteGroup"));
     jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {}}, "AdminCreateUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetPassword{s, "u-1", "Neues-Passwort-3"}, "AdminResetPassword"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetTotp{s, "u-1"}, "AdminResetTotp"));
@@ -164,24 +187,41 @@ protected:
 };
 
 // Every kind of request gets exactly one answer of its kind, in the order sent, whether the server
-// is down or up; a slow first request does not let later ones overtake it.
+// is down or up; a slow first request does not let later ones overtake it. With the server up,
+// every request succeeds but those whose module is not part of this version yet; with it down,
+// every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
-    Reply slow = Reply::json(200, {{"version", "2.5.0"}});
+    server_.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
+    server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
+    server_.add_project({{"id", "p-gone"}, {"name", "Weg"}});
+    const std::string group = server_.add_group("Team");
+    Reply slow = Reply::json(200, {{"db_per_m", 0.5}});
     slow.delay = std::chrono::milliseconds(300);
     server_.answer("GET", "/api/slope/default", slow);
 
     const std::string down = "http://127.0.0.1:" + std::to_string(razad_test::closed_port());
     for (const std::string& base : {down, server_.base()}) {
+        const bool up = base != down;
         api::ApiWorker worker = api::ApiWorker::spawn();
-        std::vector<Job> jobs = every_request(session_for(base, server_.token_for("anna")), dir_);
+        std::vector<Job> jobs = every_request(session_for(base, server_.token_for("chef")),
+                                              session_for(base, server_.token_for("chef")), group, dir_);
         ASSERT_EQ(jobs.size(), 78u);
+        std::vector<std::pair<const char*, bool>> sent;
         for (Job& j : jobs) worker.send(std::move(j.request));
         worker.send(Request::Logout{session_for(base, "x")});  // a marker after the table
         for (const Job& j : jobs) {
             auto answer = worker.responses.recv_for(std::chrono::seconds(60));
             ASSERT_TRUE(answer) << base << ": no answer to " << j.name;
-            EXPECT_EQ(answer->v.index(), j.answer) << base << ": " << j.name;
+            ASSERT_EQ(answer->v.index(), j.answer) << base << ": " << j.name;
+            auto failure = failure_of(*answer);
+            if (j.later) {
+                EXPECT_EQ(failure, kLater) << j.name;
+            } else if (up) {
+                EXPECT_FALSE(failure) << j.name << ": " << *failure;
+            } else if (failure) {
+                EXPECT_TRUE(failure->starts_with("Verbindung fehlgeschlagen: ")) << j.name << ": " << *failure;
+            }
         }
         auto marker = worker.responses.recv_for(std::chrono::seconds(60));
         ASSERT_TRUE(marker);

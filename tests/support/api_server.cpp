@@ -200,6 +200,13 @@ std::string ApiServer::add_project(json project) {
     return id;
 }
 
+std::string ApiServer::add_group(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::string id = "g-" + std::to_string(next_id_++);
+    groups_.push_back({{"id", id}, {"name", name}, {"members", 0}, {"abuse_exempt", false}});
+    return id;
+}
+
 std::optional<json> ApiServer::project(const std::string& id) const {
     std::lock_guard lock(mutex_);
     auto it = projects_.find(id);
@@ -383,6 +390,240 @@ void ApiServer::builtin_routes() {
            auto it = plans_.find(a[0] + "/" + a[1]);
            return it == plans_.end() ? Reply::error(404, "Kein Grundriss") : Reply::bytes(it->second);
        }));
+
+    more_routes();
+}
+
+// Session, account, catalogues, learning reports, sharing, pairing, plan versions and
+// administration: in-memory state where a later call reads it back, fixed well-formed answers
+// elsewhere.
+void ApiServer::more_routes() {
+    using Args = std::vector<std::string>;
+    auto authed = [this](auto body) {
+        return [this, body](const Seen& r, const Args& a) -> Reply {
+            auto user = user_of(r);
+            if (!user) return Reply::error(401, "Nicht angemeldet");
+            return body(*user, r, a);
+        };
+    };
+    auto admin = [this](auto body) {
+        return [this, body](const Seen& r, const Args& a) -> Reply {
+            auto user = user_of(r);
+            if (!user) return Reply::error(401, "Nicht angemeldet");
+            if (user->role != "admin") return Reply::error(403, "Keine Berechtigung");
+            return body(*user, r, a);
+        };
+    };
+    auto fixed = [&](const std::string& method, const std::string& path, Reply reply, bool only_admin = false) {
+        auto body = [reply](const User&, const Seen&, const Args&) { return reply; };
+        if (only_admin)
+            on(method, path, admin(body));
+        else
+            on(method, path, authed(body));
+    };
+    // A stored JSON document, answered by GET and replaced by PUT (which answers it back).
+    auto document = [&](const std::string& path, json initial) {
+        auto doc = std::make_shared<std::map<std::string, json>>();
+        on("GET", path, authed([doc, initial](const User&, const Seen&, const Args& a) {
+               auto it = doc->find(a.empty() ? "" : a[0]);
+               return Reply::json(200, it == doc->end() ? initial : it->second);
+           }));
+        on("PUT", path, authed([doc](const User&, const Seen& r, const Args& a) {
+               json body = json::parse(r.body, nullptr, false);
+               if (body.is_discarded()) return Reply::error(400, "Ungültige Anfrage");
+               (*doc)[a.empty() ? "" : a[0]] = body;
+               return Reply::json(200, body);
+           }));
+    };
+    auto find_user = [this](const std::string& id) {
+        return std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
+    };
+
+    fixed("GET", "/api/slope/default", Reply::json(200, {{"db_per_m", 0.4}, {"floors", 0}, {"samples", 0}}));
+    for (const char* kind : {"slope", "wall-learning", "receiver"}) fixed("PUT", std::string("/api/projects/{}/") + kind, Reply::empty());
+    fixed("GET", "/api/wall-learning/default", Reply::json(200, json::array()));
+    document("/api/projects/{}/access", json::object());
+    document("/api/templates", json::array());
+    document("/api/wall-types", json::array());
+    on("GET", "/api/groups", authed([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
+    on("GET", "/api/users/names", authed([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back({{"id", u.id}, {"username", u.username}, {"display_name", u.display_name}});
+           return Reply::json(200, list);
+       }));
+    on("GET", "/api/inspectors", authed([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back({{"user_id", u.id}, {"name", u.display_name}});
+           return Reply::json(200, list);
+       }));
+    on("PUT", "/api/projects/{}/inspectors", authed([this, find_user](const User&, const Seen& r, const Args& a) {
+           auto it = projects_.find(a[0]);
+           if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+           json ids = json::parse(r.body, nullptr, false);
+           if (!ids.is_array()) return Reply::error(400, "Ungültige Anfrage");
+           json inspectors = json::array();
+           for (const json& id : ids) {
+               auto user = id.is_string() ? find_user(id.get<std::string>()) : users_.end();
+               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+               inspectors.push_back({{"user_id", user->id}, {"name", user->display_name}});
+           }
+           it->second["inspectors"] = inspectors;
+           return Reply::json(200, it->second);
+       }));
+
+    json token_answer{{"token", "t-0"}, {"expires_at", now_text()}};
+    fixed("POST", "/api/projects/{}/pairing", Reply::json(200, token_answer));
+    fixed("DELETE", "/api/projects/{}/pairing", Reply::empty());
+    fixed("GET", "/api/projects/{}/scans", Reply::json(200, json::array()));
+    fixed("DELETE", "/api/projects/{}/scans", Reply::empty());
+    fixed("POST", "/api/projects/{}/shares", Reply::json(200, token_answer));
+    fixed("POST", "/api/auth/capture-pause", Reply::empty());
+
+    on("POST", "/api/auth/password", authed([this, find_user](const User& u, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           auto user = find_user(u.id);
+           if (!body.is_object() || body.value("current_password", "") != user->password)
+               return Reply::error(403, "Aktuelles Passwort falsch");
+           user->password = body.value("new_password", "");
+           std::erase_if(sessions_, [&](const auto& s) { return s.second == u.id && s.first != r.bearer(); });
+           std::string token = "tok-" + std::to_string(next_id_++) + "-" + u.id;
+           sessions_[token] = u.id;
+           return Reply::json(200, {{"token", token}, {"user", user_json(*user)}});
+       }));
+    fixed("POST", "/api/auth/totp/setup", Reply::json(200, {{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", "otpauth://totp/razad"}}));
+    fixed("POST", "/api/auth/totp/enable", Reply::json(200, {{"recovery_codes", {"a1", "b2"}}}));
+    on("POST", "/api/auth/totp/disable", authed([this, find_user](const User& u, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           auto user = find_user(u.id);
+           if (!body.is_object() || body.value("password", "") != user->password) return Reply::error(403, "Passwort falsch");
+           user->totp_code.reset();
+           return Reply::json(200, user_json(*user));
+       }));
+
+    // Plan versions of a floor.
+    auto versions = std::make_shared<std::map<std::string, json>>();
+    auto list_of = [versions](const Args& a) -> json& {
+        json& list = (*versions)[a[0] + "/" + a[1]];
+        if (list.is_null()) list = json::array();
+        return list;
+    };
+    on("GET", "/api/projects/{}/floors/{}/versions", authed([list_of](const User&, const Seen&, const Args& a) {
+           return Reply::json(200, list_of(a));
+       }));
+    on("POST", "/api/projects/{}/floors/{}/versions", authed([list_of](const User& u, const Seen&, const Args& a) {
+           json& list = list_of(a);
+           long long id = list.empty() ? 1 : list.back()["id"].get<long long>() + 1;
+           list.push_back({{"id", id}, {"floor_id", a[1]}, {"created_at", now_text()}, {"created_by", u.display_name}});
+           return Reply::json(200, list_of(a));
+       }));
+    on("DELETE", "/api/projects/{}/floors/{}/versions/{}", authed([list_of](const User&, const Seen&, const Args& a) {
+           json& list = list_of(a);
+           for (auto it = list.begin(); it != list.end(); ++it)
+               if (std::to_string((*it)["id"].get<long long>()) == a[2]) {
+                   list.erase(it);
+                   return Reply::json(200, list);
+               }
+           return Reply::error(404, "Version nicht gefunden");
+       }));
+    on("POST", "/api/projects/{}/floors/{}/versions/{}/restore", authed([this](const User&, const Seen&, const Args& a) {
+           auto it = projects_.find(a[0]);
+           return it == projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
+       }));
+
+    // Administration.
+    on("GET", "/api/admin/users", admin([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back(user_json(u));
+           return Reply::json(200, list);
+       }));
+    on("POST", "/api/admin/users", admin([this](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object() || !body["username"].is_string()) return Reply::error(400, "Ungültige Anfrage");
+           User user{"u-" + std::to_string(next_id_++), body["username"], body.value("password", ""),
+                     body.value("display_name", ""), body.value("role", "viewer"), std::nullopt};
+           users_.push_back(user);
+           return Reply::json(200, user_json(user));
+       }));
+    on("PUT", "/api/admin/users/{}", admin([this, find_user](const User&, const Seen& r, const Args& a) {
+           auto user = find_user(a[0]);
+           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           json body = json::parse(r.body, nullptr, false);
+           if (body.is_object()) {
+               user->display_name = body.value("display_name", user->display_name);
+               user->role = body.value("role", user->role);
+           }
+           return Reply::json(200, user_json(*user));
+       }));
+    auto user_action = [&](const std::string& method, const std::string& path, bool remove) {
+        on(method, path, admin([this, find_user, remove](const User&, const Seen&, const Args& a) {
+               auto user = find_user(a[0]);
+               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+               if (remove) users_.erase(user);
+               return Reply::empty();
+           }));
+    };
+    user_action("DELETE", "/api/admin/users/{}", true);
+    user_action("POST", "/api/admin/users/{}/password", false);
+    user_action("DELETE", "/api/admin/users/{}/totp", false);
+    user_action("POST", "/api/admin/users/{}/unlock", false);
+    fixed("GET", "/api/admin/locked", Reply::json(200, json::array()), true);
+    on("GET", "/api/admin/groups", admin([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
+    on("POST", "/api/admin/groups", admin([this](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object() || !body["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
+           json group{{"id", "g-" + std::to_string(next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
+           groups_.push_back(group);
+           return Reply::json(200, group);
+       }));
+    auto group_action = [&](const std::string& method, bool remove) {
+        on(method, "/api/admin/groups/{}", admin([this, remove](const User&, const Seen& r, const Args& a) {
+               for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+                   if ((*it)["id"] != a[0]) continue;
+                   if (remove) {
+                       groups_.erase(it);
+                   } else {
+                       json body = json::parse(r.body, nullptr, false);
+                       if (body.is_object() && body["name"].is_string()) (*it)["name"] = body["name"];
+                   }
+                   return Reply::empty();
+               }
+               return Reply::error(404, "Gruppe nicht gefunden");
+           }));
+    };
+    group_action("PUT", false);
+    group_action("DELETE", true);
+    auto settings = std::make_shared<json>(json::object());
+    on("GET", "/api/admin/settings", admin([settings](const User&, const Seen&, const Args&) { return Reply::json(200, *settings); }));
+    on("PUT", "/api/admin/settings", admin([settings](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
+           *settings = body;
+           return Reply::json(200, body);
+       }));
+    fixed("POST", "/api/admin/retention/run",
+          Reply::json(200, {{"projects_anonymized", 0}, {"projects_deleted", 0}, {"audit_entries_pruned", 0},
+                            {"share_links_purged", 0}, {"sessions_purged", 0}}),
+          true);
+    fixed("GET", "/api/admin/audit", Reply::json(200, json::array()), true);
+    fixed("GET", "/api/admin/audit/verify", Reply::json(200, {{"ok", true}, {"checked", 0}, {"legacy", 0}}), true);
+    fixed("GET", "/api/admin/learning", Reply::json(200, json::array()), true);
+    fixed("GET", "/api/admin/system", Reply::json(200, system_overview()), true);
+    fixed("POST", "/api/admin/update", Reply::json(200, {{"requested", true}}), true);
+    fixed("POST", "/api/admin/backup", Reply::bytes(std::make_shared<const std::string>("PK backup"), "application/zip"), true);
+    fixed("POST", "/api/admin/restore/inspect", Reply::json(200, {{"token", "restore-1"}, {"projects", json::array()}}), true);
+    fixed("POST", "/api/admin/restore/apply", Reply::json(200, {{"message", "Wiederhergestellt"}}), true);
+}
+
+nlohmann::json ApiServer::system_overview() {
+    json o = json::object();
+    for (const char* text : {"hostname", "os", "kernel", "cpu_model", "server_version"}) o[text] = "test";
+    for (const char* number : {"uptime_secs", "cpu_total", "mem_total", "mem_available", "swap_total", "swap_free",
+                               "db_bytes", "plans_bytes", "plans_files", "users", "projects", "active_sessions",
+                               "sample_interval_secs"})
+        o[number] = 0;
+    o["load"] = {0.0, 0.0, 0.0};
+    for (const char* list : {"cpu_cores", "cpu_history", "mem_history", "disks"}) o[list] = json::array();
+    return o;
 }
 
 // --- Wire ------------------------------------------------------------------------------------

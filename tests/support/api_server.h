@@ -2,8 +2,9 @@
 // A loopback HTTP server speaking the program's server API, for tests and benchmarks: plain http on
 // 127.0.0.1, a free port chosen when it starts, one thread per connection (keep-alive).
 //
-// It keeps users, sessions, projects and plan files in memory and answers the routes of the real
-// API with the statuses the server gives (200, 204, 401, 404, 409, 429). Tests add or replace
+// It keeps users, sessions, groups, projects, locks, plan files and plan versions in memory and
+// answers the routes of the real API with the statuses the server gives (200, 204, 401, 403, 404,
+// 409, 429); administration routes need a user of the role "admin". Tests add or replace
 // routes with `on` (the newest registration wins) to answer 500, delay, redirect (also to http),
 // send bodies larger than announced or trickle a body slowly. Every request is logged.
 #include <nlohmann/json.hpp>
@@ -101,6 +102,8 @@ public:
     // Adds a project (a JSON object of the project record; "id" given or assigned); returns its id.
     std::string add_project(nlohmann::json project);
     std::optional<nlohmann::json> project(const std::string& id) const;
+    // Adds a user group; returns its id.
+    std::string add_group(const std::string& name);
     // The answer of "/api/status"; none answers 404 (then "/api/health" decides).
     void set_status(std::optional<nlohmann::json> status);
     void set_health(bool up);
@@ -120,6 +123,8 @@ private:
         Handler handler;
     };
     void builtin_routes();
+    void more_routes();
+    static nlohmann::json system_overview();
     void accept_loop();
     void serve(int fd);
     Reply dispatch(const Seen& request);
@@ -143,6 +148,7 @@ private:
     std::map<std::string, std::string> sessions_;  // token → user id
     std::map<std::string, int> failed_logins_;     // user name → count
     std::map<std::string, nlohmann::json> projects_;
+    nlohmann::json groups_ = nlohmann::json::array();
     std::map<std::string, std::shared_ptr<const std::string>> plans_;  // "project/floor" → bytes
     std::optional<nlohmann::json> status_;
     bool health_ = true;
