@@ -261,15 +261,18 @@ json ApiServer::user_json(const User& user) const {
 // --- The real API ----------------------------------------------------------------------------
 // Built-in handlers run with the state lock held.
 
+ApiServer::Handler ApiServer::signed_in(UserHandler body, bool admin_only) {
+    return [this, body = std::move(body), admin_only](const Seen& r, const std::vector<std::string>& a) -> Reply {
+        auto user = user_of(r);
+        if (!user) return Reply::error(401, "Nicht angemeldet");
+        if (admin_only && user->role != "admin") return Reply::error(403, "Keine Berechtigung");
+        return body(*user, r, a);
+    };
+}
+
 void ApiServer::builtin_routes() {
     using Args = std::vector<std::string>;
-    auto authed = [this](auto body) {
-        return [this, body](const Seen& r, const Args& a) -> Reply {
-            auto user = user_of(r);
-            if (!user) return Reply::error(401, "Nicht angemeldet");
-            return body(*user, r, a);
-        };
-    };
+    auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
     auto find_project = [this](const std::string& id) -> json* {
         auto it = projects_.find(id);
         return it == projects_.end() ? nullptr : &it->second;
@@ -399,21 +402,8 @@ void ApiServer::builtin_routes() {
 // elsewhere.
 void ApiServer::more_routes() {
     using Args = std::vector<std::string>;
-    auto authed = [this](auto body) {
-        return [this, body](const Seen& r, const Args& a) -> Reply {
-            auto user = user_of(r);
-            if (!user) return Reply::error(401, "Nicht angemeldet");
-            return body(*user, r, a);
-        };
-    };
-    auto admin = [this](auto body) {
-        return [this, body](const Seen& r, const Args& a) -> Reply {
-            auto user = user_of(r);
-            if (!user) return Reply::error(401, "Nicht angemeldet");
-            if (user->role != "admin") return Reply::error(403, "Keine Berechtigung");
-            return body(*user, r, a);
-        };
-    };
+    auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
+    auto admin = [this](UserHandler body) { return signed_in(std::move(body), true); };
     auto fixed = [&](const std::string& method, const std::string& path, Reply reply, bool only_admin = false) {
         auto body = [reply](const User&, const Seen&, const Args&) { return reply; };
         if (only_admin)

@@ -122,6 +122,10 @@ private:
         std::vector<std::string> segments;
         Handler handler;
     };
+    // A handler for signed-in users (with `admin_only`: administrators): 401 without a valid
+    // bearer token, 403 for another role.
+    using UserHandler = std::function<Reply(const User&, const Seen&, const std::vector<std::string>&)>;
+    Handler signed_in(UserHandler body, bool admin_only = false);
     void builtin_routes();
     void more_routes();
     static nlohmann::json system_overview();
