@@ -232,6 +232,24 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     }
 }
 
+// Dropping the handle while a request runs: that request is still carried out, its answer is
+// dropped, and the worker ends (a remaining sender then finds no receiver).
+TEST_F(Api, DroppedHandleEndsTheWorkerAfterTheRequestInHand) {
+    Reply slow = Reply::json(200, nlohmann::json::array());
+    slow.delay = std::chrono::milliseconds(200);
+    server_.answer("GET", "/api/groups", slow);
+    razad_platform::Sender<Request> other;
+    {
+        api::ApiWorker worker = api::ApiWorker::spawn();
+        other = worker.sender();
+        worker.send(Request::LoadGroups{session_for(server_.base(), server_.token_for("anna"))});
+        while (server_.seen().empty()) std::this_thread::yield();
+    }
+    for (int i = 0; i < 1000 && other.receiver_alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(other.receiver_alive());
+    EXPECT_EQ(server_.seen().size(), 1u);
+}
+
 TEST_F(Api, LoginWithAndWithoutSecondFactor) {
     const std::string base = server_.base();
     struct Case {
