@@ -49,10 +49,10 @@ ApiWorker ApiWorker::spawn(http::Options options) {
     worker.responses = std::move(response_rx);
     worker.progress = transfer::TransferProgress::create();
     auto ends = std::make_shared<WorkerEnds>(WorkerEnds{std::move(request_rx), std::move(response_tx)});
-    worker.thread_ = razad_platform::spawn_thread(
-        [ends, progress = worker.progress, options = std::move(options)] { run_worker(*ends, progress, options); });
     // The thread owns what it uses; it ends after the request in hand once either channel closes.
-    worker.thread_.detach();
+    razad_platform::spawn_thread(
+        [ends, progress = worker.progress, options = std::move(options)] { run_worker(*ends, progress, options); })
+        .detach();
     return worker;
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -470,7 +469,6 @@ public:
 
 private:
     ApiWorker() = default;
-    std::thread thread_;
 };
 
 // The fatal text of a worker whose HTTP client cannot be built.
