@@ -8,4 +8,8 @@ namespace razad_platform {
 // the build had none.
 std::string_view build_commit();
 
+// The built-in default server address (HTTPS base address without a trailing slash), or empty
+// when the build set none.
+std::string_view default_server();
+
 }  // namespace razad_platform

@@ -1,0 +1,183 @@
+#pragma once
+// The user's settings: "settings.json" in the configuration folder, merged with the site defaults
+// "razad-defaults.json" beside the program, cached for two seconds and saved as a whole.
+//
+// Nobody keeps a long-lived copy: read with `Settings::load()` when a value is needed (cheap, may be
+// called every frame), and change a value by loading, changing the one field and calling
+// `Settings::save(settings)`.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "basis/theme.h"
+#include "platform/clock.h"
+#include "shared/json.h"
+
+namespace razad_basis::settings {
+
+// Experimental features; what they switch belongs to the application.
+struct Experimental {
+    bool visible = true;
+    bool heatmap = false;
+    bool simulation = false;
+    bool compare = false;
+    bool repeater = false;
+    bool floors3d = false;
+    std::optional<std::int32_t> repeater_dbm;
+    std::int32_t safety_db = 6;
+    std::int32_t antenna_db = 0;
+
+    bool operator==(const Experimental&) const = default;
+    static constexpr std::string_view json_name = "Experimental";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("visible", &Experimental::visible, null_as_default),
+                          field("heatmap", &Experimental::heatmap, null_as_default),
+                          field("simulation", &Experimental::simulation, null_as_default),
+                          field("compare", &Experimental::compare, null_as_default),
+                          field("repeater", &Experimental::repeater, null_as_default),
+                          field("floors3d", &Experimental::floors3d, null_as_default),
+                          field("repeater_dbm", &Experimental::repeater_dbm, skip_default),
+                          field("safety_db", &Experimental::safety_db, null_as_default),
+                          field("antenna_db", &Experimental::antenna_db, null_as_default)};
+    }
+};
+
+// Whether any element of the array is not a finite number (such an array has no JSON form that
+// reads back, so the writer leaves the key out).
+template <std::size_t N>
+bool has_non_finite(const std::optional<std::array<float, N>>& v) {
+    if (v)
+        for (float f : *v)
+            if (!std::isfinite(f)) return true;
+    return false;
+}
+
+struct Settings {
+    std::optional<std::string> server_url;
+    std::optional<std::string> username;
+    std::optional<float> ui_scale;
+    std::optional<theme::ThemeMode> theme;
+    std::optional<float> origin_line_width;
+    std::optional<std::string> origin_lines;
+    std::optional<float> report_symbol_scale;
+    std::optional<std::array<bool, 4>> plan_panels;
+    std::optional<std::string> plan_level;
+    std::optional<std::string> usb_forward;
+    std::optional<std::string> usb_fixed_port;
+    std::map<std::string, std::string> sender_eeps;
+    bool wipe_on_logout = false;
+    bool capture_protection = false;
+    bool live_off = false;
+    bool delta_sync = false;
+    std::optional<Experimental> experimental;
+    std::optional<std::vector<std::string>> sender_favorites;
+    std::optional<std::array<float, 3>> power;
+    std::optional<float> plan_side_width;
+    // Key bindings of the floor-plan editor: [action, key].
+    std::optional<std::vector<std::array<std::string, 2>>> keys;
+    std::optional<float> plan_point_size;
+    std::optional<std::uint8_t> power_save;
+    // x, y, width, height, 1 when maximised.
+    std::optional<std::array<float, 5>> window;
+
+    // The effective settings: the user's file merged with the site defaults, from a cache that is
+    // at most two seconds old. Never fails: when nothing can be read, the default record.
+    static Settings load();
+    // Replaces the user's settings file with this record. Failures are not reported.
+    static void save(const Settings& settings);
+    // The server base address to use: the stored one trimmed, else the built-in default, without
+    // trailing slashes.
+    static std::string server_url_or_default(const Settings& settings);
+
+    bool operator==(const Settings&) const = default;
+    static constexpr std::string_view json_name = "Settings";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{
+            field("server_url", &Settings::server_url, skip_default),
+            field("username", &Settings::username, skip_default),
+            field("ui_scale", &Settings::ui_scale, skip_default),
+            field("theme", &Settings::theme, skip_default),
+            field("origin_line_width", &Settings::origin_line_width, skip_default),
+            field("origin_lines", &Settings::origin_lines, skip_default),
+            field("report_symbol_scale", &Settings::report_symbol_scale, skip_default),
+            field("plan_panels", &Settings::plan_panels, skip_default),
+            field("plan_level", &Settings::plan_level, skip_default),
+            field("usb_forward", &Settings::usb_forward, skip_default),
+            field("usb_fixed_port", &Settings::usb_fixed_port, skip_default),
+            field("sender_eeps", &Settings::sender_eeps, skip_default | null_as_default),
+            field("wipe_on_logout", &Settings::wipe_on_logout, null_as_default),
+            field("capture_protection", &Settings::capture_protection, null_as_default),
+            field("live_off", &Settings::live_off, null_as_default),
+            field("delta_sync", &Settings::delta_sync, null_as_default),
+            field("experimental", &Settings::experimental, skip_default),
+            field("sender_favorites", &Settings::sender_favorites, skip_default),
+            field("power", &Settings::power, skip_default, +[](const Settings& s) { return has_non_finite(s.power); }),
+            field("plan_side_width", &Settings::plan_side_width, skip_default),
+            field("keys", &Settings::keys, skip_default),
+            field("plan_point_size", &Settings::plan_point_size, skip_default),
+            field("power_save", &Settings::power_save, skip_default),
+            field("window", &Settings::window, skip_default, +[](const Settings& s) { return has_non_finite(s.window); })};
+    }
+};
+
+// "settings.json" in the configuration folder; none without a configuration folder.
+std::optional<std::filesystem::path> settings_path();
+
+// "razad-defaults.json" in the program's folder.
+std::filesystem::path site_defaults_path();
+
+// The content of one settings file, or none when it is missing, unreadable, not UTF-8 or not a
+// valid settings record as a whole. Leading byte-order marks are skipped.
+std::optional<Settings> read_json(const std::filesystem::path& path);
+
+// The text of a settings file: pretty-printed, keys in declaration order, no final line break.
+std::string to_json(const Settings& settings);
+
+// The text trimmed of Unicode white space; none when it was none or is empty after trimming.
+std::optional<std::string> non_empty(const std::optional<std::string>& text);
+
+// The key-by-key merge of a user record with the site record.
+Settings merge(const Settings& user, const Settings& site);
+
+// The user's settings file, the site defaults and the cache in front of them. `Settings::load` and
+// `Settings::save` use the program's store; tests make their own with another site file and a
+// manual clock. Thread-safe: the lock guards only the cache and the notice, never file work.
+class Store {
+public:
+    // `site_file`: the site defaults (none: there are none). `clock` must outlive the store.
+    Store(std::optional<std::filesystem::path> site_file, const razad_platform::Clock& clock);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    Settings load();
+    // Before the first write over a settings file that cannot be read, that file is kept as
+    // "settings.json.bad" and a notice is left for the status line.
+    void save(const Settings& settings);
+
+    // The notice about a kept damaged settings file, handed out once; none when there is none.
+    std::optional<std::string> take_notice();
+
+    // The store behind `Settings::load` and `Settings::save`.
+    static Store& program();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The status text left by the program's store (see `Store::take_notice`). The shell shows it once
+// in its status line.
+std::optional<std::string> take_notice();
+
+}  // namespace razad_basis::settings

@@ -1,0 +1,72 @@
+#pragma once
+// What Dear ImGui lacks and every screen uses: repaint requests, hover texts, buttons with a
+// border per state, frames with rounding and shadow, window shadows, a spinner and right-aligned
+// rows. Sizes are points (multiplied by the zoom factor); colours come from the current theme.
+// UI thread only.
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "basis/theme.h"
+#include "platform/clock.h"
+
+namespace razad_basis::widgets {
+
+// ---------------------------------------------------------------------------------------------
+// Repaint requests
+
+// Asks the frame loop for another frame after `seconds` (0: at once).
+void request_repaint(double seconds = 0);
+// The earliest requested repaint time since the last call (monotonic clock), or none; clears it.
+std::optional<razad_platform::Clock::time_point> take_repaint_deadline();
+
+// ---------------------------------------------------------------------------------------------
+// Hover texts and buttons
+
+// Shows `text` (may have several lines) beside the pointer while the last item is hovered.
+void hover_text(std::string_view text);
+
+// A button whose border follows its state (rest, hovered, pressed) as the theme gives it.
+bool button(const char* label, ImVec2 size = {});
+// The width in pixels of `button(label)` without a given size.
+float button_width(std::string_view label);
+
+// ---------------------------------------------------------------------------------------------
+// Frames and shadows
+
+struct Frame {
+    ImVec2 inner_margin;  // points
+    ImU32 fill = 0;
+    theme::Stroke stroke;  // width in points
+    float rounding = 0;    // points
+    theme::Shadow shadow;  // offset, blur and spread in points; no shadow when transparent
+};
+
+// The frame of a window or card: window fill, border, rounding and shadow of the theme.
+Frame window_frame(ImVec2 inner_margin = {12, 12});
+// Draws what follows up to `end_frame` inside a frame that fits around it. Frames nest.
+void begin_frame(const Frame& frame);
+void end_frame();
+
+// A soft shadow around the rectangle (pixels), painted only outside it, within the current clip
+// rectangle.
+void paint_shadow(ImDrawList* painter, ImVec2 min, ImVec2 max, float rounding, const theme::Shadow& shadow);
+// Call right after `ImGui::Begin` of a floating window or popup: paints the theme's window shadow
+// (or popup shadow) around it.
+void window_shadow(bool popup = false);
+
+// ---------------------------------------------------------------------------------------------
+// Spinner and rows
+
+// A turning arc that shows that work goes on; `size` 0 is the height of a widget.
+void spinner(float size = 0);
+
+// Moves the cursor so that items of the given total width (pixels) end at the right edge of the
+// space left in this row.
+void align_right(float width);
+// The width of items laid out side by side with the item spacing between them.
+float row_width(std::initializer_list<float> widths);
+
+}  // namespace razad_basis::widgets

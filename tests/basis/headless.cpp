@@ -1,0 +1,51 @@
+#include "headless.h"
+
+#include <imgui_internal.h>
+
+Headless::Headless(razad_basis::theme::ThemeMode mode, ImVec2 size) : context_(ImGui::CreateContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = size;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // as the OpenGL renderer
+    razad_basis::theme::install(mode);
+}
+
+Headless::~Headless() { ImGui::DestroyContext(context_); }
+
+ImDrawData* Headless::frame(double time, const std::function<void()>& body, Input input) {
+    ImGui::SetCurrentContext(context_);
+    razad_basis::theme::prepare_frame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = static_cast<float>(time > ImGui::GetTime() ? time - ImGui::GetTime() : 1e-4);
+    io.MousePos = input.mouse;
+    io.MouseDown[0] = input.mouse_down;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    body();
+    ImGui::End();
+    ImGui::Render();
+    return ImGui::GetDrawData();
+}
+
+ImDrawData* Headless::frame(const std::function<void()>& body, Input input) {
+    ImGui::SetCurrentContext(context_);
+    return frame(ImGui::GetTime() + 1.0 / 60, body, input);
+}
+
+bool drawn_in(const ImDrawData* data, ImU32 colour) {
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+            if (v.col == colour) return true;
+    return false;
+}
+
+bool tooltip_shown() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if ((w->Flags & ImGuiWindowFlags_Tooltip) && w->Active) return true;
+    return false;
+}

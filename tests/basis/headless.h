@@ -1,0 +1,39 @@
+#pragma once
+// An ImGui context without a window or renderer, with the program's theme and fonts installed, for
+// running real frames in tests.
+#include <imgui.h>
+
+#include <cfloat>
+#include <functional>
+
+#include "basis/theme.h"
+
+// The pointer in a frame.
+struct HeadlessInput {
+    ImVec2 mouse{-FLT_MAX, -FLT_MAX};
+    bool mouse_down = false;
+};
+
+class Headless {
+public:
+    using Input = HeadlessInput;
+    explicit Headless(razad_basis::theme::ThemeMode mode = razad_basis::theme::ThemeMode::Light,
+                      ImVec2 size = {1280, 820});
+    ~Headless();
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+
+    // One frame at GUI time `time` (seconds, after the previous frame) drawing `body` in a window
+    // that fills the screen; returns what was drawn.
+    ImDrawData* frame(double time, const std::function<void()>& body, Input input = {});
+    // Frames at the next times (1/60 s apart).
+    ImDrawData* frame(const std::function<void()>& body, Input input = {});
+
+private:
+    ImGuiContext* context_;
+};
+
+// Whether any vertex drawn has exactly this colour.
+bool drawn_in(const ImDrawData* data, ImU32 colour);
+// Whether a tooltip is shown in the frame just drawn.
+bool tooltip_shown();
