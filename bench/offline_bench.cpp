@@ -92,7 +92,8 @@ void BM_LoadCopyWithPlan(benchmark::State& state) {
 void BM_SavePlan(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state)
-        if (!f.store.save_floor_plan(f.copy.project.id, "main", f.plan).ok()) state.SkipWithError("Speichern fehlgeschlagen");
+        if (!f.store.save_floor_plan(f.copy.project.id, "main", f.plan).ok())
+            state.SkipWithError("Speichern fehlgeschlagen");
     report(state, f.plan.size());
 }
 
@@ -119,13 +120,15 @@ void BM_UnsealPlanInMemory(benchmark::State& state) {
 void BM_WritePlanUnsealed(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state)
-        if (!razad_platform::write_file_atomic(f.root / "plain.bin", f.plan).ok()) state.SkipWithError("Schreiben fehlgeschlagen");
+        if (!razad_platform::write_file_atomic(f.root / "plain.bin", f.plan).ok())
+            state.SkipWithError("Schreiben fehlgeschlagen");
     report(state, f.plan.size());
 }
 
 void BM_ReadPlanUnsealed(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!razad_platform::write_file_atomic(f.root / "plain.bin", f.plan).ok()) state.SkipWithError("Schreiben fehlgeschlagen");
+    if (!razad_platform::write_file_atomic(f.root / "plain.bin", f.plan).ok())
+        state.SkipWithError("Schreiben fehlgeschlagen");
     for (auto _ : state) benchmark::DoNotOptimize(razad_platform::read_bytes(f.root / "plain.bin"));
     report(state, f.plan.size());
 }

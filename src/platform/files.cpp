@@ -109,7 +109,8 @@ Result<std::string> read_bytes(const fs::path& path) {
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     ssize_t r = 1;
-    while (got < out.size() && (r = read_some(out.data() + got, out.size() - got)) > 0) got += static_cast<std::size_t>(r);
+    while (got < out.size() && (r = read_some(out.data() + got, out.size() - got)) > 0)
+        got += static_cast<std::size_t>(r);
     out.resize(got);
     char buf[65536];
     while (r > 0 && (r = read_some(buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(r));

@@ -95,7 +95,8 @@ TEST_F(Offline, SealedFileLayoutAndRoundTrip) {
         EXPECT_EQ(offline::read_sealed(target).value(), content);
         EXPECT_EQ(offline::read_sealed_strict(target).value(), content);
     }
-    EXPECT_EQ(names(target.parent_path()), std::vector<std::string>{"update-anmeldung.bin"}) << "no temporary file left";
+    EXPECT_EQ(names(target.parent_path()), std::vector<std::string>{"update-anmeldung.bin"})
+        << "no temporary file left";
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -312,8 +313,10 @@ TEST_F(Offline, CopyWithPlansAndMapRoundTrips) {
 }
 
 TEST_F(Offline, ListSkipsWhatIsNoReadableCopyAndSortsNewestFirst) {
-    const char* stamps[][2] = {{"A", "2024-05-01T10:00:00Z"}, {"B", "2024-05-03T08:00:00Z"}, {"C", ""},
-                               {"D", "2024-05-01T10:00:00Z"}, {"E", "2024-05-01T10:00:00"}, {"F", "2024-05-01T10:00:00Z"}};
+    const char* stamps[][2] = {{"A", "2024-05-01T10:00:00Z"}, {"B", "2024-05-03T08:00:00Z"},
+                               {"C", ""},
+                               {"D", "2024-05-01T10:00:00Z"}, {"E", "2024-05-01T10:00:00"},
+                               {"F", "2024-05-01T10:00:00Z"}};
     for (auto [id, at] : stamps) ASSERT_TRUE(store.save(copy_of(id, at)).ok());
     // Entries that are no readable copy.
     fs::path dir = store.dir();
@@ -327,7 +330,8 @@ TEST_F(Offline, ListSkipsWhatIsNoReadableCopyAndSortsNewestFirst) {
     ASSERT_TRUE(store.save_floor_plan("H", "main", "PNG").ok());  // a plan without a copy
     ASSERT_TRUE(store.cache_store().save(copy_of("K")).ok());
     // An unprotected copy is read too.
-    razad_test::write_text(dir / "L.project", "RAZAD-OFFLINE-1-PLAIN\n" + razad_shared::json::compact(copy_of("L", "2024-04-01")));
+    razad_test::write_text(dir / "L.project",
+                           "RAZAD-OFFLINE-1-PLAIN\n" + razad_shared::json::compact(copy_of("L", "2024-04-01")));
 
     EXPECT_EQ(store.count(), 11u) << "A to F, L and the four unreadable copy names";
     // Equal stamps keep the folder's order.
@@ -404,7 +408,8 @@ TEST(OfflineCopy, JsonForm) {
         {R"({"project":)" + project + R"(,"client_api":-1})", false},
         {R"({"project":)" + project + R"(,"cached":null})", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(c.text).ok(), c.reads) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(c.text).ok(), c.reads) << c.text;
     EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(cases[0].text).value(), bare) << "missing keys: defaults";
 }
 
