@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/http.h"
+#include "app/offline.h"
 #include "app/transfer.h"
 #include "platform/channel.h"
 #include "platform/result.h"
@@ -331,7 +332,12 @@ struct Request {
         bool plan_only = false;
     };
     // The offline store to read stored plans from joins this request with the offline copies.
-    struct LoadFloorImages { using Answer = Response::FloorImages; std::optional<Session> session; model::Project project; };
+    struct LoadFloorImages {
+        using Answer = Response::FloorImages;
+        std::optional<Session> session;
+        model::Project project;
+        std::optional<offline::OfflineStore> store;
+    };
     struct LoadPlan { using Answer = Response::PlanImage; Session session; std::string project_id; std::string floor_id; };
     struct DecodePlan { using Answer = Response::PlanImage; std::string project_id; std::string floor_id; std::string bytes; };
     struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };

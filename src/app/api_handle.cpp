@@ -236,8 +236,17 @@ struct Jobs {
     Response operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
 
     // --- Local jobs ---
-    // Stored plans and plan downloads join this job with the offline-copy module.
-    Response operator()(Request::LoadFloorImages& r) { return Response::FloorImages{std::move(r.project), {}}; }
+    // The plan files stored on this device, floor by floor; plan downloads join this job with the
+    // plan-transfer module.
+    Response operator()(Request::LoadFloorImages& r) {
+        std::vector<FloorPlan> images;
+        if (r.store) {
+            for (const auto& floor : r.project.floors)
+                if (auto bytes = r.store->load_floor_plan(r.project.id, floor.id))
+                    images.emplace_back(floor.id, std::move(*bytes));
+        }
+        return Response::FloorImages{std::move(r.project), std::move(images)};
+    }
     Response operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
     Response operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
     Response operator()(Request::RenderPdfPages&) { return Response::PdfPages{fail(kNotYet)}; }

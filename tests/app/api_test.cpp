@@ -9,6 +9,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "support/api_server.h"
+#include "support/support.h"
 
 namespace http = veriroz_razad::http;
 namespace api = veriroz_razad::api;
@@ -106,7 +107,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::PlanVersions>(R::CreatePlanVersion{s, p, f}, "CreatePlanVersion"));
     jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
     jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
-    jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}}, "LoadFloorImages"));
+    jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
     jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
     jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
     jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages", true));
@@ -541,3 +542,35 @@ TEST_F(Api, EndpointAnswers) {
 }
 
 }  // namespace
+
+// The plan files of a report come from the copy on this device, floor by floor in the project's
+// order; a floor without a stored file is passed over, whatever its plan flag says.
+TEST_F(Api, FloorImagesComeFromTheStoredCopy) {
+    razad_test::TempDir tmp;
+    razad_test::ScopedEnv appdata{"APPDATA", (tmp / "roaming").string()};
+    razad_test::ScopedEnv local{"LOCALAPPDATA", (tmp / "local").string()};
+    auto store = veriroz_razad::offline::OfflineStore::open("https://server.example", "anna");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->save_floor_plan("P1", "f-2", "plan two").ok());
+    ASSERT_TRUE(store->save_floor_plan("P1", "f-1", "plan one").ok());
+
+    model::Project project;
+    project.id = "P1";
+    for (const char* id : {"f-1", "f-2", "f-3"}) {
+        model::Floor floor;
+        floor.id = id;
+        floor.has_plan = true;
+        project.floors.push_back(floor);
+    }
+    api::ApiWorker worker = api::ApiWorker::spawn();
+    worker.send(Request::LoadFloorImages{std::nullopt, project, store});
+    worker.send(Request::LoadFloorImages{std::nullopt, project, std::nullopt});
+    for (auto expected : {std::vector<api::FloorPlan>{{"f-1", "plan one"}, {"f-2", "plan two"}}, std::vector<api::FloorPlan>{}}) {
+        auto answer = worker.responses.recv_for(std::chrono::seconds(60));
+        ASSERT_TRUE(answer);
+        auto* images = std::get_if<Response::FloorImages>(&answer->v);
+        ASSERT_TRUE(images);
+        EXPECT_EQ(images->project.id, "P1");
+        EXPECT_EQ(images->images, expected);
+    }
+}
