@@ -39,10 +39,6 @@ std::string random_hex(std::size_t n_bytes) {
 
 namespace {
 
-Error write_error(const fs::path& path, int err) {
-    return fail("Datei nicht schreibbar: " + path.string() + ": " + errno_text(err));
-}
-
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t w = ::write(fd, bytes.data(), bytes.size());
@@ -57,17 +53,25 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+fs::path temp_sibling(const fs::path& path) {
+    fs::path tmp = path;
+    tmp.replace_extension(random_hex(16) + ".tmp");
+    return tmp;
+}
+
+std::optional<ReplaceFailure> replace_file(const fs::path& path, std::span<const std::string_view> pieces,
+                                           unsigned mode) {
     std::error_code ec;
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
-        if (ec) return write_error(path, ec.value());
+        if (ec) return ReplaceFailure{ReplaceFailure::Folder, ec.value()};
     }
-    fs::path tmp = path;
-    tmp.replace_extension(random_hex(16) + ".tmp");
+    fs::path tmp = temp_sibling(path);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return write_error(path, errno);
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    if (fd < 0) return ReplaceFailure{ReplaceFailure::Write, errno};
+    bool ok = true;
+    for (std::string_view piece : pieces) ok = ok && write_all(fd, piece);
+    ok = ok && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -79,31 +83,47 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        return write_error(path, err);
+        return ReplaceFailure{ReplaceFailure::Write, err};
     }
+    return std::nullopt;
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+    auto failed = replace_file(path, std::span(&bytes, 1), mode);
+    if (failed) return fail("Datei nicht schreibbar: " + path.string() + ": " + errno_text(failed->err));
     return {};
 }
 
-Result<std::string> read_file(const fs::path& path) {
+Result<std::string> read_bytes(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("Datei nicht lesbar: " + path.string() + ": " + errno_text(errno));
+    if (fd < 0) return fail(errno_text(errno));
+    auto read_some = [fd](char* to, std::size_t n) {
+        ssize_t r;
+        do r = ::read(fd, to, n);
+        while (r < 0 && errno == EINTR);
+        return r;
+    };
+    // Straight into the result up to the size the file has now, then whatever it grew by meanwhile.
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    ssize_t r = 1;
+    while (got < out.size() && (r = read_some(out.data() + got, out.size() - got)) > 0)
+        got += static_cast<std::size_t>(r);
+    out.resize(got);
     char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail("Datei nicht lesbar: " + path.string() + ": " + errno_text(err));
-        }
-        if (r == 0) break;
-        out.append(buf, static_cast<std::size_t>(r));
-    }
+    while (r > 0 && (r = read_some(buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(r));
+    int err = errno;
     ::close(fd);
+    if (r < 0) return fail(errno_text(err));
     return out;
+}
+
+Result<std::string> read_file(const fs::path& path) {
+    auto bytes = read_bytes(path);
+    if (!bytes) return fail("Datei nicht lesbar: " + path.string() + ": " + bytes.error());
+    return bytes;
 }
 
 std::string first_line(const fs::path& path) {

@@ -1,6 +1,8 @@
 #pragma once
 // Reading and atomically replacing files.
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -8,11 +10,29 @@
 
 namespace razad_platform {
 
-// Replaces `path` with `bytes`: writes a unique sibling "<stem>.<32 random hex>.tmp", flushes it to
-// disk and renames it over the target. Missing parent folders are created. On any failure the old
-// file stays as it was and the temporary file is removed. `mode` is the new file's permission
-// (0600 for secrets).
+// Where an atomic replace stopped: creating the missing parent folders, or writing the sibling
+// file and renaming it over the target; `err` is the errno value.
+struct ReplaceFailure {
+    enum Step { Folder, Write } step;
+    int err;
+};
+
+// A fresh temporary sibling of `path`: its last extension replaced by 32 random hex digits and
+// ".tmp" ("P1.project" → "P1.<hex>.tmp", "key" → "key.<hex>.tmp").
+std::filesystem::path temp_sibling(const std::filesystem::path& path);
+
+// Replaces `path` with the bytes of `pieces` one after the other (they are not joined in memory):
+// creates missing parent folders, writes a `temp_sibling`, flushes it to disk and renames it over
+// the target. On any failure the old file stays as it was and the temporary file is removed.
+// `mode` is the new file's permission.
+std::optional<ReplaceFailure> replace_file(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                                           unsigned mode = 0644);
+
+// `replace_file` with one piece; fails with "Datei nicht schreibbar: <path>: <cause>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+
+// The whole file; fails with the cause alone ("No such file or directory").
+Result<std::string> read_bytes(const std::filesystem::path& path);
 
 // The whole file; fails with "Datei nicht lesbar: <path>: <cause>".
 Result<std::string> read_file(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -134,7 +135,41 @@ using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 unsigned char* bytes_of(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
+// Runs a cipher update over `from` into `to` in pieces small enough for its int lengths; GCM
+// writes exactly as many bytes as it reads.
+template <class Update>
+bool in_chunks(std::string_view from, unsigned char* to, Update update) {
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < from.size(); at += kChunk) {
+        int n = static_cast<int>(std::min(kChunk, from.size() - at));
+        int len = 0;
+        if (update(to + at, &len, bytes_of(from) + at, n) != 1 || len != n) return false;
+    }
+    return true;
+}
+
 Error unseal_error() { return fail("Daten passen nicht zum Schlüssel dieses Benutzers oder sind beschädigt"); }
+
+// Decrypts the body of a sealed blob (at least nonce and tag long) into `out`, which may be the
+// body itself, and checks the tag.
+Status open_blob(std::string_view blob, unsigned char* out) {
+    Key key;
+    KeyGuard guard{key};
+    if (auto loaded = load_key(key); !loaded) return loaded;
+    std::string_view body = blob.substr(kNonceSize, blob.size() - kNonceSize - kTagSize);
+    std::array<unsigned char, kTagSize> tag;
+    blob.copy(reinterpret_cast<char*>(tag.data()), kTagSize, blob.size() - kTagSize);
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    int tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes_of(blob)) != 1 ||
+        !in_chunks(body, out, [&](unsigned char* to, int* len, const unsigned char* from, int n) {
+            return EVP_DecryptUpdate(ctx.get(), to, len, from, n);
+        }) ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), out + body.size(), &tail) != 1)
+        return unseal_error();
+    return {};
+}
 
 }  // namespace
 
@@ -148,18 +183,18 @@ Result<std::string> seal(std::string_view bytes) {
     Key key;
     KeyGuard guard{key};
     if (auto loaded = load_key(key); !loaded) return std::move(loaded).take_error();
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail("Daten zu gross zum Versiegeln");
 
     std::string out(kNonceSize + bytes.size() + kTagSize, '\0');
     unsigned char* nonce = bytes_of(out);
     unsigned char* body = nonce + kNonceSize;
     if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return fail("Versiegeln fehlgeschlagen: kein Zufall verfügbar");
     Ctx ctx(EVP_CIPHER_CTX_new());
-    int len = 0;
     int tail = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), body, &len, bytes_of(bytes), static_cast<int>(bytes.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), body + len, &tail) != 1 ||
+        !in_chunks(bytes, body, [&](unsigned char* to, int* len, const unsigned char* from, int n) {
+            return EVP_EncryptUpdate(ctx.get(), to, len, from, n);
+        }) ||
+        EVP_EncryptFinal_ex(ctx.get(), body + bytes.size(), &tail) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, body + bytes.size()) != 1)
         return fail("Versiegeln fehlgeschlagen");
     return out;
@@ -167,26 +202,26 @@ Result<std::string> seal(std::string_view bytes) {
 
 Result<std::string> unseal(std::string_view blob) {
     if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
-    if (blob.size() - kNonceSize - kTagSize > static_cast<std::size_t>(INT32_MAX)) return unseal_error();
-    Key key;
-    KeyGuard guard{key};
-    if (auto loaded = load_key(key); !loaded) return std::move(loaded).take_error();
-
-    std::string_view nonce = blob.substr(0, kNonceSize);
-    std::string_view body = blob.substr(kNonceSize, blob.size() - kNonceSize - kTagSize);
-    std::string tag(blob.substr(blob.size() - kTagSize));
-    std::string out(body.size(), '\0');
-    Ctx ctx(EVP_CIPHER_CTX_new());
-    int len = 0;
-    int tail = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes_of(nonce)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), bytes_of(out), &len, bytes_of(body), static_cast<int>(body.size())) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), bytes_of(out) + len, &tail) != 1) {
+    std::string out(blob.size() - kNonceSize - kTagSize, '\0');
+    if (auto opened = open_blob(blob, bytes_of(out)); !opened) {
         OPENSSL_cleanse(out.data(), out.size());
-        return unseal_error();
+        return std::move(opened).take_error();
     }
     return out;
+}
+
+Status unseal_in_place(std::string& buffer, std::size_t offset) {
+    std::string_view blob = std::string_view(buffer).substr(std::min(offset, buffer.size()));
+    if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
+    std::size_t body = offset + kNonceSize;
+    if (auto opened = open_blob(blob, bytes_of(buffer) + body); !opened) {
+        OPENSSL_cleanse(buffer.data(), buffer.size());
+        buffer.clear();
+        return opened;
+    }
+    buffer.resize(buffer.size() - kTagSize);
+    buffer.erase(0, body);
+    return {};
 }
 
 }  // namespace razad_platform

@@ -22,4 +22,8 @@ Result<std::string> seal(std::string_view bytes);
 // The bytes sealed in `blob`.
 Result<std::string> unseal(std::string_view blob);
 
+// Unseals the blob that fills `buffer` from `offset` on without a second buffer: afterwards
+// `buffer` holds only the unsealed bytes (cleared on failure).
+Status unseal_in_place(std::string& buffer, std::size_t offset);
+
 }  // namespace razad_platform

@@ -16,7 +16,8 @@
 //         }
 //     };
 //
-// and the writers here and the readers of "shared/json_read.h" follow that declaration. Enums
+// and the writers here and the readers of "shared/json_read.h" follow that declaration. A
+// `std::tuple` is an array of exactly its values. Enums
 // without data declare their names by a function found by argument-dependent lookup:
 //
 //     constexpr auto json_names(WallMaterial) { return std::array<std::string_view, 6>{...}; }
@@ -285,6 +286,10 @@ struct is_std_array : std::false_type {};
 template <class T, std::size_t N>
 struct is_std_array<std::array<T, N>> : std::true_type {};
 template <class T>
+struct is_tuple : std::false_type {};
+template <class... T>
+struct is_tuple<std::tuple<T...>> : std::true_type {};
+template <class T>
 struct is_string_map : std::false_type {};
 template <class T, class C, class A>
 struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
@@ -343,6 +348,10 @@ void write_value(Writer& w, const T& v) {
     } else if constexpr (detail::is_vector<T>::value || detail::is_std_array<T>::value) {
         w.begin_array();
         for (const auto& e : v) write_value(w, e);
+        w.end_array();
+    } else if constexpr (detail::is_tuple<T>::value) {
+        w.begin_array();
+        std::apply([&](const auto&... e) { (write_value(w, e), ...); }, v);
         w.end_array();
     } else if constexpr (detail::is_string_map<T>::value) {
         w.begin_object();

@@ -8,6 +8,7 @@
 // - a record may also be given as an array of its values in key order (trailing values of keys
 //   that are neither required nor flagged in_array may be missing);
 // - a named enum reads from its name or from {"name": null};
+// - a std::tuple reads from an array of exactly its number of values;
 // - one failing element fails the whole list and the whole record;
 // - a record that declares `using json_read_as = Raw;` and `static T from(Raw&&)` is read as Raw
 //   and then converted (a form that accepts more than the writer produces).
@@ -262,6 +263,13 @@ void read_value(Element e, T& out) {
             detail::invalid_length(arr.size(), "an array of length " + std::to_string(std::tuple_size_v<T>));
         std::size_t i = 0;
         for (Element item : arr) read_value(item, out[i++]);
+    } else if constexpr (detail::is_tuple<T>::value) {
+        constexpr std::size_t n = std::tuple_size_v<T>;
+        if (e.type() != ElementType::ARRAY) invalid_type(e, "a tuple of size " + std::to_string(n));
+        auto arr = as_array(e);
+        if (arr.size() != n) detail::invalid_length(arr.size(), "a tuple of size " + std::to_string(n));
+        auto it = arr.begin();
+        std::apply([&](auto&... v) { ((read_value(*it, v), ++it), ...); }, out);
     } else if constexpr (detail::is_string_map<T>::value) {
         if (e.type() != ElementType::OBJECT) invalid_type(e, "a map");
         T map;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/text.h"
+
 namespace razad_shared::model {
 
 std::optional<Crop> normalize_crop(double x1, double y1, double x2, double y2) {
@@ -13,12 +15,7 @@ std::optional<Crop> normalize_crop(double x1, double y1, double x2, double y2) {
     return crop;
 }
 
-bool valid_floor_id(std::string_view id) {
-    auto allowed = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-    };
-    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), allowed);
-}
+bool valid_floor_id(std::string_view id) { return text::is_plain_id(id, 64); }
 
 std::string_view fmt(WallMaterial material) {
     static constexpr std::array<std::string_view, 6> texts{"Drywall", "Glass", "Wood", "Brick", "Concrete", "Steel"};

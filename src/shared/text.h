@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers: UTF-8 checking and lossy decoding, Unicode white space, ASCII letter case.
+// Small text helpers: UTF-8 checking and lossy decoding, Unicode white space, letter case, ids.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +27,15 @@ bool is_white_space(char32_t c);
 
 // `s` without Unicode white space at both ends; with `nul` also without NUL characters there.
 std::string_view trim(std::string_view s, bool nul = false);
+
+// The text with every letter in lower case after Unicode's full mapping ("ÄRGER" → "ärger",
+// "İ" → "i̇"); a capital sigma that ends a word becomes the final sigma ("ΟΔΟΣ" → "οδος").
+// Invalid UTF-8 bytes are kept as they are.
+std::string to_lower(std::string_view s);
+
+// True for 1 to `max_length` ASCII letters, digits and '-': an id that may become part of a file
+// name.
+bool is_plain_id(std::string_view id, std::size_t max_length);
 
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -68,4 +71,50 @@ TEST(Files, ReadFailureNamesTheFile) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("Datei nicht lesbar: " + (dir / "fehlt.json").string() + ": ", 0), 0u) << r.error();
     EXPECT_EQ(razad_platform::random_hex(5).size(), 10u);
+}
+
+TEST(Files, TemporarySiblingNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/c/offline/P1.project", "/c/offline/P1."},
+        {"/c/offline/P1.plan-f-a1", "/c/offline/P1."},
+        {"/c/update-anmeldung.bin", "/c/update-anmeldung."},
+        {"/c/a.b/ohne", "/c/a.b/ohne."},
+        {"relativ.json", "relativ."},
+    };
+    for (auto [target, stem] : cases) {
+        std::string tmp = razad_platform::temp_sibling(target).string();
+        ASSERT_EQ(tmp.size(), std::strlen(stem) + 32 + 4) << tmp;
+        EXPECT_EQ(tmp.substr(0, std::strlen(stem)), stem);
+        EXPECT_EQ(tmp.find_first_not_of("0123456789abcdef", std::strlen(stem)), tmp.size() - 4) << tmp;
+        EXPECT_EQ(tmp.substr(tmp.size() - 4), ".tmp");
+    }
+    EXPECT_NE(razad_platform::temp_sibling("a.b"), razad_platform::temp_sibling("a.b"));
+}
+
+TEST(Files, ReplaceInPiecesAndWhereItStops) {
+    razad_test::TempDir dir;
+    const std::string_view pieces[] = {"RAZAD-", "", "OFFLINE\n", std::string_view("\0x", 2)};
+    ASSERT_FALSE(razad_platform::replace_file(dir / "a" / "b" / "P1.project", pieces));
+    EXPECT_EQ(read_file(dir / "a" / "b" / "P1.project").value(), std::string("RAZAD-OFFLINE\n\0x", 16));
+
+    razad_test::write_text(dir / "datei", "x");
+    auto folder = razad_platform::replace_file(dir / "datei" / "P1.project", pieces);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->step, razad_platform::ReplaceFailure::Folder);
+    EXPECT_EQ(folder->err, ENOTDIR);
+
+    auto write = razad_platform::replace_file(dir / "a", pieces);  // a folder with content
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->step, razad_platform::ReplaceFailure::Write);
+    EXPECT_EQ(write->err, EISDIR);
+    EXPECT_EQ(others(dir.path(), "a"), std::vector<std::string>{"datei"}) << "no temporary file left";
+
+    std::string large(200'001, 'x');
+    large[123'456] = '\0';
+    ASSERT_TRUE(write_file_atomic(dir / "gross.bin", large).ok());
+    EXPECT_EQ(razad_platform::read_bytes(dir / "gross.bin").value(), large);
+
+    auto missing = razad_platform::read_bytes(dir / "fehlt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), std::strerror(ENOENT)) << "the cause alone";
 }

@@ -87,3 +87,22 @@ TEST(SealWithoutFolder, FailsCleanly) {
     ASSERT_FALSE(sealed.ok());
     EXPECT_NE(sealed.error().find("Kein Ordner"), std::string::npos);
 }
+
+TEST_F(Seal, UnsealInPlaceBehindAPrefix) {
+    std::string sealed = seal("Grundriss EG").value();
+    std::string buffer = "KOPF\n" + sealed;
+    ASSERT_TRUE(razad_platform::unseal_in_place(buffer, 5).ok());
+    EXPECT_EQ(buffer, "Grundriss EG");
+
+    std::string altered = "KOPF\n" + sealed;
+    altered.back() = static_cast<char>(altered.back() ^ 1);
+    auto failed = razad_platform::unseal_in_place(altered, 5);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Daten passen nicht zum Schlüssel dieses Benutzers oder sind beschädigt");
+    EXPECT_TRUE(altered.empty()) << "nothing of an unchecked plain text stays";
+
+    std::string short_buffer = "KOPF\n" + sealed.substr(0, 27);
+    EXPECT_EQ(razad_platform::unseal_in_place(short_buffer, 5).error(), "Daten unvollständig");
+    std::string beyond = "KOPF";
+    EXPECT_EQ(razad_platform::unseal_in_place(beyond, 9).error(), "Daten unvollständig");
+}

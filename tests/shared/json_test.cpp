@@ -328,3 +328,30 @@ TEST(JsonReader, ReadThroughAWiderForm) {
     EXPECT_EQ(json::compact(*list), R"([{"text":"x"},{"text":"y"}])");
     EXPECT_FALSE(json::from_text<std::vector<Label>>(R"([{"old":"x"},{"old":null,"text":5}])").ok());
 }
+
+TEST(JsonTuple, ArrayOfExactlyItsValues) {
+    using Triple = std::tuple<Colour, std::string, std::uint64_t>;
+    std::vector<Triple> list{{Colour::Blue, "w-1", 18446744073709551615ull}, {Colour::Red, "", 0}};
+    EXPECT_EQ(json::compact(list), R"([["blue","w-1",18446744073709551615],["red","",0]])");
+    EXPECT_EQ(json::pretty(Triple{Colour::Green, "a", 1}), "[\n  \"green\",\n  \"a\",\n  1\n]");
+    struct Case {
+        const char* text;
+        const char* error;  // empty: reads back the list above
+    } cases[] = {
+        {R"([["blue","w-1",18446744073709551615],["red","",0]])", ""},
+        {R"([["blue","w-1",1],["red",""]])", "invalid length 2, expected a tuple of size 3"},
+        {R"([["blue","w-1",1,2]])", "invalid length 4, expected a tuple of size 3"},
+        {R"([{"kind":"blue"}])", "invalid type: map, expected a tuple of size 3"},
+        {R"([["blue",null,1]])", "invalid type: null, expected a string"},
+        {R"([["pink","a",1]])", "unknown variant `pink`, expected one of `red`, `green`, `blue`"},
+    };
+    for (const auto& c : cases) {
+        auto r = json::from_text<std::vector<Triple>>(c.text);
+        if (!*c.error) {
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_EQ(*r, list);
+        } else {
+            EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.text;
+        }
+    }
+}

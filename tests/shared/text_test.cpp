@@ -33,3 +33,32 @@ TEST(Text, TrimAndAsciiCase) {
     EXPECT_EQ(text::find_ascii_ci("ab", "abc"), std::string_view::npos);
     EXPECT_EQ(text::to_ascii_upper("zod sniffer ä"), "ZOD SNIFFER ä");
 }
+
+TEST(Text, UnicodeLowerCase) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"HTTPS://Razad.Example.CH", "https://razad.example.ch"},
+        {"ANNA MÜLLER", "anna müller"},
+        {"ÅNGSTRÖM ÇÉÎ ÿŸ", "ångström çéî ÿÿ"},
+        {"\u01C4 \u01C5", "\u01C6 \u01C6"},  // Ǆ and ǅ
+        {"\u2126 \u212A", "\u03C9 k"},  // ohm and kelvin signs
+        {"ЖУРНАЛ", "журнал"},
+        {"\u0130stanbul", "i\u0307stanbul"},  // capital I with dot: two characters
+        {"ΝΙΚΟΣ", "νικος"},  // final sigma at the end
+        {"ΣΑΣ Α", "σας α"},  // not at the start of a word, final before a blank
+        {"Σ", "σ"},
+        {"ΟΔΟΣΟ", "οδοσο"},
+        {"\U0001D400 \U00010400", "\U0001D400 \U00010428"},  // no case; Deseret has one
+        {"A\xFF" "B\xE2\x82", "a\xFF" "b\xE2\x82"},  // invalid bytes stay
+        {"ß straße", "ß straße"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(text::to_lower(in), out) << in;
+}
+
+TEST(Text, PlainIds) {
+    const std::pair<std::string, bool> cases[] = {
+        {"f-0a1b2c3d4e5f", true}, {"A-z-09", true}, {std::string(80, 'a'), true}, {std::string(81, 'a'), false},
+        {"", false}, {"a_b", false}, {"a.b", false}, {"..", false}, {"a/b", false}, {"ä", false}, {"a b", false},
+    };
+    for (const auto& [id, ok] : cases) EXPECT_EQ(text::is_plain_id(id, 80), ok) << id;
+    EXPECT_FALSE(text::is_plain_id(std::string(65, 'a'), 64));
+}

@@ -1,0 +1,192 @@
+#pragma once
+// Offline copies of projects on this device: sealed files that only the current user can open,
+// the store of one user's copies on one server with their plan and map images, and the copy
+// record itself.
+//
+// Everything here is free of shared state and may run on any thread. The store takes no locks: a
+// reader sees each file either before or after a write, never in between, and callers that must
+// not lose an update serialise their own writers.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "platform/result.h"
+#include "shared/delta.h"
+#include "shared/json.h"
+#include "shared/model_project.h"
+
+namespace veriroz_razad::offline {
+
+using razad_platform::Result;
+using razad_platform::Status;
+
+// ---------------------------------------------------------------------------------------------
+// Sealed files: a 22-byte header line, then the protected content (nothing else).
+
+// Header of a file whose content is protected for the current user.
+inline constexpr std::string_view kSealedHeader = "RAZAD-OFFLINE-1-DPAPI\n";
+// Header of a file whose content follows unprotected; read by `read_sealed` only, never written.
+inline constexpr std::string_view kPlainHeader = "RAZAD-OFFLINE-1-PLAIN\n";
+
+namespace protect {
+
+enum class Direction { Protect, Unprotect };
+
+// Protects or unprotects bytes for the current user. Fails with "Datei zu gross" from 4 GiB on,
+// "Verschlüsseln fehlgeschlagen" or "Entschlüsseln fehlgeschlagen (anderer Windows-Benutzer?)"
+// (another user, another key, altered or cut bytes).
+Result<std::string> call(std::string_view data, Direction direction);
+
+// Protected bytes with the header that goes in front of them.
+struct Sealed {
+    std::string_view header;
+    std::string data;
+};
+Result<Sealed> seal(std::string_view data);
+
+// The unprotected bytes.
+Result<std::string> open(std::string_view data);
+
+}  // namespace protect
+
+// Replaces `target` with the sealed `content` (a new file only the user can read): creates the
+// missing parent folders, then writes a temporary sibling ("P1.project" → "P1.<32 hex>.tmp") and
+// renames it over the target, so a reader sees the old or the new file, never a part. Fails with
+// "Ungültiger Pfad" (no parent folder), "Offline-Ordner nicht anlegbar: <cause>", the messages of
+// `protect::call`, or "Offline speichern fehlgeschlagen: <cause>"; the old file then stays.
+Status write_sealed(const std::filesystem::path& target, std::string_view content);
+inline Status write_sealed_file(const std::filesystem::path& target, std::string_view content) {
+    return write_sealed(target, content);
+}
+
+// The content of a sealed file. Fails with the system's cause when the file cannot be read,
+// "Unbekanntes Dateiformat" without a known header, or the messages of `protect::call`. A file
+// with the unprotected header gives its content as it is.
+Result<std::string> read_sealed(const std::filesystem::path& path);
+
+// As `read_sealed`, but every file without the protected header fails with
+// "Datei nicht mit dem Windows-Konto verschlüsselt".
+Result<std::string> read_sealed_strict(const std::filesystem::path& path);
+
+// ---------------------------------------------------------------------------------------------
+// Ids and file names
+
+// A new id for a project created on this device: "local-" and a random version-4 UUID.
+std::string new_local_id();
+
+// Whether the project was created on this device and is not on the server yet.
+bool is_local_id(std::string_view id);
+
+// The file extension of a floor's plan image: "plan" for the floor "main", else "plan-" and the
+// floor id (1 to 64 ASCII letters, digits and '-'); other ids fail with "Ungültige Etage: <id>".
+Result<std::string> plan_ext(std::string_view floor_id);
+
+// ---------------------------------------------------------------------------------------------
+// The copy record
+
+// One base entry: element kind, element id, element hash.
+using BaseHash = std::tuple<razad_shared::delta::ElemKind, std::string, std::string>;
+
+// One project as kept on this device, with what was changed here and the base it was taken from.
+struct OfflineProject {
+    razad_shared::model::Project project;  // updated_at is set whenever a local edit is saved
+    bool is_new = false;  // created on this device, not on the server yet
+    bool floor_changed = false;  // walls, points, devices or zones changed here
+    bool plan_changed = false;  // the first floor's plan image replaced (older form of changed_plans)
+    bool floors_changed = false;  // the floor list replaced here
+    std::vector<std::string> changed_plans;  // floors whose plan image was replaced, in order, each once
+    std::string checked_out_at;  // RFC 3339 UTC; empty when unknown
+    bool auto_ = false;  // checked out because the project was opened; checked in again by itself
+    std::uint32_t client_api = 0;  // API level of the program that took or last reworked the copy
+    bool cached = false;  // a kept copy without the server's lock (in the store's "cache")
+    std::optional<std::string> push_problem;  // what went wrong uploading its changes
+    std::optional<std::uint64_t> base_seq;  // the server's change number of the base; none: no base
+    std::vector<BaseHash> base_hashes;  // sorted, each (kind, id) once; empty without base_seq
+
+    // Whether anything was changed on this device since the copy was taken or last uploaded.
+    bool has_local_changes() const;
+    // Copies of the project's walls, points, zones, floors and devices.
+    razad_shared::delta::Lists lists() const;
+    // The base as a map from element key to hash.
+    razad_shared::delta::ElemHashes base_map() const;
+    // Records the base: `seq` and the hashes of the project's elements now, sorted by kind, id and
+    // hash; without `seq` there is no base and no hash.
+    void set_base(std::optional<std::uint64_t> seq);
+
+    bool operator==(const OfflineProject&) const = default;
+    static constexpr std::string_view json_name = "OfflineProject";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("project", &OfflineProject::project, required),
+                          field("is_new", &OfflineProject::is_new),
+                          field("floor_changed", &OfflineProject::floor_changed),
+                          field("plan_changed", &OfflineProject::plan_changed),
+                          field("floors_changed", &OfflineProject::floors_changed),
+                          field("changed_plans", &OfflineProject::changed_plans),
+                          field("checked_out_at", &OfflineProject::checked_out_at),
+                          field("auto", &OfflineProject::auto_),
+                          field("client_api", &OfflineProject::client_api),
+                          field("cached", &OfflineProject::cached),
+                          field("push_problem", &OfflineProject::push_problem, skip_default),
+                          field("base_seq", &OfflineProject::base_seq, skip_default),
+                          field("base_hashes", &OfflineProject::base_hashes, skip_default)};
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The store
+
+// The offline copies of one user on one server: the folder "offline/<16 hex>" in the
+// configuration folder, one sealed file per copy ("<id>.project"), per plan image ("<id>.plan",
+// "<id>.plan-<floor id>") and map image ("<id>.map"), and the sub-store "cache" of kept copies.
+// A plain value; every operation goes to the disk.
+class OfflineStore {
+public:
+    explicit OfflineStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    // The store of the server address and user name, both trimmed and lower-cased (trailing '/'
+    // removed from the address); none when the configuration folder is unknown. Creates nothing.
+    static std::optional<OfflineStore> open(std::string_view server, std::string_view user);
+
+    const std::filesystem::path& dir() const { return dir_; }
+    // The sub-store of kept copies.
+    OfflineStore cache_store() const { return OfflineStore(dir_ / "cache"); }
+
+    // The path of the project's file with `ext`; a project id that is not 1 to 80 ASCII letters,
+    // digits and '-' fails with "Ungültige Projekt-ID: <id>".
+    Result<std::filesystem::path> file(std::string_view id, std::string_view ext) const;
+
+    // Every readable copy, newest `updated_at` first (equal stamps in folder order); unreadable and
+    // foreign files are left out.
+    std::vector<OfflineProject> list() const;
+    // The number of copy files, readable or not, without reading any (0 without a folder).
+    std::size_t count() const;
+    // The copy of the project; none when it is missing or unreadable.
+    std::optional<OfflineProject> load(std::string_view id) const;
+    // Writes the copy under its project's id.
+    Status save(const OfflineProject& copy) const;
+    // Deletes the copy with its plan and map images; failures are ignored.
+    void remove(std::string_view id) const;
+
+    bool has_floor_plan(std::string_view id, std::string_view floor_id) const;
+    std::optional<std::string> load_floor_plan(std::string_view id, std::string_view floor_id) const;
+    Status save_floor_plan(std::string_view id, std::string_view floor_id, std::string_view image) const;
+    void remove_floor_plan(std::string_view id, std::string_view floor_id) const;
+
+    bool has_map(std::string_view id) const;
+    std::optional<std::string> load_map(std::string_view id) const;
+    Status save_map(std::string_view id, std::string_view image) const;
+
+private:
+    Result<std::filesystem::path> plan_file(std::string_view id, std::string_view floor_id) const;
+    // The entries named "<something>.project", in folder order.
+    std::vector<std::filesystem::path> copy_files() const;
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace veriroz_razad::offline

@@ -1,0 +1,31 @@
+#pragma once
+// The FNV-1a 64-bit hash over bytes and its text form of 16 lower-case hexadecimal digits: the
+// element hashes of a copy's base, the live plan state hash and the offline folder names.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace razad_shared::hash {
+
+// FNV-1a 64-bit, fed piece by piece.
+class Fnv1a {
+public:
+    static constexpr std::uint64_t offset_basis = 0xcbf29ce484222325ull;
+    static constexpr std::uint64_t prime = 0x100000001b3ull;
+
+    constexpr Fnv1a& add(std::string_view bytes) {
+        for (char c : bytes) h_ = (h_ ^ static_cast<unsigned char>(c)) * prime;
+        return *this;
+    }
+    constexpr std::uint64_t value() const { return h_; }
+    // Exactly 16 lower-case hexadecimal digits, zero-padded on the left.
+    std::string hex() const;
+
+private:
+    std::uint64_t h_ = offset_basis;
+};
+
+// The text form of the hash of `bytes`.
+inline std::string fnv1a_hex(std::string_view bytes) { return Fnv1a().add(bytes).hex(); }
+
+}  // namespace razad_shared::hash
