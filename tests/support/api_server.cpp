@@ -1,0 +1,749 @@
+#include "support/api_server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace razad_test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t next = path.find('/', at);
+        if (next == std::string::npos) next = path.size();
+        if (next > at) out.push_back(path.substr(at, next - at));
+        at = next + 1;
+    }
+    return out;
+}
+
+std::string url_decode(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 401: return "Unauthorized";
+        case 404: return "Not Found";
+        case 409: return "Conflict";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+bool send_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        ssize_t k = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (k <= 0) return false;
+        data += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+std::string now_text() { return "2025-01-01T00:00:00Z"; }
+
+}  // namespace
+
+std::optional<std::string> Seen::header(const std::string& name) const {
+    auto it = headers.find(name);
+    if (it == headers.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Seen::bearer() const {
+    auto h = header("authorization");
+    if (!h || !h->starts_with("Bearer ")) return {};
+    return h->substr(7);
+}
+
+Reply Reply::json(int status, const nlohmann::json& value) {
+    Reply r;
+    r.status = status;
+    r.body = value.dump();
+    return r;
+}
+
+Reply Reply::error(int status, const std::string& message, const std::string& code) {
+    nlohmann::json body{{"error", message}};
+    if (!code.empty()) body["code"] = code;
+    return json(status, body);
+}
+
+Reply Reply::empty(int status) {
+    Reply r;
+    r.status = status;
+    r.content_type.clear();
+    return r;
+}
+
+Reply Reply::redirect(int status, const std::string& location) {
+    Reply r = empty(status);
+    r.headers.emplace_back("Location", location);
+    return r;
+}
+
+Reply Reply::bytes(std::shared_ptr<const std::string> blob, std::string content_type) {
+    Reply r;
+    r.blob = std::move(blob);
+    r.content_type = std::move(content_type);
+    return r;
+}
+
+struct ApiServer::Net {
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+};
+
+ApiServer::ApiServer() : net_(std::make_unique<Net>()) {
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    net_->acceptor.open(endpoint.protocol());
+    net_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    net_->acceptor.bind(endpoint);
+    net_->acceptor.listen();
+    port_ = net_->acceptor.local_endpoint().port();
+    builtin_routes();
+    acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+ApiServer::~ApiServer() {
+    stopping_ = true;
+    ::shutdown(net_->acceptor.native_handle(), SHUT_RDWR);
+    acceptor_.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+        threads = std::move(connections_);
+    }
+    for (auto& t : threads) t.join();
+}
+
+std::string ApiServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void ApiServer::on(const std::string& method, const std::string& pattern, Handler handler) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back({method, split_path(pattern), std::move(handler)});
+}
+
+void ApiServer::answer(const std::string& method, const std::string& pattern, Reply reply) {
+    on(method, pattern, [reply](const Seen&, const std::vector<std::string>&) { return reply; });
+}
+
+std::string ApiServer::add_user(User user) {
+    std::lock_guard lock(mutex_);
+    if (user.id.empty()) user.id = "u-" + std::to_string(next_id_++);
+    if (user.display_name.empty()) user.display_name = user.username;
+    users_.push_back(user);
+    return user.id;
+}
+
+std::string ApiServer::token_for(const std::string& username) {
+    std::lock_guard lock(mutex_);
+    for (const User& u : users_) {
+        if (u.username != username) continue;
+        std::string token = "tok-" + std::to_string(next_id_++) + "-" + u.id;
+        sessions_[token] = u.id;
+        return token;
+    }
+    return {};
+}
+
+std::string ApiServer::add_project(json project) {
+    std::lock_guard lock(mutex_);
+    if (!project.contains("id")) project["id"] = "p-" + std::to_string(next_id_++);
+    for (const char* key : {"name", "customer_name", "address", "inspector", "description"})
+        if (!project.contains(key)) project[key] = "";
+    if (!project.contains("created_at")) project["created_at"] = now_text();
+    if (!project.contains("updated_at")) project["updated_at"] = now_text();
+    std::string id = project["id"];
+    projects_[id] = std::move(project);
+    return id;
+}
+
+std::string ApiServer::add_group(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::string id = "g-" + std::to_string(next_id_++);
+    groups_.push_back({{"id", id}, {"name", name}, {"members", 0}, {"abuse_exempt", false}});
+    return id;
+}
+
+std::optional<json> ApiServer::project(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = projects_.find(id);
+    if (it == projects_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ApiServer::set_status(std::optional<json> status) {
+    std::lock_guard lock(mutex_);
+    status_ = std::move(status);
+}
+
+void ApiServer::set_health(bool up) {
+    std::lock_guard lock(mutex_);
+    health_ = up;
+}
+
+void ApiServer::set_login_extra(json extra) {
+    std::lock_guard lock(mutex_);
+    login_extra_ = std::move(extra);
+}
+
+std::vector<Seen> ApiServer::seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+
+void ApiServer::clear_seen() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+}
+
+std::optional<ApiServer::User> ApiServer::user_of(const Seen& request) const {
+    auto it = sessions_.find(request.bearer());
+    if (it == sessions_.end()) return std::nullopt;
+    for (const User& u : users_)
+        if (u.id == it->second) return u;
+    return std::nullopt;
+}
+
+json ApiServer::user_json(const User& user) const {
+    return json{{"id", user.id},
+                {"username", user.username},
+                {"display_name", user.display_name},
+                {"role", user.role},
+                {"totp_enabled", user.totp_code.has_value()},
+                {"is_admin", user.role == "admin"},
+                {"group_id", nullptr},
+                {"group_ids", json::array()}};
+}
+
+// --- The real API ----------------------------------------------------------------------------
+// Built-in handlers run with the state lock held.
+
+ApiServer::Handler ApiServer::signed_in(UserHandler body, bool admin_only) {
+    return [this, body = std::move(body), admin_only](const Seen& r, const std::vector<std::string>& a) -> Reply {
+        auto user = user_of(r);
+        if (!user) return Reply::error(401, "Nicht angemeldet");
+        if (admin_only && user->role != "admin") return Reply::error(403, "Keine Berechtigung");
+        return body(*user, r, a);
+    };
+}
+
+void ApiServer::builtin_routes() {
+    using Args = std::vector<std::string>;
+    auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
+    auto find_project = [this](const std::string& id) -> json* {
+        auto it = projects_.find(id);
+        return it == projects_.end() ? nullptr : &it->second;
+    };
+
+    on("POST", "/api/auth/login", [this](const Seen& r, const Args&) {
+        json body = json::parse(r.body, nullptr, false);
+        if (!body.is_object() || !body["username"].is_string() || !body["password"].is_string())
+            return Reply::error(400, "Ungültige Anfrage");
+        std::string name = body["username"];
+        if (failed_logins_[name] >= kLoginAttempts)
+            return Reply::error(429, "Zu viele Anmeldeversuche, bitte später erneut versuchen");
+        auto user = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.username == name; });
+        if (user == users_.end() || user->password != body["password"]) {
+            ++failed_logins_[name];
+            return Reply::error(401, "Benutzername oder Passwort falsch", "bad_credentials");
+        }
+        if (user->totp_code) {
+            if (!body["totp_code"].is_string())
+                return Reply::error(401, "Bitte den Code der Zwei-Faktor-Anmeldung eingeben", "totp_required");
+            if (body["totp_code"] != *user->totp_code) {
+                ++failed_logins_[name];
+                return Reply::error(401, "Code ungültig", "totp_invalid");
+            }
+        }
+        failed_logins_[name] = 0;
+        std::string token = "tok-" + std::to_string(next_id_++) + "-" + user->id;
+        sessions_[token] = user->id;
+        json answer{{"token", token}, {"user", user_json(*user)}, {"server_version", "2.4.0"}, {"api_version", 24}};
+        answer.update(login_extra_);
+        return Reply::json(200, answer);
+    });
+    on("GET", "/api/auth/me", authed([this](const User& u, const Seen&, const Args&) {
+           return Reply::json(200, user_json(u));
+       }));
+    on("POST", "/api/auth/logout", authed([this](const User&, const Seen& r, const Args&) {
+           sessions_.erase(r.bearer());
+           return Reply::empty();
+       }));
+    on("GET", "/api/status", [this](const Seen&, const Args&) {
+        return status_ ? Reply::json(200, *status_) : Reply::error(404, "Nicht gefunden");
+    });
+    on("GET", "/api/health", [this](const Seen&, const Args&) {
+        Reply r;
+        r.status = health_ ? 200 : 503;
+        r.body = "ok";
+        r.content_type = "text/plain";
+        return r;
+    });
+
+    on("GET", "/api/projects", authed([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const auto& [id, p] : projects_) list.push_back(p);
+           return Reply::json(200, list);
+       }));
+    auto create = [this](json input, const std::string& name) {
+        input["id"] = "p-" + std::to_string(next_id_++);
+        input["name"] = name;
+        input["created_at"] = now_text();
+        input["updated_at"] = now_text();
+        for (const char* key : {"customer_name", "address", "inspector", "description"})
+            if (!input.contains(key)) input[key] = "";
+        std::string id = input["id"];
+        projects_[id] = input;
+        return Reply::json(200, input);
+    };
+    on("POST", "/api/projects", authed([create](const User&, const Seen& r, const Args&) {
+           json input = json::parse(r.body, nullptr, false);
+           if (!input.is_object() || !input["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
+           return create(input, input["name"]);
+       }));
+    on("GET", "/api/projects/{}", authed([find_project](const User&, const Seen&, const Args& a) {
+           json* p = find_project(a[0]);
+           return p ? Reply::json(200, *p) : Reply::error(404, "Projekt nicht gefunden");
+       }));
+    on("PUT", "/api/projects/{}", authed([find_project](const User&, const Seen& r, const Args& a) {
+           json* p = find_project(a[0]);
+           if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           json input = json::parse(r.body, nullptr, false);
+           if (!input.is_object()) return Reply::error(400, "Ungültige Anfrage");
+           for (auto& [key, value] : input.items()) (*p)[key] = value;
+           return Reply::json(200, *p);
+       }));
+    on("DELETE", "/api/projects/{}", authed([this](const User&, const Seen&, const Args& a) {
+           return projects_.erase(a[0]) ? Reply::empty() : Reply::error(404, "Projekt nicht gefunden");
+       }));
+    on("POST", "/api/projects/{}/copy", authed([find_project, create](const User&, const Seen&, const Args& a) {
+           json* p = find_project(a[0]);
+           if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           return create(*p, (*p)["name"].get<std::string>() + " (Kopie)");
+       }));
+    on("POST", "/api/projects/{}/lock", authed([find_project](const User& u, const Seen&, const Args& a) {
+           json* p = find_project(a[0]);
+           if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           if ((*p).value("locked_by", json()).is_string() && (*p)["locked_by"] != u.id)
+               return Reply::error(409, "Projekt ist von " + (*p)["locked_by_name"].get<std::string>() + " ausgecheckt");
+           (*p)["locked_by"] = u.id;
+           (*p)["locked_by_name"] = u.display_name;
+           (*p)["locked_at"] = now_text();
+           return Reply::json(200, *p);
+       }));
+    on("DELETE", "/api/projects/{}/lock", authed([find_project](const User&, const Seen&, const Args& a) {
+           json* p = find_project(a[0]);
+           if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           (*p)["locked_by"] = nullptr;
+           (*p)["locked_by_name"] = nullptr;
+           (*p)["locked_at"] = nullptr;
+           return Reply::json(200, *p);
+       }));
+    on("PUT", "/api/projects/{}/floors/{}/plan", authed([this, find_project](const User&, const Seen& r, const Args& a) {
+           json* p = find_project(a[0]);
+           if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           plans_[a[0] + "/" + a[1]] = std::make_shared<const std::string>(r.body);
+           (*p)["has_plan"] = true;
+           return Reply::json(200, *p);
+       }));
+    on("GET", "/api/projects/{}/floors/{}/plan", authed([this](const User&, const Seen&, const Args& a) {
+           auto it = plans_.find(a[0] + "/" + a[1]);
+           return it == plans_.end() ? Reply::error(404, "Kein Grundriss") : Reply::bytes(it->second);
+       }));
+
+    more_routes();
+}
+
+// Session, account, catalogues, learning reports, sharing, pairing, plan versions and
+// administration: in-memory state where a later call reads it back, fixed well-formed answers
+// elsewhere.
+void ApiServer::more_routes() {
+    using Args = std::vector<std::string>;
+    auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
+    auto admin = [this](UserHandler body) { return signed_in(std::move(body), true); };
+    auto fixed = [&](const std::string& method, const std::string& path, Reply reply, bool only_admin = false) {
+        auto body = [reply](const User&, const Seen&, const Args&) { return reply; };
+        if (only_admin)
+            on(method, path, admin(body));
+        else
+            on(method, path, authed(body));
+    };
+    // A stored JSON document, answered by GET and replaced by PUT (which answers it back).
+    auto document = [&](const std::string& path, json initial) {
+        auto doc = std::make_shared<std::map<std::string, json>>();
+        on("GET", path, authed([doc, initial](const User&, const Seen&, const Args& a) {
+               auto it = doc->find(a.empty() ? "" : a[0]);
+               return Reply::json(200, it == doc->end() ? initial : it->second);
+           }));
+        on("PUT", path, authed([doc](const User&, const Seen& r, const Args& a) {
+               json body = json::parse(r.body, nullptr, false);
+               if (body.is_discarded()) return Reply::error(400, "Ungültige Anfrage");
+               (*doc)[a.empty() ? "" : a[0]] = body;
+               return Reply::json(200, body);
+           }));
+    };
+    auto find_user = [this](const std::string& id) {
+        return std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
+    };
+
+    fixed("GET", "/api/slope/default", Reply::json(200, {{"db_per_m", 0.4}, {"floors", 0}, {"samples", 0}}));
+    for (const char* kind : {"slope", "wall-learning", "receiver"}) fixed("PUT", std::string("/api/projects/{}/") + kind, Reply::empty());
+    fixed("GET", "/api/wall-learning/default", Reply::json(200, json::array()));
+    document("/api/projects/{}/access", json::object());
+    document("/api/templates", json::array());
+    document("/api/wall-types", json::array());
+    on("GET", "/api/groups", authed([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
+    on("GET", "/api/users/names", authed([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back({{"id", u.id}, {"username", u.username}, {"display_name", u.display_name}});
+           return Reply::json(200, list);
+       }));
+    on("GET", "/api/inspectors", authed([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back({{"user_id", u.id}, {"name", u.display_name}});
+           return Reply::json(200, list);
+       }));
+    on("PUT", "/api/projects/{}/inspectors", authed([this, find_user](const User&, const Seen& r, const Args& a) {
+           auto it = projects_.find(a[0]);
+           if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+           json ids = json::parse(r.body, nullptr, false);
+           if (!ids.is_array()) return Reply::error(400, "Ungültige Anfrage");
+           json inspectors = json::array();
+           for (const json& id : ids) {
+               auto user = id.is_string() ? find_user(id.get<std::string>()) : users_.end();
+               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+               inspectors.push_back({{"user_id", user->id}, {"name", user->display_name}});
+           }
+           it->second["inspectors"] = inspectors;
+           return Reply::json(200, it->second);
+       }));
+
+    json token_answer{{"token", "t-0"}, {"expires_at", now_text()}};
+    fixed("POST", "/api/projects/{}/pairing", Reply::json(200, token_answer));
+    fixed("DELETE", "/api/projects/{}/pairing", Reply::empty());
+    fixed("GET", "/api/projects/{}/scans", Reply::json(200, json::array()));
+    fixed("DELETE", "/api/projects/{}/scans", Reply::empty());
+    fixed("POST", "/api/projects/{}/shares", Reply::json(200, token_answer));
+    fixed("POST", "/api/auth/capture-pause", Reply::empty());
+
+    on("POST", "/api/auth/password", authed([this, find_user](const User& u, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           auto user = find_user(u.id);
+           if (!body.is_object() || body.value("current_password", "") != user->password)
+               return Reply::error(403, "Aktuelles Passwort falsch");
+           user->password = body.value("new_password", "");
+           std::erase_if(sessions_, [&](const auto& s) { return s.second == u.id && s.first != r.bearer(); });
+           std::string token = "tok-" + std::to_string(next_id_++) + "-" + u.id;
+           sessions_[token] = u.id;
+           return Reply::json(200, {{"token", token}, {"user", user_json(*user)}});
+       }));
+    fixed("POST", "/api/auth/totp/setup", Reply::json(200, {{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", "otpauth://totp/razad"}}));
+    fixed("POST", "/api/auth/totp/enable", Reply::json(200, {{"recovery_codes", {"a1", "b2"}}}));
+    on("POST", "/api/auth/totp/disable", authed([this, find_user](const User& u, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           auto user = find_user(u.id);
+           if (!body.is_object() || body.value("password", "") != user->password) return Reply::error(403, "Passwort falsch");
+           user->totp_code.reset();
+           return Reply::json(200, user_json(*user));
+       }));
+
+    // Plan versions of a floor.
+    auto versions = std::make_shared<std::map<std::string, json>>();
+    auto list_of = [versions](const Args& a) -> json& {
+        json& list = (*versions)[a[0] + "/" + a[1]];
+        if (list.is_null()) list = json::array();
+        return list;
+    };
+    on("GET", "/api/projects/{}/floors/{}/versions", authed([list_of](const User&, const Seen&, const Args& a) {
+           return Reply::json(200, list_of(a));
+       }));
+    on("POST", "/api/projects/{}/floors/{}/versions", authed([list_of](const User& u, const Seen&, const Args& a) {
+           json& list = list_of(a);
+           long long id = list.empty() ? 1 : list.back()["id"].get<long long>() + 1;
+           list.push_back({{"id", id}, {"floor_id", a[1]}, {"created_at", now_text()}, {"created_by", u.display_name}});
+           return Reply::json(200, list_of(a));
+       }));
+    on("DELETE", "/api/projects/{}/floors/{}/versions/{}", authed([list_of](const User&, const Seen&, const Args& a) {
+           json& list = list_of(a);
+           for (auto it = list.begin(); it != list.end(); ++it)
+               if (std::to_string((*it)["id"].get<long long>()) == a[2]) {
+                   list.erase(it);
+                   return Reply::json(200, list);
+               }
+           return Reply::error(404, "Version nicht gefunden");
+       }));
+    on("POST", "/api/projects/{}/floors/{}/versions/{}/restore", authed([this](const User&, const Seen&, const Args& a) {
+           auto it = projects_.find(a[0]);
+           return it == projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
+       }));
+
+    // Administration.
+    on("GET", "/api/admin/users", admin([this](const User&, const Seen&, const Args&) {
+           json list = json::array();
+           for (const User& u : users_) list.push_back(user_json(u));
+           return Reply::json(200, list);
+       }));
+    on("POST", "/api/admin/users", admin([this](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object() || !body["username"].is_string()) return Reply::error(400, "Ungültige Anfrage");
+           User user{"u-" + std::to_string(next_id_++), body["username"], body.value("password", ""),
+                     body.value("display_name", ""), body.value("role", "viewer"), std::nullopt};
+           users_.push_back(user);
+           return Reply::json(200, user_json(user));
+       }));
+    on("PUT", "/api/admin/users/{}", admin([this, find_user](const User&, const Seen& r, const Args& a) {
+           auto user = find_user(a[0]);
+           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           json body = json::parse(r.body, nullptr, false);
+           if (body.is_object()) {
+               user->display_name = body.value("display_name", user->display_name);
+               user->role = body.value("role", user->role);
+           }
+           return Reply::json(200, user_json(*user));
+       }));
+    auto user_action = [&](const std::string& method, const std::string& path, bool remove) {
+        on(method, path, admin([this, find_user, remove](const User&, const Seen&, const Args& a) {
+               auto user = find_user(a[0]);
+               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+               if (remove) users_.erase(user);
+               return Reply::empty();
+           }));
+    };
+    user_action("DELETE", "/api/admin/users/{}", true);
+    user_action("POST", "/api/admin/users/{}/password", false);
+    user_action("DELETE", "/api/admin/users/{}/totp", false);
+    user_action("POST", "/api/admin/users/{}/unlock", false);
+    fixed("GET", "/api/admin/locked", Reply::json(200, json::array()), true);
+    on("GET", "/api/admin/groups", admin([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
+    on("POST", "/api/admin/groups", admin([this](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object() || !body["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
+           json group{{"id", "g-" + std::to_string(next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
+           groups_.push_back(group);
+           return Reply::json(200, group);
+       }));
+    auto group_action = [&](const std::string& method, bool remove) {
+        on(method, "/api/admin/groups/{}", admin([this, remove](const User&, const Seen& r, const Args& a) {
+               for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+                   if ((*it)["id"] != a[0]) continue;
+                   if (remove) {
+                       groups_.erase(it);
+                   } else {
+                       json body = json::parse(r.body, nullptr, false);
+                       if (body.is_object() && body["name"].is_string()) (*it)["name"] = body["name"];
+                   }
+                   return Reply::empty();
+               }
+               return Reply::error(404, "Gruppe nicht gefunden");
+           }));
+    };
+    group_action("PUT", false);
+    group_action("DELETE", true);
+    auto settings = std::make_shared<json>(json::object());
+    on("GET", "/api/admin/settings", admin([settings](const User&, const Seen&, const Args&) { return Reply::json(200, *settings); }));
+    on("PUT", "/api/admin/settings", admin([settings](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
+           *settings = body;
+           return Reply::json(200, body);
+       }));
+    fixed("POST", "/api/admin/retention/run",
+          Reply::json(200, {{"projects_anonymized", 0}, {"projects_deleted", 0}, {"audit_entries_pruned", 0},
+                            {"share_links_purged", 0}, {"sessions_purged", 0}}),
+          true);
+    fixed("GET", "/api/admin/audit", Reply::json(200, json::array()), true);
+    fixed("GET", "/api/admin/audit/verify", Reply::json(200, {{"ok", true}, {"checked", 0}, {"legacy", 0}}), true);
+    fixed("GET", "/api/admin/learning", Reply::json(200, json::array()), true);
+    fixed("GET", "/api/admin/system", Reply::json(200, system_overview()), true);
+    fixed("POST", "/api/admin/update", Reply::json(200, {{"requested", true}}), true);
+    fixed("POST", "/api/admin/backup", Reply::bytes(std::make_shared<const std::string>("PK backup"), "application/zip"), true);
+    fixed("POST", "/api/admin/restore/inspect", Reply::json(200, {{"token", "restore-1"}, {"projects", json::array()}}), true);
+    fixed("POST", "/api/admin/restore/apply", Reply::json(200, {{"message", "Wiederhergestellt"}}), true);
+}
+
+nlohmann::json ApiServer::system_overview() {
+    json o = json::object();
+    for (const char* text : {"hostname", "os", "kernel", "cpu_model", "server_version"}) o[text] = "test";
+    for (const char* number : {"uptime_secs", "cpu_total", "mem_total", "mem_available", "swap_total", "swap_free",
+                               "db_bytes", "plans_bytes", "plans_files", "users", "projects", "active_sessions",
+                               "sample_interval_secs"})
+        o[number] = 0;
+    o["load"] = {0.0, 0.0, 0.0};
+    for (const char* list : {"cpu_cores", "cpu_history", "mem_history", "disks"}) o[list] = json::array();
+    return o;
+}
+
+// --- Wire ------------------------------------------------------------------------------------
+
+void ApiServer::accept_loop() {
+    while (!stopping_) {
+        int fd = ::accept(net_->acceptor.native_handle(), nullptr, nullptr);
+        if (fd < 0) {
+            if (stopping_) return;
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            ::close(fd);
+            return;
+        }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        open_fds_.push_back(fd);
+        connections_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+Reply ApiServer::dispatch(const Seen& request) {
+    std::lock_guard lock(mutex_);
+    seen_.push_back(request);
+    std::vector<std::string> parts = split_path(request.path);
+    for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
+        if (route->method != request.method || route->segments.size() != parts.size()) continue;
+        std::vector<std::string> captures;
+        bool match = true;
+        for (std::size_t i = 0; i < parts.size() && match; ++i) {
+            if (route->segments[i] == "{}")
+                captures.push_back(url_decode(parts[i]));
+            else
+                match = route->segments[i] == parts[i];
+        }
+        if (!match) continue;
+        Handler handler = route->handler;
+        return handler(request, captures);
+    }
+    return Reply::error(404, "Nicht gefunden");
+}
+
+void ApiServer::serve(int fd) {
+    beast::flat_buffer buffer;
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.assign(tcp::v4(), fd, ec);
+    bool keep = !ec;
+    while (keep && !stopping_) {
+        beast::http::request_parser<beast::http::string_body> parser;
+        parser.body_limit(1ull << 31);
+        beast::http::read(socket, buffer, parser, ec);
+        if (ec) break;
+        auto& req = parser.get();
+        Seen seen;
+        seen.method = std::string(req.method_string());
+        seen.target = std::string(req.target());
+        std::size_t q = seen.target.find('?');
+        seen.path = seen.target.substr(0, q);
+        if (q != std::string::npos) {
+            std::string query = seen.target.substr(q + 1);
+            std::size_t at = 0;
+            while (at <= query.size()) {
+                std::size_t amp = query.find('&', at);
+                if (amp == std::string::npos) amp = query.size();
+                std::string item = query.substr(at, amp - at);
+                std::size_t eq = item.find('=');
+                if (!item.empty())
+                    seen.query[url_decode(item.substr(0, eq))] = eq == std::string::npos ? "" : url_decode(item.substr(eq + 1));
+                at = amp + 1;
+            }
+        }
+        for (const auto& field : req) {
+            std::string name(field.name_string());
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            seen.headers[name] = std::string(field.value());
+        }
+        seen.body = std::move(req.body());
+        keep = req.keep_alive();
+
+        Reply reply = dispatch(seen);
+        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+        const std::string& body = reply.blob ? *reply.blob : reply.body;
+
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+        if (!reply.content_type.empty() && reply.status != 204) head += "Content-Type: " + reply.content_type + "\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        bool no_body = reply.status == 204 || reply.status == 304;
+        switch (reply.framing) {
+            case Framing::Length:
+                if (!no_body) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+                break;
+            case Framing::ChunkedFalseLength:
+                head += "Content-Length: " + std::to_string(body.size() / 2) + "\r\n";
+                [[fallthrough]];
+            case Framing::Chunked: head += "Transfer-Encoding: chunked\r\n"; break;
+            case Framing::Close: keep = false; break;
+        }
+        if (!keep) head += "Connection: close\r\n";
+        head += "\r\n";
+        bool ok = send_all(fd, head.data(), head.size());
+        bool chunked = reply.framing == Framing::Chunked || reply.framing == Framing::ChunkedFalseLength;
+        for (std::size_t at = 0; ok && !no_body && at < body.size() && !stopping_;) {
+            std::size_t n = std::min(reply.piece, body.size() - at);
+            if (chunked) {
+                char size[32];
+                int k = std::snprintf(size, sizeof size, "%zx\r\n", n);
+                ok = send_all(fd, size, static_cast<std::size_t>(k));
+            }
+            ok = ok && send_all(fd, body.data() + at, n);
+            if (chunked) ok = ok && send_all(fd, "\r\n", 2);
+            at += n;
+            if (reply.trickle.count() > 0 && at < body.size()) std::this_thread::sleep_for(reply.trickle);
+        }
+        if (ok && chunked) ok = send_all(fd, "0\r\n\r\n", 5);
+        if (!ok) break;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    std::lock_guard lock(mutex_);
+    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+    socket.close(ec);
+}
+
+unsigned short closed_port() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+}  // namespace razad_test
