@@ -147,9 +147,11 @@ public:
 // What the application uses of the world; tests replace the clock, the pacing and the port list.
 struct Services {
     std::shared_ptr<Repaint> repaint;
-    const razad_platform::Clock& clock = razad_platform::steady_clock();
-    FrameCap& frame_cap = FrameCap::program();
+    const razad_platform::Clock* clock = &razad_platform::steady_clock();
+    FrameCap* frame_cap = &FrameCap::program();
     std::function<std::vector<usb::PortInfo>()> list_ports = [] { return usb::list_ports(); };
+    // The clock of the stick's version probes (none: the real one).
+    std::shared_ptr<const razad_platform::Clock> stick_clock;
     std::function<std::optional<model::ServerStatus>(std::string_view)> ping = [](std::string_view address) {
         return api::ping(address);
     };
@@ -224,7 +226,7 @@ public:
     void connect_stick(const std::string& port, const std::string& label);
     void close_stick();
 
-    Instant now() const { return services_.clock.now(); }
+    Instant now() const { return services_.clock->now(); }
     // How long the frame-rate cap waited in the last frame.
     float frame_wait_ms() const { return frame_wait_ms_; }
     Repaint& repaint() { return *services_.repaint; }

@@ -44,7 +44,7 @@ void drain(std::vector<razad_platform::Receiver<T>>& receivers, F apply) {
 void RazadApp::update(AppWindow& win) {
     const Instant frame_start = now();
     track_window(win.viewport());
-    Sections sections(services_.clock);
+    Sections sections(*services_.clock);
 
     apply_capture_protection(win);
     sections.mark("capture_protection");
@@ -196,8 +196,8 @@ void RazadApp::login_animation() {
 void RazadApp::cap_frame_rate() {
     std::optional<std::uint8_t> mode = Settings::load().power_save;
     std::uint8_t m = mode.value_or(1);
-    bool battery = m != 0 && m != 2 && services_.frame_cap.on_battery();
-    Instant start = services_.frame_cap.wait(frame_rate(mode, monitor_hz(), battery));
+    bool battery = m != 0 && m != 2 && services_.frame_cap->on_battery();
+    Instant start = services_.frame_cap->wait(frame_rate(mode, monitor_hz(), battery));
     Instant end = now();
     frame_wait_ms_ = std::chrono::duration<float, std::milli>(end - start).count();
     perf::mark("warten (Grenze Hz)", start, end);

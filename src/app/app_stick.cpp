@@ -74,13 +74,13 @@ void RazadApp::auto_usb() {
         bool untried = std::any_of(present.begin(), present.end(), [&](const std::string& port) {
             return std::find(stick_tried.begin(), stick_tried.end(), port) == stick_tried.end();
         });
-        if (untried) stick_scan = usb::spawn_scan(stick_tried, services_.list_ports);
+        if (untried) stick_scan = usb::spawn_scan(stick_tried, services_.list_ports, services_.stick_clock);
     }
     repaint().after(3s);
 }
 
 void RazadApp::connect_stick(const std::string& port, const std::string& label) {
-    auto handle = usb::connect(port, Settings::load().usb_forward);
+    auto handle = usb::connect(port, Settings::load().usb_forward, services_.stick_clock);
     if (!handle) {
         stick_error = handle.error();
         return;

@@ -141,7 +141,9 @@ int main() {
     repaint->set_waker(glfwPostEmptyEvent);
     GlfwWindow frame_window(window);
     {
-        app::RazadApp razad(app::Services{repaint});
+        app::Services services;
+        services.repaint = repaint;
+        app::RazadApp razad(std::move(services));
         int settle = kSettleFrames;
         while (!glfwWindowShouldClose(window)) {
             if (settle > 0) {

@@ -1,4 +1,4 @@
-#include "headless.h"
+#include "support/headless.h"
 
 #include <imgui_internal.h>
 
