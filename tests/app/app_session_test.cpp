@@ -17,7 +17,7 @@ using Edit = razad_planer::EditorAction;
 
 namespace {
 
-class Server : public razad_test::AppFixture {
+class AppServer : public razad_test::AppFixture {
 protected:
     // Logs in through the worker as the user given; the follow-up requests are answered as well.
     void login(const std::string& user, const std::string& password) {
@@ -55,14 +55,14 @@ protected:
     ApiServer server;
 };
 
-using Login = Server;
-using Ping = Server;
-using Dispatch = Server;
-using Capture = Server;
+using AppLogin = AppServer;
+using AppPing = AppServer;
+using AppDispatch = AppServer;
+using AppCapture = AppServer;
 
 }  // namespace
 
-TEST_F(Login, SuccessStoresTheSessionAndTheAddress) {
+TEST_F(AppLogin, SuccessStoresTheSessionAndTheAddress) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     auto& a = start();
     a.login_server = " " + server.base() + "// ";
@@ -100,7 +100,7 @@ TEST_F(Login, SuccessStoresTheSessionAndTheAddress) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
-TEST_F(Login, SecondFactorAndFailures) {
+TEST_F(AppLogin, SecondFactorAndFailures) {
     server.add_user({"", "tom", "geheim123", "Tom Admin", "admin", std::string("123456")});
     auto& a = start();
     a.login_server = server.base();
@@ -137,7 +137,7 @@ TEST_F(Login, SecondFactorAndFailures) {
     EXPECT_EQ(nlohmann::json::parse(server.seen().back().body)["totp_code"], "123456");  // trimmed
 }
 
-TEST_F(Login, RepeatedSecondFactorDemandShowsTheServersMessage) {
+TEST_F(AppLogin, RepeatedSecondFactorDemandShowsTheServersMessage) {
     server.answer("POST", "/api/auth/login", razad_test::Reply::error(401, "Code abgelaufen", "totp_required"));
     auto& a = start();
     a.login_server = server.base();
@@ -152,7 +152,7 @@ TEST_F(Login, RepeatedSecondFactorDemandShowsTheServersMessage) {
     EXPECT_EQ(a.totp_code, "123456");  // the code field keeps what was typed
 }
 
-TEST_F(Login, InsecureAddressIsRefusedWithoutRequest) {
+TEST_F(AppLogin, InsecureAddressIsRefusedWithoutRequest) {
     auto& a = start();
     a.login_server = "http://server.example.ch";
     a.login_user = "anna";
@@ -162,7 +162,7 @@ TEST_F(Login, InsecureAddressIsRefusedWithoutRequest) {
     EXPECT_TRUE(server.seen().empty());
 }
 
-TEST_F(Ping, OutcomePerAddress) {
+TEST_F(AppPing, OutcomePerAddress) {
     server.set_status(nlohmann::json{{"version", "2.4.0"}, {"api_version", 24}});
     auto& a = start();
     a.login_server = "";
@@ -202,7 +202,7 @@ TEST_F(Ping, OutcomePerAddress) {
     EXPECT_FALSE(*outcome);  // unreachable
 }
 
-TEST_F(Ping, ServerWatchFollowsAnUpdate) {
+TEST_F(AppPing, ServerWatchFollowsAnUpdate) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     server.set_status(nlohmann::json{{"version", "2.4.0"}, {"updating", true}, {"update_to", "2.5.0"}});
     auto& a = start();
@@ -238,7 +238,7 @@ TEST_F(Ping, ServerWatchFollowsAnUpdate) {
     EXPECT_EQ(a.server_state, ServerState::normal());
 }
 
-TEST_F(Dispatch, AdministrationActionsBecomeRequests) {
+TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
     std::string anna = server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     server.add_user({"", "tom", "geheim123", "Tom Admin", "admin", std::nullopt});
     auto& a = start();
@@ -280,7 +280,7 @@ TEST_F(Dispatch, AdministrationActionsBecomeRequests) {
     }
 }
 
-TEST_F(Dispatch, EditorRequestsBecomeRequests) {
+TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
     using R = veriroz_razad::api::Response;
     using razad_test::answer_kind;
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
@@ -337,7 +337,7 @@ TEST_F(Dispatch, EditorRequestsBecomeRequests) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
-TEST_F(Dispatch, WallTypesAreKeptLocallyAndUploadedWithASession) {
+TEST_F(AppDispatch, WallTypesAreKeptLocallyAndUploadedWithASession) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     auto& a = start();
     razad_shared::walltype::WallType own;
@@ -355,7 +355,7 @@ TEST_F(Dispatch, WallTypesAreKeptLocallyAndUploadedWithASession) {
     EXPECT_EQ(seen(), std::vector<std::string>{"PUT /api/wall-types"});
 }
 
-TEST_F(Capture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
+TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
     server.add_user({"", "tom", "geheim123", "Tom Admin", "technician", std::nullopt});
     auto settings = Settings::load();
     settings.capture_protection = true;
@@ -411,7 +411,7 @@ TEST_F(Capture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
     EXPECT_EQ(a.capture_pause_until, std::nullopt);
 }
 
-TEST_F(Server, LogoutClearsTheLogin) {
+TEST_F(AppServer, LogoutClearsTheLogin) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     auto& a = start();
     login("anna", "geheim123");
@@ -432,7 +432,7 @@ TEST_F(Server, LogoutClearsTheLogin) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
-TEST_F(Server, EditRightsAndProjectList) {
+TEST_F(AppServer, EditRightsAndProjectList) {
     auto& a = start();
     razad_shared::model::Project free_project, locked;
     free_project.id = "p1";

@@ -16,7 +16,7 @@ bool RecordingWindow::protect_from_capture(bool protect) {
 }
 
 void AppFixture::SetUp() {
-    gui = std::make_unique<Headless>();
+    gui = std::make_unique<Headless>(razad_basis::theme::ThemeMode::Light, ImVec2{1280, 820}, false);
     window.view = {false, false, veriroz_razad::app::Area{10, 20, 1300, 860}, veriroz_razad::app::Area{10, 40, 1280, 820}};
 }
 
@@ -31,7 +31,7 @@ RazadApp& AppFixture::start() {
     services.clock = &clock;
     services.frame_cap = &cap;
     services.list_ports = [this] { return ports; };
-    services.stick_clock = std::make_shared<StepClock>(50ms);
+    services.stick_clock = std::make_shared<StepClock>(200ms);
     app = std::make_unique<RazadApp>(std::move(services));
     return *app;
 }
