@@ -107,7 +107,7 @@ void RazadApp::status_area() {
     }
     if (status_changed_at && t - *status_changed_at <= 8s) repaint().after(8s - (t - *status_changed_at) + 50ms);
 
-    ImGui::AlignTextToFramePadding();
+    const float row_top = ImGui::GetCursorScreenPos().y;
     if (auto snapshot = api.progress ? api.progress->snapshot() : std::nullopt) {
         transfer_bar(*snapshot);
         ImGui::SameLine();
@@ -134,7 +134,8 @@ void RazadApp::status_area() {
     if (feed_log(messages, last_logged, status, clock_text(razad_platform::local_now(), ClockDigits::Tenths)))
         status_changed_at = t;
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    ImGui::AlignTextToFramePadding();
+    ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x,
+                               row_top + (ImGui::GetFrameHeight() - ImGui::GetTextLineHeight()) / 2});
     ui::text(status_shown(status, status_changed_at, t) ? status : std::string(" "), ui::weak_colour());
     ImGui::PopFont();
     widgets::hover_text("Klick: alle Meldungen untereinander (zum Nachlesen und Kopieren)");

@@ -19,7 +19,7 @@ ImU32 weak_colour() { return theme::visuals().weak_text_colour(); }
 ImU32 strong_colour() { return theme::visuals().active.fg_stroke.colour; }
 
 void text(std::string_view t, ImU32 colour, float size, bool bold) {
-    ImFont* font = ImGui::GetFont();
+    ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();
     float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
     ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size());
     ImVec2 at = ImGui::GetCursorScreenPos();
@@ -37,7 +37,8 @@ void small_weak(std::string_view t) {
 
 void centred(std::string_view t, ImU32 colour, float size, bool bold) {
     float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
-    float width = ImGui::GetFont()->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+    ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();
+    float width = font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
     float avail = ImGui::GetContentRegionAvail().x;
     if (width < avail) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - width) / 2);
     text(t, colour, size, bold);
