@@ -107,7 +107,7 @@ void RazadApp::status_area() {
     }
     if (status_changed_at && t - *status_changed_at <= 8s) repaint().after(8s - (t - *status_changed_at) + 50ms);
 
-    const float row_top = ImGui::GetCursorScreenPos().y;
+    const float row_top = ImGui::GetCursorScreenPos().y, row_height = ImGui::GetFrameHeight();
     if (auto snapshot = api.progress ? api.progress->snapshot() : std::nullopt) {
         transfer_bar(*snapshot);
         ImGui::SameLine();
@@ -135,7 +135,7 @@ void RazadApp::status_area() {
         status_changed_at = t;
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
     ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x,
-                               row_top + (ImGui::GetFrameHeight() - ImGui::GetTextLineHeight()) / 2});
+                               row_top + (row_height - ImGui::GetTextLineHeight()) / 2});
     ui::text(status_shown(status, status_changed_at, t) ? status : std::string(" "), ui::weak_colour());
     ImGui::PopFont();
     widgets::hover_text("Klick: alle Meldungen untereinander (zum Nachlesen und Kopieren)");
