@@ -22,6 +22,7 @@
 #include "app/app_frame_cap.h"
 #include "app/app_status.h"
 #include "app/app_window.h"
+#include "app/offline.h"
 #include "app/repaint.h"
 #include "app/usb.h"
 #include "basis/login_anim.h"
@@ -69,6 +70,9 @@ std::string window_title(bool offline, const std::optional<api::Session>& sessio
 
 // "ZODSniffer" or "ZOD300" for the stick's last state.
 std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& diagnostics);
+
+// A copy with changes left by an older program version, or whose last upload failed.
+bool is_leftover(const offline::OfflineProject& copy);
 
 // The header's row about the program version: its text, whether it is an alarm, and the label of
 // its update control (none: no control).
@@ -212,6 +216,11 @@ public:
     void admin_dispatch(admin_ui::AdminAction action);
     EditorReply editor_dispatch(razad_planer::EditorAction action, const EditorFacts& editor);
     void submit_login();
+    // The copies available offline for the login screen's server and user.
+    std::size_t offline_count() const;
+    // Brings the kept copies of the store's cache into the store (not those locked by someone or
+    // already there), with their plan and map images.
+    void copies_to_offline();
     void start_offline();
     void leave_offline();
     void logout();
@@ -273,6 +282,8 @@ public:
     bool messages_open = false;
     std::string title;
     std::vector<model::Project> projects;
+    std::vector<offline::OfflineProject> offline_copies;
+    std::optional<offline::OfflineStore> offline_store;
     std::optional<std::string> selected;
     std::optional<std::string> auto_opened;
     std::optional<std::string> unsaved_prompt;
@@ -323,6 +334,10 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    bool has_copy(const std::string& project_id) const;
+    // Stores a replaced plan image in the project's offline copy.
+    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
+                              EditorReply& reply);
     void header(HeaderRequest& request);
     void status_bar();
     void tab_buttons(bool in_menu);

@@ -1,11 +1,46 @@
 // Turning the requests of the administration screen and of the floor-plan editor into requests to
 // the API worker.
+#include <algorithm>
 #include <variant>
 
 #include "app/app.h"
+#include "app/app_time.h"
 #include "app/wall_types.h"
 
 namespace veriroz_razad::app {
+
+bool RazadApp::has_copy(const std::string& project_id) const {
+    return std::any_of(offline_copies.begin(), offline_copies.end(),
+                       [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
+}
+
+void RazadApp::replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
+                                    EditorReply& reply) {
+    auto stored = [&]() -> razad_platform::Status {
+        if (!offline_store) return razad_platform::fail("Kein Offline-Speicher");
+        if (auto saved = offline_store->save_floor_plan(project, floor, bytes); !saved) return saved;
+        auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
+                                 [&](const offline::OfflineProject& c) { return c.project.id == project; });
+        if (copy == offline_copies.end()) return razad_platform::fail("Projekt ist nicht offline vorhanden");
+        if (std::find(copy->changed_plans.begin(), copy->changed_plans.end(), floor) == copy->changed_plans.end())
+            copy->changed_plans.push_back(floor);
+        model::Project& p = copy->project;
+        for (model::Floor& f : p.floors)
+            if (f.id == floor) f.has_plan = true;
+        if (floor == (p.floors.empty() ? std::string("main") : p.floors.front().id)) p.has_plan = true;
+        p.updated_at = now_utc();
+        if (auto saved = offline_store->save(*copy); !saved) return saved;
+        replace_project(p);
+        return {};
+    }();
+    if (!stored) {
+        reply.message = "Grundriss nicht übernommen: " + stored.error();
+        return;
+    }
+    reply.message = "Grundriss auf diesem Gerät übernommen";
+    reply.plans_replaced.push_back(floor);
+    send(api::Request::DecodePlan{project, floor, bytes});
+}
 
 void RazadApp::admin_dispatch(admin_ui::AdminAction action) {
     if (!session) return;
@@ -70,7 +105,12 @@ EditorReply RazadApp::editor_dispatch(razad_planer::EditorAction action, const E
                    [&](E::RequestPlan&) {},
                    [&](E::RenderPdf& a) { send(R::RenderPdfPages{std::move(a.path)}); },
                    [&](E::ReplacePlan& a) {
-                       if (!session || !project) return;
+                       if (!project) return;
+                       if (has_copy(*project)) {
+                           for (auto& [floor, bytes] : a.plans) replace_offline_plan(*project, floor, bytes, reply);
+                           return;
+                       }
+                       if (!session) return;
                        for (auto& [floor, bytes] : a.plans) {
                            std::optional<std::string> name =
                                editor.plan_name ? editor.plan_name(floor) : std::nullopt;

@@ -38,7 +38,7 @@ void copyright_footer() {
 }  // namespace
 
 void RazadApp::login_screen() {
-    const std::size_t copies = 0;  // copies of the offline store for the typed server and user
+    const std::size_t copies = offline_count();
     auto server = ping_server();
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -184,9 +184,35 @@ void RazadApp::submit_login() {
     send(api::Request::Login{login_server, login_user, login_password, std::move(code)});
 }
 
+std::size_t RazadApp::offline_count() const {
+    auto store = offline::OfflineStore::open(login_server, login_user);
+    return store ? store->count() + store->cache_store().count() : 0;
+}
+
+void RazadApp::copies_to_offline() {
+    if (!offline_store) return;
+    const offline::OfflineStore& store = *offline_store;
+    const offline::OfflineStore cache = store.cache_store();
+    for (const offline::OfflineProject& kept : cache.list()) {
+        const std::string& id = kept.project.id;
+        if (kept.project.locked_by || store.load(id)) continue;
+        bool ok = store.save(kept).ok();
+        for (const model::Floor& floor : kept.project.floors) {
+            if (!ok || !floor.has_plan) continue;
+            if (auto image = cache.load_floor_plan(id, floor.id)) ok = store.save_floor_plan(id, floor.id, *image).ok();
+        }
+        if (auto map = cache.load_map(id); ok && map) (void)store.save_map(id, *map);
+        if (!ok) store.remove(id);  // never half a copy
+    }
+}
+
 void RazadApp::start_offline() {
+    offline_store = offline::OfflineStore::open(login_server, login_user);
+    copies_to_offline();
+    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
     offline_mode = true;
     projects.clear();
+    for (const offline::OfflineProject& copy : offline_copies) projects.push_back(copy.project);
     selected.reset();
     tab = Tab::Projekte;
     status = "Offline: Änderungen werden verschlüsselt auf diesem Gerät gespeichert und beim Einchecken hochgeladen";

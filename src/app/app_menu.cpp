@@ -1,4 +1,5 @@
 // The user menu with the appearance controls, the experimental switch and the client update.
+#include <algorithm>
 #include <cmath>
 
 #include "app/app.h"
@@ -88,6 +89,11 @@ void appearance_controls() {
 
 }  // namespace
 
+bool is_leftover(const offline::OfflineProject& copy) {
+    return !copy.is_new && copy.has_local_changes() &&
+           (copy.client_api < static_cast<std::uint32_t>(api::kApiLevel) || copy.push_problem);
+}
+
 void RazadApp::user_menu_items() {
     if (session) {
         const model::UserPublic& user = session->user;
@@ -100,6 +106,10 @@ void RazadApp::user_menu_items() {
     if (offline_mode && menu_button("Verbinden …", "Zur Anmeldung, um einzuchecken")) leave_offline();
     menu_button("Tastenkürzel …", "Eigene Tasten für Werkzeuge und Ansicht");
     if (!offline_mode) menu_button("Konto …");
+    auto leftovers = std::count_if(offline_copies.begin(), offline_copies.end(), is_leftover);
+    if (leftovers > 0 && menu_button(("Daten übernehmen … (" + std::to_string(leftovers) + ")").c_str(),
+                                     "Lokale Änderungen aus einer älteren Version prüfen und hochladen"))
+        leftovers_done = false;
 
     const Settings loaded = Settings::load();
     Settings settings = loaded;

@@ -63,7 +63,9 @@ void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
         return;
     }
     api::Session& s = std::get<api::Session>(answer.result);
+    offline_store = offline::OfflineStore::open(s.base, s.user.username);
     offline_mode = false;
+    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
     status = "Angemeldet als " + s.user.display_name;
     login_server = s.base;
     login_user = s.user.username;
@@ -138,6 +140,20 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
 void RazadApp::logout() {
     anim_request = std::pair{false, 1};
     close_auto_opened();
+    std::optional<std::pair<std::size_t, std::size_t>> wiped;  // removed, kept with changes
+    if (Settings::load().wipe_on_logout && !offline_mode && session && offline_store) {
+        wiped.emplace(0, 0);
+        for (const offline::OfflineProject& copy : offline_store->list()) {
+            if (copy.is_new || copy.has_local_changes()) {
+                ++wiped->second;
+                continue;
+            }
+            offline_store->remove(copy.project.id);
+            ++wiped->first;
+            // The server releases its lock; not counted as a request in flight.
+            api.send(api::Request::Unlock{*session, copy.project.id});
+        }
+    }
     if (session) api.send(api::Request::Logout{*session});
     session.reset();
     projects.clear();
@@ -153,7 +169,14 @@ void RazadApp::logout() {
     close_stick();
     live_telegrams.clear();
     tab = Tab::Projekte;
-    status = "Abgemeldet. Ausgecheckte Projekte bleiben verschlüsselt auf diesem Gerät.";
+    if (!wiped) {
+        status = "Abgemeldet. Ausgecheckte Projekte bleiben verschlüsselt auf diesem Gerät.";
+        return;
+    }
+    status = "Abgemeldet. " + std::to_string(wiped->first) + " Projekte vom Gerät entfernt";
+    if (wiped->second > 0)
+        status += ", " + std::to_string(wiped->second) + " mit Änderungen bleiben verschlüsselt bis zum Einchecken";
+    status += ".";
 }
 
 void RazadApp::select_now(std::string project_id) {
@@ -168,6 +191,8 @@ void RazadApp::sync_editor() {}
 
 bool RazadApp::can_edit(const model::Project& project) const {
     if (!offline_mode && !(session && session->user.role == model::Role::Technician)) return false;
+    for (const offline::OfflineProject& copy : offline_copies)
+        if (copy.project.id == project.id) return true;
     if (offline_mode) return false;
     if (project.my_access && project.my_access->level == model::AccessLevel::View) return false;
     return !project.locked_by || *project.locked_by == session->user.id;
