@@ -80,33 +80,47 @@ Means means(const std::vector<Sample>& samples) {
 
 }  // namespace
 
+namespace {
+
+// Records one measurement under `label` in `list`: `update` changes a known entry, `make` builds a
+// new one. Nothing while the profiler is off.
+template <class T, class Update, class Make>
+void record(std::mutex& mutex, std::vector<T>& list, const char* label, Instant start, Instant now, Update update,
+            Make make) {
+    if (!g_on.load(std::memory_order_relaxed)) return;
+    float d = millis(start, now);
+    std::lock_guard lock(mutex);
+    if (T* entry = find(list, label))
+        update(*entry, d);
+    else
+        list.push_back(make(d));
+}
+
+}  // namespace
+
 void mark(const char* label, Instant start) { mark(label, start, razad_platform::steady_clock().now()); }
 
 void mark(const char* label, Instant start, Instant now) {
-    if (!g_on.load(std::memory_order_relaxed)) return;
-    float d = millis(start, now);
-    std::lock_guard lock(g_sections_mutex);
-    if (Section* s = find(g_sections, label)) {
-        s->average_ms = 0.05f * d + 0.95f * s->average_ms;
-        s->max_ms = larger(s->max_ms, d);
-    } else {
-        g_sections.push_back({label, d, d});
-    }
+    record(
+        g_sections_mutex, g_sections, label, start, now,
+        [](Section& s, float d) {
+            s.average_ms = 0.05f * d + 0.95f * s.average_ms;
+            s.max_ms = larger(s.max_ms, d);
+        },
+        [&](float d) { return Section{label, d, d}; });
 }
 
 void event(const char* label, Instant start) { event(label, start, razad_platform::steady_clock().now()); }
 
 void event(const char* label, Instant start, Instant now) {
-    if (!g_on.load(std::memory_order_relaxed)) return;
-    float d = millis(start, now);
-    std::lock_guard lock(g_events_mutex);
-    if (Event* e = find(g_events, label)) {
-        ++e->count;
-        e->last_ms = d;
-        e->max_ms = larger(e->max_ms, d);
-    } else {
-        g_events.push_back({label, 1, d, d});
-    }
+    record(
+        g_events_mutex, g_events, label, start, now,
+        [](Event& e, float d) {
+            ++e.count;
+            e.last_ms = d;
+            e.max_ms = larger(e.max_ms, d);
+        },
+        [&](float d) { return Event{label, 1, d, d}; });
 }
 
 void editor_ms(float ms) { g_editor_ms.store(ms, std::memory_order_relaxed); }

@@ -384,26 +384,24 @@ TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
     EXPECT_EQ(window.protections, (std::vector<bool>{true, false, true}));  // protected again at once
 
     server.answer("POST", "/api/auth/capture-pause", razad_test::Reply::empty());
-    a.start_capture_pause();
-    answer();
-    a.apply_capture_protection(window);
-    clock.advance(900s);
-    a.apply_capture_protection(window);
-    // The pause has ended, but the protection cannot come back here: no claim that it did.
-    EXPECT_EQ(a.status, "Bildschirmschutz wird von diesem Windows nicht unterstützt");
-    EXPECT_EQ(window.protections, (std::vector<bool>{true, false, true, false, true}));
-
-    window.supported = true;  // a window system that can protect
-    a.start_capture_pause();
-    answer();
-    a.apply_capture_protection(window);
-    clock.advance(899s);
-    a.apply_capture_protection(window);
-    EXPECT_NE(a.status, "Schutz vor Bildschirmaufnahmen wieder aktiv");
-    clock.advance(1s);
-    a.apply_capture_protection(window);
-    EXPECT_EQ(a.status, "Schutz vor Bildschirmaufnahmen wieder aktiv");
-    EXPECT_EQ(window.protections.back(), true);
+    // A pause ends after 15 minutes. Where the window system cannot protect, nothing claims that
+    // the protection came back; where it can, the status line says so.
+    for (bool supported : {false, true}) {
+        window.supported = supported;
+        a.start_capture_pause();
+        answer();
+        a.apply_capture_protection(window);
+        EXPECT_EQ(window.protections.back(), false);
+        a.status = "Bereit";
+        clock.advance(899s);
+        a.apply_capture_protection(window);
+        EXPECT_EQ(a.status, "Bereit");
+        clock.advance(1s);
+        a.apply_capture_protection(window);
+        EXPECT_EQ(a.status, supported ? "Schutz vor Bildschirmaufnahmen wieder aktiv"
+                                      : "Bildschirmschutz wird von diesem Windows nicht unterstützt");
+        EXPECT_EQ(window.protections.back(), true);
+    }
 
     a.session->user.is_admin = false;  // no pause for other users
     a.start_capture_pause();
