@@ -2,6 +2,7 @@
 // login card's buttons work with the pointer.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "app/perf.h"
 #include "shared/version.h"
@@ -118,6 +119,20 @@ TEST_F(AppFrames, MainScreenForEachRoleAndWidth) {
     a.requests_in_flight = 0;
     frame();
     EXPECT_FALSE(a.requests_since);
+}
+
+TEST_F(AppFrames, UserMenuOpensFromTheRightEndOfTheHeader) {
+    auto& a = start();
+    a.session = session_for(nowhere, Role::Technician, true);
+    a.session->capture_protection_required = true;  // the disabled checkbox and the pause controls
+    frame();
+    click({1250, 22});
+    EXPECT_FALSE(ImGui::GetCurrentContext()->OpenPopupStack.empty());
+    frame();
+    a.offline_mode = true;  // "Verbinden …" instead of the account and update entries
+    a.session.reset();
+    frame();
+    EXPECT_FALSE(ImGui::GetCurrentContext()->OpenPopupStack.empty());
 }
 
 TEST_F(AppFrames, StatusLineFeedsTheLogOnlyWhenDrawn) {
