@@ -19,6 +19,12 @@ ImU32 weak_colour() { return theme::visuals().weak_text_colour(); }
 ImU32 strong_colour() { return theme::visuals().active.fg_stroke.colour; }
 
 void text(std::string_view t, ImU32 colour, float size, bool bold) {
+    if (size <= 0 && !bold) {  // a plain text item, aligned with the row like any other
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::TextUnformatted(t.data(), t.data() + t.size());
+        ImGui::PopStyleColor();
+        return;
+    }
     ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();
     float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
     ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size());
