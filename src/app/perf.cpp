@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/repaint.h"
+#include "basis/theme.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app::perf {
@@ -229,19 +230,21 @@ std::string net_line() {
 
 namespace {
 
-constexpr float kGraphW = 300, kGraphH = 90, kScaleMs = 50;
+constexpr float kGraphWidthPt = 300, kGraphHeightPt = 90, kScaleMs = 50;
 
 void graph(const std::vector<Sample>& hist) {
+    using razad_basis::theme::pt;
+    const float width = pt(kGraphWidthPt), height = pt(kGraphHeightPt), label = pt(9);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImVec2 p0 = ImGui::GetCursorScreenPos();
-    ImVec2 p1{p0.x + kGraphW, p0.y + kGraphH};
+    ImVec2 p1{p0.x + width, p0.y + height};
     dl->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 60), 2);
-    ImFont* font = ImGui::GetFont();
-    for (auto [frac, label] : {std::pair{0.334f, "60/s"}, std::pair{0.666f, "30/s"}}) {
-        float y = p1.y - frac * kGraphH;
+    ImFont* font = razad_basis::theme::font(razad_basis::theme::Family::Monospace, 9);
+    for (auto [frac, text] : {std::pair{0.334f, "60/s"}, std::pair{0.666f, "30/s"}}) {
+        float y = p1.y - frac * height;
         dl->AddLine({p0.x, y}, {p1.x, y}, IM_COL32(120, 120, 120, 255), 1);
-        ImVec2 size = font->CalcTextSizeA(9, FLT_MAX, 0, label);
-        dl->AddText(font, 9, {p1.x - 2 - size.x, y - 1 - size.y}, IM_COL32(170, 170, 170, 255), label);
+        ImVec2 size = font->CalcTextSizeA(label, FLT_MAX, 0, text);
+        dl->AddText(font, label, {p1.x - 2 - size.x, y - 1 - size.y}, IM_COL32(170, 170, 170, 255), text);
     }
     auto n = static_cast<float>(hist.size());
     for (std::size_t i = 0; i < hist.size(); ++i) {
@@ -250,9 +253,9 @@ void graph(const std::vector<Sample>& hist) {
         for (auto [v, colour] : {std::pair{s.interval_ms, IM_COL32(150, 150, 150, 255)},
                                  std::pair{s.cpu_ms, IM_COL32(245, 158, 11, 255)},
                                  std::pair{s.editor_ms, IM_COL32(59, 130, 246, 255)}})
-            dl->AddLine({x, p1.y}, {x, p1.y - std::min(v, kScaleMs) / kScaleMs * kGraphH}, colour, 1);
+            dl->AddLine({x, p1.y}, {x, p1.y - std::min(v, kScaleMs) / kScaleMs * height}, colour, 1);
     }
-    ImGui::Dummy({kGraphW, kGraphH});
+    ImGui::Dummy({width, height});
 }
 
 }  // namespace
@@ -265,22 +268,27 @@ void show(const FrameInfo& frame, Repaint& repaint) {
     std::vector<Sample> hist = samples();
     repaint.wake();
 
-    ImGui::SetNextWindowPos({8, 40});
+    ImGui::SetNextWindowPos(razad_basis::theme::pt(ImVec2{8, 40}));
     ImGui::Begin("##perf", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    namespace theme = razad_basis::theme;
+    ImGui::PushFont(theme::font(theme::TextStyle::Monospace));
     ImGui::TextUnformatted(summary_text(hist, frame.hz).c_str());
     ImGui::TextUnformatted(net_line().c_str());
     graph(hist);
     ImGui::TextUnformatted(table_text(hist, sections(), events()).c_str());
+    ImGui::PopFont();
     ImGui::TextColored(ImVec4(150 / 255.f, 150 / 255.f, 150 / 255.f, 1), "■ Abstand");
     ImGui::SameLine();
     ImGui::TextColored(ImVec4(245 / 255.f, 158 / 255.f, 11 / 255.f, 1), "■ Rechnen");
     ImGui::SameLine();
     ImGui::TextColored(ImVec4(59 / 255.f, 130 / 255.f, 246 / 255.f, 1), "■ Planer");
     ImGui::SameLine();
+    ImGui::PushFont(theme::font(theme::TextStyle::Small));
     ImGui::TextUnformatted("(0–50 ms)");
+    ImGui::PopFont();
     ImGui::End();
 }
 
