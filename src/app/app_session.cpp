@@ -116,13 +116,15 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             }
             {
                 std::lock_guard done(shared->mutex);
-                shared->state.busy = false;
                 if (shared->state.address == address) {
                     if (answer && answer->updating) shared->state.was_updating = true;
                     shared->state.outcome = std::move(answer);
                 }
             }
             repaint->wake();
+            // Busy until here: once it is cleared the thread touches nothing but its own state.
+            std::lock_guard done(shared->mutex);
+            shared->state.busy = false;
         };
         try {
             std::thread(std::move(body)).detach();

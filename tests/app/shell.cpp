@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/capture.h"
 #include "support/clock.h"
@@ -21,6 +22,14 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
+    // A ping thread still running would wake the repaint of this test's clock.
+    for (int i = 0; app && i < 10000; ++i) {
+        {
+            std::lock_guard lock(app->ping->mutex);
+            if (!app->ping->state.busy) break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
     app.reset();
     gui.reset();
 }
