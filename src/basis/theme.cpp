@@ -142,6 +142,7 @@ constexpr FontSlot kSlots[] = {
     {Family::Monospace, 12.0f, true},     // monospace
     {Family::Proportional, 10.0f, false}, {Family::Proportional, 11.0f, false}, {Family::Proportional, 12.0f, false},
     {Family::Proportional, 16.0f, false}, {Family::Monospace, 11.5f, false},    {Family::Monospace, 15.0f, false},
+    {Family::Proportional, 30.0f, false},  // the title of the login screen
 };
 constexpr std::size_t kSlotCount = std::size(kSlots);
 

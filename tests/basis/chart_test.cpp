@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "basis/chart.h"
-#include "headless.h"
+#include "support/headless.h"
 
 using namespace razad_basis::chart;
 

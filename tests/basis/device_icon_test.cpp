@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "basis/device_icon.h"
-#include "headless.h"
+#include "support/headless.h"
 
 namespace icon = razad_basis::device_icon;
 using razad_shared::eep::DeviceCategory;

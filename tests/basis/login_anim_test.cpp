@@ -4,7 +4,7 @@
 
 #include "basis/login_anim.h"
 #include "basis/widgets.h"
-#include "headless.h"
+#include "support/headless.h"
 #include "platform/files.h"
 #include "support/support.h"
 

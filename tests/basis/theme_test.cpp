@@ -5,7 +5,7 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
-#include "headless.h"
+#include "support/headless.h"
 #include "support/support.h"
 
 namespace theme = razad_basis::theme;

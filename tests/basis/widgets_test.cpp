@@ -2,7 +2,7 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
-#include "headless.h"
+#include "support/headless.h"
 
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;

@@ -17,20 +17,23 @@ struct HeadlessInput {
 class Headless {
 public:
     using Input = HeadlessInput;
+    // `screen_window`: the frames draw into a window that fills the screen; without it the body
+    // opens its own windows (as the application does).
     explicit Headless(razad_basis::theme::ThemeMode mode = razad_basis::theme::ThemeMode::Light,
-                      ImVec2 size = {1280, 820});
+                      ImVec2 size = {1280, 820}, bool screen_window = true);
     ~Headless();
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
-    // One frame at GUI time `time` (seconds, after the previous frame) drawing `body` in a window
-    // that fills the screen; returns what was drawn.
+    // One frame at GUI time `time` (seconds, after the previous frame) drawing `body`; returns what
+    // was drawn.
     ImDrawData* frame(double time, const std::function<void()>& body, Input input = {});
     // Frames at the next times (1/60 s apart).
     ImDrawData* frame(const std::function<void()>& body, Input input = {});
 
 private:
     ImGuiContext* context_;
+    bool screen_window_;
 };
 
 // Whether any vertex drawn has exactly this colour.

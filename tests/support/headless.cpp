@@ -1,8 +1,9 @@
-#include "headless.h"
+#include "support/headless.h"
 
 #include <imgui_internal.h>
 
-Headless::Headless(razad_basis::theme::ThemeMode mode, ImVec2 size) : context_(ImGui::CreateContext()) {
+Headless::Headless(razad_basis::theme::ThemeMode mode, ImVec2 size, bool screen_window)
+    : context_(ImGui::CreateContext()), screen_window_(screen_window) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = size;
@@ -20,14 +21,18 @@ ImDrawData* Headless::frame(double time, const std::function<void()>& body, Inpu
     io.MousePos = input.mouse;
     io.MouseDown[0] = input.mouse_down;
     ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::PopStyleVar();
-    body();
-    ImGui::End();
+    if (!screen_window_) {
+        body();
+    } else {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImGui::PopStyleVar();
+        body();
+        ImGui::End();
+    }
     ImGui::Render();
     return ImGui::GetDrawData();
 }

@@ -1,0 +1,74 @@
+// Costs of the application's frame: a profiler mark switched off and on, feeding the message log,
+// and whole frames of the login screen and of the main screen on an ImGui context without a
+// renderer (the frame-rate cap never sleeps here).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/app.h"
+#include "app/perf.h"
+#include "support/headless.h"
+#include "support/support.h"
+
+namespace {
+
+namespace app = veriroz_razad::app;
+
+void PerfMarkOff(benchmark::State& state) {
+    if (app::perf::enabled()) app::perf::toggle();
+    app::perf::Instant t0{};
+    for (auto _ : state) app::perf::mark("usb", t0, t0);
+}
+BENCHMARK(PerfMarkOff);
+
+void PerfMarkOn(benchmark::State& state) {
+    if (!app::perf::enabled()) app::perf::toggle();
+    const char* labels[] = {"capture_protection", "poll_api", "hintergrund", "usb", "window_title", "auto_notices",
+                            "watch_server", "auto_sync", "  kopfzeile", "  bis Inhalt", "  inhalt (tab)", "main_screen"};
+    app::perf::Instant t0{};
+    for (const char* l : labels) app::perf::mark(l, t0, t0);
+    for (auto _ : state) app::perf::mark("main_screen", t0, t0);
+    app::perf::toggle();
+}
+BENCHMARK(PerfMarkOn);
+
+void FeedMessageLog(benchmark::State& state) {
+    std::deque<app::LogEntry> log;
+    std::string last;
+    std::uint64_t i = 0;
+    for (auto _ : state) app::feed_log(log, last, (++i % 7) ? "Gespeichert" : "Bereit", "12:00:00.0");
+}
+BENCHMARK(FeedMessageLog);
+
+class Nothing final : public app::AppWindow {
+public:
+    app::Viewport viewport() const override { return {}; }
+    void set_title(const std::string&) override {}
+    bool protect_from_capture(bool) override { return true; }
+    std::optional<float> cpu_ms() const override { return std::nullopt; }
+};
+
+// Frames of the whole application; `logged_in` draws the main screen, else the login screen.
+void Frames(benchmark::State& state, bool logged_in) {
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    Headless gui(razad_basis::theme::ThemeMode::Light, {1280, 820}, false);
+    razad_platform::ManualClock clock;
+    app::FrameCap cap(clock, [] { return false; }, [](app::FrameCap::duration) {});
+    app::Services services;
+    services.repaint = std::make_shared<veriroz_razad::Repaint>(clock);
+    services.clock = &clock;
+    services.frame_cap = &cap;
+    services.list_ports = [] { return std::vector<veriroz_razad::usb::PortInfo>{}; };
+    app::RazadApp razad(std::move(services));
+    razad.auto_connect = false;
+    if (logged_in) razad.offline_mode = true;
+    Nothing window;
+    for (auto _ : state) gui.frame([&] { razad.update(window); });
+}
+BENCHMARK_CAPTURE(Frames, login_screen, false);
+BENCHMARK_CAPTURE(Frames, main_screen, true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

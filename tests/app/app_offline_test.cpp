@@ -1,0 +1,168 @@
+// The application with the offline copies of this device: offline work from the login screen,
+// copies at login and logout, plan replacement in a copy, and leftovers of older versions.
+#include <gtest/gtest.h>
+
+#include "shell.h"
+#include "support/api_server.h"
+
+using namespace veriroz_razad::app;
+using razad_shared::model::Floor;
+using razad_shared::model::Project;
+using veriroz_razad::offline::OfflineProject;
+using veriroz_razad::offline::OfflineStore;
+
+namespace {
+
+class AppOffline : public razad_test::AppFixture {
+protected:
+    static OfflineProject copy(std::string id, std::vector<std::string> floors = {}) {
+        OfflineProject c;
+        c.project.id = std::move(id);
+        c.project.name = "Projekt " + c.project.id;
+        c.project.updated_at = "2024-05-17T08:03:12Z";
+        for (auto& f : floors) {
+            Floor floor;
+            floor.id = f;
+            c.project.floors.push_back(floor);
+        }
+        c.client_api = 24;
+        return c;
+    }
+    OfflineStore store(const std::string& server, const std::string& user = "anna") {
+        return *OfflineStore::open(server, user);
+    }
+    razad_test::ApiServer server;
+};
+
+}  // namespace
+
+TEST_F(AppOffline, OfflineWorkTakesTheKeptCopiesAlong) {
+    OfflineStore mine = store("https://server.example.ch");
+    OfflineStore kept = mine.cache_store();
+    OfflineProject with_plan = copy("p1", {"f1", "f2"});
+    with_plan.project.floors[0].has_plan = true;
+    ASSERT_TRUE(kept.save(with_plan));
+    ASSERT_TRUE(kept.save_floor_plan("p1", "f1", "png-bytes"));
+    OfflineProject locked = copy("p2");
+    locked.project.locked_by = "u7";
+    ASSERT_TRUE(kept.save(locked));
+    OfflineProject older = copy("p3");
+    older.project.name = "im Speicher";
+    ASSERT_TRUE(mine.save(older));
+    older.project.name = "im Zwischenspeicher";
+    ASSERT_TRUE(kept.save(older));
+
+    auto& a = start();
+    a.login_server = " HTTPS://Server.example.ch/ ";
+    a.login_user = "Anna";
+    EXPECT_EQ(a.offline_count(), 4u);  // the store's copies and the kept ones, as typed
+    a.login_user = "bert";
+    EXPECT_EQ(a.offline_count(), 0u);
+    a.login_user = "anna";
+    a.start_offline();
+
+    EXPECT_TRUE(a.offline_mode);
+    ASSERT_EQ(a.offline_copies.size(), 2u);
+    ASSERT_EQ(a.projects.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(a.projects[i].id, a.offline_copies[i].project.id);
+    EXPECT_EQ(mine.load_floor_plan("p1", "f1"), "png-bytes");
+    EXPECT_FALSE(mine.load("p2"));  // locked by someone: stays in the cache
+    EXPECT_EQ(mine.load("p3")->project.name, "im Speicher");  // the store's own copy wins
+    EXPECT_TRUE(kept.load("p1"));  // the cache keeps its copy
+    EXPECT_TRUE(a.can_edit(a.projects[0]));  // offline, a copy may be edited
+}
+
+TEST_F(AppOffline, WithoutConfigurationFolderOfflineWorkIsEmpty) {
+    razad_test::ScopedEnv no_appdata{"APPDATA", std::nullopt};
+    razad_test::ScopedEnv no_xdg{"XDG_CONFIG_HOME", std::nullopt};
+    razad_test::ScopedEnv no_home{"HOME", std::nullopt};
+    auto& a = start();
+    a.login_server = "https://server.example.ch";
+    EXPECT_EQ(a.offline_count(), 0u);
+    a.start_offline();
+    EXPECT_TRUE(a.offline_mode);
+    EXPECT_TRUE(a.projects.empty());
+    EXPECT_FALSE(a.offline_store);
+}
+
+TEST_F(AppOffline, LoginListsTheCopiesAndLogoutWipesUnchangedOnes) {
+    server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
+    OfflineStore mine = store(server.base());
+    OfflineProject changed = copy("p3");
+    changed.floor_changed = true;
+    for (const OfflineProject& c : {copy("p1"), copy("p2"), changed}) ASSERT_TRUE(mine.save(c));
+    auto settings = Settings::load();
+    settings.wipe_on_logout = true;
+    Settings::save(settings);
+
+    auto& a = start();
+    a.login_server = server.base();
+    a.login_user = "anna";
+    a.login_password = "geheim123";
+    a.submit_login();
+    answer();
+    ASSERT_TRUE(a.session);
+    EXPECT_EQ(a.offline_copies.size(), 3u);
+    answers(2);
+
+    server.clear_seen();
+    a.logout();
+    EXPECT_EQ(a.status,
+              "Abgemeldet. 2 Projekte vom Gerät entfernt, 1 mit Änderungen bleiben verschlüsselt bis zum Einchecken.");
+    EXPECT_EQ(a.requests_in_flight, 0u);  // unlocks and logout are not counted
+    for (int i = 0; i < 3; ++i) answer();
+    std::vector<std::string> seen;
+    for (const auto& s : server.seen()) seen.push_back(s.method + " " + s.path);
+    std::sort(seen.begin(), seen.end() - 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"DELETE /api/projects/p1/lock", "DELETE /api/projects/p2/lock",
+                                              "POST /api/auth/logout"}));
+    ASSERT_EQ(mine.list().size(), 1u);
+    EXPECT_EQ(mine.list().front().project.id, "p3");
+}
+
+TEST_F(AppOffline, ReplacedPlansAreStoredInTheCopy) {
+    OfflineStore mine = store("https://server.example.ch");
+    ASSERT_TRUE(mine.save(copy("p1", {"f1", "f2"})));
+    auto& a = start();
+    a.login_server = "https://server.example.ch";
+    a.login_user = "anna";
+    a.start_offline();
+    EditorFacts editor{"p1", false, {}};
+    using Edit = razad_planer::EditorAction;
+
+    EditorReply reply = a.editor_dispatch(Edit::ReplacePlan{{{"f2", "zwei"}}}, editor);
+    EXPECT_EQ(reply.message, "Grundriss auf diesem Gerät übernommen");
+    EXPECT_EQ(reply.plans_replaced, std::vector<std::string>{"f2"});
+    EXPECT_FALSE(a.projects[0].has_plan);  // not the first floor: only that floor
+    EXPECT_TRUE(a.projects[0].floors[1].has_plan);
+    EXPECT_EQ(a.requests_in_flight, 1u);  // the new image is decoded for the editor
+    answers(1);
+
+    reply = a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}, {"f1", "eins"}}}, editor);
+    EXPECT_EQ(reply.plans_replaced, std::vector<std::string>{"f1"});  // the second is stored all the same
+    EXPECT_EQ(reply.message, "Grundriss auf diesem Gerät übernommen");
+    EXPECT_TRUE(a.projects[0].has_plan);  // the first floor: the project's plan too
+    OfflineProject stored = *mine.load("p1");
+    EXPECT_EQ(stored.changed_plans, (std::vector<std::string>{"f2", "f1"}));
+    EXPECT_EQ(mine.load_floor_plan("p1", "f1"), "eins");
+    EXPECT_NE(stored.project.updated_at, "2024-05-17T08:03:12Z");
+    answers(1);
+
+    reply = a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}}}, editor);
+    EXPECT_EQ(reply.message, "Grundriss nicht übernommen: Ungültige Etage: bad/id");
+    EXPECT_EQ(a.requests_in_flight, 0u);
+}
+
+TEST_F(AppOffline, Leftovers) {
+    OfflineProject c = copy("p1");
+    EXPECT_FALSE(is_leftover(c));  // no changes
+    c.floor_changed = true;
+    EXPECT_FALSE(is_leftover(c));  // written by this version, upload fine
+    c.push_problem = "Konflikt";
+    EXPECT_TRUE(is_leftover(c));
+    c.push_problem.reset();
+    c.client_api = 23;
+    EXPECT_TRUE(is_leftover(c));
+    c.is_new = true;
+    EXPECT_FALSE(is_leftover(c));  // new on this device: checked in, not taken over
+}

@@ -1,0 +1,80 @@
+#include "shell.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/capture.h"
+#include "support/clock.h"
+
+namespace razad_test {
+
+using namespace std::chrono_literals;
+using veriroz_razad::app::RazadApp;
+
+bool RecordingWindow::protect_from_capture(bool protect) {
+    protections.push_back(protect);
+    return supported || razad_platform::set_capture_protection(protect);
+}
+
+void AppFixture::SetUp() {
+    gui = std::make_unique<Headless>(razad_basis::theme::ThemeMode::Light, ImVec2{1280, 820}, false);
+    window.view = {false, false, veriroz_razad::app::Area{10, 20, 1300, 860}, veriroz_razad::app::Area{10, 40, 1280, 820}};
+}
+
+void AppFixture::TearDown() {
+    // A ping thread still running would wake the repaint of this test's clock.
+    for (int i = 0; app && i < 10000; ++i) {
+        {
+            std::lock_guard lock(app->ping->mutex);
+            if (!app->ping->state.busy) break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    app.reset();
+    gui.reset();
+}
+
+RazadApp& AppFixture::start() {
+    veriroz_razad::app::Services services;
+    services.repaint = repaint;
+    services.clock = &clock;
+    services.frame_cap = &cap;
+    services.list_ports = [this] { return ports; };
+    services.stick_clock = std::make_shared<StepClock>(200ms);
+    app = std::make_unique<RazadApp>(std::move(services));
+    return *app;
+}
+
+veriroz_razad::api::Response AppFixture::next_answer() {
+    auto response = app->api.responses.recv_for(20s);
+    if (!response) throw std::runtime_error("no answer from the API worker");
+    return std::move(*response);
+}
+
+void AppFixture::answer() { app->apply_answer(next_answer()); }
+
+void AppFixture::answers(int n) {
+    for (int i = 0; i < n && app->requests_in_flight > 0; ++i) answer();
+}
+
+void AppFixture::frame(ImVec2 size) {
+    ImGui::GetIO().DisplaySize = size;
+    gui->frame([&] { app->update(window); });
+}
+
+veriroz_razad::api::Session AppFixture::session_for(const std::string& base, razad_shared::model::Role role,
+                                               bool is_admin) {
+    veriroz_razad::api::Session s;
+    s.base = base;
+    s.token = "tok";
+    s.user.id = "u1";
+    s.user.username = "anna";
+    s.user.display_name = "Anna Muster";
+    s.user.role = role;
+    s.user.is_admin = is_admin;
+    s.server_version = "2.4.0";
+    s.api_version = 24;
+    return s;
+}
+
+}  // namespace razad_test
