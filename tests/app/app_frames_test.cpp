@@ -49,6 +49,16 @@ TEST_F(AppFrames, LoginScreenInBothThemes) {
     }
 }
 
+TEST_F(AppFrames, LoginScreenFitsTheDefaultWindow) {
+    auto& a = start();
+    a.login_server = nowhere;
+    frame();
+    frame();  // the scroll range follows the content of the frame before
+    const ImGuiWindow* login = ImGui::FindWindowByName("##login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->ScrollMax.y, 0.0f) << "content taller than 820 by " << login->ScrollMax.y;
+}
+
 TEST_F(AppFrames, OfflineWorkFromTheLoginCard) {
     auto& a = start();
     a.login_server = nowhere;
