@@ -64,6 +64,7 @@ void RazadApp::update(AppWindow& win) {
     if (!session && !offline_mode) {
         login_screen();
     } else {
+        login_copies_.reset();  // counted afresh when the login screen comes back
         watch_server();
         sections.mark("watch_server");
         sections.mark("auto_sync");

@@ -38,7 +38,7 @@ void copyright_footer() {
 }  // namespace
 
 void RazadApp::login_screen() {
-    const std::size_t copies = offline_count();
+    const std::size_t copies = login_copy_count();
     auto server = ping_server();
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -189,6 +189,14 @@ void RazadApp::submit_login() {
 std::size_t RazadApp::offline_count() const {
     auto store = offline::OfflineStore::open(login_server, login_user);
     return store ? store->count() + store->cache_store().count() : 0;
+}
+
+std::size_t RazadApp::login_copy_count() {
+    const Instant t = now();
+    if (!login_copies_ || login_copies_->server != login_server || login_copies_->user != login_user ||
+        t - login_copies_->at >= std::chrono::seconds(2))
+        login_copies_ = CopyCount{login_server, login_user, offline_count(), t};
+    return login_copies_->count;
 }
 
 void RazadApp::copies_to_offline() {
