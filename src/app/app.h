@@ -245,8 +245,6 @@ public:
     std::uint64_t requests_in_flight = 0;
     std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
     std::vector<razad_platform::Receiver<std::string>> report_jobs;
-    // Jobs that write kept offline copies; their result text goes to the status line.
-    std::vector<razad_platform::Receiver<std::string>> copy_jobs;
     std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
     std::optional<usb::UsbHandle> usb;
     std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;

@@ -176,11 +176,9 @@ void RazadApp::watch_server() {
 }
 
 void RazadApp::windows() {
-    auto to_status = [&](std::string text) {
+    drain(report_jobs, [&](std::string text) {
         if (!text.empty()) status = std::move(text);
-    };
-    drain(report_jobs, to_status);
-    drain(copy_jobs, to_status);
+    });
 }
 
 void RazadApp::login_animation() {
