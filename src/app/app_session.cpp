@@ -1,10 +1,10 @@
 // The session and the server: applying the API worker's answers of the session group, the
 // reachability ping, logout and the project selection helpers.
-#include <thread>
 #include <variant>
 
 #include "app/app.h"
 #include "app/wall_types.h"
+#include "platform/thread.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app {
@@ -127,7 +127,7 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             shared->state.busy = false;
         };
         try {
-            std::thread(std::move(body)).detach();
+            razad_platform::spawn_thread(std::move(body)).detach();
         } catch (...) {
             p.busy = false;  // no thread: the next frame tries again
         }
