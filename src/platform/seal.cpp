@@ -183,7 +183,10 @@ Result<std::string> unseal(std::string_view blob) {
 
 Status unseal_in_place(std::string& buffer, std::size_t offset) {
     std::string_view blob = std::string_view(buffer).substr(std::min(offset, buffer.size()));
-    if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
+    if (blob.size() < kNonceSize + kTagSize) {
+        buffer.clear();
+        return fail("Daten unvollständig");
+    }
     std::size_t body = offset + kNonceSize;
     if (auto opened = open_blob(blob, bytes_of(buffer) + body); !opened) {
         OPENSSL_cleanse(buffer.data(), buffer.size());
