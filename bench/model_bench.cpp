@@ -1,7 +1,10 @@
 // Writing and reading a large project: 2,000 points with two measurements of 200 timeline entries
-// each and 5,000 walls (about 65 MB of compact JSON).
+// each and 5,000 walls (about 65 MB of compact JSON); next to it a plain nlohmann-json parse and
+// dump of the same text.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include <nlohmann/json.hpp>
 
 #include "large_project.h"
 #include "shared/json.h"
@@ -59,11 +62,30 @@ void BM_ParseProjectText(benchmark::State& state) {
     report(state, text.size());
 }
 
+// The same text through nlohmann-json, the in-memory value, for comparison.
+void BM_NlohmannParse(benchmark::State& state) {
+    const std::string& text = project_text();
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    report(state, text.size());
+}
+
+void BM_NlohmannDump(benchmark::State& state) {
+    const nlohmann::json value = nlohmann::json::parse(project_text());
+    std::string out;
+    for (auto _ : state) {
+        out = value.dump();
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, out.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseProjectText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     // Freed memory stays with the process, as in a program that has been running for a while: the

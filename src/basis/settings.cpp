@@ -117,22 +117,27 @@ struct Store::State {
         Settings settings;
     };
     std::optional<Entry> cache;
+    // Counts the emptyings of the cache: a load stores what it read only when no save emptied the
+    // cache meanwhile, so a file read before a save never outlives it in the cache.
+    std::uint64_t generation = 0;
     std::optional<std::string> notice;
 
     void clear_cache() {
         std::lock_guard lock(mutex);
         cache.reset();
+        ++generation;
     }
 };
 
 Store::Store(std::optional<fs::path> site_file, const razad_platform::Clock& clock)
-    : state_(new State{std::move(site_file), clock, {}, {}, {}}) {}
+    : state_(new State{std::move(site_file), clock, {}, {}, 0, {}}) {}
 
 Store::~Store() = default;
 
 Settings Store::load() {
     State& st = *state_;
     std::optional<fs::path> path = settings_path();
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(st.mutex);
         if (st.cache && st.cache->path == path) {
@@ -140,12 +145,14 @@ Settings Store::load() {
             if (age < age.zero()) age = age.zero();
             if (std::chrono::duration_cast<std::chrono::seconds>(age).count() < 2) return st.cache->settings;
         }
+        generation = st.generation;
     }
     Settings user = path ? read_json(*path).value_or(Settings{}) : Settings{};
     Settings site = st.site_file ? read_json(*st.site_file).value_or(Settings{}) : Settings{};
     Settings result = merge(user, site);
+    auto stored = st.clock.now();
     std::lock_guard lock(st.mutex);
-    st.cache = State::Entry{path, st.clock.now(), result};
+    if (st.generation == generation) st.cache = State::Entry{path, stored, result};
     return result;
 }
 

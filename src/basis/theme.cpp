@@ -32,6 +32,17 @@ int channel(ImU32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); 
 
 std::uint8_t clamp_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
 
+// Each colour channel of `from` moved `factor` of the way towards that of `to` (rounded, clamped);
+// the alpha of `from` kept.
+ImU32 mix(ImU32 from, ImU32 to, float factor) {
+    auto channel_mix = [&](int shift) {
+        float a = static_cast<float>(channel(from, shift)), b = static_cast<float>(channel(to, shift));
+        return static_cast<ImU32>(clamp_byte(std::round(a + (b - a) * factor))) << shift;
+    };
+    return channel_mix(IM_COL32_R_SHIFT) | channel_mix(IM_COL32_G_SHIFT) | channel_mix(IM_COL32_B_SHIFT) |
+           (from & IM_COL32_A_MASK);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -48,24 +59,13 @@ ImU32 fade(ImU32 colour, float f) {
     return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(a) << IM_COL32_A_SHIFT);
 }
 
-ImU32 mix_towards(ImU32 colour, int target, float factor) {
-    auto mix = [&](int shift) {
-        float old = static_cast<float>(channel(colour, shift));
-        return static_cast<ImU32>(clamp_byte(std::round(old + (static_cast<float>(target) - old) * factor))) << shift;
-    };
-    return mix(IM_COL32_R_SHIFT) | mix(IM_COL32_G_SHIFT) | mix(IM_COL32_B_SHIFT) | (colour & IM_COL32_A_MASK);
+ImU32 mix_towards(ImU32 colour, std::uint8_t target, float factor) {
+    return mix(colour, rgb(target, target, target), factor);
 }
 
 ImU32 Visuals::text_colour() const { return override_text_colour.value_or(noninteractive.fg_stroke.colour); }
 
-ImU32 Visuals::weak_text_colour() const {
-    ImU32 text = text_colour(), toward = noninteractive.weak_bg_fill;
-    auto half = [&](int shift) {
-        float a = static_cast<float>(channel(text, shift)), b = static_cast<float>(channel(toward, shift));
-        return static_cast<ImU32>(clamp_byte(std::round(a + (b - a) * 0.5f))) << shift;
-    };
-    return half(IM_COL32_R_SHIFT) | half(IM_COL32_G_SHIFT) | half(IM_COL32_B_SHIFT) | (text & IM_COL32_A_MASK);
-}
+ImU32 Visuals::weak_text_colour() const { return mix(text_colour(), noninteractive.weak_bg_fill, 0.5f); }
 
 const WidgetVisuals& Visuals::state(bool is_hovered, bool is_active) const {
     return is_active ? active : is_hovered ? hovered : inactive;

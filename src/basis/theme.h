@@ -31,7 +31,7 @@ ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t
 // The colour faded by f (0..1): what multiplying all four premultiplied channels by f looks like.
 ImU32 fade(ImU32 colour, float f);
 // Each channel moved `factor` of the way towards `target` (rounded, clamped); alpha kept.
-ImU32 mix_towards(ImU32 colour, int target, float factor);
+ImU32 mix_towards(ImU32 colour, std::uint8_t target, float factor);
 
 struct Stroke {
     float width = 0;

@@ -59,6 +59,18 @@ fs::path temp_sibling(const fs::path& path) {
     return tmp;
 }
 
+int write_new_file(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return errno;
+    bool ok = true;
+    for (std::string_view piece : pieces) ok = ok && write_all(fd, piece);
+    ok = ok && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) err = errno;
+    if (err != 0) ::unlink(path.c_str());
+    return err;
+}
+
 std::optional<ReplaceFailure> replace_file(const fs::path& path, std::span<const std::string_view> pieces,
                                            unsigned mode) {
     std::error_code ec;
@@ -67,21 +79,9 @@ std::optional<ReplaceFailure> replace_file(const fs::path& path, std::span<const
         if (ec) return ReplaceFailure{ReplaceFailure::Folder, ec.value()};
     }
     fs::path tmp = temp_sibling(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return ReplaceFailure{ReplaceFailure::Write, errno};
-    bool ok = true;
-    for (std::string_view piece : pieces) ok = ok && write_all(fd, piece);
-    ok = ok && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    if (int err = write_new_file(tmp, pieces, mode)) return ReplaceFailure{ReplaceFailure::Write, err};
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
         ::unlink(tmp.c_str());
         return ReplaceFailure{ReplaceFailure::Write, err};
     }

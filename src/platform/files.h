@@ -21,6 +21,11 @@ struct ReplaceFailure {
 // ".tmp" ("P1.project" → "P1.<hex>.tmp", "key" → "key.<hex>.tmp").
 std::filesystem::path temp_sibling(const std::filesystem::path& path);
 
+// Creates `path`, which must not exist yet (a link there counts as existing), with the bytes of
+// `pieces` one after the other and flushes it to disk; a file it created but could not finish is
+// removed again. 0 when written, else the errno value (EEXIST: something is there already).
+int write_new_file(const std::filesystem::path& path, std::span<const std::string_view> pieces, unsigned mode);
+
 // Replaces `path` with the bytes of `pieces` one after the other (they are not joined in memory):
 // creates missing parent folders, writes a `temp_sibling`, flushes it to disk and renames it over
 // the target. On any failure the old file stays as it was and the temporary file is removed.

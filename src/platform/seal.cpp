@@ -58,19 +58,6 @@ Status read_key(const fs::path& path, Key& key) {
     return {};
 }
 
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Writes a new random key to `path` unless a key exists there already. The key is written to a
 // private temporary file first and then linked to its name, so no other process ever sees a
 // partly written key and an existing key is never replaced.
@@ -82,36 +69,20 @@ Status create_key(const fs::path& path) {
     KeyGuard guard{fresh};
     if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1)
         return key_error(path, "kein Zufall verfügbar");
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.data()), fresh.size());
+    const auto pieces = std::span(&bytes, 1);
 
-    fs::path tmp = path;
-    tmp += '.';
-    tmp += random_hex(8);
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return key_error(path, errno_text(errno));
-    bool ok = write_all(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
-    int err = errno;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return key_error(path, errno_text(err));
-    }
+    fs::path tmp = temp_sibling(path);
+    if (int err = write_new_file(tmp, pieces, 0600)) return key_error(path, errno_text(err));
     int linked = ::link(tmp.c_str(), path.c_str());
-    err = errno;
+    int err = errno;
     ::unlink(tmp.c_str());
     if (linked == 0 || err == EEXIST) return {};
     if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return key_error(path, errno_text(err));
 
     // The file system has no hard links: create the key file in place, exclusively.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return errno == EEXIST ? Status{} : key_error(path, errno_text(errno));
-    ok = write_all(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
-    err = errno;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(path.c_str());
-        return key_error(path, errno_text(err));
-    }
+    err = write_new_file(path, pieces, 0600);
+    if (err != 0 && err != EEXIST) return key_error(path, errno_text(err));
     return {};
 }
 
@@ -212,7 +183,10 @@ Result<std::string> unseal(std::string_view blob) {
 
 Status unseal_in_place(std::string& buffer, std::size_t offset) {
     std::string_view blob = std::string_view(buffer).substr(std::min(offset, buffer.size()));
-    if (blob.size() < kNonceSize + kTagSize) return fail("Daten unvollständig");
+    if (blob.size() < kNonceSize + kTagSize) {
+        buffer.clear();
+        return fail("Daten unvollständig");
+    }
     std::size_t body = offset + kNonceSize;
     if (auto opened = open_blob(blob, bytes_of(buffer) + body); !opened) {
         OPENSSL_cleanse(buffer.data(), buffer.size());

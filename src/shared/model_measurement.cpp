@@ -27,6 +27,12 @@ std::size_t level_index(RepeaterLevel level) { return static_cast<std::size_t>(l
 
 constexpr RepeaterLevel measured_levels[] = {RepeaterLevel::Original, RepeaterLevel::Level1, RepeaterLevel::Level2};
 
+// Whether any of the three levels holds telegrams (of a measurement or of a point's inline one).
+bool any_telegrams(const HopStats& original, const HopStats& level1, const HopStats& level2) {
+    return original.count != 0 || level1.count != 0 || level2.count != 0;
+}
+bool any_telegrams(const Measurement& m) { return any_telegrams(m.original, m.level1, m.level2); }
+
 }  // namespace
 
 void HopStats::push_telegram(std::span<const std::int32_t> values, std::uint32_t reported) {
@@ -131,7 +137,7 @@ void Measurement::clear() {
 }
 
 bool Measurement::has_values() const {
-    return original.count != 0 || level1.count != 0 || level2.count != 0 || !no_manual(manual);
+    return any_telegrams(*this) || !no_manual(manual);
 }
 
 std::optional<LevelValue> Measurement::value_at(std::optional<RepeaterLevel> level) const {
@@ -152,7 +158,7 @@ std::optional<LevelValue> Measurement::value_at(std::optional<RepeaterLevel> lev
 }
 
 std::string Measurement::source() const {
-    bool telegrams = original.count != 0 || level1.count != 0 || level2.count != 0;
+    bool telegrams = any_telegrams(*this);
     bool hand = false;
     for (RepeaterLevel l : measured_levels) hand |= manual[level_index(l)] && stats(l)->count == 0;
     std::string text;
@@ -182,8 +188,7 @@ MeasurementPoint MeasurementPoint::from(RawPoint&& raw) {
     p.measurements = std::move(raw.measurements);
 
     // The older flat form: one measurement given in the point's own keys.
-    bool inline_data = raw.original.count != 0 || raw.level1.count != 0 || raw.level2.count != 0 || raw.origin_id ||
-                       raw.sender_id;
+    bool inline_data = any_telegrams(raw.original, raw.level1, raw.level2) || raw.origin_id || raw.sender_id;
     if (p.measurements.empty() && inline_data) {
         Measurement& m = p.measurements.emplace_back();
         m.origin_id = std::move(raw.origin_id);
@@ -274,8 +279,8 @@ void MeasurementPoint::clear_measurement(std::size_t index) {
 }
 
 std::optional<std::int32_t> MeasurementPoint::manual_value(RepeaterLevel level) const {
-    for (const auto& m : measurements)
-        if (m.original.count != 0 || m.level1.count != 0 || m.level2.count != 0) return std::nullopt;
+    if (std::any_of(measurements.begin(), measurements.end(), [](const Measurement& m) { return any_telegrams(m); }))
+        return std::nullopt;
     if (repeater_level && *repeater_level == level) return best_rssi_dbm;
     return std::nullopt;
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +169,29 @@ TEST_F(SettingsFiles, CacheServesForTwoSecondsAndEmptiesOnSave) {
     // Another configuration folder is another cache key.
     razad_test::ScopedEnv other_folder("APPDATA", (dir / "other").string());
     EXPECT_EQ(store->load().username, std::nullopt);
+}
+
+// A save that lands while a load on another thread has read the user file and still reads the site
+// file (a named pipe here, so the test decides when that read ends).
+TEST_F(SettingsFiles, ALoadThatOverlapsASaveDoesNotCacheTheOldFile) {
+    write(user_file, R"({"username": "anna"})");
+    fs::create_directories(site_file.parent_path());
+    ASSERT_EQ(::mkfifo(site_file.c_str(), 0600), 0);
+    std::optional<std::string> overlapping;
+    std::thread loading([&] { overlapping = store->load().username; });
+    // Opening the pipe returns once the load has opened it, after it read the user file.
+    int pipe = ::open(site_file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (pipe >= 0) {
+        Settings changed;
+        changed.username = "bert";
+        store->save(changed);
+        ::close(pipe);  // the load reads an empty site file and ends
+    }
+    loading.join();
+    ASSERT_GE(pipe, 0);
+    fs::remove(site_file);
+    EXPECT_EQ(overlapping, "anna") << "what the overlapping load read";
+    EXPECT_EQ(store->load().username, "bert") << "the next load sees the save at once";
 }
 
 TEST_F(SettingsFiles, WritesTheExactPrettyForm) {

@@ -118,3 +118,17 @@ TEST(Files, ReplaceInPiecesAndWhereItStops) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), std::strerror(ENOENT)) << "the cause alone";
 }
+
+TEST(Files, NewFileNeverReplacesWhatIsThere) {
+    razad_test::TempDir dir;
+    const std::string_view pieces[] = {"neu"};
+    EXPECT_EQ(razad_platform::write_new_file(dir / "seal.key", pieces, 0600), 0);
+    EXPECT_EQ(read_file(dir / "seal.key").value(), "neu");
+
+    razad_test::write_text(dir / "alt.key", "alt");
+    fs::create_symlink(dir / "fehlt", dir / "link.key");
+    for (const char* name : {"alt.key", "seal.key", "link.key"})
+        EXPECT_EQ(razad_platform::write_new_file(dir / name, pieces, 0600), EEXIST) << name;
+    EXPECT_EQ(read_file(dir / "alt.key").value(), "alt");
+    EXPECT_FALSE(fs::exists(dir / "fehlt")) << "a link is not followed";
+}

@@ -103,6 +103,7 @@ TEST_F(Seal, UnsealInPlaceBehindAPrefix) {
 
     std::string short_buffer = "KOPF\n" + sealed.substr(0, 27);
     EXPECT_EQ(razad_platform::unseal_in_place(short_buffer, 5).error(), "Daten unvollständig");
+    EXPECT_TRUE(short_buffer.empty()) << "cleared on every failure";
     std::string beyond = "KOPF";
     EXPECT_EQ(razad_platform::unseal_in_place(beyond, 9).error(), "Daten unvollständig");
 }
