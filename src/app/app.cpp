@@ -75,7 +75,6 @@ RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(
     edit_server = login_server.empty();
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
-    if (auto notice = razad_basis::settings::take_notice()) status = *notice;
 }
 
 RazadApp::~RazadApp() = default;

@@ -245,8 +245,6 @@ public:
     std::uint64_t requests_in_flight = 0;
     std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
     std::vector<razad_platform::Receiver<std::string>> report_jobs;
-    // Jobs that write kept offline copies; their result text goes to the status line.
-    std::vector<razad_platform::Receiver<std::string>> copy_jobs;
     std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
     std::optional<usb::UsbHandle> usb;
     std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
@@ -351,12 +349,23 @@ private:
     void experimental_menu();
     void login_card_content(const std::optional<std::optional<model::ServerStatus>>& server, std::size_t copies,
                             bool& offline_clicked);
+    // `offline_count` for the login screen, counted again when the server or user text changes and
+    // otherwise at most every 2 s: the screen redraws continuously, the count lists folders.
+    std::size_t login_copy_count();
 
     Services services_;
     // Per-frame layout: the heights of the header and the status bar in the previous frame.
     float header_height_ = 0;
     float status_height_ = 0;
     float frame_wait_ms_ = 0;
+    // The login screen's last count of the copies available offline.
+    struct CopyCount {
+        std::string server;
+        std::string user;
+        std::size_t count = 0;
+        Instant at;
+    };
+    std::optional<CopyCount> login_copies_;
 };
 
 }  // namespace veriroz_razad::app

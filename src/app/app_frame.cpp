@@ -64,6 +64,7 @@ void RazadApp::update(AppWindow& win) {
     if (!session && !offline_mode) {
         login_screen();
     } else {
+        login_copies_.reset();  // counted afresh when the login screen comes back
         watch_server();
         sections.mark("watch_server");
         sections.mark("auto_sync");
@@ -175,11 +176,9 @@ void RazadApp::watch_server() {
 }
 
 void RazadApp::windows() {
-    auto to_status = [&](std::string text) {
+    drain(report_jobs, [&](std::string text) {
         if (!text.empty()) status = std::move(text);
-    };
-    drain(report_jobs, to_status);
-    drain(copy_jobs, to_status);
+    });
 }
 
 void RazadApp::login_animation() {

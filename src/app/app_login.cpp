@@ -38,7 +38,7 @@ void copyright_footer() {
 }  // namespace
 
 void RazadApp::login_screen() {
-    const std::size_t copies = offline_count();
+    const std::size_t copies = login_copy_count();
     auto server = ping_server();
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -47,16 +47,16 @@ void RazadApp::login_screen() {
     theme::dbm_background(ImGui::GetWindowDrawList(), min, {min.x + vp->WorkSize.x, min.y + vp->WorkSize.y});
 
     bool offline_clicked = false;
-    ImGui::Dummy({0, vp->WorkSize.y * 0.12f});
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 0.12f * ImGui::GetContentRegionAvail().y);
     centre_next(pt(72));
     theme::logo(72);
-    ImGui::Dummy({0, pt(6)});
+    ui::space(6);
     ui::centred("VeRiroz Razad", ui::strong_colour(), 30, true);
     ui::centred("Anmeldung am Server", ui::weak_colour());
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
     ui::centred("Version " + razad_shared::version_label(), ui::weak_colour());
     ImGui::PopFont();
-    ImGui::Dummy({0, pt(20)});
+    ui::space(20);
 
     centre_next(pt(kCardWidth + 2 * kCardMargin));
     widgets::Frame frame = widgets::window_frame({kCardMargin, kCardMargin});
@@ -66,7 +66,7 @@ void RazadApp::login_screen() {
     widgets::end_frame();
     login_card = razad_basis::login_anim::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
 
-    ImGui::Dummy({0, pt(16)});
+    ui::space(16);
     // The picker in a middle column as wide as its five tiles.
     if (ImGui::BeginTable("##picker", 3)) {
         ImGui::TableSetupColumn("l", ImGuiTableColumnFlags_WidthStretch);
@@ -77,7 +77,7 @@ void RazadApp::login_screen() {
         if (razad_basis::login_anim::picker(anim_kind)) anim_request = std::pair{true, 2};
         ImGui::EndTable();
     }
-    ImGui::Dummy({0, pt(12)});
+    ui::space(12);
     copyright_footer();
     ui::end_panel();
 
@@ -146,7 +146,7 @@ void RazadApp::login_card_content(const std::optional<std::optional<model::Serve
         submit |= ImGui::InputTextWithHint("##totp", "123456 oder Wiederherstellungscode", &totp_code,
                                            ImGuiInputTextFlags_EnterReturnsTrue);
     }
-    ImGui::Dummy({0, pt(10)});
+    ui::space(10);
 
     const bool busy = requests_in_flight != 0;
     ImGui::BeginDisabled(busy);
@@ -163,8 +163,10 @@ void RazadApp::login_card_content(const std::optional<std::optional<model::Serve
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
     }
-    ImGui::Dummy({0, pt(10)});
+    ui::space(10);
+    // A separator 6 high with its line in the middle.
     ImVec2 line = ImGui::GetCursorScreenPos();
+    line.y += pt(3);
     ImGui::GetWindowDrawList()->AddLine(line, {line.x + width, line.y}, ImGui::GetColorU32(ImGuiCol_Separator));
     ImGui::Dummy({width, pt(6)});
     std::string offline = "Offline arbeiten (" + std::to_string(copies) + " Projekte verfügbar)";
@@ -187,6 +189,14 @@ void RazadApp::submit_login() {
 std::size_t RazadApp::offline_count() const {
     auto store = offline::OfflineStore::open(login_server, login_user);
     return store ? store->count() + store->cache_store().count() : 0;
+}
+
+std::size_t RazadApp::login_copy_count() {
+    const Instant t = now();
+    if (!login_copies_ || login_copies_->server != login_server || login_copies_->user != login_user ||
+        t - login_copies_->at >= std::chrono::seconds(2))
+        login_copies_ = CopyCount{login_server, login_user, offline_count(), t};
+    return login_copies_->count;
 }
 
 void RazadApp::copies_to_offline() {

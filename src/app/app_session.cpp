@@ -1,10 +1,10 @@
 // The session and the server: applying the API worker's answers of the session group, the
 // reachability ping, logout and the project selection helpers.
-#include <thread>
 #include <variant>
 
 #include "app/app.h"
 #include "app/wall_types.h"
+#include "platform/thread.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app {
@@ -78,9 +78,7 @@ void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
     login_password.clear();
 
     Settings settings = Settings::load();
-    std::string server(razad_shared::text::trim(login_server));
-    while (!server.empty() && server.back() == '/') server.pop_back();
-    settings.server_url = server;
+    settings.server_url = api::normalize_address(login_server);
     settings.username = std::string(razad_shared::text::trim(login_user));
     Settings::save(settings);
     refresh();
@@ -127,7 +125,7 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             shared->state.busy = false;
         };
         try {
-            std::thread(std::move(body)).detach();
+            razad_platform::spawn_thread(std::move(body)).detach();
         } catch (...) {
             p.busy = false;  // no thread: the next frame tries again
         }
@@ -193,8 +191,7 @@ void RazadApp::sync_editor() {}
 
 bool RazadApp::can_edit(const model::Project& project) const {
     if (!offline_mode && !(session && session->user.role == model::Role::Technician)) return false;
-    for (const offline::OfflineProject& copy : offline_copies)
-        if (copy.project.id == project.id) return true;
+    if (has_copy(project.id)) return true;
     if (offline_mode) return false;
     if (project.my_access && project.my_access->level == model::AccessLevel::View) return false;
     return !project.locked_by || *project.locked_by == session->user.id;

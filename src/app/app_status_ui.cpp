@@ -98,6 +98,9 @@ void link(const char* label, const std::string& address) {
 
 void RazadApp::status_area() {
     const Instant t = now();
+    // A settings file that could not be read is kept aside at the first write over it; the notice
+    // waits in the settings store until the status line can show it.
+    if (auto notice = razad_basis::settings::take_notice()) status = std::move(*notice);
     if (requests_in_flight > 0 && !requests_since) requests_since = t;
     if (requests_in_flight == 0) requests_since.reset();
     if (!report_jobs.empty()) {

@@ -57,26 +57,24 @@ void RazadApp::auto_usb() {
         return;
     }
     if (usb || !auto_connect) return;
-    Settings settings = Settings::load();
-    bool due = !stick_search_at || now() - *stick_search_at >= 3s;
-    if (settings.usb_fixed_port && !settings.usb_fixed_port->empty()) {
-        if (due) {
-            stick_search_at = now();
-            connect_stick(*settings.usb_fixed_port, *settings.usb_fixed_port + " (fest gewählt)");
-        }
-    } else if (due) {
-        stick_search_at = now();
-        std::vector<std::string> present;
-        for (auto& [port, label] : usb::rank_ports(services_.list_ports())) present.push_back(port);
-        std::erase_if(stick_tried, [&](const std::string& port) {
-            return std::find(present.begin(), present.end(), port) == present.end();
-        });
-        bool untried = std::any_of(present.begin(), present.end(), [&](const std::string& port) {
-            return std::find(stick_tried.begin(), stick_tried.end(), port) == stick_tried.end();
-        });
-        if (untried) stick_scan = usb::spawn_scan(stick_tried, services_.list_ports, services_.stick_clock);
-    }
     repaint().after(3s);
+    // One attempt every 3 s at the most; the settings are read only for an attempt.
+    if (stick_search_at && now() - *stick_search_at < 3s) return;
+    stick_search_at = now();
+    Settings settings = Settings::load();
+    if (settings.usb_fixed_port && !settings.usb_fixed_port->empty()) {
+        connect_stick(*settings.usb_fixed_port, *settings.usb_fixed_port + " (fest gewählt)");
+        return;
+    }
+    std::vector<std::string> present;
+    for (auto& [port, label] : usb::rank_ports(services_.list_ports())) present.push_back(port);
+    std::erase_if(stick_tried, [&](const std::string& port) {
+        return std::find(present.begin(), present.end(), port) == present.end();
+    });
+    bool untried = std::any_of(present.begin(), present.end(), [&](const std::string& port) {
+        return std::find(stick_tried.begin(), stick_tried.end(), port) == stick_tried.end();
+    });
+    if (untried) stick_scan = usb::spawn_scan(stick_tried, services_.list_ports, services_.stick_clock);
 }
 
 void RazadApp::connect_stick(const std::string& port, const std::string& label) {

@@ -50,6 +50,8 @@ void centred(std::string_view t, ImU32 colour, float size, bool bold) {
     text(t, colour, size, bold);
 }
 
+void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + theme::pt(points)); }
+
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding, bool scroll) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);

@@ -26,6 +26,10 @@ void small_weak(std::string_view t);
 // The text centred in the remaining width of the window.
 void centred(std::string_view t, ImU32 colour, float size = 0, bool bold = false);
 
+// Empty space of `points` between the item before and the next one, on top of the usual spacing
+// between items (an empty item would add that spacing a second time).
+void space(float points);
+
 // A borderless window covering the rectangle (screen pixels), filled with `fill`, with `padding`
 // (pixels) inside. Always closed with `end_panel`.
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding, bool scroll = false);

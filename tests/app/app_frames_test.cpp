@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <filesystem>
+
 #include "app/perf.h"
 #include "shared/version.h"
 #include "shell.h"
@@ -47,6 +49,16 @@ TEST_F(AppFrames, LoginScreenInBothThemes) {
         EXPECT_GT(a.login_button.y, a.login_card->min.y);
         window.titles.clear();
     }
+}
+
+TEST_F(AppFrames, LoginScreenFitsTheDefaultWindow) {
+    auto& a = start();
+    a.login_server = nowhere;
+    frame();
+    frame();  // the scroll range follows the content of the frame before
+    const ImGuiWindow* login = ImGui::FindWindowByName("##login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->ScrollMax.y, 0.0f) << "content taller than 820 by " << login->ScrollMax.y;
 }
 
 TEST_F(AppFrames, OfflineWorkFromTheLoginCard) {
@@ -152,6 +164,26 @@ TEST_F(AppFrames, StatusLineFeedsTheLogOnlyWhenDrawn) {
     repaint->frame_started();
     frame();
     EXPECT_EQ(repaint->wait_time(), 5s + 50ms);  // the line disappears on time
+}
+
+TEST_F(AppFrames, DamagedSettingsFileIsReportedOnceTheStatusLineShows) {
+    const std::filesystem::path settings_file = dir / "VeRiroz Razad" / "settings.json";
+    razad_test::write_text(settings_file, "{\"theme\": ");
+    auto& a = start();
+    a.auto_connect = false;
+    frame();
+    EXPECT_EQ(a.status, "Bereit");  // nothing written over the file yet
+    // The login stores address and user name: the damaged file is kept aside first.
+    a.apply_answer(veriroz_razad::api::Response::LoggedIn{session_for(nowhere, Role::Technician)});
+    ASSERT_TRUE(std::filesystem::exists(settings_file.string() + ".bad"));
+    frame();
+    const std::string notice = "Einstellungen waren nicht lesbar: die alte Datei ist als settings.json.bad aufbewahrt";
+    EXPECT_EQ(a.status, notice);
+    ASSERT_FALSE(a.messages.empty());
+    EXPECT_EQ(a.messages.back().text, notice);
+    a.status = "Gespeichert";
+    frame();
+    EXPECT_EQ(a.status, "Gespeichert");  // said once
 }
 
 TEST_F(AppFrames, ProfilerPanel) {

@@ -83,10 +83,13 @@ TEST_F(AppStick, ReadErrorClosesTheStickAfterTheDraining) {
     PtyStick stick;
     fixed_port(stick.path());
     auto& a = start();
-    a.stick_section();
-    ASSERT_TRUE(a.usb);
+    // The telegrams wait in the port, so the reader has them all before the stick goes away.
     auto three = frames(1, 3);
     stick.send(three);
+    ASSERT_TRUE(stick.wait_queued(three.size()));
+    a.stick_section();
+    ASSERT_TRUE(a.usb);
+    ASSERT_TRUE(stick.wait_queued(0));
     stick.hang_up();
     ASSERT_TRUE(reader_ended());
     a.stick_section();  // telegrams, error and end in one frame

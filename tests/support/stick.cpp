@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,6 +156,19 @@ void PtyStick::hang_up() {
     ::close(master_);
     ::close(slave_keep_);
     master_ = slave_keep_ = -1;
+}
+
+bool PtyStick::wait_queued(std::size_t n, std::chrono::milliseconds limit) {
+    // The slave side kept open here shares the input queue with the program's open. Bytes written
+    // on the master side reach that queue a moment later.
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(slave_keep_, FIONREAD, &pending) != 0) return false;
+        if (n == 0 ? pending == 0 : static_cast<std::size_t>(pending) >= n) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool PtyStick::wait_received(std::size_t n, std::chrono::milliseconds limit) {

@@ -48,7 +48,11 @@ public:
     // Writes the bytes to the program in one go, or one write per byte.
     void send(std::span<const std::uint8_t> bytes);
     void send_bytewise(std::span<const std::uint8_t> bytes);
-    // Unplugs the stick: closes the master side, so the program's next read fails.
+    // Waits (up to `limit`, a safety bound) until at least `n` bytes sent wait in the port for the
+    // program, or until none is left there (`n` = 0: the program has read what had arrived).
+    bool wait_queued(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Unplugs the stick: closes the master side, so the program's next read fails. Bytes the
+    // program has not read yet are lost with it.
     void hang_up();
 
     // Waits (up to `limit`, a safety bound) until the program has written at least `n` bytes.
