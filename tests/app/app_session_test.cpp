@@ -2,6 +2,7 @@
 // server watch, the dispatch of administration and editor requests, capture protection and logout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/wall_types.h"
@@ -134,7 +135,13 @@ TEST_F(AppLogin, SecondFactorAndFailures) {
     ASSERT_TRUE(a.session);
     EXPECT_FALSE(a.totp_required);
     EXPECT_EQ(a.login_error, std::nullopt);
-    EXPECT_EQ(nlohmann::json::parse(server.seen().back().body)["totp_code"], "123456");  // trimmed
+    // After the login the program goes on asking (groups, projects), so look for the last login call.
+    const auto seen = server.seen();
+    const auto login = std::find_if(seen.rbegin(), seen.rend(), [](const razad_test::Seen& s) {
+        return s.path == "/api/auth/login";
+    });
+    ASSERT_NE(login, seen.rend());
+    EXPECT_EQ(nlohmann::json::parse(login->body)["totp_code"], "123456");  // trimmed
 }
 
 TEST_F(AppLogin, RepeatedSecondFactorDemandShowsTheServersMessage) {
