@@ -97,7 +97,8 @@ void RazadApp::main_screen() {
     ui::begin_panel("##header", origin, {size.x, header_height_ > 0 ? header_height_ : pt(44)}, v.panel_fill,
                     {pt(8), 0});
     header(request);
-    header_height_ = ImGui::GetCursorPosY();
+    // The header ends 4 points below its last item.
+    header_height_ = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pt(4);
     ImGui::GetWindowDrawList()->AddLine({origin.x, origin.y + header_height_ - 1},
                                         {origin.x + size.x, origin.y + header_height_ - 1},
                                         ImGui::GetColorU32(ImGuiCol_Separator));
@@ -136,7 +137,7 @@ void RazadApp::header(HeaderRequest& request) {
         t = n;
     };
     mark("    kopf: panel start");
-    ImGui::Dummy({0, pt(4)});
+    ui::space(4);
     const bool compact = ImGui::GetContentRegionAvail().x < pt(920);
     const float row_height = std::max(ImGui::GetFrameHeight(), pt(22));
     const float top = ImGui::GetCursorScreenPos().y;
@@ -207,7 +208,6 @@ void RazadApp::header(HeaderRequest& request) {
         version_notice(request);
     }
     mark("    kopf: 2fa, version");
-    ImGui::Dummy({0, pt(4)});
 }
 
 void RazadApp::tab_buttons(bool in_menu) {
