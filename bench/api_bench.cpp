@@ -2,8 +2,8 @@
 // read with and without progress counting.
 #include <benchmark/benchmark.h>
 
-#include "app/api.h"
-#include "app/transfer.h"
+#include "app/api/api.h"
+#include "app/api/transfer.h"
 #include "support/api_server.h"
 
 namespace http = veriroz_razad::http;

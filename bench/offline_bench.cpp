@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/offline.h"
+#include "app/sync/offline.h"
 #include "large_project.h"
 #include "platform/dirs.h"
 #include "platform/files.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/app.h"
-#include "app/perf.h"
+#include "app/shell/app.h"
+#include "app/shell/perf.h"
 #include "support/headless.h"
 #include "support/support.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/usb.h"
+#include "app/stick/usb.h"
 #include "shared/esp3.h"
 
 namespace razad_test {

@@ -1,0 +1,536 @@
+#pragma once
+// The server API client: one worker thread runs every server call and every CPU-heavy job of the
+// user interface, strictly in the order asked, and answers each request exactly once. This header
+// holds the session record, the requests and answers, the worker handle, login, session restore,
+// the status ping and the transport rules every server call shares.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/api/http.h"
+#include "app/sync/offline.h"
+#include "app/api/transfer.h"
+#include "platform/channel.h"
+#include "platform/result.h"
+#include "shared/json.h"
+#include "shared/json_value.h"
+#include "shared/model.h"
+#include "shared/model_audit.h"
+#include "shared/model_settings.h"
+#include "shared/model_share.h"
+#include "shared/model_status.h"
+#include "shared/model_templates.h"
+#include "shared/model_users.h"
+#include "shared/walllearn.h"
+#include "shared/walltype.h"
+
+namespace veriroz_razad::api {
+
+using razad_platform::Result;
+using razad_platform::Status;
+namespace model = razad_shared::model;
+
+// The client's API level, sent as "x-razad-api" with every call.
+inline constexpr int kApiLevel = 24;
+inline constexpr std::string_view kApiHeader = "x-razad-api";
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+// One logged-in server session. Every server request carries its own copy.
+struct Session {
+    // Server base address without surrounding white space and trailing "/"; paths are appended.
+    std::string base;
+    // Bearer token: a credential, never shown or written anywhere but the sealed hand-off file.
+    std::string token;
+    model::UserPublic user;
+    std::string server_version;
+    // Where the newest client can be downloaded by hand; only an https address.
+    std::optional<std::string> download_url;
+    std::uint32_t password_min_length = 12;
+    std::uint32_t api_version = 0;
+    std::string client_release;
+    bool capture_protection_required = false;
+    std::string client_setup_url;
+    std::string client_setup_sha256;
+    std::string client_portable_url;
+    std::string client_portable_sha256;
+    std::string server_update_available;
+
+    Session clone() const { return *this; }
+    // Compact JSON with all 14 keys, always.
+    std::string serialize() const;
+    // Reads the JSON form; the first error ("missing field `token`", …) and no session otherwise.
+    static Result<Session> deserialize(std::string_view text);
+
+    bool operator==(const Session&) const = default;
+    static constexpr std::string_view json_name = "Session";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("base", &Session::base, required),
+                          field("token", &Session::token, required),
+                          field("user", &Session::user, required),
+                          field("server_version", &Session::server_version, required),
+                          field("download_url", &Session::download_url),
+                          field("password_min_length", &Session::password_min_length, required),
+                          field("api_version", &Session::api_version, required),
+                          field("client_release", &Session::client_release, required),
+                          field("capture_protection_required", &Session::capture_protection_required),
+                          field("client_setup_url", &Session::client_setup_url, required),
+                          field("client_setup_sha256", &Session::client_setup_sha256, required),
+                          field("client_portable_url", &Session::client_portable_url, required),
+                          field("client_portable_sha256", &Session::client_portable_sha256, required),
+                          field("server_update_available", &Session::server_update_available, required)};
+    }
+};
+
+// Why a login or a session restore failed.
+struct LoginFailure {
+    std::string message;
+    // The server asks for the code of the second factor.
+    bool totp_required = false;
+    bool operator==(const LoginFailure&) const = default;
+};
+
+using LoginResult = std::variant<Session, LoginFailure>;
+
+// A decoded picture: width × height pixels, row by row from the top, 8-bit red, green, blue and
+// alpha (not premultiplied), as the screen takes it for a texture.
+struct RgbaImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Plan bytes of one floor: (floor id, file bytes).
+using FloorPlan = std::pair<std::string, std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Answers
+
+// The outcome of a job: its record or a German message. A default answer is a failure without
+// text until the worker fills it.
+template <class T>
+using Outcome = Result<T>;
+inline razad_platform::Error no_answer() { return razad_platform::Error{}; }
+
+struct Response {
+    struct LoggedIn { LoginResult result = LoginFailure{}; };
+    struct Projects { Outcome<std::vector<model::Project>> result = no_answer(); };
+    struct Done { Outcome<std::string> result = no_answer(); };
+    struct ShareCreated { Outcome<model::ShareCreated> result = no_answer(); };
+    struct Access { std::string project_id; Outcome<model::ProjectAccessList> result = no_answer(); };
+    struct Groups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
+    struct UserNames { Outcome<std::vector<model::UserName>> result = no_answer(); };
+    struct Templates { Outcome<std::vector<model::SharedTemplate>> result = no_answer(); };
+    struct WallTypes { Outcome<std::vector<razad_shared::walltype::WallType>> result = no_answer(); };
+    struct SlopeDefault { Outcome<model::SlopeDefault> result = no_answer(); };
+    struct Reported {};
+    struct WallLearning { Outcome<std::vector<razad_shared::walllearn::WallLearned>> result = no_answer(); };
+    struct ReceiverReported {};
+    struct Project { std::string project_id; Outcome<model::Project> result = no_answer(); };
+    // None: success.
+    struct CapturePaused { std::optional<std::string> error; };
+    struct PairingCreated { std::string project_id; Outcome<model::PairingCreated> result = no_answer(); };
+    struct PairScans { std::string project_id; Outcome<std::vector<model::PairScan>> result = no_answer(); };
+    struct PairingCleared { std::optional<std::string> error; };
+    struct FloorPlanSaved { Outcome<model::Project> result = no_answer(); std::uint64_t revision = 0; };
+    struct PlanUploaded { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+    struct PlanVersions {
+        std::string project_id;
+        std::string floor_id;
+        Outcome<std::vector<model::PlanVersion>> result = no_answer();
+    };
+    struct PlanVersion {
+        std::string project_id;
+        Outcome<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> result = no_answer();
+    };
+    struct PlanRestored { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+    // None: the floor has no plan on the server.
+    struct PlanImage { std::string project_id; std::string floor_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+    // The rendered pages join this answer with the PDF module.
+    struct PdfPages { Status result = no_answer(); };
+    // The page's vector content and wall candidates join this answer with the PDF module.
+    struct PdfVectors { std::string floor_id; Status result = no_answer(); };
+    struct PasswordChanged { Outcome<model::LoginResponse> result = no_answer(); };
+    struct TotpSetup { Outcome<model::TotpSetupResponse> result = no_answer(); };
+    struct TotpEnabled { Outcome<model::TotpEnabledResponse> result = no_answer(); };
+    struct TotpDisabled { Outcome<model::UserPublic> result = no_answer(); };
+    struct InstallerReady { Outcome<std::string> result = no_answer(); };
+    struct AdminUsers { Outcome<std::vector<model::UserPublic>> result = no_answer(); };
+    struct AdminGroups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
+    struct LockedUsers { Outcome<std::vector<model::LockedUser>> result = no_answer(); };
+    struct AdminDone { Outcome<std::string> result = no_answer(); };
+    struct AdminSettings { Outcome<model::Settings> result = no_answer(); };
+    struct RetentionDone { Outcome<model::RetentionReport> result = no_answer(); };
+    // The project as it came and the plan files found: (floor id, bytes), stored ones first.
+    struct FloorImages { model::Project project; std::vector<FloorPlan> images; };
+    struct Audit { Outcome<std::vector<model::AuditEntry>> result = no_answer(); };
+    struct LearnHistory { Outcome<std::vector<razad_shared::walllearn::LearnHistory>> result = no_answer(); };
+    struct AuditVerified { Outcome<model::AuditVerifyResult> result = no_answer(); };
+    struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
+    struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
+    struct BackupSaved { Outcome<std::string> result = no_answer(); };
+    struct RestoreInspected { Outcome<razad_shared::json::Value> result = no_answer(); };
+    struct RestoreApplied { Outcome<std::string> result = no_answer(); };
+    struct CheckedOut {
+        // The project, its plans and the optional map bytes.
+        struct Copy {
+            model::Project project;
+            std::vector<FloorPlan> plans;
+            std::optional<std::string> map;
+        };
+        Outcome<Copy> result = no_answer();
+    };
+    // The change marks join this answer with the merge of the offline copies.
+    struct DeltaMerged { std::string project_id; Status result = no_answer(); };
+    struct CopyFetched {
+        struct Copy {
+            model::Project project;
+            std::vector<FloorPlan> plans;
+            std::optional<std::string> map;
+            std::optional<std::uint64_t> base_seq;
+        };
+        Outcome<Copy> result = no_answer();
+    };
+    struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+    // The copy's project id and change marks join this answer with the offline copies.
+    struct CheckedIn { std::optional<std::string> new_id; Outcome<model::Project> result = no_answer(); };
+    // The copy's project id and `updated_at` join this answer with the offline copies.
+    struct ChangesPushed { Outcome<model::Project> result = no_answer(); };
+    struct Unlocked { Outcome<model::Project> result = no_answer(); };
+    struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
+    struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
+
+    using Variant = std::variant<LoggedIn, Projects, Done, ShareCreated, Access, Groups, UserNames, Templates,
+                                 WallTypes, SlopeDefault, Reported, WallLearning, ReceiverReported, Project,
+                                 CapturePaused, PairingCreated, PairScans, PairingCleared, FloorPlanSaved,
+                                 PlanUploaded, PlanVersions, PlanVersion, PlanRestored, PlanImage, PdfPages,
+                                 PdfVectors, PasswordChanged, TotpSetup, TotpEnabled, TotpDisabled, InstallerReady,
+                                 AdminUsers, AdminGroups, LockedUsers, AdminDone, AdminSettings, RetentionDone,
+                                 FloorImages, Audit, LearnHistory, AuditVerified, SystemOverview, UpdateRequested,
+                                 BackupSaved, RestoreInspected, RestoreApplied, CheckedOut, DeltaMerged, CopyFetched,
+                                 MapImage, CheckedIn, ChangesPushed, Unlocked, Inspectors, InspectorsSaved>;
+    Variant v;
+
+    template <class T>
+        requires(!std::is_same_v<std::decay_t<T>, Response>)
+    Response(T&& answer) : v(std::forward<T>(answer)) {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+struct Request {
+    struct Login {
+        using Answer = Response::LoggedIn;
+        std::string server;
+        std::string username;
+        std::string password;
+        std::optional<std::string> totp_code;
+    };
+    struct Logout { using Answer = Response::Done; Session session; };
+    struct Resume { using Answer = Response::LoggedIn; Session session; };
+    struct ListProjects { using Answer = Response::Projects; Session session; };
+    struct LoadSlopeDefault { using Answer = Response::SlopeDefault; Session session; };
+    struct ReportSlope { using Answer = Response::Reported; Session session; std::string project_id; model::SlopeReport report; };
+    struct LoadWallLearning { using Answer = Response::WallLearning; Session session; };
+    struct ReportWallLearning {
+        using Answer = Response::Reported;
+        Session session;
+        std::string project_id;
+        razad_shared::walllearn::WallReport report;
+    };
+    struct ReportReceiver {
+        using Answer = Response::ReceiverReported;
+        Session session;
+        std::string project_id;
+        model::ReceiverReport report;
+    };
+    struct LoadProject { using Answer = Response::Project; Session session; std::string project_id; };
+    struct SaveProject { using Answer = Response::Done; Session session; std::string project_id; model::ProjectInput input; };
+    struct CreateProject { using Answer = Response::Done; Session session; model::ProjectInput input; };
+    struct CopyProject { using Answer = Response::Done; Session session; std::string project_id; };
+    struct DeleteProject { using Answer = Response::Done; Session session; std::string project_id; };
+    struct LoadAccess { using Answer = Response::Access; Session session; std::string project_id; };
+    struct SaveAccess {
+        using Answer = Response::Access;
+        Session session;
+        std::string project_id;
+        model::ProjectAccessList access;
+    };
+    struct LoadGroups { using Answer = Response::Groups; Session session; };
+    struct LoadUserNames { using Answer = Response::UserNames; Session session; };
+    struct LoadTemplates { using Answer = Response::Templates; Session session; };
+    struct CreatePairing { using Answer = Response::PairingCreated; Session session; std::string project_id; };
+    struct DeletePairing { using Answer = Response::PairingCleared; Session session; std::string project_id; };
+    struct LoadPairScans { using Answer = Response::PairScans; Session session; std::string project_id; };
+    struct ClearPairScans { using Answer = Response::PairingCleared; Session session; std::string project_id; std::int64_t upto = 0; };
+    struct CapturePause { using Answer = Response::CapturePaused; Session session; };
+    struct SaveTemplates { using Answer = Response::Templates; Session session; std::vector<model::SharedTemplate> templates; };
+    struct LoadWallTypes { using Answer = Response::WallTypes; Session session; };
+    struct SaveWallTypes {
+        using Answer = Response::WallTypes;
+        Session session;
+        std::vector<razad_shared::walltype::WallType> types;
+    };
+    struct CreateShare {
+        using Answer = Response::ShareCreated;
+        Session session;
+        std::string project_id;
+        std::int64_t ttl_hours = 0;
+        std::optional<std::uint32_t> max_opens;
+    };
+    struct SaveFloorPlan {
+        using Answer = Response::FloorPlanSaved;
+        Session session;
+        std::string project_id;
+        // None: the floors are unchanged.
+        std::optional<std::vector<model::Floor>> floors;
+        std::vector<model::Wall> walls;
+        std::vector<model::MeasurementPoint> points;
+        std::vector<model::FoundDevice> devices;
+        std::vector<model::IgnoreZone> zones;
+        // The editor's change counter, returned unchanged.
+        std::uint64_t revision = 0;
+    };
+    struct UploadPlan {
+        using Answer = Response::PlanUploaded;
+        Session session;
+        std::string project_id;
+        std::string floor_id;
+        std::optional<std::string> file_name;
+        std::string bytes;
+    };
+    struct LoadPlanVersions { using Answer = Response::PlanVersions; Session session; std::string project_id; std::string floor_id; };
+    struct LoadPlanVersion {
+        using Answer = Response::PlanVersion;
+        Session session;
+        std::string project_id;
+        std::string floor_id;
+        std::int64_t version = 0;
+    };
+    struct CreatePlanVersion { using Answer = Response::PlanVersions; Session session; std::string project_id; std::string floor_id; };
+    struct DeletePlanVersion {
+        using Answer = Response::PlanVersions;
+        Session session;
+        std::string project_id;
+        std::string floor_id;
+        std::int64_t version = 0;
+    };
+    struct RestorePlanVersion {
+        using Answer = Response::PlanRestored;
+        Session session;
+        std::string project_id;
+        std::string floor_id;
+        std::int64_t version = 0;
+        bool plan_only = false;
+    };
+    // The offline store to read stored plans from joins this request with the offline copies.
+    struct LoadFloorImages {
+        using Answer = Response::FloorImages;
+        std::optional<Session> session;
+        model::Project project;
+        std::optional<offline::OfflineStore> store;
+    };
+    struct LoadPlan { using Answer = Response::PlanImage; Session session; std::string project_id; std::string floor_id; };
+    struct DecodePlan { using Answer = Response::PlanImage; std::string project_id; std::string floor_id; std::string bytes; };
+    struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };
+    struct ReadPdfVectors { using Answer = Response::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
+    struct CheckOut { using Answer = Response::CheckedOut; Session session; std::string project_id; };
+    // The offline copy joins this request with the offline copies.
+    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; std::string project_id; };
+    struct FetchCopy {
+        using Answer = Response::CopyFetched;
+        Session session;
+        std::string project_id;
+        std::vector<std::string> keep_plans;
+        bool keep_map = false;
+    };
+    // The offline copy joins these two requests with the offline copies.
+    struct CheckIn { using Answer = Response::CheckedIn; Session session; std::vector<FloorPlan> plans; };
+    struct PushChanges { using Answer = Response::ChangesPushed; Session session; std::vector<FloorPlan> plans; };
+    struct LoadMap { using Answer = Response::MapImage; Session session; std::string project_id; };
+    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::string bytes; };
+    struct LoadInspectors { using Answer = Response::Inspectors; Session session; };
+    // The inspectors' user ids.
+    struct SaveInspectors {
+        using Answer = Response::InspectorsSaved;
+        Session session;
+        std::string project_id;
+        std::vector<std::string> inspectors;
+    };
+    struct Unlock { using Answer = Response::Unlocked; Session session; std::string project_id; };
+    struct ChangePassword {
+        using Answer = Response::PasswordChanged;
+        Session session;
+        std::string current_password;
+        std::string new_password;
+    };
+    struct TotpSetup { using Answer = Response::TotpSetup; Session session; };
+    struct TotpEnable { using Answer = Response::TotpEnabled; Session session; std::string code; };
+    struct TotpDisable { using Answer = Response::TotpDisabled; Session session; std::string password; std::string code; };
+    struct DownloadInstaller {
+        using Answer = Response::InstallerReady;
+        std::string url;
+        std::string sha256;
+        std::string release;
+    };
+    struct AdminUsers { using Answer = Response::AdminUsers; Session session; };
+    struct AdminGroups { using Answer = Response::AdminGroups; Session session; };
+    struct AdminUpdateUser {
+        using Answer = Response::AdminDone;
+        Session session;
+        std::string user_id;
+        model::UpdateUserRequest update;
+    };
+    struct AdminCreateGroup { using Answer = Response::AdminDone; Session session; std::string name; };
+    struct AdminRenameGroup {
+        using Answer = Response::AdminDone;
+        Session session;
+        std::string group_id;
+        std::string name;
+        std::optional<bool> abuse_exempt;
+    };
+    struct AdminLockedUsers { using Answer = Response::LockedUsers; Session session; };
+    struct AdminUnlockUser { using Answer = Response::AdminDone; Session session; std::string user_id; };
+    struct AdminDeleteGroup { using Answer = Response::AdminDone; Session session; std::string group_id; };
+    struct AdminCreateUser { using Answer = Response::AdminDone; Session session; model::CreateUserRequest user; };
+    struct AdminResetPassword { using Answer = Response::AdminDone; Session session; std::string user_id; std::string password; };
+    struct AdminResetTotp { using Answer = Response::AdminDone; Session session; std::string user_id; };
+    struct AdminDeleteUser { using Answer = Response::AdminDone; Session session; std::string user_id; };
+    struct AdminLoadSettings { using Answer = Response::AdminSettings; Session session; };
+    struct AdminSaveSettings { using Answer = Response::AdminSettings; Session session; model::Settings settings; };
+    struct AdminRunRetention { using Answer = Response::RetentionDone; Session session; };
+    struct AdminAudit { using Answer = Response::Audit; Session session; };
+    struct AdminAuditVerify { using Answer = Response::AuditVerified; Session session; };
+    struct AdminLearning { using Answer = Response::LearnHistory; Session session; };
+    struct AdminSystem { using Answer = Response::SystemOverview; Session session; };
+    struct AdminUpdate { using Answer = Response::UpdateRequested; Session session; };
+    struct AdminRestoreInspect { using Answer = Response::RestoreInspected; Session session; std::string password; std::string path; };
+    struct AdminRestoreApply {
+        using Answer = Response::RestoreApplied;
+        Session session;
+        std::string token;
+        std::vector<std::string> ids;
+        bool all = false;
+        bool as_copy = false;
+    };
+    struct AdminBackup { using Answer = Response::BackupSaved; Session session; std::string password; std::string path; };
+
+    using Variant = std::variant<
+        Login, Logout, Resume, ListProjects, LoadSlopeDefault, ReportSlope, LoadWallLearning, ReportWallLearning,
+        ReportReceiver, LoadProject, SaveProject, CreateProject, CopyProject, DeleteProject, LoadAccess, SaveAccess,
+        LoadGroups, LoadUserNames, LoadTemplates, CreatePairing, DeletePairing, LoadPairScans, ClearPairScans,
+        CapturePause, SaveTemplates, LoadWallTypes, SaveWallTypes, CreateShare, SaveFloorPlan, UploadPlan,
+        LoadPlanVersions, LoadPlanVersion, CreatePlanVersion, DeletePlanVersion, RestorePlanVersion, LoadFloorImages,
+        LoadPlan, DecodePlan, RenderPdfPages, ReadPdfVectors, CheckOut, FetchDelta, FetchCopy, CheckIn, PushChanges,
+        LoadMap, DecodeMap, LoadInspectors, SaveInspectors, Unlock, ChangePassword, TotpSetup, TotpEnable, TotpDisable,
+        DownloadInstaller, AdminUsers, AdminGroups, AdminUpdateUser, AdminCreateGroup, AdminRenameGroup,
+        AdminLockedUsers, AdminUnlockUser, AdminDeleteGroup, AdminCreateUser, AdminResetPassword, AdminResetTotp,
+        AdminDeleteUser, AdminLoadSettings, AdminSaveSettings, AdminRunRetention, AdminAudit, AdminAuditVerify,
+        AdminLearning, AdminSystem, AdminUpdate, AdminRestoreInspect, AdminRestoreApply, AdminBackup>;
+    Variant v;
+
+    template <class T>
+        requires(!std::is_same_v<std::decay_t<T>, Request>)
+    Request(T&& request) : v(std::forward<T>(request)) {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// The worker
+
+using Progress = std::shared_ptr<transfer::TransferProgress>;
+
+// Runs one request and returns its one answer. Failures, internal faults included, become the
+// message of the answer; the identifiers an answer echoes are present also then.
+Response handle(http::Client& client, const Progress& progress, Request request);
+
+// The handle the application keeps for the whole run.
+class ApiWorker {
+public:
+    // Starts the worker thread with its own HTTP client.
+    static ApiWorker spawn();
+    // As `spawn`, with the HTTP client's settings given (tests).
+    static ApiWorker spawn(http::Options options);
+
+    ApiWorker(ApiWorker&&) noexcept = default;
+    ApiWorker& operator=(ApiWorker&&) noexcept = default;
+    // Closes the request channel; the worker finishes the request in hand and ends.
+    ~ApiWorker();
+
+    // Queues a request; never blocks. Dropped when the worker has ended.
+    void send(Request request) const { requests.send(std::move(request)); }
+    // A sender for other threads.
+    razad_platform::Sender<Request> sender() const { return requests; }
+
+    razad_platform::Sender<Request> requests;
+    razad_platform::Receiver<Response> responses;
+    Progress progress;
+
+private:
+    ApiWorker() = default;
+};
+
+// The fatal text of a worker whose HTTP client cannot be built.
+inline constexpr std::string_view kClientFailed = "HTTP-Client konnte nicht erstellt werden";
+
+// ---------------------------------------------------------------------------------------------
+// Login, session restore and status ping
+
+// White space at both ends removed, then every trailing "/".
+std::string normalize_address(std::string_view address);
+
+// Logs in at `server` (normalised; plain http only to the local machine).
+LoginResult login(http::Client& client, std::string_view server, std::string_view username, std::string_view password,
+                  std::optional<std::string> totp_code);
+// Checks a saved session with the server and brings it up to date.
+LoginResult resume(http::Client& client, Session session);
+// The server's status without login: "/api/status", or an empty status when only "/api/health"
+// answers; none when neither does. Its own client, 5 s per call.
+std::optional<model::ServerStatus> ping(std::string_view server);
+
+// ---------------------------------------------------------------------------------------------
+// Transport
+
+// The HTTP client of the API worker: the API level header on every call, 60 s per call.
+Result<http::Client> make_client(http::Options options = {});
+
+// A call to the session's server: base address followed directly by `path`, with its token.
+http::Call prepare(const Session& session, http::Method method, std::string_view path);
+
+// The message of a failed answer and its machine-readable code.
+struct ErrorParts {
+    std::string message;
+    std::optional<std::string> code;
+};
+
+// Reads the answer's body as {"error": text, "code": text}: the message is "error" ("Unbekannter
+// Fehler" when missing), followed by " (status)" except for status 429. Secrets removed.
+ErrorParts error_parts(http::Response& response);
+
+// Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
+// answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
+// Serverantwort: {}" for a body that is not a T.
+template <class T>
+Result<T> send_json(http::Client& client, http::Call call);
+
+// As `send_json` for a call whose success carries no data: any 2xx status succeeds.
+Status send_empty(http::Client& client, http::Call call);
+
+// The answer of a call, or the message of a call that got no answer or a status outside 200..299.
+Result<http::Response> send_checked(http::Client& client, http::Call call);
+
+// A record as a compact JSON body.
+template <class T>
+http::Call& with_json(http::Call& call, const T& record) {
+    call.json(razad_shared::json::compact(record));
+    return call;
+}
+
+}  // namespace veriroz_razad::api

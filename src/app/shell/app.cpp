@@ -1,0 +1,109 @@
+#include "app/shell/app.h"
+
+#include <algorithm>
+
+#include "app/shell/wall_types.h"
+#include "basis/theme.h"
+#include "shared/version.h"
+
+namespace veriroz_razad::app {
+
+namespace theme = razad_basis::theme;
+
+const char* tab_label(Tab tab) {
+    switch (tab) {
+    case Tab::Projekte:
+        return "Projekte";
+    case Tab::Grundriss:
+        return "Grundriss";
+    case Tab::LiveMessung:
+        return "Live-Messung";
+    case Tab::Verwaltung:
+        return "Verwaltung";
+    }
+    return "";
+}
+
+bool is_administrator(const model::UserPublic& user) { return user.is_admin || user.role == model::Role::Admin; }
+
+std::vector<Tab> tabs_for(const model::UserPublic* user) {
+    std::vector<Tab> tabs{Tab::Projekte, Tab::Grundriss};
+    if (!user || user->role == model::Role::Technician || (user->role == model::Role::Viewer && !user->is_admin))
+        tabs.push_back(Tab::LiveMessung);
+    if (user && is_administrator(*user)) tabs.push_back(Tab::Verwaltung);
+    return tabs;
+}
+
+namespace {
+
+// The server's host as shown in the title: without scheme and trailing "/".
+std::string bare_host(std::string_view base) {
+    for (std::string_view scheme : {"https://", "http://"})
+        while (base.starts_with(scheme)) base.remove_prefix(scheme.size());
+    while (base.ends_with('/')) base.remove_suffix(1);
+    return std::string(base);
+}
+
+}  // namespace
+
+std::string window_title(bool offline, const std::optional<api::Session>& session) {
+    std::string title = "VeRiroz Razad " + razad_shared::version_label();
+    if (offline) {
+        title += " · Offline";
+    } else if (session) {
+        std::string host = bare_host(session->base);
+        if (!session->server_version.empty())
+            title += " · Server " + session->server_version + " (" + host + ")";
+        else
+            title += " · " + host;
+    }
+    return title;
+}
+
+std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& diagnostics) {
+    return diagnostics && diagnostics->is_sniffer() ? "ZODSniffer" : "ZOD300";
+}
+
+RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(std::move(services)) {
+    Settings settings = Settings::load();
+    theme::install(settings.theme.value_or(theme::ThemeMode::Auto), settings.ui_scale.value_or(1.0f));
+    zoom = theme::zoom();
+    wall_types = wall_types::load_cache();
+    login_server = Settings::server_url_or_default(settings);
+    login_user = settings.username.value_or("");
+    // Without a configured server the address field waits for typing.
+    edit_server = login_server.empty();
+    experimental = settings.experimental.value_or(Experimental{});
+    anim_kind = razad_basis::login_anim::load_kind();
+}
+
+RazadApp::~RazadApp() = default;
+
+void RazadApp::on_exit() {
+    if (window) {
+        Settings settings = Settings::load();
+        if (settings.window != window) {
+            settings.window = window;
+            Settings::save(settings);
+        }
+    }
+    if (auto_opened) close_auto_opened();
+}
+
+void RazadApp::track_window(const Viewport& viewport) { app::track_window(window, viewport); }
+
+void RazadApp::remember_zoom() {
+    float current = theme::zoom();
+    if (std::abs(current - zoom) <= 0.001f || ImGui::IsAnyMouseDown()) return;
+    zoom = current;
+    Settings settings = Settings::load();
+    settings.ui_scale = current;
+    Settings::save(settings);
+}
+
+void RazadApp::send(api::Request request) {
+    ++requests_in_flight;
+    api.send(std::move(request));
+}
+
+}  // namespace veriroz_razad::app

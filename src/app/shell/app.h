@@ -1,0 +1,371 @@
+#pragma once
+// The application: the one state object `RazadApp` that owns every screen's state and the handles
+// of every worker for the whole run, its start-up and shutdown, and the frame loop that applies the
+// workers' results, draws the login screen or the main screen with its header, tabs and status
+// line, and caps the frame rate.
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/admin/admin_ui.h"
+#include "app/api/api.h"
+#include "app/shell/app_frame_cap.h"
+#include "app/shell/app_status.h"
+#include "app/shell/app_window.h"
+#include "app/sync/offline.h"
+#include "app/shell/repaint.h"
+#include "app/stick/usb.h"
+#include "basis/login_anim.h"
+#include "basis/settings.h"
+#include "planer/editor/lib.h"
+#include "platform/channel.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+#include "shared/model.h"
+#include "shared/model_share.h"
+#include "shared/model_status.h"
+#include "shared/model_users.h"
+#include "shared/walltype.h"
+
+namespace veriroz_razad::app {
+
+namespace model = razad_shared::model;
+using razad_basis::settings::Experimental;
+using razad_basis::settings::Settings;
+
+// A visitor made of several lambdas, for `std::visit`.
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The main tabs, in the order of the tab bar.
+enum class Tab : std::uint8_t { Projekte, Grundriss, LiveMessung, Verwaltung };
+
+// "Projekte", "Grundriss", "Live-Messung", "Verwaltung".
+const char* tab_label(Tab tab);
+
+// An administrator: the user's `is_admin` flag or the role admin.
+bool is_administrator(const model::UserPublic& user);
+
+// The tabs a user gets: "Projekte" and "Grundriss" always; "Live-Messung" without login, for a
+// technician, and for a viewer without administrator rights; "Verwaltung" for an administrator.
+std::vector<Tab> tabs_for(const model::UserPublic* user);
+
+// "VeRiroz Razad {version}", with " · Offline" in offline mode, or with the server of the session
+// (" · Server {version} ({host})", or " · {host}" while the server's version is unknown).
+std::string window_title(bool offline, const std::optional<api::Session>& session);
+
+// "ZODSniffer" or "ZOD300" for the stick's last state.
+std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& diagnostics);
+
+// A copy with changes left by an older program version, or whose last upload failed.
+bool is_leftover(const offline::OfflineProject& copy);
+
+// The header's row about the program version: its text, whether it is an alarm, and the label of
+// its update control (none: no control).
+struct VersionRow {
+    std::string text;
+    bool alarm = false;
+    std::optional<std::string> control;
+};
+// The row by the server's API level: a newer client release (level 0 or this program's), an older
+// server, or a newer server; none when there is nothing to say.
+std::optional<VersionRow> program_row(const api::Session& session);
+
+// What the transfer bar shows of a running plan transfer.
+struct TransferView {
+    std::string text;
+    float fill = 0;
+    bool animated = false;
+    std::array<std::string, 3> steps;
+    int current = 0;  // the step in progress; earlier ones are done
+};
+TransferView transfer_view(const transfer::TransferSnapshot& snapshot);
+
+// One row of the live telegram list.
+struct LiveTelegram {
+    std::string time;  // local receive time, "HH:MM:SS"
+    razad_shared::esp3::Erp1Telegram telegram;
+    Instant at;
+};
+
+inline constexpr std::size_t kLiveTelegrams = 300;
+
+// One entry of the sync issue log.
+struct SyncIssue {
+    std::string time;
+    std::string message;
+    std::optional<std::string> project;
+    std::string part;
+};
+
+// The sync badge and the sync issue log.
+struct SyncState {
+    std::vector<SyncIssue> sync_issues;
+    std::optional<std::pair<std::string, Instant>> last_failure;
+    std::optional<std::string> last_sync;
+    bool sync_log_open = false;
+};
+
+// The reachability of the server at the current address, shared with the ping threads.
+struct PingState {
+    std::string address;
+    // None: no ping answered for this address yet; an empty status: the server did not answer.
+    std::optional<std::optional<model::ServerStatus>> outcome;
+    std::optional<Instant> started_at;
+    // A ping for this address answered that the server installs an update.
+    bool was_updating = false;
+    bool busy = false;
+};
+
+struct SharedPing {
+    std::mutex mutex;
+    PingState state;
+};
+
+// The program window as the frame loop uses it.
+class AppWindow {
+public:
+    virtual ~AppWindow() = default;
+    virtual Viewport viewport() const = 0;
+    virtual void set_title(const std::string& title) = 0;
+    // Keeps the window out of screen captures, or allows them again; true when that state holds.
+    virtual bool protect_from_capture(bool protect) = 0;
+    // The time the previous frame took to compute and draw, when known.
+    virtual std::optional<float> cpu_ms() const = 0;
+};
+
+// What the application uses of the world; tests replace the clock, the pacing and the port list.
+struct Services {
+    std::shared_ptr<Repaint> repaint;
+    const razad_platform::Clock* clock = &razad_platform::steady_clock();
+    FrameCap* frame_cap = &FrameCap::program();
+    std::function<std::vector<usb::PortInfo>()> list_ports = [] { return usb::list_ports(); };
+    // The clock of the stick's version probes (none: the real one).
+    std::shared_ptr<const razad_platform::Clock> stick_clock;
+    std::function<std::optional<model::ServerStatus>(std::string_view)> ping = [](std::string_view address) {
+        return api::ping(address);
+    };
+    std::function<api::ApiWorker()> spawn_worker = [] { return api::ApiWorker::spawn(); };
+};
+
+// What the floor-plan editor tells its request dispatch, and what the dispatch answers it.
+struct EditorFacts {
+    std::optional<std::string> project_id;
+    // The plan is edited together with others and the connection works.
+    bool live_connected = false;
+    // The plan file name of a floor, none when the floor has none.
+    std::function<std::optional<std::string>(const std::string& floor_id)> plan_name;
+};
+struct EditorReply {
+    // The newest text for the editor's message line.
+    std::optional<std::string> message;
+    // Floors whose plan image was replaced on this device.
+    std::vector<std::string> plans_replaced;
+};
+
+class RazadApp {
+public:
+    // Start-up: settings, theme and zoom on the current ImGui context, the API worker, the cached wall
+    // types, the login animation choice.
+    explicit RazadApp(Services services);
+    ~RazadApp();
+    RazadApp(const RazadApp&) = delete;
+    RazadApp& operator=(const RazadApp&) = delete;
+
+    // One frame, between `ImGui::NewFrame` and `ImGui::Render`.
+    void update(AppWindow& window);
+    // Shutdown after the last frame: stores the window geometry.
+    void on_exit();
+
+    // --- Frame steps (called by `update`; public so that tests can run one at a time) ---
+    void track_window(const Viewport& viewport);
+    void apply_capture_protection(AppWindow& window);
+    void poll_api();
+    void apply_answer(api::Response response);
+    void poll_background();
+    void stick_section();
+    void auto_usb();
+    void remember_zoom();
+    void update_title(AppWindow& window);
+    void auto_notices();
+    std::optional<std::optional<model::ServerStatus>> ping_server();
+    void watch_server();
+    void login_screen();
+    void main_screen();
+    void windows();
+    void login_animation();
+    void cap_frame_rate();
+
+    // --- Actions ---
+    // Raises the requests in flight and queues the request on the API worker.
+    void send(api::Request request);
+    void admin_dispatch(admin_ui::AdminAction action);
+    EditorReply editor_dispatch(razad_planer::EditorAction action, const EditorFacts& editor);
+    void submit_login();
+    // The copies available offline for the login screen's server and user.
+    std::size_t offline_count() const;
+    // Brings the kept copies of the store's cache into the store (not those locked by someone or
+    // already there), with their plan and map images.
+    void copies_to_offline();
+    void start_offline();
+    void leave_offline();
+    void logout();
+    void select_now(std::string project_id);
+    void sync_editor();
+    bool can_edit(const model::Project& project) const;
+    void refresh();
+    void close_auto_opened();
+    void replace_project(model::Project project);
+    void start_client_update();
+    void start_capture_pause();
+    void connect_stick(const std::string& port, const std::string& label);
+    void close_stick();
+
+    Instant now() const { return services_.clock->now(); }
+    // How long the frame-rate cap waited in the last frame.
+    float frame_wait_ms() const { return frame_wait_ms_; }
+    Repaint& repaint() { return *services_.repaint; }
+
+    // --- Workers, channels and shared objects ---
+    api::ApiWorker api;
+    std::uint64_t requests_in_flight = 0;
+    std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
+    std::vector<razad_platform::Receiver<std::string>> report_jobs;
+    std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
+    std::optional<usb::UsbHandle> usb;
+    std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
+    std::optional<razad_platform::Receiver<razad_platform::Result<std::string>>> splitter_job;
+
+    // --- Session and login screen ---
+    std::optional<api::Session> session;
+    bool offline_mode = false;
+    std::string login_server;
+    std::string login_user;
+    std::string login_password;
+    std::string totp_code;
+    bool totp_required = false;
+    bool login_pending = false;
+    std::optional<std::string> login_error;
+    bool edit_server = false;
+    ImVec2 login_button{0, 0};
+    std::optional<razad_basis::login_anim::Rect> login_card;
+    razad_basis::login_anim::Kind anim_kind = razad_basis::login_anim::Kind::Welle;
+    std::optional<razad_basis::login_anim::Anim> anim;
+    // (from the card, variant: 0 login or offline start, 1 logout, 2 preview)
+    std::optional<std::pair<bool, int>> anim_request;
+
+    // --- Screens and project data ---
+    Tab tab = Tab::Projekte;
+    std::string status = "Bereit";
+    std::optional<Instant> status_changed_at;
+    std::string last_logged;
+    std::optional<Instant> requests_since;
+    std::optional<Instant> build_since;
+    bool client_update_running = false;
+    std::deque<LogEntry> messages;
+    bool messages_open = false;
+    std::string title;
+    std::vector<model::Project> projects;
+    std::vector<offline::OfflineProject> offline_copies;
+    std::optional<offline::OfflineStore> offline_store;
+    std::optional<std::string> selected;
+    std::optional<std::string> auto_opened;
+    std::optional<std::string> unsaved_prompt;
+    std::optional<std::string> delete_prompt;
+    std::optional<std::string> discard_prompt;
+    std::optional<std::string> auto_checkout;
+    std::optional<std::string> auto_checkout_failed;
+    std::map<std::string, Instant> copy_refreshed;
+    std::optional<std::uint64_t> saving;
+    bool leftovers_done = false;
+    model::ProjectInput project_form;
+    std::vector<model::UserName> user_names;
+    std::vector<model::UserGroup> groups;
+    std::vector<razad_shared::walltype::WallType> wall_types;
+    Experimental experimental;
+    SyncState sync;
+    ServerState server_state;
+    std::optional<model::ShareCreated> share_link;
+    bool slope_default_requested = false;
+
+    // --- Stick and live tab ---
+    bool auto_connect = true;
+    std::optional<std::string> stick_port;
+    std::optional<std::string> stick_label;
+    std::optional<std::string> stick_error;
+    std::optional<razad_shared::esp3::Diagnostics> diagnostics;
+    std::optional<razad_platform::Result<std::string>> forward_state;
+    std::optional<razad_platform::Result<std::string>> splitter_result;
+    std::vector<std::string> stick_tried;
+    std::optional<Instant> stick_search_at;
+    std::deque<LiveTelegram> live_telegrams;
+    std::uint32_t logger_hours = 24;
+
+    // --- Timers and cached values of the frame loop ---
+    std::optional<Geometry> window;
+    float zoom = 1.0f;
+    bool capture_setting = false;
+    std::optional<Instant> capture_setting_at;
+    std::optional<bool> capture_applied;
+    std::optional<Instant> capture_pause_until;
+    std::optional<Instant> notices_fetched_at;
+    std::optional<Instant> unreachable_since;
+
+private:
+    // What the header asks for in a frame.
+    struct HeaderRequest {
+        bool client_update = false;
+        bool server_update = false;
+    };
+    void apply_logged_in(api::Response::LoggedIn& answer);
+    bool has_copy(const std::string& project_id) const;
+    // Stores a replaced plan image in the project's offline copy.
+    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
+                              EditorReply& reply);
+    void header(HeaderRequest& request);
+    void status_bar();
+    void tab_buttons(bool in_menu);
+    void tab_content();
+    void floorplan_view();
+    void main_dialogs();
+    void status_area();
+    void version_notice(HeaderRequest& request);
+    void status_log_window();
+    void user_menu_items();
+    void experimental_menu();
+    void login_card_content(const std::optional<std::optional<model::ServerStatus>>& server, std::size_t copies,
+                            bool& offline_clicked);
+    // `offline_count` for the login screen, counted again when the server or user text changes and
+    // otherwise at most every 2 s: the screen redraws continuously, the count lists folders.
+    std::size_t login_copy_count();
+
+    Services services_;
+    // Per-frame layout: the heights of the header and the status bar in the previous frame.
+    float header_height_ = 0;
+    float status_height_ = 0;
+    float frame_wait_ms_ = 0;
+    // The login screen's last count of the copies available offline.
+    struct CopyCount {
+        std::string server;
+        std::string user;
+        std::size_t count = 0;
+        Instant at;
+    };
+    std::optional<CopyCount> login_copies_;
+};
+
+}  // namespace veriroz_razad::app

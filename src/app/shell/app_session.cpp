@@ -1,0 +1,217 @@
+// The session and the server: applying the API worker's answers of the session group, the
+// reachability ping, logout and the project selection helpers.
+#include <variant>
+
+#include "app/shell/app.h"
+#include "app/shell/wall_types.h"
+#include "platform/thread.h"
+#include "shared/text.h"
+
+namespace veriroz_razad::app {
+
+// ---------------------------------------------------------------------------------------------
+// Answers
+
+void RazadApp::poll_api() {
+    while (auto answer = api.responses.try_recv()) apply_answer(std::move(*answer));
+}
+
+void RazadApp::apply_answer(api::Response response) {
+    using A = api::Response;
+    if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
+    std::visit(Overloaded{
+                   [&](A::LoggedIn& a) { apply_logged_in(a); },
+                   [&](A::Done& a) {
+                       bool ok = a.result.ok();
+                       status = ok ? a.result.value() : a.result.error();
+                       if (ok) refresh();
+                   },
+                   [&](A::CapturePaused& a) {
+                       if (!a.error) return;
+                       // The server has not recorded the pause: the protection comes back at once.
+                       status = "Audit-Eintrag zur Pause fehlt: " + *a.error;
+                       capture_pause_until.reset();
+                   },
+                   [&](A::SlopeDefault&) { slope_default_requested = true; },
+                   [&](A::WallTypes& a) {
+                       if (!a.result) {
+                           status = "Wandtypen: " + a.result.error();
+                           return;
+                       }
+                       (void)wall_types::save_cache(a.result.value());
+                       wall_types = std::move(a.result).value();
+                   },
+                   [](auto&) {},
+               },
+               response.v);
+}
+
+void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
+    if (auto* failure = std::get_if<api::LoginFailure>(&answer.result)) {
+        login_pending = false;
+        if (failure->totp_required) {
+            if (!totp_required) {
+                totp_required = true;
+                login_error.reset();
+            } else {
+                login_error = failure->message;
+            }
+        } else {
+            login_error = failure->message;
+            totp_code.clear();
+        }
+        return;
+    }
+    api::Session& s = std::get<api::Session>(answer.result);
+    offline_store = offline::OfflineStore::open(s.base, s.user.username);
+    offline_mode = false;
+    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+    status = "Angemeldet als " + s.user.display_name;
+    login_server = s.base;
+    login_user = s.user.username;
+    session = std::move(s);
+    login_error.reset();
+    anim_request = std::pair{login_pending, 0};
+    totp_required = false;
+    login_pending = false;
+    totp_code.clear();
+    login_password.clear();
+
+    Settings settings = Settings::load();
+    settings.server_url = api::normalize_address(login_server);
+    settings.username = std::string(razad_shared::text::trim(login_user));
+    Settings::save(settings);
+    refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reachability ping
+
+std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
+    std::string address = session ? session->base : api::normalize_address(login_server);
+    Instant at = now();
+    std::lock_guard lock(ping->mutex);
+    PingState& p = ping->state;
+    bool due;
+    if (address != p.address) {
+        p.address = address;
+        p.outcome.reset();
+        p.started_at.reset();
+        p.was_updating = false;
+        due = true;
+    } else {
+        due = !p.started_at ||
+              (at >= *p.started_at && std::chrono::duration_cast<std::chrono::seconds>(at - *p.started_at).count() >= 10);
+    }
+    if (due && !p.busy && !address.empty()) {
+        p.busy = true;
+        p.started_at = at;
+        auto body = [address, shared = ping, repaint = services_.repaint, pinger = services_.ping] {
+            std::optional<model::ServerStatus> answer;
+            try {
+                answer = pinger(address);
+            } catch (...) {
+            }
+            {
+                std::lock_guard done(shared->mutex);
+                if (shared->state.address == address) {
+                    if (answer && answer->updating) shared->state.was_updating = true;
+                    shared->state.outcome = std::move(answer);
+                }
+            }
+            repaint->wake();
+            // Busy until here: once it is cleared the thread touches nothing but its own state.
+            std::lock_guard done(shared->mutex);
+            shared->state.busy = false;
+        };
+        try {
+            razad_platform::spawn_thread(std::move(body)).detach();
+        } catch (...) {
+            p.busy = false;  // no thread: the next frame tries again
+        }
+    }
+    services_.repaint->after(std::chrono::seconds(2));
+    return p.outcome;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logout and project selection
+
+void RazadApp::logout() {
+    anim_request = std::pair{false, 1};
+    close_auto_opened();
+    std::optional<std::pair<std::size_t, std::size_t>> wiped;  // removed, kept with changes
+    if (Settings::load().wipe_on_logout && !offline_mode && session && offline_store) {
+        wiped.emplace(0, 0);
+        for (const offline::OfflineProject& copy : offline_store->list()) {
+            if (copy.is_new || copy.has_local_changes()) {
+                ++wiped->second;
+                continue;
+            }
+            offline_store->remove(copy.project.id);
+            ++wiped->first;
+            // The server releases its lock; not counted as a request in flight.
+            api.send(api::Request::Unlock{*session, copy.project.id});
+        }
+    }
+    if (session) api.send(api::Request::Logout{*session});
+    session.reset();
+    projects.clear();
+    selected.reset();
+    unsaved_prompt.reset();
+    share_link.reset();
+    saving.reset();
+    totp_required = false;
+    totp_code.clear();
+    login_password.clear();
+    delete_prompt.reset();
+    discard_prompt.reset();
+    close_stick();
+    live_telegrams.clear();
+    tab = Tab::Projekte;
+    if (!wiped) {
+        status = "Abgemeldet. Ausgecheckte Projekte bleiben verschlüsselt auf diesem Gerät.";
+        return;
+    }
+    status = "Abgemeldet. " + std::to_string(wiped->first) + " Projekte vom Gerät entfernt";
+    if (wiped->second > 0)
+        status += ", " + std::to_string(wiped->second) + " mit Änderungen bleiben verschlüsselt bis zum Einchecken";
+    status += ".";
+}
+
+void RazadApp::select_now(std::string project_id) {
+    if (selected != project_id) auto_checkout_failed.reset();
+    if (auto_opened && *auto_opened != project_id) close_auto_opened();
+    selected = std::move(project_id);
+    share_link.reset();
+    sync_editor();
+}
+
+void RazadApp::sync_editor() {}
+
+bool RazadApp::can_edit(const model::Project& project) const {
+    if (!offline_mode && !(session && session->user.role == model::Role::Technician)) return false;
+    if (has_copy(project.id)) return true;
+    if (offline_mode) return false;
+    if (project.my_access && project.my_access->level == model::AccessLevel::View) return false;
+    return !project.locked_by || *project.locked_by == session->user.id;
+}
+
+void RazadApp::refresh() {
+    if (!session) return;
+    send(api::Request::ListProjects{*session});
+    send(api::Request::LoadInspectors{*session});
+}
+
+void RazadApp::close_auto_opened() { auto_opened.reset(); }
+
+void RazadApp::replace_project(model::Project project) {
+    for (model::Project& p : projects)
+        if (p.id == project.id) {
+            p = std::move(project);
+            return;
+        }
+    projects.insert(projects.begin(), std::move(project));
+}
+
+}  // namespace veriroz_razad::app

@@ -1,0 +1,94 @@
+// The stick in the frame loop: draining the reader's events into the live list, closing the stick
+// after a read error or the reader's end, and connecting a stick automatically.
+#include <algorithm>
+#include <variant>
+
+#include "app/shell/app.h"
+#include "app/shell/app_time.h"
+
+namespace veriroz_razad::app {
+
+void RazadApp::stick_section() {
+    bool close = false;
+    if (usb) {
+        while (auto event = usb->rx.try_recv()) {
+            std::visit(Overloaded{
+                           [&](usb::UsbEvent::Telegrams& batch) {
+                               std::string time = clock_text(razad_platform::local_now(), ClockDigits::Seconds);
+                               Instant at = now();
+                               for (auto& telegram : batch.telegrams)
+                                   live_telegrams.push_front({time, std::move(telegram), at});
+                           },
+                           [&](usb::UsbEvent::Diagnostics& d) { diagnostics = std::move(d); },
+                           [&](usb::UsbEvent::Error& e) {
+                               stick_error = std::move(e.message);
+                               close = true;
+                           },
+                           [&](usb::UsbEvent::Forward& f) { forward_state = std::move(f.state); },
+                           [&](usb::UsbEvent::Closed&) { close = true; },
+                       },
+                       event->kind);
+        }
+        // A reader that ended without its last event counts as ended as well.
+        if (usb->rx.disconnected()) close = true;
+    }
+    if (live_telegrams.size() > kLiveTelegrams) live_telegrams.resize(kLiveTelegrams);
+    if (close) close_stick();
+    auto_usb();
+}
+
+void RazadApp::close_stick() {
+    usb.reset();
+    stick_label.reset();
+    forward_state.reset();
+}
+
+void RazadApp::auto_usb() {
+    using namespace std::chrono_literals;
+    if (stick_scan) {
+        if (auto result = stick_scan->try_recv()) {
+            stick_scan.reset();
+            stick_tried.insert(stick_tried.end(), result->tried.begin(), result->tried.end());
+            if (result->found && !usb && auto_connect) connect_stick(result->found->port, result->found->label);
+        } else if (stick_scan->disconnected()) {
+            stick_scan.reset();
+        }
+        repaint().after(300ms);
+        return;
+    }
+    if (usb || !auto_connect) return;
+    repaint().after(3s);
+    // One attempt every 3 s at the most; the settings are read only for an attempt.
+    if (stick_search_at && now() - *stick_search_at < 3s) return;
+    stick_search_at = now();
+    Settings settings = Settings::load();
+    if (settings.usb_fixed_port && !settings.usb_fixed_port->empty()) {
+        connect_stick(*settings.usb_fixed_port, *settings.usb_fixed_port + " (fest gewählt)");
+        return;
+    }
+    std::vector<std::string> present;
+    for (auto& [port, label] : usb::rank_ports(services_.list_ports())) present.push_back(port);
+    std::erase_if(stick_tried, [&](const std::string& port) {
+        return std::find(present.begin(), present.end(), port) == present.end();
+    });
+    bool untried = std::any_of(present.begin(), present.end(), [&](const std::string& port) {
+        return std::find(stick_tried.begin(), stick_tried.end(), port) == stick_tried.end();
+    });
+    if (untried) stick_scan = usb::spawn_scan(stick_tried, services_.list_ports, services_.stick_clock);
+}
+
+void RazadApp::connect_stick(const std::string& port, const std::string& label) {
+    auto handle = usb::connect(port, Settings::load().usb_forward, services_.stick_clock);
+    if (!handle) {
+        stick_error = handle.error();
+        return;
+    }
+    usb = std::move(handle).value();
+    stick_error.reset();
+    diagnostics.reset();
+    status = label + " verbunden";
+    stick_port = port;
+    stick_label = label;
+}
+
+}  // namespace veriroz_razad::app

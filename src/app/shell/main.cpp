@@ -1,0 +1,193 @@
+// The program: opens the window where it was left, builds the application and runs its frames
+// until the window is closed. It reads no arguments.
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/app.h"
+#include "app/shell/repaint.h"
+#include "basis/settings.h"
+#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "platform/capture.h"
+
+namespace {
+
+namespace app = veriroz_razad::app;
+namespace theme = razad_basis::theme;
+using Clock = std::chrono::steady_clock;
+
+// Frames drawn after every wake, so that ImGui settles (hover and click states need one more).
+constexpr int kSettleFrames = 2;
+
+void report_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW-Fehler %d: %s\n", code, text); }
+
+// The work areas of all monitors, the primary one first.
+std::vector<app::Area> work_areas() {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::vector<app::Area> areas;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, w = 0, h = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &w, &h);
+        if (w > 0 && h > 0)
+            areas.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)});
+    }
+    return areas;
+}
+
+class GlfwWindow final : public app::AppWindow {
+public:
+    explicit GlfwWindow(GLFWwindow* window) : window_(window) {}
+
+    app::Viewport viewport() const override {
+        app::Viewport v;
+        v.minimised = glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0;
+        v.maximised = glfwGetWindowAttrib(window_, GLFW_MAXIMIZED) != 0;
+        int x = 0, y = 0, w = 0, h = 0, left = 0, top = 0, right = 0, bottom = 0;
+        glfwGetWindowPos(window_, &x, &y);
+        glfwGetWindowSize(window_, &w, &h);
+        glfwGetWindowFrameSize(window_, &left, &top, &right, &bottom);
+        auto f = [](int n) { return static_cast<float>(n); };
+        v.inner = app::Area{f(x), f(y), f(w), f(h)};
+        v.outer = app::Area{f(x - left), f(y - top), f(w + left + right), f(h + top + bottom)};
+        return v;
+    }
+    void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
+    bool protect_from_capture(bool protect) override { return razad_platform::set_capture_protection(protect); }
+    std::optional<float> cpu_ms() const override { return cpu_ms_; }
+    void set_cpu_ms(float ms) { cpu_ms_ = ms; }
+
+private:
+    GLFWwindow* window_;
+    std::optional<float> cpu_ms_;
+};
+
+// Waits until the next frame is due: an input event, a requested repaint time, or a wake.
+void wait_for_frame(const veriroz_razad::Repaint& repaint) {
+    auto wait = repaint.wait_time();
+    if (!wait)
+        glfwWaitEvents();
+    else if (wait->count() > 0)
+        glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
+    else
+        glfwPollEvents();
+}
+
+// Ctrl + Plus / Minus change the zoom by 10 %, Ctrl + 0 resets it.
+void keyboard_zoom() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.KeyCtrl) return;
+    float zoom = theme::zoom();
+    if (ImGui::IsKeyPressed(GLFW_KEY_EQUAL) || ImGui::IsKeyPressed(GLFW_KEY_KP_ADD) ||
+        ImGui::IsKeyPressed(GLFW_KEY_RIGHT_BRACKET))
+        zoom += 0.1f;
+    else if (ImGui::IsKeyPressed(GLFW_KEY_MINUS) || ImGui::IsKeyPressed(GLFW_KEY_KP_SUBTRACT) ||
+             ImGui::IsKeyPressed(GLFW_KEY_SLASH))
+        zoom -= 0.1f;
+    else if (ImGui::IsKeyPressed(GLFW_KEY_0) || ImGui::IsKeyPressed(GLFW_KEY_KP_0))
+        zoom = 1.0f;
+    else
+        return;
+    theme::set_zoom(std::clamp(std::round(zoom * 20) / 20, 0.75f, 2.0f));
+}
+
+}  // namespace
+
+int main() {
+    glfwSetErrorCallback(report_glfw_error);
+    if (!glfwInit()) return 1;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "VeRiroz Razad");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "veriroz-razad");
+
+    const auto settings = razad_basis::settings::Settings::load();
+    const app::StartGeometry start = app::start_geometry(settings.window, work_areas());
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_MAXIMIZED, start.maximised ? GLFW_TRUE : GLFW_FALSE);
+    const std::string title = app::window_title(false, std::nullopt);
+    GLFWwindow* window = glfwCreateWindow(start.width, start.height, title.c_str(), nullptr, nullptr);
+    if (!window) {
+        glfwTerminate();
+        return 1;
+    }
+    glfwSetWindowSizeLimits(window, app::kMinWidth, app::kMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (start.position) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+        glfwSetWindowPos(window, (*start.position)[0] + left, (*start.position)[1] + top);
+    }
+    theme::install_window_icon(window);
+    glfwShowWindow(window);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the GUI keeps no files of its own
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    auto repaint = std::make_shared<veriroz_razad::Repaint>();
+    repaint->set_waker(glfwPostEmptyEvent);
+    GlfwWindow frame_window(window);
+    {
+        app::Services services;
+        services.repaint = repaint;
+        app::RazadApp razad(std::move(services));
+        int settle = kSettleFrames;
+        while (!glfwWindowShouldClose(window)) {
+            if (settle > 0) {
+                glfwPollEvents();
+                --settle;
+            } else {
+                wait_for_frame(*repaint);
+                settle = kSettleFrames - 1;
+            }
+            if (glfwWindowShouldClose(window)) break;
+            repaint->frame_started();
+
+            const auto frame_start = Clock::now();
+            theme::prepare_frame();
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+            keyboard_zoom();
+            razad.update(frame_window);
+            ImGui::Render();
+
+            int w = 0, h = 0;
+            glfwGetFramebufferSize(window, &w, &h);
+            glViewport(0, 0, w, h);
+            const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+            glClearColor(bg.x, bg.y, bg.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            frame_window.set_cpu_ms(
+                std::chrono::duration<float, std::milli>(Clock::now() - frame_start).count() - razad.frame_wait_ms());
+            glfwSwapBuffers(window);
+
+            if (auto deadline = razad_basis::widgets::take_repaint_deadline()) {
+                auto now = razad_platform::steady_clock().now();
+                repaint->after(*deadline > now ? *deadline - now : veriroz_razad::Repaint::duration::zero());
+            }
+        }
+        razad.on_exit();
+    }
+    repaint->set_waker({});
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "app/sync/offline.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/dirs.h"
+#include "platform/files.h"
+#include "platform/seal.h"
+#include "platform/uuid.h"
+#include "shared/hash.h"
+#include "shared/json_read.h"
+#include "shared/text.h"
+
+namespace veriroz_razad::offline {
+
+namespace fs = std::filesystem;
+namespace text = razad_shared::text;
+using razad_platform::fail;
+using razad_shared::delta::ElemHashes;
+using razad_shared::delta::ElemKey;
+
+// ---------------------------------------------------------------------------------------------
+// Sealed files
+
+namespace {
+
+// The protection takes at most a 32-bit count of bytes.
+bool too_large(std::size_t size) { return size >= (std::uint64_t{1} << 32); }
+
+razad_platform::Error unprotect_failure() { return fail("Entschlüsseln fehlgeschlagen (anderer Windows-Benutzer?)"); }
+
+}  // namespace
+
+namespace protect {
+
+Result<std::string> call(std::string_view data, Direction direction) {
+    if (too_large(data.size())) return fail("Datei zu gross");
+    if (direction == Direction::Unprotect) {
+        auto out = razad_platform::unseal(data);
+        return out ? std::move(out) : unprotect_failure();
+    }
+    auto out = razad_platform::seal(data);
+    return out ? std::move(out) : fail("Verschlüsseln fehlgeschlagen");
+}
+
+Result<Sealed> seal(std::string_view data) {
+    auto sealed = call(data, Direction::Protect);
+    if (!sealed) return std::move(sealed).take_error();
+    return Sealed{kSealedHeader, std::move(*sealed)};
+}
+
+Result<std::string> open(std::string_view data) { return call(data, Direction::Unprotect); }
+
+}  // namespace protect
+
+namespace {
+
+razad_platform::Error write_failure(razad_platform::ReplaceFailure failure) {
+    return fail((failure.step == razad_platform::ReplaceFailure::Folder ? "Offline-Ordner nicht anlegbar: "
+                                                                         : "Offline speichern fehlgeschlagen: ") +
+                razad_platform::errno_text(failure.err));
+}
+
+Result<std::string> read_sealed_as(const fs::path& path, bool strict) {
+    auto bytes = razad_platform::read_bytes(path);
+    if (!bytes) return bytes;
+    std::string_view all = *bytes;
+    if (all.starts_with(kSealedHeader)) {
+        // Unprotected where it was read: no second buffer of the file's size.
+        if (too_large(all.size() - kSealedHeader.size())) return fail("Datei zu gross");
+        if (!razad_platform::unseal_in_place(*bytes, kSealedHeader.size())) return unprotect_failure();
+        return bytes;
+    }
+    if (strict) return fail("Datei nicht mit dem Windows-Konto verschlüsselt");
+    if (!all.starts_with(kPlainHeader)) return fail("Unbekanntes Dateiformat");
+    bytes->erase(0, kPlainHeader.size());
+    return bytes;
+}
+
+}  // namespace
+
+Status write_sealed(const fs::path& target, std::string_view content) {
+    if (!target.has_parent_path()) return fail("Ungültiger Pfad");
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return write_failure({razad_platform::ReplaceFailure::Folder, ec.value()});
+    auto sealed = protect::seal(content);
+    if (!sealed) return std::move(sealed).take_error();
+    const std::string_view pieces[] = {sealed->header, sealed->data};
+    // Only this user may read the file, as in a private profile folder.
+    if (auto failed = razad_platform::replace_file(target, pieces, 0600)) return write_failure(*failed);
+    return {};
+}
+
+Result<std::string> read_sealed(const fs::path& path) { return read_sealed_as(path, false); }
+
+Result<std::string> read_sealed_strict(const fs::path& path) { return read_sealed_as(path, true); }
+
+// ---------------------------------------------------------------------------------------------
+// Ids and file names
+
+std::string new_local_id() { return "local-" + razad_platform::new_uuid_v4(); }
+
+bool is_local_id(std::string_view id) { return id.starts_with("local-"); }
+
+Result<std::string> plan_ext(std::string_view floor_id) {
+    if (floor_id == "main") return std::string("plan");
+    if (!razad_shared::model::valid_floor_id(floor_id)) return fail("Ungültige Etage: " + std::string(floor_id));
+    return "plan-" + std::string(floor_id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copy record
+
+bool OfflineProject::has_local_changes() const {
+    return floor_changed || plan_changed || floors_changed || !changed_plans.empty();
+}
+
+razad_shared::delta::Lists OfflineProject::lists() const {
+    return {project.walls, project.points, project.zones, project.floors, project.devices};
+}
+
+ElemHashes OfflineProject::base_map() const {
+    ElemHashes map;
+    map.reserve(base_hashes.size());
+    for (const auto& [kind, id, hash] : base_hashes) map.insert_or_assign(ElemKey{kind, id}, hash);
+    return map;
+}
+
+void OfflineProject::set_base(std::optional<std::uint64_t> seq) {
+    base_seq = seq;
+    base_hashes.clear();
+    if (!seq) return;
+    auto hashes = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones, project.floors,
+                                                   project.devices);
+    base_hashes.reserve(hashes.size());
+    for (auto& [key, hash] : hashes) base_hashes.emplace_back(key.first, key.second, std::move(hash));
+    std::stable_sort(base_hashes.begin(), base_hashes.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store
+
+namespace {
+
+// The store's id rule: a project id that names files.
+bool valid_project_id(std::string_view id) { return text::is_plain_id(id, 80); }
+
+// Trimmed, without trailing '/', lower-cased: one folder however the address was typed.
+std::string store_key(std::string_view server, std::string_view user) {
+    std::string_view s = text::trim(server);
+    while (s.ends_with('/')) s.remove_suffix(1);
+    return text::to_lower(s) + "|" + text::to_lower(text::trim(user));
+}
+
+// The copy in a sealed file; none when it cannot be read.
+std::optional<OfflineProject> read_copy(const fs::path& path) {
+    auto content = read_sealed(path);
+    if (!content) return std::nullopt;
+    auto copy = razad_shared::json::from_text<OfflineProject>(*content);
+    if (!copy) return std::nullopt;
+    return std::move(*copy);
+}
+
+// "x.project" and "a.b.project", not ".project" or "x.projects".
+bool names_a_copy(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0 && std::string_view(name).substr(dot + 1) == "project";
+}
+
+}  // namespace
+
+std::optional<OfflineStore> OfflineStore::open(std::string_view server, std::string_view user) {
+    std::string key = store_key(server, user);
+    auto config = razad_platform::config_dir();
+    if (!config) return std::nullopt;
+    return OfflineStore(*config / "offline" / razad_shared::hash::fnv1a_hex(key));
+}
+
+Result<fs::path> OfflineStore::file(std::string_view id, std::string_view ext) const {
+    if (!valid_project_id(id)) return fail("Ungültige Projekt-ID: " + std::string(id));
+    std::string name(id);
+    name += '.';
+    name += ext;
+    return dir_ / name;
+}
+
+Result<fs::path> OfflineStore::plan_file(std::string_view id, std::string_view floor_id) const {
+    auto ext = plan_ext(floor_id);
+    if (!ext) return std::move(ext).take_error();
+    return file(id, *ext);
+}
+
+std::vector<fs::path> OfflineStore::copy_files() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
+        if (names_a_copy(it->path().filename().native())) out.push_back(it->path());
+    return out;
+}
+
+std::vector<OfflineProject> OfflineStore::list() const {
+    std::vector<OfflineProject> copies;
+    for (const fs::path& path : copy_files())
+        if (auto copy = read_copy(path)) copies.push_back(std::move(*copy));
+    std::stable_sort(copies.begin(), copies.end(), [](const OfflineProject& a, const OfflineProject& b) {
+        return a.project.updated_at > b.project.updated_at;
+    });
+    return copies;
+}
+
+std::size_t OfflineStore::count() const { return copy_files().size(); }
+
+std::optional<OfflineProject> OfflineStore::load(std::string_view id) const {
+    auto path = file(id, "project");
+    if (!path) return std::nullopt;
+    return read_copy(*path);
+}
+
+Status OfflineStore::save(const OfflineProject& copy) const {
+    auto path = file(copy.project.id, "project");
+    if (!path) return std::move(path).take_error();
+    return write_sealed(*path, razad_shared::json::compact(copy));
+}
+
+void OfflineStore::remove(std::string_view id) const {
+    if (!valid_project_id(id)) return;
+    std::error_code ec;
+    for (std::string_view ext : {"project", "plan", "map"}) fs::remove(*file(id, ext), ec);
+    // The plans of the other floors; temporary files ("<id>.<hex>.tmp") stay.
+    std::string prefix = std::string(id) + ".plan-";
+    std::vector<fs::path> plans;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().native().starts_with(prefix)) plans.push_back(it->path());
+    for (const fs::path& plan : plans) fs::remove(plan, ec);
+}
+
+namespace {
+
+bool is_file(const Result<fs::path>& path) {
+    std::error_code ec;
+    return path && fs::is_regular_file(*path, ec);
+}
+
+std::optional<std::string> load_file(const Result<fs::path>& path) {
+    if (!path) return std::nullopt;
+    auto content = read_sealed(*path);
+    if (!content) return std::nullopt;
+    return std::move(*content);
+}
+
+Status save_file(Result<fs::path> path, std::string_view content) {
+    if (!path) return std::move(path).take_error();
+    return write_sealed(*path, content);
+}
+
+}  // namespace
+
+bool OfflineStore::has_floor_plan(std::string_view id, std::string_view floor_id) const {
+    return is_file(plan_file(id, floor_id));
+}
+
+std::optional<std::string> OfflineStore::load_floor_plan(std::string_view id, std::string_view floor_id) const {
+    return load_file(plan_file(id, floor_id));
+}
+
+Status OfflineStore::save_floor_plan(std::string_view id, std::string_view floor_id, std::string_view image) const {
+    return save_file(plan_file(id, floor_id), image);
+}
+
+void OfflineStore::remove_floor_plan(std::string_view id, std::string_view floor_id) const {
+    auto path = plan_file(id, floor_id);
+    std::error_code ec;
+    if (path) fs::remove(*path, ec);
+}
+
+bool OfflineStore::has_map(std::string_view id) const { return is_file(file(id, "map")); }
+
+std::optional<std::string> OfflineStore::load_map(std::string_view id) const { return load_file(file(id, "map")); }
+
+Status OfflineStore::save_map(std::string_view id, std::string_view image) const {
+    return save_file(file(id, "map"), image);
+}
+
+}  // namespace veriroz_razad::offline

@@ -1,0 +1,178 @@
+// The HTTP client against the loopback server: which addresses may carry credentials, where
+// redirects may lead and which headers follow them, time-outs of calls and transfers.
+#include <gtest/gtest.h>
+
+#include "app/api/api.h"
+#include "app/api/http.h"
+#include "shared/json_value.h"
+#include "support/api_server.h"
+
+namespace http = veriroz_razad::http;
+namespace api = veriroz_razad::api;
+using razad_test::ApiServer;
+using razad_test::Reply;
+
+namespace {
+
+TEST(SecureAddress, PlainHttpOnlyToTheLocalMachine) {
+    struct Case {
+        const char* address;
+        bool accepted;
+    } cases[] = {
+        {"https://razad.example", true},
+        {"https://razad.example:8443/base", true},
+        {"http://localhost", true},
+        {"http://localhost:8080", true},
+        {"http://localhost/razad", true},
+        {"http://127.0.0.1", true},
+        {"http://127.0.0.1:3000/api", true},
+        {"http://[::1]", true},
+        {"http://[::1]:8080", true},
+        // Hostile look-alikes: another host behind the local name.
+        {"http://localhost.evil.example", false},
+        {"http://localhost@evil.example", false},
+        {"http://localhost:80@evil.example", false},
+        {"http://user:pw@localhost", false},
+        {"http://127.0.0.1.evil.example", false},
+        {"http://127.0.0.10", false},
+        {"http://[::1]evil.example", false},
+        {"http://localhost\\@evil.example", false},
+        {"http://localhost?x=evil.example", false},
+        {"http://localhost:", false},
+        {"http://localhost:0", false},
+        {"http://localhost:65536", false},
+        {"http://localhost:123456", false},
+        {"http://localhost:80x", false},
+        // Not local, not https, not as typed.
+        {"http://192.168.1.10", false},
+        {"http://razad.example", false},
+        {"HTTPS://razad.example", false},
+        {"HTTP://localhost", false},
+        {"razad.example", false},
+        {"ftp://localhost", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(http::secure_address(c.address), c.accepted) << c.address;
+}
+
+TEST(Redirects, OnlyToHttpsOrFromLoopbackToLoopback) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {"https://a.example/x", "https://b.example/y", true},
+        {"https://a.example/x", "http://a.example/y", false},
+        {"https://a.example/x", "http://localhost/y", false},
+        {"http://127.0.0.1:1/x", "http://localhost:2/y", true},
+        {"http://[::1]:1/x", "http://127.0.0.1:2/y", true},
+        {"http://127.0.0.1:1/x", "http://evil.example/y", false},
+        {"http://127.0.0.1:1/x", "http://u:p@localhost/y", false},
+        {"http://127.0.0.1:1/x", "ftp://localhost/y", false},
+        {"http://127.0.0.1:1/x", "not an address", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(http::redirect_allowed(c.from, c.to), c.allowed) << c.from << " → " << c.to;
+}
+
+// One call with credentials through a redirect of the given kind.
+TEST(Redirects, CredentialsStayWithTheirOrigin) {
+    ApiServer server;
+    const std::string port = std::to_string(server.port());
+    server.on("POST", "/start/{}", [&](const razad_test::Seen&, const std::vector<std::string>& a) {
+        std::string kind = a[0];
+        if (kind == "same") return Reply::redirect(307, "/target");
+        if (kind == "other") return Reply::redirect(307, "http://localhost:" + port + "/target");
+        if (kind == "see-other") return Reply::redirect(303, "/target");
+        if (kind == "outside") return Reply::redirect(302, "http://evil.example/target");
+        return Reply::redirect(302, "/start/loop");
+    });
+    server.on("GET", "/target", [](const razad_test::Seen&, const std::vector<std::string>&) { return Reply::json(200, {{"ok", true}}); });
+    server.on("POST", "/target", [](const razad_test::Seen& r, const std::vector<std::string>&) { return Reply::json(200, {{"body", r.body}}); });
+    server.on("GET", "/start/loop", [](const razad_test::Seen&, const std::vector<std::string>&) { return Reply::redirect(302, "/start/loop"); });
+
+    struct Case {
+        const char* kind;
+        const char* result;  // the message, or "" for success
+        const char* second_method;
+        bool credentials_on_second;
+    } cases[] = {
+        {"same", "", "POST", true},
+        {"other", "", "POST", false},
+        {"see-other", "", "GET", true},
+        {"outside", "Verbindung fehlgeschlagen: Weiterleitung auf eine unsichere Adresse abgelehnt", nullptr, false},
+        {"loop", "Verbindung fehlgeschlagen: zu viele Weiterleitungen", nullptr, false},
+    };
+    auto client = api::make_client();
+    ASSERT_TRUE(client);
+    for (const Case& c : cases) {
+        server.clear_seen();
+        http::Call call(http::Method::Post, server.base() + "/start/" + c.kind);
+        call.bearer = "token-123";
+        call.headers.push_back({"x-razad-backup-password", "backup-secret", true});
+        call.json(R"({"password":"backup-secret"})");
+        auto answer = api::send_json<razad_shared::json::Value>(*client, std::move(call));
+        auto seen = server.seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].bearer(), "token-123") << c.kind;
+        EXPECT_EQ(seen[0].header("x-razad-api"), "24");
+        if (*c.result) {
+            ASSERT_FALSE(answer) << c.kind;
+            EXPECT_EQ(answer.error(), c.result);
+            continue;
+        }
+        ASSERT_TRUE(answer) << c.kind << ": " << answer.error();
+        ASSERT_EQ(seen.size(), 2u) << c.kind;
+        EXPECT_EQ(seen[1].path, "/target");
+        EXPECT_EQ(seen[1].method, c.second_method) << c.kind;
+        EXPECT_EQ(seen[1].header("x-razad-api"), "24");
+        EXPECT_EQ(seen[1].header("authorization").has_value(), c.credentials_on_second) << c.kind;
+        EXPECT_EQ(seen[1].header("x-razad-backup-password").has_value(), c.credentials_on_second) << c.kind;
+        if (std::string(c.second_method) == "POST") {
+            EXPECT_EQ((*answer)["body"], R"({"password":"backup-secret"})");
+        }
+    }
+}
+
+TEST(Timeouts, JsonCallsEndTransfersRunWhileBytesMove) {
+    ApiServer server;
+    Reply late = Reply::json(200, {{"ok", true}});
+    late.delay = std::chrono::milliseconds(1500);
+    server.answer("GET", "/late", late);
+    // 8 pieces, 150 ms apart: longer than the whole-call time-out, far above the low-speed limit.
+    Reply steady = Reply::bytes(std::make_shared<const std::string>(8 * 4096, 'x'));
+    steady.piece = 4096;
+    steady.trickle = std::chrono::milliseconds(150);
+    server.answer("GET", "/steady", steady);
+    // Then the same with 100 bytes per second: below the low-speed limit for longer than its time.
+    Reply stalled = Reply::bytes(std::make_shared<const std::string>(400, 'x'));
+    stalled.piece = 50;
+    stalled.trickle = std::chrono::milliseconds(500);
+    server.answer("GET", "/stalled", stalled);
+
+    http::Options options;
+    options.timeout = std::chrono::milliseconds(500);
+    options.low_speed_bytes = 1000;
+    options.low_speed_time = std::chrono::seconds(1);
+    auto client = api::make_client(options);
+    ASSERT_TRUE(client);
+
+    auto late_answer = api::send_json<razad_shared::json::Value>(*client, http::Call(http::Method::Get, server.base() + "/late"));
+    ASSERT_FALSE(late_answer);
+    EXPECT_TRUE(late_answer.error().starts_with("Verbindung fehlgeschlagen: ")) << late_answer.error();
+
+    auto read = [&](const char* path, http::Limit limit) -> razad_platform::Result<std::string> {
+        http::Call call(http::Method::Get, server.base() + path);
+        call.limit = limit;
+        auto answer = client->send(std::move(call));
+        if (!answer) return std::move(answer).take_error();
+        return answer->read_all();
+    };
+    auto as_call = read("/steady", http::Limit::WholeCall);
+    EXPECT_FALSE(as_call);
+    auto as_transfer = read("/steady", http::Limit::Transfer);
+    ASSERT_TRUE(as_transfer) << as_transfer.error();
+    EXPECT_EQ(as_transfer->size(), 8u * 4096);
+    EXPECT_FALSE(read("/stalled", http::Limit::Transfer));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The application in tests: a temporary APPDATA, a manual clock, a frame-rate cap that never
+// sleeps, a GUI context without a window, and helpers to wait for the API worker's answers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/app.h"
+#include "support/headless.h"
+#include "support/support.h"
+
+namespace razad_test {
+
+// A window that records what the frame loop tells it; capture protection as the platform gives it.
+class RecordingWindow final : public veriroz_razad::app::AppWindow {
+public:
+    veriroz_razad::app::Viewport viewport() const override { return view; }
+    void set_title(const std::string& title) override { titles.push_back(title); }
+    // As the platform answers; `supported` plays a window system that can keep windows out of captures.
+    bool protect_from_capture(bool protect) override;
+    std::optional<float> cpu_ms() const override { return 2.0f; }
+
+    veriroz_razad::app::Viewport view;
+    std::vector<std::string> titles;
+    std::vector<bool> protections;
+    bool supported = false;
+};
+
+// The position of an answer kind in the worker's answers, to tell which request was sent.
+template <class T>
+std::size_t answer_kind() {
+    return veriroz_razad::api::Response::Variant(std::in_place_type<T>).index();
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the application (after the test has written its settings).
+    veriroz_razad::app::RazadApp& start();
+    // The next answer of the API worker, not yet applied (waits for it up to a generous bound).
+    veriroz_razad::api::Response next_answer();
+    // Applies the next answer of the API worker.
+    void answer();
+    // Applies answers until no request is in flight, `n` at most.
+    void answers(int n);
+    // One frame of the whole application.
+    void frame(ImVec2 size = {1280, 820});
+    // A session of a user logged in at `base` (not checked by any server).
+    static veriroz_razad::api::Session session_for(const std::string& base, razad_shared::model::Role role,
+                                                   bool is_admin = false);
+
+    TempDir dir;
+    ScopedEnv appdata{"APPDATA", dir.path().string()};
+    razad_platform::ManualClock clock;
+    veriroz_razad::app::FrameCap cap{clock, [] { return false; }, [](veriroz_razad::app::FrameCap::duration) {}};
+    std::shared_ptr<veriroz_razad::Repaint> repaint = std::make_shared<veriroz_razad::Repaint>(clock);
+    std::vector<veriroz_razad::usb::PortInfo> ports;
+    std::unique_ptr<Headless> gui;
+    std::unique_ptr<veriroz_razad::app::RazadApp> app;
+    RecordingWindow window;
+};
+
+}  // namespace razad_test

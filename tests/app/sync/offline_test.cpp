@@ -1,0 +1,505 @@
+#include "app/sync/offline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/files.h"
+#include "shared/hash.h"
+#include "shared/json.h"
+#include "shared/json_read.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+namespace offline = veriroz_razad::offline;
+using namespace std::string_literals;
+using namespace razad_shared::model;
+using offline::OfflineProject;
+using offline::OfflineStore;
+using razad_shared::delta::ElemKind;
+using razad_test::ScopedEnv;
+
+namespace {
+
+Floor floor(std::string id, std::string name, bool has_plan = false) {
+    Floor f;
+    f.id = std::move(id), f.name = std::move(name), f.has_plan = has_plan;
+    return f;
+}
+
+Wall wall(std::string id, double x1, double y2, std::optional<std::string> floor_id = std::nullopt) {
+    Wall w;
+    w.id = std::move(id), w.x1 = x1, w.y2 = y2, w.floor_id = std::move(floor_id);
+    return w;
+}
+
+MeasurementPoint point(std::string id, std::string label) {
+    MeasurementPoint p;
+    p.id = std::move(id), p.label = std::move(label), p.x = 0.3, p.y = 0.4, p.note = "Treppenhaus";
+    return p;
+}
+
+constexpr const char* kForeign = "Entschlüsseln fehlgeschlagen (anderer Windows-Benutzer?)";
+
+// A temporary APPDATA and LOCALAPPDATA (the user's key lives there) and the store of one user.
+class Offline : public ::testing::Test {
+protected:
+    razad_test::TempDir tmp;
+    ScopedEnv appdata{"APPDATA", (tmp / "roaming").string()};
+    ScopedEnv local{"LOCALAPPDATA", (tmp / "local").string()};
+    OfflineStore store = OfflineStore::open("https://razad.example.ch", "anna").value();
+
+    static OfflineProject copy_of(std::string id, std::string updated_at = "2024-05-01T10:00:00Z") {
+        OfflineProject c;
+        c.project.id = std::move(id);
+        c.project.name = "Überbauung „Sonnenhalde“";
+        c.project.updated_at = std::move(updated_at);
+        c.project.floors = {floor("main", "EG", true), floor("f-1", "OG", true)};
+        c.project.walls = {wall("w1", 0.1, 0.2), wall("w2", 0.5, 1, "f-1")};
+        c.project.points = {point("p1", "M1")};
+        c.checked_out_at = "2024-05-01T09:00:00Z";
+        c.client_api = 24;
+        c.changed_plans = {"f-1"};
+        return c;
+    }
+
+    // Names in a folder, in the folder's own order.
+    static std::vector<std::string> names(const fs::path& dir) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+    static std::vector<std::string> ids(const std::vector<OfflineProject>& copies) {
+        std::vector<std::string> out;
+        for (const auto& c : copies) out.push_back(c.project.id);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Offline, SealedFileLayoutAndRoundTrip) {
+    fs::path target = tmp / "neu" / "tief" / "update-anmeldung.bin";
+    for (std::string content : {""s, "Sitzung \"A\"\n\0\xff"s}) {
+        ASSERT_TRUE(offline::write_sealed(target, content).ok());
+        std::string file = razad_platform::read_file(target).value();
+        EXPECT_EQ(file.substr(0, 22), "RAZAD-OFFLINE-1-DPAPI\n");
+        EXPECT_EQ(file.size(), 22 + 28 + content.size()) << "nonce and tag follow the header, also for no content";
+        EXPECT_EQ(file.find("Sitzung"), std::string::npos);
+        EXPECT_EQ(offline::read_sealed(target).value(), content);
+        EXPECT_EQ(offline::read_sealed_strict(target).value(), content);
+    }
+    EXPECT_EQ(names(target.parent_path()), std::vector<std::string>{"update-anmeldung.bin"})
+        << "no temporary file left";
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(offline::protect::open(offline::protect::seal("x")->data).value(), "x");
+}
+
+TEST_F(Offline, UnreadableSealedFiles) {
+    ASSERT_TRUE(offline::write_sealed(tmp / "ok.bin", "Wände").ok());
+    std::string sealed = razad_platform::read_file(tmp / "ok.bin").value();
+    std::string flipped_tag = sealed;
+    flipped_tag.back() = static_cast<char>(flipped_tag.back() ^ 0x01);
+    std::string flipped_body = sealed;
+    flipped_body[22 + 12] = static_cast<char>(flipped_body[22 + 12] ^ 0x80);
+    const std::string strict_refusal = "Datei nicht mit dem Windows-Konto verschlüsselt";
+    struct Case {
+        std::string bytes;
+        std::string error;  // empty: reads as "Wände" (or nothing for the bare plain header)
+        std::string strict_error;
+    } cases[] = {
+        {sealed, "", ""},
+        {"RAZAD-OFFLINE-1-PLAIN\nWände", "", strict_refusal},
+        {"RAZAD-OFFLINE-1-PLAIN\n", "", strict_refusal},
+        {"RAZAD-OFFLINE-1-DPAPI", "Unbekanntes Dateiformat", strict_refusal},  // 21 bytes
+        {"RAZAD-OFFLINE-1-PLAI", "Unbekanntes Dateiformat", strict_refusal},
+        {"", "Unbekanntes Dateiformat", strict_refusal},
+        {"RAZAD-OFFLINE-1-DPAPI\r\n" + sealed.substr(22), "Unbekanntes Dateiformat", strict_refusal},
+        {"razad-offline-1-dpapi\n" + sealed.substr(22), "Unbekanntes Dateiformat", strict_refusal},
+        {"\xEF\xBB\xBF" + sealed, "Unbekanntes Dateiformat", strict_refusal},
+        {"RAZAD-OFFLINE-1-DPAPI\n", kForeign, kForeign},
+        {sealed.substr(0, sealed.size() - 1), kForeign, kForeign},
+        {sealed + "x", kForeign, kForeign},
+        {flipped_tag, kForeign, kForeign},
+        {flipped_body, kForeign, kForeign},
+    };
+    for (const auto& c : cases) {
+        razad_test::write_text(tmp / "case.bin", c.bytes);
+        auto read = offline::read_sealed(tmp / "case.bin");
+        auto strict = offline::read_sealed_strict(tmp / "case.bin");
+        if (c.error.empty()) {
+            ASSERT_TRUE(read.ok()) << c.bytes << ": " << read.error();
+            EXPECT_EQ(*read, c.bytes.size() > 22 ? "Wände" : "") << c.bytes;
+        } else {
+            EXPECT_EQ(read.ok() ? "(gelesen)" : read.error(), c.error) << c.bytes;
+        }
+        EXPECT_EQ(strict.ok() ? "" : strict.error(), c.strict_error) << c.bytes;
+    }
+    EXPECT_EQ(offline::read_sealed(tmp / "fehlt.bin").error(), std::strerror(ENOENT));
+}
+
+TEST_F(Offline, AnotherUsersKeyCannotOpenTheCopies) {
+    OfflineProject copy = copy_of("P1");
+    ASSERT_TRUE(store.save(copy).ok());
+    ASSERT_TRUE(store.save_floor_plan("P1", "main", "PNG").ok());
+    ASSERT_TRUE(store.save_map("P1", "JPEG").ok());
+    {
+        razad_test::TempDir other;
+        ScopedEnv switched("LOCALAPPDATA", other.path().string());
+        EXPECT_EQ(offline::read_sealed(*store.file("P1", "project")).error(), kForeign);
+        EXPECT_EQ(store.count(), 1u) << "counted without reading";
+        EXPECT_TRUE(store.list().empty());
+        EXPECT_FALSE(store.load("P1"));
+        EXPECT_FALSE(store.load_floor_plan("P1", "main"));
+        EXPECT_FALSE(store.load_map("P1"));
+        EXPECT_TRUE(store.has_floor_plan("P1", "main"));
+    }
+    EXPECT_EQ(store.load("P1"), copy) << "the owner still reads it";
+}
+
+TEST_F(Offline, FailedWritesKeepTheOldFile) {
+    EXPECT_EQ(offline::write_sealed("P1.project", "x").error(), "Ungültiger Pfad");
+
+    razad_test::write_text(tmp / "datei", "x");
+    auto no_folder = offline::write_sealed(tmp / "datei" / "P1.project", "x");
+    EXPECT_EQ(no_folder.error(), "Offline-Ordner nicht anlegbar: "s + std::strerror(ENOTDIR));
+
+    // The target is a folder with content: the rename fails, the folder stays, no temporary file.
+    razad_test::write_text(tmp / "ziel" / "P1.project" / "alt", "alt");
+    auto no_rename = offline::write_sealed(tmp / "ziel" / "P1.project", "x");
+    ASSERT_FALSE(no_rename.ok());
+    EXPECT_EQ(no_rename.error().rfind("Offline speichern fehlgeschlagen: ", 0), 0u) << no_rename.error();
+    EXPECT_EQ(names(tmp / "ziel"), std::vector<std::string>{"P1.project"});
+    EXPECT_EQ(razad_platform::read_file(tmp / "ziel" / "P1.project" / "alt").value(), "alt");
+}
+
+TEST_F(Offline, LocalIdsAndPlanFileNames) {
+    std::string a = offline::new_local_id(), b = offline::new_local_id();
+    EXPECT_NE(a, b);
+    for (const std::string& id : {a, b}) {
+        EXPECT_EQ(id.size(), 42u);
+        EXPECT_EQ(id.substr(0, 6), "local-");
+        EXPECT_EQ(id[6 + 14], '4') << "version 4";
+        EXPECT_TRUE(offline::is_local_id(id));
+        EXPECT_TRUE(store.file(id, "project").ok()) << "a local id names files";
+    }
+    const std::pair<const char*, bool> local_cases[] = {
+        {"local-", true}, {"local", false}, {"Local-1", false}, {"local-x", true}, {"xlocal-", false}, {"", false}};
+    for (auto [id, local] : local_cases) EXPECT_EQ(offline::is_local_id(id), local) << id;
+
+    const std::pair<std::string, std::string> ext_cases[] = {
+        {"main", "plan"},
+        {"f-0a1b2c3d4e5f", "plan-f-0a1b2c3d4e5f"},
+        {"Main", "plan-Main"},
+        {std::string(64, 'a'), "plan-" + std::string(64, 'a')},
+        {std::string(65, 'a'), ""},
+        {"", ""},
+        {"f_1", ""},
+        {"f.1", ""},
+        {"..", ""},
+        {"f/1", ""},
+        {"Küche", ""},
+    };
+    for (const auto& [floor, ext] : ext_cases) {
+        auto got = offline::plan_ext(floor);
+        EXPECT_EQ(got.ok() ? *got : got.error(), ext.empty() ? "Ungültige Etage: " + floor : ext) << floor;
+    }
+}
+
+TEST_F(Offline, StoreFolderPerServerAndUser) {
+    fs::path base = tmp / "roaming" / "VeRiroz Razad" / "offline";
+    EXPECT_EQ(store.dir(), base / razad_shared::hash::fnv1a_hex("https://razad.example.ch|anna"));
+    EXPECT_EQ(OfflineStore::open("https://razad.example.ch", "anna m\xC3\xBCller")->dir(), base / "6bfee6691297ae2c");
+    EXPECT_FALSE(fs::exists(tmp / "roaming")) << "opening creates nothing";
+
+    const std::pair<const char*, const char*> same[] = {
+        {"  HTTPS://Razad.Example.CH/ ", "\tANNA "},
+        {"https://razad.example.ch//", "Anna"},
+        {"\xC2\xA0https://razad.example.ch\n", " anna\xE2\x80\x83"},
+    };
+    for (auto [server, user] : same) EXPECT_EQ(OfflineStore::open(server, user)->dir(), store.dir()) << server << user;
+    const std::pair<const char*, const char*> other[] = {
+        {"https://razad2.example.ch", "anna"},
+        {"https://razad.example.ch", "beat"},
+        {"https://razad.example.ch/api", "anna"},
+        {"http://razad.example.ch", "anna"},
+    };
+    for (auto [server, user] : other) EXPECT_NE(OfflineStore::open(server, user)->dir(), store.dir()) << server << user;
+    EXPECT_EQ(OfflineStore::open("https://RAZAD.example.ch", "ANNA MÜLLER")->dir(),
+              OfflineStore::open("https://razad.example.ch", "anna müller")->dir());
+
+    EXPECT_EQ(store.cache_store().dir(), store.dir() / "cache");
+
+    ScopedEnv a("APPDATA", std::nullopt), b("XDG_CONFIG_HOME", std::nullopt), c("HOME", std::nullopt);
+    EXPECT_FALSE(OfflineStore::open("https://razad.example.ch", "anna"));
+}
+
+TEST_F(Offline, ProjectIdsThatCannotNameFilesAreRefused) {
+    const std::string ok80(80, 'a');
+    ASSERT_TRUE(store.save(copy_of(ok80)).ok());
+    EXPECT_EQ(store.load(ok80)->project.id, ok80);
+
+    for (std::string id : {std::string(81, 'a'), ""s, "a_b"s, "a.b"s, ".."s, "../P1"s, "a/b"s, "Küche"s, "a b"s}) {
+        std::string refusal = "Ungültige Projekt-ID: " + id;
+        EXPECT_EQ(store.save(copy_of(id)).error(), refusal);
+        EXPECT_EQ(store.save_floor_plan(id, "main", "PNG").error(), refusal);
+        EXPECT_EQ(store.save_map(id, "PNG").error(), refusal);
+        EXPECT_EQ(store.file(id, "project").error(), refusal);
+        EXPECT_FALSE(store.load(id));
+        EXPECT_FALSE(store.load_floor_plan(id, "main"));
+        EXPECT_FALSE(store.load_map(id));
+        EXPECT_FALSE(store.has_floor_plan(id, "main"));
+        EXPECT_FALSE(store.has_map(id));
+        store.remove(id);
+        store.remove_floor_plan(id, "main");
+    }
+    // A refused floor id comes first; the reading side only answers false or none.
+    EXPECT_EQ(store.save_floor_plan(ok80, "../x", "PNG").error(), "Ungültige Etage: ../x");
+    EXPECT_EQ(store.save_floor_plan("a.b", "a_b", "PNG").error(), "Ungültige Etage: a_b");
+    EXPECT_FALSE(store.has_floor_plan(ok80, "a_b"));
+    EXPECT_FALSE(store.load_floor_plan(ok80, "a_b"));
+    EXPECT_EQ(names(store.dir()), std::vector<std::string>{ok80 + ".project"});
+    EXPECT_EQ(names(store.dir().parent_path()), std::vector<std::string>{store.dir().filename().string()});
+}
+
+TEST_F(Offline, CopyWithPlansAndMapRoundTrips) {
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_FALSE(store.load("P1"));
+
+    OfflineProject copy = copy_of("P1");
+    copy.set_base(41);
+    copy.push_problem = "Verbindung fehlgeschlagen: Zeitüberschreitung";
+    std::string plan_main = "\x89PNG\r\n\x1a\n"s + std::string(1000, '\0');
+    std::string plan_f1 = "RIFF....WEBPVP8 "s + "\xff\x00\x01"s;
+    ASSERT_TRUE(store.save(copy).ok());
+    ASSERT_TRUE(store.save_floor_plan("P1", "main", plan_main).ok());
+    ASSERT_TRUE(store.save_floor_plan("P1", "f-1", plan_f1).ok());
+    ASSERT_TRUE(store.save_map("P1", "\xff\xd8\xff").ok());
+
+    std::vector<std::string> files = names(store.dir());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"P1.map", "P1.plan", "P1.plan-f-1", "P1.project"}));
+    EXPECT_EQ(store.load("P1"), copy);
+    EXPECT_EQ(store.list(), std::vector<OfflineProject>{copy});
+    EXPECT_EQ(store.count(), 1u);
+    EXPECT_EQ(store.load_floor_plan("P1", "main"), plan_main);
+    EXPECT_EQ(store.load_floor_plan("P1", "f-1"), plan_f1);
+    EXPECT_EQ(store.load_map("P1"), "\xff\xd8\xff");
+    EXPECT_TRUE(store.has_floor_plan("P1", "f-1"));
+    EXPECT_FALSE(store.has_floor_plan("P1", "f-2"));
+    EXPECT_TRUE(store.has_map("P1"));
+
+    // Saving again replaces; removing one plan leaves the rest.
+    copy.floor_changed = true;
+    ASSERT_TRUE(store.save(copy).ok());
+    EXPECT_TRUE(store.load("P1")->floor_changed);
+    store.remove_floor_plan("P1", "f-1");
+    EXPECT_FALSE(store.has_floor_plan("P1", "f-1"));
+    EXPECT_TRUE(store.has_floor_plan("P1", "main"));
+
+    // A plan "file" that is a folder is no plan.
+    fs::create_directories(store.dir() / "P2.map");
+    EXPECT_FALSE(store.has_map("P2"));
+    EXPECT_FALSE(store.load_map("P2"));
+}
+
+TEST_F(Offline, ListSkipsWhatIsNoReadableCopyAndSortsNewestFirst) {
+    const char* stamps[][2] = {{"A", "2024-05-01T10:00:00Z"}, {"B", "2024-05-03T08:00:00Z"},
+                               {"C", ""},
+                               {"D", "2024-05-01T10:00:00Z"}, {"E", "2024-05-01T10:00:00"},
+                               {"F", "2024-05-01T10:00:00Z"}};
+    for (auto [id, at] : stamps) ASSERT_TRUE(store.save(copy_of(id, at)).ok());
+    // Entries that are no readable copy.
+    fs::path dir = store.dir();
+    razad_test::write_text(dir / "bad.project", "RAZAD-OFFLINE-1-DPAPI\n" + std::string(40, 'x'));
+    razad_test::write_text(dir / "strange.project", "kein Format");
+    ASSERT_TRUE(offline::write_sealed(dir / "json.project", R"({"is_new":true})").ok());
+    fs::create_directories(dir / "folder.project");
+    razad_test::write_text(dir / ".project", "RAZAD-OFFLINE-1-PLAIN\n{}");
+    razad_test::write_text(dir / "G.projects", "");
+    razad_test::write_text(dir / "A.0123456789abcdef0123456789abcdef.tmp", "halb");
+    ASSERT_TRUE(store.save_floor_plan("H", "main", "PNG").ok());  // a plan without a copy
+    ASSERT_TRUE(store.cache_store().save(copy_of("K")).ok());
+    // An unprotected copy is read too.
+    razad_test::write_text(dir / "L.project",
+                           "RAZAD-OFFLINE-1-PLAIN\n" + razad_shared::json::compact(copy_of("L", "2024-04-01")));
+
+    EXPECT_EQ(store.count(), 11u) << "A to F, L and the four unreadable copy names";
+    // Equal stamps keep the folder's order.
+    std::vector<std::string> same;
+    for (const std::string& name : names(dir))
+        if (name == "A.project" || name == "D.project" || name == "F.project") same.push_back(name.substr(0, 1));
+    std::vector<std::string> expected{"B"};
+    expected.insert(expected.end(), same.begin(), same.end());
+    expected.insert(expected.end(), {"E", "L", "C"});
+    EXPECT_EQ(ids(store.list()), expected);
+
+    // The cache sub-store has the same layout and operations.
+    EXPECT_EQ(ids(store.cache_store().list()), std::vector<std::string>{"K"});
+    EXPECT_EQ(store.cache_store().count(), 1u);
+}
+
+TEST_F(Offline, RemoveDeletesOnlyThatProjectsFiles) {
+    for (const char* id : {"P1", "P10"}) {
+        ASSERT_TRUE(store.save(copy_of(id)).ok());
+        for (const char* floor : {"main", "f-1", "f-2"}) ASSERT_TRUE(store.save_floor_plan(id, floor, "PNG").ok());
+        ASSERT_TRUE(store.save_map(id, "JPEG").ok());
+    }
+    ASSERT_TRUE(store.cache_store().save(copy_of("P1")).ok());
+    razad_test::write_text(store.dir() / "P1.0123456789abcdef0123456789abcdef.tmp", "halb");
+    ASSERT_TRUE(store.save_floor_plan("P2", "main", "PNG").ok());
+
+    store.remove("P1");
+    store.remove("P2");  // only a plan, no copy
+    store.remove("P3");  // nothing at all
+    std::vector<std::string> left = names(store.dir());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"P1.0123456789abcdef0123456789abcdef.tmp", "P10.map", "P10.plan",
+                                              "P10.plan-f-1", "P10.plan-f-2", "P10.project", "cache"}));
+    EXPECT_TRUE(store.cache_store().load("P1")) << "the kept copy stays";
+}
+
+TEST(OfflineCopy, JsonForm) {
+    OfflineProject bare;
+    bare.project.id = "P1";
+    bare.project.updated_at = "2024-05-01T10:00:00Z";
+    std::string project = razad_shared::json::compact(bare.project);
+    std::string text = razad_shared::json::compact(bare);
+    EXPECT_EQ(text, R"({"project":)" + project +
+                        R"(,"is_new":false,"floor_changed":false,"plan_changed":false,"floors_changed":false,)"
+                        R"("changed_plans":[],"checked_out_at":"","auto":false,"client_api":0,"cached":false})");
+    EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(text).value(), bare);
+
+    OfflineProject full = bare;
+    full.auto_ = full.cached = full.is_new = true;
+    full.push_problem = "Konflikt";
+    full.base_seq = 18446744073709551615ull;
+    full.base_hashes = {{ElemKind::Wall, "w1", "00d7afb73812c718"}, {ElemKind::Floors, "", "cbf29ce484222325"}};
+    std::string full_text = razad_shared::json::compact(full);
+    EXPECT_NE(full_text.find(R"("auto":true,"client_api":0,"cached":true,"push_problem":"Konflikt",)"
+                             R"("base_seq":18446744073709551615,)"
+                             R"("base_hashes":[["wall","w1","00d7afb73812c718"],["floors","","cbf29ce484222325"]]})"),
+              std::string::npos)
+        << full_text;
+    EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(full_text).value(), full);
+
+    struct Case {
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {R"({"project":)" + project + "}", true},
+        {R"({"project":)" + project + R"(,"future_key":{"x":[1]},"client_api":24})", true},
+        {R"({"project":)" + project + R"(,"push_problem":null,"base_seq":null})", true},
+        {"[" + project + ",true,false,false,false,[\"f-1\"],\"\",true,24]", true},
+        {R"({"is_new":true})", false},
+        {R"({"project":)" + project + R"(,"is_new":true,"is_new":false})", false},
+        {R"({"project":)" + project + R"(,"base_hashes":[["wall","w1"]]})", false},
+        {R"({"project":)" + project + R"(,"base_hashes":[["wall","w1","h","x"]]})", false},
+        {R"({"project":)" + project + R"(,"base_hashes":[["room","w1","h"]]})", false},
+        {R"({"project":)" + project + R"(,"client_api":-1})", false},
+        {R"({"project":)" + project + R"(,"cached":null})", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(c.text).ok(), c.reads) << c.text;
+    EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(cases[0].text).value(), bare) << "missing keys: defaults";
+}
+
+TEST(OfflineCopy, BaseAndLists) {
+    OfflineProject copy;
+    copy.project.walls = {wall("w2", 1, 0), wall("w1", 0, 1)};
+    copy.project.points = {point("p1", "M1")};
+    copy.project.floors = {floor("main", "EG", true), floor("f-1", "OG")};
+    copy.project.floors[0].plan_hash = "h";
+
+    copy.set_base(7);
+    EXPECT_EQ(copy.base_seq, 7u);
+    std::vector<std::pair<ElemKind, std::string>> keys;
+    for (const auto& [kind, id, hash] : copy.base_hashes) {
+        keys.emplace_back(kind, id);
+        EXPECT_EQ(hash.size(), 16u);
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<ElemKind, std::string>>{
+                        {ElemKind::Wall, "w1"}, {ElemKind::Wall, "w2"}, {ElemKind::Point, "p1"}, {ElemKind::Floors, ""},
+                        {ElemKind::Devices, ""}}));
+    auto map = copy.base_map();
+    EXPECT_EQ(map.size(), 5u);
+    EXPECT_EQ(map.at({ElemKind::Devices, ""}), razad_shared::hash::fnv1a_hex("[]"));
+    EXPECT_EQ(map, razad_shared::delta::elem_hashes(copy.project.walls, copy.project.points, copy.project.zones,
+                                                    copy.project.floors, copy.project.devices));
+
+    auto lists = copy.lists();
+    EXPECT_EQ(lists.walls, copy.project.walls);
+    EXPECT_EQ(lists.floors, copy.project.floors);
+    EXPECT_TRUE(lists.zones.empty());
+
+    copy.set_base(std::nullopt);
+    EXPECT_FALSE(copy.base_seq);
+    EXPECT_TRUE(copy.base_hashes.empty());
+    EXPECT_TRUE(copy.base_map().empty());
+
+    // A later triple with the same key wins in the map.
+    copy.base_hashes = {{ElemKind::Wall, "w1", "a"}, {ElemKind::Wall, "w1", "b"}};
+    EXPECT_EQ(copy.base_map().at({ElemKind::Wall, "w1"}), "b");
+}
+
+TEST(OfflineCopy, LocalChanges) {
+    auto with = [](auto change) {
+        OfflineProject c;
+        change(c);
+        return c.has_local_changes();
+    };
+    EXPECT_FALSE(with([](OfflineProject& c) { c.is_new = c.auto_ = c.cached = true, c.push_problem = "x"; }));
+    EXPECT_TRUE(with([](OfflineProject& c) { c.floor_changed = true; }));
+    EXPECT_TRUE(with([](OfflineProject& c) { c.plan_changed = true; }));
+    EXPECT_TRUE(with([](OfflineProject& c) { c.floors_changed = true; }));
+    EXPECT_TRUE(with([](OfflineProject& c) { c.changed_plans = {"main"}; }));
+}
+
+TEST_F(Offline, SaveAndListFromSeveralThreads) {
+    // Two writers replace the same copy and plan over and over while a third thread lists: every
+    // list holds exactly one whole copy, never a half-written or missing one.
+    ASSERT_TRUE(store.save(copy_of("P1", "v-0")).ok());
+    constexpr int kWrites = 60;
+    std::atomic<int> failures{0};
+    auto writer = [&](char tag) {
+        for (int i = 1; i <= kWrites; ++i) {
+            OfflineProject c = copy_of("P1", "v-"s + tag + std::to_string(i));
+            Wall wall = c.project.walls[0];
+            c.project.walls.resize(50 + i, wall);
+            if (!store.save(c).ok() || !store.save_floor_plan("P1", "main", std::string(1000 * i, tag)).ok()) ++failures;
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    for (int round = 0; round < 200; ++round) {
+        auto copies = store.list();
+        if (copies.size() != 1) {
+            ADD_FAILURE() << copies.size() << " copies in round " << round;
+            break;
+        }
+        // The copy is one that a writer saved, whole: its wall count matches its version.
+        const std::string& version = copies[0].project.updated_at;
+        std::size_t walls = version == "v-0" ? 2 : 50 + std::stoul(version.substr(3));
+        EXPECT_EQ(copies[0].project.walls.size(), walls) << version;
+        EXPECT_EQ(store.count(), 1u);
+        auto plan = store.load_floor_plan("P1", "main");
+        if (plan) {
+            EXPECT_EQ(plan->find_first_not_of((*plan)[0]), std::string::npos);
+        }
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(store.count(), 1u);
+    EXPECT_EQ(names(store.dir()).size(), 2u) << "no temporary file left";
+    std::string last = store.load("P1")->project.updated_at;
+    EXPECT_TRUE(last == "v-a" + std::to_string(kWrites) || last == "v-b" + std::to_string(kWrites)) << last;
+}
