@@ -487,3 +487,100 @@ TEST(EepDecode, CaseChoice) {
     EXPECT_TRUE(eep_db::decode_profile(profile_of({beyond_status, nibble}), std::vector<std::uint8_t>{}, 0).empty());
     EXPECT_TRUE(eep_db::decode_profile(profile_of({}), std::vector<std::uint8_t>{1}, 0).empty());
 }
+
+// Meter readings and current clamps carry a divisor field ("x/1" … "x/1000") that scales the
+// numbers of their case: the telegrams below are laid out as such devices send them.
+TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
+    const Value data_telegram = std::string("Data telegram");
+    const struct {
+        const char* eep;
+        std::vector<std::uint8_t> data;
+        std::vector<Point> expected;
+    } cases[] = {
+        // Current clamp, three channels of 0.9 A, 12.3 A and 0 A in tenths.
+        {"D2-32-02", {0x40, 0x00, 0x90, 0x7B, 0x00, 0x00},
+         {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 0.9, 9},
+          {"Channel 2", "CH2", "A", 12.3, 123}, {"Channel 3", "CH3", "A", 0.0, 0}}},
+        // The same clamp in whole amperes, with a power failure.
+        {"D2-32-00", {0x80, 0x01, 0x90},
+         {{"Power Fail", "PF", "", "True", 1}, {"Divisor", "DIV", "", "x/1", 0}, {"Channel 1", "CH1", "A", 25.0, 25}}},
+        {"D2-32-01", {0x40, 0xFF, 0xFF, 0xFF},
+         {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 409.5, 4095},
+          {"Channel 2", "CH2", "A", 409.5, 4095}}},
+        // Electricity meter: 12,345.6 kWh cumulative in tenths, tariff 0; the tariff keeps its value.
+        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 12345.6, 123456},
+          {"Tariff info", "TI", "1", 0.0, 0}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
+          {"Divisor (scale)", "DIV", "", "x/10", 1}}},
+        // The same meter reporting its current value of 1.5 in thousandths, tariff 3.
+        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 1.5, 1500},
+          {"Tariff info", "TI", "1", 3.0, 3}, {"Data type (unit)", "DT", "", "Current value", 1},
+          {"Divisor (scale)", "DIV", "", "x/1000", 3}}},
+        // Gas meter (names in lower case in the profile) in hundredths, tariff 2.
+        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"meter reading", "MR", "DT", 47.11, 4711},
+          {"Tariff info", "TI", "1", 2.0, 2}, {"data type (unit)", "DT", "", "Cumulative value", 0},
+          {"divisor (scale)", "DIV", "", "x/100", 2}}},
+        // Water meter in whole units.
+        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 42.0, 42},
+          {"Tariff info", "TI", "1", 0.0, 0}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
+          {"Divisor (scale)", "DIV", "", "x/1", 0}}},
+        // Counter and 16-channel current meter: the channel number is not divided.
+        {"A5-12-00", {0x00, 0x30, 0x39, 0x5A},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 123.45, 12345},
+          {"Measurement channel", "CH", "1", 5.0, 5}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
+          {"Divisor (scale)", "DIV", "", "x/100", 2}}},
+        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF},
+         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 1.0, 1000},
+          {"Measurement channel", "CH", "", 15.0, 15}, {"Data type (unit)", "DT", "", "Current value", 1},
+          {"Divisor (scale)", "DIV", "", "x/1000", 3}}},
+        // Cut short before the divisor: the reading stays as sent.
+        {"A5-12-01", {0x01, 0xE2, 0x40}, {{"Meter reading", "MR", "DT", 123456.0, 123456}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eep);
+        EXPECT_EQ(decode(c.eep, c.data, 0), c.expected);
+    }
+
+    // The profiles with a divisor field, read from the document: exactly the ones above.
+    std::vector<std::string> with_divisor;
+    for (const auto& p : eep_db::db().profiles)
+        for (const auto& c : p.cases)
+            for (const auto& f : c.fields)
+                if (!f.items.empty() && f.items.front().text.starts_with("x/")) with_divisor.push_back(p.eep);
+    EXPECT_EQ(with_divisor, (std::vector<std::string>{"A5-12-00", "A5-12-01", "A5-12-02", "A5-12-03", "A5-12-10",
+                                                      "D2-32-00", "D2-32-01", "D2-32-02"}));
+}
+
+TEST(EepDecode, DivisorRules) {
+    const std::vector<eep_db::Item> tenths{value_item(0, "x/1"), value_item(1, "x/10")};
+    const auto div = fld("Divisor", 0, 1, "", {}, {}, tenths);
+    const struct {
+        const char* name;
+        std::vector<eep_db::Field> fields;
+        std::vector<std::uint8_t> data;
+        std::vector<Point> expected;
+    } cases[] = {
+        {"a divisor after the value scales it as well", {fld("V", 8, 8, "W", Pair{0, 255}), div}, {0x80, 0x05},
+         {{"V", "", "W", 0.5, 5}, {"Divisor", "", "", "x/10", 1}}},
+        {"fields with a scale of their own keep it",
+         {div, fld("T", 8, 8, "°C", Pair{0, 250}, Pair{0, 40}), fld("N", 8, 8)}, {0x80, 0x7D},
+         {{"Divisor", "", "", "x/10", 1}, {"T", "", "°C", 20.0, 125}, {"N", "", "", 125.0, 125}}},
+        {"a raw value no item names: not divided",
+         {fld("Divisor", 0, 2, "", {}, {}, tenths), fld("V", 8, 8, "A", Pair{0, 255})}, {0x80, 0x05},
+         {{"Divisor", "", "", 2.0, 2}, {"V", "", "A", 5.0, 5}}},
+        {"items that are not all divisors make no divisor",
+         {fld("Mode", 0, 1, "", {}, {}, {value_item(0, "x/1"), value_item(1, "auto")}), fld("V", 8, 8, "A", Pair{0, 255})},
+         {0x80, 0x05}, {{"Mode", "", "", "auto", 1}, {"V", "", "A", 5.0, 5}}},
+        {"a joined pair is divided once",
+         {div, fld("E (MSB)", 8, 8), fld("E (LSB)", 16, 8, "kWh", Pair{0, 65535})}, {0x80, 0x01, 0x02},
+         {{"Divisor", "", "", "x/10", 1}, {"E", "", "kWh", 25.8, 258}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = profile_of({eep_db::Case{{}, c.fields}});
+        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
+    }
+}
