@@ -491,7 +491,18 @@ TEST(EepDecode, CaseChoice) {
 // Meter readings and current clamps carry a divisor field ("x/1" … "x/1000") that scales the
 // numbers of their case: the telegrams below are laid out as such devices send them.
 TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
-    const Value data_telegram = std::string("Data telegram");
+    // The data points of a meter telegram (A5-12): reading, tariff or channel, data type, divisor;
+    // the gas meter's profile writes its names in lower case.
+    auto meter = [](const char* meter_name, Point second, double reading, std::uint64_t raw, bool current, unsigned div) {
+        const bool lower = meter_name[0] == 'm';
+        const char* const divisors[] = {"x/1", "x/10", "x/100", "x/1000"};
+        return std::vector<Point>{
+            {"LRN Bit", "LRNB", "", std::string("Data telegram"), 1},
+            {std::string(meter_name) + " reading", "MR", "DT", reading, raw},
+            std::move(second),
+            {lower ? "data type (unit)" : "Data type (unit)", "DT", "", current ? "Current value" : "Cumulative value", current},
+            {lower ? "divisor (scale)" : "Divisor (scale)", "DIV", "", divisors[div], div}};
+    };
     const struct {
         const char* eep;
         std::vector<std::uint8_t> data;
@@ -508,34 +519,17 @@ TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
          {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 409.5, 4095},
           {"Channel 2", "CH2", "A", 409.5, 4095}}},
         // Electricity meter: 12,345.6 kWh cumulative in tenths, tariff 0; the tariff keeps its value.
-        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 12345.6, 123456},
-          {"Tariff info", "TI", "1", 0.0, 0}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
-          {"Divisor (scale)", "DIV", "", "x/10", 1}}},
+        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 12345.6, 123456, false, 1)},
         // The same meter reporting its current value of 1.5 in thousandths, tariff 3.
-        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 1.5, 1500},
-          {"Tariff info", "TI", "1", 3.0, 3}, {"Data type (unit)", "DT", "", "Current value", 1},
-          {"Divisor (scale)", "DIV", "", "x/1000", 3}}},
+        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F}, meter("Meter", {"Tariff info", "TI", "1", 3.0, 3}, 1.5, 1500, true, 3)},
         // Gas meter (names in lower case in the profile) in hundredths, tariff 2.
-        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"meter reading", "MR", "DT", 47.11, 4711},
-          {"Tariff info", "TI", "1", 2.0, 2}, {"data type (unit)", "DT", "", "Cumulative value", 0},
-          {"divisor (scale)", "DIV", "", "x/100", 2}}},
+        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A}, meter("meter", {"Tariff info", "TI", "1", 2.0, 2}, 47.11, 4711, false, 2)},
         // Water meter in whole units.
-        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 42.0, 42},
-          {"Tariff info", "TI", "1", 0.0, 0}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
-          {"Divisor (scale)", "DIV", "", "x/1", 0}}},
+        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 42.0, 42, false, 0)},
         // Counter and 16-channel current meter: the channel number is not divided.
         {"A5-12-00", {0x00, 0x30, 0x39, 0x5A},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 123.45, 12345},
-          {"Measurement channel", "CH", "1", 5.0, 5}, {"Data type (unit)", "DT", "", "Cumulative value", 0},
-          {"Divisor (scale)", "DIV", "", "x/100", 2}}},
-        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF},
-         {{"LRN Bit", "LRNB", "", data_telegram, 1}, {"Meter reading", "MR", "DT", 1.0, 1000},
-          {"Measurement channel", "CH", "", 15.0, 15}, {"Data type (unit)", "DT", "", "Current value", 1},
-          {"Divisor (scale)", "DIV", "", "x/1000", 3}}},
+         meter("Meter", {"Measurement channel", "CH", "1", 5.0, 5}, 123.45, 12345, false, 2)},
+        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF}, meter("Meter", {"Measurement channel", "CH", "", 15.0, 15}, 1.0, 1000, true, 3)},
         // Cut short before the divisor: the reading stays as sent.
         {"A5-12-01", {0x01, 0xE2, 0x40}, {{"Meter reading", "MR", "DT", 123456.0, 123456}}},
     };
