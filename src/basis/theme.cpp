@@ -542,6 +542,14 @@ void install_window_icon(GLFWwindow* window) {
 // ---------------------------------------------------------------------------------------------
 // dBm colours and the login backdrop
 
+namespace {
+ImU32 by_palette(ImU32 dark, ImU32 light) { return visuals().dark_mode ? dark : light; }
+}  // namespace
+
+ImU32 notice_colour() { return by_palette(IM_COL32(251, 191, 36, 255), IM_COL32(180, 83, 9, 255)); }
+ImU32 done_colour() { return by_palette(IM_COL32(52, 211, 153, 255), IM_COL32(4, 120, 87, 255)); }
+ImU32 alarm_colour() { return by_palette(IM_COL32(251, 113, 133, 255), IM_COL32(190, 18, 60, 255)); }
+
 ImU32 rssi(float dbm, std::int32_t threshold) {
     razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(dbm, threshold);
     return rgb(c.r, c.g, c.b);

@@ -143,6 +143,11 @@ void install_window_icon(GLFWwindow* window);
 // ---------------------------------------------------------------------------------------------
 // dBm colours and the login backdrop
 
+// State colours, by palette: warnings and pending states (amber), success (green), problems (red).
+ImU32 notice_colour();
+ImU32 done_colour();
+ImU32 alarm_colour();
+
 // The colour of a dBm value on the signal scale for the threshold, opaque.
 ImU32 rssi(float dbm, std::int32_t threshold);
 // The same colour made readable as text on the current background.
