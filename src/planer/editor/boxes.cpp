@@ -83,16 +83,13 @@ void FloorPlanEditor::corner_box(int k, const char* title, ImRect r, const std::
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 185));
-    // The dark look whatever the program's theme is, with the green selection colour.
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(220, 220, 220, 255));
-    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(16, 185, 129, 255));
-    ImGui::PushStyleColor(ImGuiCol_CheckMark, IM_COL32(16, 185, 129, 255));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(60, 60, 60, 255));
-    ImGui::PushStyleColor(ImGuiCol_SliderGrab, IM_COL32(16, 185, 129, 255));
     ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                     ImGuiWindowFlags_NoFocusOnAppearing);
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(4);
+    // The dark look whatever the program's theme is, with the green selection colour.
+    theme::DarkPalette dark(IM_COL32(16, 185, 129, 255));
     {
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float cell = pt(10);
@@ -109,10 +106,12 @@ void FloorPlanEditor::corner_box(int k, const char* title, ImRect r, const std::
         widgets::small_text(title, kTitle);
         widgets::hover_text("Öffnet bei Mausberührung, klappt 3 s danach wieder ein");
     }
-    if (open) content();
+    {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});
+        if (open) content();
+        ImGui::PopStyleVar();
+    }
     ImGui::End();
-    ImGui::PopStyleColor(6);
-    ImGui::PopStyleVar(4);
 }
 
 void FloorPlanEditor::overlays(ImRect r) {

@@ -25,9 +25,10 @@ namespace {
 constexpr ImU32 kAccent = IM_COL32(37, 99, 235, 255);
 
 // A floating box over the canvas: not movable, re-placed every frame with its pivot at `pos`.
-bool begin_box(const char* id, ImVec2 pos, ImVec2 pivot, ImU32 fill, ImVec2 padding, float rounding = 0,
-               bool inputs = true) {
+bool begin_box(const char* id, ImVec2 pos, ImVec2 pivot, ImU32 fill, ImVec2 padding, float width,
+               float rounding = 0, bool inputs = true) {
     ImGui::SetNextWindowPos(pos, ImGuiCond_Always, pivot);
+    ImGui::SetNextWindowSizeConstraints({width, 0}, {width, FLT_MAX});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -35,7 +36,7 @@ bool begin_box(const char* id, ImVec2 pos, ImVec2 pivot, ImU32 fill, ImVec2 padd
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+                             ImGuiWindowFlags_NoFocusOnAppearing;
     if (!inputs) flags |= ImGuiWindowFlags_NoInputs;
     bool shown = ImGui::Begin(id, nullptr, flags);
     ImGui::PopStyleColor();
@@ -49,6 +50,21 @@ image::RgbaImage import_thumbnail(const image::RgbaImage& img) {
     const auto w = static_cast<std::uint32_t>(std::max(1.0, std::round(img.width * f)));
     const auto h = static_cast<std::uint32_t>(std::max(1.0, std::round(img.height * f)));
     return image::resize(img, w, h);
+}
+
+// The boxes over the canvas ("plan_box" areas).
+bool is_box(const ImGuiWindow* w) {
+    return std::string_view(w->Name).starts_with("##plan_box") || std::string_view(w->Name).starts_with("plan_box##");
+}
+
+// Every floating window that was shown in the last frame goes above the boxes, in its order.
+void boxes_below_windows() {
+    std::vector<ImGuiWindow*> keep;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->WasActive && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
+            !(w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) && !is_box(w))
+            keep.push_back(w);
+    for (ImGuiWindow* w : keep) ImGui::BringWindowToDisplayFront(w);
 }
 
 }  // namespace
@@ -147,7 +163,8 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 2. Top bar: floor tabs, tool rows, the message.
     const ImU32 bar_fill = IM_COL32(0, 0, 0, 205);
-    if (begin_box("##plan_box4", c.Min, {0, 0}, bar_fill, {pt(8), pt(4)})) {
+    if (begin_box("##plan_box4", c.Min, {0, 0}, bar_fill, {pt(8), pt(4)}, c.GetWidth())) {
+        theme::DarkPalette dark;
         ImGui::Dummy({w, 0});
         floor_tabs(editable);
         ImGui::Separator();
@@ -160,7 +177,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
             const float start = ImGui::GetCursorScreenPos().x;
             ImGui::BeginGroup();
             ImGui::AlignTextToFramePadding();
-            widgets::text("Werkzeuge", theme::visuals().weak_text_colour());
+            widgets::text("Werkzeuge", ImGui::GetColorU32(ImGuiCol_TextDisabled));
             ImGui::SameLine();
             tool_icons(editable);
             ImGui::EndGroup();
@@ -188,7 +205,9 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 3. Version bar.
     if (versions_flag) {
-        if (begin_box("##plan_box5", {c.Min.x, c.Max.y - bottom_inset}, {0, 0}, bar_fill, {pt(8), pt(4)})) {
+        if (begin_box("##plan_box5", {c.Min.x, c.Max.y - bottom_inset}, {0, 0}, bar_fill, {pt(8), pt(4)},
+                      c.GetWidth())) {
+            theme::DarkPalette dark;
             ImGui::PushTextWrapPos(c.Min.x + w);
             ImGui::Dummy({w, 0});
             versions_bar(editable);
@@ -200,8 +219,9 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         bottom_inset = 0;
     }
 
-    // 4.–7. The view-option boxes.
+    // 4.–7. The view-option boxes, then every window above them.
     overlays(r);
+    boxes_below_windows();
 
     // 17.–19. Windows.
     align_window();

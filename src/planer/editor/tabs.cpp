@@ -28,7 +28,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     const float buttons_w = memory->GetFloat(buttons_id, -1);
 
     ImGui::AlignTextToFramePadding();
-    widgets::text("Etage:", theme::visuals().weak_text_colour());
+    widgets::text("Etage:", ImGui::GetColorU32(ImGuiCol_TextDisabled));
     ImGui::SameLine();
     std::optional<std::size_t> cur;
     for (std::size_t i = 0; i < floors.size(); ++i)
@@ -205,7 +205,7 @@ void FloorPlanEditor::plan_buttons(bool editable) {
         ImGui::SameLine();
     }
     ImGui::BeginDisabled(pdf_pending);
-    if (widgets::button("Plan hochladen …")) {
+    if (ImGui::Button("Plan hochladen …")) {
         auto picked = razad_platform::open_file_dialog(
             "Grundriss wählen", {{"Grundriss (PNG, JPEG, WebP, PDF)",
               {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.pdf", "*.PNG", "*.JPG", "*.JPEG", "*.WEBP", "*.PDF"}}});

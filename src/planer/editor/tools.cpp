@@ -71,7 +71,7 @@ std::string hover_of(Tool t) { return std::string(info(t).name) + "\n" + info(t)
 bool tool_button(const char* label, bool selected, bool enabled, const std::string& hover) {
     ImGui::SameLine();
     ImGui::BeginDisabled(!enabled);
-    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, theme::visuals().selection_fill);
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_Header));
     const bool clicked = ImGui::Button(label);
     if (selected) ImGui::PopStyleColor();
     ImGui::EndDisabled();
@@ -97,6 +97,8 @@ void separator() {
 }  // namespace
 
 void FloorPlanEditor::tool_icons(bool editable) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {pt(7), pt(4)});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(5), pt(4)});
     ImGui::BeginGroup();
     ImGui::Dummy({0, 0});
     for (Tool t : {Tool::Select, Tool::Pan, Tool::Wall, Tool::Point, Tool::Note}) {
@@ -134,6 +136,7 @@ void FloorPlanEditor::tool_icons(bool editable) {
     ImGui::AlignTextToFramePadding();
     widgets::text(zoom_text, IM_COL32(170, 170, 170, 255));
     ImGui::EndGroup();
+    ImGui::PopStyleVar(2);
 }
 
 void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
@@ -194,7 +197,7 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
             ImGui::TextUnformatted(text);
         } else {
             ImGui::AlignTextToFramePadding();
-            widgets::text("Noch kein Massstab: Strecke ziehen.", theme::visuals().weak_text_colour());
+            widgets::text("Noch kein Massstab: Strecke ziehen.", ImGui::GetColorU32(ImGuiCol_TextDisabled));
         }
         break;
     default:

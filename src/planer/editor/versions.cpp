@@ -140,8 +140,8 @@ void FloorPlanEditor::versions_bar(bool editable) {
         vs.list.clear();
         request(EditorAction::ListVersions{current_floor});
     }
-    const theme::Visuals& v = theme::visuals();
-    widgets::text("Versionen:", v.weak_text_colour());
+    const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+    widgets::text("Versionen:", weak);
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(37, 99, 235, 255));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(37, 99, 235, 255));
@@ -163,7 +163,7 @@ void FloorPlanEditor::versions_bar(bool editable) {
     } else if (vs.list.empty()) {
         const char* hint = "Noch keine älteren Stände – beim Ersetzen des Plans entsteht automatisch eine Version";
         wrap(ImGui::CalcTextSize(hint).x * 0.75f);
-        widgets::small_text(hint, v.weak_text_colour());
+        widgets::small_text(hint, weak);
     } else {
         for (const model::PlanVersion& pv : vs.list) {
             std::string label = (vs.loading_version == pv.id ? "… " : "") + versions::local_stamp(pv.created_at);
