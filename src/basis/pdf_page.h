@@ -1,6 +1,5 @@
 #pragma once
-// One page of a plan file as the editor's page import takes it: the page as an encoded image and
-// a thumbnail of it.
+// One rendered page of a PDF plan file, handed from the PDF renderer to the editor.
 #include <cstddef>
 #include <string>
 
@@ -9,12 +8,13 @@
 namespace razad_basis {
 
 struct PdfPage {
-    // The whole page as an image file (a rendered PDF page as PNG; an image file's own bytes).
+    // The whole page as a PNG file (8-bit RGBA), its longer side 3000 pixels.
     std::string png;
     // The page reduced so that its longer side is 1200 pixels.
     image::RgbaImage thumb;
     // Counted from 1.
-    std::size_t number = 1;
+    std::size_t number = 0;
+    bool operator==(const PdfPage&) const = default;
 };
 
 }  // namespace razad_basis

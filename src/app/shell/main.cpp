@@ -15,6 +15,7 @@
 #include "app/shell/app.h"
 #include "app/shell/repaint.h"
 #include "basis/settings.h"
+#include "basis/texture.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/capture.h"
@@ -144,6 +145,9 @@ int main() {
     ImGui::GetIO().IniFilename = nullptr;  // the GUI keeps no files of its own
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
+    // Pictures go to the GPU from here on; textures still alive after the frames end free nothing.
+    auto textures = std::make_shared<razad_basis::texture::GlUploader>();
+    razad_basis::texture::install(textures);
 
     auto repaint = std::make_shared<veriroz_razad::Repaint>();
     repaint->set_waker(glfwPostEmptyEvent);
@@ -192,6 +196,8 @@ int main() {
         }
         razad.on_exit();
     }
+    textures->shutdown();
+    razad_basis::texture::install(nullptr);
     repaint->set_waker({});
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
