@@ -189,11 +189,11 @@ Result<RgbaImage> decode_any(std::string_view bytes, const Caps& caps, std::opti
 // --- Resampling -----------------------------------------------------------------------------
 
 // For every target index along one axis: the first source index and the weights of the source
-// pixels it covers (the overlap of the intervals, normalised to a sum of 1).
+// pixels it covers (the overlap of the intervals), in 1/256 that add up to exactly 256.
 struct Taps {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t> offset;  // into `weight`, one more entry than targets
-    std::vector<float> weight;
+    std::vector<std::uint16_t> weight;
 };
 
 Taps taps(std::uint32_t src, std::uint32_t dst) {
@@ -201,32 +201,34 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
     t.first.resize(dst);
     t.offset.resize(dst + 1);
     const double scale = static_cast<double>(src) / dst;
+    std::vector<double> overlap;
     for (std::uint32_t i = 0; i < dst; ++i) {
         const double lo = i * scale, hi = std::min<double>(src, (i + 1) * scale);
-        auto a = static_cast<std::uint32_t>(lo);
-        a = std::min(a, src - 1);
+        const std::uint32_t a = std::min(static_cast<std::uint32_t>(lo), src - 1);
         t.first[i] = a;
         t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
-        const std::size_t begin = t.weight.size();
+        overlap.clear();
         double sum = 0;
-        for (std::uint32_t s = a; s < src && s < hi; ++s) {
-            const double overlap = std::min<double>(s + 1, hi) - std::max<double>(s, lo);
-            if (overlap <= 0 && s > a) break;
-            t.weight.push_back(static_cast<float>(std::max(overlap, 0.0)));
-            sum += std::max(overlap, 0.0);
+        for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s) {
+            const double o = std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo));
+            overlap.push_back(o);
+            sum += o;
         }
-        if (t.weight.size() == begin || sum <= 0) {
-            t.weight.resize(begin);
-            t.weight.push_back(1.0f);
-            sum = 1;
+        if (sum <= 0) overlap.assign(1, sum = 1.0);
+        int given = 0;
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < overlap.size(); ++k) {
+            const int w = static_cast<int>(std::lround(overlap[k] / sum * 256));
+            t.weight.push_back(static_cast<std::uint16_t>(w));
+            given += w;
+            if (overlap[k] > overlap[largest]) largest = k;
         }
-        for (std::size_t k = begin; k < t.weight.size(); ++k) t.weight[k] = static_cast<float>(t.weight[k] / sum);
+        auto& fix = t.weight[t.offset[i] + largest];
+        fix = static_cast<std::uint16_t>(fix + 256 - given);
     }
     t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
     return t;
 }
-
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v + 0.5f); }
 
 }  // namespace
 
@@ -263,37 +265,38 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     if (width == image.width && height == image.height) return image;
     const Taps tx = taps(image.width, width), ty = taps(image.height, height);
     const std::size_t src_stride = std::size_t{image.width} * 4;
-    std::vector<float> row(src_stride);
-    // Plain pointers marked as not overlapping, so that the compiler keeps the loops vectorised
-    // (byte pointers may otherwise alias everything).
-    float* __restrict acc = row.data();
-    const std::uint32_t* __restrict x_first = tx.first.data();
-    const std::uint32_t* __restrict x_offset = tx.offset.data();
-    const float* __restrict x_weight = tx.weight.data();
+    // 8-bit samples times weights of 1/256 that add up to 256 fit 16 bits: the loops work on
+    // whole rows of small integers, which the compiler vectorises.
+    std::vector<std::uint16_t> sums(src_stride);
+    std::vector<std::uint8_t> row(src_stride);
+    std::uint16_t* __restrict acc = sums.data();
+    std::uint8_t* __restrict mid = row.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         // Vertical: the weighted sum of the source rows this target row covers.
-        std::fill(row.begin(), row.end(), 0.0f);
+        std::fill(sums.begin(), sums.end(), std::uint16_t{128});
         for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
-            const float wy = ty.weight[k];
+            const std::uint16_t wy = ty.weight[k];
+            if (wy == 0) continue;
             const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
-            for (std::size_t i = 0; i < src_stride; ++i) acc[i] += static_cast<float>(src[i]) * wy;
+            for (std::size_t i = 0; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
         }
+        for (std::size_t i = 0; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
         // Horizontal: the weighted sum of the covered columns of that row.
         std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            const float* __restrict p = acc + std::size_t{x_first[x]} * 4;
-            for (std::uint32_t k = x_offset[x], end = x_offset[x + 1]; k < end; ++k, p += 4) {
-                const float w = x_weight[k];
+            std::uint32_t r = 128, g = 128, b = 128, a = 128;
+            const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
+            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+                const std::uint32_t w = tx.weight[k];
                 r += p[0] * w;
                 g += p[1] * w;
                 b += p[2] * w;
                 a += p[3] * w;
             }
-            dst[x * 4 + 0] = to_byte(r);
-            dst[x * 4 + 1] = to_byte(g);
-            dst[x * 4 + 2] = to_byte(b);
-            dst[x * 4 + 3] = to_byte(a);
+            dst[x * 4 + 0] = static_cast<std::uint8_t>(r >> 8);
+            dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
+            dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
+            dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
         }
     }
     return out;
