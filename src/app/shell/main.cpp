@@ -101,6 +101,13 @@ void keyboard_zoom() {
     theme::set_zoom(std::clamp(std::round(zoom * 20) / 20, 0.75f, 2.0f));
 }
 
+// Files dropped on the window, collected between frames (GLFW calls back on the main thread).
+std::vector<std::string> g_dropped;
+
+void on_drop(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i) g_dropped.emplace_back(paths[i]);
+}
+
 }  // namespace
 
 int main() {
@@ -128,6 +135,7 @@ int main() {
         glfwSetWindowPos(window, (*start.position)[0] + left, (*start.position)[1] + top);
     }
     theme::install_window_icon(window);
+    glfwSetDropCallback(window, on_drop);
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
@@ -166,6 +174,7 @@ int main() {
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             keyboard_zoom();
+            if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});
             razad.update(frame_window);
             ImGui::Render();
 
