@@ -163,12 +163,12 @@ void BM_DecodeJpegThenFit(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpegThenFit)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// A plain turbojpeg decode of the whole picture to RGBA.
+// A plain turbojpeg decode of the whole picture to RGBA, into a new buffer as every decode needs.
 void BM_TurboJpegPlain(benchmark::State& state) {
     const std::string& jpeg = fixture().jpeg;
     tjhandle tj = tjInitDecompress();
-    std::vector<std::uint8_t> pixels(std::size_t{6000} * 4000 * 4);
     for (auto _ : state) {
+        std::vector<std::uint8_t> pixels(std::size_t{6000} * 4000 * 4);
         tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), pixels.data(), 6000, 0, 4000,
                       TJPF_RGBA, 0);
         benchmark::DoNotOptimize(pixels.data());
