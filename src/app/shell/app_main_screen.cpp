@@ -2,6 +2,7 @@
 // tab and the dialogs of the main screen.
 #include <functional>
 
+#include "app/account/manual.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
@@ -184,9 +185,11 @@ void RazadApp::header(HeaderRequest& request) {
             ImGui::EndPopup();
         }
     }
-    row.button("Hilfe");
+    if (row.button("Hilfe")) help.open = true;
     widgets::hover_text("Alle Funktionen kurz mit Bildern erklärt (F1)");
-    row.button("Handbuch");
+    if (row.button("Handbuch")) {
+        if (auto opened = manual::open(); !opened) status = opened.error();
+    }
     widgets::hover_text("Benutzerhandbuch als PDF öffnen");
     mark("    kopf: menü, hilfe");
     row.place({widgets::button_width("Experimentell") + pt(1), ImGui::GetFrameHeight()});
@@ -275,12 +278,17 @@ void RazadApp::tab_content() {
 }
 
 void RazadApp::floorplan_view() {
+    if (selected) {
+        phone_scanner_bar(*selected);
+        return;
+    }
     ImVec2 avail = ImGui::GetContentRegionAvail();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + avail.y / 2 - ImGui::GetTextLineHeight() / 2);
     ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
 }
 
 void RazadApp::main_dialogs() {
+    account_window();
     if (!unsaved_prompt) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, {0.5f, 0.5f});
