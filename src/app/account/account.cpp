@@ -172,9 +172,7 @@ namespace {
 void wrapped(std::string_view t, ImU32 colour, bool small = false) {
     if (small) ImGui::PushFont(theme::font(theme::TextStyle::Small));
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(t.data(), t.data() + t.size());
-    ImGui::PopTextWrapPos();
+    ImGui::TextWrapped("%.*s", static_cast<int>(t.size()), t.data());
     ImGui::PopStyleColor();
     if (small) ImGui::PopFont();
 }
@@ -208,13 +206,19 @@ std::optional<AccountAction> AccountDialog::show(const model::UserPublic& user, 
     }
     std::optional<AccountAction> action;
     bool still_open = true;
-    const float height = std::max(ImGui::GetMainViewport()->WorkSize.y - pt(40), pt(200));
-    ImGui::SetNextWindowSizeConstraints({pt(380), 0}, {pt(380), height});
+    // Sized by its content (a size constraint would round the height below it and add a scroll
+    // bar); taller than the screen it scrolls.
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
     if (ImGui::Begin("Konto", &still_open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoSavedSettings)) {
         widgets::window_shadow();
+        // The content is 380 points wide less the window's padding; texts wrap there.
+        const float width = pt(380) - 2 * ImGui::GetStyle().WindowPadding.x;
+        ImGui::Dummy({width, 0});
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        ImGui::PushItemWidth(width);
         ui::strong(user.display_name + " (" + user.username + ") · " + role_label(user.role));
         if (result) wrapped(result->second, result->first ? ui::done_colour() : ui::alarm_colour());
         separator();
@@ -247,7 +251,7 @@ std::optional<AccountAction> AccountDialog::show(const model::UserPublic& user, 
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextUnformatted(labels[i]);
                 ImGui::SameLine(x0 + label_width + pt(8));
-                ImGui::SetNextItemWidth(-FLT_MIN);
+                ImGui::SetNextItemWidth(x0 + width - ImGui::GetCursorPosX());
                 ImGui::PushID(i);
                 ImGui::InputText("##pw", fields[i], ImGuiInputTextFlags_Password);
                 ImGui::PopID();
@@ -296,6 +300,8 @@ std::optional<AccountAction> AccountDialog::show(const model::UserPublic& user, 
                 if (action_button("2FA einrichten", !busy)) action = AccountAction{AccountAction::TotpSetup{}};
             }
         }
+        ImGui::PopItemWidth();
+        ImGui::PopTextWrapPos();
     }
     ImGui::End();
     after_window(still_open);

@@ -596,6 +596,11 @@ void Help::show() {
 void Help::window() {
     bool still_open = true;
     ImGui::SetNextWindowSize(pt(ImVec2{760, 520}), ImGuiCond_FirstUseEver);
+    // Never narrower than the chapter list beside the widest row (a 260-point picture and a text
+    // column of 320 points), so that no text is cut off.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float least = pt(190 + 1 + 260 + 8 + 320) + 2 * style.ItemSpacing.x + style.ScrollbarSize + 2 * style.WindowPadding.x;
+    ImGui::SetNextWindowSizeConstraints({least, 0}, {FLT_MAX, FLT_MAX});
     if (ImGui::Begin("Hilfe", &still_open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         widgets::window_shadow();
         if (ImGui::BeginChild("##chapters", {pt(190), 0})) {

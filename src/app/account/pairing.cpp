@@ -81,6 +81,7 @@ std::optional<bool> Pairing::window(Instant now) {
         widgets::window_shadow();
         const float width = pt(300);
         ImGui::Dummy({width, 0});
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
         ui::strong(project_name);
         if (valid) {
