@@ -68,16 +68,6 @@ X509* new_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key
     return cert;
 }
 
-bool send_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t k = ::send(fd, data, n, MSG_NOSIGNAL);
-        if (k <= 0) return false;
-        data += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 }  // namespace
 
 struct TestCa::Keys {

@@ -17,18 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* role_name(model::Role role) {
-    switch (role) {
-    case model::Role::Admin:
-        return "Administrator";
-    case model::Role::Technician:
-        return "Prüfer";
-    case model::Role::Viewer:
-        return "Betrachter";
-    }
-    return "";
-}
-
 // A button of the menu: true when clicked (the menu then closes).
 bool menu_button(const char* label, const char* hover = nullptr, bool enabled = true) {
     ImGui::BeginDisabled(!enabled);
@@ -98,7 +86,7 @@ void RazadApp::user_menu_items() {
     if (session) {
         const model::UserPublic& user = session->user;
         ui::text(user.display_name, ui::strong_colour(), 0, true);
-        std::string role = role_name(user.role);
+        std::string role = veriroz_razad::account::role_label(user.role);
         if (user.role == model::Role::Admin || user.is_admin) role += " + Admin";
         ui::weak(role);
         ImGui::Separator();
