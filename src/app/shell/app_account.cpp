@@ -82,7 +82,7 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     status = "Gemeldete Geräte nicht abrufbar: " + a.result.error();
                     return true;
                 }
-                if (a.result->empty() || a.project_id != selected) return true;
+                if (a.result->empty() || a.project_id != editor.project_id) return true;
                 for (const model::PairScan& scan : *a.result)
                     if (pairing && pairing->project_id == a.project_id) pairing->add_item(scan.device);
                 // The reports stay on the server until the editor's device list has taken them over;
@@ -131,7 +131,13 @@ void RazadApp::phone_scanner_bar(const std::string& project_id) {
                                     [&](const model::Project& p) { return p.id == project_id; });
     const bool enabled = experimental.visible && listed && !offline_mode && session &&
                          session->user.role == model::Role::Technician && !has_copy(project_id);
-    ImGui::SetCursorPos({pt(8), pt(6)});
+    // A strip across the top of the area; the editor takes the space below it.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x, height = ImGui::GetFrameHeight() + pt(8);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(at, {at.x + width, at.y + height}, theme::visuals().panel_fill);
+    painter->AddLine({at.x, at.y + height - 1}, {at.x + width, at.y + height - 1}, ImGui::GetColorU32(ImGuiCol_Separator));
+    ImGui::SetCursorScreenPos({at.x + pt(8), at.y + pt(4)});
     ImGui::BeginDisabled(!enabled);
     const bool clicked = widgets::button("Handy koppeln …");
     ImGui::EndDisabled();
@@ -139,6 +145,7 @@ void RazadApp::phone_scanner_bar(const std::string& project_id) {
                                   "sofort im Planer"
                                 : "Experimentell: im Knopf „Experimentell“ einschalten (nur Prüfer, online, nicht "
                                   "offline ausgecheckt)");
+    ImGui::SetCursorScreenPos({at.x, at.y + height});
     if (clicked && session) send(api::Request::CreatePairing{*session, project_id});
 }
 

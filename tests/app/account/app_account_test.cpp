@@ -140,7 +140,7 @@ TEST_F(AppAccount, PhonePairing) {
     p1.name = "Haus";
     p2.id = "p-2";
     a.projects = {p1, p2};
-    a.selected = "p-1";
+    a.editor.project_id = "p-1";  // the project open in the editor
 
     a.send(api::Request::CreatePairing{*a.session, "p-1"});
     answer();
