@@ -64,16 +64,19 @@ run_as_root() {
   fi
 }
 
-# Configure arguments for the compiler cache, when ccache is installed (RAZAD_CCACHE=0 turns it
-# off). The cache lives where ccache keeps it for this user (~/.cache/ccache unless CCACHE_DIR or
+# razad_cache_init: sets razad_cache_args, the configure arguments for the compiler cache, when
+# ccache is installed (call it after the set-up, which installs it; RAZAD_CCACHE=0 turns it off).
+# The cache lives where ccache keeps it for this user (~/.cache/ccache unless CCACHE_DIR or
 # ccache's own configuration say otherwise), so later runs on this machine reuse it; paths inside
 # the checkout are hashed relative to it, so a fresh clone in another folder hits as well.
-razad_cache_args=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
-if [ "${RAZAD_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$razad_root}
-  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-  razad_cache_args=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+razad_cache_init() {
+  razad_cache_args=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
+  if [ "${RAZAD_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$razad_root}
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    razad_cache_args=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+}
 
 # RAZAD_JOBS caps parallel compile and test jobs (default: every core), for shared machines.
 razad_jobs=${RAZAD_JOBS:-$(nproc)}
@@ -83,5 +86,6 @@ razad_jobs=${RAZAD_JOBS:-$(nproc)}
 razad_build="$razad_root/build/release"
 razad_configure() {
   step "configuring $razad_build"
+  razad_cache_init
   cmake -S "$razad_root" -B "$razad_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${razad_cache_args[@]}" >/dev/null
 }
