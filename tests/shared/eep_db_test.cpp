@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <thread>
 
 namespace eep_db = razad_shared::eep_db;
@@ -338,6 +339,21 @@ eep_db::Profile profile_of(std::vector<eep_db::Case> cases) {
     return p;
 }
 
+// A one-case profile of `fields` and what it reads from `data`.
+struct FieldCase {
+    const char* name;
+    std::vector<eep_db::Field> fields;
+    std::vector<std::uint8_t> data;
+    std::vector<Point> expected;
+};
+
+void expect_decoded(std::span<const FieldCase> cases) {
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = profile_of({eep_db::Case{{}, c.fields}});
+        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
+    }
+}
 }  // namespace
 
 TEST(EepDecode, ProfileExamples) {
@@ -441,12 +457,7 @@ TEST(EepDecode, Pairs) {
         f.status = true;
         return f;
     };
-    const struct {
-        const char* name;
-        std::vector<eep_db::Field> fields;
-        std::vector<std::uint8_t> data;
-        std::vector<Point> expected;
-    } cases[] = {
+    const FieldCase cases[] = {
         {"scale without range spans the joined width",
          {fld("Val LSB", 8, 8, "unit (LSB)"), fld("Val MSB", 0, 8, "kWh", {}, Pair{0, 65535})}, {0x01, 0x02},
          {{"Val", "", "kWh", 258.0, 258}}},
@@ -467,11 +478,7 @@ TEST(EepDecode, Pairs) {
          {fld("zero", 0, 0), fld("wide", 0, 65), fld("past", 4, 8), fld("ok", 0, 4)}, {0xA5}, {{"ok", "", "", 10.0, 10}}},
         {"64 bits", {fld("all", 0, 64)}, {0xFF, 0, 0, 0, 0, 0, 0, 0x01}, {{"all", "", "", 18374686479671623680.0 + 1, 0xFF00000000000001}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto p = profile_of({eep_db::Case{{}, c.fields}});
-        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
-    }
+    expect_decoded(cases);
 }
 
 TEST(EepDecode, CaseChoice) {
@@ -551,12 +558,7 @@ TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
 TEST(EepDecode, DivisorRules) {
     const std::vector<eep_db::Item> tenths{value_item(0, "x/1"), value_item(1, "x/10")};
     const auto div = fld("Divisor", 0, 1, "", {}, {}, tenths);
-    const struct {
-        const char* name;
-        std::vector<eep_db::Field> fields;
-        std::vector<std::uint8_t> data;
-        std::vector<Point> expected;
-    } cases[] = {
+    const FieldCase cases[] = {
         {"a divisor after the value scales it as well", {fld("V", 8, 8, "W", Pair{0, 255}), div}, {0x80, 0x05},
          {{"V", "", "W", 0.5, 5}, {"Divisor", "", "", "x/10", 1}}},
         {"fields with a scale of their own keep it",
@@ -572,9 +574,5 @@ TEST(EepDecode, DivisorRules) {
          {div, fld("E (MSB)", 8, 8), fld("E (LSB)", 16, 8, "kWh", Pair{0, 65535})}, {0x80, 0x01, 0x02},
          {{"Divisor", "", "", "x/10", 1}, {"E", "", "kWh", 25.8, 258}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto p = profile_of({eep_db::Case{{}, c.fields}});
-        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
-    }
+    expect_decoded(cases);
 }
