@@ -80,13 +80,7 @@ RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(
 RazadApp::~RazadApp() = default;
 
 void RazadApp::on_exit() {
-    if (window) {
-        Settings settings = Settings::load();
-        if (settings.window != window) {
-            settings.window = window;
-            Settings::save(settings);
-        }
-    }
+    if (window) Settings::update([&](Settings& s) { s.window = window; });
     if (auto_opened) close_auto_opened();
 }
 
@@ -96,9 +90,7 @@ void RazadApp::remember_zoom() {
     float current = theme::zoom();
     if (std::abs(current - zoom) <= 0.001f || ImGui::IsAnyMouseDown()) return;
     zoom = current;
-    Settings settings = Settings::load();
-    settings.ui_scale = current;
-    Settings::save(settings);
+    Settings::update([&](Settings& s) { s.ui_scale = current; });
 }
 
 void RazadApp::send(api::Request request) {
