@@ -41,6 +41,8 @@ RazadApp& AppFixture::start() {
     services.frame_cap = &cap;
     services.list_ports = [this] { return ports; };
     services.stick_clock = std::make_shared<StepClock>(200ms);
+    services.unix_seconds = [this] { return wall; };
+    if (splitter) services.splitter = splitter;
     app = std::make_unique<RazadApp>(std::move(services));
     return *app;
 }

@@ -59,6 +59,10 @@ protected:
     veriroz_razad::app::FrameCap cap{clock, [] { return false; }, [](veriroz_razad::app::FrameCap::duration) {}};
     std::shared_ptr<veriroz_razad::Repaint> repaint = std::make_shared<veriroz_razad::Repaint>(clock);
     std::vector<veriroz_razad::usb::PortInfo> ports;
+    // The wall clock of the telegram recording (2024-05-17 08:03:12 UTC at the start).
+    std::int64_t wall = 1715932992;
+    // The port sharing (none: the program's, which finds no tool on this system).
+    veriroz_razad::splitter::Splitter* splitter = nullptr;
     std::unique_ptr<Headless> gui;
     std::unique_ptr<veriroz_razad::app::RazadApp> app;
     RecordingWindow window;
