@@ -229,9 +229,7 @@ void RazadApp::live_sender_ui() {
         // The newest telegrams of the sender.
         const std::int32_t limit = threshold();
         const std::size_t shown = std::min<std::size_t>(telegrams.size(), 30);
-        const float row_height = ImGui::GetTextLineHeight() + pt(3);
-        const float height = std::min(pt(160), (static_cast<float>(shown) + 1) * row_height + pt(4));
-        ImGui::BeginChild("##live_sender_list", {0, height});
+        begin_area("##live_sender_list", 0, pt(160));
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(6), pt(1.5f)});
         if (ImGui::BeginTable("##live_sender_telegrams", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
             ImGui::TableNextRow();
@@ -259,7 +257,7 @@ void RazadApp::live_sender_ui() {
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
-        ImGui::EndChild();
+        end_area("##live_sender_list");
     }
     if (close) selected_sender.reset();
 }

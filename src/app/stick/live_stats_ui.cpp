@@ -71,9 +71,7 @@ void RazadApp::live_stats_ui() {
     }
 
     std::optional<std::string> clicked;
-    const float row_height = ImGui::GetTextLineHeight() + pt(4);
-    const float height = std::min(pt(240), (static_cast<float>(stats.size()) + 1) * row_height + pt(6));
-    ImGui::BeginChild("##live_stats_area", {0, height});
+    begin_area("##live_stats_area", 0, pt(240));
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(8), pt(2)});
     if (ImGui::BeginTable("##live_stats_table", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableNextRow();
@@ -108,7 +106,7 @@ void RazadApp::live_stats_ui() {
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
-    ImGui::EndChild();
+    end_area("##live_stats_area");
     if (clicked) selected_sender = toggle_selection(selected_sender, *clicked);
 }
 

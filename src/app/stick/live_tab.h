@@ -70,6 +70,12 @@ struct StatsInput {
 };
 StatsInput stats_input(const std::deque<LiveTelegram>& history, Instant now);
 
+// Vertical scroll areas at most a given height high: as high as their content was in the last
+// frame. `area_height` gives the height the area takes in this frame.
+float area_height(const char* id, float max_height);
+void begin_area(const char* id, float width, float max_height);
+void end_area(const char* id);
+
 // The battery glyph and "{} %" in small text, with its hover text.
 void energy_label(std::uint8_t percent);
 

@@ -187,6 +187,21 @@ std::optional<std::string> port_combo(const char* id, const std::string& current
 
 }  // namespace
 
+float area_height(const char* id, float max_height) {
+    return std::min(ImGui::GetStateStorage()->GetFloat(ImGui::GetID(id), max_height), max_height);
+}
+
+void begin_area(const char* id, float width, float max_height) {
+    ImGui::BeginChild(id, {width, area_height(id, max_height)});
+}
+
+void end_area(const char* id) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float content = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+    ImGui::EndChild();
+    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), std::max(content, 1.0f));
+}
+
 // The battery glyph and "{} %" in small text.
 void energy_label(std::uint8_t percent) {
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
@@ -283,20 +298,21 @@ void RazadApp::live_view() {
 
     // 9. The upper area: recording and statistics on the left, the sender detail on the right.
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const float upper = std::max(0.55f * avail.y, pt(260));
+    const float upper_max = std::max(0.55f * avail.y, pt(260));
     const float left = std::max(0.5f * avail.x, pt(280));
-    ImGui::BeginChild("##live_left", {left, upper});
+    const float upper = std::max(area_height("##live_left", upper_max), area_height("##live_right", upper_max));
+    begin_area("##live_left", left, upper_max);
     logger_ui();
     live_stats_ui();
-    ImGui::EndChild();
+    end_area("##live_left");
     ImGui::SameLine(0, pt(6));
     ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::GetWindowDrawList()->AddLine(at, {at.x, at.y + upper}, ImGui::GetColorU32(ImGuiCol_Separator));
     ImGui::Dummy({pt(1), upper});
     ImGui::SameLine(0, pt(6));
-    ImGui::BeginChild("##live_right", {0, upper});
+    begin_area("##live_right", 0, upper_max);
     live_sender_ui();
-    ImGui::EndChild();
+    end_area("##live_right");
     spaced_separator();
 
     // 11. The telegram table.
