@@ -15,6 +15,7 @@
 #include "app/api/http.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
+#include "basis/image.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
@@ -99,13 +100,8 @@ struct LoginFailure {
 
 using LoginResult = std::variant<Session, LoginFailure>;
 
-// A decoded picture: width × height pixels, row by row from the top, 8-bit red, green, blue and
-// alpha (not premultiplied), as the screen takes it for a texture.
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+// A decoded picture (basis image layer).
+using RgbaImage = razad_basis::image::RgbaImage;
 
 // Plan bytes of one floor: (floor id, file bytes).
 using FloorPlan = std::pair<std::string, std::string>;

@@ -75,6 +75,7 @@ RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(
     edit_server = login_server.empty();
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
+    editor.set_clock(*services_.clock);
     // A recording that ran when the previous run ended continues.
     logger = logger::Logger::resume(logger_clocks());
 }

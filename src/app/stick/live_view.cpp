@@ -89,7 +89,7 @@ bool RazadApp::is_favorite(const std::string& sender) const {
     return std::find(favourites->begin(), favourites->end(), id) != favourites->end();
 }
 
-std::int32_t RazadApp::threshold() const { return -85; }
+std::int32_t RazadApp::threshold() const { return editor.threshold_dbm; }
 
 std::optional<std::string> RazadApp::live_profile(const std::string& sender) const {
     return live_profile(sender, Settings::load().sender_eeps);
