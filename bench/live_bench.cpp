@@ -7,24 +7,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/shell/app.h"
 #include "app/stick/logger.h"
-#include "support/headless.h"
+#include "app_frames.h"
 #include "support/stick.h"
-#include "support/support.h"
 
 namespace {
 
 namespace app = veriroz_razad::app;
 using razad_shared::esp3::Erp1Telegram;
-
-class Nothing final : public app::AppWindow {
-public:
-    app::Viewport viewport() const override { return {}; }
-    void set_title(const std::string&) override {}
-    bool protect_from_capture(bool) override { return true; }
-    std::optional<float> cpu_ms() const override { return std::nullopt; }
-};
 
 // Telegrams of the kinds a building sends: temperature, humidity, rocker, contact, energy.
 Erp1Telegram telegram(std::uint32_t i) {
@@ -44,31 +34,20 @@ Erp1Telegram telegram(std::uint32_t i) {
 }
 
 void LiveTabFrame(benchmark::State& state) {
-    razad_test::TempDir dir;
-    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
-    Headless gui(razad_basis::theme::ThemeMode::Light, {1280, 820}, false);
-    razad_platform::ManualClock clock;
-    app::FrameCap cap(clock, [] { return false; }, [](app::FrameCap::duration) {});
-    app::Services services;
-    services.repaint = std::make_shared<veriroz_razad::Repaint>(clock);
-    services.clock = &clock;
-    services.frame_cap = &cap;
-    services.list_ports = [] { return std::vector<veriroz_razad::usb::PortInfo>{}; };
-    app::RazadApp razad(std::move(services));
-    razad.auto_connect = false;
+    razad_bench::AppFrames frames;
+    app::RazadApp& razad = *frames.app;
     razad.offline_mode = true;
     razad.tab = app::Tab::LiveMessung;
     for (std::uint32_t i = 0; i < 300; ++i)
-        razad.live_telegrams.push_front({"12:00:00", telegram(i), clock.now() + std::chrono::milliseconds(30 * i)});
+        razad.live_telegrams.push_front({"12:00:00", telegram(i), frames.clock.now() + std::chrono::milliseconds(30 * i)});
     razad.selected_sender = razad.live_telegrams.front().telegram.sender;
-    clock.advance(std::chrono::seconds(9));
-    Nothing window;
-    gui.frame([&] { razad.update(window); });
+    frames.clock.advance(std::chrono::seconds(9));
+    frames.frame();
     // The statistics table open, as the user leaves it.
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
         if (std::string_view(w->Name).find("##live_left") != std::string_view::npos)
             w->StateStorage.SetInt(w->GetID("Empfangsstatistik je Sender (300)###live_stats"), 1);
-    for (auto _ : state) gui.frame([&] { razad.update(window); });
+    for (auto _ : state) frames.frame();
 }
 BENCHMARK(LiveTabFrame)->Unit(benchmark::kMillisecond);
 

@@ -169,20 +169,27 @@ void spaced_separator(float points = 6) {
 
 float text_width(std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }
 
-// A combo of "off" and the serial ports; the chosen entry when it changed (an empty text: off).
-std::optional<std::string> port_combo(const char* id, const std::string& current, const char* off,
-                                      const std::vector<usb::PortInfo>& ports, const char* hover) {
+// A labelled combo of "off" and the serial ports; the chosen port when the choice changed (none:
+// off). `current` follows the choice.
+std::optional<std::optional<std::string>> port_row(const char* label, const char* id, std::string& current,
+                                                   const char* off, const std::vector<usb::PortInfo>& ports,
+                                                   const char* hover) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
     std::optional<std::string> chosen;
     ImGui::SetNextItemWidth(pt(230));
     if (!ImGui::BeginCombo(id, current.empty() ? off : current.c_str())) {
         widgets::hover_text(hover);
-        return chosen;
+        return std::nullopt;
     }
     if (ImGui::Selectable(off, current.empty()) && !current.empty()) chosen = "";
     for (const std::string& name : usb::port_names(ports))
         if (ImGui::Selectable(name.c_str(), name == current) && name != current) chosen = name;
     ImGui::EndCombo();
-    return chosen;
+    if (!chosen) return std::nullopt;
+    current = *chosen;
+    return current.empty() ? std::optional<std::string>() : current;
 }
 
 }  // namespace
@@ -261,26 +268,16 @@ void RazadApp::live_view() {
     std::string fixed = settings.usb_fixed_port.value_or("");
     std::string forward = settings.usb_forward.value_or("");
     const std::vector<usb::PortInfo> ports = services_.list_ports();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Empfänger-Port");
-    ImGui::SameLine();
-    if (auto chosen = port_combo("##usb_fixed_port", fixed, "Automatisch (USB)", ports,
-                                 "Automatisch: Razad sucht den ZOD300 selbst. Fest: Razad öffnet genau diesen Port, "
-                                 "auch einen virtuellen, z. B. einen Port des Serial Port Splitter, damit ZODView zur "
-                                 "Prüfung gleichzeitig denselben Stick liest.")) {
-        fixed = *chosen;
-        choose_fixed_port(fixed.empty() ? std::nullopt : std::optional<std::string>(fixed));
-    }
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Weiterleitung an");
-    ImGui::SameLine();
-    if (auto chosen = port_combo("##usb_forward", forward, "Aus", ports,
-                                 "Ein Ende eines virtuellen COM-Port-Paars (z. B. COM20 ↔ COM21). Razad gibt alles vom "
-                                 "Stick dorthin weiter und Befehle von dort an den Stick; ZODView verbindet sich mit "
-                                 "dem anderen Ende (z. B. COM21).")) {
-        forward = *chosen;
-        choose_forward(forward.empty() ? std::nullopt : std::optional<std::string>(forward));
-    }
+    if (auto chosen = port_row("Empfänger-Port", "##usb_fixed_port", fixed, "Automatisch (USB)", ports,
+                               "Automatisch: Razad sucht den ZOD300 selbst. Fest: Razad öffnet genau diesen Port, "
+                               "auch einen virtuellen, z. B. einen Port des Serial Port Splitter, damit ZODView zur "
+                               "Prüfung gleichzeitig denselben Stick liest."))
+        choose_fixed_port(std::move(*chosen));
+    if (auto chosen = port_row("Weiterleitung an", "##usb_forward", forward, "Aus", ports,
+                               "Ein Ende eines virtuellen COM-Port-Paars (z. B. COM20 ↔ COM21). Razad gibt alles vom "
+                               "Stick dorthin weiter und Befehle von dort an den Stick; ZODView verbindet sich mit "
+                               "dem anderen Ende (z. B. COM21)."))
+        choose_forward(std::move(*chosen));
     if (forward_state) {
         ImGui::SameLine();
         if (forward_state->ok())
