@@ -1,6 +1,6 @@
 #pragma once
 // The whole application for frame benchmarks: a temporary APPDATA, a GUI context without a
-// renderer, a manual clock, a frame-rate cap that never sleeps and no serial ports.
+// renderer, a manual clock, a frame-rate cap that never sleeps, no serial ports and no notices.
 #include <memory>
 
 #include "app/shell/app.h"
@@ -15,6 +15,7 @@ public:
     void set_title(const std::string&) override {}
     bool protect_from_capture(bool) override { return true; }
     std::optional<float> cpu_ms() const override { return std::nullopt; }
+    void close() override {}
 };
 
 struct AppFrames {
@@ -32,6 +33,9 @@ struct AppFrames {
         services.clock = &clock;
         services.frame_cap = &cap;
         services.list_ports = [] { return std::vector<veriroz_razad::usb::PortInfo>{}; };
+        services.fetch_notices = [] {
+            return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second;
+        };
         app = std::make_unique<veriroz_razad::app::RazadApp>(std::move(services));
         app->auto_connect = false;
     }

@@ -43,6 +43,9 @@ RazadApp& AppFixture::start() {
     services.stick_clock = std::make_shared<StepClock>(200ms);
     services.unix_seconds = [this] { return wall; };
     if (splitter) services.splitter = splitter;
+    // No notices from the network: a fetch that ends without a list.
+    services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
+    if (adjust) adjust(services);
     app = std::make_unique<RazadApp>(std::move(services));
     return *app;
 }
