@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/account/manual.h"
 #include "app/api/transfer.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/dialogs.h"
-#include "platform/launch.h"
 
 namespace veriroz_razad::app {
 
@@ -50,8 +50,9 @@ namespace {
 
 // Opens a file or folder with the desktop's program for it; what went wrong, if anything.
 std::optional<std::string> open_path(const fs::path& path) {
-    if (razad_platform::open_default(path.string())) return std::nullopt;
-    return "Kein Programm zum Öffnen von " + path.string() + " gefunden";
+    razad_platform::Status opened = manual::open_file(path);
+    if (opened) return std::nullopt;
+    return opened.error();
 }
 
 }  // namespace
