@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <functional>
 
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
@@ -169,10 +170,11 @@ void spaced_separator(float points = 6) {
 
 float text_width(std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }
 
-// A labelled combo of "off" and the serial ports; the chosen port when the choice changed (none:
-// off). `current` follows the choice.
+// A labelled combo of "off" and the serial ports, which are listed only while the combo is open;
+// the chosen port when the choice changed (none: off). `current` follows the choice.
 std::optional<std::optional<std::string>> port_row(const char* label, const char* id, std::string& current,
-                                                   const char* off, const std::vector<usb::PortInfo>& ports,
+                                                   const char* off,
+                                                   const std::function<std::vector<usb::PortInfo>()>& ports,
                                                    const char* hover) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
@@ -184,7 +186,7 @@ std::optional<std::optional<std::string>> port_row(const char* label, const char
         return std::nullopt;
     }
     if (ImGui::Selectable(off, current.empty()) && !current.empty()) chosen = "";
-    for (const std::string& name : usb::port_names(ports))
+    for (const std::string& name : usb::port_names(ports()))
         if (ImGui::Selectable(name.c_str(), name == current) && name != current) chosen = name;
     ImGui::EndCombo();
     if (!chosen) return std::nullopt;
@@ -267,7 +269,7 @@ void RazadApp::live_view() {
     const Settings settings = Settings::load();
     std::string fixed = settings.usb_fixed_port.value_or("");
     std::string forward = settings.usb_forward.value_or("");
-    const std::vector<usb::PortInfo> ports = services_.list_ports();
+    const auto& ports = services_.list_ports;
     if (auto chosen = port_row("Empfänger-Port", "##usb_fixed_port", fixed, "Automatisch (USB)", ports,
                                "Automatisch: Razad sucht den ZOD300 selbst. Fest: Razad öffnet genau diesen Port, "
                                "auch einen virtuellen, z. B. einen Port des Serial Port Splitter, damit ZODView zur "
