@@ -146,15 +146,6 @@ namespace {
 
 void coloured(std::string_view t, ImU32 colour) { ui::text(t, colour); }
 
-// Small weak text that wraps at the end of the space.
-void small_weak_wrapped(const char* t) {
-    ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::weak_colour());
-    ImGui::TextWrapped("%s", t);
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 void wrapped(const std::string& t, ImU32 colour) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextWrapped("%s", t.c_str());
@@ -289,10 +280,10 @@ void RazadApp::live_view() {
     }
     // 6–7. Hints.
     if (forward.empty() && fixed.empty())
-        small_weak_wrapped("Alternative zum Teilen: ein virtuelles Port-Paar anlegen und ein Ende unter „Weiterleitung "
-                           "an“ wählen, ZODView mit dem anderen verbinden.");
-    small_weak_wrapped("Tipp: Im Grundriss die Sender-ID eintragen, dann lässt sich die Messung direkt auf einen "
-                       "Messpunkt übernehmen.");
+        ui::small_weak_wrapped("Alternative zum Teilen: ein virtuelles Port-Paar anlegen und ein Ende unter "
+                               "„Weiterleitung an“ wählen, ZODView mit dem anderen verbinden.");
+    ui::small_weak_wrapped("Tipp: Im Grundriss die Sender-ID eintragen, dann lässt sich die Messung direkt auf "
+                           "einen Messpunkt übernehmen.");
     spaced_separator();
 
     // 9. The upper area: recording and statistics on the left, the sender detail on the right.

@@ -56,6 +56,19 @@ veriroz_razad::api::Response AppFixture::next_answer() {
     return std::move(*response);
 }
 
+void AppFixture::fixed_port(const std::string& port) {
+    veriroz_razad::app::Settings::update([&](veriroz_razad::app::Settings& s) { s.usb_fixed_port = port; });
+}
+
+bool AppFixture::frames_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+        app->stick_section();
+        if (done()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
 void AppFixture::answer() { app->apply_answer(next_answer()); }
 
 void AppFixture::answers(int n) {

@@ -54,6 +54,11 @@ protected:
     void answers(int n);
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
+    // Stores `port` as the fixed receiver port.
+    static void fixed_port(const std::string& port);
+    // Runs the stick section frame after frame until `done` holds; the reader thread delivers in
+    // its own time.
+    bool frames_until(const std::function<bool()>& done);
     // A session of a user logged in at `base` (not checked by any server).
     static veriroz_razad::api::Session session_for(const std::string& base, razad_shared::model::Role role,
                                                    bool is_admin = false);

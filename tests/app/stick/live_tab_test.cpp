@@ -148,17 +148,6 @@ namespace {
 
 class LiveTab : public razad_test::AppFixture {
 protected:
-    void fixed_port(const std::string& port) {
-        Settings::update([&](Settings& s) { s.usb_fixed_port = port; });
-    }
-    bool frames_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            app->stick_section();
-            if (done()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
     static razad_test::Bytes frames(std::uint32_t first, std::uint32_t count) {
         std::vector<razad_test::Bytes> parts;
         for (std::uint32_t s = first; s < first + count; ++s)
