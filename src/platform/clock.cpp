@@ -49,9 +49,13 @@ DateTime utc_now() {
     return civil_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec));
 }
 
+DateTime local_time(std::int64_t unix_seconds, std::uint32_t nanosecond) {
+    return civil_time(unix_seconds, nanosecond, local_utc_offset(unix_seconds).value_or(0));
+}
+
 DateTime local_now() {
     timespec ts = realtime_now();
-    return civil_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec), local_utc_offset(ts.tv_sec).value_or(0));
+    return local_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec));
 }
 
 std::string rfc3339_utc(const DateTime& utc) {

@@ -89,10 +89,10 @@ void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
     totp_code.clear();
     login_password.clear();
 
-    Settings settings = Settings::load();
-    settings.server_url = api::normalize_address(login_server);
-    settings.username = std::string(razad_shared::text::trim(login_user));
-    Settings::save(settings);
+    Settings::update([&](Settings& settings) {
+        settings.server_url = api::normalize_address(login_server);
+        settings.username = std::string(razad_shared::text::trim(login_user));
+    });
     refresh();
 }
 

@@ -12,14 +12,18 @@ namespace veriroz_razad::app {
 
 void RazadApp::stick_section() {
     bool close = false;
+    bool write_failed = false;
     if (usb) {
         while (auto event = usb->rx.try_recv()) {
             std::visit(Overloaded{
                            [&](usb::UsbEvent::Telegrams& batch) {
                                std::string time = clock_text(razad_platform::local_now(), ClockDigits::Seconds);
                                Instant at = now();
-                               for (auto& telegram : batch.telegrams)
+                               for (auto& telegram : batch.telegrams) {
+                                   if (logger && !logger->write(time, telegram, sender_eep(telegram.sender)))
+                                       write_failed = true;
                                    live_telegrams.push_front({time, std::move(telegram), at});
+                               }
                            },
                            [&](usb::UsbEvent::Diagnostics& d) { diagnostics = std::move(d); },
                            [&](usb::UsbEvent::Error& e) {
@@ -35,6 +39,8 @@ void RazadApp::stick_section() {
         if (usb->rx.disconnected()) close = true;
     }
     if (live_telegrams.size() > kLiveTelegrams) live_telegrams.resize(kLiveTelegrams);
+    if (logger) logger->tick();
+    if (write_failed || (logger && logger->expired())) stop_logger();
     if (close) close_stick();
     auto_usb();
 }
@@ -77,6 +83,14 @@ razad_platform::Receiver<std::vector<std::string>> spawn_port_list(
 }
 
 }  // namespace
+
+void RazadApp::restart_search() {
+    close_stick();
+    stick_error.reset();
+    auto_connect = true;
+    stick_tried.clear();
+    stick_search_at.reset();
+}
 
 void RazadApp::auto_usb() {
     using namespace std::chrono_literals;

@@ -126,12 +126,14 @@ std::vector<std::pair<std::string, std::string>> rank_ports(const std::vector<Po
 
 std::vector<std::pair<std::string, std::string>> usb_ports() { return rank_ports(list_ports()); }
 
-std::vector<std::string> all_ports() {
+std::vector<std::string> port_names(std::vector<PortInfo> ports) {
     std::vector<std::string> names;
-    for (PortInfo& p : list_ports()) names.push_back(std::move(p.name));
+    for (PortInfo& p : ports) names.push_back(std::move(p.name));
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> all_ports() { return port_names(list_ports()); }
 
 bool probe(const std::string& port, const Clock& clock) {
     auto opened = SerialPort::open(port, kProbeTimeout);

@@ -16,21 +16,6 @@ namespace {
 
 class AppStick : public razad_test::AppFixture {
 protected:
-    void fixed_port(const std::string& port) {
-        Settings settings = Settings::load();
-        settings.usb_fixed_port = port;
-        Settings::save(settings);
-    }
-    // Runs the stick section frame after frame until `done` holds; the reader thread delivers in
-    // its own time.
-    bool frames_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            app->stick_section();
-            if (done()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
     // Waits until the reader thread of the open stick has ended (it no longer shares the stop flag).
     bool reader_ended() {
         for (int i = 0; i < 5000 && app->usb->stop.use_count() > 1; ++i) std::this_thread::sleep_for(2ms);
