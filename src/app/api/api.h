@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/api/http.h"
+#include "app/api/paths.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
 #include "platform/channel.h"
@@ -501,8 +502,10 @@ std::optional<model::ServerStatus> ping(std::string_view server);
 // The HTTP client of the API worker: the API level header on every call, 60 s per call.
 Result<http::Client> make_client(http::Options options = {});
 
-// A call to the session's server: base address followed directly by `path`, with its token.
-http::Call prepare(const Session& session, http::Method method, std::string_view path);
+// A call to the session's server: base address followed directly by `path`, with its token; the
+// message of the refused id when `path` holds one (nothing is sent then). Every request path goes
+// through `api_path` (app/api/paths.h) or is a literal without ids.
+Result<http::Call> prepare(const Session& session, http::Method method, const ApiPath& path);
 
 // The message of a failed answer and its machine-readable code.
 struct ErrorParts {
@@ -517,14 +520,15 @@ ErrorParts error_parts(http::Response& response);
 // Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
 // answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
 // Serverantwort: {}" for a body that is not a T.
+// A call that could not be prepared (a refused id) gives its message and sends nothing.
 template <class T>
-Result<T> send_json(http::Client& client, http::Call call);
+Result<T> send_json(http::Client& client, Result<http::Call> call);
 
 // As `send_json` for a call whose success carries no data: any 2xx status succeeds.
-Status send_empty(http::Client& client, http::Call call);
+Status send_empty(http::Client& client, Result<http::Call> call);
 
 // The answer of a call, or the message of a call that got no answer or a status outside 200..299.
-Result<http::Response> send_checked(http::Client& client, http::Call call);
+Result<http::Response> send_checked(http::Client& client, Result<http::Call> call);
 
 // A record as a compact JSON body.
 template <class T>

@@ -23,28 +23,31 @@ std::string quoted(const char* before, const std::string& name, const char* afte
 }
 
 // A call to `path` of the request's server, read as T; with a JSON body when one is given.
+// A refused id in `path` answers its message and sends nothing.
 template <class T>
-Outcome<T> call_json(http::Client& c, const Session& s, Method m, const std::string& path) {
+Outcome<T> call_json(http::Client& c, const Session& s, Method m, const ApiPath& path) {
     return send_json<T>(c, prepare(s, m, path));
 }
-template <class T, class Body>
-Outcome<T> call_json(http::Client& c, const Session& s, Method m, const std::string& path, const Body& body,
-                     std::vector<std::string> secrets = {}) {
-    http::Call call = prepare(s, m, path);
-    with_json(call, body);
-    call.secrets = std::move(secrets);
-    return send_json<T>(c, std::move(call));
+template <class Body>
+Result<http::Call> with_body(Result<http::Call> call, const Body& body, std::vector<std::string> secrets) {
+    if (call) {
+        with_json(*call, body);
+        call->secrets = std::move(secrets);
+    }
+    return call;
 }
-Status call_empty(http::Client& c, const Session& s, Method m, const std::string& path) {
+template <class T, class Body>
+Outcome<T> call_json(http::Client& c, const Session& s, Method m, const ApiPath& path, const Body& body,
+                     std::vector<std::string> secrets = {}) {
+    return send_json<T>(c, with_body(prepare(s, m, path), body, std::move(secrets)));
+}
+Status call_empty(http::Client& c, const Session& s, Method m, const ApiPath& path) {
     return send_empty(c, prepare(s, m, path));
 }
 template <class Body>
-Status call_empty(http::Client& c, const Session& s, Method m, const std::string& path, const Body& body,
+Status call_empty(http::Client& c, const Session& s, Method m, const ApiPath& path, const Body& body,
                   std::vector<std::string> secrets = {}) {
-    http::Call call = prepare(s, m, path);
-    with_json(call, body);
-    call.secrets = std::move(secrets);
-    return send_empty(c, std::move(call));
+    return send_empty(c, with_body(prepare(s, m, path), body, std::move(secrets)));
 }
 
 // The success text `text(record)` of a call answered by a record, or its message.
@@ -61,10 +64,6 @@ std::optional<std::string> error_of(const Status& result) {
     return result ? std::nullopt : std::optional<std::string>(result.error());
 }
 
-std::string project_path(const std::string& id) { return "/api/projects/" + id; }
-std::string floor_path(const std::string& project, const std::string& floor) {
-    return project_path(project) + "/floors/" + floor;
-}
 
 struct Jobs {
     http::Client& c;
@@ -83,7 +82,7 @@ struct Jobs {
         return Response::SlopeDefault{call_json<model::SlopeDefault>(c, r.session, Method::Get, "/api/slope/default")};
     }
     Response operator()(Request::ReportSlope& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/slope", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/slope"}), r.report);
         return Response::Reported{};
     }
     Response operator()(Request::LoadWallLearning& r) {
@@ -91,11 +90,11 @@ struct Jobs {
             call_json<std::vector<walllearn_t>>(c, r.session, Method::Get, "/api/wall-learning/default")};
     }
     Response operator()(Request::ReportWallLearning& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/wall-learning", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/wall-learning"}), r.report);
         return Response::Reported{};
     }
     Response operator()(Request::ReportReceiver& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/receiver", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/receiver"}), r.report);
         return Response::ReceiverReported{};
     }
     Response operator()(Request::LoadTemplates& r) {
@@ -115,18 +114,19 @@ struct Jobs {
     }
     Response operator()(Request::CreatePairing& r) {
         return Response::PairingCreated{
-            r.project_id, call_json<model::PairingCreated>(c, r.session, Method::Post, project_path(r.project_id) + "/pairing")};
+            r.project_id, call_json<model::PairingCreated>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/pairing"}))};
     }
     Response operator()(Request::DeletePairing& r) {
-        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, project_path(r.project_id) + "/pairing"))};
+        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/pairing"})))};
     }
     Response operator()(Request::LoadPairScans& r) {
         return Response::PairScans{
-            r.project_id, call_json<std::vector<model::PairScan>>(c, r.session, Method::Get, project_path(r.project_id) + "/scans")};
+            r.project_id, call_json<std::vector<model::PairScan>>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/scans"}))};
     }
     Response operator()(Request::ClearPairScans& r) {
-        std::string path = project_path(r.project_id) + "/scans?upto=" + std::to_string(r.upto);
-        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, path))};
+        auto call = prepare(r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/scans"}));
+        if (call) call->query = {{"upto", std::to_string(r.upto)}};
+        return Response::PairingCleared{error_of(send_empty(c, std::move(call)))};
     }
     Response operator()(Request::CapturePause& r) {
         return Response::CapturePaused{error_of(call_empty(c, r.session, Method::Post, "/api/auth/capture-pause"))};
@@ -134,7 +134,7 @@ struct Jobs {
     Response operator()(Request::CreateShare& r) {
         model::CreateShareRequest body{r.ttl_hours, r.max_opens};
         return Response::ShareCreated{
-            call_json<model::ShareCreated>(c, r.session, Method::Post, project_path(r.project_id) + "/shares", body)};
+            call_json<model::ShareCreated>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/shares"}), body)};
     }
     Response operator()(Request::ChangePassword& r) {
         model::ChangePasswordRequest body{r.current_password, r.new_password};
@@ -158,10 +158,10 @@ struct Jobs {
     // --- Projects, plans and offline copies ---
     Response operator()(Request::ListProjects&) { return Response::Projects{fail(kNotYet)}; }
     Response operator()(Request::LoadProject& r) {
-        return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, project_path(r.project_id))};
+        return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id)}))};
     }
     Response operator()(Request::SaveProject& r) {
-        auto saved = call_json<model::Project>(c, r.session, Method::Put, project_path(r.project_id), r.input);
+        auto saved = call_json<model::Project>(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id)}), r.input);
         return Response::Done{
             done_with(std::move(saved), [](const model::Project& p) { return quoted("Projekt ", p.name, " gespeichert"); })};
     }
@@ -170,20 +170,20 @@ struct Jobs {
         return Response::Done{done_with(std::move(created), created_text)};
     }
     Response operator()(Request::CopyProject& r) {
-        auto copy = call_json<model::Project>(c, r.session, Method::Post, project_path(r.project_id) + "/copy");
+        auto copy = call_json<model::Project>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/copy"}));
         return Response::Done{done_with(std::move(copy), created_text)};
     }
     Response operator()(Request::DeleteProject& r) {
         return Response::Done{
-            done_with(call_empty(c, r.session, Method::Delete, project_path(r.project_id)), "Projekt gelöscht")};
+            done_with(call_empty(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id)})), "Projekt gelöscht")};
     }
     Response operator()(Request::LoadAccess& r) {
         return Response::Access{
-            r.project_id, call_json<model::ProjectAccessList>(c, r.session, Method::Get, project_path(r.project_id) + "/access")};
+            r.project_id, call_json<model::ProjectAccessList>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/access"}))};
     }
     Response operator()(Request::SaveAccess& r) {
         return Response::Access{r.project_id, call_json<model::ProjectAccessList>(
-                                                  c, r.session, Method::Put, project_path(r.project_id) + "/access", r.access)};
+                                                  c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/access"}), r.access)};
     }
     Response operator()(Request::LoadGroups& r) {
         return Response::Groups{call_json<std::vector<model::UserGroup>>(c, r.session, Method::Get, "/api/groups")};
@@ -194,22 +194,25 @@ struct Jobs {
     Response operator()(Request::LoadPlanVersions& r) {
         return Response::PlanVersions{r.project_id, r.floor_id,
                                       call_json<std::vector<model::PlanVersion>>(
-                                          c, r.session, Method::Get, floor_path(r.project_id, r.floor_id) + "/versions")};
+                                          c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions"}))};
     }
     Response operator()(Request::CreatePlanVersion& r) {
         return Response::PlanVersions{
             r.project_id, r.floor_id,
             call_json<std::vector<model::PlanVersion>>(c, r.session, Method::Post,
-                                                       floor_path(r.project_id, r.floor_id) + "/versions",
+                                                       api_path({"/api/projects/", project_id(r.project_id), "/floors/",
+                                                                 floor_id(r.floor_id), "/versions"}),
                                                        model::CreatePlanVersion{})};
     }
     Response operator()(Request::DeletePlanVersion& r) {
-        std::string path = floor_path(r.project_id, r.floor_id) + "/versions/" + std::to_string(r.version);
+        auto path = api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions/",
+                              number(r.version)});
         return Response::PlanVersions{r.project_id, r.floor_id,
                                       call_json<std::vector<model::PlanVersion>>(c, r.session, Method::Delete, path)};
     }
     Response operator()(Request::RestorePlanVersion& r) {
-        std::string path = floor_path(r.project_id, r.floor_id) + "/versions/" + std::to_string(r.version) + "/restore";
+        auto path = api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions/",
+                              number(r.version), "/restore"});
         return Response::PlanRestored{
             r.floor_id, call_json<model::Project>(c, r.session, Method::Post, path, model::RestorePlanVersion{r.plan_only})};
     }
@@ -218,10 +221,10 @@ struct Jobs {
     }
     Response operator()(Request::SaveInspectors& r) {
         return Response::InspectorsSaved{
-            call_json<model::Project>(c, r.session, Method::Put, project_path(r.project_id) + "/inspectors", r.inspectors)};
+            call_json<model::Project>(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/inspectors"}), r.inspectors)};
     }
     Response operator()(Request::Unlock& r) {
-        return Response::Unlocked{call_json<model::Project>(c, r.session, Method::Delete, project_path(r.project_id) + "/lock")};
+        return Response::Unlocked{call_json<model::Project>(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/lock"}))};
     }
     // Plan transfers, offline copies and their merge belong to the offline-copy module.
     Response operator()(Request::SaveFloorPlan& r) { return Response::FloorPlanSaved{fail(kNotYet), r.revision}; }
@@ -288,7 +291,7 @@ struct Jobs {
         return Response::UpdateRequested{call_json<model::UpdateStatus>(c, r.session, Method::Post, "/api/admin/update")};
     }
     Response operator()(Request::AdminUpdateUser& r) {
-        auto user = call_json<model::UserPublic>(c, r.session, Method::Put, "/api/admin/users/" + r.user_id, r.update);
+        auto user = call_json<model::UserPublic>(c, r.session, Method::Put, api_path({"/api/admin/users/", user_id(r.user_id)}), r.update);
         return Response::AdminDone{
             done_with(std::move(user), [](const model::UserPublic& u) { return u.username + " gespeichert"; })};
     }
@@ -299,15 +302,15 @@ struct Jobs {
             done_with(std::move(group), [](const model::UserGroup& g) { return "Gruppe " + g.name + " angelegt"; })};
     }
     Response operator()(Request::AdminRenameGroup& r) {
-        auto renamed = call_empty(c, r.session, Method::Put, "/api/admin/groups/" + r.group_id,
+        auto renamed = call_empty(c, r.session, Method::Put, api_path({"/api/admin/groups/", group_id(r.group_id)}),
                                   model::GroupInput{r.name, r.abuse_exempt});
         return Response::AdminDone{done_with(std::move(renamed), r.abuse_exempt ? "Gruppe gespeichert" : "Gruppe umbenannt")};
     }
     Response operator()(Request::AdminUnlockUser& r) {
-        return admin_done(call_empty(c, r.session, Method::Post, "/api/admin/users/" + r.user_id + "/unlock"), "Sperre aufgehoben");
+        return admin_done(call_empty(c, r.session, Method::Post, api_path({"/api/admin/users/", user_id(r.user_id), "/unlock"})), "Sperre aufgehoben");
     }
     Response operator()(Request::AdminDeleteGroup& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/groups/" + r.group_id), "Gruppe gelöscht");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/groups/", group_id(r.group_id)})), "Gruppe gelöscht");
     }
     Response operator()(Request::AdminCreateUser& r) {
         std::string text = "Benutzer " + r.user.username + " angelegt";
@@ -315,20 +318,20 @@ struct Jobs {
         return Response::AdminDone{done_with(std::move(created), [&](const model::UserPublic&) { return text; })};
     }
     Response operator()(Request::AdminResetPassword& r) {
-        auto reset = call_empty(c, r.session, Method::Post, "/api/admin/users/" + r.user_id + "/password",
+        auto reset = call_empty(c, r.session, Method::Post, api_path({"/api/admin/users/", user_id(r.user_id), "/password"}),
                                 model::ResetPasswordRequest{r.password}, {r.password});
         return admin_done(std::move(reset), "Passwort zurückgesetzt, Sitzungen beendet");
     }
     Response operator()(Request::AdminResetTotp& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/users/" + r.user_id + "/totp"), "2FA entfernt");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/users/", user_id(r.user_id), "/totp"})), "2FA entfernt");
     }
     Response operator()(Request::AdminDeleteUser& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/users/" + r.user_id), "Benutzer gelöscht");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/users/", user_id(r.user_id)})), "Benutzer gelöscht");
     }
     Response operator()(Request::AdminRestoreInspect& r) {
         auto file = http::FileBody::open(r.path);
         if (!file) return Response::RestoreInspected{fail("Datei nicht lesbar: " + file.error())};
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/inspect");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/inspect").value();
         call.timeout = std::chrono::seconds(3600);
         call.headers.push_back({"x-razad-backup-password", r.password, true});
         call.secrets = {r.password};
@@ -339,7 +342,7 @@ struct Jobs {
     Response operator()(Request::AdminRestoreApply& r) {
         razad_shared::json::Value body{{"token", r.token}, {"mode", r.all ? "all" : "projects"}, {"ids", r.ids},
                                        {"as_copy", r.as_copy}};
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/apply");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/apply").value();
         call.timeout = std::chrono::seconds(600);
         call.secrets = {r.token};
         with_json(call, body);
@@ -350,7 +353,7 @@ struct Jobs {
         })};
     }
     Response operator()(Request::AdminBackup& r) {
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/backup");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/backup").value();
         call.timeout = std::chrono::seconds(3600);
         call.secrets = {r.password};
         with_json(call, razad_shared::json::Value{{"password", r.password}});
