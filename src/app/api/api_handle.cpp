@@ -146,12 +146,12 @@ struct Jobs {
     }
     Response operator()(Request::TotpEnable& r) {
         return Response::TotpEnabled{call_json<model::TotpEnabledResponse>(
-            c, r.session, Method::Post, "/api/auth/totp/enable", model::TotpCodeRequest{r.code})};
+            c, r.session, Method::Post, "/api/auth/totp/enable", model::TotpCodeRequest{r.code}, {r.code})};
     }
     Response operator()(Request::TotpDisable& r) {
         model::TotpDisableRequest body{r.password, r.code};
         return Response::TotpDisabled{
-            call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password})};
+            call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password, r.code})};
     }
     Response operator()(Request::DownloadInstaller&) { return Response::InstallerReady{fail(kNotYet)}; }
 
