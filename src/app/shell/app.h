@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account.h"
+#include "app/account/help.h"
+#include "app/account/notice.h"
+#include "app/account/pairing.h"
+#include "app/account/updater.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
 #include "app/shell/app_frame_cap.h"
@@ -146,6 +151,8 @@ public:
     virtual bool protect_from_capture(bool protect) = 0;
     // The time the previous frame took to compute and draw, when known.
     virtual std::optional<float> cpu_ms() const = 0;
+    // Closes the window after this frame; the ordinary shutdown follows.
+    virtual void close() = 0;
 };
 
 // What the application uses of the world; tests replace the clock, the pacing and the port list.
@@ -160,21 +167,15 @@ struct Services {
         return api::ping(address);
     };
     std::function<api::ApiWorker()> spawn_worker = [] { return api::ApiWorker::spawn(); };
-};
-
-// What the floor-plan editor tells its request dispatch, and what the dispatch answers it.
-struct EditorFacts {
-    std::optional<std::string> project_id;
-    // The plan is edited together with others and the connection works.
-    bool live_connected = false;
-    // The plan file name of a floor, none when the floor has none.
-    std::function<std::optional<std::string>(const std::string& floor_id)> plan_name;
-};
-struct EditorReply {
-    // The newest text for the editor's message line.
-    std::optional<std::string> message;
-    // Floors whose plan image was replaced on this device.
-    std::vector<std::string> plans_replaced;
+    // Starts a fetch of the maker's notices.
+    std::function<razad_platform::Receiver<std::vector<notice::Notice>>()> fetch_notices = [] {
+        return notice::spawn_fetch();
+    };
+    // Whether the program may replace its own file (probed once per run).
+    std::function<bool()> can_replace_self = [] { return updater::can_replace_self(); };
+    // Puts a downloaded program file with this SHA-256 in place of the program and starts it.
+    std::function<razad_platform::Status(const std::string&, const std::string&)> replace_self =
+        [](const std::string& file, const std::string& sha256) { return updater::replace_and_restart(file, sha256); };
 };
 
 class RazadApp {
@@ -214,7 +215,8 @@ public:
     // Raises the requests in flight and queues the request on the API worker.
     void send(api::Request request);
     void admin_dispatch(admin_ui::AdminAction action);
-    EditorReply editor_dispatch(razad_planer::EditorAction action, const EditorFacts& editor);
+    // Carries out the floor-plan editor's request; messages go to the editor's message line.
+    void editor_dispatch(razad_planer::EditorAction action);
     void submit_login();
     // The copies available offline for the login screen's server and user.
     std::size_t offline_count() const;
@@ -231,6 +233,15 @@ public:
     void close_auto_opened();
     void replace_project(model::Project project);
     void start_client_update();
+    // Applies the downloaded update: hands the login over and replaces the program, or reports why
+    // not.
+    void finish_client_update(razad_platform::Result<std::string> file);
+    // The buttons of the notice window, for the first pending notice: "OK", "Neue Adresse
+    // übernehmen", "Später".
+    enum class NoticeChoice { Ok, Adopt, Later };
+    void notice_choice(NoticeChoice choice);
+    // The pairing window asked for a new key (true) or to end the pairing (false).
+    void pairing_decision(bool renew);
     void start_capture_pause();
     void connect_stick(const std::string& port, const std::string& label);
     void close_stick();
@@ -269,6 +280,9 @@ public:
     std::optional<std::pair<bool, int>> anim_request;
 
     // --- Screens and project data ---
+    razad_planer::FloorPlanEditor editor;
+    // Files dropped on the window since the last frame.
+    std::vector<std::string> dropped_files;
     Tab tab = Tab::Projekte;
     std::string status = "Bereit";
     std::optional<Instant> status_changed_at;
@@ -325,6 +339,16 @@ public:
     std::optional<Instant> notices_fetched_at;
     std::optional<Instant> unreachable_since;
 
+    // --- Account, help and service ---
+    veriroz_razad::account::AccountDialog account;
+    std::optional<veriroz_razad::pairing::Pairing> pairing;
+    veriroz_razad::help::Help help;
+    std::optional<razad_platform::Receiver<std::vector<notice::Notice>>> notice_fetch;
+    // Notices waiting to be shown, the first one in the notice window.
+    std::vector<notice::Notice> notices;
+    // The window closes after this frame (a new version has been started).
+    bool close_requested = false;
+
 private:
     // What the header asks for in a frame.
     struct HeaderRequest {
@@ -332,10 +356,19 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    // The answers of the account window, the phone pairing and the client update; false for others.
+    bool apply_account_answer(api::Response& response);
+    void send_account_action(veriroz_razad::account::AccountAction action);
+    void account_window();
+    void pairing_window();
+    void notice_window();
+    // "Handy koppeln …" above the floor plan of the project.
+    void phone_scanner_bar(const std::string& project_id);
     bool has_copy(const std::string& project_id) const;
     // Stores a replaced plan image in the project's offline copy.
-    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
-                              EditorReply& reply);
+    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes);
+    // A fresh editor in place of the open one (the clock of the application kept).
+    void reset_editor();
     void header(HeaderRequest& request);
     void status_bar();
     void tab_buttons(bool in_menu);

@@ -2,6 +2,7 @@
 // tab and the dialogs of the main screen.
 #include <functional>
 
+#include "app/account/manual.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
@@ -184,9 +185,11 @@ void RazadApp::header(HeaderRequest& request) {
             ImGui::EndPopup();
         }
     }
-    row.button("Hilfe");
+    if (row.button("Hilfe")) help.open = true;
     widgets::hover_text("Alle Funktionen kurz mit Bildern erklärt (F1)");
-    row.button("Handbuch");
+    if (row.button("Handbuch")) {
+        if (auto opened = manual::open(); !opened) status = opened.error();
+    }
     widgets::hover_text("Benutzerhandbuch als PDF öffnen");
     mark("    kopf: menü, hilfe");
     row.place({widgets::button_width("Experimentell") + pt(1), ImGui::GetFrameHeight()});
@@ -215,6 +218,7 @@ void RazadApp::tab_buttons(bool in_menu) {
     bool first = true;
     for (Tab t : tabs_for(user)) {
         std::string label = tab_label(t);
+        if (t == Tab::Grundriss && editor.dirty) label += " ●";
         if (!in_menu && !first) ImGui::SameLine();
         first = false;
         ImGui::PushID(static_cast<int>(t));
@@ -275,12 +279,35 @@ void RazadApp::tab_content() {
 }
 
 void RazadApp::floorplan_view() {
-    ImVec2 avail = ImGui::GetContentRegionAvail();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + avail.y / 2 - ImGui::GetTextLineHeight() / 2);
-    ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
+    if (!editor.project_id) {
+        ImVec2 avail = ImGui::GetContentRegionAvail();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + avail.y / 2 - ImGui::GetTextLineHeight() / 2);
+        ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
+        return;
+    }
+    const std::string& p = *editor.project_id;
+    const model::Project* record = nullptr;
+    for (const model::Project& candidate : projects)
+        if (candidate.id == p) record = &candidate;
+    const bool editable = record && can_edit(*record);
+    phone_scanner_bar(p);
+
+    // What the editor needs to know each frame.
+    editor.receiver_connected = usb.has_value();
+    editor.server_backed = session && !has_copy(p);
+    editor.user_name = session ? std::optional(session->user.display_name) : std::nullopt;
+    editor.receiver_name = usb ? std::optional(stick_name(diagnostics)) : std::nullopt;
+    editor.app_busy = requests_in_flight > 0;
+    editor.dropped_files = std::exchange(dropped_files, {});
+
+    const Instant start = now();
+    std::optional<razad_planer::EditorAction> action = editor.ui(editable);
+    perf::editor_ms(std::chrono::duration<float, std::milli>(now() - start).count());
+    if (action) editor_dispatch(std::move(*action));
 }
 
 void RazadApp::main_dialogs() {
+    account_window();
     if (!unsaved_prompt) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, {0.5f, 0.5f});

@@ -19,6 +19,7 @@ void RazadApp::poll_api() {
 void RazadApp::apply_answer(api::Response response) {
     using A = api::Response;
     if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
+    if (apply_account_answer(response)) return;
     std::visit(Overloaded{
                    [&](A::LoggedIn& a) { apply_logged_in(a); },
                    [&](A::Done& a) {
@@ -33,6 +34,17 @@ void RazadApp::apply_answer(api::Response response) {
                        capture_pause_until.reset();
                    },
                    [&](A::SlopeDefault&) { slope_default_requested = true; },
+                   [&](A::PlanImage& a) {
+                       if (editor.project_id != a.project_id) return;
+                       razad_planer::PlanDelivery delivery;
+                       if (!a.result)
+                           delivery.outcome = a.result.error();
+                       else if (!a.result.value())
+                           delivery.outcome = razad_planer::PlanDelivery::NoPlan{};
+                       else
+                           delivery.outcome = std::move(*a.result.value());
+                       editor.set_plan(a.floor_id, std::move(delivery));
+                   },
                    [&](A::WallTypes& a) {
                        if (!a.result) {
                            status = "Wandtypen: " + a.result.error();
@@ -154,18 +166,23 @@ void RazadApp::logout() {
             api.send(api::Request::Unlock{*session, copy.project.id});
         }
     }
+    // A pairing link left on the screen would let anyone report devices into the project.
+    if (pairing && session) send(api::Request::DeletePairing{*session, pairing->project_id});
+    pairing.reset();
     if (session) api.send(api::Request::Logout{*session});
     session.reset();
     projects.clear();
     selected.reset();
     unsaved_prompt.reset();
     share_link.reset();
+    reset_editor();
     saving.reset();
     totp_required = false;
     totp_code.clear();
     login_password.clear();
     delete_prompt.reset();
     discard_prompt.reset();
+    account.reset();
     close_stick();
     live_telegrams.clear();
     tab = Tab::Projekte;
@@ -187,7 +204,19 @@ void RazadApp::select_now(std::string project_id) {
     sync_editor();
 }
 
-void RazadApp::sync_editor() {}
+void RazadApp::sync_editor() {
+    if (!selected || editor.project_id == selected) return;
+    for (const model::Project& p : projects)
+        if (p.id == *selected) {
+            if (editor.load_project(p)) editor_dispatch(razad_planer::EditorAction::RequestPlan{editor.current_floor});
+            return;
+        }
+}
+
+void RazadApp::reset_editor() {
+    editor = razad_planer::FloorPlanEditor();
+    editor.set_clock(*services_.clock);
+}
 
 bool RazadApp::can_edit(const model::Project& project) const {
     if (!offline_mode && !(session && session->user.role == model::Role::Technician)) return false;

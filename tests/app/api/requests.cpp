@@ -64,10 +64,14 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
     jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
+    jobs.back().local = true;
     jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
     jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
-    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages", true));
-    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors", true));
+    jobs.back().local = true;
+    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
+    jobs.back().local = true;
+    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
+    jobs.back().local = true;
     jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
     jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
     jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
@@ -75,6 +79,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, {}}, "PushChanges", true));
     jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap", true));
     jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap", true));
+    jobs.back().local = true;
     jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
     jobs.push_back(job<A::InspectorsSaved>(R::SaveInspectors{s, p, {"u-1"}}, "SaveInspectors"));
     jobs.push_back(job<A::Unlocked>(R::Unlock{s, p}, "Unlock"));
@@ -82,7 +87,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
     jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
     jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller", true));
+    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
+    jobs.back().refused = "Unsicherer Download-Link";  // a plain http address
     jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
     jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
     jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));

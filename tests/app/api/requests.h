@@ -34,6 +34,10 @@ struct Job {
     std::size_t answer;
     const char* name;
     bool later = false;
+    // The failure the request gets whether the server is up or down (refused before sending).
+    const char* refused = nullptr;
+    // Its work stays on this device: it calls no server.
+    bool local = false;
 };
 template <class A>
 Job job(api::Request r, const char* name, bool later = false) {
