@@ -5,21 +5,43 @@ namespace razad_test {
 using api::Request;
 using api::Response;
 
-std::optional<std::string> failure_of(Response& answer) {
+namespace {
+
+// What an answer carries: its failure message, or its success text ("ok" when it has none). The
+// one visit of the answers in the tests.
+struct Described {
+    std::optional<std::string> failure;
+    std::string text = "ok";
+};
+
+Described describe(Response& answer) {
     return std::visit(
-        [](auto& x) -> std::optional<std::string> {
+        [](auto& x) -> Described {
             if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Response::LoggedIn>) {
                 auto* f = std::get_if<api::LoginFailure>(&x.result);
-                return f ? std::optional<std::string>(f->message) : std::nullopt;
+                return f ? Described{f->message} : Described{};
             } else if constexpr (requires { x.result.ok(); }) {
-                return x.result ? std::nullopt : std::optional<std::string>(x.result.error());
+                if (!x.result) return Described{x.result.error()};
+                if constexpr (requires { { x.result.value() } -> std::same_as<std::string&>; })
+                    return Described{std::nullopt, x.result.value()};
+                else
+                    return Described{};
             } else if constexpr (requires { x.error; }) {
-                return x.error;
+                return Described{x.error};
             } else {
-                return std::nullopt;
+                return Described{};
             }
         },
         answer.v);
+}
+
+}  // namespace
+
+std::optional<std::string> failure_of(Response& answer) { return describe(answer).failure; }
+
+std::string answer_text(Response& answer) {
+    Described d = describe(answer);
+    return d.failure ? "Fehler: " + *d.failure : d.text;
 }
 
 std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
