@@ -76,6 +76,7 @@ RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
     editor.set_clock(*services_.clock);
+    admin.clock = services_.clock;
 }
 
 RazadApp::~RazadApp() = default;

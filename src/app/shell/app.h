@@ -314,6 +314,9 @@ public:
     std::optional<Instant> notices_fetched_at;
     std::optional<Instant> unreachable_since;
 
+    // --- Administration ---
+    admin_ui::AdminPanel admin;
+
 private:
     // What the header asks for in a frame.
     struct HeaderRequest {
@@ -321,6 +324,12 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    // The answers of the administration requests; false for others.
+    bool apply_admin_answer(api::Response& response);
+    // The content of the "Verwaltung" tab.
+    void admin_view();
+    // A fresh administration panel on the application's clock (the old one's passwords wiped).
+    void reset_admin();
     bool has_copy(const std::string& project_id) const;
     // Stores a replaced plan image in the project's offline copy.
     void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes);
