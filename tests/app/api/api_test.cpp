@@ -136,7 +136,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::LockedUsers>(R::AdminLockedUsers{s}, "AdminLockedUsers"));
     jobs.push_back(job<A::AdminDone>(R::AdminUnlockUser{s, "u-1"}, "AdminUnlockUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, group}, "AdminDeleteGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {}}, "AdminCreateUser"));
+    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {"neu", kPassword, "Neu", model::Role::Viewer, false, std::nullopt, {}}}, "AdminCreateUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetPassword{s, "u-1", "Neues-Passwort-3"}, "AdminResetPassword"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetTotp{s, "u-1"}, "AdminResetTotp"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteUser{s, "u-1"}, "AdminDeleteUser"));
@@ -150,7 +150,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::UpdateRequested>(R::AdminUpdate{s}, "AdminUpdate"));
     jobs.push_back(job<A::RestoreInspected>(R::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir / "backup.zip").string()},
                                             "AdminRestoreInspect"));
-    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-token", {p}, false, true}, "AdminRestoreApply"));
+    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-1", {p}, false, true}, "AdminRestoreApply"));
     jobs.push_back(job<A::BackupSaved>(R::AdminBackup{s, "Sicherungs-Passwort", (dir / "neu.zip").string()}, "AdminBackup"));
     return jobs;
 }
@@ -193,7 +193,7 @@ protected:
 // every request succeeds but those whose module is not part of this version yet; with it down,
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
-    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", server_.add_backup("Sicherungs-Passwort")));
     razad_test::PdfSpec plan;
     plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
     razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
