@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "app/account/updater.h"
 #include "app/api/api.h"
 #include "app/report/pdf.h"
 #include "app/report/pdf_vector.h"
@@ -155,7 +156,9 @@ struct Jobs {
         return Response::TotpDisabled{
             call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password})};
     }
-    Response operator()(Request::DownloadInstaller&) { return Response::InstallerReady{fail(kNotYet)}; }
+    Response operator()(Request::DownloadInstaller& r) {
+        return Response::InstallerReady{updater::download(c, progress, r.url, r.sha256, r.release)};
+    }
 
     // --- Projects, plans and offline copies ---
     Response operator()(Request::ListProjects&) { return Response::Projects{fail(kNotYet)}; }

@@ -40,6 +40,8 @@ struct Job {
     std::size_t answer;
     const char* name;
     bool later = false;
+    // The failure the request gets whether the server is up or down (refused before sending).
+    const char* refused = nullptr;
 };
 template <class A>
 Job job(Request r, const char* name, bool later = false) {
@@ -127,7 +129,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
     jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
     jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller", true));
+    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
+    jobs.back().refused = "Unsicherer Download-Link";  // a plain http address
     jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
     jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
     jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));
@@ -221,7 +224,9 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
             ASSERT_TRUE(answer) << base << ": no answer to " << j.name;
             ASSERT_EQ(answer->v.index(), j.answer) << base << ": " << j.name;
             auto failure = failure_of(*answer);
-            if (j.later) {
+            if (j.refused) {
+                EXPECT_EQ(failure, j.refused) << j.name;
+            } else if (j.later) {
                 EXPECT_EQ(failure, kLater) << j.name;
             } else if (up) {
                 EXPECT_FALSE(failure) << j.name << ": " << *failure;
