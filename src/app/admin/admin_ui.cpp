@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/account/account.h"
 #include "app/shell/app_ui.h"
 #include "basis/settings.h"
 #include "basis/theme.h"
@@ -21,6 +22,7 @@ namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
 namespace text = razad_shared::text;
 using theme::pt;
+using account::role_label;
 
 namespace {
 
@@ -115,15 +117,6 @@ void forget(AdminAction& action) {
 
 // ---------------------------------------------------------------------------------------------
 // Users and groups: rules
-
-const char* role_label(model::Role role) {
-    switch (role) {
-        case model::Role::Admin: return "Administrator";
-        case model::Role::Technician: return "Prüfer";
-        case model::Role::Viewer: return "Betrachter";
-    }
-    return "";
-}
 
 EditUser edit_for(const model::UserPublic& user) {
     EditUser e;

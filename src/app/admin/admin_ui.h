@@ -170,7 +170,6 @@ void forget(AdminAction& action);
 // ---------------------------------------------------------------------------------------------
 // Users and groups
 
-const char* role_label(model::Role role);
 
 // The open edit form of a user.
 struct EditUser {
