@@ -26,6 +26,16 @@ using account::role_label;
 
 namespace {
 
+// Starts a row of a two-column form grid: the label, then a 220 points wide control.
+void form_label(const char* text) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(pt(220));
+}
+
 // A framed group: the outline of non-interactive widgets around what `contents` draws.
 void framed(const std::function<void()>& contents) {
     const theme::Visuals& v = theme::visuals();
@@ -467,14 +477,7 @@ void AdminPanel::users_view(const model::UserPublic& me, bool busy, std::vector<
         ui::strong("Neuer Benutzer");
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(4), pt(3)});
         if (ImGui::BeginTable("##new_user", 2, ImGuiTableFlags_SizingFixedFit)) {
-            auto label = [](const char* t) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextUnformatted(t);
-                ImGui::TableNextColumn();
-                ImGui::SetNextItemWidth(pt(220));
-            };
+            auto label = form_label;
             label("Benutzername");
             ImGui::InputTextWithHint("##new_username", "z. B. m.muster", &new_username);
             label("Anzeigename");
@@ -503,14 +506,7 @@ void AdminPanel::edit_user_view(const model::UserPublic& me, bool busy, std::vec
         ui::strong("Konto " + edit->username + " bearbeiten");
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(4), pt(3)});
         if (ImGui::BeginTable("##edit_user", 2, ImGuiTableFlags_SizingFixedFit)) {
-            auto label = [](const char* t) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextUnformatted(t);
-                ImGui::TableNextColumn();
-                ImGui::SetNextItemWidth(pt(220));
-            };
+            auto label = form_label;
             label("Anzeigename");
             ImGui::InputText("##edit_display_name", &edit->request.display_name);
             label("Rolle");
