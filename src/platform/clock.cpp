@@ -76,8 +76,10 @@ std::uint64_t now_unix_ms() {
 }
 
 const Clock& steady_clock() {
-    static const SteadyClock clock;
-    return clock;
+    // Never destroyed: threads that still run while the process ends (a stick reader, a port
+    // probe) read it until the very end.
+    static const SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 }  // namespace razad_platform

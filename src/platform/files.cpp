@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -41,6 +42,9 @@ std::string random_hex(std::size_t n_bytes) {
 
 namespace {
 
+constexpr std::size_t kTempHexDigits = 32;
+constexpr auto kStaleAfter = std::chrono::hours(1);
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t w = ::write(fd, bytes.data(), bytes.size());
@@ -57,8 +61,30 @@ bool write_all(int fd, std::string_view bytes) {
 
 fs::path temp_sibling(const fs::path& path) {
     fs::path tmp = path;
-    tmp.replace_extension(random_hex(16) + ".tmp");
+    tmp.replace_extension(random_hex(kTempHexDigits / 2) + ".tmp");
     return tmp;
+}
+
+void remove_stale_siblings(const fs::path& path) {
+    // The name `temp_sibling` gives: the target without its last extension, a dot, the hex digits
+    // and ".tmp".
+    const std::string stem = path.stem().string() + ".";
+    auto is_temp_name = [&stem](std::string_view name) {
+        if (name.size() != stem.size() + kTempHexDigits + 4 || !name.starts_with(stem) || !name.ends_with(".tmp"))
+            return false;
+        std::string_view hex = name.substr(stem.size(), kTempHexDigits);
+        return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    };
+    std::error_code ec;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const auto stale_before = fs::file_time_type::clock::now() - kStaleAfter;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_name(it->path().filename().native())) continue;
+        std::error_code e;
+        if (it->symlink_status(e).type() != fs::file_type::regular) continue;
+        auto written = it->last_write_time(e);
+        if (!e && written < stale_before) fs::remove(it->path(), e);
+    }
 }
 
 int write_new_file(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
@@ -80,6 +106,7 @@ std::optional<ReplaceFailure> replace_file(const fs::path& path, std::span<const
         fs::create_directories(path.parent_path(), ec);
         if (ec) return ReplaceFailure{ReplaceFailure::Folder, ec.value()};
     }
+    remove_stale_siblings(path);
     fs::path tmp = temp_sibling(path);
     if (int err = write_new_file(tmp, pieces, mode)) return ReplaceFailure{ReplaceFailure::Write, err};
     if (::rename(tmp.c_str(), path.c_str()) != 0) {

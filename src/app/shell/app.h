@@ -259,6 +259,8 @@ public:
     std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
     std::optional<usb::UsbHandle> usb;
     std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
+    // The USB port names of the automatic connection's last attempt, listed on a thread.
+    std::optional<razad_platform::Receiver<std::vector<std::string>>> port_list;
     std::optional<razad_platform::Receiver<razad_platform::Result<std::string>>> splitter_job;
 
     // --- Session and login screen ---

@@ -143,7 +143,8 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             p.busy = false;  // no thread: the next frame tries again
         }
     }
-    services_.repaint->after(std::chrono::seconds(2));
+    // Keeps the 10-second interval while nothing else happens; without an address nothing is due.
+    if (!address.empty()) services_.repaint->after(std::chrono::seconds(2));
     return p.outcome;
 }
 

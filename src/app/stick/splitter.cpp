@@ -56,10 +56,10 @@ public:
     void remove(const std::string&) override {}
 };
 
+// Never destroyed: a sharing job may still run on its thread while the process ends.
 Splitter& instance() {
-    static NoTool system;
-    static Splitter splitter(system, razad_platform::steady_clock());
-    return splitter;
+    static Splitter* const splitter = new Splitter(*new NoTool, razad_platform::steady_clock());
+    return *splitter;
 }
 
 }  // namespace

@@ -173,11 +173,16 @@ TEST_F(AppPing, OutcomePerAddress) {
     server.set_status(nlohmann::json{{"version", "2.4.0"}, {"api_version", 24}});
     auto& a = start();
     a.login_server = "";
+    repaint->frame_started();
     EXPECT_EQ(a.ping_server(), std::nullopt);  // no address: no ping
     EXPECT_FALSE(ping_state().busy);
+    EXPECT_EQ(repaint->wait_time(), std::nullopt);  // and no wake for one
 
     a.login_server = server.base() + "/ ";
     EXPECT_EQ(a.ping_server(), std::nullopt);  // not answered yet
+    auto wait = repaint->wait_time();
+    ASSERT_TRUE(wait);
+    EXPECT_LE(*wait, 2s);
     ASSERT_TRUE(pinged());
     auto outcome = a.ping_server();
     ASSERT_TRUE(outcome && *outcome);

@@ -30,6 +30,8 @@ void AppFixture::TearDown() {
         }
         std::this_thread::sleep_for(1ms);
     }
+    // The listing thread of the stick search reads this fixture's port list.
+    if (app && app->port_list) (void)app->port_list->recv_for(10s);
     app.reset();
     gui.reset();
 }
