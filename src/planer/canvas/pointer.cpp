@@ -161,10 +161,13 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 const bool start = drag.kind == Drag::Kind::WallStart;
                 const PlanPos anchor = start ? PlanPos{w.x2, w.y2} : PlanPos{w.x1, w.y1};
                 const PlanPos p = snapped(cmin, *in.pos, drag.index, anchor, in.shift);
-                model::Wall& e = walls.edit(drag.index);
-                (start ? e.x1 : e.x2) = p[0];
-                (start ? e.y1 : e.y2) = p[1];
-                drag_moved = true;
+                // Only a real change counts, so a press and release on an end keeps the undo stack.
+                if (p[0] != (start ? w.x1 : w.x2) || p[1] != (start ? w.y1 : w.y2)) {
+                    model::Wall& e = walls.edit(drag.index);
+                    (start ? e.x1 : e.x2) = p[0];
+                    (start ? e.y1 : e.y2) = p[1];
+                    drag_moved = true;
+                }
             }
             break;
         case Drag::Kind::WallMove:

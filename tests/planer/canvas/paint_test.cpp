@@ -30,10 +30,16 @@ protected:
             if (drawn[i].col == colour) return static_cast<int>(i);
         return -1;
     }
+    // The index of the last vertex of this colour, or -1.
+    int last(ImU32 colour) const {
+        for (std::size_t i = drawn.size(); i-- > 0;)
+            if (drawn[i].col == colour) return static_cast<int>(i);
+        return -1;
+    }
     std::size_t count(ImU32 colour) const {
         return static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [&](const ImDrawVert& v) { return v.col == colour; }));
     }
-    Headless gui{razad_basis::theme::ThemeMode::Dark};
+    Headless gui{razad_basis::theme::ThemeMode::Dark, {1200, 1000}};  // the whole canvas on screen
     std::vector<ImDrawVert> drawn;
 };
 
@@ -41,6 +47,7 @@ TEST_F(PaintTest, LayersInTheirOrder) {
     e().pick_filter = PickFilter::All;
     e().line_mode = 1;  // all lines
     const std::size_t w = wall(100, 700, 600, 700);
+    e().walls.edit(w).material = model::WallMaterial::Brick;  // a colour no other layer uses
     point(PointKind::Origin, 200, 200, "o");
     const std::size_t m = point(PointKind::Measurement, 600, 400, "m");
     e().points.edit(m).measurements.emplace_back().origin_id = "o";
@@ -58,8 +65,9 @@ TEST_F(PaintTest, LayersInTheirOrder) {
     const int bubble = first(IM_COL32(148, 163, 184, 255));
     const int diamond = first(IM_COL32(37, 99, 235, 255));
     const int note = first(IM_COL32(254, 243, 199, 255));
-    const int crop_cover = first(razad_basis::theme::visuals().extreme_bg);
-    const int zoom_label = first(IM_COL32(150, 150, 150, 255));
+    // The dark cover colour is the canvas background's too: the cover is its last use.
+    const int crop_cover = last(razad_basis::theme::visuals().extreme_bg);
+    const int zoom_label = last(IM_COL32(150, 150, 150, 255));  // the last layer
     for (int i : {background, sheet, highlight, wall_line, halo, bubble, diamond, note, crop_cover, zoom_label})
         ASSERT_GE(i, 0);
     EXPECT_LT(background, sheet);

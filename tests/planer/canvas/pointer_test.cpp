@@ -57,7 +57,7 @@ TEST_F(PointerTest, RubberBandAndCtrlClicks) {
     const std::size_t a = point(PointKind::Measurement, 100, 100);
     const std::size_t b = point(PointKind::Origin, 200, 150);
     const std::size_t w = wall(110, 120, 190, 120);
-    drag({90, 90}, {210, 160});
+    drag({60, 60}, {230, 180});  // starts clear of the point's hit radius
     EXPECT_EQ(e().selected.size(), 3u);
     EXPECT_EQ(e().selection, (Selection{Selection::Kind::Wall, w}));
 
@@ -234,14 +234,16 @@ TEST_F(PointerTest, IgnoreZonesDetectionAreaCropAndScale) {
     EXPECT_EQ(e().zones[0].y2, 0.3);
     EXPECT_EQ(e().zone_sel, 0u);
     EXPECT_TRUE(e().undo_stack.empty());
-    // Edges: the left one stops 0.005 before the right one; the bottom one at the plan edge.
-    drag({100, 200}, {400, 200});
-    EXPECT_NEAR(e().zones[0].x1, 0.295, 1e-9);
+    // Edges: the bottom one stops at the plan edge.
     drag({200, 300}, {200, 1300});
     EXPECT_NEAR(e().zones[0].y2, 1.0, 1e-9);
     // Inside moves the whole zone, within the plan.
-    drag({297, 600}, {-500, 600});
+    drag({200, 600}, {-500, 600});
     EXPECT_NEAR(e().zones[0].x1, 0.0, 1e-9);
+    EXPECT_NEAR(e().zones[0].x2, 0.2, 1e-9);
+    // The left edge stops 0.005 before the right one.
+    drag({0, 500}, {400, 500});
+    EXPECT_NEAR(e().zones[0].x1, 0.195, 1e-9);
     // The X of the selected zone removes it.
     const ImRect r = razad_planer::geometry::span(e().to_screen({0, 0}, e().zones[0].x1, e().zones[0].y1),
                                                  e().to_screen({0, 0}, e().zones[0].x2, e().zones[0].y2));
