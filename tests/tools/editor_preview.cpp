@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         ed.selection = razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0};
         if (canvas_scene) {
             ed.line_mode = 1;
+            ed.pick_filter = razad_planer::PickFilter::All;
             ed.selected = {razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0},
                            razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
             ed.selection = ed.selected.back();
