@@ -290,13 +290,7 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 const PlanPos e = snapped(cmin, *end, std::nullopt, start, in.shift);
                 if (dist(s, to_screen(cmin, e[0], e[1])) >= 6) {
                     push_undo();
-                    model::Wall w;
-                    w.id = razad_platform::new_uuid_v4();
-                    w.x1 = (*start)[0], w.y1 = (*start)[1], w.x2 = e[0], w.y2 = e[1];
-                    w.material = wall_tool_material;
-                    w.floor_id = current_floor;
-                    w.wall_type = wall_tool_type;
-                    walls.push_back(std::move(w));
+                    walls.push_back(new_wall(*start, e));
                     selection = Selection{Selection::Kind::Wall, walls.size() - 1};
                     mark_changed();
                 }

@@ -88,6 +88,16 @@ std::vector<PlanPos> FloorPlanEditor::circle_corners(ImVec2 cmin, ImVec2 centre,
     return out;
 }
 
+model::Wall FloorPlanEditor::new_wall(PlanPos a, PlanPos b) const {
+    model::Wall w;
+    w.id = razad_platform::new_uuid_v4();
+    w.x1 = a[0], w.y1 = a[1], w.x2 = b[0], w.y2 = b[1];
+    w.material = wall_tool_material;
+    w.floor_id = current_floor;
+    w.wall_type = wall_tool_type;
+    return w;
+}
+
 void FloorPlanEditor::add_shape(std::vector<PlanPos> corners) {
     if (corners.size() < 2) return;
     for (PlanPos& c : corners) c = clamp_to_visible(c);
@@ -97,14 +107,9 @@ void FloorPlanEditor::add_shape(std::vector<PlanPos> corners) {
     for (std::size_t o = 1; o <= corners.size(); ++o) {
         const PlanPos& a = corners[o - 1];
         const PlanPos& b = corners[o % corners.size()];
-        model::Wall w;
-        w.id = razad_platform::new_uuid_v4();
-        w.x1 = a[0], w.y1 = a[1], w.x2 = b[0], w.y2 = b[1];
-        w.material = wall_tool_material;
-        w.floor_id = current_floor;
+        model::Wall w = new_wall(a, b);
         w.group = group;
         w.filled = filled;
-        w.wall_type = wall_tool_type;
         walls.push_back(std::move(w));
     }
     selection = Selection{Selection::Kind::Wall, walls.size() - 1};

@@ -454,6 +454,8 @@ public:
 
     // --- Shapes made of walls (shapes.cpp) ---
     void add_shape(std::vector<PlanPos> corners);
+    // A new wall of the wall tool's type and material on the shown floor, with a fresh id.
+    model::Wall new_wall(PlanPos a, PlanPos b) const;
     // 24 corners of a circle (centre and radius in screen points) as plan positions.
     std::vector<PlanPos> circle_corners(ImVec2 canvas_min, ImVec2 centre, float radius) const;
     void polygon_click(ImVec2 canvas_min, ImVec2 click);
