@@ -3,13 +3,13 @@
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace razad_basis::image {
 
@@ -57,62 +57,61 @@ Result<RgbaImage> decode_png(std::string_view bytes, const Caps& caps) {
     return image;
 }
 
-struct PngSink {
-    std::string* out;
-    bool failed;
+// PNG writing: the rows get the "up" filter (plans are mostly white with thin lines) and are
+// deflated at the fastest level in horizontal bands on several threads; each band ends on a byte
+// boundary (sync flush), so the bands join into one zlib stream, as parallel gzip does.
+void put_be32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void png_chunk(std::string& out, const char* type, const char* data, std::size_t size) {
+    put_be32(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out.append(data, size);
+    put_be32(out, static_cast<std::uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(size + 4))));
+}
+
+struct Band {
+    std::string data;
+    uLong adler = 0;
+    std::uint64_t length = 0;  // filtered bytes
+    bool ok = false;
 };
 
-void png_sink_write(png_structp png, png_bytep data, png_size_t n) {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bool last, Band& band) {
     try {
-        sink->out->append(reinterpret_cast<const char*>(data), n);
+        const std::size_t stride = std::size_t{image.width} * 4;
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        std::vector<std::uint8_t> line(stride + 1);
+        band.data.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * (y1 - y0))) + 64);
+        z.next_out = reinterpret_cast<Bytef*>(band.data.data());
+        z.avail_out = static_cast<uInt>(band.data.size());
+        band.adler = adler32(0, nullptr, 0);
+        bool ok = true;
+        for (std::uint32_t y = y0; y < y1 && ok; ++y) {
+            const std::uint8_t* row = image.pixels.data() + y * stride;
+            line[0] = 2;  // up
+            if (y == 0)
+                std::memcpy(line.data() + 1, row, stride);
+            else
+                for (std::size_t i = 0; i < stride; ++i) line[i + 1] = static_cast<std::uint8_t>(row[i] - row[i - stride]);
+            band.adler = adler32(band.adler, line.data(), static_cast<uInt>(line.size()));
+            z.next_in = line.data();
+            z.avail_in = static_cast<uInt>(line.size());
+            const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            const int rc = deflate(&z, flush);
+            ok = z.avail_in == 0 && (rc == Z_OK || rc == Z_STREAM_END);
+        }
+        band.data.resize(z.total_out);
+        band.length = static_cast<std::uint64_t>(stride + 1) * (y1 - y0);
+        deflateEnd(&z);
+        band.ok = ok;
     } catch (...) {
-        sink->failed = true;
+        band.ok = false;
     }
-    if (sink->failed) png_error(png, "zu wenig Speicher");
-}
-
-void png_sink_flush(png_structp) {}
-
-void png_fail(png_structp png, png_const_charp text) {
-    auto* message = static_cast<char*>(png_get_error_ptr(png));
-    std::snprintf(message, 200, "%s", text ? text : "unbekannter Fehler");
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void png_warn(png_structp, png_const_charp) {}
-
-// Only plain values live in this frame, so the error jump skips no destructor.
-bool write_png_rows(const RgbaImage& image, PngSink* sink, char* message) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, png_fail, png_warn);
-    if (!png) {
-        std::snprintf(message, 200, "PNG-Kodierer nicht verfügbar");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(message, 200, "zu wenig Speicher");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
-    // Plans are mostly white with thin lines: the "up" filter and the fastest level keep them
-    // small and encode several times faster than the defaults.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    const std::size_t stride = std::size_t{image.width} * 4;
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.pixels.data() + y * stride));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 // --- JPEG -----------------------------------------------------------------------------------
@@ -125,6 +124,8 @@ struct TjHandle {
 };
 
 // `box`: decode at the smallest scale whose picture still covers the fit of the image into it.
+// Only halving scales (1/2, 1/4, 1/8) count: the decoder has fast inverse transforms for them,
+// while the others (7/8, 3/4, …) decode about twice as slowly as the full picture does.
 Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::optional<Size> box) {
     TjHandle tj;
     if (!tj.h) return unreadable(tjGetErrorStr2(nullptr));
@@ -142,7 +143,7 @@ Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::opt
         const tjscalingfactor* factors = tjGetScalingFactors(&count);
         for (int i = 0; factors && i < count; ++i) {
             const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
-            if (fw <= w && fh <= h && fw >= static_cast<int>(fit.width) && fh >= static_cast<int>(fit.height) &&
+            if (factors[i].num == 1 && fw >= static_cast<int>(fit.width) && fh >= static_cast<int>(fit.height) &&
                 fw < sw) {
                 sw = fw;
                 sh = fh;
@@ -152,7 +153,7 @@ Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::opt
     RgbaImage image = blank(static_cast<std::uint32_t>(sw), static_cast<std::uint32_t>(sh));
     // A warning (such as a truncated file) stops the decoder: a damaged plan is refused.
     if (tjDecompress2(tj.h, data, static_cast<unsigned long>(bytes.size()), image.pixels.data(), sw, sw * 4, sh,
-                      TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_FASTDCT) != 0)
+                      TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
         return unreadable(tjGetErrorStr2(tj.h));
     return image;
 }
@@ -190,11 +191,11 @@ Result<RgbaImage> decode_any(std::string_view bytes, const Caps& caps, std::opti
 // --- Resampling -----------------------------------------------------------------------------
 
 // For every target index along one axis: the first source index and the weights of the source
-// pixels it covers (the overlap of the intervals, normalised to a sum of 1).
+// pixels it covers (the overlap of the intervals), in 1/256 that add up to exactly 256.
 struct Taps {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t> offset;  // into `weight`, one more entry than targets
-    std::vector<float> weight;
+    std::vector<std::uint16_t> weight;
 };
 
 Taps taps(std::uint32_t src, std::uint32_t dst) {
@@ -202,26 +203,30 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
     t.first.resize(dst);
     t.offset.resize(dst + 1);
     const double scale = static_cast<double>(src) / dst;
+    std::vector<double> overlap;
     for (std::uint32_t i = 0; i < dst; ++i) {
         const double lo = i * scale, hi = std::min<double>(src, (i + 1) * scale);
-        auto a = static_cast<std::uint32_t>(lo);
-        a = std::min(a, src - 1);
+        const std::uint32_t a = std::min(static_cast<std::uint32_t>(lo), src - 1);
         t.first[i] = a;
         t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
-        const std::size_t begin = t.weight.size();
+        overlap.clear();
         double sum = 0;
-        for (std::uint32_t s = a; s < src && s < hi; ++s) {
-            const double overlap = std::min<double>(s + 1, hi) - std::max<double>(s, lo);
-            if (overlap <= 0 && s > a) break;
-            t.weight.push_back(static_cast<float>(std::max(overlap, 0.0)));
-            sum += std::max(overlap, 0.0);
+        for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s) {
+            const double o = std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo));
+            overlap.push_back(o);
+            sum += o;
         }
-        if (t.weight.size() == begin || sum <= 0) {
-            t.weight.resize(begin);
-            t.weight.push_back(1.0f);
-            sum = 1;
+        if (sum <= 0) overlap.assign(1, sum = 1.0);
+        int given = 0;
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < overlap.size(); ++k) {
+            const int w = static_cast<int>(std::lround(overlap[k] / sum * 256));
+            t.weight.push_back(static_cast<std::uint16_t>(w));
+            given += w;
+            if (overlap[k] > overlap[largest]) largest = k;
         }
-        for (std::size_t k = begin; k < t.weight.size(); ++k) t.weight[k] = static_cast<float>(t.weight[k] / sum);
+        auto& fix = t.weight[t.offset[i] + largest];
+        fix = static_cast<std::uint16_t>(fix + 256 - given);
     }
     t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
     return t;
@@ -262,25 +267,38 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     if (width == image.width && height == image.height) return image;
     const Taps tx = taps(image.width, width), ty = taps(image.height, height);
     const std::size_t src_stride = std::size_t{image.width} * 4;
-    std::vector<float> row(src_stride);
+    // 8-bit samples times weights of 1/256 that add up to 256 fit 16 bits: the loops work on
+    // whole rows of small integers, which the compiler vectorises.
+    std::vector<std::uint16_t> sums(src_stride);
+    std::vector<std::uint8_t> row(src_stride);
+    std::uint16_t* __restrict acc = sums.data();
+    std::uint8_t* __restrict mid = row.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         // Vertical: the weighted sum of the source rows this target row covers.
-        std::fill(row.begin(), row.end(), 0.0f);
+        std::fill(sums.begin(), sums.end(), std::uint16_t{128});
         for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
-            const float wy = ty.weight[k];
-            const std::uint8_t* src = image.pixels.data() + sy * src_stride;
-            for (std::size_t i = 0; i < src_stride; ++i) row[i] += src[i] * wy;
+            const std::uint16_t wy = ty.weight[k];
+            if (wy == 0) continue;
+            const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
+            for (std::size_t i = 0; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
         }
+        for (std::size_t i = 0; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
         // Horizontal: the weighted sum of the covered columns of that row.
-        std::uint8_t* dst = out.pixels.data() + std::size_t{y} * width * 4;
+        std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const float* src = row.data() + std::size_t{tx.first[x]} * 4;
-            for (std::uint32_t k = tx.offset[x]; k < tx.offset[x + 1]; ++k, src += 4) {
-                const float wx = tx.weight[k];
-                for (int c = 0; c < 4; ++c) acc[c] += src[c] * wx;
+            std::uint32_t r = 128, g = 128, b = 128, a = 128;
+            const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
+            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+                const std::uint32_t w = tx.weight[k];
+                r += p[0] * w;
+                g += p[1] * w;
+                b += p[2] * w;
+                a += p[3] * w;
             }
-            for (int c = 0; c < 4; ++c) dst[x * 4 + c] = static_cast<std::uint8_t>(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
+            dst[x * 4 + 0] = static_cast<std::uint8_t>(r >> 8);
+            dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
+            dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
+            dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
         }
     }
     return out;
@@ -296,11 +314,46 @@ Result<std::string> encode_png(const RgbaImage& image) {
     if (image.empty()) return fail("PNG nicht erstellbar: das Bild hat keine Pixel");
     if (image.pixels.size() < std::size_t{image.width} * image.height * 4)
         return fail("PNG nicht erstellbar: zu wenige Bilddaten");
-    std::string out;
-    out.reserve(image.pixels.size() / 8 + 1024);
-    PngSink sink{&out, false};
-    char message[200] = {};
-    if (!write_png_rows(image, &sink, message)) return fail(std::string("PNG nicht erstellbar: ") + message);
+    if (image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu) return fail("PNG nicht erstellbar: Bild zu gross");
+    // About 1.5 million pixels per band, at most one band per processor (and eight).
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const auto n = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(pixels / 1'500'000, 1, std::min<std::uint64_t>(cores, image.height)));
+    std::vector<Band> bands(n);
+    std::vector<std::thread> helpers;
+    auto first_row = [&](std::uint32_t k) { return static_cast<std::uint32_t>(std::uint64_t{image.height} * k / n); };
+    for (std::uint32_t k = 1; k < n; ++k) {
+        try {
+            helpers.emplace_back(deflate_band, std::cref(image), first_row(k), first_row(k + 1), k + 1 == n,
+                                 std::ref(bands[k]));
+        } catch (...) {
+            deflate_band(image, first_row(k), first_row(k + 1), k + 1 == n, bands[k]);
+        }
+    }
+    deflate_band(image, 0, first_row(1), n == 1, bands[0]);
+    for (std::thread& t : helpers) t.join();
+
+    std::string zdata("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    for (const Band& band : bands) {
+        if (!band.ok) return fail("PNG nicht erstellbar: Komprimierung fehlgeschlagen");
+        zdata += band.data;
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    }
+    put_be32(zdata, static_cast<std::uint32_t>(adler));
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    put_be32(ihdr, image.width);
+    put_be32(ihdr, image.height);
+    ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, not interlaced
+    out.reserve(zdata.size() + zdata.size() / (8u << 20) * 12 + 64);
+    png_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    constexpr std::size_t kChunk = std::size_t{8} << 20;
+    for (std::size_t at = 0; at < zdata.size(); at += kChunk)
+        png_chunk(out, "IDAT", zdata.data() + at, std::min(kChunk, zdata.size() - at));
+    png_chunk(out, "IEND", "", 0);
     return out;
 }
 

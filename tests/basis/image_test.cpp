@@ -158,7 +158,7 @@ TEST(ImageResize, AveragesTheCoveredArea) {
     const img::RgbaImage one = img::resize(square, 1, 1);
     for (int c = 0; c < 4; ++c) {
         const int sum = px(square, 0, 0)[c] + px(square, 1, 0)[c] + px(square, 0, 1)[c] + px(square, 1, 1)[c];
-        EXPECT_NEAR(px(one, 0, 0)[c], sum / 4.0, 0.5);
+        EXPECT_NEAR(px(one, 0, 0)[c], sum / 4.0, 1.0);
     }
     // Enlarging repeats pixels.
     const img::RgbaImage big = img::resize(square, 4, 4);

@@ -1,6 +1,11 @@
 #include "basis/texture.h"
 
+#include <GL/gl.h>
+
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "support/images.h"
 
@@ -73,4 +78,42 @@ TEST(Textures, WithoutAnInstalledUploaderAFakeServes) {
     tex::Texture t = tex::upload(razad_test::gradient(3, 3));
     EXPECT_TRUE(t);
     EXPECT_NE(t.id(), nullptr);
+}
+
+// With a display (under Xvfb): the OpenGL uploader stores the pixels as given, and a picture
+// larger than the context allows is stored at the largest size with its logical size kept.
+TEST(GlTextures, UploadKeepsThePixelsAndTheLogicalSize) {
+    if (!std::getenv("DISPLAY") || !glfwInit()) GTEST_SKIP() << "no display";
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "textures", nullptr, nullptr);
+    if (!window) {
+        glfwTerminate();
+        GTEST_SKIP() << "no OpenGL context";
+    }
+    glfwMakeContextCurrent(window);
+    {
+        auto gl = std::make_shared<tex::GlUploader>();
+        ASSERT_GE(gl->max_size(), 1024u);
+        tex::install(gl);
+        const auto picture = razad_test::gradient(33, 17);
+        tex::Texture t = tex::upload(picture);
+        ASSERT_TRUE(t);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t.id())));
+        std::vector<std::uint8_t> back(picture.pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+        EXPECT_EQ(back, picture.pixels);
+
+        const std::uint32_t side = gl->max_size() + 1;
+        tex::Texture wide = tex::upload(razad_test::gradient(side, 2));
+        ASSERT_TRUE(wide);
+        EXPECT_EQ(wide.width(), side);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(wide.id())));
+        GLint stored = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &stored);
+        EXPECT_EQ(static_cast<std::uint32_t>(stored), gl->max_size());
+        tex::install(nullptr);
+    }
+    glfwDestroyWindow(window);
+    glfwTerminate();
 }

@@ -207,8 +207,8 @@ pdfium::FPDF_FORMHANDLE Document::form() const { return file_ ? file_->form : nu
 namespace {
 
 // One page as RGBA, its longer side 3000 pixels; rendered straight into the image's buffer.
-Result<razad_basis::image::RgbaImage> render_page(const Bound& bound, const Document& doc, const Page& page,
-                                                  pdfium::FPDF_FORMHANDLE form, int number) {
+Result<razad_basis::image::RgbaImage> render_page(const Bound& bound, const Page& page, pdfium::FPDF_FORMHANDLE form,
+                                                  int number) {
     const auto& fn = bound.fn();
     const float w = fn.FPDF_GetPageWidthF(page.get()), h = fn.FPDF_GetPageHeightF(page.get());
     const std::string where = "Seite " + std::to_string(number);
@@ -231,7 +231,6 @@ Result<razad_basis::image::RgbaImage> render_page(const Bound& bound, const Docu
     const int stride = fn.FPDFBitmap_GetStride(bitmap);
     const bool own_buffer = fn.FPDFBitmap_GetBuffer(bitmap) == image.pixels.data();
     fn.FPDFBitmap_Destroy(bitmap);
-    (void)doc;
     if (!own_buffer || gw != bw || gh != bh || stride != bw * 4) return fail(where + ": ungültiges Bild");
     return image;
 }
@@ -254,7 +253,7 @@ Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
     for (int i = 0; i < count; ++i) {
         Page page(*bound, fn.FPDF_LoadPage(doc->get(), i));
         if (!page) break;
-        auto image = render_page(*bound, *doc, page, doc->form(), i + 1);
+        auto image = render_page(*bound, page, doc->form(), i + 1);
         if (!image) return std::move(image).take_error();
         auto png = razad_basis::image::encode_png(*image);
         if (!png) return std::move(png).take_error();

@@ -9,6 +9,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "support/api_server.h"
+#include "support/pdf_maker.h"
 #include "support/support.h"
 
 namespace http = veriroz_razad::http;
@@ -39,6 +40,8 @@ struct Job {
     std::size_t answer;
     const char* name;
     bool later = false;
+    // The failure the request gets whether the server is up or down (refused before sending).
+    const char* refused = nullptr;
 };
 template <class A>
 Job job(Request r, const char* name, bool later = false) {
@@ -110,8 +113,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
     jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
     jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
-    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages", true));
-    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors", true));
+    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
+    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
     jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
     jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
     jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
@@ -126,7 +129,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
     jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
     jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller", true));
+    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
+    jobs.back().refused = "Unsicherer Download-Link";  // a plain http address
     jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
     jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
     jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));
@@ -193,6 +197,10 @@ protected:
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    razad_test::PdfSpec plan;
+    plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
+    razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
+    razad_test::ScopedEnv local("LOCALAPPDATA", dir_.string());
     server_.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
     server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
     server_.add_project({{"id", "p-gone"}, {"name", "Weg"}});
@@ -216,7 +224,9 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
             ASSERT_TRUE(answer) << base << ": no answer to " << j.name;
             ASSERT_EQ(answer->v.index(), j.answer) << base << ": " << j.name;
             auto failure = failure_of(*answer);
-            if (j.later) {
+            if (j.refused) {
+                EXPECT_EQ(failure, j.refused) << j.name;
+            } else if (j.later) {
                 EXPECT_EQ(failure, kLater) << j.name;
             } else if (up) {
                 EXPECT_FALSE(failure) << j.name << ": " << *failure;

@@ -1,5 +1,7 @@
 #include "app/report/pdf_vector.h"
 
+#include "app/api/api.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -187,4 +189,49 @@ TEST_F(PdfVector, TheStrokeCapEndsReadingSilently) {
     auto page = read_page(pdf_page(content));
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->segs.size(), vec::kMaxStrokes + 10);
+}
+
+// The API worker's two local jobs answer with the pages and the vector content of the file.
+TEST_F(PdfVector, TheWorkerJobsAnswerWithPagesAndVectors) {
+    namespace api = veriroz_razad::api;
+    PdfSpec spec;
+    spec.pages = {pdf_page("0 0 m 100 100 l S", 842, 595), pdf_page("10 10 m 90 10 l S")};
+    const std::string path = pdf("plan.pdf", spec);
+    api::ApiWorker worker = api::ApiWorker::spawn();
+    worker.send(api::Request::RenderPdfPages{path});
+    worker.send(api::Request::ReadPdfVectors{"f-eg", path, 2});
+    worker.send(api::Request::ReadPdfVectors{"f-og", path, 0});
+
+    auto pages = worker.responses.recv_for(std::chrono::seconds(60));
+    ASSERT_TRUE(pages);
+    auto& rendered = std::get<api::Response::PdfPages>(pages->v).result;
+    ASSERT_TRUE(rendered) << rendered.error();
+    ASSERT_EQ(rendered->size(), 2u);
+    EXPECT_EQ((*rendered)[0].thumb.width, 1200u);
+    EXPECT_EQ((*rendered)[1].number, 2u);
+
+    auto vectors = worker.responses.recv_for(std::chrono::seconds(60));
+    ASSERT_TRUE(vectors);
+    auto& read = std::get<api::Response::PdfVectors>(vectors->v);
+    EXPECT_EQ(read.floor_id, "f-eg");
+    ASSERT_TRUE(read.result) << read.result.error();
+    const VecPage& page = std::get<0>(*read.result);
+    ASSERT_EQ(page.segs.size(), 1u);
+    expect_point(page.segs[0].b, 90, 832);
+
+    auto refused = worker.responses.recv_for(std::chrono::seconds(60));
+    ASSERT_TRUE(refused);
+    auto& none = std::get<api::Response::PdfVectors>(refused->v);
+    EXPECT_EQ(none.floor_id, "f-og");
+    ASSERT_FALSE(none.result);
+    EXPECT_EQ(none.result.error(), "Das PDF hat 2 Seiten, Seite 0 gibt es nicht.");
+}
+
+TEST_F(PdfVector, APathOfMoreThanAMillionSegmentsIsRefused) {
+    std::string content = "0 0 m";
+    content.reserve(vec::kMaxPathSegments * 7);
+    for (std::size_t i = 0; i < vec::kMaxPathSegments; ++i) content += i % 2 ? " 1 1 l" : " 2 2 l";
+    auto page = read_page(pdf_page(content + " S"));
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error(), "PDF-Seite zu komplex: ein Pfad hat mehr als 1 Million Segmente");
 }
