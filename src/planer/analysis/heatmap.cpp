@@ -216,7 +216,8 @@ Grid engine_plain(std::span<const EngineSource> sources, std::span<const WallSeg
 constexpr double kNegligibleDb = 60;
 
 Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> walls, std::size_t cols,
-            std::size_t rows, double aspect, std::size_t max_reflectors) {
+            std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
+    auto stopped = [&] { return stop && stop(); };
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count) return {};
     Grid out(*count);
@@ -231,6 +232,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<double> best(n, kLowest);
     std::vector<double> diff;
     for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (stopped()) return {};
         const EngineSource& s = sources[k];
         diff.assign(rows * (cols + 1), 0.0);
         for (const WallSeg& w : walls) {
@@ -272,6 +274,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             need[i] = nd;
         }
         for (std::size_t w : refl) {
+            if (stopped()) return {};
             const WallSeg& m = walls[w];
             // The mirror source, in plan fractions.
             const double sys = s.at.y * aspect, w1y = m.y1 * aspect;
@@ -445,11 +448,11 @@ double level(const Source& source, const PathModel& model, double x, double y, s
 }
 
 Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> walls, std::size_t cols,
-              std::size_t rows, double aspect, std::size_t max_reflectors) {
+              std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
     std::vector<EngineSource> in;
     in.reserve(sources.size());
     for (const auto& [s, m] : sources) in.push_back({s, m, nullptr});
-    return engine(in, walls, cols, rows, aspect, max_reflectors);
+    return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
 }
 
 // --- Fitting ---
@@ -554,7 +557,7 @@ Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std
 }
 
 Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg> walls, std::size_t cols,
-                   std::size_t rows, double aspect, double radius, std::size_t max_reflectors) {
+                   std::size_t rows, double aspect, double radius, std::size_t max_reflectors, const Stop& stop) {
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count) return {};
     if (origins.empty() || *count == 0) return Grid(*count);
@@ -573,7 +576,7 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
                 offsets[o][r * cols + c] = correction(res, g.x(c), g.y(r), aspect, w0);
         in.push_back({origins[o].source, origins[o].model, &offsets[o]});
     }
-    return engine(in, walls, cols, rows, aspect, max_reflectors);
+    return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
 }
 
 bool in_rect(double x, double y, double x1, double y1, double x2, double y2) {

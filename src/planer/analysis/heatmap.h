@@ -47,6 +47,10 @@ struct PathModel {
 
 using SourceModel = std::pair<Source, PathModel>;
 
+// Asked now and then during a long grid computation; true ends it early with an empty grid (the
+// result is no longer wanted).
+using Stop = std::function<bool()>;
+
 // cols × rows cells, row-major; cell (c, r) stands for ((c + 0.5) / cols, (r + 0.5) / rows).
 using Grid = std::vector<std::optional<float>>;
 
@@ -110,7 +114,7 @@ double level(const Source& source, const PathModel& model, double x, double y, s
 // The coverage grid of the sources: per cell the best level, limited to −100..−45 dBm. Empty cells
 // without sources; an empty grid for 0 columns or rows.
 Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> walls, std::size_t cols,
-              std::size_t rows, double aspect, std::size_t max_reflectors);
+              std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop = {});
 
 // --- Fitting to measurements ---
 
@@ -126,7 +130,7 @@ std::vector<OriginData> origin_data(std::span<const Source> sources, std::span<c
                                     std::span<const WallSeg> walls, double aspect, std::optional<std::size_t> only);
 // The model corrected near the samples by their residuals, weighted by inverse squared distance.
 Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg> walls, std::size_t cols,
-                   std::size_t rows, double aspect, double radius, std::size_t max_reflectors);
+                   std::size_t rows, double aspect, double radius, std::size_t max_reflectors, const Stop& stop = {});
 using ModelFn = std::function<double(const Source&, const PathModel&, double x, double y)>;
 Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
                       double radius, const ModelFn& model);

@@ -33,6 +33,7 @@ void canvas(FloorPlanEditor& ed, ImVec2 min, ImVec2 max, bool /*editable*/) {
         ed.pan.y += (size.y - ed.last_canvas_size->y) / 2;
     }
     ed.last_canvas_size = size;
+    ed.update_analysis();
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const bool dark = theme::visuals().dark_mode;
@@ -42,12 +43,20 @@ void canvas(FloorPlanEditor& ed, ImVec2 min, ImVec2 max, bool /*editable*/) {
     painter->PushClipRect(min, max, true);
     if (ed.plan_texture) {
         auto mono = ed.mono_textures.find(ed.current_floor);
-        ImTextureID id = ed.mono_plan && mono != ed.mono_textures.end() ? mono->second.id() : ed.plan_texture.id();
+        const bool mono_wanted = ed.mono_plan || (ed.analysis && ed.analysis->texture);
+        ImTextureID id = mono_wanted && mono != ed.mono_textures.end() ? mono->second.id() : ed.plan_texture.id();
         painter->AddImage(id, a, b);
     } else {
         painter->AddRectFilled(a, b, IM_COL32_WHITE);
         painter->AddRect(a, b, IM_COL32(148, 163, 184, 255));
     }
+    // The coverage analysis: heat picture and iso lines.
+    if (ed.analysis && ed.analysis->texture) painter->AddImage(ed.analysis->texture.id(), a, b);
+    if (ed.analysis)
+        for (const auto& iso : ed.analysis->iso_lines)
+            for (const auto& s : iso.segments)
+                painter->AddLine({a.x + s[0][0] * (b.x - a.x), a.y + s[0][1] * (b.y - a.y)},
+                                 {a.x + s[1][0] * (b.x - a.x), a.y + s[1][1] * (b.y - a.y)}, IM_COL32(51, 58, 69, 200));
     painter->PopClipRect();
 
     // The state of the plan image.

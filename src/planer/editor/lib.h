@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "basis/image.h"
+#include "planer/analysis/analysis.h"
 #include "basis/settings.h"
 #include "basis/texture.h"
 #include "planer/editor/align.h"
@@ -31,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/model.h"
+#include "shared/model_share.h"
 #include "shared/walltype.h"
 
 namespace razad_planer {
@@ -345,6 +347,24 @@ public:
     void pdf_dialog();
     void delete_floor_window();
     void central_panel(ImRect panel, bool editable, bool versions_flag);
+    // --- Coverage analysis (planer/analysis) ---
+    // Keeps the analysis of the shown floor up to date; the canvas calls it once per frame.
+    void update_analysis();
+    // The measured slope of the shown floor for the server, once per change.
+    std::optional<model::SlopeReport> take_slope_report();
+    // Origins of the floors one and two places away, 15 dB weaker per ceiling.
+    std::vector<heatmap::SourceModel> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
+    // The "Experimentell" section of the view options.
+    void experimental_section(ImU32 heading);
+    // The legend box over the canvas.
+    void scale_box(ImRect canvas);
+    // Ignore zones and detection areas on the canvas.
+    std::vector<std::size_t> zone_order() const;
+    std::optional<std::pair<std::size_t, std::uint8_t>> zone_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
+    void remove_zone_at(ImVec2 canvas_min, ImVec2 pos);
+    std::optional<ImRect> detect_rect(ImVec2 canvas_min) const;
+    void remove_detect_at(ImVec2 canvas_min, ImVec2 pos);
+
     // A box of the view options in a corner of the canvas (number 0, 2 or 3).
     void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
 
@@ -441,6 +461,21 @@ public:
     bool server_backed = false;
     std::optional<std::string> receiver_name;
     std::optional<std::string> user_name;
+
+    // --- Coverage analysis ---
+    razad_basis::settings::Experimental experimental;
+    // Set when the section changed `experimental`; the application saves it and clears the flag.
+    bool experimental_changed = false;
+    // The heat-map choice (heatmap, simulation, floors3d) kept while the heat map is off; 2 first: none.
+    std::array<std::uint8_t, 3> heat_choice{2, 0, 0};
+    // The server's default slope in dB per metre, once it has answered.
+    std::optional<double> slope_default;
+    // The last slope report: floor, 100 × dB per metre rounded, sample count.
+    std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
+    std::optional<::razad_planer::analysis::Analysis> analysis;
+    std::optional<std::size_t> selected_hint;
+    // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
+    std::function<void()> wake;
 
     // --- Wall types ---
     std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();
