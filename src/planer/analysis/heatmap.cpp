@@ -84,11 +84,11 @@ struct Interval {
 
 // The shadow of segment (p1, p2) seen from apex (ax, ay): the points B for which the path apex–B
 // strictly crosses the segment. For each row in [r0, r1) its column range is found from the three
-// half-planes, then the end cells are checked with `exact(c, r)`; the range is added with `value`
-// into `diff` (rows from r0, cols + 1 entries each).
-template <class Exact>
-void add_shadow(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y, double value,
-                std::size_t r0, std::size_t r1, std::vector<double>& diff, Exact&& exact) {
+// half-planes, then the end cells are checked with `exact(c, r)`; `emit(r, lo, hi)` receives every
+// non-empty range (inclusive).
+template <class Exact, class Emit>
+void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y,
+                  std::size_t r0, std::size_t r1, Exact&& exact, Emit&& emit) {
     const double ex = p2x - p1x, ey = p2y - p1y;
     const double ca = cross(ex, ey, ax - p1x, ay - p1y);
     const double d = cross(p1x - ax, p1y - ay, p2x - ax, p2y - ay);
@@ -110,30 +110,82 @@ void add_shadow(const Lattice& g, double ax, double ay, double p1x, double p1y, 
         hi = std::min(hi, last);
         while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
         while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
-        if (lo > hi) continue;
-        double* row = diff.data() + (r - r0) * (g.cols + 1);
-        row[lo] += value;
-        row[hi + 1] -= value;
+        if (lo <= hi) emit(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
     }
 }
 
-// Turns the difference arrays of rows [r0, r1) into per-cell sums, in place (cols entries per row).
-void integrate(const Lattice& g, std::size_t r0, std::size_t r1, std::vector<double>& diff) {
-    for (std::size_t r = r0; r < r1; ++r) {
-        double* row = diff.data() + (r - r0) * (g.cols + 1);
+// A block of cells: rows [r0, r1), columns [c0, c1); its difference arrays hold c1 − c0 + 1
+// entries per row.
+struct Window {
+    std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    std::size_t stride() const { return c1 - c0 + 1; }
+    std::size_t size() const { return (r1 - r0) * stride(); }
+    std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
+};
+
+// Adds the shadow with `value` into the difference arrays `diff` of the window.
+template <class Exact>
+void add_shadow(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y, double value,
+                const Window& win, std::vector<double>& diff, Exact&& exact) {
+    shadow_spans(g, ax, ay, p1x, p1y, p2x, p2y, win.r0, win.r1, exact,
+                 [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                     lo = std::max(lo, win.c0);
+                     hi = std::min(hi, win.c1 - 1);
+                     if (lo > hi) return;
+                     diff[win.at(r, lo)] += value;
+                     diff[win.at(r, hi + 1)] -= value;
+                 });
+}
+
+// Turns the difference arrays of the window into per-cell sums, in place.
+void integrate(const Window& win, std::vector<double>& diff) {
+    for (std::size_t r = win.r0; r < win.r1; ++r) {
+        double* row = diff.data() + win.at(r, win.c0);
         double run = 0;
-        for (std::size_t c = 0; c < g.cols; ++c) row[c] = run += row[c];
+        for (std::size_t c = 0; c + 1 < win.stride(); ++c) row[c] = run += row[c];
     }
+}
+
+// The axis-parallel bounds of a set of points, widened by a hair so that rounding at a bound
+// cannot drop a wall that touches it.
+struct Box {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    void add(double x, double y) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    Box padded() const {
+        constexpr double e = 1e-9;
+        return {x0 - e, y0 - e, x1 + e, y1 + e};
+    }
+    bool meets(const Box& o) const { return !(o.x1 < x0 || o.x0 > x1 || o.y1 < y0 || o.y0 > y1); }
+};
+
+Box box_of(const WallSeg& w) {
+    Box b;
+    b.add(w.x1, w.y1);
+    b.add(w.x2, w.y2);
+    return b;
+}
+
+// The walls with a loss other than `skip` whose bounds meet `area`, in list order: a path that
+// stays inside `area` can cross no other wall.
+void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t skip,
+              std::vector<std::size_t>& out) {
+    out.clear();
+    const Box a = area.padded();
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (j != skip && walls[j].loss_db != 0 && a.meets(boxes[j])) out.push_back(j);
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
 class EdgeLoss {
 public:
-    EdgeLoss(double sx, double sy, std::span<const WallSeg> walls, std::size_t w) {
+    // `others`: the walls the path can cross (never the reflecting wall `w` itself).
+    EdgeLoss(double sx, double sy, std::span<const WallSeg> walls, std::size_t w, std::span<const std::size_t> others) {
         const WallSeg& m = walls[w];
         const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
-        for (std::size_t j = 0; j < walls.size(); ++j) {
-            if (j == w || walls[j].loss_db == 0) continue;
+        for (std::size_t j : others) {
             const WallSeg& o = walls[j];
             const double ex = o.x2 - o.x1, ey = o.y2 - o.y1;
             const double ca = cross(ex, ey, sx - o.x1, sy - o.y1);
@@ -234,45 +286,50 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     for (std::size_t k = 0; k < sources.size(); ++k) {
         if (stopped()) return {};
         const EngineSource& s = sources[k];
-        diff.assign(rows * (cols + 1), 0.0);
+        const Window all{0, rows, 0, cols};
+        diff.assign(all.size(), 0.0);
         for (const WallSeg& w : walls) {
             if (w.loss_db == 0) continue;
-            add_shadow(g, s.at.x, s.at.y, w.x1, w.y1, w.x2, w.y2, w.loss_db, 0, rows, diff,
+            add_shadow(g, s.at.x, s.at.y, w.x1, w.y1, w.x2, w.y2, w.loss_db, all, diff,
                        [&](std::size_t c, std::size_t r) { return crosses(s.at.x, s.at.y, g.x(c), g.y(r), w); });
         }
-        integrate(g, 0, rows, diff);
+        integrate(all, diff);
         std::vector<double>& d = direct[k];
         d.resize(n);
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < cols; ++c) {
                 const std::size_t i = r * cols + c;
                 d[i] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
-                       diff[r * (cols + 1) + c];
+                       diff[all.at(r, c)];
                 const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
                 if (v > best[i]) best[i] = v;
             }
     }
 
+    // The level a reflection of the current source must exceed to change a cell's result; NaN
+    // until a reflection reaches the cell.
     std::vector<double> need(n), rbest(n);
     std::vector<std::size_t> cand;
     std::vector<double> cand_ub;
-    std::vector<double> wedge;
+    std::vector<Box> boxes;
+    boxes.reserve(walls.size());
+    for (const WallSeg& w : walls) boxes.push_back(box_of(w));
+    std::vector<std::size_t> near;
     for (std::size_t k = 0; k < sources.size() && !refl.empty(); ++k) {
         const EngineSource& s = sources[k];
         const std::vector<double>& d = direct[k];
-        // The level a reflection must exceed to change the cell's result.
-        for (std::size_t i = 0; i < n; ++i) {
-            rbest[i] = kLowest;
+        std::fill(need.begin(), need.end(), std::numeric_limits<double>::quiet_NaN());
+        std::fill(rbest.begin(), rbest.end(), kLowest);
+        auto need_at = [&](std::size_t i) {
+            double& nd = need[i];
+            if (!std::isnan(nd)) return nd;
             const double floor_v = std::max(best[i], -100.0);
-            if (floor_v >= -45) {
-                need[i] = kInf;
-                continue;
-            }
+            if (floor_v >= -45) return nd = kInf;
             const double x = floor_v - (s.offset ? (*s.offset)[i] : 0.0) - d[i];
-            double nd = d[i] - kNegligibleDb;
+            nd = d[i] - kNegligibleDb;
             if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
-            need[i] = nd;
-        }
+            return nd;
+        };
         for (std::size_t w : refl) {
             if (stopped()) return {};
             const WallSeg& m = walls[w];
@@ -283,38 +340,53 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             const double t = ((s.at.x - m.x1) * dx + (sys - w1y) * dy) / dd;
             const double mx = 2 * (m.x1 + t * dx) - s.at.x, my = 2 * (w1y + t * dy) - sys;
             const double mxu = mx, myu = my / aspect;
-            // Candidate cells: inside the wedge from the mirror source through the wall, on the source's side.
-            EdgeLoss edge(s.at.x, s.at.y, walls, w);
+            // Candidate cells: inside the wedge from the mirror source through the wall, on the
+            // source's side, where the reflection can still beat the cell's result. The first
+            // leg's loss is looked up only where the unobstructed path could win.
             cand.clear();
             cand_ub.clear();
-            std::size_t rmin = rows, rmax = 0;
-            wedge.assign(rows * (cols + 1), 0.0);
+            std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
+            std::optional<EdgeLoss> edge;
             auto exact_bounce = [&](std::size_t c, std::size_t r) {
                 return bounce(s.at.x, s.at.y, g.x(c), g.y(r), m, aspect).has_value();
             };
-            add_shadow(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, 1.0, 0, rows, wedge, exact_bounce);
             // The shadow's ends are checked against the open wedge; the closed wedge adds at most
             // the boundary cells, which the exact check admits below.
-            integrate(g, 0, rows, wedge);
-            for (std::size_t r = 0; r < rows; ++r) {
-                const double py = g.y(r) * aspect;
-                const double* row = wedge.data() + r * (cols + 1);
-                for (std::size_t c = 0; c < cols; ++c) {
-                    if (!(row[c] > 0.5)) continue;
-                    const std::size_t i = r * cols + c;
-                    const double rx = g.x(c) - mx, ry = py - my;
-                    const double wv = dy * rx - dx * ry;
-                    const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
-                    const double len = std::sqrt(rx * rx + ry * ry);
-                    const double ub = s.model.l0 - s.model.slope * len - m.reflect_db - edge.at(sp);
-                    if (!(ub > std::max(rbest[i], need[i]))) continue;
-                    cand.push_back(i);
-                    cand_ub.push_back(ub);
-                    rmin = std::min(rmin, r);
-                    rmax = std::max(rmax, r);
-                }
-            }
+            shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, 0, rows, exact_bounce,
+                         [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                             const double py = g.y(r) * aspect;
+                             for (std::size_t c = lo; c <= hi; ++c) {
+                                 const std::size_t i = r * cols + c;
+                                 const double rx = g.x(c) - mx, ry = py - my;
+                                 const double len = std::sqrt(rx * rx + ry * ry);
+                                 const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
+                                 if (!(open > rbest[i]) || !(open > need_at(i))) continue;
+                                 if (!edge) {
+                                     Box area;
+                                     area.add(s.at.x, s.at.y);
+                                     area.add(m.x1, m.y1);
+                                     area.add(m.x2, m.y2);
+                                     walls_in(area, boxes, walls, w, near);
+                                     edge.emplace(s.at.x, s.at.y, walls, w, near);
+                                 }
+                                 const double wv = dy * rx - dx * ry;
+                                 const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
+                                 const double ub = open - edge->at(sp);
+                                 if (!(ub > std::max(rbest[i], need[i]))) continue;
+                                 cand.push_back(i);
+                                 cand_ub.push_back(ub);
+                                 rmin = std::min(rmin, r);
+                                 rmax = std::max(rmax, r);
+                                 cmin = std::min(cmin, c);
+                                 cmax = std::max(cmax, c);
+                             }
+                         });
             if (cand.empty()) continue;
+            // The second leg runs from the wall to a candidate: it stays inside their bounds.
+            Box area = box_of(m);
+            area.add(g.x(cmin), g.y(rmin));
+            area.add(g.x(cmax), g.y(rmax));
+            walls_in(area, boxes, walls, w, near);
             const std::size_t span_rows = rmax - rmin + 1;
             if (cand.size() <= 4 * span_rows) {
                 // Few candidates: the second leg wall by wall, stopping once it cannot win.
@@ -325,8 +397,10 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     if (!b) continue;
                     const double limit = cand_ub[q] - std::max(rbest[i], need[i]);
                     double loss = 0;
-                    for (std::size_t j = 0; j < walls.size() && loss < limit; ++j)
-                        if (j != w && crosses(b->qx, b->qy, px, py, walls[j])) loss += walls[j].loss_db;
+                    for (std::size_t j : near) {
+                        if (!(loss < limit)) break;
+                        if (crosses(b->qx, b->qy, px, py, walls[j])) loss += walls[j].loss_db;
+                    }
                     if (loss >= limit) continue;
                     const double v = cand_ub[q] - loss;
                     if (v > rbest[i]) rbest[i] = v;
@@ -336,10 +410,10 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             // Many candidates: the second leg's loss of all rows at once, as shadows seen from the
             // mirror source of the walls' parts on the source's side of the reflecting wall.
             const double side = cross(dx, dy, s.at.x - m.x1, sys - w1y) > 0 ? 1 : -1;
-            diff.assign(span_rows * (cols + 1), 0.0);
-            for (std::size_t j = 0; j < walls.size(); ++j) {
+            const Window win{rmin, rmax + 1, cmin, cmax + 1};
+            diff.assign(win.size(), 0.0);
+            for (std::size_t j : near) {
                 const WallSeg& o = walls[j];
-                if (j == w || o.loss_db == 0) continue;
                 double ax = o.x1, ay = o.y1, bx = o.x2, by = o.y2;
                 const double sa = side * cross(dx, dy, ax - m.x1, ay * aspect - w1y);
                 const double sb = side * cross(dx, dy, bx - m.x1, by * aspect - w1y);
@@ -350,16 +424,16 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     if (sa < 0) ax = ix, ay = iy;
                     else bx = ix, by = iy;
                 }
-                add_shadow(g, mxu, myu, ax, ay, bx, by, o.loss_db, rmin, rmax + 1, diff,
+                add_shadow(g, mxu, myu, ax, ay, bx, by, o.loss_db, win, diff,
                            [&](std::size_t c, std::size_t r) {
                                const std::optional<Bounce> b = bounce(s.at.x, s.at.y, g.x(c), g.y(r), m, aspect);
                                return b && crosses(b->qx, b->qy, g.x(c), g.y(r), o);
                            });
             }
-            integrate(g, rmin, rmax + 1, diff);
+            integrate(win, diff);
             for (std::size_t q = 0; q < cand.size(); ++q) {
                 const std::size_t i = cand[q];
-                const double v = cand_ub[q] - diff[(i / cols - rmin) * (cols + 1) + i % cols];
+                const double v = cand_ub[q] - diff[win.at(i / cols, i % cols)];
                 if (v > rbest[i]) rbest[i] = v;
             }
         }
