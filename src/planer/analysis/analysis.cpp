@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "basis/widgets.h"
@@ -52,48 +53,53 @@ Refinement heat_image(heatmap::Grid grid, std::size_t rows, std::span<const mode
     out.rows = rows;
     if (grid.size() < kCols * rows) grid.assign(kCols * rows, std::nullopt);
     heatmap::mask_zones(grid, kCols, rows, zones);
-    // Two passes of a 3 × 3 mean over the present cells.
-    heatmap::Grid smooth = grid;
+    // Two passes of a 3 × 3 mean over the present cells, on plain values (NaN: no value).
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> smooth(kCols * rows), src(kCols * rows);
+    for (std::size_t i = 0; i < smooth.size(); ++i) smooth[i] = grid[i].value_or(kNone);
     for (int pass = 0; pass < 2; ++pass) {
-        const heatmap::Grid src = smooth;
+        src.swap(smooth);
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < kCols; ++c) {
-                if (!src[r * kCols + c]) continue;
+                float& cell = smooth[r * kCols + c];
+                cell = src[r * kCols + c];
+                if (std::isnan(cell)) continue;
                 float sum = 0, n = 0;
                 for (std::size_t rr = r > 0 ? r - 1 : 0; rr <= std::min(r + 1, rows - 1); ++rr)
                     for (std::size_t cc = c > 0 ? c - 1 : 0; cc <= std::min(c + 1, kCols - 1); ++cc)
-                        if (const std::optional<float>& v = src[rr * kCols + cc]) sum += *v, n += 1;
-                smooth[r * kCols + c] = sum / n;
+                        if (const float v = src[rr * kCols + cc]; !std::isnan(v)) sum += v, n += 1;
+                cell = sum / n;
             }
     }
     // Three times finer: bilinear where the nearest cell and its four neighbours are present.
     const std::size_t W = kCols * 3, H = rows * 3;
-    heatmap::Grid up(W * H);
+    std::vector<float> up(W * H, kNone);
     const float cmax = static_cast<float>(kCols - 1), rmax = static_cast<float>(rows - 1);
     for (std::size_t Y = 0; Y < H; ++Y) {
         const float sy = std::clamp((static_cast<float>(Y) + 0.5f) / 3 - 0.5f, 0.0f, rmax);
         const std::size_t r0 = static_cast<std::size_t>(std::floor(sy)), r1 = std::min(r0 + 1, rows - 1);
         const float fy = sy - std::floor(sy);
+        const float* near_row = smooth.data() + std::min(Y / 3, rows - 1) * kCols;
         for (std::size_t X = 0; X < W; ++X) {
-            const std::optional<float>& near = smooth[std::min(Y / 3, rows - 1) * kCols + X / 3];
-            if (!near) continue;
+            const float near = near_row[X / 3];
+            if (std::isnan(near)) continue;
             const float sx = std::clamp((static_cast<float>(X) + 0.5f) / 3 - 0.5f, 0.0f, cmax);
             const std::size_t c0 = static_cast<std::size_t>(std::floor(sx)), c1 = std::min(c0 + 1, kCols - 1);
             const float fx = sx - std::floor(sx);
-            const std::optional<float>&a = smooth[r0 * kCols + c0], &b = smooth[r0 * kCols + c1],
-                                       &c = smooth[r1 * kCols + c0], &d = smooth[r1 * kCols + c1];
-            if (a && b && c && d) {
-                const float top = *a + (*b - *a) * fx, bottom = *c + (*d - *c) * fx;
-                up[Y * W + X] = top + (bottom - top) * fy;
-            } else {
-                up[Y * W + X] = *near;
+            const float a = smooth[r0 * kCols + c0], b = smooth[r0 * kCols + c1], c = smooth[r1 * kCols + c0],
+                        d = smooth[r1 * kCols + c1];
+            if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d)) {
+                up[Y * W + X] = near;
+                continue;
             }
+            const float top = a + (b - a) * fx, bottom = c + (d - c) * fx;
+            up[Y * W + X] = top + (bottom - top) * fy;
         }
     }
     out.picture.width = static_cast<std::uint32_t>(W);
     out.picture.height = static_cast<std::uint32_t>(H);
-    out.picture.pixels = heatmap::contour_rgba(up, W, H, threshold, 120, false);
-    out.iso_lines = heatmap::contour_lines(up, W, H);
+    out.picture.pixels = heatmap::contour_rgba(std::span<const float>(up), W, H, threshold, 120, false);
+    out.iso_lines = heatmap::contour_lines(std::span<const float>(up), W, H);
     out.grid = std::move(grid);
     return out;
 }

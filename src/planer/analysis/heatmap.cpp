@@ -677,72 +677,96 @@ void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const 
 
 // --- Colouring, iso lines, hints ---
 
+std::vector<float> plain_values(const Grid& grid) {
+    std::vector<float> out(grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) out[i] = grid[i].value_or(std::numeric_limits<float>::quiet_NaN());
+    return out;
+}
+
 std::vector<std::uint8_t> contour_rgba(const Grid& grid, std::size_t cols, std::size_t rows, std::int32_t threshold,
                                        std::uint8_t alpha, bool lines) {
+    return contour_rgba(std::span<const float>(plain_values(grid)), cols, rows, threshold, alpha, lines);
+}
+
+std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t cols, std::size_t rows,
+                                       std::int32_t threshold, std::uint8_t alpha, bool lines) {
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count) return {};
     std::vector<std::uint8_t> out(*count * 4, 0);
     if (grid.size() < *count) return out;
+    static constexpr std::array<double, 3> kLine{51, 58, 69};
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const std::size_t i = r * cols + c;
-            if (!grid[i]) continue;
-            const double v = *grid[i];
+            if (std::isnan(grid[i])) continue;
+            const double v = grid[i];
             const std::array<double, 3> base = scale_rgb(v, threshold);
-            double p = 0;
-            if (lines) {
-                auto at = [&](std::size_t cc, std::size_t rr) { return grid[rr * cols + cc]; };
-                auto gradient = [&](std::optional<float> a, std::optional<float> b) {
-                    if (a && b) return (static_cast<double>(*b) - *a) * 0.5;
-                    if (a) return v - *a;
-                    if (b) return static_cast<double>(*b) - v;
-                    return 0.0;
-                };
-                const double gx = gradient(c > 0 ? at(c - 1, r) : std::nullopt, c + 1 < cols ? at(c + 1, r) : std::nullopt);
-                const double gy = gradient(r > 0 ? at(c, r - 1) : std::nullopt, r + 1 < rows ? at(c, r + 1) : std::nullopt);
-                const double gr = std::sqrt(gx * gx + gy * gy);
-                if (gr > 1e-4) {
-                    double dist = kInf;
-                    for (float l : kIsoLevels) dist = std::min(dist, std::fabs(v - l));
-                    p = std::clamp(1.2 - dist / gr, 0.0, 1.0);
-                }
+            std::uint8_t* px = out.data() + i * 4;
+            if (!lines) {
+                // The plain colour: the scale's channels are whole numbers already.
+                for (std::size_t ch = 0; ch < 3; ++ch) px[ch] = static_cast<std::uint8_t>(base[ch]);
+                px[3] = alpha;
+                continue;
             }
-            static constexpr std::array<double, 3> kLine{51, 58, 69};
+            double p = 0;
+            auto at = [&](std::size_t cc, std::size_t rr) { return grid[rr * cols + cc]; };
+            constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+            auto gradient = [&](float a, float b) {
+                const bool ha = !std::isnan(a), hb = !std::isnan(b);
+                if (ha && hb) return (static_cast<double>(b) - a) * 0.5;
+                if (ha) return v - a;
+                if (hb) return static_cast<double>(b) - v;
+                return 0.0;
+            };
+            const double gx = gradient(c > 0 ? at(c - 1, r) : kNone, c + 1 < cols ? at(c + 1, r) : kNone);
+            const double gy = gradient(r > 0 ? at(c, r - 1) : kNone, r + 1 < rows ? at(c, r + 1) : kNone);
+            const double gr = std::sqrt(gx * gx + gy * gy);
+            if (gr > 1e-4) {
+                double dist = kInf;
+                for (float l : kIsoLevels) dist = std::min(dist, std::fabs(v - l));
+                p = std::clamp(1.2 - dist / gr, 0.0, 1.0);
+            }
             for (std::size_t ch = 0; ch < 3; ++ch)
-                out[i * 4 + ch] = static_cast<std::uint8_t>(
-                    std::clamp(std::round(base[ch] + (kLine[ch] - base[ch]) * p), 0.0, 255.0));
-            out[i * 4 + 3] = static_cast<std::uint8_t>(std::min(alpha + 60 * p, 255.0));
+                px[ch] = static_cast<std::uint8_t>(std::clamp(std::round(base[ch] + (kLine[ch] - base[ch]) * p), 0.0, 255.0));
+            px[3] = static_cast<std::uint8_t>(std::min(alpha + 60 * p, 255.0));
         }
     return out;
 }
 
 std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size_t rows) {
+    return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
+}
+
+std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
     std::vector<IsoLine> out;
     for (float l : kIsoLevels) out.push_back({l, {}});
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || cols < 2 || rows < 2) return out;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-    for (IsoLine& iso : out) {
-        const float L = iso.level;
-        for (std::size_t j = 0; j + 1 < rows; ++j)
-            for (std::size_t k = 0; k + 1 < cols; ++k) {
-                const std::optional<float> tl = grid[j * cols + k], tr = grid[j * cols + k + 1],
-                                           br = grid[(j + 1) * cols + k + 1], bl = grid[(j + 1) * cols + k];
-                if (!tl || !tr || !br || !bl) continue;
-                const float kf = static_cast<float>(k), jf = static_cast<float>(j);
+    for (std::size_t j = 0; j + 1 < rows; ++j)
+        for (std::size_t k = 0; k + 1 < cols; ++k) {
+            const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
+                        bl = grid[(j + 1) * cols + k];
+            if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
+            // A level crosses the square only when it lies above its lowest and at most at its highest corner.
+            const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+            const float kf = static_cast<float>(k), jf = static_cast<float>(j);
+            for (IsoLine& iso : out) {
+                const float L = iso.level;
+                if (!(lo < L && L <= hi)) continue;
                 std::array<std::array<float, 2>, 4> pts;
                 std::size_t n = 0;
                 auto edge = [&](float a, float b, auto&& place) {
                     if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
                 };
-                edge(*tl, *tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
-                edge(*tr, *br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
-                edge(*br, *bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
-                edge(*bl, *tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
+                edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
+                edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
+                edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
+                edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
                 if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
                 if (n == 4) iso.segments.push_back({pts[2], pts[3]});
             }
-    }
+        }
     return out;
 }
 

@@ -150,6 +150,10 @@ std::vector<std::uint8_t> contour_rgba(const Grid& grid, std::size_t cols, std::
                                        std::uint8_t alpha, bool lines);
 // The iso lines of the six levels by marching squares over the cell centres.
 std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size_t rows);
+// The same two on plain values, NaN standing for a cell without value.
+std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t cols, std::size_t rows,
+                                       std::int32_t threshold, std::uint8_t alpha, bool lines);
+std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows);
 // Proposed repeater positions: 40 % of the way from the nearest good sample towards each weak one,
 // at most one within `radius`.
 std::vector<RepeaterHint> repeater_hints(std::span<const Sample> samples, std::int32_t threshold, double aspect,
