@@ -82,13 +82,23 @@ struct Interval {
     bool empty() const { return !(lo < hi); }
 };
 
+// A block of cells: rows [r0, r1), columns [c0, c1); its difference arrays hold c1 − c0 + 1
+// entries per row.
+struct Window {
+    std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    std::size_t stride() const { return c1 - c0 + 1; }
+    std::size_t size() const { return (r1 - r0) * stride(); }
+    std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
+};
+
 // The shadow of segment (p1, p2) seen from apex (ax, ay): the points B for which the path apex–B
-// strictly crosses the segment. For each row in [r0, r1) its column range is found from the three
-// half-planes, then the end cells are checked with `exact(c, r)`; `emit(r, lo, hi)` receives every
-// non-empty range (inclusive).
-template <class Exact, class Emit>
+// strictly crosses the segment. For each row of the window that `want(r)` accepts, its column
+// range is found from the three half-planes; a range that misses the window's columns is dropped,
+// otherwise its end cells are checked with `exact(c, r)` and `emit(r, lo, hi)` receives the
+// non-empty range (inclusive, not clipped to the window).
+template <class Want, class Exact, class Emit>
 void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y,
-                  std::size_t r0, std::size_t r1, Exact&& exact, Emit&& emit) {
+                  const Window& win, Want&& want, Exact&& exact, Emit&& emit) {
     const double ex = p2x - p1x, ey = p2y - p1y;
     const double ca = cross(ex, ey, ax - p1x, ay - p1y);
     const double d = cross(p1x - ax, p1y - ay, p2x - ax, p2y - ay);
@@ -96,7 +106,20 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
     const double sg = ca > 0 ? -1 : 1, sd = d > 0 ? 1 : -1;
     const double cols = static_cast<double>(g.cols);
     const long last = static_cast<long>(g.cols) - 1;
+    // The shadow lies beyond the segment: below its upper end when both ends are below the apex,
+    // above its lower end when both are above. Rows out of that reach (less one for rounding) are
+    // skipped.
+    std::size_t r0 = win.r0, r1 = win.r1;
+    const double rows = static_cast<double>(g.rows);
+    if (p1y >= ay && p2y >= ay) {
+        const double first = std::floor(std::min(p1y, p2y) * rows - 0.5) - 1;
+        if (first > 0) r0 = std::max(r0, static_cast<std::size_t>(std::min(first, rows)));
+    } else if (p1y <= ay && p2y <= ay) {
+        const double end = std::ceil(std::max(p1y, p2y) * rows - 0.5) + 2;
+        if (end < rows) r1 = std::min(r1, static_cast<std::size_t>(std::max(end, 0.0)));
+    }
     for (std::size_t r = r0; r < r1; ++r) {
+        if (!want(r)) continue;
         const double by = g.y(r);
         Interval in;
         in.keep(sg * -ey, sg * (ex * (by - p1y) + ey * p1x));
@@ -108,26 +131,18 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
         long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(std::ceil(in.hi * cols - 0.5), -1.0, cols));
         lo = std::max(lo, 0L);
         hi = std::min(hi, last);
+        if (hi < static_cast<long>(win.c0) || lo >= static_cast<long>(win.c1)) continue;
         while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
         while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
         if (lo <= hi) emit(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
     }
 }
 
-// A block of cells: rows [r0, r1), columns [c0, c1); its difference arrays hold c1 − c0 + 1
-// entries per row.
-struct Window {
-    std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-    std::size_t stride() const { return c1 - c0 + 1; }
-    std::size_t size() const { return (r1 - r0) * stride(); }
-    std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
-};
-
 // Adds the shadow with `value` into the difference arrays `diff` of the window.
 template <class Exact>
 void add_shadow(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y, double value,
                 const Window& win, std::vector<double>& diff, Exact&& exact) {
-    shadow_spans(g, ax, ay, p1x, p1y, p2x, p2y, win.r0, win.r1, exact,
+    shadow_spans(g, ax, ay, p1x, p1y, p2x, p2y, win, [](std::size_t) { return true; }, exact,
                  [&](std::size_t r, std::size_t lo, std::size_t hi) {
                      lo = std::max(lo, win.c0);
                      hi = std::min(hi, win.c1 - 1);
@@ -279,13 +294,11 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
     const std::size_t n = *count;
 
-    // Direct levels of every source, and the running lower bound of every cell's result.
-    std::vector<std::vector<double>> direct(sources.size());
-    std::vector<double> best(n, kLowest);
-    std::vector<double> diff;
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        if (stopped()) return {};
-        const EngineSource& s = sources[k];
+    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are worked
+    // out again for the reflections rather than kept for every source, which would take fresh
+    // memory of a grid per source.
+    std::vector<double> diff, d(n);
+    auto direct = [&](const EngineSource& s) {
         const Window all{0, rows, 0, cols};
         diff.assign(all.size(), 0.0);
         for (const WallSeg& w : walls) {
@@ -294,16 +307,20 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                        [&](std::size_t c, std::size_t r) { return crosses(s.at.x, s.at.y, g.x(c), g.y(r), w); });
         }
         integrate(all, diff);
-        std::vector<double>& d = direct[k];
-        d.resize(n);
         for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < cols; ++c) {
-                const std::size_t i = r * cols + c;
-                d[i] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
-                       diff[all.at(r, c)];
-                const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
-                if (v > best[i]) best[i] = v;
-            }
+            for (std::size_t c = 0; c < cols; ++c)
+                d[r * cols + c] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
+                                  diff[all.at(r, c)];
+    };
+    // The running lower bound of every cell's result: first the direct paths of all sources.
+    std::vector<double> best(n, kLowest);
+    for (const EngineSource& s : sources) {
+        if (stopped()) return {};
+        direct(s);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
+            if (v > best[i]) best[i] = v;
+        }
     }
 
     // The level a reflection of the current source must exceed to change a cell's result; NaN
@@ -315,21 +332,39 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     boxes.reserve(walls.size());
     for (const WallSeg& w : walls) boxes.push_back(box_of(w));
     std::vector<std::size_t> near;
+    constexpr std::size_t kBlock = 16;
+    const std::size_t blocks = (cols + kBlock - 1) / kBlock;
+    std::vector<double> need_low(rows * blocks), need_row_low(rows);
+    // Margin against rounding when a bound decides that no cell of a block can take a reflection.
+    constexpr double kMargin = 1e-9;
     for (std::size_t k = 0; k < sources.size() && !refl.empty(); ++k) {
         const EngineSource& s = sources[k];
-        const std::vector<double>& d = direct[k];
-        std::fill(need.begin(), need.end(), std::numeric_limits<double>::quiet_NaN());
+        direct(s);
         std::fill(rbest.begin(), rbest.end(), kLowest);
-        auto need_at = [&](std::size_t i) {
-            double& nd = need[i];
-            if (!std::isnan(nd)) return nd;
+        for (std::size_t i = 0; i < n; ++i) {
             const double floor_v = std::max(best[i], -100.0);
-            if (floor_v >= -45) return nd = kInf;
+            if (floor_v >= -45) {
+                need[i] = kInf;
+                continue;
+            }
             const double x = floor_v - (s.offset ? (*s.offset)[i] : 0.0) - d[i];
-            nd = d[i] - kNegligibleDb;
+            double nd = d[i] - kNegligibleDb;
             if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
-            return nd;
-        };
+            need[i] = nd;
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            double row_low = kInf;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const double* first = need.data() + r * cols + b * kBlock;
+                const double low = *std::min_element(first, first + std::min(kBlock, cols - b * kBlock));
+                need_low[r * blocks + b] = low;
+                row_low = std::min(row_low, low);
+            }
+            need_row_low[r] = row_low;
+        }
+        // Levels fall with the path's length: a row or block of cells whose shortest reflected
+        // path cannot reach their lowest needed level is skipped whole.
+        const bool falling = s.model.slope >= 0;
         for (std::size_t w : refl) {
             if (stopped()) return {};
             const WallSeg& m = walls[w];
@@ -350,35 +385,46 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             auto exact_bounce = [&](std::size_t c, std::size_t r) {
                 return bounce(s.at.x, s.at.y, g.x(c), g.y(r), m, aspect).has_value();
             };
+            const double top = s.model.l0 - m.reflect_db;
+            auto reaches = [&](double len, double low) { return !falling || top - s.model.slope * len + kMargin >= low; };
+            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), need_row_low[r]); };
+            auto visit = [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                const double py = g.y(r) * aspect;
+                for (std::size_t c = lo; c <= hi; ++c) {
+                    const std::size_t i = r * cols + c;
+                    const double rx = g.x(c) - mx, ry = py - my;
+                    const double len = std::sqrt(rx * rx + ry * ry);
+                    const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
+                    if (!(open > std::max(rbest[i], need[i]))) continue;
+                    if (!edge) {
+                        Box area;
+                        area.add(s.at.x, s.at.y);
+                        area.add(m.x1, m.y1);
+                        area.add(m.x2, m.y2);
+                        walls_in(area, boxes, walls, w, near);
+                        edge.emplace(s.at.x, s.at.y, walls, w, near);
+                    }
+                    const double wv = dy * rx - dx * ry;
+                    const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
+                    const double ub = open - edge->at(sp);
+                    if (!(ub > std::max(rbest[i], need[i]))) continue;
+                    cand.push_back(i);
+                    cand_ub.push_back(ub);
+                    rmin = std::min(rmin, r);
+                    rmax = std::max(rmax, r);
+                    cmin = std::min(cmin, c);
+                    cmax = std::max(cmax, c);
+                }
+            };
             // The shadow's ends are checked against the open wedge; the closed wedge adds at most
             // the boundary cells, which the exact check admits below.
-            shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, 0, rows, exact_bounce,
+            shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, Window{0, rows, 0, cols}, want_row, exact_bounce,
                          [&](std::size_t r, std::size_t lo, std::size_t hi) {
-                             const double py = g.y(r) * aspect;
-                             for (std::size_t c = lo; c <= hi; ++c) {
-                                 const std::size_t i = r * cols + c;
-                                 const double rx = g.x(c) - mx, ry = py - my;
-                                 const double len = std::sqrt(rx * rx + ry * ry);
-                                 const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
-                                 if (!(open > rbest[i]) || !(open > need_at(i))) continue;
-                                 if (!edge) {
-                                     Box area;
-                                     area.add(s.at.x, s.at.y);
-                                     area.add(m.x1, m.y1);
-                                     area.add(m.x2, m.y2);
-                                     walls_in(area, boxes, walls, w, near);
-                                     edge.emplace(s.at.x, s.at.y, walls, w, near);
-                                 }
-                                 const double wv = dy * rx - dx * ry;
-                                 const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
-                                 const double ub = open - edge->at(sp);
-                                 if (!(ub > std::max(rbest[i], need[i]))) continue;
-                                 cand.push_back(i);
-                                 cand_ub.push_back(ub);
-                                 rmin = std::min(rmin, r);
-                                 rmax = std::max(rmax, r);
-                                 cmin = std::min(cmin, c);
-                                 cmax = std::max(cmax, c);
+                             const double ry = g.y(r) * aspect - my;
+                             for (std::size_t b = lo / kBlock; b <= hi / kBlock; ++b) {
+                                 const std::size_t c0 = std::max(lo, b * kBlock), c1 = std::min(hi, b * kBlock + kBlock - 1);
+                                 const double rx = std::clamp(mx, g.x(c0), g.x(c1)) - mx;
+                                 if (reaches(std::sqrt(rx * rx + ry * ry), need_low[r * blocks + b])) visit(r, c0, c1);
                              }
                          });
             if (cand.empty()) continue;
@@ -501,10 +547,15 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
                                 std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
                                 double aspect) {
     std::optional<double> best;
+    // With no negative loss a path can only lose more than its length and reflection: one that
+    // cannot beat the best so far even so is not followed through the walls.
+    const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
     for (std::size_t w : reflector_list) {
         if (w >= walls.size()) continue;
         const std::optional<Bounce> b = bounce(source.x, source.y, x, y, walls[w], aspect);
         if (!b) continue;
+        if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
+            continue;
         // The reflecting wall itself is never crossed by either leg (its end meets it).
         const double loss = wall_loss_except(source.x, source.y, b->qx, b->qy, walls, w) +
                             wall_loss_except(b->qx, b->qy, x, y, walls, w) + walls[w].reflect_db;
@@ -605,6 +656,31 @@ double correction(std::span<const Residual> res, double x, double y, double aspe
     return num / den;
 }
 
+// `correction` for every cell of the lattice into `out`, sample by sample over all cells (the same
+// sums in the same order, but a loop the compiler can run on several cells at once).
+void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
+                 std::vector<double>& den) {
+    const std::size_t n = g.cols * g.rows;
+    out.assign(n, 0.0);
+    den.assign(n, w0);
+    std::vector<double> xs(g.cols);
+    for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
+    for (const Residual& k : res)
+        for (std::size_t r = 0; r < g.rows; ++r) {
+            const double dy = aspect * (g.y(r) - k.y);
+            double* num_row = out.data() + r * g.cols;
+            double* den_row = den.data() + r * g.cols;
+            for (std::size_t c = 0; c < g.cols; ++c) {
+                const double dx = xs[c] - k.x;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double w = 1 / std::max(d * d, 1e-6);
+                num_row[c] += w * k.r;
+                den_row[c] += w;
+            }
+        }
+    for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
+}
+
 }  // namespace
 
 Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
@@ -640,14 +716,13 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     const Lattice g{cols, rows};
     // The corrections are exact per cell; the engine adds them to each origin's modelled level.
     std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
+    std::vector<double> den;
     std::vector<EngineSource> in;
     for (std::size_t o = 0; o < origins.size(); ++o) {
         std::vector<Residual> res;
         for (const Sample* s : origins[o].samples)
             res.push_back({s->x, s->y, s->dbm - level(origins[o].source, origins[o].model, s->x, s->y, walls, refl, aspect)});
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < cols; ++c)
-                offsets[o][r * cols + c] = correction(res, g.x(c), g.y(r), aspect, w0);
+        corrections(res, g, aspect, w0, offsets[o], den);
         in.push_back({origins[o].source, origins[o].model, &offsets[o]});
     }
     return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
