@@ -41,23 +41,48 @@ struct Bounce {
     double length = 0;      // length of the reflected path in plan widths
 };
 
+// The single reflections of one source on one wall: what depends on the source and the wall alone
+// is worked out once.
+class Mirror {
+public:
+    Mirror(double sx, double sy, const WallSeg& w, double aspect)
+        : aspect_(aspect), w1x_(w.x1), w1y_(w.y1 * aspect), dx_(w.x2 - w.x1), dy_(w.y2 * aspect - w1y_) {
+        sy *= aspect;
+        const double dd = dx_ * dx_ + dy_ * dy_;
+        valid_ = dd >= 1e-12;
+        if (!valid_) return;
+        side_ = cross(dx_, dy_, sx - w1x_, sy - w1y_);
+        const double t = ((sx - w1x_) * dx_ + (sy - w1y_) * dy_) / dd;
+        mx_ = 2 * (w1x_ + t * dx_) - sx;
+        my_ = 2 * (w1y_ + t * dy_) - sy;
+    }
+    // The reflection of the path to (px, py), none when the point is not on the source's side or
+    // the mirrored path misses the wall.
+    std::optional<Bounce> to(double px, double py) const {
+        if (!valid_) return std::nullopt;
+        py *= aspect_;
+        if (!(side_ * cross(dx_, dy_, px - w1x_, py - w1y_) > 0)) return std::nullopt;
+        const double rx = px - mx_, ry = py - my_;
+        const double wv = dy_ * rx - dx_ * ry;
+        if (!(std::fabs(wv) >= 1e-12)) return std::nullopt;
+        const double u = (dy_ * (w1x_ - mx_) - dx_ * (w1y_ - my_)) / wv;
+        const double s = ((w1x_ - mx_) * ry - (w1y_ - my_) * rx) / wv;
+        if (!(u >= 0 && u <= 1 && s >= 0 && s <= 1)) return std::nullopt;
+        return Bounce{mx_ + u * rx, (my_ + u * ry) / std::max(aspect_, 1e-9), std::sqrt(rx * rx + ry * ry)};
+    }
+
+    bool valid() const { return valid_; }
+    double x() const { return mx_; }
+    double y() const { return my_; }
+
+private:
+    double aspect_, w1x_, w1y_, dx_, dy_;
+    bool valid_ = false;
+    double side_ = 0, mx_ = 0, my_ = 0;
+};
+
 std::optional<Bounce> bounce(double sx, double sy, double px, double py, const WallSeg& w, double aspect) {
-    sy *= aspect;
-    py *= aspect;
-    const double w1x = w.x1, w1y = w.y1 * aspect;
-    const double dx = w.x2 - w.x1, dy = w.y2 * aspect - w1y;
-    const double dd = dx * dx + dy * dy;
-    if (!(dd >= 1e-12)) return std::nullopt;
-    if (!(cross(dx, dy, sx - w1x, sy - w1y) * cross(dx, dy, px - w1x, py - w1y) > 0)) return std::nullopt;
-    const double t = ((sx - w1x) * dx + (sy - w1y) * dy) / dd;
-    const double mx = 2 * (w1x + t * dx) - sx, my = 2 * (w1y + t * dy) - sy;
-    const double rx = px - mx, ry = py - my;
-    const double wv = dy * rx - dx * ry;
-    if (!(std::fabs(wv) >= 1e-12)) return std::nullopt;
-    const double u = (dy * (w1x - mx) - dx * (w1y - my)) / wv;
-    const double s = ((w1x - mx) * ry - (w1y - my) * rx) / wv;
-    if (!(u >= 0 && u <= 1 && s >= 0 && s <= 1)) return std::nullopt;
-    return Bounce{mx + u * rx, (my + u * ry) / std::max(aspect, 1e-9), std::sqrt(rx * rx + ry * ry)};
+    return Mirror(sx, sy, w, aspect).to(px, py);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,12 +393,12 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
         for (std::size_t w : refl) {
             if (stopped()) return {};
             const WallSeg& m = walls[w];
-            // The mirror source, in plan fractions.
+            // The mirror source (my in the y-scaled space, myu in plan fractions).
+            const Mirror mirror(s.at.x, s.at.y, m, aspect);
+            if (!mirror.valid()) continue;
             const double sys = s.at.y * aspect, w1y = m.y1 * aspect;
-            const double dx = m.x2 - m.x1, dy = m.y2 * aspect - w1y, dd = dx * dx + dy * dy;
-            if (!(dd >= 1e-12)) continue;
-            const double t = ((s.at.x - m.x1) * dx + (sys - w1y) * dy) / dd;
-            const double mx = 2 * (m.x1 + t * dx) - s.at.x, my = 2 * (w1y + t * dy) - sys;
+            const double dx = m.x2 - m.x1, dy = m.y2 * aspect - w1y;
+            const double mx = mirror.x(), my = mirror.y();
             const double mxu = mx, myu = my / aspect;
             // Candidate cells: inside the wedge from the mirror source through the wall, on the
             // source's side, where the reflection can still beat the cell's result. The first
@@ -383,7 +408,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
             std::optional<EdgeLoss> edge;
             auto exact_bounce = [&](std::size_t c, std::size_t r) {
-                return bounce(s.at.x, s.at.y, g.x(c), g.y(r), m, aspect).has_value();
+                return mirror.to(g.x(c), g.y(r)).has_value();
             };
             const double top = s.model.l0 - m.reflect_db;
             auto reaches = [&](double len, double low) { return !falling || top - s.model.slope * len + kMargin >= low; };
@@ -439,7 +464,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 for (std::size_t q = 0; q < cand.size(); ++q) {
                     const std::size_t i = cand[q];
                     const double px = g.x(i % cols), py = g.y(i / cols);
-                    const std::optional<Bounce> b = bounce(s.at.x, s.at.y, px, py, m, aspect);
+                    const std::optional<Bounce> b = mirror.to(px, py);
                     if (!b) continue;
                     const double limit = cand_ub[q] - std::max(rbest[i], need[i]);
                     double loss = 0;
@@ -472,7 +497,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 }
                 add_shadow(g, mxu, myu, ax, ay, bx, by, o.loss_db, win, diff,
                            [&](std::size_t c, std::size_t r) {
-                               const std::optional<Bounce> b = bounce(s.at.x, s.at.y, g.x(c), g.y(r), m, aspect);
+                               const std::optional<Bounce> b = mirror.to(g.x(c), g.y(r));
                                return b && crosses(b->qx, b->qy, g.x(c), g.y(r), o);
                            });
             }
