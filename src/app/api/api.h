@@ -13,7 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "app/api/http.h"
+#include "app/api/paths.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
 #include "basis/image.h"
@@ -22,7 +25,6 @@
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
-#include "shared/json_value.h"
 #include "shared/model.h"
 #include "shared/model_audit.h"
 #include "shared/model_settings.h"
@@ -177,7 +179,9 @@ struct Response {
     struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
     struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
     struct BackupSaved { Outcome<std::string> result = no_answer(); };
-    struct RestoreInspected { Outcome<razad_shared::json::Value> result = no_answer(); };
+    // The server's answer as a JSON value (razad_shared::json::Value of "shared/json_value.h"),
+    // shared so that this header needs only the JSON library's declarations.
+    struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
     struct RestoreApplied { Outcome<std::string> result = no_answer(); };
     struct CheckedOut {
         // The project, its plans and the optional map bytes.
@@ -219,9 +223,16 @@ struct Response {
                                  MapImage, CheckedIn, ChangesPushed, Unlocked, Inspectors, InspectorsSaved>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_responses.cpp, not in every file that sends or receives a response.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Response>)
-    Response(T&& answer) : v(std::forward<T>(answer)) {}
+    Response(T&& answer) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(answer)) {}
+    Response(const Response&) = default;
+    Response(Response&&) noexcept;
+    Response& operator=(const Response&) = default;
+    Response& operator=(Response&&) noexcept = default;
+    ~Response();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -438,9 +449,16 @@ struct Request {
         AdminLearning, AdminSystem, AdminUpdate, AdminRestoreInspect, AdminRestoreApply, AdminBackup>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_requests.cpp, not in every file that sends or receives a request.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Request>)
-    Request(T&& request) : v(std::forward<T>(request)) {}
+    Request(T&& request) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(request)) {}
+    Request(const Request&) = default;
+    Request(Request&&) noexcept;
+    Request& operator=(const Request&) = default;
+    Request& operator=(Request&&) noexcept = default;
+    ~Request();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -466,7 +484,7 @@ public:
     ~ApiWorker();
 
     // Queues a request; never blocks. Dropped when the worker has ended.
-    void send(Request request) const { requests.send(std::move(request)); }
+    void send(Request request) const;
     // A sender for other threads.
     razad_platform::Sender<Request> sender() const { return requests; }
 
@@ -502,8 +520,10 @@ std::optional<model::ServerStatus> ping(std::string_view server);
 // The HTTP client of the API worker: the API level header on every call, 60 s per call.
 Result<http::Client> make_client(http::Options options = {});
 
-// A call to the session's server: base address followed directly by `path`, with its token.
-http::Call prepare(const Session& session, http::Method method, std::string_view path);
+// A call to the session's server: base address followed directly by `path`, with its token; the
+// message of the refused id when `path` holds one (nothing is sent then). Every request path goes
+// through `api_path` (app/api/paths.h) or is a literal without ids.
+Result<http::Call> prepare(const Session& session, http::Method method, const ApiPath& path);
 
 // The message of a failed answer and its machine-readable code.
 struct ErrorParts {
@@ -517,15 +537,17 @@ ErrorParts error_parts(http::Response& response);
 
 // Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
 // answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
-// Serverantwort: {}" for a body that is not a T.
+// Serverantwort: {}" for a body that is not a T. A call that could not be prepared (a refused
+// id) gives its message and sends nothing. Compiled once per answer type, in the file that reads
+// it (app/api/api_read.h).
 template <class T>
-Result<T> send_json(http::Client& client, http::Call call);
+Result<T> send_json(http::Client& client, Result<http::Call> call);
 
 // As `send_json` for a call whose success carries no data: any 2xx status succeeds.
-Status send_empty(http::Client& client, http::Call call);
+Status send_empty(http::Client& client, Result<http::Call> call);
 
 // The answer of a call, or the message of a call that got no answer or a status outside 200..299.
-Result<http::Response> send_checked(http::Client& client, http::Call call);
+Result<http::Response> send_checked(http::Client& client, Result<http::Call> call);
 
 // A record as a compact JSON body.
 template <class T>
