@@ -108,11 +108,13 @@ TEST(HeatmapModel, SimGridLimitsAndEmptiness) {
     for (const auto& v : weak) EXPECT_EQ(v, -100.0f);
 }
 
-// The grid equals the model evaluated cell by cell, on random floors with many walls.
+// The grid equals the model evaluated cell by cell, on random floors with many walls; in the last
+// rounds the levels rise with distance, where no reflection can be ruled out by its length.
 TEST(HeatmapModel, SimGridEqualsThePointModel) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
+        const bool rising = round >= 6;
         std::vector<WallSeg> walls;
         for (int i = 0; i < 40; ++i) {
             const double x = u(rng), y = u(rng);
@@ -121,7 +123,9 @@ TEST(HeatmapModel, SimGridEqualsThePointModel) {
             walls.push_back(seg(x, y, across ? x + len : x, across ? y : y + len, 2 + 10 * u(rng), 3 + 8 * u(rng)));
         }
         std::vector<SourceModel> sources;
-        for (int i = 0; i < 3; ++i) sources.push_back({{u(rng), u(rng)}, {-35 - 10 * u(rng), 30 + 40 * u(rng)}});
+        for (int i = 0; i < 3; ++i)
+            if (rising) sources.push_back({{u(rng), u(rng)}, {-95 - 5 * u(rng), -10 - 30 * u(rng)}});
+            else sources.push_back({{u(rng), u(rng)}, {-35 - 10 * u(rng), 30 + 40 * u(rng)}});
         const std::size_t cols = 40, rows = 26;
         const double aspect = 0.65;
         for (std::size_t n : {std::size_t{0}, std::size_t{6}, kNoLimit}) {
