@@ -307,6 +307,17 @@ void RazadApp::floorplan_view() {
     editor.receiver_name = usb ? std::optional(stick_name(diagnostics)) : std::nullopt;
     editor.app_busy = requests_in_flight > 0;
     editor.dropped_files = std::exchange(dropped_files, {});
+    // The coverage analysis works on the application's experimental settings; the editor's changes
+    // of the last frame are stored first.
+    if (editor.experimental_changed) {
+        editor.experimental_changed = false;
+        experimental = editor.experimental;
+        Settings settings = Settings::load();
+        settings.experimental = experimental;
+        Settings::save(settings);
+    }
+    editor.experimental = experimental;
+    if (!editor.wake) editor.wake = [r = services_.repaint] { r->wake(); };
 
     const Instant start = now();
     std::optional<razad_planer::EditorAction> action = editor.ui(editable);

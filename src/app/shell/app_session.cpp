@@ -34,7 +34,10 @@ void RazadApp::apply_answer(api::Response response) {
                        status = "Audit-Eintrag zur Pause fehlt: " + *a.error;
                        capture_pause_until.reset();
                    },
-                   [&](A::SlopeDefault&) { slope_default_requested = true; },
+                   [&](A::SlopeDefault& a) {
+                       if (a.result) editor.slope_default = a.result->db_per_m;
+                       slope_default_requested = true;
+                   },
                    [&](A::PlanImage& a) {
                        if (editor.project_id != a.project_id) return;
                        razad_planer::PlanDelivery delivery;

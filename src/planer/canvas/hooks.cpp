@@ -1,15 +1,9 @@
 // The services of later subsystems that the canvas calls, as they stand until those subsystems
-// land: the coverage analysis (its frame driver and its result), the change marks of the project
-// sync and live collaboration. Each subsystem replaces its part here with its own.
+// land: the change marks of the project sync and live collaboration. Each subsystem replaces its
+// part here with its own.
 #include "planer/editor/lib.h"
 
 namespace razad_planer {
-
-// Coverage analysis: keeps the analysis up to date once per canvas frame; nothing runs yet.
-void FloorPlanEditor::update_analysis() {}
-
-// Coverage analysis: the result as the canvas shows it; none while there is no analysis.
-const CoverageView* FloorPlanEditor::coverage() const { return nullptr; }
 
 // Project sync: the change marks of the last merge; none without a sync.
 std::vector<MarkView> FloorPlanEditor::mark_views() const { return {}; }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "basis/image.h"
+#include "planer/analysis/analysis.h"
 #include "basis/settings.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
@@ -40,6 +41,7 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/model.h"
+#include "shared/model_share.h"
 #include "shared/walltype.h"
 
 namespace razad_planer {
@@ -445,13 +447,6 @@ public:
     void confirm_crop(ImRect canvas);
     void set_crop(std::optional<model::Crop> crop);
 
-    // --- Ignore zones and the detection area (zones.cpp) ---
-    std::vector<std::size_t> zone_order() const;
-    std::optional<std::pair<std::size_t, std::uint8_t>> zone_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
-    void remove_zone_at(ImVec2 canvas_min, ImVec2 pos);
-    std::optional<ImRect> detect_rect(ImVec2 canvas_min) const;
-    void remove_detect_at(ImVec2 canvas_min, ImVec2 pos);
-
     // --- Shapes made of walls (shapes.cpp) ---
     void add_shape(std::vector<PlanPos> corners);
     // A new wall of the wall tool's type and material on the shown floor, with a fresh id.
@@ -481,8 +476,7 @@ public:
     void paint_overlays(ImDrawList* painter, ImRect canvas, const PointerInput& in, double time, bool escape);
 
     // --- Services of later subsystems the canvas calls (hooks.cpp until they land) ---
-    // Coverage analysis: the per-frame driver, and its result as the canvas shows it.
-    void update_analysis();
+    // Coverage analysis: its result as the canvas shows it (none while there is no picture).
     const CoverageView* coverage() const;
     // Project sync: the change marks to show.
     std::vector<MarkView> mark_views() const;
@@ -515,6 +509,24 @@ public:
     void pdf_dialog();
     void delete_floor_window();
     void central_panel(ImRect panel, bool editable, bool versions_flag);
+    // --- Coverage analysis (planer/analysis) ---
+    // Keeps the analysis of the shown floor up to date; the canvas calls it once per frame.
+    void update_analysis();
+    // The measured slope of the shown floor for the server, once per change.
+    std::optional<model::SlopeReport> take_slope_report();
+    // Origins of the floors one and two places away, 15 dB weaker per ceiling.
+    std::vector<heatmap::SourceModel> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
+    // The "Experimentell" section of the view options.
+    void experimental_section(ImU32 heading);
+    // The legend box over the canvas.
+    void scale_box(ImRect canvas);
+    // Ignore zones and detection areas on the canvas.
+    std::vector<std::size_t> zone_order() const;
+    std::optional<std::pair<std::size_t, std::uint8_t>> zone_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
+    void remove_zone_at(ImVec2 canvas_min, ImVec2 pos);
+    std::optional<ImRect> detect_rect(ImVec2 canvas_min) const;
+    void remove_detect_at(ImVec2 canvas_min, ImVec2 pos);
+
     // A box of the view options in a corner of the canvas (number 0, 2 or 3).
     void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
 
@@ -636,6 +648,23 @@ public:
     bool server_backed = false;
     std::optional<std::string> receiver_name;
     std::optional<std::string> user_name;
+
+    // --- Coverage analysis ---
+    razad_basis::settings::Experimental experimental;
+    // Set when the section changed `experimental`; the application saves it and clears the flag.
+    bool experimental_changed = false;
+    // The heat-map choice (heatmap, simulation, floors3d) kept while the heat map is off; 2 first: none.
+    std::array<std::uint8_t, 3> heat_choice{2, 0, 0};
+    // The server's default slope in dB per metre, once it has answered.
+    std::optional<double> slope_default;
+    // The last slope report: floor, 100 × dB per metre rounded, sample count.
+    std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
+    std::optional<::razad_planer::analysis::Analysis> analysis;
+    // The analysis as the canvas reads it, rebuilt by `coverage()` each frame.
+    mutable CoverageView coverage_view_;
+    std::optional<std::size_t> selected_hint;
+    // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
+    std::function<void()> wake;
 
     // --- Wall types ---
     std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();

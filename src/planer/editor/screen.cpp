@@ -218,6 +218,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 4.–7. The view-option boxes, then every window above them.
     overlays(r);
+    scale_box(r);
     boxes_below_windows();
 
     // 13. and 17.–19. Windows.
