@@ -7,9 +7,11 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "basis/image.h"
@@ -132,6 +134,10 @@ int main(int argc, char** argv) {
             ed.selected = {razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0},
                            razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
             ed.selection = ed.selected.back();
+            if (scene == "canvasheat") {
+                ed.experimental.heatmap = ed.experimental.simulation = ed.experimental.repeater = true;
+                ed.line_mode = 0;
+            }
         }
         ed.set_message("Musterplan übernommen, wird gespeichert …");
         ed.set_versions("eg", std::vector<model::PlanVersion>{
@@ -149,7 +155,10 @@ int main(int argc, char** argv) {
             ed.keys_open = true;
             ed.rebinding = razad_planer::KeyAction::Wall;
         }
-        for (int frame = 0; frame < 6; ++frame) {
+        const int frames = scene == "canvasheat" ? 40 : 6;
+        for (int frame = 0; frame < frames; ++frame) {
+            // The coverage analysis runs on its own thread: give it time between frames.
+            if (scene == "canvasheat" && frame > 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
             glfwPollEvents();
@@ -175,12 +184,12 @@ int main(int argc, char** argv) {
             glClearColor(0.5f, 0.5f, 0.5f, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame == 5 && std::getenv("PREVIEW_DEBUG")) {
+            if (frame == frames - 1 && std::getenv("PREVIEW_DEBUG")) {
                 for (ImGuiWindow* win : ImGui::GetCurrentContext()->Windows)
                     std::fprintf(stderr, "%s pos %.0f,%.0f size %.0f,%.0f active %d\n", win->Name, win->Pos.x, win->Pos.y,
                                  win->Size.x, win->Size.y, win->Active);
             }
-            if (frame == 5) {
+            if (frame == frames - 1) {
                 image::RgbaImage shot{static_cast<std::uint32_t>(fw), static_cast<std::uint32_t>(fh), {}};
                 shot.pixels.resize(static_cast<std::size_t>(fw) * fh * 4);
                 glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, shot.pixels.data());
