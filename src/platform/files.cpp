@@ -45,18 +45,6 @@ namespace {
 constexpr std::size_t kTempHexDigits = 32;
 constexpr auto kStaleAfter = std::chrono::hours(1);
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t w = ::write(fd, bytes.data(), bytes.size());
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(w));
-    }
-    return true;
-}
-
 }  // namespace
 
 fs::path temp_sibling(const fs::path& path) {
@@ -85,6 +73,8 @@ void remove_stale_siblings(const fs::path& path) {
         auto written = it->last_write_time(e);
         if (!e && written < stale_before) fs::remove(it->path(), e);
     }
+}
+
 std::optional<AppendFile> AppendFile::create(const fs::path& path, unsigned mode, int& err) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, mode);
     if (fd < 0) {
