@@ -82,6 +82,7 @@ RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(
     editor.set_clock(*services_.clock);
     // A recording that ran when the previous run ended continues.
     logger = logger::Logger::resume(logger_clocks());
+    admin.clock = services_.clock;
 
     // The previous program handed its login over while it updated itself.
     if (auto handed = handoff::take()) {

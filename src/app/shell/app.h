@@ -396,6 +396,9 @@ public:
     std::optional<Instant> notices_fetched_at;
     std::optional<Instant> unreachable_since;
 
+    // --- Administration ---
+    admin_ui::AdminPanel admin;
+
     // --- Account, help and service ---
     veriroz_razad::account::AccountDialog account;
     std::optional<veriroz_razad::pairing::Pairing> pairing;
@@ -413,6 +416,12 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    // The answers of the administration requests; false for others.
+    bool apply_admin_answer(api::Response& response);
+    // The content of the "Verwaltung" tab.
+    void admin_view();
+    // A fresh administration panel on the application's clock (the old one's passwords wiped).
+    void reset_admin();
     // The answers of the account window, the phone pairing and the client update; false for others.
     bool apply_account_answer(api::Response& response);
     void send_account_action(veriroz_razad::account::AccountAction action);

@@ -278,7 +278,7 @@ void RazadApp::tab_content() {
         break;
     }
     case Tab::Verwaltung:
-        if (session && !is_administrator(session->user)) framed([] { ImGui::TextUnformatted("Keine Berechtigung"); });
+        if (session) framed([&] { admin_view(); });
         break;
     case Tab::Grundriss:
         floorplan_view();

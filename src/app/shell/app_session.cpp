@@ -19,6 +19,7 @@ void RazadApp::poll_api() {
 void RazadApp::apply_answer(api::Response response) {
     using A = api::Response;
     if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
+    if (apply_admin_answer(response)) return;
     if (apply_account_answer(response)) return;
     std::visit(Overloaded{
                    [&](A::LoggedIn& a) { apply_logged_in(a); },
@@ -183,6 +184,7 @@ void RazadApp::logout() {
     login_password.clear();
     delete_prompt.reset();
     discard_prompt.reset();
+    reset_admin();
     account.reset();
     close_stick();
     live_telegrams.clear();

@@ -67,7 +67,7 @@ protected:
 // every request succeeds but those whose module is not part of this version yet; with it down,
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
-    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", server_.add_backup("Sicherungs-Passwort")));
     razad_test::PdfSpec plan;
     plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
     razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);

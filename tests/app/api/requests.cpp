@@ -119,7 +119,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::LockedUsers>(R::AdminLockedUsers{s}, "AdminLockedUsers"));
     jobs.push_back(job<A::AdminDone>(R::AdminUnlockUser{s, "u-1"}, "AdminUnlockUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, group}, "AdminDeleteGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {}}, "AdminCreateUser"));
+    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {"neu", kPassword, "Neu", razad_shared::model::Role::Viewer, false, std::nullopt, {}}}, "AdminCreateUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetPassword{s, "u-1", "Neues-Passwort-3"}, "AdminResetPassword"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetTotp{s, "u-1"}, "AdminResetTotp"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteUser{s, "u-1"}, "AdminDeleteUser"));
@@ -133,7 +133,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::UpdateRequested>(R::AdminUpdate{s}, "AdminUpdate"));
     jobs.push_back(job<A::RestoreInspected>(R::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir / "backup.zip").string()},
                                             "AdminRestoreInspect"));
-    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-token", {p}, false, true}, "AdminRestoreApply"));
+    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-1", {p}, false, true}, "AdminRestoreApply"));
     jobs.push_back(job<A::BackupSaved>(R::AdminBackup{s, "Sicherungs-Passwort", (dir / "neu.zip").string()}, "AdminBackup"));
     return jobs;
 }

@@ -283,12 +283,16 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         server.clear_seen();
         a.admin_dispatch(c.action);
         EXPECT_EQ(a.requests_in_flight, c.counted) << c.what;
+        std::vector<veriroz_razad::api::Response> got;
+        for (std::size_t i = 0; i < c.requests.size(); ++i) got.push_back(next_answer());
+        EXPECT_EQ(seen(), c.requests) << c.what;
         // An answer of an uncounted request never makes the counter wrap, nor lowers another's.
         a.requests_in_flight += 1;
-        for (std::size_t i = 0; i < c.requests.size(); ++i) answer();
+        for (auto& answer : got) a.apply_answer(std::move(answer));
+        // The reloads that follow a change are counted and answered as well.
+        for (int i = 0; i < 10 && a.requests_in_flight > 1; ++i) answer();
         EXPECT_EQ(a.requests_in_flight, 1u) << c.what;
         a.requests_in_flight = 0;
-        EXPECT_EQ(seen(), c.requests) << c.what;
     }
 }
 
