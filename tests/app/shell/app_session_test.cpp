@@ -389,8 +389,10 @@ TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
 
     login("tom", "geheim123");
     a.session->user.is_admin = true;
-    a.start_capture_pause();  // the server does not record it
+    // The server does not record it. Its answer is set before the request goes out: the worker
+    // may send it at once.
     server.answer("POST", "/api/auth/capture-pause", razad_test::Reply::error(500, "Audit-Log voll"));
+    a.start_capture_pause();
     clock.advance(1s);
     a.apply_capture_protection(window);
     EXPECT_EQ(window.protections, (std::vector<bool>{true, false}));
