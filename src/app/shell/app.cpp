@@ -64,7 +64,12 @@ std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& dia
     return diagnostics && diagnostics->is_sniffer() ? "ZODSniffer" : "ZOD300";
 }
 
-RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(std::move(services)) {
+RazadApp::RazadApp(Services services)
+    : api(services.spawn_worker()),
+      watcher(sync::SyncWatcher::spawn([repaint = services.repaint] {
+          if (repaint) repaint->wake();
+      })),
+      services_(std::move(services)) {
     Settings settings = Settings::load();
     theme::install(settings.theme.value_or(theme::ThemeMode::Auto), settings.ui_scale.value_or(1.0f));
     zoom = theme::zoom();
