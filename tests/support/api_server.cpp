@@ -399,15 +399,19 @@ void ApiServer::builtin_routes() {
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
            if ((*p).value("locked_by", json()).is_string() && (*p)["locked_by"] != u.id)
                return Reply::error(409, "Projekt ist von " + (*p)["locked_by_name"].get<std::string>() + " ausgecheckt");
+           if ((*p).value("locked_by", json()) == u.id) return Reply::json(200, *p);  // held already
            (*p)["locked_by"] = u.id;
            (*p)["locked_by_name"] = u.display_name;
-           (*p)["locked_at"] = now_text();
+           (*p)["locked_at"] = stamp(next_id_++);  // each lock taken has its own time
            touch_locked();
            return Reply::json(200, *p);
        }));
-    on("DELETE", "/api/projects/{}/lock", authed([this, find_project](const User&, const Seen&, const Args& a) {
+    on("DELETE", "/api/projects/{}/lock", authed([this, find_project](const User& u, const Seen&, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           // Another user's lock only an administrator lifts.
+           if (u.role != "admin")
+               if (auto refused = locked_by_other(*p, u)) return *refused;
            (*p)["locked_by"] = nullptr;
            (*p)["locked_by_name"] = nullptr;
            (*p)["locked_at"] = nullptr;

@@ -50,6 +50,31 @@ Result<std::optional<model::Project>> upload_plans(http::Client& c, const Progre
     return last;
 }
 
+// Whether a checked-out copy still holds the lock it was taken with (same holder, same time). It
+// can lose it: lifted by someone else, released by an earlier check-in whose answer never arrived,
+// or taken anew by a check-in that merged and then failed.
+struct LockState {
+    enum { Held, Lost, Done } state = Held;
+    // Done: the lock is gone but the server already holds the copy's lists; the project as it is.
+    std::optional<model::Project> project;
+};
+Result<LockState> lock_state(http::Client& c, const Session& s, const offline::OfflineProject& copy) {
+    auto current = call<model::Project>(c, s, Method::Get, paths::project(copy.project.id, ""));
+    if (!current) return std::move(current).take_error();
+    if (current->locked_by == s.user.id && (!copy.project.locked_at || current->locked_at == copy.project.locked_at))
+        return LockState{};
+    const model::Project& p = copy.project;
+    const model::Project& q = *current;
+    if (delta::elem_hashes(p.walls, p.points, p.zones, p.floors, p.devices) ==
+        delta::elem_hashes(q.walls, q.points, q.zones, q.floors, q.devices))
+        return LockState{LockState::Done, std::move(*current)};
+    return LockState{LockState::Lost, std::nullopt};
+}
+
+const char* const kLockLost =
+    "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen anderer nicht überschrieben "
+    "werden";
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -65,7 +90,9 @@ Result<Response::CheckedOut::Copy> check_out(http::Client& client, const Progres
                                              std::string_view project_id) {
     auto project = lock(client, session, project_id, Method::Post);
     if (!project) return std::move(project).take_error();
-    Response::CheckedOut::Copy out{std::move(*project), {}, std::nullopt};
+    Response::CheckedOut::Copy out{std::move(*project), {}, std::nullopt, std::nullopt};
+    // The base of the copy, should it ever lose its lock and need a merge.
+    if (auto current = fetch_delta(client, session, project_id, kCurrentSeq)) out.base_seq = current->seq;
     for (const model::Floor& floor : out.project.floors) {
         if (!floor.has_plan) continue;
         auto plan = download_plan(client, progress, session, project_id, floor.id);
@@ -123,26 +150,37 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
         created_id = id;
         auto locked = lock(client, session, id, Method::Post);
         if (!locked) return std::move(locked).take_error();
-    } else if (w.cached) {
-        // Without the lock others may have changed the project since the copy was taken: its lists
-        // go up only over a merge with their changes.
-        const bool lists_changed = w.floor_changed || w.floors_changed;
-        const bool delta_sync = razad_basis::settings::Settings::load().delta_sync;
-        if (lists_changed && !delta_sync)
-            return fail("Änderungen anderer lassen sich nur mit dem Datenabgleich \"Delta-Liste\" zusammenführen; "
-                        "nichts hochgeladen");
-        if (lists_changed && !w.base_seq)
-            return fail("Die Kopie hat keinen Abgleichstand mit dem Server; Änderungen anderer lassen sich nicht "
-                        "zusammenführen, nichts hochgeladen");
-        auto locked = lock(client, session, id, Method::Post);
-        if (!locked) return std::move(locked).take_error();
-        if (delta_sync && w.base_seq) {
-            auto changes = fetch_delta(client, session, id, *w.base_seq);
-            if (!changes && lists_changed) {
-                unlock_quietly(client, session, id);
-                return fail("Änderungen anderer nicht abrufbar, nichts hochgeladen: " + changes.error());
+    } else {
+        bool held = !w.cached;  // a checked-out copy holds the lock, unless it lost it
+        if (held && (w.floors_changed || w.floor_changed || !plans.empty())) {
+            auto lock_now = lock_state(client, session, w);
+            if (!lock_now) return std::move(lock_now).take_error();
+            if (lock_now->state == LockState::Done) return std::move(*lock_now->project);
+            held = lock_now->state == LockState::Held;
+        }
+        if (!held) {
+            // Without the lock others may have changed the project since the copy was taken: its
+            // lists go up only over a merge with their changes.
+            const bool lists_changed = w.floor_changed || w.floors_changed;
+            const bool delta_sync = razad_basis::settings::Settings::load().delta_sync;
+            if (lists_changed && !delta_sync)
+                return fail(w.cached ? "Änderungen anderer lassen sich nur mit dem Datenabgleich \"Delta-Liste\" "
+                                       "zusammenführen; nichts hochgeladen"
+                                     : kLockLost);
+            if (lists_changed && !w.base_seq)
+                return fail(w.cached ? "Die Kopie hat keinen Abgleichstand mit dem Server; Änderungen anderer lassen "
+                                       "sich nicht zusammenführen, nichts hochgeladen"
+                                     : kLockLost);
+            auto locked = lock(client, session, id, Method::Post);
+            if (!locked) return std::move(locked).take_error();
+            if (delta_sync && w.base_seq) {
+                auto changes = fetch_delta(client, session, id, *w.base_seq);
+                if (!changes && lists_changed) {
+                    unlock_quietly(client, session, id);
+                    return fail("Änderungen anderer nicht abrufbar, nichts hochgeladen: " + changes.error());
+                }
+                if (changes && !changes->changes.empty()) marks = merge_delta(w, *changes);
             }
-            if (changes && !changes->changes.empty()) marks = merge_delta(w, *changes);
         }
     }
     if (w.is_new || w.floors_changed) {
@@ -162,6 +200,14 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
 Result<model::Project> push_changes(http::Client& client, const Progress& progress, const Session& session,
                                     const offline::OfflineProject& copy, std::vector<FloorPlan> plans) {
     const model::Project& p = copy.project;
+    if (copy.floors_changed || copy.floor_changed || !plans.empty()) {
+        // Only while the lock is still the copy's: without it, the changes of others would be
+        // overwritten (the merge belongs to the check-in, which takes the copy off the device).
+        auto lock_now = lock_state(client, session, copy);
+        if (!lock_now) return std::move(lock_now).take_error();
+        if (lock_now->state == LockState::Done) return std::move(*lock_now->project);
+        if (lock_now->state == LockState::Lost) return fail(kLockLost);
+    }
     std::optional<model::Project> last;
     if (copy.floors_changed) {
         auto floors = call<model::Project>(client, session, Method::Put, paths::project(p.id, "/floors"), p.floors);

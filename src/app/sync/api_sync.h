@@ -33,27 +33,28 @@ inline constexpr std::uint64_t kCurrentSeq = 9223372036854775807ull;
 // The full address of the project's lock; a project id that could change the path fails.
 Result<std::string> lock_url(const Session& session, std::string_view project_id);
 
-// Takes the lock and everything to work offline: the project as locked, the plans of its floors
-// with a plan (a floor whose plan the server lacks gets none) and the map when there is one. A
-// failing plan gives the lock back (best effort) and fails with "Grundriss "{name}" nicht ladbar,
-// nicht ausgecheckt: {message}".
+// Takes the lock and everything to work offline: the project as locked, its current sequence
+// number (the copy's base, when the server tells it), the plans of its floors with a plan (a floor
+// whose plan the server lacks gets none) and the map when there is one. A failing plan gives the
+// lock back (best effort) and fails with "Grundriss "{name}" nicht ladbar, nicht ausgecheckt: {message}".
 Result<Response::CheckedOut::Copy> check_out(http::Client& client, const Progress& progress, const Session& session,
                                              std::string_view project_id);
 
 // Brings a copy back: creates a new project first (its server id goes into `created_id` at once),
 // locks a kept copy and merges the server's changes into it (the marks go into `marks`), uploads
 // floors, element lists and the given plans as the copy's flags ask, and releases the lock. The
-// answer of the release is the result. A kept copy whose element lists changed is never uploaded
-// over the server's lists without a merge: when the changes of others cannot be fetched and merged
-// (element sync off, no base, the delta request fails), nothing is uploaded, a taken lock is given
-// back and the copy stays as it is.
+// answer of the release is the result. A copy without the lock (a kept copy, or a checked-out copy
+// that lost its lock) whose element lists changed is never uploaded over the server's lists without
+// a merge: when the changes of others cannot be fetched and merged (element sync off, no base, the
+// delta request fails), nothing is uploaded, a taken lock is given back and the copy stays as it
+// is. A checked-out copy whose lists the server already holds is done without uploading again.
 Result<model::Project> check_in(http::Client& client, const Progress& progress, const Session& session,
                                 const offline::OfflineProject& copy, std::vector<FloorPlan> plans,
                                 std::optional<std::string>& created_id, std::vector<delta::Mark>& marks);
 
 // Uploads a checked-out copy's changes and keeps the lock: floors, element lists and plans as its
 // flags ask; the last answer is the result, or the project as the server has it when nothing had
-// to be sent.
+// to be sent. Changes go up only while the lock is still the copy's.
 Result<model::Project> push_changes(http::Client& client, const Progress& progress, const Session& session,
                                     const offline::OfflineProject& copy, std::vector<FloorPlan> plans);
 

@@ -39,7 +39,9 @@ TEST_F(SyncApi, CheckOutTakesTheLockPlansAndMap) {
     ASSERT_EQ(out->plans.size(), 1u);
     EXPECT_EQ(out->plans[0], (api::FloorPlan{"eg", plan_bytes('e')}));
     EXPECT_EQ(out->map, "MAP");
-    EXPECT_EQ(requests(), (std::vector<std::string>{"POST /api/projects/p-1/lock", "GET /api/projects/p-1/floors/eg/plan",
+    EXPECT_EQ(out->base_seq, 0u);
+    EXPECT_EQ(requests(), (std::vector<std::string>{"POST /api/projects/p-1/lock", "GET /api/projects/p-1/delta",
+                                                    "GET /api/projects/p-1/floors/eg/plan",
                                                     "GET /api/projects/p-1/floors/dg/plan", "GET /api/projects/p-1/map"}));
     EXPECT_FALSE(progress->snapshot()) << "idle after the transfers";
 
@@ -49,8 +51,8 @@ TEST_F(SyncApi, CheckOutTakesTheLockPlansAndMap) {
     auto failed = api::check_out(*client, progress, session(), "p-1");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Grundriss \"Erdgeschoss\" nicht ladbar, nicht ausgecheckt: Speicher voll (500)");
-    EXPECT_EQ(requests(), (std::vector<std::string>{"POST /api/projects/p-1/lock", "GET /api/projects/p-1/floors/eg/plan",
-                                                    "DELETE /api/projects/p-1/lock"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"POST /api/projects/p-1/lock", "GET /api/projects/p-1/delta",
+                                                    "GET /api/projects/p-1/floors/eg/plan", "DELETE /api/projects/p-1/lock"}));
 
     // Locked by someone else: the server's message, nothing else asked.
     auto refused = api::check_out(*client, progress, session("ben"), "p-1");
@@ -252,9 +254,10 @@ TEST_F(SyncApi, PushKeepsTheLockAndAnswersTheNewestProject) {
     copy.floors_changed = true;
     auto pushed = api::push_changes(*client, progress, session(), copy, {{"eg", plan_bytes('e')}});
     ASSERT_TRUE(pushed) << pushed.error();
-    EXPECT_EQ(requests(), (std::vector<std::string>{"PUT /api/projects/p-1/floors", "PUT /api/projects/p-1/walls",
-                                                    "PUT /api/projects/p-1/devices", "PUT /api/projects/p-1/zones",
-                                                    "PUT /api/projects/p-1/points", "PUT /api/projects/p-1/floors/eg/plan"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/projects/p-1", "PUT /api/projects/p-1/floors",
+                                                    "PUT /api/projects/p-1/walls", "PUT /api/projects/p-1/devices",
+                                                    "PUT /api/projects/p-1/zones", "PUT /api/projects/p-1/points",
+                                                    "PUT /api/projects/p-1/floors/eg/plan"}));
     EXPECT_EQ(pushed->points, copy.project.points);
     EXPECT_EQ(pushed->locked_by, "u-1");
 
@@ -262,7 +265,60 @@ TEST_F(SyncApi, PushKeepsTheLockAndAnswersTheNewestProject) {
     auto refused = api::push_changes(*client, progress, session(), copy, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Ungültige Wand (422)");
-    EXPECT_EQ(requests(), (std::vector<std::string>{"PUT /api/projects/p-1/floors", "PUT /api/projects/p-1/walls"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/projects/p-1", "PUT /api/projects/p-1/floors",
+                                                    "PUT /api/projects/p-1/walls"}));
+}
+
+// A checked-out copy whose lock is gone never goes up over the changes others made meanwhile: with
+// a base it is merged like a kept copy when checked in; without one, or when pushed, nothing goes
+// up. When the server already holds its lists (a check-in whose answer was lost), it is done.
+TEST_F(SyncApi, CheckedOutCopyWithoutItsLockUploadsNothing) {
+    server.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
+    model::Project p;
+    p.walls = {wall("a", 0), wall("b", 0)};
+    add_project("p-1", p);
+    auto out = api::check_out(*client, progress, session(), "p-1");
+    ASSERT_TRUE(out);
+    offline::OfflineProject copy;
+    copy.project = out->project;
+    copy.set_base(out->base_seq);
+    copy.project.walls = {wall("a", 0.4), wall("b", 0)};
+    copy.floor_changed = true;
+    std::optional<std::string> created;
+    std::vector<Mark> marks;
+
+    // Lifted by an administrator; Ben changes the project.
+    ASSERT_TRUE(api::send_json<model::Project>(*client, api::prepare(session("chef"), veriroz_razad::http::Method::Delete,
+                                                                      "/api/projects/p-1/lock")));
+    ASSERT_TRUE(api::save_floor_plan(*client, session("ben"), "p-1", std::nullopt, {wall("a", 0), wall("b", 0.9)}, {}, {}, {}));
+    requests();
+    offline::OfflineProject with_base = copy;
+    copy.set_base(std::nullopt);
+    const char* lost = "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen anderer "
+                       "nicht überschrieben werden";
+    auto in = api::check_in(*client, progress, session(), copy, {}, created, marks);
+    ASSERT_FALSE(in);
+    EXPECT_EQ(in.error(), lost);
+    auto pushed = api::push_changes(*client, progress, session(), copy, {});
+    ASSERT_FALSE(pushed);
+    EXPECT_EQ(pushed.error(), lost);
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/projects/p-1", "GET /api/projects/p-1"}));
+    EXPECT_EQ(on_server("p-1").walls, (std::vector<model::Wall>{wall("a", 0), wall("b", 0.9)}));
+
+    auto merged = api::check_in(*client, progress, session(), with_base, {}, created, marks);
+    ASSERT_TRUE(merged) << merged.error();
+    EXPECT_EQ(on_server("p-1").walls, (std::vector<model::Wall>{wall("a", 0.4), wall("b", 0.9)}));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].id, "b");
+    std::vector<std::string> sent = requests();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{"GET /api/projects/p-1", "POST /api/projects/p-1/lock", "GET /api/projects/p-1/delta"}));
+
+    // The server holds the copy's lists already: nothing more to do.
+    copy.project.walls = {wall("a", 0.4), wall("b", 0.9)};
+    auto done = api::check_in(*client, progress, session(), copy, {}, created, marks);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/projects/p-1"}));
 }
 
 // The list delta: hashes sent, unchanged projects from the cache, fallbacks to the whole list.
