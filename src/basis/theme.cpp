@@ -230,6 +230,8 @@ void build_fonts(State& st) {
 
 ImVec4 colour(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
+void fill_colours(ImGuiStyle& s, const Visuals& v);
+
 void apply_style(const State& st) {
     const Visuals& v = st.dark ? dark_visuals() : light_visuals();
     ImGuiStyle s;
@@ -250,7 +252,12 @@ void apply_style(const State& st) {
     s.ChildBorderSize = v.noninteractive.bg_stroke.width;
     s.PopupBorderSize = v.window_stroke.width;
     s.FrameBorderSize = v.inactive.bg_stroke.width;
+    fill_colours(s, v);
+    s.ScaleAllSizes(st.zoom);
+    ImGui::GetStyle() = s;
+}
 
+void fill_colours(ImGuiStyle& s, const Visuals& v) {
     const std::pair<ImGuiCol, ImU32> colours[] = {
         {ImGuiCol_Text, v.text_colour()},
         {ImGuiCol_TextDisabled, v.weak_text_colour()},
@@ -303,9 +310,6 @@ void apply_style(const State& st) {
         {ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, v.dark_mode ? 115 : 64)},
     };
     for (auto [slot, c] : colours) s.Colors[slot] = colour(c);
-
-    s.ScaleAllSizes(st.zoom);
-    ImGui::GetStyle() = s;
 }
 
 bool resolve_dark(ThemeMode mode) {
@@ -358,6 +362,18 @@ ImFont* font(TextStyle style) {
 }
 
 float zoom() { return state().zoom; }
+
+DarkPalette::DarkPalette(std::optional<ImU32> selection) {
+    ImGuiStyle& s = ImGui::GetStyle();
+    std::copy(std::begin(s.Colors), std::end(s.Colors), saved_.begin());
+    fill_colours(s, dark_visuals());
+    if (selection) s.Colors[ImGuiCol_Header] = s.Colors[ImGuiCol_CheckMark] = colour(*selection);
+}
+
+DarkPalette::~DarkPalette() {
+    ImGuiStyle& s = ImGui::GetStyle();
+    std::copy(saved_.begin(), saved_.end(), std::begin(s.Colors));
+}
 
 void set_zoom(float factor) {
     if (std::isfinite(factor)) state().zoom = std::clamp(factor, 0.5f, 3.0f);
@@ -541,6 +557,14 @@ void install_window_icon(GLFWwindow* window) {
 
 // ---------------------------------------------------------------------------------------------
 // dBm colours and the login backdrop
+
+namespace {
+ImU32 by_palette(ImU32 dark, ImU32 light) { return visuals().dark_mode ? dark : light; }
+}  // namespace
+
+ImU32 notice_colour() { return by_palette(IM_COL32(251, 191, 36, 255), IM_COL32(180, 83, 9, 255)); }
+ImU32 done_colour() { return by_palette(IM_COL32(52, 211, 153, 255), IM_COL32(4, 120, 87, 255)); }
+ImU32 alarm_colour() { return by_palette(IM_COL32(251, 113, 133, 255), IM_COL32(190, 18, 60, 255)); }
 
 ImU32 rssi(float dbm, std::int32_t threshold) {
     razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(dbm, threshold);

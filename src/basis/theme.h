@@ -143,6 +143,24 @@ void install_window_icon(GLFWwindow* window);
 // ---------------------------------------------------------------------------------------------
 // dBm colours and the login backdrop
 
+// The dark palette's widget colours until the end of the scope, whatever the program's theme is
+// (for panels drawn dark over the plan); `selection` replaces the selection colour.
+class DarkPalette {
+public:
+    explicit DarkPalette(std::optional<ImU32> selection = std::nullopt);
+    ~DarkPalette();
+    DarkPalette(const DarkPalette&) = delete;
+    DarkPalette& operator=(const DarkPalette&) = delete;
+
+private:
+    std::array<ImVec4, ImGuiCol_COUNT> saved_;
+};
+
+// State colours, by palette: warnings and pending states (amber), success (green), problems (red).
+ImU32 notice_colour();
+ImU32 done_colour();
+ImU32 alarm_colour();
+
 // The colour of a dBm value on the signal scale for the threshold, opaque.
 ImU32 rssi(float dbm, std::int32_t threshold);
 // The same colour made readable as text on the current background.

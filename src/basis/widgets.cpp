@@ -227,4 +227,27 @@ float row_width(std::initializer_list<float> widths) {
     return total;
 }
 
+void text(std::string_view t, ImU32 colour, float size, bool bold) {
+    if (size <= 0 && !bold) {  // a plain text item, aligned with the row like any other
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::TextUnformatted(t.data(), t.data() + t.size());
+        ImGui::PopStyleColor();
+        return;
+    }
+    ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();
+    float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
+    ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size());
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddText(font, px, at, colour, t.data(), t.data() + t.size());
+    if (bold) painter->AddText(font, px, {at.x + px / 24, at.y}, colour, t.data(), t.data() + t.size());
+    ImGui::Dummy({extent.x + (bold ? px / 24 : 0), extent.y});
+}
+
+void small_text(std::string_view t, ImU32 colour) {
+    ImGui::PushFont(theme::font(theme::TextStyle::Small));
+    text(t, colour);
+    ImGui::PopFont();
+}
+
 }  // namespace razad_basis::widgets

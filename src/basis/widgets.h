@@ -34,6 +34,15 @@ bool button(const char* label, ImVec2 size = {});
 float button_width(std::string_view label);
 
 // ---------------------------------------------------------------------------------------------
+// Text
+
+// One line of text in the colour; `size` in points (0: the current font's size); `bold` draws it
+// twice, shifted by a fraction of a pixel.
+void text(std::string_view text, ImU32 colour, float size = 0, bool bold = false);
+// Text in the small style.
+void small_text(std::string_view text, ImU32 colour);
+
+// ---------------------------------------------------------------------------------------------
 // Frames and shadows
 
 struct Frame {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace razad_platform {
@@ -94,30 +96,55 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
     return {};
 }
 
-Result<std::string> read_bytes(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno_text(errno));
+namespace {
+
+// Reads an open file up to `limit` bytes (none: to its end) and closes it.
+Result<std::string> read_open(int fd, std::optional<std::size_t> limit) {
     auto read_some = [fd](char* to, std::size_t n) {
         ssize_t r;
         do r = ::read(fd, to, n);
         while (r < 0 && errno == EINTR);
         return r;
     };
+    const std::size_t cap = limit.value_or(std::numeric_limits<std::size_t>::max());
     // Straight into the result up to the size the file has now, then whatever it grew by meanwhile.
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        out.resize(std::min(static_cast<std::size_t>(st.st_size), cap));
     std::size_t got = 0;
     ssize_t r = 1;
     while (got < out.size() && (r = read_some(out.data() + got, out.size() - got)) > 0)
         got += static_cast<std::size_t>(r);
     out.resize(got);
     char buf[65536];
-    while (r > 0 && (r = read_some(buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(r));
+    while (r > 0 && out.size() < cap &&
+           (r = read_some(buf, std::min(sizeof buf, cap - out.size()))) > 0)
+        out.append(buf, static_cast<std::size_t>(r));
     int err = errno;
     ::close(fd);
     if (r < 0) return fail(errno_text(err));
     return out;
+}
+
+}  // namespace
+
+Result<std::string> read_bytes(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno_text(errno));
+    return read_open(fd, std::nullopt);
+}
+
+Result<std::string> read_regular_file(const fs::path& path, std::size_t limit) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errno_text(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        ::close(fd);
+        return fail(S_ISREG(st.st_mode) ? errno_text(err) : std::string("keine gewöhnliche Datei"));
+    }
+    return read_open(fd, limit);
 }
 
 Result<std::string> read_file(const fs::path& path) {

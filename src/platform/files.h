@@ -39,6 +39,10 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 // The whole file; fails with the cause alone ("No such file or directory").
 Result<std::string> read_bytes(const std::filesystem::path& path);
 
+// A regular file (no folder, device or pipe), opened once and read up to `limit` bytes: a result
+// of `limit` bytes may be longer on disk. Fails with the cause alone.
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t limit);
+
 // The whole file; fails with "Datei nicht lesbar: <path>: <cause>".
 Result<std::string> read_file(const std::filesystem::path& path);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "app/api/http.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
+#include "basis/image.h"
+#include "basis/pdf_page.h"
+#include "planer/walls/vecwalls.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
@@ -99,13 +103,8 @@ struct LoginFailure {
 
 using LoginResult = std::variant<Session, LoginFailure>;
 
-// A decoded picture: width × height pixels, row by row from the top, 8-bit red, green, blue and
-// alpha (not premultiplied), as the screen takes it for a texture.
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+// A decoded picture (basis image layer).
+using RgbaImage = razad_basis::image::RgbaImage;
 
 // Plan bytes of one floor: (floor id, file bytes).
 using FloorPlan = std::pair<std::string, std::string>;
@@ -153,10 +152,12 @@ struct Response {
     struct PlanRestored { std::string floor_id; Outcome<model::Project> result = no_answer(); };
     // None: the floor has no plan on the server.
     struct PlanImage { std::string project_id; std::string floor_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
-    // The rendered pages join this answer with the PDF module.
-    struct PdfPages { Status result = no_answer(); };
-    // The page's vector content and wall candidates join this answer with the PDF module.
-    struct PdfVectors { std::string floor_id; Status result = no_answer(); };
+    // The rendered pages of the PDF file, in page order.
+    struct PdfPages { Outcome<std::vector<razad_basis::PdfPage>> result = no_answer(); };
+    // The page's vector content, all its wall candidates and the recognised walls.
+    using PdfWalls = std::tuple<razad_planer::vecwalls::VecPage, std::vector<razad_planer::vecwalls::Candidate>,
+                                std::vector<razad_planer::vecwalls::Candidate>>;
+    struct PdfVectors { std::string floor_id; Outcome<PdfWalls> result = no_answer(); };
     struct PasswordChanged { Outcome<model::LoginResponse> result = no_answer(); };
     struct TotpSetup { Outcome<model::TotpSetupResponse> result = no_answer(); };
     struct TotpEnabled { Outcome<model::TotpEnabledResponse> result = no_answer(); };

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "app/api/api.h"
+#include "app/report/pdf.h"
+#include "app/report/pdf_vector.h"
 #include "platform/thread.h"
 #include "shared/json_value.h"
 
@@ -249,8 +251,13 @@ struct Jobs {
     }
     Response operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
     Response operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
-    Response operator()(Request::RenderPdfPages&) { return Response::PdfPages{fail(kNotYet)}; }
-    Response operator()(Request::ReadPdfVectors& r) { return Response::PdfVectors{r.floor_id, fail(kNotYet)}; }
+    Response operator()(Request::RenderPdfPages& r) { return Response::PdfPages{pdf::render(r.path)}; }
+    Response operator()(Request::ReadPdfVectors& r) {
+        auto page = pdf_vector::read(r.path, r.page);
+        if (!page) return Response::PdfVectors{r.floor_id, std::move(page).take_error()};
+        // The candidates and the recognised walls join this answer with the wall recognition.
+        return Response::PdfVectors{r.floor_id, Response::PdfWalls{std::move(page).value(), {}, {}}};
+    }
 
     // --- Administration ---
     Response operator()(Request::AdminUsers& r) {

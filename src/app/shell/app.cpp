@@ -80,6 +80,7 @@ RazadApp::RazadApp(Services services)
     edit_server = login_server.empty();
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
+    editor.set_clock(*services_.clock);
 }
 
 RazadApp::~RazadApp() = default;

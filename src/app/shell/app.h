@@ -163,21 +163,6 @@ struct Services {
     std::function<api::ApiWorker()> spawn_worker = [] { return api::ApiWorker::spawn(); };
 };
 
-// What the floor-plan editor tells its request dispatch, and what the dispatch answers it.
-struct EditorFacts {
-    std::optional<std::string> project_id;
-    // The plan is edited together with others and the connection works.
-    bool live_connected = false;
-    // The plan file name of a floor, none when the floor has none.
-    std::function<std::optional<std::string>(const std::string& floor_id)> plan_name;
-};
-struct EditorReply {
-    // The newest text for the editor's message line.
-    std::optional<std::string> message;
-    // Floors whose plan image was replaced on this device.
-    std::vector<std::string> plans_replaced;
-};
-
 class RazadApp {
 public:
     // Start-up: settings, theme and zoom on the current ImGui context, the API worker, the change
@@ -215,7 +200,8 @@ public:
     // Raises the requests in flight and queues the request on the API worker.
     void send(api::Request request);
     void admin_dispatch(admin_ui::AdminAction action);
-    EditorReply editor_dispatch(razad_planer::EditorAction action, const EditorFacts& editor);
+    // Carries out the floor-plan editor's request; messages go to the editor's message line.
+    void editor_dispatch(razad_planer::EditorAction action);
     void submit_login();
     // The copies available offline for the login screen's server and user.
     std::size_t offline_count() const;
@@ -272,6 +258,9 @@ public:
     std::optional<std::pair<bool, int>> anim_request;
 
     // --- Screens and project data ---
+    razad_planer::FloorPlanEditor editor;
+    // Files dropped on the window since the last frame.
+    std::vector<std::string> dropped_files;
     Tab tab = Tab::Projekte;
     std::string status = "Bereit";
     std::optional<Instant> status_changed_at;
@@ -337,8 +326,9 @@ private:
     void apply_logged_in(api::Response::LoggedIn& answer);
     bool has_copy(const std::string& project_id) const;
     // Stores a replaced plan image in the project's offline copy.
-    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
-                              EditorReply& reply);
+    void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes);
+    // A fresh editor in place of the open one (the clock of the application kept).
+    void reset_editor();
     void header(HeaderRequest& request);
     void status_bar();
     void tab_buttons(bool in_menu);

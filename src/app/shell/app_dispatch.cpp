@@ -14,8 +14,7 @@ bool RazadApp::has_copy(const std::string& project_id) const {
                        [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
 }
 
-void RazadApp::replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes,
-                                    EditorReply& reply) {
+void RazadApp::replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes) {
     auto stored = [&]() -> razad_platform::Status {
         if (!offline_store) return razad_platform::fail("Kein Offline-Speicher");
         if (auto saved = offline_store->save_floor_plan(project, floor, bytes); !saved) return saved;
@@ -34,11 +33,11 @@ void RazadApp::replace_offline_plan(const std::string& project, const std::strin
         return {};
     }();
     if (!stored) {
-        reply.message = "Grundriss nicht übernommen: " + stored.error();
+        editor.set_message("Grundriss nicht übernommen: " + stored.error());
         return;
     }
-    reply.message = "Grundriss auf diesem Gerät übernommen";
-    reply.plans_replaced.push_back(floor);
+    editor.set_message("Grundriss auf diesem Gerät übernommen");
+    editor.plan_replaced(floor);
     send(api::Request::DecodePlan{project, floor, bytes});
 }
 
@@ -87,35 +86,30 @@ void RazadApp::admin_dispatch(admin_ui::AdminAction action) {
                action.v);
 }
 
-EditorReply RazadApp::editor_dispatch(razad_planer::EditorAction action, const EditorFacts& editor) {
+void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
     using E = razad_planer::EditorAction;
     using R = api::Request;
-    EditorReply reply;
-    const std::optional<std::string>& project = editor.project_id;
+    const std::optional<std::string> project = editor.project_id;
     // The server requests that need a login and an open project.
     auto with_project = [&](auto&& make, const char* message = nullptr) {
         if (!session || !project) return;
-        if (message) reply.message = message;
+        if (message) editor.set_message(message);
         send(make(*session, *project));
     };
     std::visit(Overloaded{
-                   [&](E::Save) {
-                       if (editor.live_connected) reply.message = "Live: Änderungen sind bereits gespeichert";
-                   },
+                   // Saving and fetching plans come with the server coordination.
+                   [&](E::Save) {},
                    [&](E::RequestPlan&) {},
                    [&](E::RenderPdf& a) { send(R::RenderPdfPages{std::move(a.path)}); },
                    [&](E::ReplacePlan& a) {
                        if (!project) return;
                        if (has_copy(*project)) {
-                           for (auto& [floor, bytes] : a.plans) replace_offline_plan(*project, floor, bytes, reply);
+                           for (auto& [floor, bytes] : a.plans) replace_offline_plan(*project, floor, bytes);
                            return;
                        }
                        if (!session) return;
-                       for (auto& [floor, bytes] : a.plans) {
-                           std::optional<std::string> name =
-                               editor.plan_name ? editor.plan_name(floor) : std::nullopt;
-                           send(R::UploadPlan{*session, *project, floor, std::move(name), std::move(bytes)});
-                       }
+                       for (auto& [floor, bytes] : a.plans)
+                           send(R::UploadPlan{*session, *project, floor, editor.plan_name(floor), std::move(bytes)});
                    },
                    [&](E::ListVersions& a) {
                        with_project([&](const api::Session& s, const std::string& p) {
@@ -158,7 +152,6 @@ EditorReply RazadApp::editor_dispatch(razad_planer::EditorAction action, const E
                    },
                },
                action.v);
-    return reply;
 }
 
 }  // namespace veriroz_razad::app

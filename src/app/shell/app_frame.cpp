@@ -176,6 +176,7 @@ void RazadApp::watch_server() {
 }
 
 void RazadApp::windows() {
+    editor.keys_window();
     drain(report_jobs, [&](std::string text) {
         if (!text.empty()) status = std::move(text);
     });

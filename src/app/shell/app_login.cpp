@@ -224,6 +224,7 @@ void RazadApp::start_offline() {
     projects.clear();
     for (const offline::OfflineProject& copy : offline_copies) projects.push_back(copy.project);
     selected.reset();
+    reset_editor();
     tab = Tab::Projekte;
     status = "Offline: Änderungen werden verschlüsselt auf diesem Gerät gespeichert und beim Einchecken hochgeladen";
     anim_request = std::pair{true, 0};
@@ -233,6 +234,7 @@ void RazadApp::leave_offline() {
     offline_mode = false;
     projects.clear();
     selected.reset();
+    reset_editor();
     status = "Zum Hochladen anmelden und die Projekte einchecken";
 }
 

@@ -215,6 +215,7 @@ void RazadApp::tab_buttons(bool in_menu) {
     bool first = true;
     for (Tab t : tabs_for(user)) {
         std::string label = tab_label(t);
+        if (t == Tab::Grundriss && editor.dirty) label += " ●";
         if (!in_menu && !first) ImGui::SameLine();
         first = false;
         ImGui::PushID(static_cast<int>(t));
@@ -275,9 +276,30 @@ void RazadApp::tab_content() {
 }
 
 void RazadApp::floorplan_view() {
-    ImVec2 avail = ImGui::GetContentRegionAvail();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + avail.y / 2 - ImGui::GetTextLineHeight() / 2);
-    ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
+    if (!editor.project_id) {
+        ImVec2 avail = ImGui::GetContentRegionAvail();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + avail.y / 2 - ImGui::GetTextLineHeight() / 2);
+        ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
+        return;
+    }
+    const std::string& p = *editor.project_id;
+    const model::Project* record = nullptr;
+    for (const model::Project& candidate : projects)
+        if (candidate.id == p) record = &candidate;
+    const bool editable = record && can_edit(*record);
+
+    // What the editor needs to know each frame.
+    editor.receiver_connected = usb.has_value();
+    editor.server_backed = session && !has_copy(p);
+    editor.user_name = session ? std::optional(session->user.display_name) : std::nullopt;
+    editor.receiver_name = usb ? std::optional(stick_name(diagnostics)) : std::nullopt;
+    editor.app_busy = requests_in_flight > 0;
+    editor.dropped_files = std::exchange(dropped_files, {});
+
+    const Instant start = now();
+    std::optional<razad_planer::EditorAction> action = editor.ui(editable);
+    perf::editor_ms(std::chrono::duration<float, std::milli>(now() - start).count());
+    if (action) editor_dispatch(std::move(*action));
 }
 
 void RazadApp::main_dialogs() {

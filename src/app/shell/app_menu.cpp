@@ -104,7 +104,7 @@ void RazadApp::user_menu_items() {
         ImGui::Separator();
     }
     if (offline_mode && menu_button("Verbinden …", "Zur Anmeldung, um einzuchecken")) leave_offline();
-    menu_button("Tastenkürzel …", "Eigene Tasten für Werkzeuge und Ansicht");
+    if (menu_button("Tastenkürzel …", "Eigene Tasten für Werkzeuge und Ansicht")) editor.keys_open = true;
     if (!offline_mode) menu_button("Konto …");
     auto leftovers = std::count_if(offline_copies.begin(), offline_copies.end(), is_leftover);
     if (leftovers > 0 && menu_button(("Daten übernehmen … (" + std::to_string(leftovers) + ")").c_str(),

@@ -33,6 +33,17 @@ void RazadApp::apply_answer(api::Response response) {
                        capture_pause_until.reset();
                    },
                    [&](A::SlopeDefault&) { slope_default_requested = true; },
+                   [&](A::PlanImage& a) {
+                       if (editor.project_id != a.project_id) return;
+                       razad_planer::PlanDelivery delivery;
+                       if (!a.result)
+                           delivery.outcome = a.result.error();
+                       else if (!a.result.value())
+                           delivery.outcome = razad_planer::PlanDelivery::NoPlan{};
+                       else
+                           delivery.outcome = std::move(*a.result.value());
+                       editor.set_plan(a.floor_id, std::move(delivery));
+                   },
                    [&](A::WallTypes& a) {
                        if (!a.result) {
                            status = "Wandtypen: " + a.result.error();
@@ -160,6 +171,7 @@ void RazadApp::logout() {
     selected.reset();
     unsaved_prompt.reset();
     share_link.reset();
+    reset_editor();
     saving.reset();
     totp_required = false;
     totp_code.clear();
@@ -187,7 +199,19 @@ void RazadApp::select_now(std::string project_id) {
     sync_editor();
 }
 
-void RazadApp::sync_editor() {}
+void RazadApp::sync_editor() {
+    if (!selected || editor.project_id == selected) return;
+    for (const model::Project& p : projects)
+        if (p.id == *selected) {
+            if (editor.load_project(p)) editor_dispatch(razad_planer::EditorAction::RequestPlan{editor.current_floor});
+            return;
+        }
+}
+
+void RazadApp::reset_editor() {
+    editor = razad_planer::FloorPlanEditor();
+    editor.set_clock(*services_.clock);
+}
 
 bool RazadApp::can_edit(const model::Project& project) const {
     if (!offline_mode && !(session && session->user.role == model::Role::Technician)) return false;

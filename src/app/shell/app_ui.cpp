@@ -1,45 +1,21 @@
 #include "app/shell/app_ui.h"
 
 #include "basis/theme.h"
+#include "basis/widgets.h"
 
 namespace veriroz_razad::app::ui {
 
 namespace theme = razad_basis::theme;
 
-namespace {
-
-ImU32 by_theme(ImU32 dark, ImU32 light) { return theme::visuals().dark_mode ? dark : light; }
-
-}  // namespace
-
-ImU32 notice_colour() { return by_theme(IM_COL32(251, 191, 36, 255), IM_COL32(180, 83, 9, 255)); }
-ImU32 done_colour() { return by_theme(IM_COL32(52, 211, 153, 255), IM_COL32(4, 120, 87, 255)); }
-ImU32 alarm_colour() { return by_theme(IM_COL32(251, 113, 133, 255), IM_COL32(190, 18, 60, 255)); }
+ImU32 notice_colour() { return theme::notice_colour(); }
+ImU32 done_colour() { return theme::done_colour(); }
+ImU32 alarm_colour() { return theme::alarm_colour(); }
 ImU32 weak_colour() { return theme::visuals().weak_text_colour(); }
 ImU32 strong_colour() { return theme::visuals().active.fg_stroke.colour; }
 
-void text(std::string_view t, ImU32 colour, float size, bool bold) {
-    if (size <= 0 && !bold) {  // a plain text item, aligned with the row like any other
-        ImGui::PushStyleColor(ImGuiCol_Text, colour);
-        ImGui::TextUnformatted(t.data(), t.data() + t.size());
-        ImGui::PopStyleColor();
-        return;
-    }
-    ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();
-    float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
-    ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size());
-    ImVec2 at = ImGui::GetCursorScreenPos();
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->AddText(font, px, at, colour, t.data(), t.data() + t.size());
-    if (bold) painter->AddText(font, px, {at.x + px / 24, at.y}, colour, t.data(), t.data() + t.size());
-    ImGui::Dummy({extent.x + (bold ? px / 24 : 0), extent.y});
-}
+void text(std::string_view t, ImU32 colour, float size, bool bold) { razad_basis::widgets::text(t, colour, size, bold); }
 
-void small_weak(std::string_view t) {
-    ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    text(t, weak_colour());
-    ImGui::PopFont();
-}
+void small_weak(std::string_view t) { razad_basis::widgets::small_text(t, weak_colour()); }
 
 void centred(std::string_view t, ImU32 colour, float size, bool bold) {
     float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();

@@ -15,6 +15,7 @@
 #include "app/shell/app.h"
 #include "app/shell/repaint.h"
 #include "basis/settings.h"
+#include "basis/texture.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/capture.h"
@@ -100,6 +101,13 @@ void keyboard_zoom() {
     theme::set_zoom(std::clamp(std::round(zoom * 20) / 20, 0.75f, 2.0f));
 }
 
+// Files dropped on the window, collected between frames (GLFW calls back on the main thread).
+std::vector<std::string> g_dropped;
+
+void on_drop(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i) g_dropped.emplace_back(paths[i]);
+}
+
 }  // namespace
 
 int main() {
@@ -127,6 +135,7 @@ int main() {
         glfwSetWindowPos(window, (*start.position)[0] + left, (*start.position)[1] + top);
     }
     theme::install_window_icon(window);
+    glfwSetDropCallback(window, on_drop);
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
@@ -136,6 +145,9 @@ int main() {
     ImGui::GetIO().IniFilename = nullptr;  // the GUI keeps no files of its own
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
+    // Pictures go to the GPU from here on; textures still alive after the frames end free nothing.
+    auto textures = std::make_shared<razad_basis::texture::GlUploader>();
+    razad_basis::texture::install(textures);
 
     auto repaint = std::make_shared<veriroz_razad::Repaint>();
     repaint->set_waker(glfwPostEmptyEvent);
@@ -162,6 +174,7 @@ int main() {
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             keyboard_zoom();
+            if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});
             razad.update(frame_window);
             ImGui::Render();
 
@@ -183,6 +196,8 @@ int main() {
         }
         razad.on_exit();
     }
+    textures->shutdown();
+    razad_basis::texture::install(nullptr);
     repaint->set_waker({});
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();

@@ -1,17 +1,42 @@
 #pragma once
-// The floor-plan editor's requests to the application. The editor never talks to the server or a
-// worker: whatever it needs from them it leaves as one pending `EditorAction`, which the
-// application takes after the editor's frame and carries out.
+// The floor-plan editor: the state of the "Grundriss" screen (the open project's floors, walls,
+// points, zones and devices, the shown floor and its plan images, view and tool state, undo and
+// redo, the unsaved-change tracking) and its requests to the application. The editor never talks
+// to the server or a worker: whatever it needs from them it leaves as a pending `EditorAction`,
+// which the application takes after the editor's frame and carries out; answers come back through
+// the editor's entry points. UI thread only.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "basis/image.h"
+#include "basis/settings.h"
+#include "basis/texture.h"
+#include "planer/editor/align.h"
+#include "planer/editor/cow_list.h"
+#include "planer/editor/import.h"
+#include "planer/editor/versions.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+#include "shared/model.h"
 #include "shared/walltype.h"
 
 namespace razad_planer {
+
+namespace model = razad_shared::model;
+using Instant = razad_platform::Clock::time_point;
 
 struct EditorAction {
     // Save the open plan.
@@ -69,6 +94,379 @@ struct EditorAction {
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, EditorAction>)
     EditorAction(T&& action) : v(std::forward<T>(action)) {}
+};
+
+// The editor's tools, in this order.
+enum class Tool : std::uint8_t { Select, Pan, Wall, Point, Origin, Note, Crop, Ignore, DetectArea, Scale };
+
+// What the select tool picks.
+enum class PickFilter : std::uint8_t {
+    All,
+    Walls,
+    Openings,
+    PointsAndOrigins,
+    Points,
+    Origins,
+    Notes,
+    IgnoreZones,
+    DetectArea
+};
+
+// The nine re-bindable shortcuts, in the order of the key window and of the stored list.
+enum class KeyAction : std::uint8_t { Select, Wall, Point, Origin, Note, Pan, Crop, Fit, Zoom100 };
+inline constexpr std::size_t kKeyActions = 9;
+using KeyBindings = std::array<ImGuiKey, kKeyActions>;
+
+// The settings name ("select"), the label of the key window ("Auswahl") and the default key.
+std::string_view key_action_name(KeyAction action);
+std::string_view key_action_label(KeyAction action);
+ImGuiKey default_key(KeyAction action);
+KeyBindings default_keys();
+// The stored name of a key ("W", "1", "F5", "PageUp"), empty for a key that cannot be bound.
+std::string_view key_name(ImGuiKey key);
+// The key of a stored name; none for a name that is not among the bindable keys.
+std::optional<ImGuiKey> key_from_name(std::string_view name);
+// The bindings stored in the settings: per action the first pair naming it, when its key is known.
+KeyBindings load_keys(const razad_basis::settings::Settings& settings);
+// Stores the bindings as nine (action, key) pairs into the settings file; a failed save is ignored.
+void save_keys(const KeyBindings& keys);
+
+// One selected element: a point (measurement point, origin or note) or a wall, by its index into
+// the editor's list of all floors.
+struct Selection {
+    enum class Kind : std::uint8_t { Point, Wall };
+    Kind kind = Kind::Point;
+    std::size_t index = 0;
+    bool operator==(const Selection&) const = default;
+};
+
+// A pointer drag in progress: its kind, the handle bits of a rectangle and an element index.
+struct Drag {
+    enum class Kind : std::uint8_t {
+        Point,
+        WallStart,
+        WallEnd,
+        WallMove,
+        DrawWall,
+        Pan,
+        SelectRect,
+        CropRect,
+        ZoneRect,
+        ScaleLine,
+        CropHandle,
+        ZoneHandle,
+        DetectRect,
+        None = 255
+    };
+    Kind kind = Kind::None;
+    std::uint8_t handle = 0;
+    std::size_t index = 0;
+    bool operator==(const Drag&) const = default;
+};
+
+// The state of the shown floor's plan image.
+struct PlanState {
+    enum class Kind : std::uint8_t { Empty, Loading, Ready, Failed };
+    Kind kind = Kind::Empty;
+    std::string error;  // the failure text of `Failed`
+    static PlanState failed(std::string text) { return {Kind::Failed, std::move(text)}; }
+    bool operator==(const PlanState&) const = default;
+};
+
+// A reduced copy of a plan image: width × height values of `channels` bytes, rows from the top.
+struct PixelCopy {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    bool operator==(const PixelCopy&) const = default;
+};
+
+// The small colour copy of a plan (longer side at most 256 blocks, opaque RGBA block means).
+PixelCopy colour_copy(const razad_basis::image::RgbaImage& image);
+// The grey copy of a plan (longer side at most 1400 blocks, the darkest grey of each block).
+PixelCopy grey_copy(const razad_basis::image::RgbaImage& image);
+// The plan without colours: clearly coloured pixels fade to nearly white, grey drawing stays.
+razad_basis::image::RgbaImage mono_image(const razad_basis::image::RgbaImage& image);
+
+// A plan image delivered by the application: the picture, the answer that the floor has none, or
+// the error text of the failed delivery.
+struct PlanDelivery {
+    struct NoPlan {};
+    std::variant<razad_basis::image::RgbaImage, NoPlan, std::string> outcome;
+};
+
+// One state of the element lists, held by the undo and redo stacks. Points and walls share what
+// did not change with the live lists and the other steps.
+struct Snapshot {
+    CowList<model::Wall> walls;
+    CowList<model::MeasurementPoint> points;
+    std::vector<model::IgnoreZone> zones;
+    std::vector<model::Floor> floors;
+    std::vector<model::FoundDevice> devices;
+};
+
+// A floor with content, waiting for the user's confirmation before it is deleted.
+struct FloorDeletion {
+    std::string floor_id;
+    std::string name;
+    std::size_t points = 0;
+    std::size_t walls = 0;
+    std::size_t zones = 0;
+    bool has_plan = false;
+};
+
+inline constexpr std::size_t kFloorLimit = 40;
+inline constexpr std::size_t kUndoLimit = 100;
+// Plan image files larger than this are refused.
+inline constexpr std::uintmax_t kPlanFileLimit = 16'777'216;
+
+class FloorPlanEditor {
+public:
+    // A fresh editor: one empty floor "Grundriss", the view options read from the settings.
+    FloorPlanEditor();
+    FloorPlanEditor(const FloorPlanEditor&) = delete;
+    FloorPlanEditor& operator=(const FloorPlanEditor&) = delete;
+    FloorPlanEditor(FloorPlanEditor&&) = default;
+    FloorPlanEditor& operator=(FloorPlanEditor&&) = default;
+
+    // --- Lifecycle ---
+    // Opens a project in place of everything (tool and view options stay); true when the shown
+    // floor's plan image must be fetched.
+    bool load_project(const model::Project& project);
+    // Takes a newer copy of the open project, keeping floor, view and selection; the floor whose
+    // plan image must be fetched, if any.
+    std::optional<std::string> reload(const model::Project& project);
+    void update_floors(const model::Project& project);
+    std::optional<std::vector<model::Floor>> changed_floors() const;
+    void set_server_stamp(const model::Project& project);
+    std::int32_t set_threshold(std::int32_t threshold);
+    void set_message(std::string text);
+    // Whether an element with this floor id lies on the shown floor.
+    bool on_current(const std::optional<std::string>& floor_id) const;
+    std::optional<std::string> plan_name(const std::string& floor_id) const;
+    // The id of the first floor, "main" without floors: the floor of elements without a floor id.
+    std::string default_floor_id() const;
+    // Whether an element with this floor id belongs to the floor `id`.
+    bool belongs_to(const std::optional<std::string>& floor_id, std::string_view id) const;
+    const model::Floor* floor(std::string_view id) const;
+    model::Floor* floor(std::string_view id);
+    // The time the editor reads; tests set a manual clock.
+    void set_clock(const razad_platform::Clock& clock) { clock_ = &clock; }
+    Instant now() const { return clock_->now(); }
+
+    // --- Undo, redo and the change mark ---
+    void push_undo();
+    void undo();
+    void redo();
+    // Marks the project changed: dirty, the revision counted up, the time of the change.
+    void mark_changed();
+    // The same for a change of the floor list.
+    void mark_floors_changed();
+    bool autosave_due() const;
+
+    // --- Floors ---
+    std::optional<std::string> add_floor(std::string name);
+    void switch_floor(std::string id);
+    void remove_floor(const std::string& id);
+    // "Etage löschen": removes a floor at once when it holds nothing, otherwise asks first.
+    void ask_remove_floor(const std::string& id);
+
+    // --- Plan images ---
+    void set_plan(const std::string& floor_id, PlanDelivery delivery);
+    void plan_replaced(const std::string& floor_id);
+    std::optional<EditorAction> open_plan_path(const std::string& path);
+    // Uses the sample plan "Musterplan" for the shown floor.
+    void use_sample_plan();
+
+    // --- Requests to the application ---
+    // Queues a request; nothing queued is ever dropped or replaced.
+    void request(EditorAction action);
+    // The oldest queued request, taken out of the queue.
+    std::optional<EditorAction> take_request();
+    bool has_requests() const { return !requests.empty(); }
+
+    // --- Page import ---
+    void set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages);
+    // The floor list the import dialog offers: (id, name, has plan) per floor.
+    std::vector<import::FloorChoice> floor_choices() const;
+    // Confirms the import with the targets of the open dialog.
+    void confirm_import();
+
+    // --- Plan versions ---
+    void set_versions(const std::string& floor_id, razad_platform::Result<std::vector<model::PlanVersion>> result);
+    void set_version_preview(
+        razad_platform::Result<std::tuple<model::PlanSnapshot, model::PlanVersion,
+                                          std::optional<razad_basis::image::RgbaImage>>> result);
+    void invalidate_versions();
+    std::string floor_version(const model::Floor& floor) const;
+
+    // --- Re-alignment ---
+    void start_align();
+    // A primary click while an alignment runs: snaps the old position, collects the pairs.
+    void align_click(ImVec2 canvas_min, ImVec2 screen);
+    // The old position a click at `screen` takes: a point or wall end within 14 points, else the
+    // clicked plan position.
+    std::array<double, 2> align_snap(ImVec2 canvas_min, ImVec2 screen) const;
+    // Moves the shown floor's points, walls and zones with the similarity, as one undo step.
+    void apply_align(const align::Similarity& sim);
+    // The similarity of the two collected pairs, when there are two and they define one.
+    std::optional<align::Similarity> align_similarity() const;
+
+    // --- Key bindings ---
+    // Applies a key pressed while an action waits for its new key.
+    void capture_key(ImGuiKey key);
+    // "Standard wiederherstellen".
+    void reset_keys();
+
+    // --- Wall types (the parts the inspector and the tool row use) ---
+    const razad_shared::walltype::WallType* wall_type_by_id(std::string_view id) const;
+    void set_walls_type(const std::vector<std::size_t>& walls, const std::string& type_id);
+    void set_wall_thickness(std::size_t wall, std::optional<double> thickness_m);
+    // The walls of a wall's shape group, in list order, the wall itself when it has none.
+    std::vector<std::size_t> group_of(std::size_t wall) const;
+    // Removes the selected elements (the several selected, else the single one) as one undo step.
+    void delete_selection();
+    // A combo box of the wall types; true when it changed the id.
+    bool type_combo(const char* salt, std::string& id) const;
+
+    // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
+    std::optional<EditorAction> ui(bool can_edit);
+    void keys_window();
+    void floor_tabs(bool editable);
+    void plan_buttons(bool editable);
+    void tool_icons(bool editable);
+    void tool_sub_row(bool editable, ImRect canvas);
+    void selection_panel(bool editable);
+    void overlays(ImRect canvas);
+    void versions_bar(bool editable);
+    void version_window(bool editable);
+    void align_window();
+    void replaced_window();
+    void pdf_dialog();
+    void delete_floor_window();
+    void central_panel(ImRect panel, bool editable, bool versions_flag);
+    // A box of the view options in a corner of the canvas (number 0, 2 or 3).
+    void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
+
+    // --- Project content ---
+    std::optional<std::string> project_id;
+    std::string server_stamp;
+    std::vector<model::Floor> floors;
+    std::string current_floor = "main";
+    CowList<model::Wall> walls;
+    CowList<model::MeasurementPoint> points;
+    std::vector<model::IgnoreZone> zones;
+    std::vector<model::FoundDevice> devices;
+    std::int32_t threshold_dbm = -85;
+
+    // --- Change tracking and history ---
+    bool dirty = false;
+    bool floors_dirty = false;
+    std::uint64_t revision = 0;
+    std::optional<Instant> changed_at;
+    std::deque<Snapshot> undo_stack;
+    std::vector<Snapshot> redo_stack;
+
+    // --- Plan image of the shown floor and the per-floor caches ---
+    razad_basis::texture::Texture plan_texture;
+    ImVec2 plan_size{1600, 1000};
+    PlanState plan_state;
+    std::map<std::string, std::pair<razad_basis::texture::Texture, ImVec2>> plan_textures;
+    std::map<std::string, razad_basis::texture::Texture> mono_textures;
+    std::map<std::string, PixelCopy> plan_pixels;
+    std::map<std::string, PixelCopy> gray_pixels;
+    bool pdf_pending = false;
+    std::optional<std::string> pending_image;
+    std::optional<std::string> plan_file;
+    std::optional<std::vector<import::ImportPage>> import_pages;
+    float import_card_width = 240;
+    // The last time the editor asked again for a plan that stayed "loading": (floor id, time).
+    std::optional<std::pair<std::string, Instant>> plan_asked;
+
+    // --- View ---
+    float zoom = 1.0f;
+    ImVec2 pan{0, 0};
+    bool fit_pending = true;
+    std::optional<ImVec2> last_canvas_size;
+    float top_inset = 30;
+    float bottom_inset = 0;
+    float side_width = 340;
+    float marker_scale = 1.0f;
+    float line_width = 3.0f;
+    std::uint8_t line_mode = 3;
+    std::optional<model::RepeaterLevel> shown_level;
+    std::array<std::optional<Instant>, 4> corner_seen;
+    bool show_walls = true;
+    bool show_points = true;
+    bool show_labels = true;
+    bool mono_plan = false;
+    bool unmeasured_only = false;
+    std::map<std::string, std::string> floor_prints;
+    std::uint64_t floor_prints_rev = ~std::uint64_t{0};
+
+    // --- Tools and interaction in progress ---
+    Tool tool = Tool::Select;
+    Tool last_tool = Tool::Select;
+    PickFilter pick_filter = PickFilter::PointsAndOrigins;
+    std::string wall_tool_type = "sia-mauerwerk";
+    model::WallMaterial wall_tool_material = model::WallMaterial::Brick;
+    Drag drag;
+    std::optional<std::array<double, 2>> wall_start;
+    std::vector<std::array<double, 2>> polygon;
+    std::optional<model::Crop> crop_edit;
+    std::optional<std::size_t> zone_sel;
+    bool scale_hint = false;
+    std::map<std::string, model::Crop> detect_areas;
+
+    // --- Selection, messages and requests ---
+    std::optional<Selection> selection;
+    std::vector<Selection> selected;
+    std::optional<std::string> message;
+    std::deque<EditorAction> requests;
+    bool save_requested = false;
+    // Files dropped on the window in this frame (set by the application).
+    std::vector<std::string> dropped_files;
+    std::optional<std::pair<std::string, std::string>> rename;
+    bool rename_focus = false;
+    std::optional<std::string> tab_pending;
+    std::optional<FloorDeletion> delete_prompt;
+    KeyBindings keys = default_keys();
+    std::optional<KeyAction> rebinding;
+    bool keys_open = false;
+
+    // --- Flags the application sets before each frame ---
+    bool receiver_connected = false;
+    // The application has requests in flight: a plan that stays "loading" meanwhile is on its way.
+    bool app_busy = false;
+    bool server_backed = false;
+    std::optional<std::string> receiver_name;
+    std::optional<std::string> user_name;
+
+    // --- Wall types ---
+    std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();
+
+    // --- Plan versions and re-alignment ---
+    versions::Versions versions;
+    std::optional<align::AlignState> align;
+    std::vector<std::string> align_waiting;
+
+private:
+    Snapshot snapshot() const;
+    void install(Snapshot snapshot);
+    void clear_selection();
+    void release_floor_caches(const std::string& floor_id);
+    // `switch_floor` without the early return for the shown floor.
+    void show_floor(std::string id);
+public:
+    // Asks for the shown floor's plan again when it stays "loading" while the application has
+    // nothing in flight (at most every 5 s).
+    void keep_plan_coming();
+
+private:
+    // A floor appended to the list, without an undo step of its own.
+    std::string append_floor(std::string name);
+
+    const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
 };
 
 }  // namespace razad_planer

@@ -9,6 +9,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "support/api_server.h"
+#include "support/pdf_maker.h"
 #include "support/support.h"
 
 namespace http = veriroz_razad::http;
@@ -110,8 +111,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
     jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
     jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
-    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages", true));
-    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors", true));
+    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
+    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
     jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
     jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
     jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
@@ -193,6 +194,10 @@ protected:
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    razad_test::PdfSpec plan;
+    plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
+    razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
+    razad_test::ScopedEnv local("LOCALAPPDATA", dir_.string());
     server_.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
     server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
     server_.add_project({{"id", "p-gone"}, {"name", "Weg"}});

@@ -127,20 +127,22 @@ TEST_F(AppOffline, ReplacedPlansAreStoredInTheCopy) {
     a.login_server = "https://server.example.ch";
     a.login_user = "anna";
     a.start_offline();
-    EditorFacts editor{"p1", false, {}};
+    a.select_now("p1");  // opens the copy in the editor
+    ASSERT_EQ(a.editor.project_id, std::optional<std::string>("p1"));
     using Edit = razad_planer::EditorAction;
 
-    EditorReply reply = a.editor_dispatch(Edit::ReplacePlan{{{"f2", "zwei"}}}, editor);
-    EXPECT_EQ(reply.message, "Grundriss auf diesem Gerät übernommen");
-    EXPECT_EQ(reply.plans_replaced, std::vector<std::string>{"f2"});
+    a.editor_dispatch(Edit::ReplacePlan{{{"f2", "zwei"}}});
+    EXPECT_EQ(a.editor.message, "Grundriss auf diesem Gerät übernommen");
+    EXPECT_TRUE(a.editor.floors[1].has_plan);  // the editor knows that floor's plan was replaced
     EXPECT_FALSE(a.projects[0].has_plan);  // not the first floor: only that floor
     EXPECT_TRUE(a.projects[0].floors[1].has_plan);
     EXPECT_EQ(a.requests_in_flight, 1u);  // the new image is decoded for the editor
     answers(1);
 
-    reply = a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}, {"f1", "eins"}}}, editor);
-    EXPECT_EQ(reply.plans_replaced, std::vector<std::string>{"f1"});  // the second is stored all the same
-    EXPECT_EQ(reply.message, "Grundriss auf diesem Gerät übernommen");
+    a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}, {"f1", "eins"}}});
+    EXPECT_TRUE(a.editor.floors[0].has_plan);  // the second is stored all the same
+    EXPECT_EQ(a.editor.plan_state.kind, razad_planer::PlanState::Kind::Loading);
+    EXPECT_EQ(a.editor.message, "Grundriss auf diesem Gerät übernommen");
     EXPECT_TRUE(a.projects[0].has_plan);  // the first floor: the project's plan too
     OfflineProject stored = *mine.load("p1");
     EXPECT_EQ(stored.changed_plans, (std::vector<std::string>{"f2", "f1"}));
@@ -148,8 +150,8 @@ TEST_F(AppOffline, ReplacedPlansAreStoredInTheCopy) {
     EXPECT_NE(stored.project.updated_at, "2024-05-17T08:03:12Z");
     answers(1);
 
-    reply = a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}}}, editor);
-    EXPECT_EQ(reply.message, "Grundriss nicht übernommen: Ungültige Etage: bad/id");
+    a.editor_dispatch(Edit::ReplacePlan{{{"bad/id", "x"}}});
+    EXPECT_EQ(a.editor.message, "Grundriss nicht übernommen: Ungültige Etage: bad/id");
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 

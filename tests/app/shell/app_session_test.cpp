@@ -294,39 +294,40 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
     auto& a = start();
     login("anna", "geheim123");
     std::string p = server.add_project(nlohmann::json{{"name", "Schulhaus"}});
-    EditorFacts editor{p, false, [](const std::string& f) {
-                           return f == "f1" ? std::optional<std::string>("plan.png") : std::nullopt;
-                       }};
-    EditorFacts live = editor;
-    live.live_connected = true;
-    EditorFacts empty;
+    // The editor with the project open; its first floor's plan came from "plan.png".
+    model::Project open;
+    open.id = p;
+    open.floors = {model::Floor{"f1", "EG", true, "plan.png", {}, {}, {}}, model::Floor{"f2", "OG", false, {}, {}, {}, {}}};
+    a.editor.load_project(open);
 
     const struct {
         const char* what;
         Edit action;
-        const EditorFacts& editor;
+        bool project;
         std::optional<std::string> message;
         std::vector<std::size_t> answers;  // one per request sent, in order
     } cases[] = {
-        {"save while live", Edit::Save{}, live, "Live: Änderungen sind bereits gespeichert", {}},
-        {"versions", Edit::ListVersions{"f1"}, editor, std::nullopt, {answer_kind<R::PlanVersions>()}},
-        {"one version", Edit::LoadVersion{"f1", 3}, editor, std::nullopt, {answer_kind<R::PlanVersion>()}},
-        {"save a version", Edit::SaveVersion{"f1"}, editor, "Version wird gesichert …", {answer_kind<R::PlanVersions>()}},
-        {"delete a version", Edit::DeleteVersion{"f1", 3}, editor, "Version wird gelöscht …",
+        {"saving comes with the server coordination", Edit::Save{}, true, std::nullopt, {}},
+        {"versions", Edit::ListVersions{"f1"}, true, std::nullopt, {answer_kind<R::PlanVersions>()}},
+        {"one version", Edit::LoadVersion{"f1", 3}, true, std::nullopt, {answer_kind<R::PlanVersion>()}},
+        {"save a version", Edit::SaveVersion{"f1"}, true, "Version wird gesichert …", {answer_kind<R::PlanVersions>()}},
+        {"delete a version", Edit::DeleteVersion{"f1", 3}, true, "Version wird gelöscht …",
          {answer_kind<R::PlanVersions>()}},
-        {"restore a version", Edit::RestoreVersion{"f1", 3, true}, editor, "Version wird wiederhergestellt …",
+        {"restore a version", Edit::RestoreVersion{"f1", 3, true}, true, "Version wird wiederhergestellt …",
          {answer_kind<R::PlanRestored>()}},
-        {"versions without a project", Edit::ListVersions{"f1"}, empty, std::nullopt, {}},
-        {"replace plans", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, editor, std::nullopt,
+        {"versions without a project", Edit::ListVersions{"f1"}, false, std::nullopt, {}},
+        {"replace plans", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, true, std::nullopt,
          {answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()}},
-        {"render a PDF on the worker", Edit::RenderPdf{"/nicht/da.pdf"}, empty, std::nullopt,
+        {"render a PDF on the worker", Edit::RenderPdf{"/nicht/da.pdf"}, false, std::nullopt,
          {answer_kind<R::PdfPages>()}},
-        {"read PDF vectors on the worker", Edit::ReadPdfVectors{"f1", "/nicht/da.pdf", 2}, empty, std::nullopt,
+        {"read PDF vectors on the worker", Edit::ReadPdfVectors{"f1", "/nicht/da.pdf", 2}, false, std::nullopt,
          {answer_kind<R::PdfVectors>()}},
     };
     for (const auto& c : cases) {
-        EditorReply reply = a.editor_dispatch(c.action, c.editor);
-        EXPECT_EQ(reply.message, c.message) << c.what;
+        a.editor.project_id = c.project ? std::optional(p) : std::nullopt;
+        a.editor.message.reset();
+        a.editor_dispatch(c.action);
+        EXPECT_EQ(a.editor.message, c.message) << c.what;
         EXPECT_EQ(a.requests_in_flight, c.answers.size()) << c.what;
         std::vector<std::size_t> kinds;
         std::vector<std::string> floors;
@@ -350,13 +351,13 @@ TEST_F(AppDispatch, WallTypesAreKeptLocallyAndUploadedWithASession) {
     razad_shared::walltype::WallType own;
     own.id = "firma-beton";
     own.name = "Beton 30";
-    a.editor_dispatch(Edit::SaveWallTypes{{own}}, {});
+    a.editor_dispatch(Edit::SaveWallTypes{{own}});
     EXPECT_EQ(a.requests_in_flight, 0u);  // without a session: only here
     EXPECT_EQ(veriroz_razad::wall_types::load_cache().size(), 1u);
 
     login("anna", "geheim123");
     own.name = "Beton 35";
-    a.editor_dispatch(Edit::SaveWallTypes{{own}}, {});
+    a.editor_dispatch(Edit::SaveWallTypes{{own}});
     EXPECT_EQ(a.wall_types.front().name, "Beton 35");
     answers(1);
     EXPECT_EQ(seen(), std::vector<std::string>{"PUT /api/wall-types"});

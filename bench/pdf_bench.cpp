@@ -1,0 +1,188 @@
+// PDF and image budgets: rendering a dense A4 plan page at 3000 px (ours against PDFium's bare
+// render and against poppler's pdftoppm at the same size), reading a page of 20,000 strokes, and
+// decoding a 6000 × 4000 JPEG into 4096² (against a plain turbojpeg decode).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "app/report/pdf.h"
+#include "app/report/pdf_vector.h"
+#include "basis/image.h"
+#include "support/images.h"
+#include "support/pdf_maker.h"
+#include "support/support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pdf = veriroz_razad::pdf;
+namespace img = razad_basis::image;
+
+// A dense plan: walls as stroke pairs, hatched wall bodies, room labels and a dimension grid;
+// 20,000 straight strokes in all, each its own path object as CAD exports write them.
+std::string dense_plan_content() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> x(20, 575), y(20, 822), len(5, 60);
+    std::string c = "0.2 w 0 G ";
+    char buf[160];
+    for (int i = 0; i < 20000; ++i) {
+        const double x0 = x(rng), y0 = y(rng), l = len(rng);
+        const bool horizontal = i % 2 == 0;
+        std::snprintf(buf, sizeof buf, "%s%.2f %.2f m %.2f %.2f l S\n", i % 7 == 0 ? "0.8 w " : "", x0, y0,
+                      horizontal ? x0 + l : x0, horizontal ? y0 : y0 + l);
+        c += buf;
+        if (i % 7 == 0) c += "0.2 w ";
+    }
+    for (int i = 0; i < 400; ++i) {
+        std::snprintf(buf, sizeof buf, "0.6 0.6 0.6 rg %.2f %.2f %.2f 4 re f\n", x(rng), y(rng), len(rng));
+        c += buf;
+    }
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(buf, sizeof buf, "BT /F1 6 Tf %.2f %.2f Td (Raum %d  12.4 m2) Tj ET\n", x(rng), y(rng), i);
+        c += buf;
+    }
+    c += "BT /F1 9 Tf 40 30 Td (Grundriss EG  M 1:100) Tj ET\n";
+    return c;
+}
+
+struct Fixture {
+    razad_test::TempDir dir;
+    std::string plan;
+    std::string jpeg;
+    Fixture() {
+        setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+        razad_test::PdfSpec spec;
+        spec.pages.push_back(razad_test::pdf_page(dense_plan_content()));
+        plan = razad_test::write_pdf((dir / "plan.pdf").string(), spec);
+        // A photo-like picture: a gradient with noise, so that the JPEG is not trivially small.
+        img::RgbaImage photo = razad_test::gradient(6000, 4000);
+        std::mt19937 rng(3);
+        for (std::size_t i = 0; i < photo.pixels.size(); ++i)
+            if (i % 4 != 3) photo.pixels[i] = static_cast<std::uint8_t>(photo.pixels[i] ^ (rng() & 15));
+        jpeg = razad_test::jpeg_file(photo, 88);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// With RAZAD_BENCH_SAVE=<folder>: the plan page as rendered (page and thumbnail) for looking at.
+void save_pages() {
+    const char* folder = std::getenv("RAZAD_BENCH_SAVE");
+    if (!folder) return;
+    auto pages = pdf::render(fixture().plan);
+    if (!pages) return;
+    razad_test::write_text(fs::path(folder) / "plan-page.png", (*pages)[0].png);
+    razad_test::write_text(fs::path(folder) / "plan-thumb.png", img::encode_png((*pages)[0].thumb).value_or(""));
+}
+
+// PDFium's own work for the page: bind, open, load and render into a bitmap at 3000 px.
+void BM_RenderBare(benchmark::State& state) {
+    const std::string& path = fixture().plan;
+    for (auto _ : state) {
+        auto bound = pdf::bind();
+        auto doc = pdf::Document::open(*bound, path);
+        const auto& fn = bound->fn();
+        pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), 0));
+        const int w = 2120, h = 3000;
+        std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+        auto bitmap = fn.FPDFBitmap_CreateEx(w, h, veriroz_razad::pdfium::FPDFBitmap_BGRA, pixels.data(), w * 4);
+        fn.FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFFul);
+        fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, w, h, 0, 0x11);
+        fn.FPDFBitmap_Destroy(bitmap);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_RenderBare)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The whole job: the same, plus PNG encoding and the thumbnail.
+void BM_RenderPages(benchmark::State& state) {
+    const std::string& path = fixture().plan;
+    for (auto _ : state) {
+        auto pages = pdf::render(path);
+        if (!pages) state.SkipWithError(pages.error().c_str());
+        benchmark::DoNotOptimize(pages);
+    }
+}
+BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// poppler's pdftoppm writing a PNG with the same longer side (3000 px on 842 pt).
+void BM_Pdftoppm(benchmark::State& state) {
+    const std::string out = (fixture().dir / "poppler").string();
+    char dpi[16];
+    std::snprintf(dpi, sizeof dpi, "%.4f", 3000.0 / 842 * 72);
+    const char* argv[] = {"pdftoppm", "-r", dpi, "-png", "-singlefile", fixture().plan.c_str(), out.c_str(), nullptr};
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "pdftoppm", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("pdftoppm nicht vorhanden");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+}
+BENCHMARK(BM_Pdftoppm)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_ReadVectors(benchmark::State& state) {
+    for (auto _ : state) {
+        auto page = veriroz_razad::pdf_vector::read(fixture().plan, 1);
+        if (!page) state.SkipWithError(page.error().c_str());
+        state.counters["strokes"] = static_cast<double>(page ? page->segs.size() : 0);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_ReadVectors)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_DecodeJpegInto4096(benchmark::State& state) {
+    for (auto _ : state) {
+        auto image = img::decode_into(fixture().jpeg, 4096, 4096);
+        if (!image) state.SkipWithError(image.error().c_str());
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_DecodeJpegInto4096)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Decoding at full size, then fitting: what `decode_into` saves.
+void BM_DecodeJpegThenFit(benchmark::State& state) {
+    for (auto _ : state) {
+        auto image = img::decode(fixture().jpeg);
+        auto fitted = img::fit_into(std::move(image).value(), 4096, 4096);
+        benchmark::DoNotOptimize(fitted);
+    }
+}
+BENCHMARK(BM_DecodeJpegThenFit)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// A plain turbojpeg decode of the whole picture to RGBA, into a new buffer as every decode needs.
+void BM_TurboJpegPlain(benchmark::State& state) {
+    const std::string& jpeg = fixture().jpeg;
+    tjhandle tj = tjInitDecompress();
+    for (auto _ : state) {
+        std::vector<std::uint8_t> pixels(std::size_t{6000} * 4000 * 4);
+        tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), pixels.data(), 6000, 0, 4000,
+                      TJPF_RGBA, 0);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    tjDestroy(tj);
+}
+BENCHMARK(BM_TurboJpegPlain)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    save_pages();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

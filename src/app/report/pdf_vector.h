@@ -1,0 +1,63 @@
+#pragma once
+// Reading the vector content of one PDF page (strokes, fills, text boxes and drawing scales) for
+// the wall recognition. Runs on the API worker; holds the PDF library for the whole read.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/report/pdfium.h"
+#include "planer/walls/vecwalls.h"
+#include "platform/result.h"
+
+namespace veriroz_razad::pdf_vector {
+
+using razad_planer::vecwalls::VecPage;
+using razad_platform::Result;
+
+// A PDF transform: (x, y) maps to (a x + c y + e, b x + d y + f).
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// `inner` followed by `outer`.
+Transform compose(const Transform& inner, const Transform& outer);
+
+// The page as the objects' coordinates see it: the height and width of the unrotated page (the
+// library reports them after rotation; they are turned back) and the rotation in quarter turns.
+struct Frame {
+    double height = 0;
+    double width = 0;
+    int rotation = 0;
+};
+
+// A point of the page's user space in page units: y down from the top of the displayed page.
+razad_planer::vecwalls::Point to_page(double x, double y, const Frame& frame);
+
+// Limits of one page. Strokes beyond the first cap end the reading silently; the others fail.
+inline constexpr std::size_t kMaxStrokes = 400'000;
+inline constexpr int kMaxFormDepth = 32;
+inline constexpr std::size_t kMaxObjects = 2'000'000;
+inline constexpr std::size_t kMaxPathSegments = 1'000'000;
+inline constexpr std::size_t kMaxTexts = 200'000;
+
+// What `walk` works with: the library, the page's text page, the frame, the page being filled,
+// and the counts of the limits. `error` is set when a limit is passed; walking stops then.
+struct Walk {
+    const pdfium::Functions& fn;
+    pdfium::FPDF_TEXTPAGE text_page;
+    Frame frame;
+    VecPage& page;
+    std::size_t objects = 0;
+    std::optional<std::string> error;
+};
+
+// Adds what one page object contributes; `transform` is that of the enclosing form objects (the
+// identity for the page's own objects), `depth` the number of enclosing forms.
+void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& transform, int depth = 0);
+
+// The vector content of page `page` (counted from 1) of the PDF file.
+Result<VecPage> read(const std::filesystem::path& path, std::uint64_t page);
+
+}  // namespace veriroz_razad::pdf_vector

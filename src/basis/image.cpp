@@ -1,0 +1,358 @@
+#include "basis/image.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace razad_basis::image {
+
+using razad_platform::fail;
+
+namespace {
+
+constexpr std::string_view kUnreadable = "Bild nicht lesbar: ";
+
+razad_platform::Error unreadable(std::string_view cause) {
+    return fail(std::string(kUnreadable) + std::string(cause));
+}
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// The declared size against the caps; the message when it is refused.
+std::optional<std::string> refuse_size(std::uint64_t w, std::uint64_t h, const Caps& caps) {
+    if (w == 0 || h == 0) return "das Bild hat keine Pixel";
+    if (w > UINT32_MAX || h > UINT32_MAX || w * h > caps.max_pixels)
+        return std::to_string(w) + " × " + std::to_string(h) + " Pixel sind mehr als die erlaubten " +
+               std::to_string(caps.max_pixels / 1'000'000) + " Millionen";
+    return std::nullopt;
+}
+
+RgbaImage blank(std::uint32_t w, std::uint32_t h) {
+    RgbaImage image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(std::size_t{w} * h * 4);
+    return image;
+}
+
+// --- PNG ------------------------------------------------------------------------------------
+
+Result<RgbaImage> decode_png(std::string_view bytes, const Caps& caps) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return unreadable(png.message);
+    auto cleanup = std::unique_ptr<png_image, void (*)(png_image*)>(&png, png_image_free);
+    if (auto refused = refuse_size(png.width, png.height, caps)) return unreadable(*refused);
+    png.format = PNG_FORMAT_RGBA;
+    RgbaImage image = blank(png.width, png.height);
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) return unreadable(png.message);
+    return image;
+}
+
+// PNG writing: the rows get the "up" filter (plans are mostly white with thin lines) and are
+// deflated at the fastest level in horizontal bands on several threads; each band ends on a byte
+// boundary (sync flush), so the bands join into one zlib stream, as parallel gzip does.
+void put_be32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void png_chunk(std::string& out, const char* type, const char* data, std::size_t size) {
+    put_be32(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out.append(data, size);
+    put_be32(out, static_cast<std::uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(size + 4))));
+}
+
+struct Band {
+    std::string data;
+    uLong adler = 0;
+    std::uint64_t length = 0;  // filtered bytes
+    bool ok = false;
+};
+
+void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bool last, Band& band) {
+    try {
+        const std::size_t stride = std::size_t{image.width} * 4;
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        std::vector<std::uint8_t> line(stride + 1);
+        band.data.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * (y1 - y0))) + 64);
+        z.next_out = reinterpret_cast<Bytef*>(band.data.data());
+        z.avail_out = static_cast<uInt>(band.data.size());
+        band.adler = adler32(0, nullptr, 0);
+        bool ok = true;
+        for (std::uint32_t y = y0; y < y1 && ok; ++y) {
+            const std::uint8_t* row = image.pixels.data() + y * stride;
+            line[0] = 2;  // up
+            if (y == 0)
+                std::memcpy(line.data() + 1, row, stride);
+            else
+                for (std::size_t i = 0; i < stride; ++i) line[i + 1] = static_cast<std::uint8_t>(row[i] - row[i - stride]);
+            band.adler = adler32(band.adler, line.data(), static_cast<uInt>(line.size()));
+            z.next_in = line.data();
+            z.avail_in = static_cast<uInt>(line.size());
+            const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            const int rc = deflate(&z, flush);
+            ok = z.avail_in == 0 && (rc == Z_OK || rc == Z_STREAM_END);
+        }
+        band.data.resize(z.total_out);
+        band.length = static_cast<std::uint64_t>(stride + 1) * (y1 - y0);
+        deflateEnd(&z);
+        band.ok = ok;
+    } catch (...) {
+        band.ok = false;
+    }
+}
+
+// --- JPEG -----------------------------------------------------------------------------------
+
+struct TjHandle {
+    tjhandle h = tjInitDecompress();
+    ~TjHandle() {
+        if (h) tjDestroy(h);
+    }
+};
+
+// `box`: decode at the smallest scale whose picture still covers the fit of the image into it.
+Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::optional<Size> box) {
+    TjHandle tj;
+    if (!tj.h) return unreadable(tjGetErrorStr2(nullptr));
+    auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp, &colorspace) != 0)
+        return unreadable(tjGetErrorStr2(tj.h));
+    if (auto refused = refuse_size(static_cast<std::uint64_t>(std::max(w, 0)), static_cast<std::uint64_t>(std::max(h, 0)),
+                                   caps))
+        return unreadable(*refused);
+    int sw = w, sh = h;
+    if (box) {
+        const Size fit = fit_size(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), box->width, box->height);
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; factors && i < count; ++i) {
+            const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
+            if (fw <= w && fh <= h && fw >= static_cast<int>(fit.width) && fh >= static_cast<int>(fit.height) &&
+                fw < sw) {
+                sw = fw;
+                sh = fh;
+            }
+        }
+    }
+    RgbaImage image = blank(static_cast<std::uint32_t>(sw), static_cast<std::uint32_t>(sh));
+    // A warning (such as a truncated file) stops the decoder: a damaged plan is refused.
+    if (tjDecompress2(tj.h, data, static_cast<unsigned long>(bytes.size()), image.pixels.data(), sw, sw * 4, sh,
+                      TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
+        return unreadable(tjGetErrorStr2(tj.h));
+    return image;
+}
+
+// --- WebP -----------------------------------------------------------------------------------
+
+Result<RgbaImage> decode_webp(std::string_view bytes, const Caps& caps) {
+    auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK)
+        return unreadable("ungültige WebP-Daten");
+    if (features.has_animation) return unreadable("animierte WebP-Bilder werden nicht unterstützt");
+    if (auto refused = refuse_size(static_cast<std::uint64_t>(std::max(features.width, 0)),
+                                   static_cast<std::uint64_t>(std::max(features.height, 0)), caps))
+        return unreadable(*refused);
+    RgbaImage image = blank(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height));
+    if (!WebPDecodeRGBAInto(data, bytes.size(), image.pixels.data(), image.pixels.size(), features.width * 4))
+        return unreadable("WebP-Daten beschädigt oder unvollständig");
+    return image;
+}
+
+Result<RgbaImage> decode_any(std::string_view bytes, const Caps& caps, std::optional<Size> box) {
+    if (bytes.size() > caps.max_bytes)
+        return unreadable("die Datei ist grösser als " + megabytes(caps.max_bytes));
+    const auto format = detect(bytes);
+    if (!format) return unreadable("kein PNG-, JPEG- oder WebP-Bild");
+    switch (*format) {
+        case Format::Png: return decode_png(bytes, caps);
+        case Format::Jpeg: return decode_jpeg(bytes, caps, box);
+        case Format::Webp: return decode_webp(bytes, caps);
+    }
+    return unreadable("unbekanntes Format");
+}
+
+// --- Resampling -----------------------------------------------------------------------------
+
+// For every target index along one axis: the first source index and the weights of the source
+// pixels it covers (the overlap of the intervals), in 1/256 that add up to exactly 256.
+struct Taps {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> offset;  // into `weight`, one more entry than targets
+    std::vector<std::uint16_t> weight;
+};
+
+Taps taps(std::uint32_t src, std::uint32_t dst) {
+    Taps t;
+    t.first.resize(dst);
+    t.offset.resize(dst + 1);
+    const double scale = static_cast<double>(src) / dst;
+    std::vector<double> overlap;
+    for (std::uint32_t i = 0; i < dst; ++i) {
+        const double lo = i * scale, hi = std::min<double>(src, (i + 1) * scale);
+        const std::uint32_t a = std::min(static_cast<std::uint32_t>(lo), src - 1);
+        t.first[i] = a;
+        t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
+        overlap.clear();
+        double sum = 0;
+        for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s) {
+            const double o = std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo));
+            overlap.push_back(o);
+            sum += o;
+        }
+        if (sum <= 0) overlap.assign(1, sum = 1.0);
+        int given = 0;
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < overlap.size(); ++k) {
+            const int w = static_cast<int>(std::lround(overlap[k] / sum * 256));
+            t.weight.push_back(static_cast<std::uint16_t>(w));
+            given += w;
+            if (overlap[k] > overlap[largest]) largest = k;
+        }
+        auto& fix = t.weight[t.offset[i] + largest];
+        fix = static_cast<std::uint16_t>(fix + 256 - given);
+    }
+    t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
+    return t;
+}
+
+}  // namespace
+
+std::optional<Format> detect(std::string_view b) {
+    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+    if (b.size() >= 3 && b.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3)) return Format::Jpeg;
+    if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return Format::Webp;
+    return std::nullopt;
+}
+
+Result<RgbaImage> decode(std::string_view bytes, const Caps& caps) { return decode_any(bytes, caps, std::nullopt); }
+
+Result<RgbaImage> decode_into(std::string_view bytes, std::uint32_t width, std::uint32_t height, const Caps& caps) {
+    auto image = decode_any(bytes, caps, Size{width, height});
+    if (!image) return image;
+    return fit_into(std::move(image).value(), width, height);
+}
+
+Size fit_size(std::uint32_t w, std::uint32_t h, std::uint32_t box_w, std::uint32_t box_h) {
+    if (w <= box_w && h <= box_h) return {w, h};
+    const double scale = std::min(static_cast<double>(box_w) / w, static_cast<double>(box_h) / h);
+    auto side = [scale](std::uint32_t n, std::uint32_t limit) {
+        const double v = std::round(n * scale);
+        return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::max(v, 1.0)), 1, std::max<std::uint32_t>(limit, 1));
+    };
+    return {side(w, std::min(w, box_w)), side(h, std::min(h, box_h))};
+}
+
+RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t height) {
+    width = std::max<std::uint32_t>(width, 1);
+    height = std::max<std::uint32_t>(height, 1);
+    RgbaImage out = blank(width, height);
+    if (image.empty() || image.pixels.size() < std::size_t{image.width} * image.height * 4) return out;
+    if (width == image.width && height == image.height) return image;
+    const Taps tx = taps(image.width, width), ty = taps(image.height, height);
+    const std::size_t src_stride = std::size_t{image.width} * 4;
+    // 8-bit samples times weights of 1/256 that add up to 256 fit 16 bits: the loops work on
+    // whole rows of small integers, which the compiler vectorises.
+    std::vector<std::uint16_t> sums(src_stride);
+    std::vector<std::uint8_t> row(src_stride);
+    std::uint16_t* __restrict acc = sums.data();
+    std::uint8_t* __restrict mid = row.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        // Vertical: the weighted sum of the source rows this target row covers.
+        std::fill(sums.begin(), sums.end(), std::uint16_t{128});
+        for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
+            const std::uint16_t wy = ty.weight[k];
+            if (wy == 0) continue;
+            const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
+            for (std::size_t i = 0; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
+        }
+        for (std::size_t i = 0; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
+        // Horizontal: the weighted sum of the covered columns of that row.
+        std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint32_t r = 128, g = 128, b = 128, a = 128;
+            const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
+            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+                const std::uint32_t w = tx.weight[k];
+                r += p[0] * w;
+                g += p[1] * w;
+                b += p[2] * w;
+                a += p[3] * w;
+            }
+            dst[x * 4 + 0] = static_cast<std::uint8_t>(r >> 8);
+            dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
+            dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
+            dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
+        }
+    }
+    return out;
+}
+
+RgbaImage fit_into(RgbaImage image, std::uint32_t width, std::uint32_t height) {
+    const Size fit = fit_size(image.width, image.height, width, height);
+    if (fit.width == image.width && fit.height == image.height) return image;
+    return resize(image, fit.width, fit.height);
+}
+
+Result<std::string> encode_png(const RgbaImage& image) {
+    if (image.empty()) return fail("PNG nicht erstellbar: das Bild hat keine Pixel");
+    if (image.pixels.size() < std::size_t{image.width} * image.height * 4)
+        return fail("PNG nicht erstellbar: zu wenige Bilddaten");
+    if (image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu) return fail("PNG nicht erstellbar: Bild zu gross");
+    // About 1.5 million pixels per band, at most one band per processor (and eight).
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const auto n = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(pixels / 1'500'000, 1, std::min<std::uint64_t>(cores, image.height)));
+    std::vector<Band> bands(n);
+    std::vector<std::thread> helpers;
+    auto first_row = [&](std::uint32_t k) { return static_cast<std::uint32_t>(std::uint64_t{image.height} * k / n); };
+    for (std::uint32_t k = 1; k < n; ++k) {
+        try {
+            helpers.emplace_back(deflate_band, std::cref(image), first_row(k), first_row(k + 1), k + 1 == n,
+                                 std::ref(bands[k]));
+        } catch (...) {
+            deflate_band(image, first_row(k), first_row(k + 1), k + 1 == n, bands[k]);
+        }
+    }
+    deflate_band(image, 0, first_row(1), n == 1, bands[0]);
+    for (std::thread& t : helpers) t.join();
+
+    std::string zdata("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    for (const Band& band : bands) {
+        if (!band.ok) return fail("PNG nicht erstellbar: Komprimierung fehlgeschlagen");
+        zdata += band.data;
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    }
+    put_be32(zdata, static_cast<std::uint32_t>(adler));
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    put_be32(ihdr, image.width);
+    put_be32(ihdr, image.height);
+    ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, not interlaced
+    out.reserve(zdata.size() + zdata.size() / (8u << 20) * 12 + 64);
+    png_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    constexpr std::size_t kChunk = std::size_t{8} << 20;
+    for (std::size_t at = 0; at < zdata.size(); at += kChunk)
+        png_chunk(out, "IDAT", zdata.data() + at, std::min(kChunk, zdata.size() - at));
+    png_chunk(out, "IEND", "", 0);
+    return out;
+}
+
+}  // namespace razad_basis::image

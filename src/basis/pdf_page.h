@@ -1,0 +1,20 @@
+#pragma once
+// One rendered page of a PDF plan file, handed from the PDF renderer to the editor.
+#include <cstddef>
+#include <string>
+
+#include "basis/image.h"
+
+namespace razad_basis {
+
+struct PdfPage {
+    // The whole page as a PNG file (8-bit RGBA), its longer side 3000 pixels.
+    std::string png;
+    // The page reduced so that its longer side is 1200 pixels.
+    image::RgbaImage thumb;
+    // Counted from 1.
+    std::size_t number = 0;
+    bool operator==(const PdfPage&) const = default;
+};
+
+}  // namespace razad_basis

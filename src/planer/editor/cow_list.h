@@ -1,0 +1,93 @@
+#pragma once
+// A list whose elements are shared with the copies taken of it and copied only when written: an
+// undo step that moved one point holds one new point, not copies of all the others.
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace razad_planer {
+
+template <class T>
+class CowList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        explicit const_iterator(typename std::vector<std::shared_ptr<T>>::const_iterator at) : at_(at) {}
+        const T& operator*() const { return **at_; }
+        const T* operator->() const { return at_->get(); }
+        const T& operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { auto old = *this; ++at_; return old; }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { auto old = *this; --at_; return old; }
+        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        typename std::vector<std::shared_ptr<T>>::const_iterator at_;
+    };
+
+    CowList() = default;
+    CowList(std::vector<T> items) { assign(std::move(items)); }  // NOLINT: a list converts freely
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](std::size_t i) const { return *items_[i]; }
+    const T& front() const { return *items_.front(); }
+    const T& back() const { return *items_.back(); }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
+
+    // The element for writing: copied first when a copy of the list still shares it.
+    T& edit(std::size_t i) {
+        std::shared_ptr<T>& item = items_[i];
+        if (item.use_count() > 1) item = std::make_shared<T>(*item);
+        return *item;
+    }
+
+    void push_back(T item) { items_.push_back(std::make_shared<T>(std::move(item))); }
+    void insert(std::size_t at, T item) {
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_shared<T>(std::move(item)));
+    }
+    void erase(std::size_t at) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at)); }
+    // Removes the elements for which `pred(element)` holds; returns how many.
+    template <class P>
+    std::size_t erase_if(P pred) {
+        return std::erase_if(items_, [&](const std::shared_ptr<T>& item) { return pred(std::as_const(*item)); });
+    }
+    void clear() { items_.clear(); }
+    void assign(std::vector<T> items) {
+        items_.clear();
+        items_.reserve(items.size());
+        for (T& item : items) items_.push_back(std::make_shared<T>(std::move(item)));
+    }
+    // A plain copy of the elements, for saving and sending.
+    std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+
+    friend bool operator==(const CowList& a, const CowList& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a.items_[i] != b.items_[i] && !(a[i] == b[i])) return false;
+        return true;
+    }
+
+private:
+    std::vector<std::shared_ptr<T>> items_;
+};
+
+}  // namespace razad_planer

@@ -1,0 +1,182 @@
+// The selection inspector in the side panel: one point, one wall, several elements, or nothing.
+#include <algorithm>
+#include <cmath>
+
+#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "imgui_stdlib.h"
+#include "planer/editor/lib.h"
+#include "shared/text.h"
+
+namespace razad_planer {
+
+namespace theme = razad_basis::theme;
+namespace widgets = razad_basis::widgets;
+namespace walltype = razad_shared::walltype;
+using theme::pt;
+
+namespace {
+
+const char* hatch_label(walltype::Hatch h) {
+    static constexpr std::array<const char*, 13> labels{
+        "keine",  "schräg nach rechts", "schräg nach links", "schräg nach links, dicht", "schräg, sehr dicht",
+        "schräg, Doppelstriche", "Kreuzschraffur", "Gitter", "quer", "längs", "Punkte und Kreise", "voll",
+        "leer (Umriss)"};
+    return labels[static_cast<std::size_t>(h)];
+}
+
+void weak(std::string_view text) { widgets::text(text, theme::visuals().weak_text_colour()); }
+void strong(std::string_view text) { widgets::text(text, theme::visuals().text_colour(), 0, true); }
+
+}  // namespace
+
+void FloorPlanEditor::selection_panel(bool editable) {
+    ImGui::Separator();
+    if (selected.size() >= 2) {
+        const std::size_t n = selected.size();
+        const auto point_entries = static_cast<std::size_t>(std::count_if(
+            selected.begin(), selected.end(), [](const Selection& s) { return s.kind == Selection::Kind::Point; }));
+        strong(std::to_string(n) + " markiert");
+        ImGui::PushTextWrapPos(0);
+        weak(std::to_string(point_entries) + " Punkte / Ursprünge / Notizen · " + std::to_string(n - point_entries) +
+             " Wände. Strg+Klick ändert die Auswahl, Strg+C kopiert, Entf löscht.");
+        ImGui::PopTextWrapPos();
+        std::vector<std::size_t> wall_ix;
+        for (const Selection& s : selected)
+            if (s.kind == Selection::Kind::Wall && s.index < walls.size()) wall_ix.push_back(s.index);
+        std::sort(wall_ix.begin(), wall_ix.end());
+        if (!wall_ix.empty()) {
+            ImGui::Separator();
+            ImGui::Text("Wandtyp für %zu Wände", wall_ix.size());
+            std::string common;
+            for (std::size_t i = 0; i < wall_ix.size(); ++i) {
+                const walltype::WallType* t = walltype::type_of(walls[wall_ix[i]], wall_types);
+                const std::string id = t ? t->id : std::string();
+                if (i == 0) common = id;
+                else if (common != id) common.clear();
+            }
+            ImGui::BeginDisabled(!editable);
+            if (type_combo("wall_type_multi", common) && !common.empty()) set_walls_type(wall_ix, common);
+            ImGui::EndDisabled();
+        }
+        ImGui::Separator();
+        return;
+    }
+    if (selection && selection->kind == Selection::Kind::Point && selection->index < points.size()) {
+        const std::size_t i = selection->index;
+        const model::PointKind kind = points[i].kind;
+        strong(kind == model::PointKind::Note     ? "Notiz"
+               : kind == model::PointKind::Origin ? "Messursprung"
+                                                  : "Messpunkt");
+        bool texts_changed = false;
+        ImGui::BeginDisabled(!editable);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Bezeichnung");
+        ImGui::SameLine(0, pt(8));
+        std::string label = points[i].label;
+        ImGui::SetNextItemWidth(-1);
+        if (ImGui::InputText("##label", &label)) {
+            points.edit(i).label = label;
+            texts_changed = true;
+        }
+        ImGui::TextUnformatted(kind == model::PointKind::Note ? "Text (im Plan und im PDF, nicht im Kundenlink)"
+                                                              : "Interne Notiz (nicht im Kundenlink)");
+        std::string note = points[i].note.value_or("");
+        if (ImGui::InputTextMultiline("##note", &note, {-1, ImGui::GetTextLineHeight() * 2 + pt(8)})) {
+            points.edit(i).note = razad_shared::text::trim(note).empty() ? std::nullopt : std::optional(note);
+            texts_changed = true;
+        }
+        ImGui::EndDisabled();
+        char pos[64];
+        std::snprintf(pos, sizeof pos, "Position %.1f %% / %.1f %%", 100 * points[i].x, 100 * points[i].y);
+        weak(pos);
+        ImGui::Separator();
+        ImGui::Separator();
+        if (editable) {
+            const char* remove = kind == model::PointKind::Note     ? "Notiz löschen"
+                                 : kind == model::PointKind::Origin ? "Messursprung löschen"
+                                                                    : "Messpunkt löschen";
+            if (widgets::button(remove)) {
+                if (texts_changed) mark_changed();
+                delete_selection();
+                return;
+            }
+        }
+        if (texts_changed) mark_changed();
+        return;
+    }
+    if (selection && selection->kind == Selection::Kind::Wall && selection->index < walls.size()) {
+        const std::size_t w = selection->index;
+        strong("Wand");
+        ImGui::BeginDisabled(!editable);
+        const walltype::WallType* type = walltype::type_of(walls[w], wall_types);
+        std::string id = type ? type->id : std::string();
+        if (type_combo("wall_type_sel", id))
+            if (wall_type_by_id(id)) set_walls_type({w}, id);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Dicke");
+        ImGui::SameLine();
+        float cm = static_cast<float>(100 * walltype::thickness_of(walls[w], wall_types));
+        ImGui::SetNextItemWidth(pt(110));
+        const bool changed = ImGui::DragFloat("##thickness", &cm, 0.5f, 1, 150, "%.1f cm", ImGuiSliderFlags_AlwaysClamp);
+        // One undo step per drag, or per typed value.
+        if (ImGui::IsItemActivated() || (changed && !ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+                                         !ImGui::IsItemActive()))
+            push_undo();
+        if (changed) set_wall_thickness(w, std::round(cm * 10) / 1000.0);
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        if (!walls[w].thickness_m) {
+            widgets::small_text("Vorgabe des Typs", theme::visuals().weak_text_colour());
+        } else if (editable) {
+            if (ImGui::SmallButton("Vorgabe")) {
+                push_undo();
+                set_wall_thickness(w, std::nullopt);
+            }
+            widgets::hover_text("Eigene Dicke verwerfen, Vorgabe des Typs nehmen");
+        }
+        const auto [db, reflection] = walltype::wall_db(walls[w], wall_types);
+        (void)reflection;
+        char line[160];
+        std::snprintf(line, sizeof line, "Dämpfung ca. %.0f dB (Richtwert 868 MHz)", db);
+        std::string text = line;
+        if (const walltype::WallType* t = walltype::type_of(walls[w], wall_types))
+            text += std::string(", Schraffur ") + hatch_label(t->hatch);
+        ImGui::PushTextWrapPos(0);
+        weak(text);
+        ImGui::PopTextWrapPos();
+        if (const model::Floor* f = floor(current_floor); f && f->width_m) {
+            const model::Wall& wl = walls[w];
+            const double len = std::hypot(wl.x1 - wl.x2, (wl.y1 - wl.y2) * plan_size.y / std::max(plan_size.x, 1.0f)) *
+                               *f->width_m;
+            ImGui::Text("Länge %.2f m", len);
+        }
+        if (editable && widgets::button("Wand löschen")) delete_selection();
+        ImGui::Separator();
+        return;
+    }
+    weak("Keine Auswahl");
+    ImGui::Separator();
+}
+
+void FloorPlanEditor::delete_selection() {
+    std::vector<Selection> chosen = selected.size() >= 2 ? selected : std::vector<Selection>{};
+    if (chosen.empty() && selection) chosen.push_back(*selection);
+    std::vector<std::size_t> wall_ix, point_ix;
+    for (const Selection& s : chosen) {
+        if (s.kind == Selection::Kind::Wall && s.index < walls.size()) wall_ix.push_back(s.index);
+        if (s.kind == Selection::Kind::Point && s.index < points.size()) point_ix.push_back(s.index);
+    }
+    if (wall_ix.empty() && point_ix.empty()) return;
+    push_undo();
+    std::sort(wall_ix.rbegin(), wall_ix.rend());
+    std::sort(point_ix.rbegin(), point_ix.rend());
+    wall_ix.erase(std::unique(wall_ix.begin(), wall_ix.end()), wall_ix.end());
+    point_ix.erase(std::unique(point_ix.begin(), point_ix.end()), point_ix.end());
+    for (std::size_t i : wall_ix) walls.erase(i);
+    for (std::size_t i : point_ix) points.erase(i);
+    clear_selection();
+    mark_changed();
+}
+
+}  // namespace razad_planer

@@ -1,0 +1,476 @@
+// The editor's state and lifecycle, undo and redo with the change mark, and the floors.
+#include "planer/editor/lib.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basis/widgets.h"
+#include "platform/uuid.h"
+
+namespace razad_planer {
+
+using razad_basis::settings::Settings;
+using namespace std::chrono_literals;
+
+namespace {
+
+model::Floor default_floor() {
+    model::Floor f;
+    f.id = "main";
+    f.name = "Grundriss";
+    return f;
+}
+
+std::optional<model::RepeaterLevel> level_from_setting(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    if (*text == "original") return model::RepeaterLevel::Original;
+    if (*text == "level1") return model::RepeaterLevel::Level1;
+    if (*text == "level2") return model::RepeaterLevel::Level2;
+    return std::nullopt;
+}
+
+std::uint8_t line_mode_from_setting(const std::optional<std::string>& text) {
+    static constexpr std::array<std::string_view, 7> names{"selection", "all", "none", "short",
+                                                           "chain", "bundle", "tree"};
+    if (text)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (*text == names[i]) return static_cast<std::uint8_t>(i);
+    return 3;
+}
+
+// "f-" and the first 12 hex digits of a random UUID; the random part begins at the first digit.
+std::string new_floor_id() {
+    std::string hex;
+    for (char c : razad_platform::new_uuid_v4())
+        if (c != '-') hex += c;
+    return "f-" + hex.substr(0, 12);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+FloorPlanEditor::FloorPlanEditor() {
+    floors.push_back(default_floor());
+    const Settings s = Settings::load();
+    line_width = s.origin_line_width.value_or(3.0f);
+    shown_level = level_from_setting(s.plan_level);
+    keys = load_keys(s);
+    side_width = std::clamp(s.plan_side_width.value_or(340.0f), 210.0f, 700.0f);
+    if (!std::isfinite(side_width)) side_width = 340;
+    marker_scale = std::clamp(s.plan_point_size.value_or(1.0f), 0.3f, 3.0f);
+    if (!std::isfinite(marker_scale)) marker_scale = 1.0f;
+    line_mode = line_mode_from_setting(s.origin_lines);
+}
+
+bool FloorPlanEditor::load_project(const model::Project& project) {
+    // What survives the change of project: the tool and the view options.
+    const Tool kept_tool = tool;
+    const model::WallMaterial kept_material = wall_tool_material;
+    const std::uint8_t kept_mode = line_mode;
+    const float kept_width = line_width, kept_side = side_width, kept_scale = marker_scale;
+    const bool kept_backed = server_backed;
+    const std::optional<model::RepeaterLevel> kept_level = shown_level;
+    const razad_platform::Clock* kept_clock = clock_;
+    const bool kept_keys_open = keys_open;
+    const std::optional<KeyAction> kept_rebinding = rebinding;
+
+    *this = FloorPlanEditor();
+    tool = kept_tool;
+    wall_tool_material = kept_material;
+    line_mode = kept_mode;
+    line_width = kept_width;
+    side_width = kept_side;
+    marker_scale = kept_scale;
+    server_backed = kept_backed;
+    shown_level = kept_level;
+    clock_ = kept_clock;
+    keys_open = kept_keys_open;
+    rebinding = kept_rebinding;
+
+    project_id = project.id;
+    server_stamp = project.updated_at;
+    walls.assign(project.walls);
+    points.assign(project.points);
+    devices = project.devices;
+    zones = project.zones;
+    zone_sel.reset();
+    threshold_dbm = set_threshold(project.threshold_dbm);
+    if (!project.floors.empty()) floors = project.floors;
+    current_floor = floors.front().id;
+    if (floors.front().has_plan || project.has_plan) {
+        plan_state = {PlanState::Kind::Loading, {}};
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> FloorPlanEditor::reload(const model::Project& project) {
+    const std::string kept_floor = current_floor;
+    const float kept_zoom = zoom;
+    const ImVec2 kept_pan = pan, kept_size = plan_size;
+    razad_basis::texture::Texture texture = std::move(plan_texture);
+    // The selection by stable keys: a point by its id, a wall by its floor and ends.
+    struct Key {
+        bool single;
+        Selection::Kind kind;
+        std::string id;
+        std::optional<std::string> floor;
+        std::array<double, 4> ends{};
+    };
+    std::vector<Key> sel_keys;
+    auto key_of = [&](const Selection& s, bool single) -> std::optional<Key> {
+        if (s.kind == Selection::Kind::Point && s.index < points.size())
+            return Key{single, s.kind, points[s.index].id, {}, {}};
+        if (s.kind == Selection::Kind::Wall && s.index < walls.size()) {
+            const model::Wall& w = walls[s.index];
+            return Key{single, s.kind, {}, w.floor_id, {w.x1, w.y1, w.x2, w.y2}};
+        }
+        return std::nullopt;
+    };
+    if (selection)
+        if (auto k = key_of(*selection, true)) sel_keys.push_back(*k);
+    for (const Selection& s : selected)
+        if (auto k = key_of(s, false)) sel_keys.push_back(*k);
+    const model::Floor* old = floor(kept_floor);
+    const std::optional<std::string> old_hash = old ? old->plan_hash : std::nullopt;
+    // Requests not yet taken belong to this project and stay.
+    std::deque<EditorAction> kept_requests = std::move(requests);
+
+    load_project(project);
+    requests = std::move(kept_requests);
+    if (floor(kept_floor)) current_floor = kept_floor;
+    for (const Key& k : sel_keys) {
+        std::optional<Selection> found;
+        if (k.kind == Selection::Kind::Point) {
+            for (std::size_t i = 0; i < points.size() && !found; ++i)
+                if (points[i].id == k.id) found = Selection{k.kind, i};
+        } else {
+            for (std::size_t i = 0; i < walls.size() && !found; ++i) {
+                const model::Wall& w = walls[i];
+                if (w.floor_id == k.floor && w.x1 == k.ends[0] && w.y1 == k.ends[1] && w.x2 == k.ends[2] &&
+                    w.y2 == k.ends[3])
+                    found = Selection{k.kind, i};
+            }
+        }
+        if (!found) continue;
+        if (k.single)
+            selection = found;
+        else if (std::find(selected.begin(), selected.end(), *found) == selected.end())
+            selected.push_back(*found);
+    }
+    zoom = kept_zoom;
+    pan = kept_pan;
+    fit_pending = false;
+
+    const model::Floor* shown = floor(current_floor);
+    if (!shown || !shown->has_plan) {
+        plan_state = {};
+        return std::nullopt;
+    }
+    plan_texture = std::move(texture);
+    plan_size = kept_size;
+    if (!plan_texture) {
+        plan_state = {PlanState::Kind::Loading, {}};
+        return current_floor;
+    }
+    plan_state = {PlanState::Kind::Ready, {}};
+    const bool same = current_floor == kept_floor && old_hash && shown->plan_hash && !old_hash->empty() &&
+                      *old_hash == *shown->plan_hash;
+    if (same) return std::nullopt;
+    return current_floor;
+}
+
+void FloorPlanEditor::update_floors(const model::Project& project) {
+    if (!project_id || *project_id != project.id || floors_dirty || project.floors.empty()) return;
+    floors = project.floors;
+}
+
+std::optional<std::vector<model::Floor>> FloorPlanEditor::changed_floors() const {
+    if (!floors_dirty) return std::nullopt;
+    return floors;
+}
+
+void FloorPlanEditor::set_server_stamp(const model::Project& project) {
+    if (project_id && *project_id == project.id) server_stamp = project.updated_at;
+}
+
+std::int32_t FloorPlanEditor::set_threshold(std::int32_t threshold) {
+    threshold_dbm = threshold >= -100 && threshold <= -50 ? threshold : -85;
+    return threshold_dbm;
+}
+
+void FloorPlanEditor::set_message(std::string text) { message = std::move(text); }
+
+std::string FloorPlanEditor::default_floor_id() const { return floors.empty() ? "main" : floors.front().id; }
+
+bool FloorPlanEditor::belongs_to(const std::optional<std::string>& floor_id, std::string_view id) const {
+    if (floor_id) return *floor_id == id;
+    return floors.empty() ? id == "main" : floors.front().id == id;
+}
+
+bool FloorPlanEditor::on_current(const std::optional<std::string>& floor_id) const {
+    return belongs_to(floor_id, current_floor);
+}
+
+const model::Floor* FloorPlanEditor::floor(std::string_view id) const {
+    for (const model::Floor& f : floors)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+model::Floor* FloorPlanEditor::floor(std::string_view id) {
+    return const_cast<model::Floor*>(std::as_const(*this).floor(id));
+}
+
+std::optional<std::string> FloorPlanEditor::plan_name(const std::string& floor_id) const {
+    const model::Floor* f = floor(floor_id);
+    return f ? f->plan_name : std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void FloorPlanEditor::request(EditorAction action) {
+    // The same request twice in a row asks for nothing more.
+    if (auto* plan = std::get_if<EditorAction::RequestPlan>(&action.v))
+        for (const EditorAction& queued : requests)
+            if (auto* q = std::get_if<EditorAction::RequestPlan>(&queued.v); q && q->floor_id == plan->floor_id)
+                return;
+    requests.push_back(std::move(action));
+}
+
+std::optional<EditorAction> FloorPlanEditor::take_request() {
+    if (requests.empty()) return std::nullopt;
+    EditorAction action = std::move(requests.front());
+    requests.pop_front();
+    if (!requests.empty()) razad_basis::widgets::request_repaint();
+    return action;
+}
+
+void FloorPlanEditor::keep_plan_coming() {
+    if (plan_state.kind != PlanState::Kind::Loading || !project_id) return;
+    razad_basis::widgets::request_repaint(5.0);
+    if (app_busy) return;
+    for (const EditorAction& queued : requests)
+        if (std::holds_alternative<EditorAction::RequestPlan>(queued.v) ||
+            std::holds_alternative<EditorAction::ReplacePlan>(queued.v))
+            return;
+    const Instant t = now();
+    if (plan_asked && plan_asked->first == current_floor && t - plan_asked->second < 5s) return;
+    plan_asked = std::pair{current_floor, t};
+    request(EditorAction::RequestPlan{current_floor});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo, redo and the change mark
+
+Snapshot FloorPlanEditor::snapshot() const { return Snapshot{walls, points, zones, floors, devices}; }
+
+void FloorPlanEditor::install(Snapshot s) {
+    walls = std::move(s.walls);
+    points = std::move(s.points);
+    zones = std::move(s.zones);
+    devices = std::move(s.devices);
+    // The plan images are not part of a step: a floor keeps what is known of its image.
+    for (model::Floor& f : s.floors)
+        if (const model::Floor* now = floor(f.id)) {
+            f.has_plan = now->has_plan;
+            f.plan_hash = now->plan_hash;
+        }
+    if (s.floors != floors) floors_dirty = true;
+    floors = std::move(s.floors);
+    if (floors.empty()) floors.push_back(default_floor());
+    zone_sel.reset();
+    if (!floor(current_floor)) show_floor(floors.front().id);
+}
+
+void FloorPlanEditor::push_undo() {
+    if (undo_stack.size() >= kUndoLimit) undo_stack.pop_front();
+    undo_stack.push_back(snapshot());
+    redo_stack.clear();
+}
+
+void FloorPlanEditor::clear_selection() {
+    selection.reset();
+    selected.clear();
+}
+
+void FloorPlanEditor::undo() {
+    if (undo_stack.empty()) return;
+    Snapshot s = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    redo_stack.push_back(snapshot());
+    install(std::move(s));
+    clear_selection();
+    mark_changed();
+}
+
+void FloorPlanEditor::redo() {
+    if (redo_stack.empty()) return;
+    Snapshot s = std::move(redo_stack.back());
+    redo_stack.pop_back();
+    undo_stack.push_back(snapshot());
+    install(std::move(s));
+    clear_selection();
+    mark_changed();
+}
+
+void FloorPlanEditor::mark_changed() {
+    dirty = true;
+    ++revision;
+    changed_at = now();
+}
+
+void FloorPlanEditor::mark_floors_changed() {
+    floors_dirty = true;
+    mark_changed();
+}
+
+bool FloorPlanEditor::autosave_due() const {
+    if (!dirty || drag.kind != Drag::Kind::None || wall_start || rename || import_pages) return false;
+    return !changed_at || now() - *changed_at >= 2s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Floors
+
+std::optional<std::string> FloorPlanEditor::add_floor(std::string name) {
+    if (floors.size() >= kFloorLimit) {
+        message = "Höchstens " + std::to_string(kFloorLimit) + " Etagen.";
+        return std::nullopt;
+    }
+    push_undo();
+    std::string id = append_floor(std::move(name));
+    mark_floors_changed();
+    return id;
+}
+
+std::string FloorPlanEditor::append_floor(std::string name) {
+    model::Floor f;
+    f.id = new_floor_id();
+    f.name = std::move(name);
+    floors.push_back(f);
+    return f.id;
+}
+
+void FloorPlanEditor::switch_floor(std::string id) {
+    if (id == current_floor) return;
+    show_floor(std::move(id));
+}
+
+void FloorPlanEditor::show_floor(std::string id) {
+    current_floor = std::move(id);
+    const model::Floor* f = floor(current_floor);
+    crop_edit = tool == Tool::Crop && f ? f->crop : std::nullopt;
+    selection.reset();
+    wall_start.reset();
+    drag = {};
+    fit_pending = true;
+    // An alignment belongs to the floor it was started on.
+    align.reset();
+    if (auto cached = plan_textures.find(current_floor); cached != plan_textures.end()) {
+        plan_texture = cached->second.first;
+        plan_size = cached->second.second;
+        plan_state = {PlanState::Kind::Ready, {}};
+        return;
+    }
+    plan_texture = {};
+    plan_size = {1600, 1000};
+    if (f && f->has_plan) {
+        plan_state = {PlanState::Kind::Loading, {}};
+        request(EditorAction::RequestPlan{current_floor});
+    } else {
+        plan_state = {};
+    }
+}
+
+void FloorPlanEditor::release_floor_caches(const std::string& floor_id) {
+    plan_textures.erase(floor_id);
+    mono_textures.erase(floor_id);
+    plan_pixels.erase(floor_id);
+    gray_pixels.erase(floor_id);
+}
+
+void FloorPlanEditor::remove_floor(const std::string& id) {
+    if (floors.size() < 2) return;
+    const std::string first = floors.front().id;
+    undo_stack.clear();
+    redo_stack.clear();
+    auto on_it = [&](const std::optional<std::string>& floor_id) { return floor_id.value_or(first) == id; };
+    walls.erase_if([&](const model::Wall& w) { return on_it(w.floor_id); });
+    points.erase_if([&](const model::MeasurementPoint& p) { return on_it(p.floor_id); });
+    // Its ignore zones, detection area and image caches go with it (the same membership rule).
+    std::erase_if(zones, [&](const model::IgnoreZone& z) { return on_it(z.floor_id); });
+    detect_areas.erase(id);
+    std::erase_if(floors, [&](const model::Floor& f) { return f.id == id; });
+    release_floor_caches(id);
+    std::erase(align_waiting, id);
+    // Indices into the lists may have moved.
+    clear_selection();
+    zone_sel.reset();
+    mark_floors_changed();
+    if (id == current_floor) show_floor(floors.empty() ? std::string("main") : floors.front().id);
+}
+
+void FloorPlanEditor::ask_remove_floor(const std::string& id) {
+    const model::Floor* f = floor(id);
+    if (!f || floors.size() < 2) return;
+    FloorDeletion d{id, f->name, 0, 0, 0, f->has_plan};
+    for (const model::MeasurementPoint& p : points) d.points += belongs_to(p.floor_id, id);
+    for (const model::Wall& w : walls) d.walls += belongs_to(w.floor_id, id);
+    for (const model::IgnoreZone& z : zones) d.zones += belongs_to(z.floor_id, id);
+    if (d.points + d.walls + d.zones == 0 && !d.has_plan) {
+        remove_floor(id);
+        return;
+    }
+    delete_prompt = std::move(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wall types
+
+const razad_shared::walltype::WallType* FloorPlanEditor::wall_type_by_id(std::string_view id) const {
+    const std::string_view wanted = razad_shared::walltype::canonical_id(id);
+    for (const auto& t : wall_types)
+        if (t.id == wanted) return &t;
+    return nullptr;
+}
+
+std::vector<std::size_t> FloorPlanEditor::group_of(std::size_t wall) const {
+    if (wall >= walls.size()) return {};
+    const std::optional<std::string>& group = walls[wall].group;
+    if (!group) return {wall};
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (walls[i].group == group) out.push_back(i);
+    return out;
+}
+
+void FloorPlanEditor::set_walls_type(const std::vector<std::size_t>& chosen, const std::string& type_id) {
+    const razad_shared::walltype::WallType* type = wall_type_by_id(type_id);
+    if (!type) return;
+    const razad_shared::walltype::WallType t = *type;
+    push_undo();
+    std::vector<std::size_t> all;
+    for (std::size_t w : chosen)
+        for (std::size_t i : group_of(w)) all.push_back(i);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (std::size_t i : all) {
+        model::Wall& w = walls.edit(i);
+        w.wall_type = t.id;
+        w.material = t.base;
+    }
+    wall_tool_type = t.id;
+    wall_tool_material = t.base;
+    mark_changed();
+}
+
+void FloorPlanEditor::set_wall_thickness(std::size_t wall, std::optional<double> thickness_m) {
+    for (std::size_t i : group_of(wall)) walls.edit(i).thickness_m = thickness_m;
+    mark_changed();
+}
+
+}  // namespace razad_planer

@@ -1,0 +1,226 @@
+// The floor tabs with renaming, adding, deleting and reordering, and the plan buttons at their end.
+#include <algorithm>
+
+#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "imgui_stdlib.h"
+#include "planer/editor/floor_order.h"
+#include "planer/editor/lib.h"
+#include "platform/dialogs.h"
+#include "shared/text.h"
+
+namespace razad_planer {
+
+namespace theme = razad_basis::theme;
+namespace widgets = razad_basis::widgets;
+using theme::pt;
+
+void FloorPlanEditor::floor_tabs(bool editable) {
+    if (floor_prints_rev != revision || floor_prints.size() != floors.size()) {
+        floor_prints.clear();
+        for (const model::Floor& f : floors) floor_prints[f.id] = floor_version(f);
+        floor_prints_rev = revision;
+    }
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID overflow_id = ImGui::GetID("tabs_overflow"), scroll_id = ImGui::GetID("tabs_scroll"),
+                  buttons_id = ImGui::GetID("plan_buttons_w");
+    const bool overflow = memory->GetBool(overflow_id);
+    const float buttons_w = memory->GetFloat(buttons_id, -1);
+
+    ImGui::AlignTextToFramePadding();
+    widgets::text("Etage:", ImGui::GetColorU32(ImGuiCol_TextDisabled));
+    ImGui::SameLine();
+    std::optional<std::size_t> cur;
+    for (std::size_t i = 0; i < floors.size(); ++i)
+        if (floors[i].id == current_floor) cur = i;
+    std::optional<std::string> target, to_delete, rename_start;
+    bool arrow = false;
+    if (overflow) {
+        ImGui::BeginDisabled(!cur || *cur == 0);
+        if (ImGui::SmallButton("<")) target = floors[*cur - 1].id, arrow = true;
+        ImGui::EndDisabled();
+        widgets::hover_text("Vorherige Etage (tiefer)");
+        ImGui::SameLine();
+    }
+
+    const float strip_w = std::max(pt(120), ImGui::GetContentRegionAvail().x - pt(110) - std::max(buttons_w, 0.0f));
+    struct Drawn {
+        std::string id;
+        ImRect rect;
+    };
+    std::vector<Drawn> drawn;
+    std::optional<std::string> drag_start;
+    ImGui::BeginChild("##tab_strip", {strip_w, ImGui::GetFrameHeight()}, false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar |
+                          ImGuiWindowFlags_NoBackground);
+    for (const model::Floor& f : floors) {
+        if (rename && rename->first == f.id) continue;
+        ImGui::PushID(f.id.c_str());
+        if (!drawn.empty()) ImGui::SameLine();
+        auto print = floor_prints.find(f.id);
+        std::string text = f.name + (f.has_plan ? "" : " (ohne Plan)") + " · " +
+                           (print != floor_prints.end() ? print->second : std::string());
+        const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+        ImGui::AlignTextToFramePadding();
+        const bool clicked = ImGui::Selectable(text.c_str(), f.id == current_floor,
+                                               ImGuiSelectableFlags_AllowDoubleClick, {size.x, 0});
+        if (f.id == current_floor && memory->GetBool(scroll_id)) {
+            memory->SetBool(scroll_id, false);
+            ImGui::SetScrollHereX(0.5f);
+        }
+        if (editable && floors.size() >= 2 && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
+            drag_start = f.id;
+        drawn.push_back({f.id, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}});
+        if (clicked) target = f.id;
+        if (editable) {
+            if (clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) rename_start = f.id;
+            widgets::hover_text("Doppelklick: umbenennen · Ziehen: Reihenfolge (links tiefstes, rechts höchstes) · "
+                                "Rechtsklick: weitere Aktionen");
+            if (ImGui::BeginPopupContextItem("##floor_menu")) {
+                if (ImGui::MenuItem("Umbenennen")) rename_start = f.id;
+                if (ImGui::MenuItem("Etage löschen", nullptr, false, floors.size() >= 2)) to_delete = f.id;
+                widgets::hover_text("Entfernt auch Wände, Messpunkte und Plan dieser Etage");
+                ImGui::EndPopup();
+            }
+        }
+        ImGui::PopID();
+    }
+    const float content = ImGui::GetCursorPosX() + ImGui::GetScrollX();
+    memory->SetBool(overflow_id, ImGui::GetScrollMaxX() > 1.0f || content > ImGui::GetWindowWidth() + 1.0f);
+    ImGui::EndChild();
+    if (drag_start && !tab_pending) tab_pending = drag_start;
+
+    if (overflow) {
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!cur || *cur + 1 >= floors.size());
+        if (ImGui::SmallButton(">")) target = floors[*cur + 1].id, arrow = true;
+        ImGui::EndDisabled();
+        widgets::hover_text("Nächste Etage (höher)");
+    }
+
+    // Reordering by dragging a tab.
+    if (tab_pending && ImGui::IsMousePosValid()) {
+        const ImVec2 mouse = ImGui::GetMousePos();
+        std::vector<float> centres;
+        std::vector<std::string> ids;
+        for (const Drawn& d : drawn) centres.push_back((d.rect.Min.x + d.rect.Max.x) / 2), ids.push_back(d.id);
+        const std::size_t insert = floor_order::insertion_index(centres, mouse.x);
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            if (!drawn.empty()) {
+                const float lx = insert < drawn.size() ? drawn[insert].rect.Min.x - 2 : drawn.back().rect.Max.x + 2;
+                ImGui::GetForegroundDrawList()->AddLine({lx, drawn.front().rect.Min.y},
+                                                        {lx, drawn.front().rect.Max.y}, IM_COL32(59, 130, 246, 255),
+                                                        3);
+            }
+        } else {
+            const std::string dragged = *tab_pending;
+            tab_pending.reset();
+            std::vector<model::Floor> moved = floors;
+            if (floor_order::move_floor(moved, ids, dragged, insert)) {
+                push_undo();
+                floors = std::move(moved);
+                mark_floors_changed();
+                message = "Reihenfolge der Etagen geändert (links tiefstes, rechts höchstes)";
+            }
+        }
+    }
+
+    if (rename_start)
+        if (const model::Floor* f = floor(*rename_start)) {
+            rename = std::pair{f->id, f->name};
+            rename_focus = true;
+        }
+    if (rename) {
+        auto [id, text] = std::move(*rename);
+        rename.reset();
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(pt(140));
+        if (rename_focus) {
+            rename_focus = false;
+            ImGui::SetKeyboardFocusHere();
+        }
+        ImGui::InputTextWithHint("##rename", "Name der Etage", &text);
+        const bool enter = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                                                          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
+        const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+        ImGui::SameLine();
+        const bool ok = ImGui::SmallButton("✔");
+        widgets::hover_text("Übernehmen (Enter)");
+        ImGui::SameLine();
+        const bool cancel = ImGui::SmallButton("✖") || escape;
+        widgets::hover_text("Abbrechen (Esc)");
+        if (!cancel && (ok || enter)) {
+            std::string name(razad_shared::text::trim(text));
+            model::Floor* f = floor(id);
+            if (!name.empty() && f && f->name != name) {
+                push_undo();
+                floor(id)->name = std::move(name);
+                mark_floors_changed();
+            }
+        } else if (!cancel) {
+            rename = std::pair{std::move(id), std::move(text)};
+        }
+    }
+
+    if (editable) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("+ Etage")) {
+            std::string name = "Etage " + std::to_string(floors.size() + 1);
+            if (auto id = add_floor(name)) {
+                switch_floor(*id);
+                rename = std::pair{*id, name};
+                rename_focus = true;
+            }
+        }
+        widgets::hover_text("Weitere Etage oder Seite anlegen (Rechtsklick auf eine Etage: umbenennen/löschen)");
+    }
+    if (to_delete && floors.size() > 1) ask_remove_floor(*to_delete);
+    if (arrow) memory->SetBool(scroll_id, true);
+    if (target) switch_floor(*target);
+
+    // The plan buttons, right-aligned.
+    ImGui::SameLine();
+    const float free = ImGui::GetContentRegionAvail().x - std::max(buttons_w, 0.0f) - pt(4);
+    if (free > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free);
+    const float start = ImGui::GetCursorScreenPos().x;
+    ImGui::BeginGroup();
+    plan_buttons(editable);
+    ImGui::EndGroup();
+    memory->SetFloat(buttons_id, ImGui::GetItemRectMax().x - start);
+}
+
+void FloorPlanEditor::plan_buttons(bool editable) {
+    if (!editable) {
+        ImGui::Dummy({0, 0});
+        return;
+    }
+    bool any_here = false;
+    for (const model::MeasurementPoint& p : points) any_here = any_here || on_current(p.floor_id);
+    for (const model::Wall& w : walls) any_here = any_here || on_current(w.floor_id);
+    if (plan_texture && !align && any_here) {
+        if (ImGui::SmallButton("Plan abgleichen …")) start_align();
+        widgets::hover_text("Nach einem neuen Plan: Punkte, Wände und Bereiche mit zwei Stellen auf den neuen Plan "
+                            "schieben (Verschiebung, Massstab, Drehung)");
+        ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(pdf_pending);
+    if (ImGui::Button("Plan hochladen …")) {
+        auto picked = razad_platform::open_file_dialog(
+            "Grundriss wählen", {{"Grundriss (PNG, JPEG, WebP, PDF)",
+              {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.pdf", "*.PNG", "*.JPG", "*.JPEG", "*.WEBP", "*.PDF"}}});
+        if (picked)
+            if (auto action = open_plan_path(picked->string())) request(std::move(*action));
+    }
+    ImGui::EndDisabled();
+    widgets::hover_text("Bild (PNG, JPEG, WebP) oder PDF; bei PDFs wird jede Seite eine Etage");
+    const model::Floor* f = floor(current_floor);
+    if (!pdf_pending && !(f && f->has_plan)) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Musterplan")) use_sample_plan();
+        widgets::hover_text("Beispiel-Grundriss (ein Raum, 22 m breit, bemasst) für diese Etage verwenden, zum "
+                            "Ausprobieren und Schulen. Der Massstab ist schon gesetzt.");
+    }
+}
+
+}  // namespace razad_planer

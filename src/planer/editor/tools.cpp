@@ -1,0 +1,235 @@
+// The tool row above the canvas and the option row of the current tool.
+#include <algorithm>
+#include <cmath>
+
+#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "planer/editor/lib.h"
+
+namespace razad_planer {
+
+namespace theme = razad_basis::theme;
+namespace widgets = razad_basis::widgets;
+using theme::pt;
+
+namespace {
+
+struct ToolInfo {
+    const char* button;  // the short text of its button
+    const char* name;
+    const char* description;
+};
+
+constexpr std::array<ToolInfo, 10> kTools{{
+    {"Auswahl", "Auswahl (V)",
+     "Klick wählt aus, Element ziehen verschiebt es, freie Fläche ziehen zieht ein Auswahlrechteck (Strg ergänzt). "
+     "Erfasst wird die Ebene aus der Zeile darunter. Entf löscht, auch Ignorier- und Erkennungsbereiche."},
+    {"Schwenken", "Schwenken (H)",
+     "Ziehen schwenkt den Plan. Leertaste oder mittlere Maustaste schwenken in jedem Werkzeug."},
+    {"Wand", "Wand (W)", "Ziehen zeichnet eine Wand. Shift = waagrecht/senkrecht. Endpunkte rasten ein."},
+    {"Messpunkt", "Messpunkt (P)",
+     "Klicken setzt einen Messpunkt für den gewählten Sender und misst sofort. Punkte lassen sich ziehen. Shift "
+     "wechselt zum Empfänger."},
+    {"Ursprung", "Messursprung / Dongle (U)",
+     "Klicken setzt den Messursprung (Standort von Dongle / Laptop), von dem aus gemessen wird. Shift wechselt zum "
+     "Messpunkt."},
+    {"Notiz", "Notiz (N)",
+     "Klicken setzt eine Notiz in den Plan; Text rechts unter „Notiz“ eingeben. Notizen lassen sich ziehen."},
+    {"Ausschnitt", "PDF-Ausschnitt (C)",
+     "Rechteck aufziehen: Diesen Bereich der Etage zeigt das PDF-Messprotokoll. Neu aufziehen ersetzt ihn."},
+    {"Ignorieren", "Ignorierter Bereich",
+     "Rechteck aufziehen: Dieser Bereich wird bei Heatmap, Simulation und Repeater-Vorschlag ignoriert (z. B. "
+     "Aussenbereich, Schacht). Bestehende Bereiche an Rand oder Ecke ziehen, in der Fläche verschieben, mit dem X "
+     "oben rechts löschen."},
+    {"Erkennung", "Erkennungsbereich",
+     "Rechteck aufziehen: „Wände erkennen“ sucht nur in diesem Bereich (Gegenteil zum ignorierten Bereich). Neu "
+     "aufziehen ersetzt ihn, das X oben rechts entfernt ihn. Gilt nur für die Erkennung und wird nicht gespeichert."},
+    {"Massstab", "Massstab",
+     "Eine bekannte Strecke ziehen (z. B. eine Türbreite oder Bemassung), dann die Länge in Metern eingeben. Gilt für "
+     "die ganze Etage."},
+}};
+
+struct PickInfo {
+    const char* chip;
+    const char* hover;
+};
+constexpr std::array<PickInfo, 7> kPicks{{
+    {"Alles", "Wände, Messpunkte, Ursprünge und Notizen"},
+    {"Wände", "Nur Wände und Formen (Enden ziehen, Mitte verschiebt)"},
+    {"Türen/Fenster", "Nur Türen und Fenster (Wandtypen der Art Tür oder Fenster)"},
+    {"Messpunkte + Ursprung", "Messpunkte und Ursprünge"},
+    {"Messpunkte", "Nur Messpunkte"},
+    {"Ursprünge", "Nur Ursprünge (Empfänger)"},
+    {"Notizen", "Nur Notizen"},
+}};
+
+const ToolInfo& info(Tool t) { return kTools[static_cast<std::size_t>(t)]; }
+
+std::string hover_of(Tool t) { return std::string(info(t).name) + "\n" + info(t).description; }
+
+// A button of the tool row: drawn selected, or disabled.
+bool tool_button(const char* label, bool selected, bool enabled, const std::string& hover) {
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!enabled);
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_Header));
+    const bool clicked = ImGui::Button(label);
+    if (selected) ImGui::PopStyleColor();
+    ImGui::EndDisabled();
+    widgets::hover_text(hover);
+    return clicked;
+}
+
+// A chip: a small selectable text.
+bool chip(const char* text, bool selected, bool enabled, const char* hover) {
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Selectable(text, selected, 0, ImGui::CalcTextSize(text));
+    ImGui::EndDisabled();
+    widgets::hover_text(hover);
+    return clicked;
+}
+
+void separator() {
+    ImGui::SameLine();
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+}
+
+}  // namespace
+
+void FloorPlanEditor::tool_icons(bool editable) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {pt(7), pt(4)});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(5), pt(4)});
+    ImGui::BeginGroup();
+    ImGui::Dummy({0, 0});
+    for (Tool t : {Tool::Select, Tool::Pan, Tool::Wall, Tool::Point, Tool::Note}) {
+        const bool selected = tool == t || (t == Tool::Point && tool == Tool::Origin);
+        const bool enabled = t == Tool::Select || t == Tool::Pan || editable;
+        ImGui::PushID(static_cast<int>(t));
+        if (tool_button(info(t).button, selected, enabled, hover_of(t))) {
+            if (!(t == Tool::Point && tool == Tool::Origin)) tool = t;
+            wall_start.reset();
+            polygon.clear();
+        }
+        ImGui::PopID();
+    }
+    separator();
+    if (tool_button("↶", false, editable && !undo_stack.empty(), "Zurück (Strg+Z)")) undo();
+    if (tool_button("↷", false, editable && !redo_stack.empty(), "Vor (Strg+Y)")) redo();
+    if (tool_button("Einpassen", false, true, "Einpassen: ganzen Plan zeigen (F)")) fit_pending = true;
+    separator();
+    ImGui::PushID("area_tools");
+    if (tool_button(info(Tool::Crop).button, tool == Tool::Crop, editable, hover_of(Tool::Crop))) {
+        tool = Tool::Crop;
+        const model::Floor* f = floor(current_floor);
+        crop_edit = f ? f->crop : std::nullopt;
+    }
+    for (Tool t : {Tool::Ignore, Tool::DetectArea, Tool::Scale})
+        if (tool_button(info(t).button, tool == t, editable, hover_of(t))) {
+            tool = t;
+            wall_start.reset();
+        }
+    ImGui::PopID();
+    separator();
+    ImGui::SameLine();
+    char zoom_text[32];
+    std::snprintf(zoom_text, sizeof zoom_text, "%.0f %%", static_cast<double>(zoom) * 100);
+    ImGui::AlignTextToFramePadding();
+    widgets::text(zoom_text, IM_COL32(170, 170, 170, 255));
+    ImGui::EndGroup();
+    ImGui::PopStyleVar(2);
+}
+
+void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
+    ImGui::Dummy({0, 0});
+    switch (tool) {
+    case Tool::Select:
+        for (std::size_t v = 0; v < kPicks.size(); ++v) {
+            ImGui::PushID(static_cast<int>(v));
+            if (chip(kPicks[v].chip, static_cast<std::size_t>(pick_filter) == v, true, kPicks[v].hover)) {
+                pick_filter = static_cast<PickFilter>(v);
+                clear_selection();
+                zone_sel.reset();
+                if (v <= 2) show_walls = true;
+                if (v == 0 || v >= 3) show_points = true;
+            }
+            ImGui::PopID();
+        }
+        break;
+    case Tool::Wall: {
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Wandtyp");
+        ImGui::SameLine();
+        std::string id = wall_tool_type;
+        if (type_combo("wall_type_tool", id)) {
+            wall_tool_type = id;
+            if (const auto* t = wall_type_by_id(id)) wall_tool_material = t->base;
+        }
+        break;
+    }
+    case Tool::Point:
+    case Tool::Origin:
+        if (chip("Messpunkt", tool == Tool::Point, editable, info(Tool::Point).description)) tool = Tool::Point;
+        if (chip("Empfänger (Ursprung)", tool == Tool::Origin, editable, info(Tool::Origin).description))
+            tool = Tool::Origin;
+        chip("Repeater", false, false,
+             "In Vorbereitung: Repeater wie ein Ursprung, leitet Signale weiter (höchstens 2 Hops, der dritte ist das "
+             "Ziel)");
+        break;
+    case Tool::Crop:
+        if (!editable) break;
+        if (const model::Floor* f = floor(current_floor); f && f->crop) {
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Ausschnitt entfernen")) {
+                crop_edit.reset();
+                push_undo();
+                floor(current_floor)->crop.reset();
+                mark_floors_changed();
+            }
+        }
+        break;
+    case Tool::Scale:
+        ImGui::SameLine();
+        if (const model::Floor* f = floor(current_floor); f && f->width_m) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Planbreite %.1f m", *f->width_m);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(text);
+        } else {
+            ImGui::AlignTextToFramePadding();
+            widgets::text("Noch kein Massstab: Strecke ziehen.", ImGui::GetColorU32(ImGuiCol_TextDisabled));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool FloorPlanEditor::type_combo(const char* salt, std::string& id) const {
+    const auto* current = wall_type_by_id(id);
+    const std::string before = id;
+    ImGui::PushID(salt);
+    ImGui::SetNextItemWidth(pt(190));
+    if (ImGui::BeginCombo("##type", current ? current->name.c_str() : "?")) {
+        for (const auto& t : wall_types) {
+            ImGui::PushID(t.id.c_str());
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const float side = pt(12);
+            ImGui::GetWindowDrawList()->AddRectFilled(
+                {at.x, at.y + (ImGui::GetTextLineHeight() - side) / 2},
+                {at.x + side, at.y + (ImGui::GetTextLineHeight() + side) / 2},
+                IM_COL32(t.color[0], t.color[1], t.color[2], 255), pt(2));
+            ImGui::Dummy({side, 0});
+            ImGui::SameLine();
+            char label[160];
+            std::snprintf(label, sizeof label, "%s (~%.0f dB)", t.name.c_str(), t.attenuation_db);
+            if (ImGui::Selectable(label, t.id == id)) id = t.id;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    return id != before;
+}
+
+}  // namespace razad_planer

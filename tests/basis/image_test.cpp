@@ -1,0 +1,210 @@
+#include "basis/image.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "support/images.h"
+
+namespace img = razad_basis::image;
+using razad_test::gradient;
+
+namespace {
+
+bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The pixel (x, y) of an image as four bytes.
+std::array<int, 4> px(const img::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST(ImageDetect, RecognisesFormatsByContentOnly) {
+    const img::RgbaImage picture = gradient(8, 4);
+    struct Case {
+        std::string bytes;
+        std::optional<img::Format> format;
+    } cases[] = {
+        {razad_test::png_file(picture), img::Format::Png},
+        {razad_test::jpeg_file(picture), img::Format::Jpeg},
+        {razad_test::webp_file(picture, true), img::Format::Webp},
+        {"GIF89a......", std::nullopt},
+        {"%PDF-1.7\n", std::nullopt},
+        {"", std::nullopt},
+        {std::string("\x89PNG", 4), std::nullopt},
+        {"RIFF\x10\0\0\0WAVE", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(img::detect(c.bytes), c.format) << c.bytes.substr(0, 8);
+}
+
+TEST(ImageDecode, ReadsEachFormatWithItsPixels) {
+    const img::RgbaImage picture = gradient(37, 23);
+    // PNG and lossless WebP give the pixels back exactly; JPEG within its loss.
+    for (const std::string& file : {razad_test::png_file(picture), razad_test::webp_file(picture, true)}) {
+        auto decoded = img::decode(file);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(*decoded, picture);
+    }
+    auto jpeg = img::decode(razad_test::jpeg_file(picture));
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    ASSERT_EQ(jpeg->width, 37u);
+    ASSERT_EQ(jpeg->height, 23u);
+    for (std::uint32_t y = 0; y < 23; y += 5)
+        for (std::uint32_t x = 0; x < 37; x += 6) {
+            auto a = px(*jpeg, x, y), b = px(picture, x, y);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 24) << x << "," << y;
+            EXPECT_EQ(a[3], 255);
+        }
+}
+
+TEST(ImageDecode, GreyPaletteAndSixteenBitPngBecomeRgba) {
+    // libpng's own writer in other colour forms than ours.
+    for (png_uint_32 format : {png_uint_32{PNG_FORMAT_GRAY}, png_uint_32{PNG_FORMAT_LINEAR_RGB_ALPHA}}) {
+        png_image png;
+        std::memset(&png, 0, sizeof png);
+        png.version = PNG_IMAGE_VERSION;
+        png.width = 3;
+        png.height = 2;
+        png.format = format;
+        const std::size_t bytes = PNG_IMAGE_SIZE(png);
+        std::vector<std::uint8_t> data(bytes, 0xFF);
+        png_alloc_size_t size = 0;
+        ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, data.data(), 0, nullptr));
+        std::string file(size, '\0');
+        ASSERT_TRUE(png_image_write_to_memory(&png, file.data(), &size, 0, data.data(), 0, nullptr));
+        auto decoded = img::decode(file);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, 3u);
+        EXPECT_EQ(decoded->pixels.size(), 3u * 2 * 4);
+        EXPECT_EQ(px(*decoded, 2, 1), (std::array<int, 4>{255, 255, 255, 255}));
+    }
+}
+
+TEST(ImageDecode, RefusesDamagedAndForeignInput) {
+    const img::RgbaImage picture = gradient(64, 48);
+    const std::string png = razad_test::png_file(picture);
+    const std::string jpeg = razad_test::jpeg_file(picture);
+    const std::string webp = razad_test::webp_file(picture, false);
+    std::string flipped = png;
+    flipped[flipped.size() / 2] ^= 0x5A;  // breaks the compressed data's check sum
+    const std::string cases[] = {
+        png.substr(0, png.size() / 2), jpeg.substr(0, jpeg.size() / 2), webp.substr(0, webp.size() / 2),
+        png.substr(0, 20),             jpeg.substr(0, 3),               "RIFF\0\0\0\0WEBPVP8 ",
+        flipped,                       "just text",                     "",
+    };
+    for (const std::string& bytes : cases) {
+        auto decoded = img::decode(bytes);
+        ASSERT_FALSE(decoded) << bytes.size();
+        EXPECT_TRUE(starts_with(decoded.error(), "Bild nicht lesbar: ")) << decoded.error();
+        EXPECT_GT(decoded.error().size(), std::strlen("Bild nicht lesbar: "));
+    }
+}
+
+TEST(ImageDecode, BombsAreRefusedFromTheirHeader) {
+    // A 16 MB PNG declaring 60000 × 60000: refused from the header without decoding (a decode
+    // attempt would need 14 GB).
+    const std::string png = razad_test::png_bomb(60000, 60000, 16u << 20);
+    ASSERT_GE(png.size(), 16u << 20);
+    const std::string bombs[] = {png, razad_test::jpeg_bomb(60000, 60000), razad_test::webp_bomb(16384, 16384)};
+    for (const std::string& bytes : bombs) {
+        auto decoded = img::decode(bytes);
+        ASSERT_FALSE(decoded);
+        EXPECT_TRUE(starts_with(decoded.error(), "Bild nicht lesbar: ")) << decoded.error();
+        EXPECT_NE(decoded.error().find("Pixel"), std::string::npos) << decoded.error();
+    }
+    EXPECT_EQ(img::decode(png).error(),
+              "Bild nicht lesbar: 60000 × 60000 Pixel sind mehr als die erlaubten 134 Millionen");
+}
+
+TEST(ImageDecode, CapsAreCheckedAtTheirBoundaries) {
+    const std::string file = razad_test::png_file(gradient(10, 10));
+    EXPECT_TRUE(img::decode(file, {.max_bytes = file.size(), .max_pixels = 100}));
+    auto bytes = img::decode(file, {.max_bytes = file.size() - 1, .max_pixels = 100});
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), "Bild nicht lesbar: die Datei ist grösser als 1 MB");
+    EXPECT_FALSE(img::decode(file, {.max_bytes = file.size(), .max_pixels = 99}));
+}
+
+TEST(ImageResize, FitSizeKeepsTheAspectAndNeverEnlarges) {
+    struct Case {
+        std::uint32_t w, h, bw, bh;
+        img::Size want;
+    } cases[] = {
+        {6000, 4000, 4096, 4096, {4096, 2731}}, {4000, 6000, 4096, 4096, {2731, 4096}},
+        {100, 50, 4096, 4096, {100, 50}},       {4096, 4096, 4096, 4096, {4096, 4096}},
+        {5000, 10, 100, 100, {100, 1}},         {1, 10000, 4096, 4096, {1, 4096}},
+        {3000, 2121, 1200, 1200, {1200, 848}},  {200, 100, 64, 64, {64, 32}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(img::fit_size(c.w, c.h, c.bw, c.bh), c.want) << c.w << "x" << c.h;
+}
+
+TEST(ImageResize, AveragesTheCoveredArea) {
+    img::RgbaImage row;
+    row.width = 3;
+    row.height = 1;
+    row.pixels = {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255};
+    const img::RgbaImage two = img::resize(row, 2, 1);
+    // [0, 1.5) and [1.5, 3): (0 + 45) / 1.5 and (45 + 180) / 1.5.
+    EXPECT_EQ(px(two, 0, 0), (std::array<int, 4>{30, 30, 30, 255}));
+    EXPECT_EQ(px(two, 1, 0), (std::array<int, 4>{150, 150, 150, 255}));
+
+    img::RgbaImage square = gradient(2, 2);
+    const img::RgbaImage one = img::resize(square, 1, 1);
+    for (int c = 0; c < 4; ++c) {
+        const int sum = px(square, 0, 0)[c] + px(square, 1, 0)[c] + px(square, 0, 1)[c] + px(square, 1, 1)[c];
+        EXPECT_NEAR(px(one, 0, 0)[c], sum / 4.0, 1.0);
+    }
+    // Enlarging repeats pixels.
+    const img::RgbaImage big = img::resize(square, 4, 4);
+    EXPECT_EQ(px(big, 3, 3), px(square, 1, 1));
+    EXPECT_EQ(px(big, 0, 1), px(square, 0, 0));
+}
+
+TEST(ImageResize, FitIntoDownscalesLargeAndKeepsSmall) {
+    const img::RgbaImage small = gradient(40, 30);
+    EXPECT_EQ(img::fit_into(small, 100, 100), small);
+    const img::RgbaImage fitted = img::fit_into(gradient(300, 100), 60, 60);
+    EXPECT_EQ(fitted.width, 60u);
+    EXPECT_EQ(fitted.height, 20u);
+    EXPECT_EQ(fitted.pixels.size(), 60u * 20 * 4);
+}
+
+TEST(ImageDecode, DecodeIntoMatchesDecodeThenFit) {
+    // A JPEG decoded at a reduced scale ends at the same size as decoding it whole and fitting.
+    const img::RgbaImage picture = gradient(1600, 1000);
+    for (const std::string& file : {razad_test::jpeg_file(picture), razad_test::png_file(picture)}) {
+        auto whole = img::decode(file);
+        ASSERT_TRUE(whole);
+        const img::RgbaImage want = img::fit_into(*whole, 512, 512);
+        auto direct = img::decode_into(file, 512, 512);
+        ASSERT_TRUE(direct) << direct.error();
+        ASSERT_EQ(direct->width, want.width);
+        ASSERT_EQ(direct->height, want.height);
+        for (std::uint32_t y = 10; y < want.height; y += 97)
+            for (std::uint32_t x = 10; x < want.width; x += 101)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(px(*direct, x, y)[c], px(want, x, y)[c], 12);
+    }
+}
+
+TEST(ImageEncode, PngRoundTripsAndRefusesEmptyPictures) {
+    const img::RgbaImage picture = gradient(129, 65);
+    auto png = img::encode_png(picture);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(img::detect(*png), img::Format::Png);
+    auto back = img::decode(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, picture);
+
+    EXPECT_FALSE(img::encode_png(img::RgbaImage{}));
+    img::RgbaImage short_pixels = picture;
+    short_pixels.pixels.resize(10);
+    auto refused = img::encode_png(short_pixels);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "PNG nicht erstellbar: zu wenige Bilddaten");
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A floor-plan editor in tests: a temporary APPDATA, a manual clock, and helpers that build
+// projects, elements and pictures.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "planer/editor/lib.h"
+#include "platform/clock.h"
+#include "support/support.h"
+
+namespace razad_test {
+
+namespace model = razad_shared::model;
+
+model::Floor floor_of(std::string id, std::string name, bool has_plan = false);
+model::Wall wall_on(std::optional<std::string> floor, double x1, double y1, double x2, double y2);
+model::MeasurementPoint point_on(std::optional<std::string> floor, std::string id, double x, double y);
+model::IgnoreZone zone_on(std::optional<std::string> floor, double x1, double y1, double x2, double y2);
+// A picture of one colour.
+razad_basis::image::RgbaImage picture(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba = {255, 255, 255, 255});
+// The kind of a request, for comparisons.
+std::size_t kind_of(const razad_planer::EditorAction& action);
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // A fresh editor that reads the settings written so far.
+    razad_planer::FloorPlanEditor& fresh();
+    // A project "p1" with two floors "f1" (with a plan) and "f2".
+    model::Project project() const;
+
+    TempDir dir;
+    ScopedEnv appdata{"APPDATA", dir.path().string()};
+    razad_platform::ManualClock clock;
+    std::unique_ptr<razad_planer::FloorPlanEditor> ed;
+};
+
+}  // namespace razad_test

@@ -1,0 +1,365 @@
+// The editor's state and lifecycle, undo and redo, the automatic-save rule, floors and the request
+// queue: scripted sessions without a window.
+#include <chrono>
+
+#include "basis/settings.h"
+#include "editor.h"
+#include "support/headless.h"
+
+namespace razad_test {
+namespace {
+
+using namespace std::chrono_literals;
+using razad_basis::settings::Settings;
+using razad_planer::EditorAction;
+using razad_planer::PlanState;
+using razad_planer::Tool;
+
+TEST_F(EditorTest, FreshEditorHasOneEmptyFloorAndTheDefaults) {
+    auto& e = *ed;
+    ASSERT_EQ(e.floors.size(), 1u);
+    EXPECT_EQ(e.floors[0].id, "main");
+    EXPECT_EQ(e.floors[0].name, "Grundriss");
+    EXPECT_FALSE(e.floors[0].has_plan);
+    EXPECT_EQ(e.current_floor, "main");
+    EXPECT_EQ(e.threshold_dbm, -85);
+    EXPECT_EQ(e.tool, Tool::Select);
+    EXPECT_EQ(e.zoom, 1.0f);
+    EXPECT_EQ(e.plan_size.x, 1600);
+    EXPECT_EQ(e.plan_size.y, 1000);
+    EXPECT_EQ(e.side_width, 340);
+    EXPECT_EQ(e.line_mode, 3);
+    EXPECT_FALSE(e.take_request());
+}
+
+TEST_F(EditorTest, ViewOptionsComeFromTheSettings) {
+    const struct {
+        std::optional<float> side, size;
+        std::optional<std::string> level, lines;
+        float want_side, want_size;
+        std::optional<model::RepeaterLevel> want_level;
+        std::uint8_t want_mode;
+    } cases[] = {
+        {100.0f, 0.1f, "level1", "short", 210, 0.3f, model::RepeaterLevel::Level1, 3},
+        {900.0f, 5.0f, "besser", "baum", 700, 3.0f, std::nullopt, 3},
+        {std::nullopt, std::nullopt, "original", "tree", 340, 1.0f, model::RepeaterLevel::Original, 6},
+        {250.0f, 1.5f, "best", "selection", 250, 1.5f, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.plan_side_width = c.side;
+        s.plan_point_size = c.size;
+        s.plan_level = c.level;
+        s.origin_lines = c.lines;
+        Settings::save(s);
+        auto& e = fresh();
+        EXPECT_EQ(e.side_width, c.want_side);
+        EXPECT_FLOAT_EQ(e.marker_scale, c.want_size);
+        EXPECT_EQ(e.shown_level, c.want_level);
+        EXPECT_EQ(e.line_mode, c.want_mode);
+    }
+}
+
+TEST_F(EditorTest, ThresholdOutsideTheRangeCountsAsMinus85) {
+    for (auto [in, out] : {std::pair{-100, -100}, {-50, -50}, {-101, -85}, {-49, -85}, {-70, -70}})
+        EXPECT_EQ(ed->set_threshold(in), out) << in;
+}
+
+TEST_F(EditorTest, LoadingAProjectAsksForTheFirstFloorsPlan) {
+    model::Project p = project();
+    p.floors[0].has_plan = false;
+    p.has_plan = true;
+    p.threshold_dbm = -120;
+    ed->tool = Tool::Pan;
+    ed->undo_stack.emplace_back();
+    EXPECT_TRUE(ed->load_project(p));
+    EXPECT_EQ(ed->current_floor, "f1");
+    EXPECT_EQ(ed->plan_state.kind, PlanState::Kind::Loading);
+    EXPECT_EQ(ed->threshold_dbm, -85);
+    EXPECT_EQ(ed->tool, Tool::Pan) << "the tool stays";
+    EXPECT_TRUE(ed->undo_stack.empty());
+
+    model::Project bare;
+    bare.id = "p2";
+    EXPECT_FALSE(ed->load_project(bare));
+    ASSERT_EQ(ed->floors.size(), 1u);
+    EXPECT_EQ(ed->current_floor, "main");
+}
+
+TEST_F(EditorTest, ReloadKeepsFloorViewAndTextureWhenTheHashIsUnchanged) {
+    model::Project p = project();
+    p.floors[1].has_plan = true;
+    p.floors[1].plan_hash = "h1";
+    ed->load_project(p);
+    ed->switch_floor("f2");
+    ed->set_plan("f2", {picture(40, 20)});
+    ed->zoom = 2.5f;
+    ed->fit_pending = false;
+    EXPECT_FALSE(ed->reload(p)) << "same hash: nothing to fetch";
+    EXPECT_EQ(ed->current_floor, "f2");
+    EXPECT_EQ(ed->zoom, 2.5f);
+    EXPECT_TRUE(ed->plan_texture);
+    EXPECT_EQ(ed->plan_state.kind, PlanState::Kind::Ready);
+
+    p.floors[1].plan_hash = "h2";
+    EXPECT_EQ(ed->reload(p), std::optional<std::string>("f2")) << "a changed hash fetches, the old image stays";
+    EXPECT_TRUE(ed->plan_texture);
+
+    p.floors.pop_back();
+    ed->reload(p);
+    EXPECT_EQ(ed->current_floor, "f1") << "a floor that is gone gives the first one";
+}
+
+TEST_F(EditorTest, FloorsFromTheServerWaitForUnsavedFloorChanges) {
+    ed->load_project(project());
+    model::Project newer = project();
+    newer.floors[0].name = "Erdgeschoss";
+    ed->floors_dirty = true;
+    ed->update_floors(newer);
+    EXPECT_EQ(ed->floors[0].name, "EG");
+    ed->floors_dirty = false;
+    newer.id = "other";
+    ed->update_floors(newer);
+    EXPECT_EQ(ed->floors[0].name, "EG");
+    newer.id = "p1";
+    ed->update_floors(newer);
+    EXPECT_EQ(ed->floors[0].name, "Erdgeschoss");
+    EXPECT_FALSE(ed->changed_floors());
+}
+
+TEST_F(EditorTest, ElementsWithoutFloorBelongToTheFirstFloor) {
+    ed->load_project(project());
+    EXPECT_TRUE(ed->on_current(std::nullopt));
+    ed->switch_floor("f2");
+    EXPECT_FALSE(ed->on_current(std::nullopt));
+    EXPECT_TRUE(ed->on_current("f2"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+// One edit: a point moved, as the canvas does it.
+void move_point(razad_planer::FloorPlanEditor& e, double x) {
+    e.push_undo();
+    e.points.edit(0).x = x;
+    e.mark_changed();
+}
+
+TEST_F(EditorTest, UndoKeepsAHundredStepsAndRedoEndsWithANewEdit) {
+    ed->points.push_back(point_on(std::nullopt, "a", 0, 0));
+    for (int i = 1; i <= 101; ++i) move_point(*ed, i);
+    EXPECT_EQ(ed->undo_stack.size(), 100u);
+    for (int i = 0; i < 100; ++i) ed->undo();
+    EXPECT_EQ(ed->points[0].x, 1) << "the state after the first edit, not before it";
+    ed->undo();
+    EXPECT_EQ(ed->points[0].x, 1) << "an empty stack does nothing";
+
+    const auto rev = ed->revision;
+    ed->redo();
+    ed->undo();
+    EXPECT_EQ(ed->revision, rev + 2);
+    ed->redo();
+    move_point(*ed, 500);
+    EXPECT_TRUE(ed->redo_stack.empty());
+}
+
+TEST_F(EditorTest, UndoRestoresZonesFloorsAndDevicesTooButKeepsWhatIsKnownOfPlans) {
+    ed->load_project(project());
+    ed->push_undo();
+    ed->zones.push_back(zone_on("f1", 0.1, 0.1, 0.2, 0.2));
+    model::FoundDevice d;
+    d.id = "0190AB12";
+    ed->devices.push_back(d);
+    ed->floors[1].width_m = 12.0;
+    ed->floors[1].has_plan = true;  // an image arrived meanwhile: not undone
+    ed->mark_changed();
+    ed->undo();
+    EXPECT_TRUE(ed->zones.empty());
+    EXPECT_TRUE(ed->devices.empty());
+    EXPECT_FALSE(ed->floors[1].width_m);
+    EXPECT_TRUE(ed->floors[1].has_plan);
+    EXPECT_TRUE(ed->floors_dirty);
+    ed->redo();
+    EXPECT_EQ(ed->zones.size(), 1u);
+    EXPECT_EQ(ed->floors[1].width_m, 12.0);
+}
+
+TEST_F(EditorTest, UndoOfAnAddedFloorShowsARemainingFloor) {
+    auto id = ed->add_floor("OG");
+    ed->switch_floor(*id);
+    ed->undo();
+    EXPECT_EQ(ed->floors.size(), 1u);
+    EXPECT_EQ(ed->current_floor, "main");
+}
+
+TEST_F(EditorTest, UndoStepsShareWhatDidNotChange) {
+    for (int i = 0; i < 50; ++i) ed->points.push_back(point_on(std::nullopt, std::to_string(i), 0, 0));
+    move_point(*ed, 0.5);
+    const model::MeasurementPoint* untouched = &ed->points[7];
+    const model::MeasurementPoint* moved = &ed->points[0];
+    EXPECT_EQ(&ed->undo_stack.back().points[7], untouched) << "shared, not copied";
+    EXPECT_NE(&ed->undo_stack.back().points[0], moved) << "the edited point was copied";
+    EXPECT_EQ(ed->undo_stack.back().points[0].x, 0);
+}
+
+TEST_F(EditorTest, AutosaveWaitsTwoSecondsAndForUnfinishedWork) {
+    EXPECT_FALSE(ed->autosave_due());
+    ed->dirty = true;
+    EXPECT_TRUE(ed->autosave_due()) << "dirty without a time of change";
+    ed->mark_changed();
+    clock.advance(1999ms);
+    EXPECT_FALSE(ed->autosave_due());
+    clock.advance(1ms);
+    EXPECT_TRUE(ed->autosave_due());
+    ed->drag.kind = razad_planer::Drag::Kind::Point;
+    EXPECT_FALSE(ed->autosave_due());
+    ed->drag = {};
+    ed->wall_start = std::array<double, 2>{0.1, 0.1};
+    EXPECT_FALSE(ed->autosave_due());
+    ed->wall_start.reset();
+    ed->rename = std::pair{std::string("main"), std::string("X")};
+    EXPECT_FALSE(ed->autosave_due());
+    ed->rename.reset();
+    ed->import_pages.emplace();
+    EXPECT_FALSE(ed->autosave_due());
+    ed->import_pages.reset();
+    EXPECT_TRUE(ed->autosave_due());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Floors
+
+TEST_F(EditorTest, AtMostFortyFloorsWithFreshIds) {
+    for (int i = 1; i < 40; ++i) ASSERT_TRUE(ed->add_floor("E" + std::to_string(i)));
+    EXPECT_EQ(ed->floors.size(), 40u);
+    const std::string& id = ed->floors.back().id;
+    EXPECT_EQ(id.size(), 14u);
+    EXPECT_EQ(id.substr(0, 2), "f-");
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef", 2), std::string::npos);
+    EXPECT_EQ(ed->current_floor, "main") << "adding does not switch";
+    EXPECT_FALSE(ed->add_floor("zu viel"));
+    EXPECT_EQ(ed->message, std::optional<std::string>("Höchstens 40 Etagen."));
+    EXPECT_EQ(ed->floors.size(), 40u);
+}
+
+TEST_F(EditorTest, SwitchingFloorsUsesCachedImagesOrAsksForThem) {
+    ed->load_project(project());
+    ed->floors[1].has_plan = true;
+    ed->floors[1].crop = model::Crop{0.1, 0.1, 0.9, 0.9};
+    ed->selection = razad_planer::Selection{};
+    ed->fit_pending = false;
+    ed->switch_floor("f1");
+    EXPECT_TRUE(ed->selection) << "switching to the shown floor changes nothing";
+    EXPECT_FALSE(ed->fit_pending);
+
+    ed->tool = Tool::Crop;
+    ed->switch_floor("f2");
+    EXPECT_EQ(ed->crop_edit, ed->floors[1].crop);
+    EXPECT_FALSE(ed->selection);
+    EXPECT_EQ(ed->plan_state.kind, PlanState::Kind::Loading);
+    auto asked = ed->take_request();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::get<EditorAction::RequestPlan>(asked->v).floor_id, "f2");
+
+    ed->set_plan("f1", {picture(30, 10)});
+    ed->tool = Tool::Select;
+    ed->switch_floor("f1");
+    EXPECT_FALSE(ed->crop_edit);
+    EXPECT_EQ(ed->plan_state.kind, PlanState::Kind::Ready);
+    EXPECT_EQ(ed->plan_size.x, 30);
+    EXPECT_FALSE(ed->take_request()) << "a cached image needs no request";
+
+    ed->switch_floor("weg");
+    EXPECT_EQ(ed->plan_state.kind, PlanState::Kind::Empty);
+    EXPECT_FALSE(ed->take_request());
+}
+
+TEST_F(EditorTest, RemovingAFloorTakesItsContentZonesAreaAndCaches) {
+    ed->load_project(project());
+    ed->walls.push_back(wall_on(std::nullopt, 0, 0, 1, 1));  // the first floor's
+    ed->walls.push_back(wall_on("f2", 0, 0, 1, 1));
+    ed->points.push_back(point_on(std::nullopt, "a", 0.5, 0.5));
+    ed->zones.push_back(zone_on(std::nullopt, 0, 0, 0.5, 0.5));
+    ed->zones.push_back(zone_on("f2", 0, 0, 0.5, 0.5));
+    ed->detect_areas["f1"] = model::Crop{0, 0, 1, 1};
+    ed->set_plan("f1", {picture(8, 8)});
+    ed->push_undo();
+    ed->remove_floor("f1");
+    EXPECT_TRUE(ed->undo_stack.empty());
+    ASSERT_EQ(ed->walls.size(), 1u);
+    EXPECT_EQ(ed->walls[0].floor_id, std::optional<std::string>("f2"));
+    EXPECT_TRUE(ed->points.empty());
+    ASSERT_EQ(ed->zones.size(), 1u);
+    EXPECT_EQ(ed->zones[0].floor_id, std::optional<std::string>("f2"));
+    EXPECT_FALSE(ed->detect_areas.count("f1"));
+    EXPECT_FALSE(ed->plan_textures.count("f1"));
+    EXPECT_FALSE(ed->plan_pixels.count("f1"));
+    EXPECT_FALSE(ed->gray_pixels.count("f1"));
+    EXPECT_EQ(ed->current_floor, "f2") << "the shown floor was removed";
+    ed->remove_floor("f2");
+    EXPECT_EQ(ed->floors.size(), 1u) << "the last floor stays";
+}
+
+TEST_F(EditorTest, DeletingAFloorWithContentAsksFirst) {
+    ed->load_project(project());
+    ed->ask_remove_floor("f2");
+    EXPECT_EQ(ed->floors.size(), 1u) << "an empty floor goes at once";
+
+    ed->load_project(project());
+    ed->walls.push_back(wall_on("f2", 0, 0, 1, 1));
+    ed->points.push_back(point_on("f2", "a", 0.5, 0.5));
+    ed->points.push_back(point_on("f2", "b", 0.6, 0.5));
+    ed->ask_remove_floor("f2");
+    EXPECT_EQ(ed->floors.size(), 2u);
+    ASSERT_TRUE(ed->delete_prompt);
+    EXPECT_EQ(ed->delete_prompt->points, 2u);
+    EXPECT_EQ(ed->delete_prompt->walls, 1u);
+    EXPECT_EQ(ed->delete_prompt->zones, 0u);
+    ed->ask_remove_floor("f1");
+    EXPECT_TRUE(ed->delete_prompt->has_plan) << "a floor with a plan counts as content";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+TEST_F(EditorTest, NoRequestIsLostWhenSeveralComeInOneFrame) {
+    ed->load_project(project());
+    ed->floors[1].has_plan = true;
+    ed->switch_floor("f2");  // asks for the plan
+    ed->use_sample_plan();   // and stores one
+    ed->save_requested = true;
+    Headless gui;
+    std::optional<EditorAction> first;
+    gui.frame([&] { first = ed->ui(true); });
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(std::holds_alternative<EditorAction::Save>(first->v)) << "Ctrl+S wins the frame";
+    auto second = ed->take_request();
+    auto third = ed->take_request();
+    ASSERT_TRUE(second && third);
+    EXPECT_TRUE(std::holds_alternative<EditorAction::RequestPlan>(second->v));
+    EXPECT_TRUE(std::holds_alternative<EditorAction::ReplacePlan>(third->v));
+}
+
+TEST_F(EditorTest, APlanThatStaysLoadingIsAskedForAgain) {
+    ed->load_project(project());
+    ed->app_busy = true;
+    ed->keep_plan_coming();
+    EXPECT_FALSE(ed->take_request()) << "the application works on it";
+    ed->app_busy = false;
+    ed->keep_plan_coming();
+    auto asked = ed->take_request();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::get<EditorAction::RequestPlan>(asked->v).floor_id, "f1");
+    ed->keep_plan_coming();
+    EXPECT_FALSE(ed->take_request()) << "not again at once";
+    clock.advance(5s);
+    ed->keep_plan_coming();
+    EXPECT_TRUE(ed->take_request());
+    ed->set_plan("f1", {picture(4, 4)});
+    clock.advance(5s);
+    ed->keep_plan_coming();
+    EXPECT_FALSE(ed->take_request()) << "delivered";
+}
+
+}  // namespace
+}  // namespace razad_test

@@ -1,0 +1,43 @@
+#pragma once
+// PDF files written by the tests: pages of any size and rotation with their own content streams,
+// chains of nested form objects, a filled-in form field, and the standard password protection.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace razad_test {
+
+struct PdfForm {
+    // Content stream of the form object; it may draw the next form of the chain with "/X{n} Do".
+    std::string content;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+};
+
+struct PdfPageSpec {
+    double width = 595;
+    double height = 842;
+    int rotate = 0;
+    // Content stream; "/X0 Do" draws the first form, "/F1 12 Tf" selects Helvetica.
+    std::string content;
+    // Form objects: form k may draw form k + 1 as "/X{k+1}".
+    std::vector<PdfForm> forms;
+    // A text field with the value "Muster AG" and a dark blue box at (100, 600)–(300, 640).
+    bool text_field = false;
+};
+
+struct PdfSpec {
+    std::vector<PdfPageSpec> pages;
+    // Standard security handler (RC4, 40 bits) with this user password.
+    std::optional<std::string> user_password;
+};
+
+std::string pdf_bytes(const PdfSpec& spec);
+
+// A page whose content is given, of A4 portrait size.
+PdfPageSpec pdf_page(std::string content, double width = 595, double height = 842, int rotate = 0);
+
+// Writes the PDF to `path`; returns the path as text.
+std::string write_pdf(const std::string& path, const PdfSpec& spec);
+
+}  // namespace razad_test
