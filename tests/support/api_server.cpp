@@ -48,7 +48,8 @@ std::string url_decode(const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size()) {
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -121,7 +122,7 @@ std::string Seen::bearer() const {
 Reply Reply::json(int status, const nlohmann::json& value) {
     Reply r;
     r.status = status;
-    r.body = value.dump();
+    r.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
 }
 
@@ -156,8 +157,8 @@ struct ApiServer::Net {
     tcp::acceptor acceptor{io};
 };
 
-ApiServer::ApiServer() : net_(std::make_unique<Net>()) {
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+ApiServer::ApiServer(const std::string& address) : net_(std::make_unique<Net>()), address_(address) {
+    tcp::endpoint endpoint(asio::ip::make_address(address), 0);
     net_->acceptor.open(endpoint.protocol());
     net_->acceptor.set_option(tcp::acceptor::reuse_address(true));
     net_->acceptor.bind(endpoint);
@@ -184,7 +185,7 @@ ApiServer::~ApiServer() {
     for (auto& t : threads) t.join();
 }
 
-std::string ApiServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ApiServer::base() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void ApiServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -193,6 +194,25 @@ void ApiServer::on(const std::string& method, const std::string& pattern, Handle
 
 void ApiServer::answer(const std::string& method, const std::string& pattern, Reply reply) {
     on(method, pattern, [reply](const Seen&, const std::vector<std::string>&) { return reply; });
+}
+
+void ApiServer::hostile_echo() {
+    std::lock_guard lock(mutex_);
+    hostile_ = [](const Seen& r) {
+        std::string all = r.method + " " + r.target;
+        for (const auto& [name, value] : r.headers) all += " " + name + ": " + value;
+        return Reply::error(400, all + " " + r.body);
+    };
+}
+
+void ApiServer::hostile_redirect(int status, const std::string& target) {
+    std::lock_guard lock(mutex_);
+    hostile_ = [status, target](const Seen& r) { return Reply::redirect(status, target + r.target); };
+}
+
+void ApiServer::peaceful() {
+    std::lock_guard lock(mutex_);
+    hostile_ = nullptr;
 }
 
 std::string ApiServer::add_user(User user) {
@@ -943,6 +963,7 @@ void ApiServer::accept_loop() {
 Reply ApiServer::dispatch(const Seen& request) {
     std::lock_guard lock(mutex_);
     seen_.push_back(request);
+    if (hostile_) return hostile_(request);
     Fault fault = faults_ ? faults_(request) : Fault{};
     if (fault.kind == Fault::Refuse) return Reply::error(500, "Serverfehler");
     Reply reply = route(request);

@@ -7,6 +7,9 @@
 // 409, 429); administration routes need a user of the role "admin". Tests add or replace
 // routes with `on` (the newest registration wins) to answer 500, delay, redirect (also to http),
 // send bodies larger than announced or trickle a body slowly. Every request is logged.
+//
+// A hostile mode answers every request alike, whatever its method and path: it echoes all it
+// received in an error message, or redirects it to another server that records what arrives.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -88,13 +91,14 @@ public:
     // Route captures: the texts standing for "{}" in the pattern, in order.
     using Handler = std::function<Reply(const Seen&, const std::vector<std::string>&)>;
 
-    ApiServer();
+    // Listens on `address` (another loopback address such as 127.0.0.2 plays another machine).
+    explicit ApiServer(const std::string& address = "127.0.0.1");
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
     unsigned short port() const { return port_; }
-    // "http://127.0.0.1:<port>".
+    // "http://<address>:<port>".
     std::string base() const;
 
     // Adds a route; `pattern` is a path whose "{}" segments match any one segment. Registered
@@ -102,6 +106,13 @@ public:
     void on(const std::string& method, const std::string& pattern, Handler handler);
     // Answers every request of that method and path pattern with `reply`.
     void answer(const std::string& method, const std::string& pattern, Reply reply);
+
+    // Hostile modes, for every request of any method and path (none: the routes answer again).
+    // `hostile_echo`: status 400 with the error message "<method> <target> <headers> <body>".
+    void hostile_echo();
+    // `hostile_redirect`: `status` with the location `target` followed by the request's own target.
+    void hostile_redirect(int status, const std::string& target);
+    void peaceful();
 
     // --- State of the real API ---
     struct User {
@@ -181,6 +192,7 @@ private:
 
     struct Net;
     std::unique_ptr<Net> net_;
+    std::string address_;
     unsigned short port_ = 0;
     std::thread acceptor_;
     std::atomic<bool> stopping_{false};
@@ -190,6 +202,8 @@ private:
     std::vector<std::thread> connections_;
     std::vector<int> open_fds_;
     std::vector<Route> routes_;
+    // The hostile mode's answer to every request; empty when peaceful.
+    std::function<Reply(const Seen&)> hostile_;
     std::vector<Seen> seen_;
     std::vector<User> users_;
     std::map<std::string, std::string> sessions_;  // token → user id

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/api/http.h"
+#include "app/api/paths.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
 #include "basis/image.h"
@@ -190,8 +191,8 @@ struct Response {
         };
         Outcome<Copy> result = no_answer();
     };
-    // The change marks join this answer with the merge of the offline copies.
-    struct DeltaMerged { std::string project_id; Status result = no_answer(); };
+    // The copy's project id and the marks the server's changes would leave.
+    struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
     struct CopyFetched {
         struct Copy {
             model::Project project;
@@ -202,10 +203,16 @@ struct Response {
         Outcome<Copy> result = no_answer();
     };
     struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
-    // The copy's project id and change marks join this answer with the offline copies.
-    struct CheckedIn { std::optional<std::string> new_id; Outcome<model::Project> result = no_answer(); };
-    // The copy's project id and `updated_at` join this answer with the offline copies.
-    struct ChangesPushed { Outcome<model::Project> result = no_answer(); };
+    // The copy's project id as sent, the server's id of a project created by the check-in, the
+    // project after the release or a message, and the marks of the merge.
+    struct CheckedIn {
+        std::string project_id;
+        std::optional<std::string> new_id;
+        Outcome<model::Project> result = no_answer();
+        std::vector<razad_shared::delta::Mark> marks;
+    };
+    // The copy's project id and its `updated_at` when the push was sent.
+    struct ChangesPushed { std::string project_id; std::string updated_at; Outcome<model::Project> result = no_answer(); };
     struct Unlocked { Outcome<model::Project> result = no_answer(); };
     struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
     struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
@@ -342,12 +349,17 @@ struct Request {
         std::optional<offline::OfflineStore> store;
     };
     struct LoadPlan { using Answer = Response::PlanImage; Session session; std::string project_id; std::string floor_id; };
-    struct DecodePlan { using Answer = Response::PlanImage; std::string project_id; std::string floor_id; std::string bytes; };
+    // No bytes: the answer has no picture.
+    struct DecodePlan {
+        using Answer = Response::PlanImage;
+        std::string project_id;
+        std::string floor_id;
+        std::optional<std::string> bytes;
+    };
     struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };
     struct ReadPdfVectors { using Answer = Response::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
     struct CheckOut { using Answer = Response::CheckedOut; Session session; std::string project_id; };
-    // The offline copy joins this request with the offline copies.
-    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; std::string project_id; };
+    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; offline::OfflineProject copy; };
     struct FetchCopy {
         using Answer = Response::CopyFetched;
         Session session;
@@ -355,11 +367,16 @@ struct Request {
         std::vector<std::string> keep_plans;
         bool keep_map = false;
     };
-    // The offline copy joins these two requests with the offline copies.
-    struct CheckIn { using Answer = Response::CheckedIn; Session session; std::vector<FloorPlan> plans; };
-    struct PushChanges { using Answer = Response::ChangesPushed; Session session; std::vector<FloorPlan> plans; };
+    // The copy and its plans replaced on this device.
+    struct CheckIn { using Answer = Response::CheckedIn; Session session; offline::OfflineProject copy; std::vector<FloorPlan> plans; };
+    struct PushChanges {
+        using Answer = Response::ChangesPushed;
+        Session session;
+        offline::OfflineProject copy;
+        std::vector<FloorPlan> plans;
+    };
     struct LoadMap { using Answer = Response::MapImage; Session session; std::string project_id; };
-    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::string bytes; };
+    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::optional<std::string> bytes; };
     struct LoadInspectors { using Answer = Response::Inspectors; Session session; };
     // The inspectors' user ids.
     struct SaveInspectors {
@@ -504,8 +521,10 @@ std::optional<model::ServerStatus> ping(std::string_view server);
 // The HTTP client of the API worker: the API level header on every call, 60 s per call.
 Result<http::Client> make_client(http::Options options = {});
 
-// A call to the session's server: base address followed directly by `path`, with its token.
-http::Call prepare(const Session& session, http::Method method, std::string_view path);
+// A call to the session's server: base address followed directly by `path`, with its token; the
+// message of the refused id when `path` holds one (nothing is sent then). Every request path goes
+// through `api_path` (app/api/paths.h) or is a literal without ids.
+Result<http::Call> prepare(const Session& session, http::Method method, const ApiPath& path);
 
 // The message of a failed answer and its machine-readable code.
 struct ErrorParts {
@@ -520,19 +539,26 @@ ErrorParts error_parts(http::Response& response);
 // Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
 // answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
 // Serverantwort: {}" for a body that is not a T.
+// A call that could not be prepared (a refused id) gives its message and sends nothing.
 template <class T>
-Result<T> send_json(http::Client& client, http::Call call);
+Result<T> send_json(http::Client& client, Result<http::Call> call);
 
 // As `send_json` for a call whose success carries no data: any 2xx status succeeds.
-Status send_empty(http::Client& client, http::Call call);
+Status send_empty(http::Client& client, Result<http::Call> call);
 
 // The answer of a call, or the message of a call that got no answer or a status outside 200..299.
-Result<http::Response> send_checked(http::Client& client, http::Call call);
+Result<http::Response> send_checked(http::Client& client, Result<http::Call> call);
 
 // A record as a compact JSON body.
 template <class T>
 http::Call& with_json(http::Call& call, const T& record) {
     call.json(razad_shared::json::compact(record));
+    return call;
+}
+// As above for a call that may have been refused (which stays as it is).
+template <class T>
+Result<http::Call>& with_json(Result<http::Call>& call, const T& record) {
+    if (call) with_json(*call, record);
     return call;
 }
 

@@ -6,6 +6,7 @@
 #include "app/api/api.h"
 #include "app/report/pdf.h"
 #include "app/report/pdf_vector.h"
+#include "app/sync/api_sync.h"
 #include "platform/thread.h"
 #include "shared/json_value.h"
 
@@ -25,28 +26,31 @@ std::string quoted(const char* before, const std::string& name, const char* afte
 }
 
 // A call to `path` of the request's server, read as T; with a JSON body when one is given.
+// A refused id in `path` answers its message and sends nothing.
 template <class T>
-Outcome<T> call_json(http::Client& c, const Session& s, Method m, const std::string& path) {
+Outcome<T> call_json(http::Client& c, const Session& s, Method m, const ApiPath& path) {
     return send_json<T>(c, prepare(s, m, path));
 }
-template <class T, class Body>
-Outcome<T> call_json(http::Client& c, const Session& s, Method m, const std::string& path, const Body& body,
-                     std::vector<std::string> secrets = {}) {
-    http::Call call = prepare(s, m, path);
-    with_json(call, body);
-    call.secrets = std::move(secrets);
-    return send_json<T>(c, std::move(call));
+template <class Body>
+Result<http::Call> with_body(Result<http::Call> call, const Body& body, std::vector<std::string> secrets) {
+    if (call) {
+        with_json(*call, body);
+        call->secrets = std::move(secrets);
+    }
+    return call;
 }
-Status call_empty(http::Client& c, const Session& s, Method m, const std::string& path) {
+template <class T, class Body>
+Outcome<T> call_json(http::Client& c, const Session& s, Method m, const ApiPath& path, const Body& body,
+                     std::vector<std::string> secrets = {}) {
+    return send_json<T>(c, with_body(prepare(s, m, path), body, std::move(secrets)));
+}
+Status call_empty(http::Client& c, const Session& s, Method m, const ApiPath& path) {
     return send_empty(c, prepare(s, m, path));
 }
 template <class Body>
-Status call_empty(http::Client& c, const Session& s, Method m, const std::string& path, const Body& body,
+Status call_empty(http::Client& c, const Session& s, Method m, const ApiPath& path, const Body& body,
                   std::vector<std::string> secrets = {}) {
-    http::Call call = prepare(s, m, path);
-    with_json(call, body);
-    call.secrets = std::move(secrets);
-    return send_empty(c, std::move(call));
+    return send_empty(c, with_body(prepare(s, m, path), body, std::move(secrets)));
 }
 
 // The success text `text(record)` of a call answered by a record, or its message.
@@ -63,10 +67,6 @@ std::optional<std::string> error_of(const Status& result) {
     return result ? std::nullopt : std::optional<std::string>(result.error());
 }
 
-std::string project_path(const std::string& id) { return "/api/projects/" + id; }
-std::string floor_path(const std::string& project, const std::string& floor) {
-    return project_path(project) + "/floors/" + floor;
-}
 
 struct Jobs {
     http::Client& c;
@@ -85,7 +85,7 @@ struct Jobs {
         return Response::SlopeDefault{call_json<model::SlopeDefault>(c, r.session, Method::Get, "/api/slope/default")};
     }
     Response operator()(Request::ReportSlope& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/slope", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/slope"}), r.report);
         return Response::Reported{};
     }
     Response operator()(Request::LoadWallLearning& r) {
@@ -93,11 +93,11 @@ struct Jobs {
             call_json<std::vector<walllearn_t>>(c, r.session, Method::Get, "/api/wall-learning/default")};
     }
     Response operator()(Request::ReportWallLearning& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/wall-learning", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/wall-learning"}), r.report);
         return Response::Reported{};
     }
     Response operator()(Request::ReportReceiver& r) {
-        (void)call_empty(c, r.session, Method::Put, project_path(r.project_id) + "/receiver", r.report);
+        (void)call_empty(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/receiver"}), r.report);
         return Response::ReceiverReported{};
     }
     Response operator()(Request::LoadTemplates& r) {
@@ -117,18 +117,19 @@ struct Jobs {
     }
     Response operator()(Request::CreatePairing& r) {
         return Response::PairingCreated{
-            r.project_id, call_json<model::PairingCreated>(c, r.session, Method::Post, project_path(r.project_id) + "/pairing")};
+            r.project_id, call_json<model::PairingCreated>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/pairing"}))};
     }
     Response operator()(Request::DeletePairing& r) {
-        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, project_path(r.project_id) + "/pairing"))};
+        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/pairing"})))};
     }
     Response operator()(Request::LoadPairScans& r) {
         return Response::PairScans{
-            r.project_id, call_json<std::vector<model::PairScan>>(c, r.session, Method::Get, project_path(r.project_id) + "/scans")};
+            r.project_id, call_json<std::vector<model::PairScan>>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/scans"}))};
     }
     Response operator()(Request::ClearPairScans& r) {
-        std::string path = project_path(r.project_id) + "/scans?upto=" + std::to_string(r.upto);
-        return Response::PairingCleared{error_of(call_empty(c, r.session, Method::Delete, path))};
+        auto call = prepare(r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/scans"}));
+        if (call) call->query = {{"upto", std::to_string(r.upto)}};
+        return Response::PairingCleared{error_of(send_empty(c, std::move(call)))};
     }
     Response operator()(Request::CapturePause& r) {
         return Response::CapturePaused{error_of(call_empty(c, r.session, Method::Post, "/api/auth/capture-pause"))};
@@ -136,7 +137,7 @@ struct Jobs {
     Response operator()(Request::CreateShare& r) {
         model::CreateShareRequest body{r.ttl_hours, r.max_opens};
         return Response::ShareCreated{
-            call_json<model::ShareCreated>(c, r.session, Method::Post, project_path(r.project_id) + "/shares", body)};
+            call_json<model::ShareCreated>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/shares"}), body)};
     }
     Response operator()(Request::ChangePassword& r) {
         model::ChangePasswordRequest body{r.current_password, r.new_password};
@@ -148,22 +149,21 @@ struct Jobs {
     }
     Response operator()(Request::TotpEnable& r) {
         return Response::TotpEnabled{call_json<model::TotpEnabledResponse>(
-            c, r.session, Method::Post, "/api/auth/totp/enable", model::TotpCodeRequest{r.code})};
+            c, r.session, Method::Post, "/api/auth/totp/enable", model::TotpCodeRequest{r.code}, {r.code})};
     }
     Response operator()(Request::TotpDisable& r) {
         model::TotpDisableRequest body{r.password, r.code};
         return Response::TotpDisabled{
-            call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password})};
+            call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password, r.code})};
     }
     Response operator()(Request::DownloadInstaller&) { return Response::InstallerReady{fail(kNotYet)}; }
 
     // --- Projects, plans and offline copies ---
-    Response operator()(Request::ListProjects&) { return Response::Projects{fail(kNotYet)}; }
     Response operator()(Request::LoadProject& r) {
-        return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, project_path(r.project_id))};
+        return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id)}))};
     }
     Response operator()(Request::SaveProject& r) {
-        auto saved = call_json<model::Project>(c, r.session, Method::Put, project_path(r.project_id), r.input);
+        auto saved = call_json<model::Project>(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id)}), r.input);
         return Response::Done{
             done_with(std::move(saved), [](const model::Project& p) { return quoted("Projekt ", p.name, " gespeichert"); })};
     }
@@ -172,20 +172,20 @@ struct Jobs {
         return Response::Done{done_with(std::move(created), created_text)};
     }
     Response operator()(Request::CopyProject& r) {
-        auto copy = call_json<model::Project>(c, r.session, Method::Post, project_path(r.project_id) + "/copy");
+        auto copy = call_json<model::Project>(c, r.session, Method::Post, api_path({"/api/projects/", project_id(r.project_id), "/copy"}));
         return Response::Done{done_with(std::move(copy), created_text)};
     }
     Response operator()(Request::DeleteProject& r) {
         return Response::Done{
-            done_with(call_empty(c, r.session, Method::Delete, project_path(r.project_id)), "Projekt gelöscht")};
+            done_with(call_empty(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id)})), "Projekt gelöscht")};
     }
     Response operator()(Request::LoadAccess& r) {
         return Response::Access{
-            r.project_id, call_json<model::ProjectAccessList>(c, r.session, Method::Get, project_path(r.project_id) + "/access")};
+            r.project_id, call_json<model::ProjectAccessList>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/access"}))};
     }
     Response operator()(Request::SaveAccess& r) {
         return Response::Access{r.project_id, call_json<model::ProjectAccessList>(
-                                                  c, r.session, Method::Put, project_path(r.project_id) + "/access", r.access)};
+                                                  c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/access"}), r.access)};
     }
     Response operator()(Request::LoadGroups& r) {
         return Response::Groups{call_json<std::vector<model::UserGroup>>(c, r.session, Method::Get, "/api/groups")};
@@ -196,22 +196,25 @@ struct Jobs {
     Response operator()(Request::LoadPlanVersions& r) {
         return Response::PlanVersions{r.project_id, r.floor_id,
                                       call_json<std::vector<model::PlanVersion>>(
-                                          c, r.session, Method::Get, floor_path(r.project_id, r.floor_id) + "/versions")};
+                                          c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions"}))};
     }
     Response operator()(Request::CreatePlanVersion& r) {
         return Response::PlanVersions{
             r.project_id, r.floor_id,
             call_json<std::vector<model::PlanVersion>>(c, r.session, Method::Post,
-                                                       floor_path(r.project_id, r.floor_id) + "/versions",
+                                                       api_path({"/api/projects/", project_id(r.project_id), "/floors/",
+                                                                 floor_id(r.floor_id), "/versions"}),
                                                        model::CreatePlanVersion{})};
     }
     Response operator()(Request::DeletePlanVersion& r) {
-        std::string path = floor_path(r.project_id, r.floor_id) + "/versions/" + std::to_string(r.version);
+        auto path = api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions/",
+                              number(r.version)});
         return Response::PlanVersions{r.project_id, r.floor_id,
                                       call_json<std::vector<model::PlanVersion>>(c, r.session, Method::Delete, path)};
     }
     Response operator()(Request::RestorePlanVersion& r) {
-        std::string path = floor_path(r.project_id, r.floor_id) + "/versions/" + std::to_string(r.version) + "/restore";
+        auto path = api_path({"/api/projects/", project_id(r.project_id), "/floors/", floor_id(r.floor_id), "/versions/",
+                              number(r.version), "/restore"});
         return Response::PlanRestored{
             r.floor_id, call_json<model::Project>(c, r.session, Method::Post, path, model::RestorePlanVersion{r.plan_only})};
     }
@@ -220,26 +223,50 @@ struct Jobs {
     }
     Response operator()(Request::SaveInspectors& r) {
         return Response::InspectorsSaved{
-            call_json<model::Project>(c, r.session, Method::Put, project_path(r.project_id) + "/inspectors", r.inspectors)};
+            call_json<model::Project>(c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/inspectors"}), r.inspectors)};
     }
     Response operator()(Request::Unlock& r) {
-        return Response::Unlocked{call_json<model::Project>(c, r.session, Method::Delete, project_path(r.project_id) + "/lock")};
+        return Response::Unlocked{call_json<model::Project>(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/lock"}))};
     }
-    // Plan transfers, offline copies and their merge belong to the offline-copy module.
-    Response operator()(Request::SaveFloorPlan& r) { return Response::FloorPlanSaved{fail(kNotYet), r.revision}; }
-    Response operator()(Request::UploadPlan& r) { return Response::PlanUploaded{r.floor_id, fail(kNotYet)}; }
-    Response operator()(Request::LoadPlanVersion& r) { return Response::PlanVersion{r.project_id, fail(kNotYet)}; }
-    Response operator()(Request::LoadPlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
-    Response operator()(Request::CheckOut&) { return Response::CheckedOut{fail(kNotYet)}; }
-    Response operator()(Request::FetchDelta& r) { return Response::DeltaMerged{r.project_id, fail(kNotYet)}; }
-    Response operator()(Request::FetchCopy&) { return Response::CopyFetched{fail(kNotYet)}; }
-    Response operator()(Request::CheckIn&) { return Response::CheckedIn{std::nullopt, fail(kNotYet)}; }
-    Response operator()(Request::PushChanges&) { return Response::ChangesPushed{fail(kNotYet)}; }
-    Response operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
+    // Plan transfers, offline copies and their merge: the sync calls.
+    Response operator()(Request::ListProjects& r) { return Response::Projects{list_projects(c, r.session)}; }
+    Response operator()(Request::SaveFloorPlan& r) {
+        return Response::FloorPlanSaved{
+            save_floor_plan(c, r.session, r.project_id, r.floors, r.walls, r.points, r.devices, r.zones), r.revision};
+    }
+    Response operator()(Request::UploadPlan& r) {
+        return Response::PlanUploaded{
+            r.floor_id, upload_plan(c, progress, r.session, r.project_id, r.floor_id, r.file_name, std::move(r.bytes))};
+    }
+    Response operator()(Request::LoadPlanVersion& r) {
+        return Response::PlanVersion{r.project_id, load_plan_version(c, r.session, r.project_id, r.floor_id, r.version)};
+    }
+    Response operator()(Request::LoadPlan& r) {
+        return Response::PlanImage{r.project_id, r.floor_id, load_plan(c, progress, r.session, r.project_id, r.floor_id)};
+    }
+    Response operator()(Request::CheckOut& r) { return Response::CheckedOut{check_out(c, progress, r.session, r.project_id)}; }
+    Response operator()(Request::FetchDelta& r) {
+        std::string id = r.copy.project.id;
+        return Response::DeltaMerged{std::move(id), delta_marks(c, r.session, std::move(r.copy))};
+    }
+    Response operator()(Request::FetchCopy& r) {
+        return Response::CopyFetched{fetch_copy(c, progress, r.session, r.project_id, r.keep_plans, r.keep_map)};
+    }
+    Response operator()(Request::CheckIn& r) {
+        Response::CheckedIn a;
+        a.project_id = r.copy.project.id;
+        a.result = check_in(c, progress, r.session, r.copy, std::move(r.plans), a.new_id, a.marks);
+        return a;
+    }
+    Response operator()(Request::PushChanges& r) {
+        return Response::ChangesPushed{r.copy.project.id, r.copy.project.updated_at,
+                                       push_changes(c, progress, r.session, r.copy, std::move(r.plans))};
+    }
+    Response operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, load_map(c, r.session, r.project_id)}; }
 
     // --- Local jobs ---
-    // The plan files stored on this device, floor by floor; plan downloads join this job with the
-    // plan-transfer module.
+    // The plan files stored on this device, floor by floor, then with a session the plans of the
+    // other floors with a plan from the server; a floor whose plan cannot be had has none.
     Response operator()(Request::LoadFloorImages& r) {
         std::vector<FloorPlan> images;
         if (r.store) {
@@ -247,10 +274,27 @@ struct Jobs {
                 if (auto bytes = r.store->load_floor_plan(r.project.id, floor.id))
                     images.emplace_back(floor.id, std::move(*bytes));
         }
+        if (r.session) {
+            for (const auto& floor : r.project.floors) {
+                auto have = [&](const FloorPlan& i) { return i.first == floor.id; };
+                if (!floor.has_plan || std::any_of(images.begin(), images.end(), have)) continue;
+                if (auto bytes = download_plan(c, progress, *r.session, r.project.id, floor.id); bytes && *bytes)
+                    images.emplace_back(floor.id, std::move(**bytes));
+            }
+        }
         return Response::FloorImages{std::move(r.project), std::move(images)};
     }
-    Response operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
-    Response operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
+    Response operator()(Request::DecodePlan& r) {
+        return Response::PlanImage{r.project_id, r.floor_id, decode_bytes(r.bytes)};
+    }
+    Response operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, decode_bytes(r.bytes)}; }
+    // Stored bytes as a picture; none without bytes.
+    static Outcome<std::optional<RgbaImage>> decode_bytes(const std::optional<std::string>& bytes) {
+        if (!bytes) return std::optional<RgbaImage>();
+        auto picture = decode_plan(*bytes);
+        if (!picture) return std::move(picture).take_error();
+        return std::optional<RgbaImage>(std::move(*picture));
+    }
     Response operator()(Request::RenderPdfPages& r) { return Response::PdfPages{pdf::render(r.path)}; }
     Response operator()(Request::ReadPdfVectors& r) {
         auto page = pdf_vector::read(r.path, r.page);
@@ -295,7 +339,7 @@ struct Jobs {
         return Response::UpdateRequested{call_json<model::UpdateStatus>(c, r.session, Method::Post, "/api/admin/update")};
     }
     Response operator()(Request::AdminUpdateUser& r) {
-        auto user = call_json<model::UserPublic>(c, r.session, Method::Put, "/api/admin/users/" + r.user_id, r.update);
+        auto user = call_json<model::UserPublic>(c, r.session, Method::Put, api_path({"/api/admin/users/", user_id(r.user_id)}), r.update);
         return Response::AdminDone{
             done_with(std::move(user), [](const model::UserPublic& u) { return u.username + " gespeichert"; })};
     }
@@ -306,15 +350,15 @@ struct Jobs {
             done_with(std::move(group), [](const model::UserGroup& g) { return "Gruppe " + g.name + " angelegt"; })};
     }
     Response operator()(Request::AdminRenameGroup& r) {
-        auto renamed = call_empty(c, r.session, Method::Put, "/api/admin/groups/" + r.group_id,
+        auto renamed = call_empty(c, r.session, Method::Put, api_path({"/api/admin/groups/", group_id(r.group_id)}),
                                   model::GroupInput{r.name, r.abuse_exempt});
         return Response::AdminDone{done_with(std::move(renamed), r.abuse_exempt ? "Gruppe gespeichert" : "Gruppe umbenannt")};
     }
     Response operator()(Request::AdminUnlockUser& r) {
-        return admin_done(call_empty(c, r.session, Method::Post, "/api/admin/users/" + r.user_id + "/unlock"), "Sperre aufgehoben");
+        return admin_done(call_empty(c, r.session, Method::Post, api_path({"/api/admin/users/", user_id(r.user_id), "/unlock"})), "Sperre aufgehoben");
     }
     Response operator()(Request::AdminDeleteGroup& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/groups/" + r.group_id), "Gruppe gelöscht");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/groups/", group_id(r.group_id)})), "Gruppe gelöscht");
     }
     Response operator()(Request::AdminCreateUser& r) {
         std::string text = "Benutzer " + r.user.username + " angelegt";
@@ -322,20 +366,20 @@ struct Jobs {
         return Response::AdminDone{done_with(std::move(created), [&](const model::UserPublic&) { return text; })};
     }
     Response operator()(Request::AdminResetPassword& r) {
-        auto reset = call_empty(c, r.session, Method::Post, "/api/admin/users/" + r.user_id + "/password",
+        auto reset = call_empty(c, r.session, Method::Post, api_path({"/api/admin/users/", user_id(r.user_id), "/password"}),
                                 model::ResetPasswordRequest{r.password}, {r.password});
         return admin_done(std::move(reset), "Passwort zurückgesetzt, Sitzungen beendet");
     }
     Response operator()(Request::AdminResetTotp& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/users/" + r.user_id + "/totp"), "2FA entfernt");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/users/", user_id(r.user_id), "/totp"})), "2FA entfernt");
     }
     Response operator()(Request::AdminDeleteUser& r) {
-        return admin_done(call_empty(c, r.session, Method::Delete, "/api/admin/users/" + r.user_id), "Benutzer gelöscht");
+        return admin_done(call_empty(c, r.session, Method::Delete, api_path({"/api/admin/users/", user_id(r.user_id)})), "Benutzer gelöscht");
     }
     Response operator()(Request::AdminRestoreInspect& r) {
         auto file = http::FileBody::open(r.path);
         if (!file) return Response::RestoreInspected{fail("Datei nicht lesbar: " + file.error())};
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/inspect");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/inspect").value();
         call.timeout = std::chrono::seconds(3600);
         call.headers.push_back({"x-razad-backup-password", r.password, true});
         call.secrets = {r.password};
@@ -346,7 +390,7 @@ struct Jobs {
     Response operator()(Request::AdminRestoreApply& r) {
         razad_shared::json::Value body{{"token", r.token}, {"mode", r.all ? "all" : "projects"}, {"ids", r.ids},
                                        {"as_copy", r.as_copy}};
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/apply");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/restore/apply").value();
         call.timeout = std::chrono::seconds(600);
         call.secrets = {r.token};
         with_json(call, body);
@@ -357,7 +401,7 @@ struct Jobs {
         })};
     }
     Response operator()(Request::AdminBackup& r) {
-        http::Call call = prepare(r.session, Method::Post, "/api/admin/backup");
+        http::Call call = prepare(r.session, Method::Post, "/api/admin/backup").value();
         call.timeout = std::chrono::seconds(3600);
         call.secrets = {r.password};
         with_json(call, razad_shared::json::Value{{"password", r.password}});
@@ -379,6 +423,9 @@ Response internal_fault(const R& r, const std::string& message) {
     if constexpr (requires { a.floor_id = r.floor_id; }) a.floor_id = r.floor_id;
     if constexpr (requires { a.revision = r.revision; }) a.revision = r.revision;
     if constexpr (requires { a.project = r.project; }) a.project = r.project;
+    // Answers about an offline copy echo the copy's project id (and the push its stamp).
+    if constexpr (requires { a.project_id = r.copy.project.id; }) a.project_id = r.copy.project.id;
+    if constexpr (requires { a.updated_at = r.copy.project.updated_at; }) a.updated_at = r.copy.project.updated_at;
     if constexpr (std::is_same_v<typename R::Answer, Response::LoggedIn>)
         a.result = LoginFailure{message, false};
     else if constexpr (requires { a.result = fail(message); })

@@ -15,8 +15,9 @@ namespace {
 constexpr std::uint64_t kErrorBodyLimit = 1 << 20;
 }  // namespace
 
-http::Call prepare(const Session& session, http::Method method, std::string_view path) {
-    http::Call call(method, session.base + std::string(path));
+Result<http::Call> prepare(const Session& session, http::Method method, const ApiPath& path) {
+    if (!path.ok()) return fail(std::string(path.error()));
+    http::Call call(method, session.base + std::string(path.text()));
     call.bearer = session.token;
     return call;
 }
@@ -45,15 +46,16 @@ ErrorParts error_parts(http::Response& response) {
     return parts;
 }
 
-Result<http::Response> send_checked(http::Client& client, http::Call call) {
-    auto sent = client.send(std::move(call));
+Result<http::Response> send_checked(http::Client& client, Result<http::Call> call) {
+    if (!call) return std::move(call).take_error();
+    auto sent = client.send(std::move(*call));
     if (!sent) return fail("Verbindung fehlgeschlagen: " + sent.error());
     if (!sent->success()) return fail(error_parts(*sent).message);
     return sent;
 }
 
 template <class T>
-Result<T> send_json(http::Client& client, http::Call call) {
+Result<T> send_json(http::Client& client, Result<http::Call> call) {
     auto sent = send_checked(client, std::move(call));
     if (!sent) return std::move(sent).take_error();
     auto body = sent->read_all();
@@ -63,14 +65,14 @@ Result<T> send_json(http::Client& client, http::Call call) {
     return value;
 }
 
-Status send_empty(http::Client& client, http::Call call) {
+Status send_empty(http::Client& client, Result<http::Call> call) {
     auto sent = send_checked(client, std::move(call));
     if (!sent) return std::move(sent).take_error();
     return {};
 }
 
 // The answer types of the server calls.
-#define RAZAD_SEND_JSON(...) template Result<__VA_ARGS__> send_json(http::Client&, http::Call);
+#define RAZAD_SEND_JSON(...) template Result<__VA_ARGS__> send_json(http::Client&, Result<http::Call>);
 RAZAD_SEND_JSON(std::vector<model::AuditEntry>)
 RAZAD_SEND_JSON(std::vector<model::LockedUser>)
 RAZAD_SEND_JSON(std::vector<model::UserPublic>)
