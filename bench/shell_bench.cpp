@@ -46,6 +46,7 @@ public:
     void set_title(const std::string&) override {}
     bool protect_from_capture(bool) override { return true; }
     std::optional<float> cpu_ms() const override { return std::nullopt; }
+    void close() override {}
 };
 
 // Frames of the whole application; `logged_in` draws the main screen, else the login screen.
@@ -60,6 +61,7 @@ void Frames(benchmark::State& state, bool logged_in) {
     services.clock = &clock;
     services.frame_cap = &cap;
     services.list_ports = [] { return std::vector<veriroz_razad::usb::PortInfo>{}; };
+    services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
     app::RazadApp razad(std::move(services));
     razad.auto_connect = false;
     if (logged_in) razad.offline_mode = true;

@@ -48,10 +48,17 @@ Result<fs::path> make_private_temp_dir() {
 }
 
 fs::path program_dir() {
+    auto exe = program_file();
+    std::error_code ec;
+    if (!exe) return fs::current_path(ec);
+    return exe->parent_path();
+}
+
+Result<fs::path> program_file() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return fs::current_path(ec);
-    return exe.parent_path();
+    if (ec) return fail(ec.message());
+    return exe;
 }
 
 }  // namespace razad_platform

@@ -25,4 +25,7 @@ Result<std::filesystem::path> make_private_temp_dir();
 // The folder holding the program's own file.
 std::filesystem::path program_dir();
 
+// The program's own file; fails with the system's cause when it cannot be found.
+Result<std::filesystem::path> program_file();
+
 }  // namespace razad_platform

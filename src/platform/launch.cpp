@@ -12,6 +12,19 @@ extern char** environ;
 
 namespace razad_platform {
 
+namespace {
+
+// Collects the exit of a started process so that it does not linger as a zombie.
+void reap(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+}  // namespace
+
 Status open_default(const std::string& target) {
     if (target.empty()) return fail("Öffnen fehlgeschlagen: kein Ziel angegeben");
     if (target.front() == '-') return fail("Öffnen fehlgeschlagen: ungültiges Ziel: " + target);
@@ -23,12 +36,17 @@ Status open_default(const std::string& target) {
         if (err == ENOENT) return fail("Öffnen fehlgeschlagen: xdg-open ist nicht installiert");
         return fail("Öffnen fehlgeschlagen: " + errno_text(err));
     }
-    // Collect the opener's exit so it does not linger as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    reap(pid);
+    return {};
+}
+
+Status start_program(const std::filesystem::path& program) {
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
+    if (err != 0) return fail(errno_text(err));
+    reap(pid);
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "support/api_server.h"
 
+#include "support/support.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -76,16 +78,6 @@ const char* reason(int status) {
         case 500: return "Internal Server Error";
         default: return "Status";
     }
-}
-
-bool send_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t k = ::send(fd, data, n, MSG_NOSIGNAL);
-        if (k <= 0) return false;
-        data += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
 }
 
 std::string now_text() { return "2025-01-01T00:00:00Z"; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <fstream>
 
@@ -9,6 +10,16 @@
 namespace razad_test {
 
 namespace fs = std::filesystem;
+
+bool send_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        ssize_t k = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (k <= 0) return false;
+        data += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
 
 TempDir::TempDir() {
     std::string templ = (fs::temp_directory_path() / "razad-test-XXXXXX").string();

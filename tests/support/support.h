@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Sends all `n` bytes on a socket (never raising SIGPIPE); false when the peer has gone.
+bool send_all(int fd, const char* data, std::size_t n);
 
 // Writes `text` to `path`, creating missing folders; fails the calling test on error.
 void write_text(const std::filesystem::path& path, const std::string& text);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "app/account/updater.h"
 #include "app/api/api.h"
 #include "app/report/pdf.h"
 #include "app/report/pdf_vector.h"
@@ -17,9 +18,6 @@ using http::Method;
 using walllearn_t = razad_shared::walllearn::WallLearned;
 
 namespace {
-
-// Jobs whose module is not part of this program version yet.
-constexpr const char* kNotYet = "In dieser Programmversion noch nicht verfügbar";
 
 std::string quoted(const char* before, const std::string& name, const char* after) {
     return std::string(before) + "\"" + name + "\"" + after;
@@ -156,7 +154,9 @@ struct Jobs {
         return Response::TotpDisabled{
             call_json<model::UserPublic>(c, r.session, Method::Post, "/api/auth/totp/disable", body, {r.password, r.code})};
     }
-    Response operator()(Request::DownloadInstaller&) { return Response::InstallerReady{fail(kNotYet)}; }
+    Response operator()(Request::DownloadInstaller& r) {
+        return Response::InstallerReady{updater::download(c, progress, r.url, r.sha256, r.release)};
+    }
 
     // --- Projects, plans and offline copies ---
     Response operator()(Request::LoadProject& r) {

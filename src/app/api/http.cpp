@@ -300,6 +300,7 @@ struct Response::Impl {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::on_write);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        if (options.ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str());
 
         if (call.limit == Limit::Transfer) {
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));

@@ -122,6 +122,9 @@ struct Options {
     std::chrono::seconds low_speed_time{60};
     // Redirects followed in a row at the most.
     int max_redirects = 10;
+    // A PEM file of certificate authorities that servers are verified against in place of the
+    // system's bundle; none: the system's. Certificates are always verified.
+    std::optional<std::string> ca_file;
 };
 
 class Client;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/account/handoff.h"
+#include "app/account/manual.h"
 #include "app/shell/wall_types.h"
 #include "basis/theme.h"
 #include "shared/version.h"
@@ -70,7 +72,9 @@ RazadApp::RazadApp(Services services)
           if (repaint) repaint->wake();
       })),
       services_(std::move(services)) {
+    updater::cleanup_old();
     Settings settings = Settings::load();
+    manual::ensure(Settings::server_url_or_default(settings));
     theme::install(settings.theme.value_or(theme::ThemeMode::Auto), settings.ui_scale.value_or(1.0f));
     zoom = theme::zoom();
     wall_types = wall_types::load_cache();
@@ -81,6 +85,14 @@ RazadApp::RazadApp(Services services)
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
     editor.set_clock(*services_.clock);
+
+    // The previous program handed its login over while it updated itself.
+    if (auto handed = handoff::take()) {
+        login_server = handed->base;
+        login_user = handed->user.username;
+        status = "Anmeldung nach dem Update wird übernommen …";
+        send(api::Request::Resume{std::move(*handed)});
+    }
 }
 
 RazadApp::~RazadApp() = default;

@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account.h"
+#include "app/account/help.h"
+#include "app/account/notice.h"
+#include "app/account/pairing.h"
+#include "app/account/updater.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
 #include "app/shell/app_frame_cap.h"
@@ -147,6 +152,8 @@ public:
     virtual bool protect_from_capture(bool protect) = 0;
     // The time the previous frame took to compute and draw, when known.
     virtual std::optional<float> cpu_ms() const = 0;
+    // Closes the window after this frame; the ordinary shutdown follows.
+    virtual void close() = 0;
 };
 
 // What the application uses of the world; tests replace the clock, the pacing and the port list.
@@ -161,6 +168,15 @@ struct Services {
         return api::ping(address);
     };
     std::function<api::ApiWorker()> spawn_worker = [] { return api::ApiWorker::spawn(); };
+    // Starts a fetch of the maker's notices.
+    std::function<razad_platform::Receiver<std::vector<notice::Notice>>()> fetch_notices = [] {
+        return notice::spawn_fetch();
+    };
+    // Whether the program may replace its own file (probed once per run).
+    std::function<bool()> can_replace_self = [] { return updater::can_replace_self(); };
+    // Puts a downloaded program file with this SHA-256 in place of the program and starts it.
+    std::function<razad_platform::Status(const std::string&, const std::string&)> replace_self =
+        [](const std::string& file, const std::string& sha256) { return updater::replace_and_restart(file, sha256); };
 };
 
 class RazadApp {
@@ -218,6 +234,15 @@ public:
     void close_auto_opened();
     void replace_project(model::Project project);
     void start_client_update();
+    // Applies the downloaded update: hands the login over and replaces the program, or reports why
+    // not.
+    void finish_client_update(razad_platform::Result<std::string> file);
+    // The buttons of the notice window, for the first pending notice: "OK", "Neue Adresse
+    // übernehmen", "Später".
+    enum class NoticeChoice { Ok, Adopt, Later };
+    void notice_choice(NoticeChoice choice);
+    // The pairing window asked for a new key (true) or to end the pairing (false).
+    void pairing_decision(bool renew);
     void start_capture_pause();
     void connect_stick(const std::string& port, const std::string& label);
     void close_stick();
@@ -317,6 +342,16 @@ public:
     std::optional<Instant> notices_fetched_at;
     std::optional<Instant> unreachable_since;
 
+    // --- Account, help and service ---
+    veriroz_razad::account::AccountDialog account;
+    std::optional<veriroz_razad::pairing::Pairing> pairing;
+    veriroz_razad::help::Help help;
+    std::optional<razad_platform::Receiver<std::vector<notice::Notice>>> notice_fetch;
+    // Notices waiting to be shown, the first one in the notice window.
+    std::vector<notice::Notice> notices;
+    // The window closes after this frame (a new version has been started).
+    bool close_requested = false;
+
 private:
     // What the header asks for in a frame.
     struct HeaderRequest {
@@ -324,6 +359,14 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    // The answers of the account window, the phone pairing and the client update; false for others.
+    bool apply_account_answer(api::Response& response);
+    void send_account_action(veriroz_razad::account::AccountAction action);
+    void account_window();
+    void pairing_window();
+    void notice_window();
+    // "Handy koppeln …" above the floor plan of the project.
+    void phone_scanner_bar(const std::string& project_id);
     bool has_copy(const std::string& project_id) const;
     // Stores a replaced plan image in the project's offline copy.
     void replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes);

@@ -76,6 +76,8 @@ void RazadApp::update(AppWindow& win) {
     sections.mark("fenster");
     login_animation();
 
+    if (close_requested) win.close();
+
     perf::mark("update gesamt", frame_start, now());
     perf::show({ImGui::GetIO().DeltaTime, win.cpu_ms(), monitor_hz()}, repaint());
     cap_frame_rate();
@@ -120,6 +122,19 @@ void RazadApp::update_title(AppWindow& win) {
 }
 
 void RazadApp::auto_notices() {
+    if (notice_fetch) {
+        if (auto fetched = notice_fetch->try_recv()) {
+            notice_fetch.reset();
+            for (notice::Notice& n : *fetched)
+                if (std::none_of(notices.begin(), notices.end(), [&](const notice::Notice& o) { return o.id == n.id; }))
+                    notices.push_back(std::move(n));
+        } else if (notice_fetch->disconnected()) {
+            notice_fetch.reset();
+        } else {
+            repaint().after(500ms);
+        }
+        return;
+    }
     {
         std::lock_guard lock(ping->mutex);
         if (const auto& outcome = ping->state.outcome) {
@@ -129,7 +144,10 @@ void RazadApp::auto_notices() {
                 unreachable_since = now();
         }
     }
-    if (notices_due(notices_fetched_at, unreachable_since, now())) notices_fetched_at = now();
+    if (notices_due(notices_fetched_at, unreachable_since, now())) {
+        notices_fetched_at = now();
+        notice_fetch = services_.fetch_notices();
+    }
     repaint().after(30s);
 }
 
@@ -180,6 +198,9 @@ void RazadApp::windows() {
     drain(report_jobs, [&](std::string text) {
         if (!text.empty()) status = std::move(text);
     });
+    pairing_window();
+    help.show();
+    notice_window();
 }
 
 void RazadApp::login_animation() {

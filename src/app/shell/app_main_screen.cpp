@@ -2,6 +2,7 @@
 // tab and the dialogs of the main screen.
 #include <functional>
 
+#include "app/account/manual.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
@@ -184,9 +185,11 @@ void RazadApp::header(HeaderRequest& request) {
             ImGui::EndPopup();
         }
     }
-    row.button("Hilfe");
+    if (row.button("Hilfe")) help.open = true;
     widgets::hover_text("Alle Funktionen kurz mit Bildern erklärt (F1)");
-    row.button("Handbuch");
+    if (row.button("Handbuch")) {
+        if (auto opened = manual::open(); !opened) status = opened.error();
+    }
     widgets::hover_text("Benutzerhandbuch als PDF öffnen");
     mark("    kopf: menü, hilfe");
     row.place({widgets::button_width("Experimentell") + pt(1), ImGui::GetFrameHeight()});
@@ -287,6 +290,7 @@ void RazadApp::floorplan_view() {
     for (const model::Project& candidate : projects)
         if (candidate.id == p) record = &candidate;
     const bool editable = record && can_edit(*record);
+    phone_scanner_bar(p);
 
     // What the editor needs to know each frame.
     editor.receiver_connected = usb.has_value();
@@ -303,6 +307,7 @@ void RazadApp::floorplan_view() {
 }
 
 void RazadApp::main_dialogs() {
+    account_window();
     if (!unsaved_prompt) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, {0.5f, 0.5f});

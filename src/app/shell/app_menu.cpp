@@ -17,18 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* role_name(model::Role role) {
-    switch (role) {
-    case model::Role::Admin:
-        return "Administrator";
-    case model::Role::Technician:
-        return "Prüfer";
-    case model::Role::Viewer:
-        return "Betrachter";
-    }
-    return "";
-}
-
 // A button of the menu: true when clicked (the menu then closes).
 bool menu_button(const char* label, const char* hover = nullptr, bool enabled = true) {
     ImGui::BeginDisabled(!enabled);
@@ -98,14 +86,14 @@ void RazadApp::user_menu_items() {
     if (session) {
         const model::UserPublic& user = session->user;
         ui::text(user.display_name, ui::strong_colour(), 0, true);
-        std::string role = role_name(user.role);
+        std::string role = veriroz_razad::account::role_label(user.role);
         if (user.role == model::Role::Admin || user.is_admin) role += " + Admin";
         ui::weak(role);
         ImGui::Separator();
     }
     if (offline_mode && menu_button("Verbinden …", "Zur Anmeldung, um einzuchecken")) leave_offline();
     if (menu_button("Tastenkürzel …", "Eigene Tasten für Werkzeuge und Ansicht")) editor.keys_open = true;
-    if (!offline_mode) menu_button("Konto …");
+    if (!offline_mode && menu_button("Konto …")) account.open = true;
     auto leftovers = std::count_if(offline_copies.begin(), offline_copies.end(), is_leftover);
     if (leftovers > 0 && menu_button(("Daten übernehmen … (" + std::to_string(leftovers) + ")").c_str(),
                                      "Lokale Änderungen aus einer älteren Version prüfen und hochladen"))
@@ -249,8 +237,14 @@ void RazadApp::experimental_menu() {
 }
 
 void RazadApp::start_client_update() {
-    // The download of a new program version and the self-replacement belong to the updater.
     if (!session || client_update_running) return;
+    // This platform has no installer: only the program file itself can be updated, and only where
+    // the program may replace its own file.
+    const api::Session& s = *session;
+    if (s.client_portable_url.empty() || s.client_portable_sha256.empty() || !services_.can_replace_self()) return;
+    status = "Neue Programmversion wird geladen …";
+    client_update_running = true;
+    send(api::Request::DownloadInstaller{s.client_portable_url, s.client_portable_sha256, s.client_release});
 }
 
 }  // namespace veriroz_razad::app

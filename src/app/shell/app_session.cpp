@@ -19,6 +19,7 @@ void RazadApp::poll_api() {
 void RazadApp::apply_answer(api::Response response) {
     using A = api::Response;
     if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
+    if (apply_account_answer(response)) return;
     std::visit(Overloaded{
                    [&](A::LoggedIn& a) { apply_logged_in(a); },
                    [&](A::Done& a) {
@@ -165,6 +166,9 @@ void RazadApp::logout() {
             api.send(api::Request::Unlock{*session, copy.project.id});
         }
     }
+    // A pairing link left on the screen would let anyone report devices into the project.
+    if (pairing && session) send(api::Request::DeletePairing{*session, pairing->project_id});
+    pairing.reset();
     if (session) api.send(api::Request::Logout{*session});
     session.reset();
     projects.clear();
@@ -178,6 +182,7 @@ void RazadApp::logout() {
     login_password.clear();
     delete_prompt.reset();
     discard_prompt.reset();
+    account.reset();
     close_stick();
     live_telegrams.clear();
     tab = Tab::Projekte;

@@ -187,9 +187,9 @@ void RazadApp::status_log_window() {
 
 void RazadApp::version_notice(HeaderRequest& request) {
     const api::Session& s = *session;
-    // The program replaces itself only with the portable file, which the updater decides on; this
-    // platform has no installer.
-    const bool can_update = false;
+    // This platform has no installer: the program updates itself only with the portable file.
+    const bool can_update =
+        !s.client_portable_url.empty() && !s.client_portable_sha256.empty() && services_.can_replace_self();
     if (auto row = program_row(s)) {
         ui::text(row->text, row->alarm ? ui::alarm_colour() : ui::notice_colour());
         if (row->control) {
@@ -200,6 +200,9 @@ void RazadApp::version_notice(HeaderRequest& request) {
                 ImGui::TextUnformatted("Neue Version wird geladen …");
             } else if (can_update) {
                 request.client_update |= widgets::button(row->control->c_str());
+                widgets::hover_text(
+                    "Lädt die neue Version, prüft die Prüfsumme, ersetzt dieses Programm und startet es neu. Offene "
+                    "Projekte werden eingecheckt.");
             } else if (s.download_url) {
                 link("Neue Version herunterladen", *s.download_url);
             } else {

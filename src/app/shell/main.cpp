@@ -65,6 +65,7 @@ public:
     void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
     bool protect_from_capture(bool protect) override { return razad_platform::set_capture_protection(protect); }
     std::optional<float> cpu_ms() const override { return cpu_ms_; }
+    void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     void set_cpu_ms(float ms) { cpu_ms_ = ms; }
 
 private:

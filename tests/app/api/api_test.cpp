@@ -10,6 +10,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "support/api_server.h"
+#include "support/pdf_maker.h"
 #include "support/support.h"
 
 namespace http = veriroz_razad::http;
@@ -66,6 +67,9 @@ protected:
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    razad_test::PdfSpec plan;
+    plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
+    razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
     razad_test::ScopedEnv local("LOCALAPPDATA", dir_.string());
     server_.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
     server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
@@ -94,7 +98,9 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
             ASSERT_TRUE(answer) << base << ": no answer to " << j.name;
             ASSERT_EQ(answer->v.index(), j.answer) << base << ": " << j.name;
             auto failure = failure_of(*answer);
-            if (j.later) {
+            if (j.refused) {
+                EXPECT_EQ(failure, j.refused) << j.name;
+            } else if (j.later) {
                 EXPECT_EQ(failure, kLater) << j.name;
             } else if (up) {
                 EXPECT_FALSE(failure) << j.name << ": " << *failure;

@@ -275,7 +275,7 @@ TEST(HostileServer, RedirectedCallsCarryNoBodyOrCredentialsAway) {
             for (razad_test::Job& job : jobs) {
                 Response answer = api::handle(*client, progress, std::move(job.request));
                 auto failure = razad_test::failure_of(answer);
-                if (thief == &other_host && failure && *failure != razad_test::kLater) {
+                if (thief == &other_host && failure && *failure != razad_test::kLater && !job.local && !job.refused) {
                     EXPECT_EQ(*failure, "Verbindung fehlgeschlagen: Weiterleitung auf eine unsichere Adresse abgelehnt")
                         << status << " " << job.name;
                 }

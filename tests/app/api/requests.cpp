@@ -1,7 +1,6 @@
 #include "app/api/requests.h"
 
 #include "support/images.h"
-#include "support/pdf_maker.h"
 
 namespace razad_test {
 
@@ -29,9 +28,6 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
                                const std::filesystem::path& dir) {
     using R = Request;
     using A = Response;
-    PdfSpec plan;
-    plan.pages.push_back(pdf_page("0 0 m 100 100 l S"));
-    write_pdf((dir / "plan.pdf").string(), plan);
     const std::string p = "p-1", f = "main";
     const std::string png = png_file(gradient(4, 3));
     // A checked-out copy of p-1 without changes, with its base.
@@ -76,10 +72,14 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
     jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
+    jobs.back().local = true;
     jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan"));
     jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, png}, "DecodePlan"));
+    jobs.back().local = true;
     jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
+    jobs.back().local = true;
     jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
+    jobs.back().local = true;
     jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut"));
     jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, copy}, "FetchDelta"));
     jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy"));
@@ -87,6 +87,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, copy, {}}, "PushChanges"));
     jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap"));
     jobs.push_back(job<A::MapImage>(R::DecodeMap{p, png}, "DecodeMap"));
+    jobs.back().local = true;
     jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
     jobs.push_back(job<A::InspectorsSaved>(R::SaveInspectors{s, p, {"u-1"}}, "SaveInspectors"));
     jobs.push_back(job<A::Unlocked>(R::Unlock{s, p}, "Unlock"));
@@ -94,7 +95,8 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
     jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
     jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller", true));
+    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
+    jobs.back().refused = "Unsicherer Download-Link";  // a plain http address
     jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
     jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
     jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));

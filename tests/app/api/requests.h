@@ -34,6 +34,10 @@ struct Job {
     std::size_t answer;
     const char* name;
     bool later = false;
+    // The failure the request gets whether the server is up or down (refused before sending).
+    const char* refused = nullptr;
+    // Its work stays on this device: it calls no server.
+    bool local = false;
 };
 template <class A>
 Job job(api::Request r, const char* name, bool later = false) {
@@ -44,8 +48,7 @@ Job job(api::Request r, const char* name, bool later = false) {
 std::optional<std::string> failure_of(api::Response& answer);
 
 // Every request kind once, in the order of the request table: sessions `s` (and `other` for the
-// logout), the group id, and a folder with "backup.zip" for the restore; the PDF plan the local
-// PDF jobs read is written there as "plan.pdf".
+// logout), the group id, and a folder with "backup.zip" for the restore.
 std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
                                const std::filesystem::path& dir);
 

@@ -41,6 +41,9 @@ RazadApp& AppFixture::start() {
     services.frame_cap = &cap;
     services.list_ports = [this] { return ports; };
     services.stick_clock = std::make_shared<StepClock>(200ms);
+    // No notices from the network: a fetch that ends without a list.
+    services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
+    if (adjust) adjust(services);
     app = std::make_unique<RazadApp>(std::move(services));
     return *app;
 }

@@ -3,6 +3,7 @@
 // sleeps, a GUI context without a window, and helpers to wait for the API worker's answers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,13 @@ public:
     // As the platform answers; `supported` plays a window system that can keep windows out of captures.
     bool protect_from_capture(bool protect) override;
     std::optional<float> cpu_ms() const override { return 2.0f; }
+    void close() override { closed = true; }
 
     veriroz_razad::app::Viewport view;
     std::vector<std::string> titles;
     std::vector<bool> protections;
     bool supported = false;
+    bool closed = false;
 };
 
 // The position of an answer kind in the worker's answers, to tell which request was sent.
@@ -39,8 +42,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the application (after the test has written its settings).
+    // Builds the application (after the test has written its settings); `adjust`, when set, may
+    // change the services first.
     veriroz_razad::app::RazadApp& start();
+    std::function<void(veriroz_razad::app::Services&)> adjust;
     // The next answer of the API worker, not yet applied (waits for it up to a generous bound).
     veriroz_razad::api::Response next_answer();
     // Applies the next answer of the API worker.

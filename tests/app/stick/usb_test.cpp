@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 
 #include "support/clock.h"
@@ -171,7 +173,7 @@ TEST(UsbReader, TelegramsDiagnosticsAndUnplugging) {
     ASSERT_EQ(senders.size(), expected);
     for (std::size_t i = 0; i < expected; ++i) {
         char want[9];
-        std::snprintf(want, sizeof want, "%08zX", i + 1);
+        std::snprintf(want, sizeof want, "%08" PRIX32, static_cast<std::uint32_t>(i + 1));
         EXPECT_EQ(senders[i], want);
     }
     ASSERT_TRUE(last->version);
