@@ -76,6 +76,26 @@ float button_width(std::string_view label) {
     return ImGui::CalcTextSize(label.data(), label.data() + label.size(), true).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
+bool small_button(const char* label) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {ImGui::GetStyle().FramePadding.x, 0});
+    bool clicked = button(label);
+    ImGui::PopStyleVar();
+    return clicked;
+}
+
+bool link(const char* label) {
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::visuals().hyperlink);
+    ImGui::TextUnformatted(label);
+    ImGui::PopStyleColor();
+    bool hovered = ImGui::IsItemHovered();
+    if (hovered) {
+        ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddLine({min.x, max.y - 1}, {max.x, max.y - 1}, theme::visuals().hyperlink, 1);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frames and shadows
 
@@ -213,6 +233,13 @@ void spinner(float size) {
     }
     ImGui::GetWindowDrawList()->AddPolyline(points, n, theme::visuals().active.fg_stroke.colour, 0, pt(3));
     request_repaint(0);
+}
+
+FlowRow::FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+
+void FlowRow::next(float width) {
+    if (std::exchange(first_, false)) return;
+    if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right_) ImGui::SameLine();
 }
 
 void align_right(float width) {

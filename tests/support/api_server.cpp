@@ -286,14 +286,16 @@ std::optional<ApiServer::User> ApiServer::user_of(const Seen& request) const {
 }
 
 json ApiServer::user_json(const User& user) const {
-    return json{{"id", user.id},
-                {"username", user.username},
-                {"display_name", user.display_name},
-                {"role", user.role},
-                {"totp_enabled", user.totp_code.has_value()},
-                {"is_admin", user.role == "admin"},
-                {"group_id", nullptr},
-                {"group_ids", json::array()}};
+    json out{{"id", user.id},
+             {"username", user.username},
+             {"display_name", user.display_name},
+             {"role", user.role},
+             {"totp_enabled", user.totp_code.has_value()},
+             {"is_admin", user.role == "admin"},
+             {"group_id", nullptr},
+             {"group_ids", json::array()}};
+    admin_fields(user, out);
+    return out;
 }
 
 // --- The real API ----------------------------------------------------------------------------
@@ -601,88 +603,7 @@ void ApiServer::more_routes() {
            return it == projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
        }));
 
-    // Administration.
-    on("GET", "/api/admin/users", admin([this](const User&, const Seen&, const Args&) {
-           json list = json::array();
-           for (const User& u : users_) list.push_back(user_json(u));
-           return Reply::json(200, list);
-       }));
-    on("POST", "/api/admin/users", admin([this](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object() || !body["username"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           User user{"u-" + std::to_string(next_id_++), body["username"], body.value("password", ""),
-                     body.value("display_name", ""), body.value("role", "viewer"), std::nullopt};
-           users_.push_back(user);
-           return Reply::json(200, user_json(user));
-       }));
-    on("PUT", "/api/admin/users/{}", admin([this, find_user](const User&, const Seen& r, const Args& a) {
-           auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
-           json body = json::parse(r.body, nullptr, false);
-           if (body.is_object()) {
-               user->display_name = body.value("display_name", user->display_name);
-               user->role = body.value("role", user->role);
-           }
-           return Reply::json(200, user_json(*user));
-       }));
-    auto user_action = [&](const std::string& method, const std::string& path, bool remove) {
-        on(method, path, admin([this, find_user, remove](const User&, const Seen&, const Args& a) {
-               auto user = find_user(a[0]);
-               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
-               if (remove) users_.erase(user);
-               return Reply::empty();
-           }));
-    };
-    user_action("DELETE", "/api/admin/users/{}", true);
-    user_action("POST", "/api/admin/users/{}/password", false);
-    user_action("DELETE", "/api/admin/users/{}/totp", false);
-    user_action("POST", "/api/admin/users/{}/unlock", false);
-    fixed("GET", "/api/admin/locked", Reply::json(200, json::array()), true);
-    on("GET", "/api/admin/groups", admin([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
-    on("POST", "/api/admin/groups", admin([this](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object() || !body["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           json group{{"id", "g-" + std::to_string(next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
-           groups_.push_back(group);
-           return Reply::json(200, group);
-       }));
-    auto group_action = [&](const std::string& method, bool remove) {
-        on(method, "/api/admin/groups/{}", admin([this, remove](const User&, const Seen& r, const Args& a) {
-               for (auto it = groups_.begin(); it != groups_.end(); ++it) {
-                   if ((*it)["id"] != a[0]) continue;
-                   if (remove) {
-                       groups_.erase(it);
-                   } else {
-                       json body = json::parse(r.body, nullptr, false);
-                       if (body.is_object() && body["name"].is_string()) (*it)["name"] = body["name"];
-                   }
-                   return Reply::empty();
-               }
-               return Reply::error(404, "Gruppe nicht gefunden");
-           }));
-    };
-    group_action("PUT", false);
-    group_action("DELETE", true);
-    auto settings = std::make_shared<json>(json::object());
-    on("GET", "/api/admin/settings", admin([settings](const User&, const Seen&, const Args&) { return Reply::json(200, *settings); }));
-    on("PUT", "/api/admin/settings", admin([settings](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
-           *settings = body;
-           return Reply::json(200, body);
-       }));
-    fixed("POST", "/api/admin/retention/run",
-          Reply::json(200, {{"projects_anonymized", 0}, {"projects_deleted", 0}, {"audit_entries_pruned", 0},
-                            {"share_links_purged", 0}, {"sessions_purged", 0}}),
-          true);
-    fixed("GET", "/api/admin/audit", Reply::json(200, json::array()), true);
-    fixed("GET", "/api/admin/audit/verify", Reply::json(200, {{"ok", true}, {"checked", 0}, {"legacy", 0}}), true);
-    fixed("GET", "/api/admin/learning", Reply::json(200, json::array()), true);
-    fixed("GET", "/api/admin/system", Reply::json(200, system_overview()), true);
-    fixed("POST", "/api/admin/update", Reply::json(200, {{"requested", true}}), true);
-    fixed("POST", "/api/admin/backup", Reply::bytes(std::make_shared<const std::string>("PK backup"), "application/zip"), true);
-    fixed("POST", "/api/admin/restore/inspect", Reply::json(200, {{"token", "restore-1"}, {"projects", json::array()}}), true);
-    fixed("POST", "/api/admin/restore/apply", Reply::json(200, {{"message", "Wiederhergestellt"}}), true);
+    admin_routes();
 }
 
 nlohmann::json ApiServer::system_overview() {

@@ -133,6 +133,28 @@ public:
     std::optional<nlohmann::json> project(const std::string& id) const;
     // Adds a user group; returns its id.
     std::string add_group(const std::string& name);
+
+    // --- Administration (routes in api_server_admin.cpp) ---
+    // The audit answer holds the newest entries, newest first, at most this many.
+    static constexpr std::size_t kAuditPage = 500;
+    // Locks a user's account for suspicious use until `until` (UTC text).
+    void lock_user(const std::string& user_id, const std::string& until);
+    // Appends an entry to the audit log, chained to the one before; returns its id. Every
+    // administration change appends its own.
+    std::int64_t add_audit(const std::string& event, const std::string& severity, const std::string& actor,
+                           const std::string& detail);
+    // Changes an entry after the fact: the hash chain breaks there.
+    void tamper_audit(std::int64_t id);
+    // The answers of the learning history and of the system overview.
+    void set_learning(nlohmann::json history);
+    void set_system(nlohmann::json overview);
+    // The bodies of the backups made so far, each with the password it was made with.
+    std::vector<std::pair<std::string, std::string>> backups() const;
+    // Keeps a backup made with `password` and returns its archive; its inspection's token is
+    // "restore-" and its number, counted from 1.
+    std::string add_backup(const std::string& password);
+    // The last restore the server carried out (its request body), none before.
+    std::optional<nlohmann::json> last_restore() const;
     // The answer of "/api/status"; none answers 404 (then "/api/health" decides).
     void set_status(std::optional<nlohmann::json> status);
     void set_health(bool up);
@@ -189,6 +211,10 @@ private:
     // The user of a valid bearer token, else none.
     std::optional<User> user_of(const Seen& request) const;
     nlohmann::json user_json(const User& user) const;
+    // The administration routes and their state: the users' administration rights and groups.
+    struct AdminData;
+    void admin_routes();
+    void admin_fields(const User& user, nlohmann::json& out) const;
 
     struct Net;
     std::unique_ptr<Net> net_;
@@ -210,6 +236,7 @@ private:
     std::map<std::string, int> failed_logins_;     // user name → count
     std::map<std::string, nlohmann::json> projects_;
     nlohmann::json groups_ = nlohmann::json::array();
+    std::shared_ptr<AdminData> admin_;
     std::map<std::string, std::shared_ptr<const std::string>> plans_;  // "project/floor" → bytes
     std::optional<nlohmann::json> status_;
     bool health_ = true;

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "app/api/http.h"
 #include "app/api/paths.h"
 #include "app/sync/offline.h"
@@ -23,7 +25,6 @@
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
-#include "shared/json_value.h"
 #include "shared/model.h"
 #include "shared/model_audit.h"
 #include "shared/model_settings.h"
@@ -178,7 +179,9 @@ struct Response {
     struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
     struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
     struct BackupSaved { Outcome<std::string> result = no_answer(); };
-    struct RestoreInspected { Outcome<razad_shared::json::Value> result = no_answer(); };
+    // The server's answer as a JSON value (razad_shared::json::Value of "shared/json_value.h"),
+    // shared so that this header needs only the JSON library's declarations.
+    struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
     struct RestoreApplied { Outcome<std::string> result = no_answer(); };
     struct CheckedOut {
         // The project, its plans, the optional map bytes and the project's change sequence number
@@ -228,9 +231,16 @@ struct Response {
                                  MapImage, CheckedIn, ChangesPushed, Unlocked, Inspectors, InspectorsSaved>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_responses.cpp, not in every file that sends or receives a response.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Response>)
-    Response(T&& answer) : v(std::forward<T>(answer)) {}
+    Response(T&& answer) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(answer)) {}
+    Response(const Response&) = default;
+    Response(Response&&) noexcept;
+    Response& operator=(const Response&) = default;
+    Response& operator=(Response&&) noexcept = default;
+    ~Response();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -457,9 +467,16 @@ struct Request {
         AdminLearning, AdminSystem, AdminUpdate, AdminRestoreInspect, AdminRestoreApply, AdminBackup>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_requests.cpp, not in every file that sends or receives a request.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Request>)
-    Request(T&& request) : v(std::forward<T>(request)) {}
+    Request(T&& request) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(request)) {}
+    Request(const Request&) = default;
+    Request(Request&&) noexcept;
+    Request& operator=(const Request&) = default;
+    Request& operator=(Request&&) noexcept = default;
+    ~Request();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -485,7 +502,7 @@ public:
     ~ApiWorker();
 
     // Queues a request; never blocks. Dropped when the worker has ended.
-    void send(Request request) const { requests.send(std::move(request)); }
+    void send(Request request) const;
     // A sender for other threads.
     razad_platform::Sender<Request> sender() const { return requests; }
 
@@ -538,8 +555,9 @@ ErrorParts error_parts(http::Response& response);
 
 // Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
 // answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
-// Serverantwort: {}" for a body that is not a T.
-// A call that could not be prepared (a refused id) gives its message and sends nothing.
+// Serverantwort: {}" for a body that is not a T. A call that could not be prepared (a refused
+// id) gives its message and sends nothing. Compiled once per answer type, in the file that reads
+// it (app/api/api_read.h).
 template <class T>
 Result<T> send_json(http::Client& client, Result<http::Call> call);
 

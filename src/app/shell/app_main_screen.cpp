@@ -267,10 +267,18 @@ void RazadApp::tab_content() {
     };
     switch (tab) {
     case Tab::Projekte:
-    case Tab::LiveMessung:
         break;
+    case Tab::LiveMessung: {
+        // 12 points of margin on every side.
+        ImVec2 avail = ImGui::GetContentRegionAvail();
+        ImGui::SetCursorPos({pt(12), pt(12)});
+        ImGui::BeginChild("##live_tab", {avail.x - pt(24), avail.y - pt(24)});
+        live_view();
+        ImGui::EndChild();
+        break;
+    }
     case Tab::Verwaltung:
-        if (session && !is_administrator(session->user)) framed([] { ImGui::TextUnformatted("Keine Berechtigung"); });
+        if (session) framed([&] { admin_view(); });
         break;
     case Tab::Grundriss:
         floorplan_view();

@@ -1,9 +1,12 @@
 // Plan images, address maps and element lists between the program and the server.
+#include "app/api/api_read.h"
 #include "app/api/transfer.h"
 #include "basis/image.h"
 #include "app/sync/api_sync.h"
 
 namespace veriroz_razad::api {
+
+RAZAD_SEND_JSON(model::PlanVersionDetail)
 
 using razad_platform::fail;
 using http::Method;

@@ -6,10 +6,14 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "app/api/api_read.h"
 #include "basis/settings.h"
 #include "shared/model_sync.h"
 
 namespace veriroz_razad::api {
+
+RAZAD_SEND_JSON(std::vector<model::ProjectDeltaItem>)
+RAZAD_SEND_JSON(razad_shared::delta::ProjectDelta)
 
 using razad_platform::fail;
 using http::Method;

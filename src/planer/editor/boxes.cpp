@@ -41,9 +41,7 @@ constexpr std::array<LineMode, 7> kLineModes{{
 // One settings key changed and saved at once.
 template <class F>
 void store(F change) {
-    Settings s = Settings::load();
-    change(s);
-    Settings::save(s);
+    Settings::update(change);
 }
 
 }  // namespace

@@ -112,9 +112,7 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     }
     if (std::abs(width - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
         side_width = width;
-        Settings s = Settings::load();
-        s.plan_side_width = width;
-        Settings::save(s);
+        Settings::update([&](Settings& s) { s.plan_side_width = width; });
     }
 
     // Central panel: the rest.

@@ -9,6 +9,7 @@
 #include "app/api/requests.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "shared/json_value.h"
 #include "support/api_server.h"
 #include "support/pdf_maker.h"
 #include "support/support.h"
@@ -66,7 +67,7 @@ protected:
 // every request succeeds but those whose module is not part of this version yet; with it down,
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
-    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", server_.add_backup("Sicherungs-Passwort")));
     razad_test::PdfSpec plan;
     plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
     razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
@@ -366,21 +367,7 @@ TEST_F(Api, EndpointAnswers) {
     auto run = [&](Request r) { return api::handle(*client_, progress, std::move(r)); };
     auto text = [&](Request r) -> std::string {
         Response a = run(std::move(r));
-        return std::visit(
-            [](auto& x) -> std::string {
-                if constexpr (requires { x.result.ok(); x.result.value(); }) {
-                    if (!x.result) return "Fehler: " + x.result.error();
-                    if constexpr (std::is_same_v<std::decay_t<decltype(x.result.value())>, std::string>)
-                        return x.result.value();
-                    else
-                        return "ok";
-                } else if constexpr (requires { x.error; }) {
-                    return x.error ? "Fehler: " + *x.error : "ok";
-                } else {
-                    return "ok";
-                }
-            },
-            a.v);
+        return razad_test::answer_text(a);
     };
     model::UpdateUserRequest update;
     model::ProjectInput sent, fresh;
@@ -412,9 +399,10 @@ TEST_F(Api, EndpointAnswers) {
     auto inspected = std::get<Response::RestoreInspected>(
         run(Request::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir_ / "backup.zip").string()}).v);
     ASSERT_TRUE(inspected.result) << inspected.result.error();
-    EXPECT_EQ(inspected.result.value()["password"], "Sicherungs-Passwort");
-    EXPECT_EQ(inspected.result.value()["type"], "application/zip");
-    EXPECT_EQ(inspected.result.value()["size"], 100000);
+    const razad_shared::json::Value& value = *inspected.result.value();
+    EXPECT_EQ(value["password"], "Sicherungs-Passwort");
+    EXPECT_EQ(value["type"], "application/zip");
+    EXPECT_EQ(value["size"], 100000);
     server_.clear_seen();
     EXPECT_TRUE(text(Request::AdminRestoreInspect{s, "x", (dir_ / "fehlt.zip").string()}).starts_with("Fehler: Datei nicht lesbar: "));
     EXPECT_TRUE(server_.seen().empty());

@@ -7,21 +7,43 @@ namespace razad_test {
 using api::Request;
 using api::Response;
 
-std::optional<std::string> failure_of(Response& answer) {
+namespace {
+
+// What an answer carries: its failure message, or its success text ("ok" when it has none). The
+// one visit of the answers in the tests.
+struct Described {
+    std::optional<std::string> failure;
+    std::string text = "ok";
+};
+
+Described describe(Response& answer) {
     return std::visit(
-        [](auto& x) -> std::optional<std::string> {
+        [](auto& x) -> Described {
             if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Response::LoggedIn>) {
                 auto* f = std::get_if<api::LoginFailure>(&x.result);
-                return f ? std::optional<std::string>(f->message) : std::nullopt;
+                return f ? Described{f->message} : Described{};
             } else if constexpr (requires { x.result.ok(); }) {
-                return x.result ? std::nullopt : std::optional<std::string>(x.result.error());
+                if (!x.result) return Described{x.result.error()};
+                if constexpr (requires { { x.result.value() } -> std::same_as<std::string&>; })
+                    return Described{std::nullopt, x.result.value()};
+                else
+                    return Described{};
             } else if constexpr (requires { x.error; }) {
-                return x.error;
+                return Described{x.error};
             } else {
-                return std::nullopt;
+                return Described{};
             }
         },
         answer.v);
+}
+
+}  // namespace
+
+std::optional<std::string> failure_of(Response& answer) { return describe(answer).failure; }
+
+std::string answer_text(Response& answer) {
+    Described d = describe(answer);
+    return d.failure ? "Fehler: " + *d.failure : d.text;
 }
 
 std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
@@ -105,7 +127,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::LockedUsers>(R::AdminLockedUsers{s}, "AdminLockedUsers"));
     jobs.push_back(job<A::AdminDone>(R::AdminUnlockUser{s, "u-1"}, "AdminUnlockUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, group}, "AdminDeleteGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {}}, "AdminCreateUser"));
+    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {"neu", kPassword, "Neu", razad_shared::model::Role::Viewer, false, std::nullopt, {}}}, "AdminCreateUser"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetPassword{s, "u-1", "Neues-Passwort-3"}, "AdminResetPassword"));
     jobs.push_back(job<A::AdminDone>(R::AdminResetTotp{s, "u-1"}, "AdminResetTotp"));
     jobs.push_back(job<A::AdminDone>(R::AdminDeleteUser{s, "u-1"}, "AdminDeleteUser"));
@@ -119,7 +141,7 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::UpdateRequested>(R::AdminUpdate{s}, "AdminUpdate"));
     jobs.push_back(job<A::RestoreInspected>(R::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir / "backup.zip").string()},
                                             "AdminRestoreInspect"));
-    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-token", {p}, false, true}, "AdminRestoreApply"));
+    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-1", {p}, false, true}, "AdminRestoreApply"));
     jobs.push_back(job<A::BackupSaved>(R::AdminBackup{s, "Sicherungs-Passwort", (dir / "neu.zip").string()}, "AdminBackup"));
     return jobs;
 }

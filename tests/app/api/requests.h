@@ -22,7 +22,7 @@ template <class T, class V>
 constexpr std::size_t index_in() {
     return []<std::size_t... I>(std::index_sequence<I...>) {
         std::size_t found = 0;
-        ((std::is_same_v<T, std::variant_alternative_t<I, V>> ? (found = I, true) : false) || ...);
+        (void)((std::is_same_v<T, std::variant_alternative_t<I, V>> ? (found = I, true) : false) || ...);
         return found;
     }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
@@ -46,6 +46,8 @@ Job job(api::Request r, const char* name, bool later = false) {
 
 // The failure message an answer carries; none for a success or an answer without payload.
 std::optional<std::string> failure_of(api::Response& answer);
+// "Fehler: " and the failure message, the success text of an answer that carries one, else "ok".
+std::string answer_text(api::Response& answer);
 
 // Every request kind once, in the order of the request table: sessions `s` (and `other` for the
 // logout), the group id, and a folder with "backup.zip" for the restore.

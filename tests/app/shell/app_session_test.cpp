@@ -173,11 +173,16 @@ TEST_F(AppPing, OutcomePerAddress) {
     server.set_status(nlohmann::json{{"version", "2.4.0"}, {"api_version", 24}});
     auto& a = start();
     a.login_server = "";
+    repaint->frame_started();
     EXPECT_EQ(a.ping_server(), std::nullopt);  // no address: no ping
     EXPECT_FALSE(ping_state().busy);
+    EXPECT_EQ(repaint->wait_time(), std::nullopt);  // and no wake for one
 
     a.login_server = server.base() + "/ ";
     EXPECT_EQ(a.ping_server(), std::nullopt);  // not answered yet
+    auto wait = repaint->wait_time();
+    ASSERT_TRUE(wait);
+    EXPECT_LE(*wait, 2s);
     ASSERT_TRUE(pinged());
     auto outcome = a.ping_server();
     ASSERT_TRUE(outcome && *outcome);
@@ -278,12 +283,16 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         server.clear_seen();
         a.admin_dispatch(c.action);
         EXPECT_EQ(a.requests_in_flight, c.counted) << c.what;
+        std::vector<veriroz_razad::api::Response> got;
+        for (std::size_t i = 0; i < c.requests.size(); ++i) got.push_back(next_answer());
+        EXPECT_EQ(seen(), c.requests) << c.what;
         // An answer of an uncounted request never makes the counter wrap, nor lowers another's.
         a.requests_in_flight += 1;
-        for (std::size_t i = 0; i < c.requests.size(); ++i) answer();
+        for (auto& answer : got) a.apply_answer(std::move(answer));
+        // The reloads that follow a change are counted and answered as well.
+        for (int i = 0; i < 10 && a.requests_in_flight > 1; ++i) answer();
         EXPECT_EQ(a.requests_in_flight, 1u) << c.what;
         a.requests_in_flight = 0;
-        EXPECT_EQ(seen(), c.requests) << c.what;
     }
 }
 
