@@ -48,6 +48,14 @@ std::optional<razad_platform::Clock::time_point> take_repaint_deadline() {
 // ---------------------------------------------------------------------------------------------
 // Hover texts and buttons
 
+namespace {
+bool g_crosshair = false;
+}  // namespace
+
+void want_crosshair() { g_crosshair = true; }
+
+bool take_crosshair() { return std::exchange(g_crosshair, false); }
+
 void hover_text(std::string_view text) {
     if (text.empty() || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
     ImGui::BeginTooltip();

@@ -23,6 +23,14 @@ void request_repaint(double seconds = 0);
 std::optional<razad_platform::Clock::time_point> take_repaint_deadline();
 
 // ---------------------------------------------------------------------------------------------
+// Pointer shapes ImGui does not know
+
+// Asks for the crosshair pointer in this frame (the frame loop sets it after the frame).
+void want_crosshair();
+// Whether the frame asked for the crosshair; clears the wish.
+bool take_crosshair();
+
+// ---------------------------------------------------------------------------------------------
 // Hover texts and buttons
 
 // Shows `text` (may have several lines) beside the pointer while the last item is hovered.

@@ -1,5 +1,6 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
-// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark.
+// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
+// scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone).
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,6 +21,74 @@
 namespace model = razad_shared::model;
 namespace image = razad_basis::image;
 
+namespace {
+
+model::MeasurementPoint make_point(std::string id, std::string label, model::PointKind kind, double x, double y) {
+    model::MeasurementPoint p;
+    p.id = std::move(id);
+    p.label = std::move(label);
+    p.kind = kind;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// Two origins, measurement points with one to three measurements, a note, a rectangle room and an
+// ignore zone on the first floor.
+void add_canvas_fixture(model::Project& p) {
+    p.points.push_back(make_point("o1", "U1", model::PointKind::Origin, 0.25, 0.62));
+    p.points.push_back(make_point("o2", "U2", model::PointKind::Origin, 0.70, 0.45));
+    struct Spec {
+        double x, y;
+        std::vector<std::pair<std::string, std::int32_t>> values;
+    };
+    const std::vector<Spec> specs{{0.40, 0.55, {{"o1", -62}, {"o2", -78}}},
+                                  {0.55, 0.70, {{"o1", -71}, {"o2", -66}}},
+                                  {0.33, 0.80, {{"o1", -58}}},
+                                  {0.62, 0.58, {{"o2", -49}, {"o1", -88}}},
+                                  {0.78, 0.80, {{"o2", -91}}},
+                                  {0.45, 0.42, {}}};
+    int n = 1;
+    for (const Spec& s : specs) {
+        model::MeasurementPoint m = make_point("m" + std::to_string(n), "M" + std::to_string(n),
+                                               model::PointKind::Measurement, s.x, s.y);
+        ++n;
+        for (const auto& [origin, value] : s.values) {
+            model::Measurement& me = m.measurements.emplace_back();
+            me.origin_id = origin;
+            me.manual[0] = value;
+        }
+        m.update_best();
+        p.points.push_back(std::move(m));
+    }
+    model::MeasurementPoint note = make_point("n1", "N1", model::PointKind::Note, 0.15, 0.90);
+    note.note = "Steckdose hinter dem Schrank";
+    p.points.push_back(std::move(note));
+    const double r[4] = {0.50, 0.78, 0.66, 0.92};
+    const double c[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
+    for (int i = 0; i < 4; ++i) {
+        model::Wall w;
+        w.id = "room" + std::to_string(i);
+        w.x1 = c[i][0], w.y1 = c[i][1], w.x2 = c[(i + 1) % 4][0], w.y2 = c[(i + 1) % 4][1];
+        w.group = "room";
+        w.filled = true;
+        w.material = model::WallMaterial::Concrete;
+        p.walls.push_back(w);
+    }
+    model::Wall door;
+    door.id = "door";
+    door.x1 = 0.30, door.y1 = 0.5, door.x2 = 0.34, door.y2 = 0.5;
+    door.wall_type = "sia-tuer-holz";
+    door.material = model::WallMaterial::Wood;
+    p.walls.push_back(door);
+    model::IgnoreZone z;
+    z.id = "z1";
+    z.x1 = 0.08, z.y1 = 0.36, z.x2 = 0.18, z.y2 = 0.48;
+    p.zones.push_back(z);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string scene = argv[1];
@@ -33,7 +102,8 @@ int main(int argc, char** argv) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
-    razad_basis::theme::install(scene == "dark" ? razad_basis::theme::ThemeMode::Dark
+    const bool canvas_scene = scene.rfind("canvas", 0) == 0;
+    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
     auto uploader = std::make_shared<razad_basis::texture::GlUploader>();
     razad_basis::texture::install(uploader);
@@ -51,10 +121,18 @@ int main(int argc, char** argv) {
         w.wall_type = "sia-mauerwerk";
         w.material = model::WallMaterial::Brick;
         p.walls.push_back(w);
+        if (canvas_scene) add_canvas_fixture(p);
         ed.load_project(p);
         ed.server_backed = scene != "keys";
         ed.set_plan("eg", {razad_planer::sample_plan_image()});
         ed.selection = razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0};
+        if (canvas_scene) {
+            ed.line_mode = 1;
+            ed.pick_filter = razad_planer::PickFilter::All;
+            ed.selected = {razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0},
+                           razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
+            ed.selection = ed.selected.back();
+        }
         ed.set_message("Musterplan übernommen, wird gespeichert …");
         ed.set_versions("eg", std::vector<model::PlanVersion>{
                                   model::PlanVersion{3, "eg", "2025-03-07T13:05:59Z", "Anna", "Musterplan", "", 4, 9, 0},
@@ -73,6 +151,7 @@ int main(int argc, char** argv) {
         }
         for (int frame = 0; frame < 6; ++frame) {
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
+            if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
             glfwPollEvents();
             razad_basis::theme::prepare_frame();
             ImGui_ImplOpenGL3_NewFrame();

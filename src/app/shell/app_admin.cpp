@@ -121,8 +121,8 @@ bool RazadApp::apply_admin_answer(api::Response& response) {
                    },
                    [&](A::RestoreInspected& a) {
                        admin.backup_busy = false;
-                       if (!a.result) {
-                           status = "Sicherung nicht übernehmbar: " + a.result.error();
+                       if (!a.result || !a.result.value()) {
+                           status = "Sicherung nicht übernehmbar: " + (a.result ? std::string("leere Antwort") : a.result.error());
                            return;
                        }
                        admin.set_restore_inspect(*a.result.value());

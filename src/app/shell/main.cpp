@@ -179,6 +179,8 @@ int main() {
         services.repaint = repaint;
         app::RazadApp razad(std::move(services));
         repaint->input();  // the first frames lay the window out
+        GLFWcursor* crosshair_cursor = glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
+        bool crosshair = false;
         while (!glfwWindowShouldClose(window)) {
             wait_for_frame(*repaint);
             if (glfwWindowShouldClose(window)) break;
@@ -187,12 +189,20 @@ int main() {
             const auto frame_start = Clock::now();
             theme::prepare_frame();
             ImGui_ImplOpenGL3_NewFrame();
+            // While the crosshair is shown the frame loop sets the pointer itself.
+            if (crosshair) ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            else ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             keyboard_zoom();
             if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});
             razad.update(frame_window);
             ImGui::Render();
+            crosshair = razad_basis::widgets::take_crosshair();
+            if (crosshair) {
+                glfwSetCursor(window, crosshair_cursor);
+                glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+            }
 
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);
@@ -211,6 +221,7 @@ int main() {
             }
         }
         razad.on_exit();
+        glfwDestroyCursor(crosshair_cursor);
     }
     textures->shutdown();
     razad_basis::texture::install(nullptr);

@@ -8,7 +8,6 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
-#include "planer/canvas/canvas.h"
 #include "planer/editor/lib.h"
 #include "shared/text.h"
 
@@ -156,7 +155,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     ImGui::SetCursorScreenPos(c.Min);
     ImGui::BeginChild("##central", c.GetSize(), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
-    canvas::canvas(*this, c.Min, c.Max, editable);
+    canvas(c.Min, c.Max, editable);
     ImGui::EndChild();
 
     // 2. Top bar: floor tabs, tool rows, the message.
@@ -221,7 +220,8 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     overlays(r);
     boxes_below_windows();
 
-    // 17.–19. Windows.
+    // 13. and 17.–19. Windows.
+    scale_window();
     align_window();
     replaced_window();
     version_window(editable);
