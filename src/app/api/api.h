@@ -184,16 +184,18 @@ struct Response {
     struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
     struct RestoreApplied { Outcome<std::string> result = no_answer(); };
     struct CheckedOut {
-        // The project, its plans and the optional map bytes.
+        // The project, its plans, the optional map bytes and the project's change sequence number
+        // when the server tells it.
         struct Copy {
             model::Project project;
             std::vector<FloorPlan> plans;
             std::optional<std::string> map;
+            std::optional<std::uint64_t> base_seq;
         };
         Outcome<Copy> result = no_answer();
     };
-    // The change marks join this answer with the merge of the offline copies.
-    struct DeltaMerged { std::string project_id; Status result = no_answer(); };
+    // The copy's project id and the marks the server's changes would leave.
+    struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
     struct CopyFetched {
         struct Copy {
             model::Project project;
@@ -204,10 +206,16 @@ struct Response {
         Outcome<Copy> result = no_answer();
     };
     struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
-    // The copy's project id and change marks join this answer with the offline copies.
-    struct CheckedIn { std::optional<std::string> new_id; Outcome<model::Project> result = no_answer(); };
-    // The copy's project id and `updated_at` join this answer with the offline copies.
-    struct ChangesPushed { Outcome<model::Project> result = no_answer(); };
+    // The copy's project id as sent, the server's id of a project created by the check-in, the
+    // project after the release or a message, and the marks of the merge.
+    struct CheckedIn {
+        std::string project_id;
+        std::optional<std::string> new_id;
+        Outcome<model::Project> result = no_answer();
+        std::vector<razad_shared::delta::Mark> marks;
+    };
+    // The copy's project id and its `updated_at` when the push was sent.
+    struct ChangesPushed { std::string project_id; std::string updated_at; Outcome<model::Project> result = no_answer(); };
     struct Unlocked { Outcome<model::Project> result = no_answer(); };
     struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
     struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
@@ -351,12 +359,17 @@ struct Request {
         std::optional<offline::OfflineStore> store;
     };
     struct LoadPlan { using Answer = Response::PlanImage; Session session; std::string project_id; std::string floor_id; };
-    struct DecodePlan { using Answer = Response::PlanImage; std::string project_id; std::string floor_id; std::string bytes; };
+    // No bytes: the answer has no picture.
+    struct DecodePlan {
+        using Answer = Response::PlanImage;
+        std::string project_id;
+        std::string floor_id;
+        std::optional<std::string> bytes;
+    };
     struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };
     struct ReadPdfVectors { using Answer = Response::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
     struct CheckOut { using Answer = Response::CheckedOut; Session session; std::string project_id; };
-    // The offline copy joins this request with the offline copies.
-    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; std::string project_id; };
+    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; offline::OfflineProject copy; };
     struct FetchCopy {
         using Answer = Response::CopyFetched;
         Session session;
@@ -364,11 +377,16 @@ struct Request {
         std::vector<std::string> keep_plans;
         bool keep_map = false;
     };
-    // The offline copy joins these two requests with the offline copies.
-    struct CheckIn { using Answer = Response::CheckedIn; Session session; std::vector<FloorPlan> plans; };
-    struct PushChanges { using Answer = Response::ChangesPushed; Session session; std::vector<FloorPlan> plans; };
+    // The copy and its plans replaced on this device.
+    struct CheckIn { using Answer = Response::CheckedIn; Session session; offline::OfflineProject copy; std::vector<FloorPlan> plans; };
+    struct PushChanges {
+        using Answer = Response::ChangesPushed;
+        Session session;
+        offline::OfflineProject copy;
+        std::vector<FloorPlan> plans;
+    };
     struct LoadMap { using Answer = Response::MapImage; Session session; std::string project_id; };
-    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::string bytes; };
+    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::optional<std::string> bytes; };
     struct LoadInspectors { using Answer = Response::Inspectors; Session session; };
     // The inspectors' user ids.
     struct SaveInspectors {
@@ -553,6 +571,12 @@ Result<http::Response> send_checked(http::Client& client, Result<http::Call> cal
 template <class T>
 http::Call& with_json(http::Call& call, const T& record) {
     call.json(razad_shared::json::compact(record));
+    return call;
+}
+// As above for a call that may have been refused (which stays as it is).
+template <class T>
+Result<http::Call>& with_json(Result<http::Call>& call, const T& record) {
+    if (call) with_json(*call, record);
     return call;
 }
 

@@ -1,5 +1,6 @@
 // The dispatcher of the API worker: the one place that visits a request, handing it to its job
 // (api_jobs_*.cpp) and turning an internal fault into the answer of its kind; and the local jobs.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "app/api/api_jobs.h"
 #include "app/report/pdf.h"
 #include "app/report/pdf_vector.h"
+#include "app/sync/api_sync.h"
 #include "platform/thread.h"
 
 namespace veriroz_razad::api {
@@ -15,8 +17,8 @@ using namespace jobs;
 
 // --- Local jobs ---
 
-// The plan files stored on this device, floor by floor; plan downloads join this job with the
-// plan-transfer module.
+// The plan files stored on this device, floor by floor, then with a session the plans of the
+// other floors with a plan from the server; a floor whose plan cannot be had has none.
 Response Jobs::operator()(Request::LoadFloorImages& r) {
     std::vector<FloorPlan> images;
     if (r.store) {
@@ -24,12 +26,32 @@ Response Jobs::operator()(Request::LoadFloorImages& r) {
             if (auto bytes = r.store->load_floor_plan(r.project.id, floor.id))
                 images.emplace_back(floor.id, std::move(*bytes));
     }
+    if (r.session) {
+        for (const auto& floor : r.project.floors) {
+            auto have = [&](const FloorPlan& i) { return i.first == floor.id; };
+            if (!floor.has_plan || std::any_of(images.begin(), images.end(), have)) continue;
+            if (auto bytes = download_plan(c, progress, *r.session, r.project.id, floor.id); bytes && *bytes)
+                images.emplace_back(floor.id, std::move(**bytes));
+        }
+    }
     return Response::FloorImages{std::move(r.project), std::move(images)};
 }
 
-Response Jobs::operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
+namespace {
 
-Response Jobs::operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
+// Stored bytes as a picture; none without bytes.
+Outcome<std::optional<RgbaImage>> decode_bytes(const std::optional<std::string>& bytes) {
+    if (!bytes) return std::optional<RgbaImage>();
+    auto picture = decode_plan(*bytes);
+    if (!picture) return std::move(picture).take_error();
+    return std::optional<RgbaImage>(std::move(*picture));
+}
+
+}  // namespace
+
+Response Jobs::operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, decode_bytes(r.bytes)}; }
+
+Response Jobs::operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, decode_bytes(r.bytes)}; }
 
 Response Jobs::operator()(Request::RenderPdfPages& r) { return Response::PdfPages{pdf::render(r.path)}; }
 
@@ -62,6 +84,9 @@ Response internal_fault(const R& r, std::string message) {
         if constexpr (requires { a.project_id = r.project_id; }) a.project_id = r.project_id;
         if constexpr (requires { a.floor_id = r.floor_id; }) a.floor_id = r.floor_id;
         if constexpr (requires { a.revision = r.revision; }) a.revision = r.revision;
+        // Answers about an offline copy echo the copy's project id (and the push its stamp).
+        if constexpr (requires { a.project_id = r.copy.project.id; }) a.project_id = r.copy.project.id;
+        if constexpr (requires { a.updated_at = r.copy.project.updated_at; }) a.updated_at = r.copy.project.updated_at;
         if constexpr (std::is_same_v<A, Response::LoggedIn>)
             rebuild(a.result, LoginFailure{std::move(message), false});
         else if constexpr (requires { a.result; })

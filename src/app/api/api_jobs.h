@@ -108,9 +108,6 @@ namespace jobs {
 using http::Method;
 using razad_platform::fail;
 
-// Jobs whose module is not part of this program version yet.
-inline constexpr const char* kNotYet = "In dieser Programmversion noch nicht verfügbar";
-
 // A call to `path` of the request's server, read as T; with a JSON body when one is given.
 // A refused id in `path` answers its message and sends nothing.
 template <class T>

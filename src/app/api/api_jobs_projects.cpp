@@ -1,6 +1,7 @@
 // The jobs of projects, plans, plan versions and offline copies, with the answer records they read.
 #include "app/api/api_jobs.h"
 #include "app/api/api_read.h"
+#include "app/sync/api_sync.h"
 
 namespace veriroz_razad::api {
 
@@ -18,7 +19,7 @@ namespace {
 std::string created_text(const model::Project& p) { return quoted("Projekt ", p.name, " angelegt"); }
 }  // namespace
 
-Response Jobs::operator()(Request::ListProjects&) { return Response::Projects{fail(kNotYet)}; }
+Response Jobs::operator()(Request::ListProjects& r) { return Response::Projects{list_projects(c, r.session)}; }
 
 Response Jobs::operator()(Request::LoadProject& r) {
     return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id)}))};
@@ -105,25 +106,48 @@ Response Jobs::operator()(Request::Unlock& r) {
     return Response::Unlocked{call_json<model::Project>(c, r.session, Method::Delete, api_path({"/api/projects/", project_id(r.project_id), "/lock"}))};
 }
 
-// Plan transfers, offline copies and their merge belong to the offline-copy module.
-Response Jobs::operator()(Request::SaveFloorPlan& r) { return Response::FloorPlanSaved{fail(kNotYet), r.revision}; }
+// Plan transfers, offline copies and their merge: the sync calls.
+Response Jobs::operator()(Request::SaveFloorPlan& r) {
+    return Response::FloorPlanSaved{save_floor_plan(c, r.session, r.project_id, r.floors, r.walls, r.points, r.devices, r.zones),
+                                    r.revision};
+}
 
-Response Jobs::operator()(Request::UploadPlan& r) { return Response::PlanUploaded{r.floor_id, fail(kNotYet)}; }
+Response Jobs::operator()(Request::UploadPlan& r) {
+    return Response::PlanUploaded{r.floor_id,
+                                  upload_plan(c, progress, r.session, r.project_id, r.floor_id, r.file_name, std::move(r.bytes))};
+}
 
-Response Jobs::operator()(Request::LoadPlanVersion& r) { return Response::PlanVersion{r.project_id, fail(kNotYet)}; }
+Response Jobs::operator()(Request::LoadPlanVersion& r) {
+    return Response::PlanVersion{r.project_id, load_plan_version(c, r.session, r.project_id, r.floor_id, r.version)};
+}
 
-Response Jobs::operator()(Request::LoadPlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
+Response Jobs::operator()(Request::LoadPlan& r) {
+    return Response::PlanImage{r.project_id, r.floor_id, load_plan(c, progress, r.session, r.project_id, r.floor_id)};
+}
 
-Response Jobs::operator()(Request::CheckOut&) { return Response::CheckedOut{fail(kNotYet)}; }
+Response Jobs::operator()(Request::CheckOut& r) { return Response::CheckedOut{check_out(c, progress, r.session, r.project_id)}; }
 
-Response Jobs::operator()(Request::FetchDelta& r) { return Response::DeltaMerged{r.project_id, fail(kNotYet)}; }
+Response Jobs::operator()(Request::FetchDelta& r) {
+    std::string id = r.copy.project.id;
+    return Response::DeltaMerged{std::move(id), delta_marks(c, r.session, std::move(r.copy))};
+}
 
-Response Jobs::operator()(Request::FetchCopy&) { return Response::CopyFetched{fail(kNotYet)}; }
+Response Jobs::operator()(Request::FetchCopy& r) {
+    return Response::CopyFetched{fetch_copy(c, progress, r.session, r.project_id, r.keep_plans, r.keep_map)};
+}
 
-Response Jobs::operator()(Request::CheckIn&) { return Response::CheckedIn{std::nullopt, fail(kNotYet)}; }
+Response Jobs::operator()(Request::CheckIn& r) {
+    Response::CheckedIn a;
+    a.project_id = r.copy.project.id;
+    a.result = check_in(c, progress, r.session, r.copy, std::move(r.plans), a.new_id, a.marks);
+    return a;
+}
 
-Response Jobs::operator()(Request::PushChanges&) { return Response::ChangesPushed{fail(kNotYet)}; }
+Response Jobs::operator()(Request::PushChanges& r) {
+    return Response::ChangesPushed{r.copy.project.id, r.copy.project.updated_at,
+                                   push_changes(c, progress, r.session, r.copy, std::move(r.plans))};
+}
 
-Response Jobs::operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
+Response Jobs::operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, load_map(c, r.session, r.project_id)}; }
 
 }  // namespace veriroz_razad::api

@@ -76,6 +76,10 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
     server_.add_project({{"id", "p-gone"}, {"name", "Weg"}});
     const std::string group = server_.add_group("Team");
+    for (int version = 1; version <= 3; ++version)  // the version the table loads
+        ASSERT_TRUE(api::send_json<std::vector<model::PlanVersion>>(
+            *client_, api::prepare(session_for(server_.base(), server_.token_for("chef")), http::Method::Post,
+                                   "/api/projects/p-1/floors/main/versions")));
     Reply slow = Reply::json(200, {{"db_per_m", 0.5}});
     slow.delay = std::chrono::milliseconds(300);
     server_.answer("GET", "/api/slope/default", slow);

@@ -80,19 +80,23 @@ struct PathJob {
     const char* name;
     Kind kind;
     std::function<Request(const std::string&)> make;
-    // Its work belongs to a module that is not part of this version yet: only checked to send
-    // nothing for a refused id.
-    bool later = false;
 };
 
 std::vector<PathJob> path_jobs(const api::Session& s) {
     using R = Request;
     const std::string p = "p-1", f = "main";
-    auto project = [&](const char* name, std::function<Request(const std::string&)> make, bool later = false) {
-        return PathJob{name, Kind::Project, std::move(make), later};
+    auto project = [&](const char* name, std::function<Request(const std::string&)> make) {
+        return PathJob{name, Kind::Project, std::move(make)};
     };
-    auto floor = [&](const char* name, std::function<Request(const std::string&)> make, bool later = false) {
-        return PathJob{name, Kind::Floor, std::move(make), later};
+    auto floor = [&](const char* name, std::function<Request(const std::string&)> make) {
+        return PathJob{name, Kind::Floor, std::move(make)};
+    };
+    // A checked-out copy of the project without changes, with its base.
+    auto copy = [](const std::string& id) {
+        veriroz_razad::offline::OfflineProject c;
+        c.project.id = id;
+        c.set_base(0);
+        return c;
     };
     auto user = [&](const char* name, std::function<Request(const std::string&)> make) {
         return PathJob{name, Kind::User, std::move(make)};
@@ -121,21 +125,23 @@ std::vector<PathJob> path_jobs(const api::Session& s) {
         project("CreatePlanVersion", [=](const std::string& id) { return R::CreatePlanVersion{s, id, f}; }),
         project("DeletePlanVersion", [=](const std::string& id) { return R::DeletePlanVersion{s, id, f, 1}; }),
         project("RestorePlanVersion", [=](const std::string& id) { return R::RestorePlanVersion{s, id, f, 1, false}; }),
-        project("SaveFloorPlan", [=](const std::string& id) { return R::SaveFloorPlan{s, id, std::nullopt, {}, {}, {}, {}, 1}; }, true),
-        project("UploadPlan", [=](const std::string& id) { return R::UploadPlan{s, id, f, std::nullopt, "png"}; }, true),
-        project("LoadPlanVersion", [=](const std::string& id) { return R::LoadPlanVersion{s, id, f, 1}; }, true),
-        project("LoadPlan", [=](const std::string& id) { return R::LoadPlan{s, id, f}; }, true),
-        project("CheckOut", [=](const std::string& id) { return R::CheckOut{s, id}; }, true),
-        project("FetchDelta", [=](const std::string& id) { return R::FetchDelta{s, id}; }, true),
-        project("FetchCopy", [=](const std::string& id) { return R::FetchCopy{s, id, {}, false}; }, true),
-        project("LoadMap", [=](const std::string& id) { return R::LoadMap{s, id}; }, true),
+        project("SaveFloorPlan", [=](const std::string& id) { return R::SaveFloorPlan{s, id, std::nullopt, {}, {}, {}, {}, 1}; }),
+        project("UploadPlan", [=](const std::string& id) { return R::UploadPlan{s, id, f, std::nullopt, "png"}; }),
+        project("LoadPlanVersion", [=](const std::string& id) { return R::LoadPlanVersion{s, id, f, 1}; }),
+        project("LoadPlan", [=](const std::string& id) { return R::LoadPlan{s, id, f}; }),
+        project("CheckOut", [=](const std::string& id) { return R::CheckOut{s, id}; }),
+        project("FetchDelta", [=](const std::string& id) { return R::FetchDelta{s, copy(id)}; }),
+        project("FetchCopy", [=](const std::string& id) { return R::FetchCopy{s, id, {}, false}; }),
+        project("CheckIn", [=](const std::string& id) { return R::CheckIn{s, copy(id), {}}; }),
+        project("PushChanges", [=](const std::string& id) { return R::PushChanges{s, copy(id), {}}; }),
+        project("LoadMap", [=](const std::string& id) { return R::LoadMap{s, id}; }),
         floor("LoadPlanVersions", [=](const std::string& id) { return R::LoadPlanVersions{s, p, id}; }),
         floor("CreatePlanVersion", [=](const std::string& id) { return R::CreatePlanVersion{s, p, id}; }),
         floor("DeletePlanVersion", [=](const std::string& id) { return R::DeletePlanVersion{s, p, id, 1}; }),
         floor("RestorePlanVersion", [=](const std::string& id) { return R::RestorePlanVersion{s, p, id, 1, true}; }),
-        floor("UploadPlan", [=](const std::string& id) { return R::UploadPlan{s, p, id, std::nullopt, "png"}; }, true),
-        floor("LoadPlanVersion", [=](const std::string& id) { return R::LoadPlanVersion{s, p, id, 1}; }, true),
-        floor("LoadPlan", [=](const std::string& id) { return R::LoadPlan{s, p, id}; }, true),
+        floor("UploadPlan", [=](const std::string& id) { return R::UploadPlan{s, p, id, std::nullopt, "png"}; }),
+        floor("LoadPlanVersion", [=](const std::string& id) { return R::LoadPlanVersion{s, p, id, 1}; }),
+        floor("LoadPlan", [=](const std::string& id) { return R::LoadPlan{s, p, id}; }),
         user("AdminUpdateUser", [=](const std::string& id) { return R::AdminUpdateUser{s, id, {}}; }),
         user("AdminUnlockUser", [=](const std::string& id) { return R::AdminUnlockUser{s, id}; }),
         user("AdminResetPassword", [=](const std::string& id) { return R::AdminResetPassword{s, id, "Neu-Passwort-9"}; }),
@@ -187,24 +193,25 @@ TEST(HostileIds, NoRequestLeavesItsRoute) {
             const std::string label = std::string(job.name) + " with \"" + id + "\"";
             if (!api::valid_id(job.kind, id)) {
                 EXPECT_TRUE(seen.empty()) << label << " reached " << seen.front().target;
-                if (!job.later && failure) {
+                if (failure) {
                     EXPECT_TRUE(failure->starts_with(refusals[static_cast<int>(job.kind)])) << label << ": " << *failure;
                 }
-                if (!job.later && !std::holds_alternative<Response::Reported>(answer.v) &&
+                if (!std::holds_alternative<Response::Reported>(answer.v) &&
                     !std::holds_alternative<Response::ReceiverReported>(answer.v)) {
                     EXPECT_TRUE(failure) << label;
                 }
                 continue;
             }
-            if (job.later) continue;
-            // An accepted id reaches exactly the route of the plain id, in its place.
-            ASSERT_EQ(plain.size(), 1u) << job.name;
-            ASSERT_EQ(seen.size(), 1u) << label;
-            std::string expected = plain[0].target;
+            // An accepted id reaches exactly the routes of the plain id, in its place.
+            ASSERT_FALSE(plain.empty()) << job.name;
+            ASSERT_EQ(seen.size(), plain.size()) << label;
             const std::string encoded = job.kind == Kind::User || job.kind == Kind::Group ? api::encode_segment(id) : id;
-            expected.replace(expected.find("x-1"), 3, encoded);
-            EXPECT_EQ(seen[0].method, plain[0].method) << label;
-            EXPECT_EQ(seen[0].target, expected) << label;
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                std::string expected = plain[i].target;
+                expected.replace(expected.find("x-1"), 3, encoded);
+                EXPECT_EQ(seen[i].method, plain[i].method) << label;
+                EXPECT_EQ(seen[i].target, expected) << label;
+            }
         }
     }
 }

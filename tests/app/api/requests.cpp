@@ -1,5 +1,7 @@
 #include "app/api/requests.h"
 
+#include "support/images.h"
+
 namespace razad_test {
 
 using api::Request;
@@ -49,11 +51,17 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     using R = Request;
     using A = Response;
     const std::string p = "p-1", f = "main";
+    const std::string png = png_file(gradient(4, 3));
+    // A checked-out copy of p-1 without changes, with its base.
+    veriroz_razad::offline::OfflineProject copy;
+    copy.project.id = p;
+    copy.project.name = "Haus";
+    copy.set_base(0);
     std::vector<Job> jobs;
     jobs.push_back(job<A::LoggedIn>(R::Login{s.base, "anna", kPassword, std::nullopt}, "Login"));
     jobs.push_back(job<A::Done>(R::Logout{other}, "Logout"));
     jobs.push_back(job<A::LoggedIn>(R::Resume{s}, "Resume"));
-    jobs.push_back(job<A::Projects>(R::ListProjects{s}, "ListProjects", true));
+    jobs.push_back(job<A::Projects>(R::ListProjects{s}, "ListProjects"));
     jobs.push_back(job<A::SlopeDefault>(R::LoadSlopeDefault{s}, "LoadSlopeDefault"));
     jobs.push_back(job<A::Reported>(R::ReportSlope{s, p, {}}, "ReportSlope"));
     jobs.push_back(job<A::WallLearning>(R::LoadWallLearning{s}, "LoadWallLearning"));
@@ -78,29 +86,29 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::WallTypes>(R::LoadWallTypes{s}, "LoadWallTypes"));
     jobs.push_back(job<A::WallTypes>(R::SaveWallTypes{s, {}}, "SaveWallTypes"));
     jobs.push_back(job<A::ShareCreated>(R::CreateShare{s, p, 168, std::nullopt}, "CreateShare"));
-    jobs.push_back(job<A::FloorPlanSaved>(R::SaveFloorPlan{s, p, std::nullopt, {}, {}, {}, {}, 42}, "SaveFloorPlan", true));
-    jobs.push_back(job<A::PlanUploaded>(R::UploadPlan{s, p, f, std::nullopt, "png"}, "UploadPlan", true));
+    jobs.push_back(job<A::FloorPlanSaved>(R::SaveFloorPlan{s, p, std::nullopt, {}, {}, {}, {}, 42}, "SaveFloorPlan"));
+    jobs.push_back(job<A::PlanUploaded>(R::UploadPlan{s, p, f, std::nullopt, png}, "UploadPlan"));
     jobs.push_back(job<A::PlanVersions>(R::LoadPlanVersions{s, p, f}, "LoadPlanVersions"));
-    jobs.push_back(job<A::PlanVersion>(R::LoadPlanVersion{s, p, f, 3}, "LoadPlanVersion", true));
+    jobs.push_back(job<A::PlanVersion>(R::LoadPlanVersion{s, p, f, 3}, "LoadPlanVersion"));
     jobs.push_back(job<A::PlanVersions>(R::CreatePlanVersion{s, p, f}, "CreatePlanVersion"));
     jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
     jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
     jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
     jobs.back().local = true;
-    jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
-    jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
+    jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan"));
+    jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, png}, "DecodePlan"));
     jobs.back().local = true;
     jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
     jobs.back().local = true;
     jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
     jobs.back().local = true;
-    jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
-    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
-    jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
-    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, {}}, "CheckIn", true));
-    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, {}}, "PushChanges", true));
-    jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap", true));
-    jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap", true));
+    jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut"));
+    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, copy}, "FetchDelta"));
+    jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy"));
+    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, copy, {}}, "CheckIn"));
+    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, copy, {}}, "PushChanges"));
+    jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap"));
+    jobs.push_back(job<A::MapImage>(R::DecodeMap{p, png}, "DecodeMap"));
     jobs.back().local = true;
     jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
     jobs.push_back(job<A::InspectorsSaved>(R::SaveInspectors{s, p, {"u-1"}}, "SaveInspectors"));
