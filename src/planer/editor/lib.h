@@ -662,7 +662,6 @@ public:
     std::optional<::razad_planer::analysis::Analysis> analysis;
     // The analysis as the canvas reads it, rebuilt by `coverage()` each frame.
     mutable CoverageView coverage_view_;
-    std::optional<std::size_t> selected_hint;
     // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
     std::function<void()> wake;
 
