@@ -2,11 +2,6 @@
 // server, and saves one PNG per tab, for looking at it under Xvfb:
 // admin_preview <light|dark> <folder> writes users.png, retention.png, audit.png, server.png,
 // learning.png and restore.png into the folder.
-#include <GLFW/glfw3.h>
-#include <imgui.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,9 +11,8 @@
 #include <thread>
 
 #include "app/shell/app.h"
-#include "basis/image.h"
-#include "basis/texture.h"
 #include "basis/theme.h"
+#include "preview.h"
 #include "support/api_server.h"
 
 namespace app = veriroz_razad::app;
@@ -143,19 +137,9 @@ int main(int argc, char** argv) {
     razad_test::ApiServer server;
     const std::string chef = fill(server);
 
-    if (!glfwInit()) return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1400, 940, "Verwaltung", nullptr, nullptr);
-    if (!window) return 1;
-    glfwMakeContextCurrent(window);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    auto uploader = std::make_shared<razad_basis::texture::GlUploader>();
-    razad_basis::texture::install(uploader);
-    PreviewWindow frame_window(window);
+    razad_preview::PreviewGl gl(1400, 940, "Verwaltung");
+    if (!gl.ok()) return 1;
+    PreviewWindow frame_window(gl.window());
     {
         app::Services services;
         services.repaint = std::make_shared<veriroz_razad::Repaint>();
@@ -166,31 +150,10 @@ int main(int argc, char** argv) {
         auto frames = [&](int n, const char* shot) {
             for (int f = 0; f < n; ++f) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
-                glfwPollEvents();
-                razad_basis::theme::prepare_frame();
-                ImGui_ImplOpenGL3_NewFrame();
-                ImGui_ImplGlfw_NewFrame();
-                ImGui::NewFrame();
+                gl.begin_frame();
                 razad.update(frame_window);
-                ImGui::Render();
-                int fw = 0, fh = 0;
-                glfwGetFramebufferSize(window, &fw, &fh);
-                glViewport(0, 0, fw, fh);
-                const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-                glClearColor(bg.x, bg.y, bg.z, 1);
-                glClear(GL_COLOR_BUFFER_BIT);
-                ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-                if (shot && f == n - 1) {
-                    razad_basis::image::RgbaImage png{static_cast<std::uint32_t>(fw), static_cast<std::uint32_t>(fh), {}};
-                    png.pixels.resize(static_cast<std::size_t>(fw) * fh * 4);
-                    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, png.pixels.data());
-                    for (int y = 0; y < fh / 2; ++y)
-                        std::swap_ranges(png.pixels.begin() + y * fw * 4, png.pixels.begin() + (y + 1) * fw * 4,
-                                         png.pixels.begin() + (fh - 1 - y) * fw * 4);
-                    if (auto bytes = razad_basis::image::encode_png(png))
-                        std::ofstream(out / shot, std::ios::binary) << bytes.value();
-                }
-                glfwSwapBuffers(window);
+                const std::filesystem::path file = shot ? out / shot : std::filesystem::path();
+                gl.end_frame(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], shot && f == n - 1 ? &file : nullptr);
             }
         };
 
@@ -238,10 +201,5 @@ int main(int argc, char** argv) {
         frames(8, "restore.png");
         razad.on_exit();
     }
-    uploader->shutdown();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwTerminate();
     return 0;
 }

@@ -1,24 +1,18 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
 // Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
-// scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone).
-#include <GLFW/glfw3.h>
-#include <imgui.h>
+// scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
+// canvasheat (the same with the heat image, iso lines and a repeater proposal).
 #include <imgui_internal.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 
-#include "basis/image.h"
-#include "basis/texture.h"
-#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "preview.h"
 
 namespace model = razad_shared::model;
 namespace image = razad_basis::image;
@@ -94,21 +88,11 @@ void add_canvas_fixture(model::Project& p) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string scene = argv[1];
-    if (!glfwInit()) return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1400, 860, "Grundriss", nullptr, nullptr);
-    if (!window) return 1;
-    glfwMakeContextCurrent(window);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
+    razad_preview::PreviewGl gl(1400, 860, "Grundriss");
+    if (!gl.ok()) return 1;
     const bool canvas_scene = scene.rfind("canvas", 0) == 0;
     razad_basis::theme::install(scene == "dark" || scene == "canvasdark" ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
-    auto uploader = std::make_shared<razad_basis::texture::GlUploader>();
-    razad_basis::texture::install(uploader);
     {
         razad_planer::FloorPlanEditor ed;
         model::Project p;
@@ -161,11 +145,7 @@ int main(int argc, char** argv) {
             if (scene == "canvasheat" && frame > 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
-            glfwPollEvents();
-            razad_basis::theme::prepare_frame();
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            ImGui::NewFrame();
+            gl.begin_frame();
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             ImGui::SetNextWindowPos(vp->WorkPos);
             ImGui::SetNextWindowSize(vp->WorkSize);
@@ -177,34 +157,15 @@ int main(int argc, char** argv) {
             ed.ui(true);
             ImGui::End();
             ed.keys_window();
-            ImGui::Render();
-            int fw = 0, fh = 0;
-            glfwGetFramebufferSize(window, &fw, &fh);
-            glViewport(0, 0, fw, fh);
-            glClearColor(0.5f, 0.5f, 0.5f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame == frames - 1 && std::getenv("PREVIEW_DEBUG")) {
+            const bool last = frame == frames - 1;
+            if (last && std::getenv("PREVIEW_DEBUG")) {
                 for (ImGuiWindow* win : ImGui::GetCurrentContext()->Windows)
                     std::fprintf(stderr, "%s pos %.0f,%.0f size %.0f,%.0f active %d\n", win->Name, win->Pos.x, win->Pos.y,
                                  win->Size.x, win->Size.y, win->Active);
             }
-            if (frame == frames - 1) {
-                image::RgbaImage shot{static_cast<std::uint32_t>(fw), static_cast<std::uint32_t>(fh), {}};
-                shot.pixels.resize(static_cast<std::size_t>(fw) * fh * 4);
-                glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, shot.pixels.data());
-                for (int y = 0; y < fh / 2; ++y)
-                    std::swap_ranges(shot.pixels.begin() + y * fw * 4, shot.pixels.begin() + (y + 1) * fw * 4,
-                                     shot.pixels.begin() + (fh - 1 - y) * fw * 4);
-                if (auto png = image::encode_png(shot)) std::ofstream(argv[2], std::ios::binary) << png.value();
-            }
-            glfwSwapBuffers(window);
+            const std::filesystem::path shot = argv[2];
+            gl.end_frame({0.5f, 0.5f, 0.5f, 1}, last ? &shot : nullptr);
         }
     }
-    uploader->shutdown();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwTerminate();
     return 0;
 }

@@ -33,17 +33,23 @@ std::size_t grid_rows(double aspect) {
     return std::clamp<std::size_t>(saturate_u32(r), 10, 400);
 }
 
-void Analysis::poll_refine() {
+bool Analysis::poll_refine() {
+    bool changed = false;
     while (refine_rx) {
         std::optional<Refinement> m = refine_rx.try_recv();
         if (!m) {
-            if (refine_rx.disconnected()) refine_rx.reset();
-            return;
+            if (refine_rx.disconnected()) {
+                refine_rx.reset();
+                changed = true;
+            }
+            return changed;
         }
         grid = GridView{std::move(m->grid), m->cols, m->rows};
         texture = razad_basis::texture::upload(m->picture);
         iso_lines = std::move(m->iso_lines);
+        changed = true;
     }
+    return changed;
 }
 
 Refinement heat_image(heatmap::Grid grid, std::size_t rows, std::span<const model::IgnoreZone> zones,
@@ -286,7 +292,7 @@ void FloorPlanEditor::update_analysis() {
     key.level = shown_level;
     // 3. Decide.
     if (analysis && analysis->key == key) {
-        analysis->poll_refine();
+        if (analysis->poll_refine()) refresh_coverage();
         return;
     }
     if (analysis && (drag.kind != Drag::Kind::None || wall_start)) return;
@@ -473,6 +479,7 @@ void FloorPlanEditor::update_analysis() {
     next.learned = std::move(learned);
     next.origin_samples = with_origin;
     analysis = std::move(next);
+    refresh_coverage();
 }
 
 std::optional<model::SlopeReport> FloorPlanEditor::take_slope_report() {
@@ -489,8 +496,10 @@ std::optional<model::SlopeReport> FloorPlanEditor::take_slope_report() {
     return model::SlopeReport{current_floor, c, samples};
 }
 
-const CoverageView* FloorPlanEditor::coverage() const {
-    if (!analysis) return nullptr;
+const CoverageView* FloorPlanEditor::coverage() const { return analysis ? &coverage_view_ : nullptr; }
+
+void FloorPlanEditor::refresh_coverage() {
+    if (!analysis) return;
     const analysis::Analysis& a = *analysis;
     CoverageView& v = coverage_view_;
     v.heat = a.texture ? a.texture.id() : ImTextureID{};
@@ -516,7 +525,6 @@ const CoverageView* FloorPlanEditor::coverage() const {
     v.hints.clear();
     for (const heatmap::RepeaterHint& h : a.hints) v.hints.push_back({h.x, h.y});
     v.served.assign(a.hint_targets.begin(), a.hint_targets.end());
-    return &v;
 }
 
 }  // namespace razad_planer

@@ -85,7 +85,8 @@ struct Analysis {
     std::size_t origin_samples = 0;
 
     // Takes over every pass the thread has sent so far; drops the receiver once the thread has ended.
-    void poll_refine();
+    // Whether anything changed.
+    bool poll_refine();
     bool refining() const { return static_cast<bool>(refine_rx); }
 };
 

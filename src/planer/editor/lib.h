@@ -660,8 +660,9 @@ public:
     // The last slope report: floor, 100 × dB per metre rounded, sample count.
     std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
     std::optional<::razad_planer::analysis::Analysis> analysis;
-    // The analysis as the canvas reads it, rebuilt by `coverage()` each frame.
-    mutable CoverageView coverage_view_;
+    // The analysis as the canvas reads it, rebuilt when the analysis or its picture changes.
+    CoverageView coverage_view_;
+    void refresh_coverage();
     // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
     std::function<void()> wake;
 
