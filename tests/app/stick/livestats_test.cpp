@@ -26,7 +26,7 @@ TEST(LiveStats, InputOfATelegram) {
     EXPECT_EQ(r.level, 2);
     t.subtel_count = 3;
     EXPECT_EQ(rx_of(t, 0).subtels, 3u);
-    t.subtelegrams.resize(2);
+    t.subtelegrams.assign(2, razad_shared::esp3::SubTelegram{});
     EXPECT_EQ(rx_of(t, 0).subtels, 2u);
 }
 
