@@ -18,48 +18,10 @@ std::string hash_of(std::string& text, const T& value) {
     return hash::fnv1a_hex(text);
 }
 
-// Replaces the first element with the value's id, or appends the value.
-template <class T>
-void put(std::vector<T>& list, T&& value) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.id == value.id; });
-    if (it != list.end())
-        *it = std::move(value);
-    else
-        list.push_back(std::move(value));
-}
-
-template <class T>
-void remove_all(std::vector<T>& list, std::string_view id) {
-    std::erase_if(list, [&](const T& e) { return e.id == id; });
-}
-
 }  // namespace
 
 void Lists::set(ElemKind kind, std::string_view id, ElemValue value) {
-    std::visit(
-        [&](auto&& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, model::Wall>) {
-                put(walls, std::move(v));
-            } else if constexpr (std::is_same_v<V, model::MeasurementPoint>) {
-                put(points, std::move(v));
-            } else if constexpr (std::is_same_v<V, model::IgnoreZone>) {
-                put(zones, std::move(v));
-            } else if constexpr (std::is_same_v<V, std::vector<model::Floor>>) {
-                floors = std::move(v);
-            } else if constexpr (std::is_same_v<V, std::vector<model::FoundDevice>>) {
-                devices = std::move(v);
-            } else {
-                switch (kind) {
-                    case ElemKind::Wall: remove_all(walls, id); break;
-                    case ElemKind::Point: remove_all(points, id); break;
-                    case ElemKind::Zone: remove_all(zones, id); break;
-                    case ElemKind::Floors:
-                    case ElemKind::Devices: break;
-                }
-            }
-        },
-        std::move(value));
+    set_value(kind, id, std::move(value), walls, points, zones, floors, devices);
 }
 
 ElemHashes elem_hashes(const std::vector<model::Wall>& walls, const std::vector<model::MeasurementPoint>& points,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -52,6 +53,57 @@ struct Gone {
 using ElemValue = std::variant<model::Wall, model::MeasurementPoint, model::IgnoreZone, std::vector<model::Floor>,
                                std::vector<model::FoundDevice>, Gone>;
 
+// How `set_value` writes into a list; a list type of another library (the editor's shared lists)
+// brings its own pair beside it, found by argument-dependent lookup.
+template <class T>
+void replace_at(std::vector<T>& list, std::size_t i, T value) {
+    list[i] = std::move(value);
+}
+template <class T, class Pred>
+void remove_where(std::vector<T>& list, Pred pred) {
+    std::erase_if(list, pred);
+}
+
+// Applies one element value to five lists: a wall, point or zone replaces the first element with
+// its id or is appended; a floor or device list replaces the whole list; `Gone` removes every wall,
+// point or zone of `kind` named `id` (nothing for floors and devices). `kind` and `id` matter only
+// for `Gone`. The wall, point and zone lists may be any lists that read by index and append with
+// `push_back`.
+template <class Walls, class Points, class Zones>
+void set_value(ElemKind kind, std::string_view id, ElemValue value, Walls& walls, Points& points, Zones& zones,
+               std::vector<model::Floor>& floors, std::vector<model::FoundDevice>& devices) {
+    auto put = [](auto& list, auto&& v) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == v.id) return replace_at(list, i, std::move(v));
+        list.push_back(std::move(v));
+    };
+    auto remove_all = [id](auto& list) { remove_where(list, [id](const auto& e) { return e.id == id; }); };
+    std::visit(
+        [&](auto&& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, model::Wall>) {
+                put(walls, std::move(v));
+            } else if constexpr (std::is_same_v<V, model::MeasurementPoint>) {
+                put(points, std::move(v));
+            } else if constexpr (std::is_same_v<V, model::IgnoreZone>) {
+                put(zones, std::move(v));
+            } else if constexpr (std::is_same_v<V, std::vector<model::Floor>>) {
+                floors = std::move(v);
+            } else if constexpr (std::is_same_v<V, std::vector<model::FoundDevice>>) {
+                devices = std::move(v);
+            } else {
+                switch (kind) {
+                    case ElemKind::Wall: remove_all(walls); break;
+                    case ElemKind::Point: remove_all(points); break;
+                    case ElemKind::Zone: remove_all(zones); break;
+                    case ElemKind::Floors:
+                    case ElemKind::Devices: break;
+                }
+            }
+        },
+        std::move(value));
+}
+
 // The plan content of a project as one value.
 struct Lists {
     std::vector<model::Wall> walls;
@@ -60,10 +112,7 @@ struct Lists {
     std::vector<model::Floor> floors;
     std::vector<model::FoundDevice> devices;
 
-    // Applies one element value: a wall, point or zone replaces the first element with its id or is
-    // appended; a floor or device list replaces the whole list; `Gone` removes every wall, point or
-    // zone of `kind` named `id` (nothing for floors and devices). `kind` and `id` matter only for
-    // `Gone`.
+    // Applies one element value (the rule of `set_value`).
     void set(ElemKind kind, std::string_view id, ElemValue value);
 
     bool operator==(const Lists&) const = default;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,13 +48,20 @@ struct CoverageView {
 struct MarkView {
     enum class Change : std::uint8_t { New, Changed, Deleted, Conflict };
     Change change = Change::New;
-    // The element the mark names and, when the mark carries one, its stored form.
+    // The element the mark names and, when the mark carries one, its stored form (held by the
+    // mark, which outlives the frame's painting).
     enum class Element : std::uint8_t { Wall, Point, Zone };
     Element element = Element::Wall;
-    std::string id;
-    std::variant<std::monostate, razad_shared::model::Wall, razad_shared::model::MeasurementPoint,
-                 razad_shared::model::IgnoreZone>
+    std::string_view id;
+    std::variant<std::monostate, const razad_shared::model::Wall*, const razad_shared::model::MeasurementPoint*,
+                 const razad_shared::model::IgnoreZone*>
         stored;
+    // The stored form when it is a T, else null.
+    template <class T>
+    const T* stored_as() const {
+        const auto* p = std::get_if<const T*>(&stored);
+        return p ? *p : nullptr;
+    }
 };
 
 // The pointer of another participant of a live session.

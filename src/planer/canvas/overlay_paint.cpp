@@ -312,10 +312,9 @@ void paint_marks(const FloorPlanEditor& ed, Frame& f) {
     const std::vector<MarkView> marks = ed.mark_views();
     if (marks.empty()) return;
     const ImVec2 cmin = f.canvas.Min;
-    static constexpr std::array<Rgba, 4> kColours{{{16, 185, 129, 255}, {245, 158, 11, 255}, {225, 29, 72, 255}, {147, 51, 234, 255}}};
     const float rho = 11 * f.k + 7;
     for (const MarkView& m : marks) {
-        const Rgba full = kColours[static_cast<std::size_t>(m.change) % 4];
+        const Rgba full = marks::colour(static_cast<std::uint8_t>(m.change));
         const bool deleted = m.change == MarkView::Change::Deleted;
         const ImU32 mc = col(full), stored = col(deleted ? full : theme::opacity(full, 55)), wide = col(theme::opacity(full, 45));
         switch (m.element) {
@@ -325,13 +324,13 @@ void paint_marks(const FloorPlanEditor& ed, Frame& f) {
                     f.dl->AddLine(ed.to_screen(cmin, w.x1, w.y1), ed.to_screen(cmin, w.x2, w.y2), wide, 7);
                     break;
                 }
-            if (const auto* w = std::get_if<model::Wall>(&m.stored); w && ed.on_current(w->floor_id))
+            if (const model::Wall* w = m.stored_as<model::Wall>(); w && ed.on_current(w->floor_id))
                 dashed(f.dl, {ed.to_screen(cmin, w->x1, w->y1), ed.to_screen(cmin, w->x2, w->y2)}, stored, 2.5f, 6, 4);
             break;
         case MarkView::Element::Point:
             if (auto i = ed.point_by_id(m.id); i && ed.on_current(ed.points[*i].floor_id))
                 f.dl->AddCircle(ed.to_screen(cmin, ed.points[*i].x, ed.points[*i].y), rho, mc, 0, 3.0f);
-            if (const auto* p = std::get_if<model::MeasurementPoint>(&m.stored); p && ed.on_current(p->floor_id)) {
+            if (const model::MeasurementPoint* p = m.stored_as<model::MeasurementPoint>(); p && ed.on_current(p->floor_id)) {
                 const ImVec2 c = ed.to_screen(cmin, p->x, p->y);
                 dashed(f.dl, ring(c, rho - 3, 24), stored, 2.0f, 5, 4);
                 if (deleted) {
@@ -348,7 +347,7 @@ void paint_marks(const FloorPlanEditor& ed, Frame& f) {
                     f.dl->AddRect(r.Min, r.Max, mc, 0, 0, 3.0f);
                     break;
                 }
-            if (const auto* z = std::get_if<model::IgnoreZone>(&m.stored); z && ed.on_current(z->floor_id))
+            if (const model::IgnoreZone* z = m.stored_as<model::IgnoreZone>(); z && ed.on_current(z->floor_id))
                 dashed_rect(f.dl, plan_rect(ed, cmin, z->x1, z->y1, z->x2, z->y2), stored, 2.0f, 6, 4);
             break;
         }

@@ -86,8 +86,21 @@ public:
         return true;
     }
 
+    // Puts `item` in place of element i; copies that share the old element keep it.
+    void replace(std::size_t i, T item) { items_[i] = std::make_shared<T>(std::move(item)); }
+
 private:
     std::vector<std::shared_ptr<T>> items_;
 };
+
+// How element values of a merge are written into a shared list (see razad_shared::delta::set_value).
+template <class T>
+void replace_at(CowList<T>& list, std::size_t i, T value) {
+    list.replace(i, std::move(value));
+}
+template <class T, class Pred>
+void remove_where(CowList<T>& list, Pred pred) {
+    list.erase_if(pred);
+}
 
 }  // namespace razad_planer

@@ -243,8 +243,12 @@ void FloorPlanEditor::install(Snapshot s) {
         }
     if (s.floors != floors) floors_dirty = true;
     floors = std::move(s.floors);
-    if (floors.empty()) floors.push_back(default_floor());
     zone_sel.reset();
+    keep_shown_floor();
+}
+
+void FloorPlanEditor::keep_shown_floor() {
+    if (floors.empty()) floors.push_back(default_floor());
     if (!floor(current_floor)) show_floor(floors.front().id);
 }
 

@@ -38,6 +38,7 @@
 #include "planer/editor/import.h"
 #include "planer/editor/versions.h"
 #include "planer/measure/measure.h"
+#include "planer/sync/marks.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/model.h"
@@ -333,6 +334,16 @@ public:
     void invalidate_versions();
     std::string floor_version(const model::Floor& floor) const;
 
+    // --- Change marks of a merge (planer/sync/marks.cpp) ---
+    // Replaces the marks; a list that is not empty names its size in the status line.
+    void set_marks(std::vector<razad_shared::delta::Mark> list);
+    // The bar above the plan: counts, authors and one row per conflict; carries out the click.
+    void marks_bar();
+    // What a click in the bar asks: keep the own value, take the other side's, hide all marks.
+    void apply_mark_choice(const marks::Choice& choice);
+    // Takes the other side's value of the mark at `index` as one undo step (nothing without one).
+    void take_other(std::size_t index);
+
     // --- Re-alignment ---
     void start_align();
     // A primary click while an alignment runs: snaps the old position, collects the pairs.
@@ -478,7 +489,7 @@ public:
     // --- Services of later subsystems the canvas calls (hooks.cpp until they land) ---
     // Coverage analysis: its result as the canvas shows it (none while there is no picture).
     const CoverageView* coverage() const;
-    // Project sync: the change marks to show.
+    // Project sync: the change marks as the canvas paints them.
     std::vector<MarkView> mark_views() const;
     // Live collaboration: whether a session is open, whether remote operations wait, applying
     // them, the own pointer to send and the pointers of the others.
@@ -540,6 +551,8 @@ public:
     std::vector<model::IgnoreZone> zones;
     std::vector<model::FoundDevice> devices;
     std::int32_t threshold_dbm = -85;
+    // The change marks of the last merge of others' changes, shown until dismissed.
+    std::vector<razad_shared::delta::Mark> marks;
 
     // --- Change tracking and history ---
     bool dirty = false;
@@ -687,6 +700,8 @@ private:
     void release_floor_caches(const std::string& floor_id);
     // `switch_floor` without the early return for the shown floor.
     void show_floor(std::string id);
+    // After the floor list was replaced: at least one floor, and the shown floor one of them.
+    void keep_shown_floor();
 public:
     // Asks for the shown floor's plan again when it stays "loading" while the application has
     // nothing in flight (at most every 5 s).

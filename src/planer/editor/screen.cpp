@@ -196,6 +196,10 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
                                                ImGui::GetItemRectMax().x - start);
         }
         if (message) widgets::text(*message, IM_COL32(190, 190, 190, 255));
+        if (!marks.empty()) {
+            ImGui::Separator();
+            marks_bar();
+        }
     }
     top_inset = ImGui::GetWindowHeight();
     ImGui::End();
