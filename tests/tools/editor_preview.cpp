@@ -1,7 +1,8 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
 // Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
 // scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
-// canvasheat (the same with the heat image, iso lines and a repeater proposal).
+// canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
+// canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan).
 #include <imgui_internal.h>
 
 #include <chrono>
@@ -83,6 +84,24 @@ void add_canvas_fixture(model::Project& p) {
     p.zones.push_back(z);
 }
 
+// The marks a merge of Ben's and Zora's changes leaves on the canvas fixture: a conflict on a room
+// wall and on the ignore zone (deleted there), a new door, a changed point, a deleted point and a
+// changed floor list.
+std::vector<razad_shared::delta::Mark> fixture_marks(const model::Project& p) {
+    using razad_shared::delta::ElemKind;
+    using razad_shared::delta::Mark;
+    model::Wall theirs = p.walls[2];
+    theirs.x1 += 0.05, theirs.x2 += 0.05;
+    const model::MeasurementPoint gone = make_point("m9", "M9", model::PointKind::Measurement, 0.52, 0.30);
+    return {Mark{ElemKind::Wall, theirs.id, Mark::Conflict, "Ben Keller", theirs},
+            Mark{ElemKind::Wall, "door", Mark::New, "Ben Keller", std::nullopt},
+            Mark{ElemKind::Point, "m2", Mark::Changed, "Zora Abt", std::nullopt},
+            Mark{ElemKind::Point, "m9", Mark::Deleted, "Zora Abt", gone},
+            Mark{ElemKind::Zone, "z1", Mark::Conflict, "", razad_shared::delta::Gone{}},
+            Mark{ElemKind::Point, "m4", Mark::Conflict, "Zora Abt", p.points[5]},
+            Mark{ElemKind::Floors, "", Mark::Changed, "Ben Keller", std::nullopt}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +110,7 @@ int main(int argc, char** argv) {
     razad_preview::PreviewGl gl(1400, 860, "Grundriss");
     if (!gl.ok()) return 1;
     const bool canvas_scene = scene.rfind("canvas", 0) == 0;
-    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" ? razad_basis::theme::ThemeMode::Dark
+    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" || scene == "canvasmarksdark" ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
     {
         razad_planer::FloorPlanEditor ed;
@@ -124,6 +143,11 @@ int main(int argc, char** argv) {
             }
         }
         ed.set_message("Musterplan übernommen, wird gespeichert …");
+        if (scene.rfind("canvasmarks", 0) == 0) {
+            model::Project shifted = p;
+            shifted.points[5].x += 0.04;  // the other side's version of M4
+            ed.set_marks(fixture_marks(shifted));
+        }
         ed.set_versions("eg", std::vector<model::PlanVersion>{
                                   model::PlanVersion{3, "eg", "2025-03-07T13:05:59Z", "Anna", "Musterplan", "", 4, 9, 0},
                                   model::PlanVersion{2, "eg", "2025-02-01T08:00:00Z", "Anna", {}, "vor Umbau", 2, 3, 0}});
