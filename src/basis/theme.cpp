@@ -183,6 +183,10 @@ const ImWchar kTextRanges[] = {
 // What painters draw at their own sizes: numbers, units, names.
 const ImWchar kPainterRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
 
+// U+FF0B "＋", which the upload check shows and none of the fonts has: a glyph of each text font,
+// painted into the atlas.
+constexpr ImWchar kFullwidthPlus = 0xFF0B;
+
 // A logo image in the font atlas.
 struct LogoImage {
     int px = 0;
@@ -197,6 +201,7 @@ struct State {
     float built_zoom = 0.0f;  // the zoom the atlas was built for; 0: not built by us
     std::array<ImFont*, kSlotCount> fonts{};
     std::vector<LogoImage> logos;
+    std::vector<int> plus_glyphs;  // atlas rectangles of the painted "＋"
     ImFontAtlas* atlas = nullptr;
     razad_platform::Clock::time_point next_system_check{};
 };
@@ -227,6 +232,15 @@ void build_fonts(State& st) {
         if (slot.fallback) add(razad_embed::font_dejavu(), slot.size, kTextRanges, true);
     }
     io.FontDefault = st.fonts[0];
+    st.plus_glyphs.clear();
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (!kSlots[i].fallback) continue;
+        const float px = kSlots[i].size * st.zoom;
+        const int side = std::max(3, static_cast<int>(std::lround(px * 0.6f)));
+        st.plus_glyphs.push_back(atlas->AddCustomRectFontGlyph(
+            st.fonts[i], kFullwidthPlus, side, side, std::round(px * 0.9f),
+            {std::round((px * 0.9f - static_cast<float>(side)) / 2), std::round((px - static_cast<float>(side)) / 2)}));
+    }
 
     // The logo at the pixel sizes of the header bar and the login card.
     st.logos.clear();
@@ -245,6 +259,19 @@ void build_fonts(State& st) {
             std::memcpy(pixels + (static_cast<std::size_t>(rect->Y + y) * width + rect->X) * 4,
                         image.data() + static_cast<std::size_t>(y) * logo.px * 4, static_cast<std::size_t>(logo.px) * 4);
         atlas->CalcCustomRectUV(rect, &logo.uv0, &logo.uv1);
+    }
+    for (int index : st.plus_glyphs) {  // a white cross of two bars, its stroke about a tenth of its side
+        const ImFontAtlasCustomRect* rect = atlas->GetCustomRectByIndex(index);
+        const int side = rect->Width;
+        int stroke = std::max(1, static_cast<int>(std::lround(side / 7.0)));
+        if ((side - stroke) % 2) ++stroke;  // centred to the pixel
+        const int from = (side - stroke) / 2;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                unsigned char* p = pixels + (static_cast<std::size_t>(rect->Y + y) * width + rect->X + x) * 4;
+                p[0] = p[1] = p[2] = 255;
+                p[3] = (x >= from && x < from + stroke) || (y >= from && y < from + stroke) ? 255 : 0;
+            }
     }
     st.atlas = atlas;
     st.built_zoom = st.zoom;

@@ -20,18 +20,12 @@ namespace ui = app::ui;
 
 namespace {
 
-// Items side by side that continue on the next line when the window is too narrow.
+// Items side by side that continue on the next line when the space left in the row (a table cell
+// included) is too narrow.
 class Flow {
 public:
     // Before an item `width` pixels wide.
-    void item(float width) {
-        if (!first_) {
-            ImGui::SameLine();
-            float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-            if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
-        }
-        first_ = false;
-    }
+    void item(float width) { row_.next(width); }
     void text(const std::string& t, std::optional<ImU32> colour = std::nullopt) {
         item(ImGui::CalcTextSize(t.c_str()).x);
         if (colour)
@@ -47,12 +41,12 @@ public:
         item(ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2);
         return ImGui::SmallButton(label);
     }
-    float check_width(const char* label) const {
+    static float check_width(const char* label) {
         return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(label, nullptr, true).x;
     }
 
 private:
-    bool first_ = true;
+    widgets::FlowRow row_;
 };
 
 ImU32 green() { return ui::done_colour(); }
@@ -203,7 +197,13 @@ std::optional<IntegrationAction> Integration::ui() {
         if (ImGui::BeginChild("rows", {0, 0})) {
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, theme::pt(ImVec2{5, 2}));
             if (ImGui::BeginTable("grid", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
-                for (const char* head : {"Stand", "Element", "Hinweis / Korrektur", "Übernehmen"}) ImGui::TableSetupColumn(head);
+                // The symbol and the choices keep their width; element and note share the rest.
+                const float choices = Flow::check_width("lokal") + Flow::check_width("Server") +
+                                     Flow::check_width("verwerfen") + 3 * ImGui::GetStyle().ItemSpacing.x;
+                ImGui::TableSetupColumn("Stand", ImGuiTableColumnFlags_WidthFixed);
+                ImGui::TableSetupColumn("Element", ImGuiTableColumnFlags_WidthStretch, 2);
+                ImGui::TableSetupColumn("Hinweis / Korrektur", ImGuiTableColumnFlags_WidthStretch, 3);
+                ImGui::TableSetupColumn("Übernehmen", ImGuiTableColumnFlags_WidthFixed, choices);
                 ImGui::TableHeadersRow();
                 // The rows as they are now: a repair in this frame already shows in the grid, while
                 // the counts and buttons above follow in the next frame.

@@ -113,6 +113,7 @@ void FloorPlanEditor::set_marks(std::vector<razad_shared::delta::Mark> list) {
 
 std::vector<MarkView> FloorPlanEditor::mark_views() const { return marks::views(marks); }
 
+// Drawn in the top bar's dark palette: its plain buttons, not the theme's own.
 void FloorPlanEditor::marks_bar() {
     namespace widgets = razad_basis::widgets;
     namespace theme = razad_basis::theme;
@@ -132,7 +133,7 @@ void FloorPlanEditor::marks_bar() {
             }
         }
         row.next(widgets::button_width("Ausblenden"));
-        if (widgets::small_button("Ausblenden##marks")) choice = marks::Choice{marks::Choice::Kind::HideAll, 0};
+        if (ImGui::SmallButton("Ausblenden##marks")) choice = marks::Choice{marks::Choice::Kind::HideAll, 0};
         widgets::hover_text("Markierungen entfernen (die Änderungen bleiben)");
     }
 
@@ -152,9 +153,9 @@ void FloorPlanEditor::marks_bar() {
         ImGui::AlignTextToFramePadding();
         widgets::text(text, conflict);
         row.next(widgets::button_width("Meine behalten"));
-        if (widgets::small_button("Meine behalten")) choice = marks::Choice{marks::Choice::Kind::Keep, i};
+        if (ImGui::SmallButton("Meine behalten")) choice = marks::Choice{marks::Choice::Kind::Keep, i};
         row.next(widgets::button_width(take));
-        if (widgets::small_button(take)) choice = marks::Choice{marks::Choice::Kind::Take, i};
+        if (ImGui::SmallButton(take)) choice = marks::Choice{marks::Choice::Kind::Take, i};
         ImGui::PopID();
     }
 

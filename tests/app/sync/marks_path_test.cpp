@@ -146,6 +146,7 @@ TEST_F(MarksPath, CheckOutEditOfflineCheckInAndTheMergesMarksInTheEditor) {
 
     // The Grundriss tab shows the bar and the marks in their colours.
     app->tab = veriroz_razad::app::Tab::Grundriss;
+    frame();  // the bars over the plan find their size
     ImGui::GetIO().DisplaySize = {1280, 820};
     const ImDrawData* drawn = gui->frame([&] { app->update(window); });
     EXPECT_TRUE(drawn_in(drawn, razad_basis::theme::straight(marks::colour(Mark::Conflict))));

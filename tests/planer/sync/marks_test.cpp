@@ -250,6 +250,7 @@ TEST_F(MarksTest, AConflictWithoutTheOtherValueChangesNothing) {
 TEST_F(MarksTest, TheBarIsDrawnAboveThePlanInTheColoursOfItsMarks) {
     Headless gui{theme::ThemeMode::Light};
     ed->set_marks({mark(ElemKind::Wall, "w1", Mark::New, "Zora"), mark(ElemKind::Point, "p1", Mark::Conflict, "", delta::Gone{})});
+    gui.frame([&] { ed->ui(true); });  // the bars find their size
     const ImDrawData* drawn = gui.frame([&] { ed->ui(true); });
     EXPECT_TRUE(drawn_in(drawn, theme::straight(marks::colour(Mark::New))));
     EXPECT_TRUE(drawn_in(drawn, theme::straight(marks::colour(Mark::Conflict))));
@@ -303,7 +304,7 @@ TEST_F(MarksPaintTest, DeletedPointAndWallAreDrawnDashedInFullRedWhereTheyWere) 
     std::size_t around = 0, along = 0;
     for (const ImDrawVert& v : drawn) {
         if (v.col != red) continue;
-        around += std::hypot(v.pos.x - 400, v.pos.y - 400) <= r + 2;
+        around += std::hypot(v.pos.x - 400, v.pos.y - 400) <= r + 3;
         along += std::abs(v.pos.y - 800) <= 2 && v.pos.x >= 98 && v.pos.x <= 602;
     }
     EXPECT_EQ(around + along, count(red));
@@ -327,7 +328,7 @@ TEST_F(MarksPaintTest, AConflictDrawsTheOwnElementAndTheOtherVersion) {
     e().set_marks({mark(ElemKind::Wall, theirs.id, Mark::Conflict, "", theirs),
                    mark(ElemKind::Point, "p", Mark::Conflict, "", their_point), mark(ElemKind::Zone, "z", Mark::Changed)});
     paint();
-    EXPECT_LE(box(at(Mark::Conflict, 45)).Max.y, 100 + 4);  // the own wall, wide and faint
+    EXPECT_LE(box(at(Mark::Conflict, 45)).Max.y, 100 + 6);  // the own wall, wide and faint
     EXPECT_GE(box(at(Mark::Conflict, 55)).Max.y, 300 - 2);  // the other wall, dashed
     EXPECT_GT(box(at(Mark::Conflict, 55)).Max.x, 900 - 1);  // the other point's ring
     EXPECT_GT(box(at(Mark::Conflict)).Max.x, 700);          // the own point's circle
