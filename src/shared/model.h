@@ -5,4 +5,5 @@
 #include "shared/model_measurement.h"
 #include "shared/model_plan.h"
 #include "shared/model_project.h"
+#include "shared/model_sync.h"
 #include "shared/model_version.h"

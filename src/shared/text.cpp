@@ -118,6 +118,12 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n-- == 0) return s.substr(0, i);
+    return s;
+}
+
 Utf8Step utf8_step(std::string_view s, std::size_t i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = byte(i);

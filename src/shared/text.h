@@ -9,6 +9,8 @@ namespace razad_shared::text {
 // Number of characters (Unicode scalar values) of UTF-8 text: every byte that does not continue
 // a sequence starts one.
 std::size_t char_count(std::string_view s);
+// The first `n` characters of UTF-8 text (counted as `char_count` counts them).
+std::string_view first_chars(std::string_view s, std::size_t n);
 
 // One step through UTF-8 text at s[i]: a valid sequence of `length` bytes, or an invalid one whose
 // `length` is its maximal subpart (the longest start of a well-formed sequence, at least 1 byte).

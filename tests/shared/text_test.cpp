@@ -62,3 +62,14 @@ TEST(Text, PlainIds) {
     for (const auto& [id, ok] : cases) EXPECT_EQ(text::is_plain_id(id, 80), ok) << id;
     EXPECT_FALSE(text::is_plain_id(std::string(65, 'a'), 64));
 }
+
+TEST(Text, FirstCharactersCountLikeCharCount) {
+    const std::tuple<std::string_view, std::size_t, std::string_view> cases[] = {
+        {"Küche", 2, "Kü"}, {"Küche", 5, "Küche"}, {"Küche", 9, "Küche"}, {"€€€", 2, "€€"}, {"abc", 0, ""},
+        {"a\xFF" "b", 2, "a\xFF"},  // an invalid byte counts as one character
+    };
+    for (auto [in, n, out] : cases) {
+        EXPECT_EQ(text::first_chars(in, n), out) << in << " " << n;
+        EXPECT_EQ(text::char_count(text::first_chars(in, n)), std::min(n, text::char_count(in)));
+    }
+}

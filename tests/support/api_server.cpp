@@ -16,6 +16,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
+
+#include "shared/delta.h"
+#include "shared/hash.h"
+#include "shared/json_read.h"
+#include "shared/live.h"
+#include "shared/model.h"
 
 namespace razad_test {
 
@@ -73,6 +80,21 @@ const char* reason(int status) {
 }
 
 std::string now_text() { return "2025-01-01T00:00:00Z"; }
+
+// A later stamp for the n-th change.
+std::string stamp(std::uint64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2025-01-%02uT%02u:%02u:%02uZ", static_cast<unsigned>(2 + n / 86400 % 27),
+                  static_cast<unsigned>(n / 3600 % 24), static_cast<unsigned>(n / 60 % 60), static_cast<unsigned>(n % 60));
+    return text;
+}
+
+// 409 when another user holds the project's lock.
+std::optional<Reply> locked_by_other(const nlohmann::json& project, const ApiServer::User& u) {
+    auto holder = project.find("locked_by");
+    if (holder == project.end() || !holder->is_string() || *holder == u.id) return std::nullopt;
+    return Reply::error(409, "Projekt ist von " + project.value("locked_by_name", std::string("jemand")) + " ausgecheckt");
+}
 
 }  // namespace
 
@@ -138,7 +160,11 @@ ApiServer::ApiServer() : net_(std::make_unique<Net>()) {
 }
 
 ApiServer::~ApiServer() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(tag_mutex_);
+        stopping_ = true;
+    }
+    tag_changed_.notify_all();
     ::shutdown(net_->acceptor.native_handle(), SHUT_RDWR);
     acceptor_.join();
     std::vector<std::thread> threads;
@@ -329,6 +355,7 @@ void ApiServer::builtin_routes() {
             if (!input.contains(key)) input[key] = "";
         std::string id = input["id"];
         projects_[id] = input;
+        touch_locked();
         return Reply::json(200, input);
     };
     on("POST", "/api/projects", authed([create](const User&, const Seen& r, const Args&) {
@@ -340,45 +367,59 @@ void ApiServer::builtin_routes() {
            json* p = find_project(a[0]);
            return p ? Reply::json(200, *p) : Reply::error(404, "Projekt nicht gefunden");
        }));
-    on("PUT", "/api/projects/{}", authed([find_project](const User&, const Seen& r, const Args& a) {
+    on("PUT", "/api/projects/{}", authed([this, find_project](const User&, const Seen& r, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
            json input = json::parse(r.body, nullptr, false);
            if (!input.is_object()) return Reply::error(400, "Ungültige Anfrage");
            for (auto& [key, value] : input.items()) (*p)[key] = value;
+           touch_locked();
            return Reply::json(200, *p);
        }));
     on("DELETE", "/api/projects/{}", authed([this](const User&, const Seen&, const Args& a) {
-           return projects_.erase(a[0]) ? Reply::empty() : Reply::error(404, "Projekt nicht gefunden");
+           if (!projects_.erase(a[0])) return Reply::error(404, "Projekt nicht gefunden");
+           touch_locked();
+           return Reply::empty();
        }));
     on("POST", "/api/projects/{}/copy", authed([find_project, create](const User&, const Seen&, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
            return create(*p, (*p)["name"].get<std::string>() + " (Kopie)");
        }));
-    on("POST", "/api/projects/{}/lock", authed([find_project](const User& u, const Seen&, const Args& a) {
+    on("POST", "/api/projects/{}/lock", authed([this, find_project](const User& u, const Seen&, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
            if ((*p).value("locked_by", json()).is_string() && (*p)["locked_by"] != u.id)
                return Reply::error(409, "Projekt ist von " + (*p)["locked_by_name"].get<std::string>() + " ausgecheckt");
+           if ((*p).value("locked_by", json()) == u.id) return Reply::json(200, *p);  // held already
            (*p)["locked_by"] = u.id;
            (*p)["locked_by_name"] = u.display_name;
-           (*p)["locked_at"] = now_text();
+           (*p)["locked_at"] = stamp(next_id_++);  // each lock taken has its own time
+           touch_locked();
            return Reply::json(200, *p);
        }));
-    on("DELETE", "/api/projects/{}/lock", authed([find_project](const User&, const Seen&, const Args& a) {
+    on("DELETE", "/api/projects/{}/lock", authed([this, find_project](const User& u, const Seen&, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           // Another user's lock only an administrator lifts.
+           if (u.role != "admin")
+               if (auto refused = locked_by_other(*p, u)) return *refused;
            (*p)["locked_by"] = nullptr;
            (*p)["locked_by_name"] = nullptr;
            (*p)["locked_at"] = nullptr;
+           touch_locked();
            return Reply::json(200, *p);
        }));
-    on("PUT", "/api/projects/{}/floors/{}/plan", authed([this, find_project](const User&, const Seen& r, const Args& a) {
+    on("PUT", "/api/projects/{}/floors/{}/plan", authed([this, find_project](const User& u, const Seen& r, const Args& a) {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
+           if (auto refused = locked_by_other(*p, u)) return *refused;
            plans_[a[0] + "/" + a[1]] = std::make_shared<const std::string>(r.body);
            (*p)["has_plan"] = true;
+           if (auto floors = p->find("floors"); floors != p->end() && floors->is_array())
+               for (json& f : *floors)
+                   if (f.value("id", "") == a[1]) f["has_plan"] = true, f["plan_hash"] = razad_shared::hash::fnv1a_hex(r.body);
+           touch_locked();
            return Reply::json(200, *p);
        }));
     on("GET", "/api/projects/{}/floors/{}/plan", authed([this](const User&, const Seen&, const Args& a) {
@@ -387,6 +428,7 @@ void ApiServer::builtin_routes() {
        }));
 
     more_routes();
+    sync_routes();
 }
 
 // Session, account, catalogues, learning reports, sharing, pairing, plan versions and
@@ -492,11 +534,38 @@ void ApiServer::more_routes() {
     on("GET", "/api/projects/{}/floors/{}/versions", authed([list_of](const User&, const Seen&, const Args& a) {
            return Reply::json(200, list_of(a));
        }));
-    on("POST", "/api/projects/{}/floors/{}/versions", authed([list_of](const User& u, const Seen&, const Args& a) {
+    // A version keeps the floor's elements and plan image as they were.
+    auto snapshots = std::make_shared<std::map<std::string, std::pair<json, std::shared_ptr<const std::string>>>>();
+    on("POST", "/api/projects/{}/floors/{}/versions", authed([this, list_of, snapshots](const User& u, const Seen&, const Args& a) {
            json& list = list_of(a);
            long long id = list.empty() ? 1 : list.back()["id"].get<long long>() + 1;
            list.push_back({{"id", id}, {"floor_id", a[1]}, {"created_at", now_text()}, {"created_by", u.display_name}});
+           json snapshot = json::object();
+           if (auto it = projects_.find(a[0]); it != projects_.end()) {
+               const json& p = it->second;
+               for (const json& f : p.value("floors", json::array()))
+                   if (f.value("id", "") == a[1]) snapshot["floor"] = f;
+               for (const char* key : {"walls", "points", "zones"}) {
+                   snapshot[key] = json::array();
+                   for (const json& e : p.value(key, json::array()))
+                       if (e.value("floor_id", a[1]) == a[1]) snapshot[key].push_back(e);
+               }
+           }
+           auto plan = plans_.find(a[0] + "/" + a[1]);
+           (*snapshots)[a[0] + "/" + a[1] + "/" + std::to_string(id)] = {snapshot, plan == plans_.end() ? nullptr : plan->second};
            return Reply::json(200, list_of(a));
+       }));
+    on("GET", "/api/projects/{}/floors/{}/versions/{}", authed([list_of, snapshots](const User&, const Seen&, const Args& a) {
+           auto snap = snapshots->find(a[0] + "/" + a[1] + "/" + a[2]);
+           if (snap == snapshots->end()) return Reply::error(404, "Version nicht gefunden");
+           for (const json& v : list_of(a))
+               if (std::to_string(v["id"].get<long long>()) == a[2]) return Reply::json(200, {{"version", v}, {"snapshot", snap->second.first}});
+           return Reply::error(404, "Version nicht gefunden");
+       }));
+    on("GET", "/api/projects/{}/floors/{}/versions/{}/plan", authed([snapshots](const User&, const Seen&, const Args& a) {
+           auto snap = snapshots->find(a[0] + "/" + a[1] + "/" + a[2]);
+           if (snap == snapshots->end() || !snap->second.second) return Reply::error(404, "Kein Grundriss");
+           return Reply::bytes(snap->second.second);
        }));
     on("DELETE", "/api/projects/{}/floors/{}/versions/{}", authed([list_of](const User&, const Seen&, const Args& a) {
            json& list = list_of(a);
@@ -608,6 +677,240 @@ nlohmann::json ApiServer::system_overview() {
     return o;
 }
 
+// --- Project sync ----------------------------------------------------------------------------
+// Element lists with one change record per changed element, the element changes of a project
+// since a sequence number, the list delta, the long poll of "/api/sync" and address maps. Element
+// hashes are those of the program's own writers, as the real server computes them.
+
+namespace {
+
+namespace delta = razad_shared::delta;
+namespace model = razad_shared::model;
+
+// The element hashes of one stored list, by element key (a later element wins), with the value.
+template <class T>
+std::optional<std::map<std::string, std::pair<std::string, json>>> element_hashes(const json& list) {
+    auto records = razad_shared::json::from_text<std::vector<T>>(list.is_array() ? list.dump() : "[]");
+    if (!records) return std::nullopt;
+    std::map<std::string, std::pair<std::string, json>> out;
+    for (const T& r : *records) {
+        std::string text = razad_shared::json::compact(r);
+        out[r.id] = {razad_shared::hash::fnv1a_hex(text), json::parse(text)};
+    }
+    return out;
+}
+
+// The hash of a whole floor or device list, as the program computes it.
+std::string list_hash(const std::string& key, const json& list) {
+    std::string text = list.is_array() ? list.dump() : "[]";
+    if (key == "floors") {
+        auto floors = razad_shared::json::from_text<std::vector<model::Floor>>(text);
+        return razad_shared::hash::fnv1a_hex(floors ? razad_shared::json::compact(razad_shared::live::strip_plan_flags(*floors)) : "");
+    }
+    auto devices = razad_shared::json::from_text<std::vector<model::FoundDevice>>(text);
+    return razad_shared::hash::fnv1a_hex(devices ? razad_shared::json::compact(*devices) : "");
+}
+
+// The list as the program's writer gives it (key order of the records), or none when a record
+// does not read.
+std::optional<json> normalized(const std::string& key, const std::string& body) {
+    auto norm = [&](auto tag) -> std::optional<json> {
+        using T = typename decltype(tag)::type;
+        auto records = razad_shared::json::from_text<std::vector<T>>(body);
+        if (!records) return std::nullopt;
+        return json::parse(razad_shared::json::compact(*records));
+    };
+    if (key == "walls") return norm(std::type_identity<model::Wall>{});
+    if (key == "points") return norm(std::type_identity<model::MeasurementPoint>{});
+    if (key == "zones") return norm(std::type_identity<model::IgnoreZone>{});
+    if (key == "floors") return norm(std::type_identity<model::Floor>{});
+    return norm(std::type_identity<model::FoundDevice>{});
+}
+
+const char* kind_of(const std::string& key) {
+    if (key == "walls") return "wall";
+    if (key == "points") return "point";
+    if (key == "zones") return "zone";
+    return key == "floors" ? "floors" : "devices";
+}
+
+}  // namespace
+
+void ApiServer::touch_locked() {
+    {
+        std::lock_guard lock(tag_mutex_);
+        ++tag_;
+    }
+    tag_changed_.notify_all();
+}
+
+void ApiServer::record_changes(json& project, const std::string& key, const json& list, const User& user) {
+    const std::string id = project["id"];
+    std::vector<json> found;  // (kind, id, hash, deleted) of every change
+    auto change = [&](const std::string& elem, const std::string& hash, bool deleted) {
+        found.push_back({{"kind", kind_of(key)}, {"id", elem}, {"hash", hash}, {"deleted", deleted}});
+    };
+    if (key == "floors" || key == "devices") {
+        std::string was = list_hash(key, project.value(key, json::array())), now = list_hash(key, list);
+        if (was != now) change("", now, false);
+    } else {
+        auto index = [&](const json& l) {
+            if (key == "walls") return element_hashes<model::Wall>(l);
+            if (key == "points") return element_hashes<model::MeasurementPoint>(l);
+            return element_hashes<model::IgnoreZone>(l);
+        };
+        auto was = index(project.value(key, json::array())), now = index(list);
+        for (const auto& [elem, value] : *now)
+            if (auto it = was->find(elem); it == was->end() || it->second.first != value.first) change(elem, value.first, false);
+        for (const auto& [elem, value] : *was)
+            if (!now->count(elem)) change(elem, "", true);
+    }
+    project[key] = list;
+    if (found.empty()) return;
+    std::uint64_t& seq = seqs_[id];
+    for (json& c : found) {
+        c["seq"] = ++seq;
+        c["by"] = user.display_name;
+        c["at"] = stamp(seq);
+        changes_[id].push_back(std::move(c));
+    }
+    project["updated_at"] = stamp(next_id_++);
+    touch_locked();
+}
+
+void ApiServer::sync_routes() {
+    using Args = std::vector<std::string>;
+    auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
+
+    for (std::string key : {"floors", "walls", "devices", "zones", "points"}) {
+        on("PUT", "/api/projects/{}/" + key, authed([this, key](const User& u, const Seen& r, const Args& a) {
+               auto it = projects_.find(a[0]);
+               if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+               if (auto refused = locked_by_other(it->second, u)) return *refused;
+               auto list = normalized(key, r.body);
+               if (!list) return Reply::error(422, "Ungültige Liste");
+               record_changes(it->second, key, *list, u);
+               return Reply::json(200, it->second);
+           }));
+    }
+    on("GET", "/api/projects/{}/delta", authed([this](const User&, const Seen& r, const Args& a) {
+           auto it = projects_.find(a[0]);
+           if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+           std::uint64_t since = 0;
+           try {
+               since = std::stoull(r.query.count("since") ? r.query.at("since") : "0");
+           } catch (...) {
+               return Reply::error(400, "Ungültige Anfrage");
+           }
+           // The newest change of each element after `since`, with the element's current value.
+           std::map<std::pair<std::string, std::string>, json> newest;
+           for (const json& c : changes_[a[0]])
+               if (c["seq"].get<std::uint64_t>() > since) newest[{c["kind"], c["id"]}] = c;
+           json answer{{"seq", seqs_[a[0]]}, {"changes", json::array()}};
+           const json& p = it->second;
+           for (const auto& [key, c] : newest) {
+               answer["changes"].push_back(c);
+               std::string kind = c["kind"];
+               if (kind == "floors" || kind == "devices") {
+                   answer[kind] = p.value(kind, json::array());
+                   continue;
+               }
+               if (c["deleted"].get<bool>()) continue;
+               std::string list = kind + "s";
+               if (!answer.contains(list)) answer[list] = json::array();
+               json value;
+               for (const json& e : p.value(list, json::array()))
+                   if (e.value("id", "") == key.second) value = e;  // the last one, as the hash
+               answer[list].push_back(value);
+           }
+           if (shuffle_) {
+               std::mt19937 mix(*shuffle_ + static_cast<std::uint32_t>(shuffles_++));
+               std::shuffle(answer["changes"].begin(), answer["changes"].end(), mix);
+           }
+           return Reply::json(200, answer);
+       }));
+    on("POST", "/api/projects/delta", authed([this](const User&, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!body.is_object() || !body["known"].is_object()) return Reply::error(400, "Ungültige Anfrage");
+           json items = json::array();
+           for (const auto& [id, p] : projects_) {
+               std::string hash = razad_shared::hash::fnv1a_hex(p.dump());
+               json item{{"id", id}, {"hash", hash}};
+               if (body["known"].value(id, "") != hash) item["project"] = p;
+               items.push_back(item);
+           }
+           if (shuffle_) {
+               std::mt19937 mix(*shuffle_ + static_cast<std::uint32_t>(shuffles_++));
+               std::shuffle(items.begin(), items.end(), mix);
+           }
+           return Reply::json(200, items);
+       }));
+    on("GET", "/api/sync", authed([this](const User&, const Seen& r, const Args&) {
+           std::string since = r.query.count("since") ? r.query.at("since") : "";
+           std::chrono::milliseconds wait{0};
+           try {
+               wait = std::chrono::seconds(std::stoi(r.query.count("wait") ? r.query.at("wait") : "0"));
+           } catch (...) {
+           }
+           Reply reply;
+           reply.later = [this, since, wait] {
+               std::unique_lock lock(tag_mutex_);
+               tag_changed_.wait_for(lock, std::min(wait, poll_limit_),
+                                     [&] { return stopping_ || std::to_string(tag_) != since; });
+               return Reply::json(200, {{"tag", std::to_string(tag_)}});
+           };
+           return reply;
+       }));
+    on("GET", "/api/projects/{}/map", authed([this](const User&, const Seen&, const Args& a) {
+           auto it = maps_.find(a[0]);
+           return it == maps_.end() ? Reply::error(404, "Keine Karte") : Reply::bytes(it->second);
+       }));
+}
+
+void ApiServer::set_map(const std::string& project_id, std::optional<std::string> bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes)
+        maps_[project_id] = std::make_shared<const std::string>(std::move(*bytes));
+    else
+        maps_.erase(project_id);
+}
+
+void ApiServer::set_plan(const std::string& project_id, const std::string& floor_id, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    plans_[project_id + "/" + floor_id] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+std::uint64_t ApiServer::project_seq(const std::string& project_id) const {
+    std::lock_guard lock(mutex_);
+    auto it = seqs_.find(project_id);
+    return it == seqs_.end() ? 0 : it->second;
+}
+
+std::string ApiServer::sync_tag() const {
+    std::lock_guard lock(tag_mutex_);
+    return std::to_string(tag_);
+}
+
+void ApiServer::bump_tag() {
+    std::lock_guard lock(mutex_);
+    touch_locked();
+}
+
+void ApiServer::set_poll_limit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(tag_mutex_);
+    poll_limit_ = limit;
+}
+
+void ApiServer::set_faults(std::function<Fault(const Seen&)> faults) {
+    std::lock_guard lock(mutex_);
+    faults_ = std::move(faults);
+}
+
+void ApiServer::set_shuffle(std::optional<std::uint32_t> seed) {
+    std::lock_guard lock(mutex_);
+    shuffle_ = seed;
+}
+
 // --- Wire ------------------------------------------------------------------------------------
 
 void ApiServer::accept_loop() {
@@ -632,6 +935,15 @@ void ApiServer::accept_loop() {
 Reply ApiServer::dispatch(const Seen& request) {
     std::lock_guard lock(mutex_);
     seen_.push_back(request);
+    Fault fault = faults_ ? faults_(request) : Fault{};
+    if (fault.kind == Fault::Refuse) return Reply::error(500, "Serverfehler");
+    Reply reply = route(request);
+    reply.drop = reply.drop || fault.kind == Fault::Drop;
+    reply.delay += fault.delay;
+    return reply;
+}
+
+Reply ApiServer::route(const Seen& request) {
     std::vector<std::string> parts = split_path(request.path);
     for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
         if (route->method != request.method || route->segments.size() != parts.size()) continue;
@@ -690,7 +1002,9 @@ void ApiServer::serve(int fd) {
         keep = req.keep_alive();
 
         Reply reply = dispatch(seen);
+        if (reply.later) reply = reply.later();
         if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+        if (reply.drop) break;
         const std::string& body = reply.blob ? *reply.blob : reply.body;
 
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +46,18 @@ enum class Framing {
     Close,               // neither: the body ends when the connection closes
 };
 
+// What goes wrong with one request, on purpose.
+struct Fault {
+    enum Kind {
+        None,
+        Refuse,  // 500 without doing anything
+        Drop,    // done, but the connection closes without an answer
+    };
+    Kind kind = None;
+    // Wait this long before answering (after the work is done).
+    std::chrono::milliseconds delay{0};
+};
+
 struct Reply {
     int status = 200;
     std::string body;
@@ -57,6 +71,10 @@ struct Reply {
     // Send the body in pieces of `piece` bytes with this pause between them.
     std::chrono::milliseconds trickle{0};
     std::size_t piece = 64 * 1024;
+    // Close the connection without answering.
+    bool drop = false;
+    // Built after the state lock is released, in place of this reply (a long poll waits there).
+    std::function<Reply()> later;
 
     static Reply json(int status, const nlohmann::json& value);
     static Reply error(int status, const std::string& message, const std::string& code = {});
@@ -112,6 +130,25 @@ public:
     // Failed logins of one user name before the server answers 429.
     static constexpr int kLoginAttempts = 5;
 
+    // --- Project sync ---
+    // The project's address map image; none removes it.
+    void set_map(const std::string& project_id, std::optional<std::string> bytes);
+    // A floor's plan image as if uploaded.
+    void set_plan(const std::string& project_id, const std::string& floor_id, std::string bytes);
+    // The project's change sequence number (0 before the first change of an element list).
+    std::uint64_t project_seq(const std::string& project_id) const;
+    // The change tag of "/api/sync": moves on with every change of a project.
+    std::string sync_tag() const;
+    // Moves the change tag on as a change would.
+    void bump_tag();
+    // The longest a long poll of "/api/sync" is held open (the client's "wait" when shorter).
+    void set_poll_limit(std::chrono::milliseconds limit);
+    // Decides for every request whether and how it goes wrong; none: nothing does.
+    void set_faults(std::function<Fault(const Seen&)> faults);
+    // Answers the element changes of a delta and the items of the list delta in an order mixed by
+    // this seed (the client must not rely on the order); none: in order.
+    void set_shuffle(std::optional<std::uint32_t> seed);
+
     // Every request received so far, oldest first.
     std::vector<Seen> seen() const;
     void clear_seen();
@@ -128,10 +165,16 @@ private:
     Handler signed_in(UserHandler body, bool admin_only = false);
     void builtin_routes();
     void more_routes();
+    void sync_routes();
+    // Records the element changes of a list replaced by `user` and moves the sequence and tag on.
+    void record_changes(nlohmann::json& project, const std::string& key, const nlohmann::json& list, const User& user);
+    // Moves the change tag on and wakes long polls (state lock held).
+    void touch_locked();
     static nlohmann::json system_overview();
     void accept_loop();
     void serve(int fd);
     Reply dispatch(const Seen& request);
+    Reply route(const Seen& request);
     // The user of a valid bearer token, else none.
     std::optional<User> user_of(const Seen& request) const;
     nlohmann::json user_json(const User& user) const;
@@ -156,6 +199,17 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> plans_;  // "project/floor" → bytes
     std::optional<nlohmann::json> status_;
     bool health_ = true;
+    std::map<std::string, std::shared_ptr<const std::string>> maps_;  // project → bytes
+    std::map<std::string, std::uint64_t> seqs_;                       // project → sequence number
+    std::map<std::string, std::vector<nlohmann::json>> changes_;      // project → change log
+    std::function<Fault(const Seen&)> faults_;
+    std::optional<std::uint32_t> shuffle_;
+    std::uint64_t shuffles_ = 0;
+    // The change tag, with its own lock so that long polls wait without the state lock.
+    mutable std::mutex tag_mutex_;
+    std::condition_variable tag_changed_;
+    std::uint64_t tag_ = 1;
+    std::chrono::milliseconds poll_limit_{std::chrono::seconds(25)};
     nlohmann::json login_extra_ = nlohmann::json::object();
     int next_id_ = 1;
 };

@@ -180,11 +180,13 @@ struct Response {
     struct RestoreInspected { Outcome<razad_shared::json::Value> result = no_answer(); };
     struct RestoreApplied { Outcome<std::string> result = no_answer(); };
     struct CheckedOut {
-        // The project, its plans and the optional map bytes.
+        // The project, its plans, the optional map bytes and the project's change sequence number
+        // when the server tells it.
         struct Copy {
             model::Project project;
             std::vector<FloorPlan> plans;
             std::optional<std::string> map;
+            std::optional<std::uint64_t> base_seq;
         };
         Outcome<Copy> result = no_answer();
     };

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/api/api.h"
+#include "shared/delta.h"
 #include "shared/json_read.h"
 #include "shared/json_value.h"
 
@@ -96,6 +97,9 @@ RAZAD_SEND_JSON(model::ProjectAccessList)
 RAZAD_SEND_JSON(model::TotpSetupResponse)
 RAZAD_SEND_JSON(model::TotpEnabledResponse)
 RAZAD_SEND_JSON(model::Project)
+RAZAD_SEND_JSON(std::vector<model::ProjectDeltaItem>)
+RAZAD_SEND_JSON(model::PlanVersionDetail)
+RAZAD_SEND_JSON(razad_shared::delta::ProjectDelta)
 RAZAD_SEND_JSON(model::Settings)
 RAZAD_SEND_JSON(model::UserGroup)
 RAZAD_SEND_JSON(razad_shared::json::Value)

@@ -66,7 +66,12 @@ std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& dia
     return diagnostics && diagnostics->is_sniffer() ? "ZODSniffer" : "ZOD300";
 }
 
-RazadApp::RazadApp(Services services) : api(services.spawn_worker()), services_(std::move(services)) {
+RazadApp::RazadApp(Services services)
+    : api(services.spawn_worker()),
+      watcher(sync::SyncWatcher::spawn([repaint = services.repaint] {
+          if (repaint) repaint->wake();
+      })),
+      services_(std::move(services)) {
     updater::cleanup_old();
     Settings settings = Settings::load();
     manual::ensure(Settings::server_url_or_default(settings));

@@ -29,6 +29,7 @@
 #include "app/shell/app_window.h"
 #include "app/sync/offline.h"
 #include "app/shell/repaint.h"
+#include "app/sync/sync.h"
 #include "app/stick/usb.h"
 #include "basis/login_anim.h"
 #include "basis/settings.h"
@@ -180,8 +181,8 @@ struct Services {
 
 class RazadApp {
 public:
-    // Start-up: settings, theme and zoom on the current ImGui context, the API worker, the cached wall
-    // types, the login animation choice.
+    // Start-up: settings, theme and zoom on the current ImGui context, the API worker, the change
+    // watcher, the cached wall types, the login animation choice.
     explicit RazadApp(Services services);
     ~RazadApp();
     RazadApp(const RazadApp&) = delete;
@@ -253,6 +254,8 @@ public:
 
     // --- Workers, channels and shared objects ---
     api::ApiWorker api;
+    // Tells when the server's projects changed; the server coordination hands it the session.
+    sync::SyncWatcher watcher;
     std::uint64_t requests_in_flight = 0;
     std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
     std::vector<razad_platform::Receiver<std::string>> report_jobs;

@@ -1,0 +1,545 @@
+// A seeded random simulation of project sync: three users edit one project through kept copies,
+// checked-out copies and online saves, check in, push, merge, go offline and back and restart from
+// their offline stores, while the server refuses, drops and delays answers and mixes the order of
+// its change lists. After every step:
+// - every copy reads back from its store as it is held;
+// - no accepted edit is lost: each element on the server has the value last accepted for it, or a
+//   value a client tried to upload and still holds unacknowledged;
+// - every conflict is visible as a mark: each element both sides changed comes back marked;
+// - a client that has just synced holds exactly the server's element hashes.
+// A run is repeatable from its seed; a failing seed is printed. RAZAD_SIM_SEEDS ("1-500") and
+// RAZAD_SIM_STEPS run the long simulation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "app/sync/api_sync.h"
+#include "app/sync/sync_fixture.h"
+
+namespace api = veriroz_razad::api;
+namespace delta = razad_shared::delta;
+namespace offline = veriroz_razad::offline;
+using namespace razad_test;
+using delta::ElemKind;
+
+namespace {
+
+using Key = std::pair<ElemKind, std::string>;
+// Element key → hash; a missing key is a missing element.
+using State = std::map<Key, std::string>;
+
+State state_of(const model::Project& p) {
+    auto h = delta::elem_hashes(p.walls, p.points, p.zones, p.floors, p.devices);
+    return State(h.begin(), h.end());
+}
+
+std::string text_of(const Key& k) {
+    static const char* kinds[] = {"wall", "point", "zone", "floors", "devices"};
+    return std::string(kinds[static_cast<int>(k.first)]) + " " + k.second;
+}
+
+struct Client {
+    std::string user;
+    api::Session online;
+    bool offline = false;
+    std::optional<veriroz_razad::http::Client> http;
+    std::optional<offline::OfflineStore> store;
+    std::optional<offline::OfflineProject> copy;
+    // Elements changed here since the copy was taken or last uploaded.
+    std::set<Key> edited;
+    // Values that may have reached the server without an acknowledged upload.
+    std::map<Key, std::set<std::string>> attempted;
+    // A lock this client may hold without a copy (a check-out whose answer was lost).
+    bool maybe_locked = false;
+};
+
+class Simulation {
+public:
+    Simulation(std::uint32_t seed, const std::filesystem::path& dir) : seed_(seed), rng_(seed), faults_rng_(seed ^ 0x9e3779b9u) {
+        server_.add_user({"u-1", "anna", "pw", "Anna", "technician", std::nullopt});
+        server_.add_user({"u-2", "ben", "pw", "Ben", "technician", std::nullopt});
+        server_.add_user({"u-3", "cara", "pw", "Cara", "technician", std::nullopt});
+        model::Project p;
+        p.id = kProject;
+        p.name = "Simulation";
+        p.created_at = p.updated_at = "2025-01-01T00:00:00Z";
+        p.floors = {floor("eg", "EG", true), floor("og", "OG")};
+        for (int i = 0; i < 6; ++i) p.walls.push_back(wall("w" + std::to_string(i), 0.1 * i, i % 2 ? "og" : "eg"));
+        for (int i = 0; i < 4; ++i) p.points.push_back(point("p" + std::to_string(i), "M" + std::to_string(i), 0.2 * i));
+        p.zones = {zone("z0")};
+        server_.add_project(as_json(p));
+        server_.set_shuffle(seed);
+        server_.set_faults([this](const Seen&) { return fault(); });
+        accepted_ = state_of(p);
+        int n = 0;
+        for (const char* user : {"anna", "ben", "cara"}) {
+            Client c;
+            c.user = user;
+            c.online.base = server_.base();
+            c.online.token = server_.token_for(user);
+            c.online.user.id = "u-" + std::to_string(++n);
+            c.online.user.display_name = user;
+            c.online.api_version = 24;
+            auto http = api::make_client();
+            if (!http) throw std::runtime_error(http.error());
+            c.http.emplace(std::move(*http));
+            c.store.emplace(dir / user);
+            clients_.push_back(std::move(c));
+        }
+    }
+
+    // Runs `steps` random steps; false after the first broken invariant (reported).
+    bool run(int steps) {
+        for (step_ = 0; step_ < steps; ++step_) {
+            Client& c = clients_[pick(clients_.size())];
+            act(c);
+            if (!check()) return false;
+        }
+        return settle();
+    }
+
+private:
+    static constexpr const char* kProject = "p-sim";
+
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+
+    Fault fault() {
+        Fault f;
+        if (!faults_on_) return f;
+        double r = std::uniform_real_distribution<double>(0, 1)(faults_rng_);
+        if (r < 0.06)
+            f.kind = Fault::Refuse;
+        else if (r < 0.11)
+            f.kind = Fault::Drop;
+        else if (r < 0.14)
+            f.delay = std::chrono::milliseconds(1 + static_cast<int>(faults_rng_() % 3));
+        return f;
+    }
+
+    api::Session session(const Client& c) const {
+        api::Session s = c.online;
+        if (c.offline) s.base = "http://127.0.0.1:" + std::to_string(dead_port_);
+        return s;
+    }
+
+    bool report(const std::string& what) {
+        std::string recent;
+        for (std::size_t i = log_.size() > 40 ? log_.size() - 40 : 0; i < log_.size(); ++i) recent += "\n  " + log_[i];
+        ADD_FAILURE() << "seed " << seed_ << ", step " << step_ << ": " << what << "\nlast steps:" << recent;
+        return false;
+    }
+    void note(const Client& c, const std::string& what) {
+        log_.push_back(std::to_string(step_) + " " + c.user + (c.offline ? " (offline)" : "") + ": " + what);
+    }
+    template <class T>
+    std::string outcome(const razad_platform::Result<T>& r) {
+        return r ? std::string("ok") : "failed: " + r.error();
+    }
+
+    State server_state() {
+        auto p = server_.project(kProject);
+        auto read = razad_shared::json::from_text<model::Project>(p->dump());
+        if (!read) throw std::runtime_error(read.error());
+        return state_of(*read);
+    }
+
+    void save_copy(Client& c) {
+        if (!c.store->save(*c.copy)) throw std::runtime_error("copy not saved");
+    }
+
+    // --- What a user does ---
+
+    void act(Client& c) {
+        int r = static_cast<int>(pick(100));
+        if (c.copy) {
+            if (r < 40) return edit(c);
+            if (r < 60) return check_in(c);
+            if (r < 68 && !c.copy->cached) return push(c);
+            if (r < 74 && c.copy->cached) return marks(c);
+        } else {
+            if (r < 20) return take(c, true);
+            if (r < 32) return take(c, false);
+            if (r < 52) return online_save(c);
+            if (r < 58 && c.maybe_locked) return unlock(c);
+        }
+        if (r < 84) {
+            c.offline = !c.offline;
+            note(c, c.offline ? "goes offline" : "comes back");
+            return;
+        }
+        if (r < 94) return restart(c);
+        (void)api::list_projects(*c.http, session(c));
+    }
+
+    // A new value of one element, or a new or removed element.
+    void edit(Client& c) {
+        model::Project& p = c.copy->project;
+        const std::string tag = c.user + "-" + std::to_string(++edits_);
+        const double value = static_cast<double>(edits_) / 100000.0;
+        switch (pick(7)) {
+            case 0:
+                if (!p.walls.empty()) {
+                    model::Wall& w = p.walls[pick(p.walls.size())];
+                    w.x2 = value;
+                    c.edited.insert({ElemKind::Wall, w.id});
+                    break;
+                }
+                [[fallthrough]];
+            case 1: {
+                p.walls.push_back(wall("w-" + tag, value, "eg"));
+                c.edited.insert({ElemKind::Wall, p.walls.back().id});
+                break;
+            }
+            case 2:
+                if (!p.walls.empty()) {
+                    std::size_t i = pick(p.walls.size());
+                    c.edited.insert({ElemKind::Wall, p.walls[i].id});
+                    p.walls.erase(p.walls.begin() + static_cast<long>(i));
+                }
+                break;
+            case 3:
+                if (!p.points.empty()) {
+                    model::MeasurementPoint& pt = p.points[pick(p.points.size())];
+                    pt.label = "M " + tag;
+                    c.edited.insert({ElemKind::Point, pt.id});
+                } else {
+                    p.points.push_back(point("p-" + tag, tag));
+                    c.edited.insert({ElemKind::Point, p.points.back().id});
+                }
+                break;
+            case 4:
+                if (!p.points.empty() && chance(0.5)) {
+                    std::size_t i = pick(p.points.size());
+                    c.edited.insert({ElemKind::Point, p.points[i].id});
+                    p.points.erase(p.points.begin() + static_cast<long>(i));
+                } else {
+                    p.zones.push_back(zone("z-" + tag, 0.5 + value / 10));
+                    c.edited.insert({ElemKind::Zone, p.zones.back().id});
+                }
+                break;
+            case 5:
+                if (!p.floors.empty()) {
+                    p.floors[pick(p.floors.size())].name = "Etage " + tag;
+                    c.edited.insert({ElemKind::Floors, ""});
+                    c.copy->floors_changed = true;
+                }
+                break;
+            case 6: {
+                model::FoundDevice d;
+                d.id = "D" + std::to_string(edits_);
+                d.count = 1;
+                p.devices.push_back(d);
+                c.edited.insert({ElemKind::Devices, ""});
+                break;
+            }
+        }
+        c.copy->floor_changed = true;
+        p.updated_at = razad_platform::now_utc();
+        save_copy(c);
+        std::string keys;
+        for (const Key& k : c.edited) keys += " " + text_of(k);
+        note(c, "edit, changed:" + keys);
+    }
+
+    // A kept copy (`kept`) or a check-out.
+    void take(Client& c, bool kept) {
+        if (kept) {
+            auto got = api::fetch_copy(*c.http, progress_, session(c), kProject, {}, false);
+            note(c, "kept copy " + outcome(got) + (got && got->base_seq ? " seq " + std::to_string(*got->base_seq) : ""));
+            if (!got) return;
+            offline::OfflineProject copy;
+            copy.project = got->project;
+            copy.cached = true;
+            copy.client_api = 24;
+            copy.set_base(got->base_seq);
+            c.copy = std::move(copy);
+        } else {
+            auto got = api::check_out(*c.http, progress_, session(c), kProject);
+            note(c, "check-out " + outcome(got));
+            if (!got) {
+                c.maybe_locked = c.maybe_locked || !c.offline;
+                return;
+            }
+            offline::OfflineProject copy;
+            copy.project = got->project;
+            copy.client_api = 24;
+            copy.set_base(got->base_seq);
+            c.copy = std::move(copy);
+            c.maybe_locked = false;  // the lock belongs to the copy now
+        }
+        c.edited.clear();
+        save_copy(c);
+        synced(c, kept ? "kept copy" : "check-out");
+    }
+
+    void unlock(Client& c) {
+        auto s = session(c);
+        veriroz_razad::http::Call call(veriroz_razad::http::Method::Delete, *api::lock_url(s, kProject));
+        call.bearer = s.token;
+        auto done = api::send_json<model::Project>(*c.http, std::move(call));
+        note(c, "unlock " + outcome(done));
+        if (done) c.maybe_locked = false;
+    }
+
+    // The elements both sides changed since the copy's base, as the marks must show them.
+    std::set<Key> conflicts(const Client& c, const State& server) {
+        std::set<Key> out;
+        if (!c.copy->base_seq) return out;
+        State b;
+        for (const auto& [kind, id, hash] : c.copy->base_hashes) b[{kind, id}] = hash;
+        const State local = state_of(c.copy->project);
+        auto at = [](const State& s, const Key& k) {
+            auto it = s.find(k);
+            return it == s.end() ? std::string("-") : it->second;
+        };
+        for (const Key& k : c.edited)
+            if (at(b, k) != at(server, k) && at(server, k) != at(local, k) && at(local, k) != at(b, k)) out.insert(k);
+        return out;
+    }
+
+    bool marked(const std::vector<delta::Mark>& marks, const std::set<Key>& expected) {
+        for (const Key& k : expected) {
+            bool found = std::any_of(marks.begin(), marks.end(), [&](const delta::Mark& m) {
+                return m.kind == k.first && m.id == k.second && m.change == delta::Mark::Conflict;
+            });
+            if (!found) return report("conflict without a mark: " + text_of(k));
+        }
+        return true;
+    }
+
+    // Records the values an upload may leave on the server before its answer is known.
+    void attempting(Client& c) {
+        const State local = state_of(c.copy->project);
+        for (const Key& k : c.edited) {
+            auto it = local.find(k);
+            c.attempted[k].insert(it == local.end() ? std::string("-") : it->second);
+        }
+    }
+    // An acknowledged upload: the client's changed elements, and those where it won a marked
+    // conflict, are the accepted values now. Where the merge gave an element another value than
+    // the client's, a mark shows it.
+    bool accepted(Client& c, const std::vector<delta::Mark>& marks) {
+        const State local = state_of(c.copy->project), server = server_state();
+        auto at = [](const State& st, const Key& k) {
+            auto it = st.find(k);
+            return it == st.end() ? std::string("-") : it->second;
+        };
+        bool ok = true;
+        std::set<Key> taken = c.edited;
+        for (const delta::Mark& m : marks)
+            if (m.change == delta::Mark::Conflict) taken.insert({m.kind, m.id});
+        for (const Key& k : taken) {
+            const std::string now = at(server, k);
+            if (c.edited.count(k) && now != at(local, k) && std::none_of(marks.begin(), marks.end(), [&](const delta::Mark& m) {
+                    return m.kind == k.first && m.id == k.second;
+                }))
+                ok = report(c.user + ": the edit of " + text_of(k) + " went up as another value without a mark");
+            if (now == "-")
+                accepted_.erase(k);
+            else
+                accepted_[k] = now;
+        }
+        c.edited.clear();
+        c.attempted.clear();
+        return ok;
+    }
+
+    void check_in(Client& c) {
+        const State server = server_state();
+        // A checked-out copy is merged only when it lost its lock; the marks of a kept copy's merge
+        // must name every element both sides changed.
+        const std::set<Key> expected = c.copy->cached ? conflicts(c, server) : std::set<Key>{};
+        attempting(c);
+        std::optional<std::string> created;
+        std::vector<delta::Mark> marks;
+        auto done = api::check_in(*c.http, progress_, session(c), *c.copy, {}, created, marks);
+        note(c, std::string(c.copy->cached ? "check-in of a kept copy " : "check-in ") + outcome(done) + ", " +
+                    std::to_string(marks.size()) + " marks");
+        if (!done) return;
+        if (!marked(marks, expected) || !accepted(c, marks)) return;
+        c.store->remove(kProject);
+        c.copy.reset();
+    }
+
+    void push(Client& c) {
+        attempting(c);
+        auto done = api::push_changes(*c.http, progress_, session(c), *c.copy, {});
+        note(c, "push " + outcome(done));
+        if (!done || !accepted(c, {})) return;
+        c.copy->floor_changed = c.copy->floors_changed = false;
+        save_copy(c);
+    }
+
+    void marks(Client& c) {
+        if (!c.copy->base_seq) return;
+        const std::set<Key> expected = conflicts(c, server_state());
+        auto got = api::delta_marks(*c.http, session(c), *c.copy);
+        if (got) marked(*got, expected);
+    }
+
+    // An editor saving straight to the server: loads the project, changes one wall, saves.
+    void online_save(Client& c) {
+        faults_on_ = false;
+        auto s = session(c);
+        auto p = razad_shared::json::from_text<model::Project>(server_.project(kProject)->dump());
+        if (!c.offline && p && !p->walls.empty()) {
+            const State before = server_state();
+            model::Wall& w = p->walls[pick(p->walls.size())];
+            w.y1 = static_cast<double>(++edits_) / 100000.0;
+            auto saved = api::save_floor_plan(*c.http, s, kProject, std::nullopt, p->walls, p->points, p->devices, p->zones);
+            note(c, "online save of wall " + w.id + " " + outcome(saved));
+            if (saved) {
+                const State after = server_state();
+                for (const auto& [k, h] : after)
+                    if (!before.count(k) || before.at(k) != h) accepted_[k] = h;
+            }
+        }
+        faults_on_ = true;
+    }
+
+    // The program starts again: the copy comes back from the store.
+    void restart(Client& c) {
+        note(c, "restart");
+        std::vector<offline::OfflineProject> listed = c.store->list();
+        if (listed.size() > 1) throw std::runtime_error("more than one copy");
+        std::optional<offline::OfflineProject> read;
+        if (!listed.empty()) read = listed.front();
+        if (read != c.copy) report(c.user + ": the copy does not come back from the store as it was");
+        c.copy = std::move(read);
+    }
+
+    // A client that has just synced holds the server's elements.
+    void synced(const Client& c, const char* what) {
+        if (state_of(c.copy->project) != server_state()) report(c.user + " after " + what + ": elements differ from the server's");
+    }
+
+    // --- Invariants ---
+
+    bool check() {
+        if (const char* trace = std::getenv("RAZAD_SIM_TRACE")) {
+            Key k{ElemKind::Wall, trace};
+            auto at = [&](const State& st) {
+                auto it = st.find(k);
+                return it == st.end() ? std::string("-") : it->second.substr(0, 6);
+            };
+            std::string line = "server " + at(server_state()) + " accepted " + at(accepted_);
+            for (const Client& c : clients_) {
+                line += " | " + c.user;
+                if (!c.copy) continue;
+                State b;
+                for (const auto& [kind, id, hash] : c.copy->base_hashes) b[{kind, id}] = hash;
+                line += " copy " + at(state_of(c.copy->project)) + " base " + at(b) + (c.copy->cached ? " kept" : " out") +
+                        " seq " + (c.copy->base_seq ? std::to_string(*c.copy->base_seq) : "-");
+            }
+            log_.push_back("      " + line);
+        }
+        for (const Client& c : clients_) {
+            if (!c.copy) continue;
+            auto read = c.store->load(kProject);
+            if (!read || *read != *c.copy) return report(c.user + ": the copy does not read back");
+        }
+        const State server = server_state();
+        std::set<Key> keys;
+        for (const auto& [k, h] : server) keys.insert(k);
+        for (const auto& [k, h] : accepted_) keys.insert(k);
+        for (const Key& k : keys) {
+            auto it = server.find(k);
+            const std::string now = it == server.end() ? "-" : it->second;
+            auto acc = accepted_.find(k);
+            if (now == (acc == accepted_.end() ? "-" : acc->second)) continue;
+            bool pending = std::any_of(clients_.begin(), clients_.end(), [&](const Client& c) {
+                auto a = c.attempted.find(k);
+                return a != c.attempted.end() && a->second.count(now);
+            });
+            if (!pending)
+                return report("lost edit: " + text_of(k) + " is " + now + " on the server, neither the accepted value " +
+                              (acc == accepted_.end() ? "-" : acc->second) + " nor one being uploaded");
+        }
+        return !::testing::Test::HasFailure();
+    }
+
+    // Without faults everyone comes online, checks in and takes a fresh copy: all agree with the
+    // server, which holds every accepted edit.
+    bool settle() {
+        faults_on_ = false;
+        for (int round = 0; round < 3; ++round) {
+            for (Client& c : clients_) {
+                c.offline = false;
+                if (c.maybe_locked && !c.copy) unlock(c);
+                if (c.copy) check_in(c);
+                if (!check()) return false;
+            }
+        }
+        // A copy without the lock and without a base cannot be merged: it stays on the device with
+        // its changes (it reads back, checked above) and its check-in says why; any other copy must
+        // be in.
+        for (Client& c : clients_) {
+            if (!c.copy) continue;
+            if (c.copy->base_seq) return report(c.user + " cannot check in");
+            c.store->remove(kProject);
+            c.copy.reset();
+            c.edited.clear();
+        }
+        if (server_state() != accepted_) return report("the server does not hold the accepted edits");
+        for (Client& c : clients_) {
+            take(c, true);
+            if (!c.copy) return report(c.user + " gets no copy");
+        }
+        return !::testing::Test::HasFailure();
+    }
+
+    std::uint32_t seed_;
+    std::mt19937 rng_;
+    std::mt19937 faults_rng_;
+    bool faults_on_ = true;
+    int step_ = 0;
+    int edits_ = 0;
+    ApiServer server_;
+    unsigned short dead_port_ = closed_port();
+    std::vector<Client> clients_;
+    State accepted_;
+    std::vector<std::string> log_;
+    api::Progress progress_ = veriroz_razad::transfer::TransferProgress::create();
+};
+
+class SyncSimulation : public SyncServer {
+protected:
+    bool run(std::uint32_t seed, int steps) {
+        TempDir stores;
+        Simulation sim(seed, stores.path());
+        return sim.run(steps);
+    }
+};
+
+TEST_F(SyncSimulation, Seeds) {
+    for (std::uint32_t seed : {1u, 2u, 3u})
+        if (!run(seed, 300)) break;
+}
+
+// Seeds that once failed: a stale merge after a partial upload, a lock lifted by another user, a
+// checked-out copy that lost its lock and was merged, a conflict won after a push, a copy without
+// base that lost its lock.
+TEST_F(SyncSimulation, FixedCases) {
+    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u})
+        if (!run(seed, 400)) break;
+}
+
+TEST_F(SyncSimulation, LongRun) {
+    const char* seeds = std::getenv("RAZAD_SIM_SEEDS");
+    if (!seeds) GTEST_SKIP() << "RAZAD_SIM_SEEDS=\"first-last\" runs the long simulation";
+    std::uint32_t first = 1, last = 1;
+    std::istringstream in(seeds);
+    char dash = 0;
+    in >> first >> dash >> last;
+    const char* steps = std::getenv("RAZAD_SIM_STEPS");
+    const int n = steps ? std::atoi(steps) : 1000;
+    for (std::uint32_t seed = first; seed <= std::max(first, last); ++seed)
+        if (!run(seed, n)) break;
+}
+
+}  // namespace
