@@ -22,6 +22,7 @@
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
+#include "shared/delta.h"
 #include "shared/json_value.h"
 #include "shared/model.h"
 #include "shared/model_audit.h"
@@ -190,8 +191,8 @@ struct Response {
         };
         Outcome<Copy> result = no_answer();
     };
-    // The change marks join this answer with the merge of the offline copies.
-    struct DeltaMerged { std::string project_id; Status result = no_answer(); };
+    // The copy's project id and the marks the server's changes would leave.
+    struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
     struct CopyFetched {
         struct Copy {
             model::Project project;
@@ -202,10 +203,16 @@ struct Response {
         Outcome<Copy> result = no_answer();
     };
     struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
-    // The copy's project id and change marks join this answer with the offline copies.
-    struct CheckedIn { std::optional<std::string> new_id; Outcome<model::Project> result = no_answer(); };
-    // The copy's project id and `updated_at` join this answer with the offline copies.
-    struct ChangesPushed { Outcome<model::Project> result = no_answer(); };
+    // The copy's project id as sent, the server's id of a project created by the check-in, the
+    // project after the release or a message, and the marks of the merge.
+    struct CheckedIn {
+        std::string project_id;
+        std::optional<std::string> new_id;
+        Outcome<model::Project> result = no_answer();
+        std::vector<razad_shared::delta::Mark> marks;
+    };
+    // The copy's project id and its `updated_at` when the push was sent.
+    struct ChangesPushed { std::string project_id; std::string updated_at; Outcome<model::Project> result = no_answer(); };
     struct Unlocked { Outcome<model::Project> result = no_answer(); };
     struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
     struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
@@ -346,8 +353,7 @@ struct Request {
     struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };
     struct ReadPdfVectors { using Answer = Response::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
     struct CheckOut { using Answer = Response::CheckedOut; Session session; std::string project_id; };
-    // The offline copy joins this request with the offline copies.
-    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; std::string project_id; };
+    struct FetchDelta { using Answer = Response::DeltaMerged; Session session; offline::OfflineProject copy; };
     struct FetchCopy {
         using Answer = Response::CopyFetched;
         Session session;
@@ -355,9 +361,14 @@ struct Request {
         std::vector<std::string> keep_plans;
         bool keep_map = false;
     };
-    // The offline copy joins these two requests with the offline copies.
-    struct CheckIn { using Answer = Response::CheckedIn; Session session; std::vector<FloorPlan> plans; };
-    struct PushChanges { using Answer = Response::ChangesPushed; Session session; std::vector<FloorPlan> plans; };
+    // The copy and its plans replaced on this device.
+    struct CheckIn { using Answer = Response::CheckedIn; Session session; offline::OfflineProject copy; std::vector<FloorPlan> plans; };
+    struct PushChanges {
+        using Answer = Response::ChangesPushed;
+        Session session;
+        offline::OfflineProject copy;
+        std::vector<FloorPlan> plans;
+    };
     struct LoadMap { using Answer = Response::MapImage; Session session; std::string project_id; };
     struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::string bytes; };
     struct LoadInspectors { using Answer = Response::Inspectors; Session session; };

@@ -234,10 +234,14 @@ struct Jobs {
     Response operator()(Request::LoadPlanVersion& r) { return Response::PlanVersion{r.project_id, fail(kNotYet)}; }
     Response operator()(Request::LoadPlan& r) { return Response::PlanImage{r.project_id, r.floor_id, fail(kNotYet)}; }
     Response operator()(Request::CheckOut&) { return Response::CheckedOut{fail(kNotYet)}; }
-    Response operator()(Request::FetchDelta& r) { return Response::DeltaMerged{r.project_id, fail(kNotYet)}; }
+    Response operator()(Request::FetchDelta& r) { return Response::DeltaMerged{r.copy.project.id, fail(kNotYet)}; }
     Response operator()(Request::FetchCopy&) { return Response::CopyFetched{fail(kNotYet)}; }
-    Response operator()(Request::CheckIn&) { return Response::CheckedIn{std::nullopt, fail(kNotYet)}; }
-    Response operator()(Request::PushChanges&) { return Response::ChangesPushed{fail(kNotYet)}; }
+    Response operator()(Request::CheckIn& r) {
+        return Response::CheckedIn{r.copy.project.id, std::nullopt, fail(kNotYet), {}};
+    }
+    Response operator()(Request::PushChanges& r) {
+        return Response::ChangesPushed{r.copy.project.id, r.copy.project.updated_at, fail(kNotYet)};
+    }
     Response operator()(Request::LoadMap& r) { return Response::MapImage{r.project_id, fail(kNotYet)}; }
 
     // --- Local jobs ---
@@ -382,6 +386,8 @@ Response internal_fault(const R& r, const std::string& message) {
     if constexpr (requires { a.floor_id = r.floor_id; }) a.floor_id = r.floor_id;
     if constexpr (requires { a.revision = r.revision; }) a.revision = r.revision;
     if constexpr (requires { a.project = r.project; }) a.project = r.project;
+    if constexpr (requires { a.project_id = r.copy.project.id; }) a.project_id = r.copy.project.id;
+    if constexpr (requires { a.updated_at = r.copy.project.updated_at; }) a.updated_at = r.copy.project.updated_at;
     if constexpr (std::is_same_v<typename R::Answer, Response::LoggedIn>)
         a.result = LoginFailure{message, false};
     else if constexpr (requires { a.result = fail(message); })

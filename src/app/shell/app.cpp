@@ -105,7 +105,7 @@ void RazadApp::on_exit() {
             Settings::save(settings);
         }
     }
-    if (auto_opened) close_auto_opened();
+    finish_work();
 }
 
 void RazadApp::track_window(const Viewport& viewport) { app::track_window(window, viewport); }

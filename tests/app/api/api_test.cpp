@@ -68,6 +68,13 @@ std::optional<std::string> failure_of(Response& answer) {
         answer.v);
 }
 
+// An offline copy of the project `id`.
+veriroz_razad::offline::OfflineProject copy_of(const std::string& id) {
+    veriroz_razad::offline::OfflineProject copy;
+    copy.project.id = id;
+    return copy;
+}
+
 // Every request kind once, with the answer kind it must get.
 std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
                                const std::filesystem::path& dir) {
@@ -116,10 +123,10 @@ std::vector<Job> every_request(const api::Session& s, const api::Session& other,
     jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
     jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
     jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
-    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, p}, "FetchDelta", true));
+    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, copy_of(p)}, "FetchDelta", true));
     jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
-    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, {}}, "CheckIn", true));
-    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, {}}, "PushChanges", true));
+    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, copy_of(p), {}}, "CheckIn", true));
+    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, copy_of(p), {}}, "PushChanges", true));
     jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap", true));
     jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap", true));
     jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
