@@ -109,8 +109,9 @@ TEST_F(AppOffline, LoginListsTheCopiesAndLogoutWipesUnchangedOnes) {
     a.logout();
     EXPECT_EQ(a.status,
               "Abgemeldet. 2 Projekte vom Gerät entfernt, 1 mit Änderungen bleiben verschlüsselt bis zum Einchecken.");
-    EXPECT_EQ(a.requests_in_flight, 0u);  // unlocks and logout are not counted
+    EXPECT_EQ(a.requests_in_flight, 3u);  // unlocks and logout are counted like every request
     for (int i = 0; i < 3; ++i) answer();
+    EXPECT_EQ(a.requests_in_flight, 0u);
     std::vector<std::string> seen;
     for (const auto& s : server.seen()) seen.push_back(s.method + " " + s.path);
     std::sort(seen.begin(), seen.end() - 1);

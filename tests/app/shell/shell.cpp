@@ -60,6 +60,13 @@ void AppFixture::answers(int n) {
     for (int i = 0; i < n && app->requests_in_flight > 0; ++i) answer();
 }
 
+void AppFixture::quiet_sync() {
+    app->slope_default_requested = app->wall_learning_requested = true;
+    app->list_requested_at = app->scans_requested_at = clock.now();
+    // The receiver state of the open project counts as reported.
+    app->receiver_report = RazadApp::ReceiverReport{app->editor.project_id, std::nullopt, false, clock.now()};
+}
+
 void AppFixture::frame(ImVec2 size) {
     ImGui::GetIO().DisplaySize = size;
     gui->frame([&] { app->update(window); });

@@ -52,6 +52,9 @@ protected:
     void answer();
     // Applies answers until no request is in flight, `n` at most.
     void answers(int n);
+    // Marks the once-per-run loads as sent and the project list as just fetched, so that the next
+    // frames send nothing of their own (for tests about other requests).
+    void quiet_sync();
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
     // A session of a user logged in at `base` (not checked by any server).
