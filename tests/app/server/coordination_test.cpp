@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 using namespace veriroz_razad::app;
 namespace api = veriroz_razad::api;
 namespace server = veriroz_razad::server;
-using razad_shared::model::Floor;
 using razad_shared::model::Project;
 using razad_shared::model::Role;
 using veriroz_razad::offline::OfflineProject;
@@ -20,20 +19,7 @@ using veriroz_razad::offline::OfflineStore;
 
 namespace {
 
-OfflineProject copy_of(std::string id, std::vector<std::string> floors = {}) {
-    OfflineProject c;
-    c.project.id = std::move(id);
-    c.project.name = "Projekt " + c.project.id;
-    c.project.updated_at = "2024-05-17T08:03:12Z";
-    for (auto& f : floors) {
-        Floor floor;
-        floor.id = f;
-        floor.name = "Etage " + f;
-        c.project.floors.push_back(floor);
-    }
-    c.client_api = static_cast<std::uint32_t>(api::kApiLevel);
-    return c;
-}
+using razad_test::offline_copy;
 
 // ---------------------------------------------------------------------------------------------
 // Badge and retry pause
@@ -90,7 +76,7 @@ protected:
 };
 
 TEST_F(LocalPlans, ChangedPlansOfExistingFloorsGoUpOnceInOrder) {
-    OfflineProject c = copy_of("p1", {"f1", "f2"});
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
     c.changed_plans = {"f2", "weg", "f1"};
     c.plan_changed = true;  // the first floor's plan, already in the list
     ASSERT_TRUE(store.save(c));
@@ -100,7 +86,7 @@ TEST_F(LocalPlans, ChangedPlansOfExistingFloorsGoUpOnceInOrder) {
     ASSERT_TRUE(plans) << plans.error();
     EXPECT_EQ(*plans, (std::vector<api::FloorPlan>{{"f2", "png-2"}, {"f1", "png-1"}}));
 
-    OfflineProject flat = copy_of("p2");
+    OfflineProject flat = offline_copy("p2");
     flat.plan_changed = true;
     ASSERT_TRUE(store.save(flat));
     ASSERT_TRUE(store.save_floor_plan("p2", "main", "png-main"));
@@ -110,7 +96,7 @@ TEST_F(LocalPlans, ChangedPlansOfExistingFloorsGoUpOnceInOrder) {
 }
 
 TEST_F(LocalPlans, AnUnreadablePlanStopsTheWholeUpload) {
-    OfflineProject c = copy_of("p1", {"f1", "f2"});
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
     c.changed_plans = {"f1", "f2"};
     ASSERT_TRUE(store.save(c));
     ASSERT_TRUE(store.save_floor_plan("p1", "f1", "png-1"));
@@ -118,7 +104,7 @@ TEST_F(LocalPlans, AnUnreadablePlanStopsTheWholeUpload) {
     ASSERT_FALSE(plans);
     EXPECT_EQ(plans.error(), "Grundriss „Etage f2“ auf diesem Gerät nicht lesbar");
     EXPECT_FALSE(server::load_local_plans(nullptr, c)) << "no store: nothing can be read";
-    OfflineProject unchanged = copy_of("p3", {"f1"});
+    OfflineProject unchanged = offline_copy("p3", {"f1"});
     EXPECT_TRUE(server::load_local_plans(nullptr, unchanged)) << "nothing due, nothing to read";
 }
 
@@ -197,7 +183,7 @@ TEST_F(Coordination, AutomaticSaveWaitsForQuietAndPausesAfterAFailure) {
 
 TEST_F(Coordination, ACheckedOutProjectIsSavedIntoItsCopy) {
     auto& a = online();
-    OfflineProject c = copy_of("p1", {"f1", "f2"});
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
     c.changed_plans = {"f2"};
     check_out(a, c);
     ASSERT_TRUE(a.offline_store->save_floor_plan("p1", "f2", "png-2"));
@@ -224,7 +210,7 @@ TEST_F(Coordination, ACheckedOutProjectIsSavedIntoItsCopy) {
 
 TEST_F(Coordination, PlansOfACheckedOutProjectComeFromTheCopy) {
     auto& a = online();
-    check_out(a, copy_of("p1", {"f1"}));
+    check_out(a, offline_copy("p1", {"f1"}));
     a.session.reset();
     a.request_plan("p1", "f1");
     EXPECT_EQ(a.requests_in_flight, 1u) << "decoded from the copy, also while logged out";
@@ -237,7 +223,7 @@ TEST_F(Coordination, PlansOfACheckedOutProjectComeFromTheCopy) {
 TEST_F(Coordination, AFailedCheckOutLeavesNoHalfCopyAndGivesTheLockBack) {
     auto& a = online();
     api::Response::CheckedOut::Copy taken;
-    taken.project = copy_of("p1", {"f1"}).project;
+    taken.project = offline_copy("p1", {"f1"}).project;
     taken.plans = {{"f1", "png-1"}, {"../fremd", "png-2"}};  // a floor id no file may carry
     server.clear_seen();
     a.apply_answer(api::Response::CheckedOut{std::move(taken)});
@@ -254,7 +240,7 @@ TEST_F(Coordination, AFailedCheckOutLeavesNoHalfCopyAndGivesTheLockBack) {
 
 TEST_F(Coordination, ACopyWhosePlanCannotBeReadIsNotUploaded) {
     auto& a = online();
-    OfflineProject c = copy_of("p1", {"f1"});
+    OfflineProject c = offline_copy("p1", {"f1"});
     c.changed_plans = {"f1"};  // its file is missing
     check_out(a, c);
     a.check_in_now("p1");
@@ -273,7 +259,7 @@ TEST_F(Coordination, ACopyWhosePlanCannotBeReadIsNotUploaded) {
 TEST_F(Coordination, ACheckInKeepsWhatWasEditedWhileItWasUnderWay) {
     auto& a = online();
     for (const char* id : {"p1", "p2"}) {
-        OfflineProject c = copy_of(id);
+        OfflineProject c = offline_copy(id);
         c.floor_changed = true;
         check_out(a, c);
         a.check_in_now(id);
@@ -286,7 +272,7 @@ TEST_F(Coordination, ACheckInKeepsWhatWasEditedWhileItWasUnderWay) {
     ASSERT_TRUE(a.offline_store->save(edited));
 
     for (const char* id : {"p1", "p2"}) {
-        Project released = copy_of(id).project;
+        Project released = offline_copy(id).project;
         a.apply_answer(api::Response::CheckedIn{id, std::nullopt, released, {}});
     }
     EXPECT_FALSE(a.offline_store->load("p1")) << "checked in: the copy goes";
@@ -303,7 +289,7 @@ TEST_F(Coordination, ACheckInKeepsWhatWasEditedWhileItWasUnderWay) {
 
 TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {
     auto& a = online();
-    OfflineProject c = copy_of("p1");
+    OfflineProject c = offline_copy("p1");
     c.floor_changed = true;
     check_out(a, c);
     a.auto_sync();
@@ -332,12 +318,12 @@ TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {
 
 TEST_F(Coordination, LeftoversAfterLoginAreDroppedOrCheckedIn) {
     auto& a = online();
-    OfflineProject kept = copy_of("p1");
+    OfflineProject kept = offline_copy("p1");
     kept.cached = true;
-    OfflineProject kept_edited = copy_of("p2");
+    OfflineProject kept_edited = offline_copy("p2");
     kept_edited.cached = true;
     kept_edited.floor_changed = true;
-    OfflineProject mine = copy_of("p3");  // checked out by the user: stays as it is
+    OfflineProject mine = offline_copy("p3");  // checked out by the user: stays as it is
     mine.floor_changed = true;
     for (const auto& c : {kept, kept_edited, mine}) check_out(a, c);
     a.check_in_leftovers();
@@ -356,7 +342,7 @@ TEST_F(Coordination, ExitSavesUnsavedEditsAndChecksTheAutoOpenedProjectIn) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 
     // An auto-opened, checked-out project: its edits go into the copy, then it is checked in.
-    OfflineProject c = copy_of("p2");
+    OfflineProject c = offline_copy("p2");
     check_out(a, c);
     a.editor.load_project(c.project);
     a.editor.mark_changed();

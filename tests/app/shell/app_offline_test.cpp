@@ -16,17 +16,7 @@ namespace {
 class AppOffline : public razad_test::AppFixture {
 protected:
     static OfflineProject copy(std::string id, std::vector<std::string> floors = {}) {
-        OfflineProject c;
-        c.project.id = std::move(id);
-        c.project.name = "Projekt " + c.project.id;
-        c.project.updated_at = "2024-05-17T08:03:12Z";
-        for (auto& f : floors) {
-            Floor floor;
-            floor.id = f;
-            c.project.floors.push_back(floor);
-        }
-        c.client_api = 24;
-        return c;
+        return razad_test::offline_copy(std::move(id), std::move(floors));
     }
     OfflineStore store(const std::string& server, const std::string& user = "anna") {
         return *OfflineStore::open(server, user);

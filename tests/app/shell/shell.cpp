@@ -34,6 +34,21 @@ void AppFixture::TearDown() {
     gui.reset();
 }
 
+veriroz_razad::offline::OfflineProject offline_copy(std::string id, std::vector<std::string> floors) {
+    veriroz_razad::offline::OfflineProject c;
+    c.project.id = std::move(id);
+    c.project.name = "Projekt " + c.project.id;
+    c.project.updated_at = "2024-05-17T08:03:12Z";
+    for (auto& f : floors) {
+        razad_shared::model::Floor floor;
+        floor.id = f;
+        floor.name = "Etage " + f;
+        c.project.floors.push_back(floor);
+    }
+    c.client_api = static_cast<std::uint32_t>(veriroz_razad::api::kApiLevel);
+    return c;
+}
+
 RazadApp& AppFixture::start() {
     veriroz_razad::app::Services services;
     services.repaint = repaint;

@@ -37,6 +37,10 @@ std::size_t answer_kind() {
     return veriroz_razad::api::Response::Variant(std::in_place_type<T>).index();
 }
 
+// An offline copy of the project `id` written by this program version, with the named floors
+// ("Etage {id}").
+veriroz_razad::offline::OfflineProject offline_copy(std::string id, std::vector<std::string> floors = {});
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
