@@ -5,10 +5,8 @@
 
 #include <memory>
 
-#include "app/shell/app.h"
 #include "app/shell/perf.h"
-#include "support/headless.h"
-#include "support/support.h"
+#include "app_frames.h"
 
 namespace {
 
@@ -40,33 +38,11 @@ void FeedMessageLog(benchmark::State& state) {
 }
 BENCHMARK(FeedMessageLog);
 
-class Nothing final : public app::AppWindow {
-public:
-    app::Viewport viewport() const override { return {}; }
-    void set_title(const std::string&) override {}
-    bool protect_from_capture(bool) override { return true; }
-    std::optional<float> cpu_ms() const override { return std::nullopt; }
-    void close() override {}
-};
-
 // Frames of the whole application; `logged_in` draws the main screen, else the login screen.
 void Frames(benchmark::State& state, bool logged_in) {
-    razad_test::TempDir dir;
-    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
-    Headless gui(razad_basis::theme::ThemeMode::Light, {1280, 820}, false);
-    razad_platform::ManualClock clock;
-    app::FrameCap cap(clock, [] { return false; }, [](app::FrameCap::duration) {});
-    app::Services services;
-    services.repaint = std::make_shared<veriroz_razad::Repaint>(clock);
-    services.clock = &clock;
-    services.frame_cap = &cap;
-    services.list_ports = [] { return std::vector<veriroz_razad::usb::PortInfo>{}; };
-    services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
-    app::RazadApp razad(std::move(services));
-    razad.auto_connect = false;
-    if (logged_in) razad.offline_mode = true;
-    Nothing window;
-    for (auto _ : state) gui.frame([&] { razad.update(window); });
+    razad_bench::AppFrames frames;
+    if (logged_in) frames.app->offline_mode = true;
+    for (auto _ : state) frames.frame();
 }
 BENCHMARK_CAPTURE(Frames, login_screen, false);
 BENCHMARK_CAPTURE(Frames, main_screen, true);

@@ -115,6 +115,19 @@ void paint(ImDrawList* painter, ImVec2 centre, float size, DeviceCategory catego
     }
 }
 
+void battery(ImU32 colour) {
+    const float h = ImGui::GetTextLineHeight();
+    const float w = 1.5f * h;
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({w, h});
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const float stroke = std::max(1.0f, h / 12);
+    const float top = min.y + 0.25f * h, bottom = min.y + 0.8f * h, right = min.x + w - 0.18f * h;
+    painter->AddRect({min.x + stroke / 2, top}, {right, bottom}, colour, 0.12f * h, 0, stroke);
+    painter->AddRectFilled({right, top + 0.15f * h}, {min.x + w - stroke / 2, bottom - 0.15f * h}, colour);
+    painter->AddRectFilled({min.x + 2.5f * stroke, top + 2 * stroke}, {right - 2 * stroke, bottom - 2 * stroke}, colour);
+}
+
 bool widget(DeviceCategory category) {
     const float side = ImGui::GetTextLineHeight() + theme::pt(2);
     const ImVec2 min = ImGui::GetCursorScreenPos();

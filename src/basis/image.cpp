@@ -124,6 +124,8 @@ struct TjHandle {
 };
 
 // `box`: decode at the smallest scale whose picture still covers the fit of the image into it.
+// Only halving scales (1/2, 1/4, 1/8) count: the decoder has fast inverse transforms for them,
+// while the others (7/8, 3/4, …) decode about twice as slowly as the full picture does.
 Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::optional<Size> box) {
     TjHandle tj;
     if (!tj.h) return unreadable(tjGetErrorStr2(nullptr));
@@ -141,7 +143,7 @@ Result<RgbaImage> decode_jpeg(std::string_view bytes, const Caps& caps, std::opt
         const tjscalingfactor* factors = tjGetScalingFactors(&count);
         for (int i = 0; factors && i < count; ++i) {
             const int fw = TJSCALED(w, factors[i]), fh = TJSCALED(h, factors[i]);
-            if (fw <= w && fh <= h && fw >= static_cast<int>(fit.width) && fh >= static_cast<int>(fit.height) &&
+            if (factors[i].num == 1 && fw >= static_cast<int>(fit.width) && fh >= static_cast<int>(fit.height) &&
                 fw < sw) {
                 sw = fw;
                 sh = fh;

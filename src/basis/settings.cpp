@@ -110,6 +110,8 @@ struct Store::State {
     const razad_platform::Clock& clock;
 
     std::mutex mutex;
+    // Serialises saves and updates; taken before `mutex`, held while the file is read and written.
+    std::mutex write_mutex;
     // The one cache entry: the path it was read for, when it was stored, the merged record.
     struct Entry {
         std::optional<fs::path> path;
@@ -122,6 +124,16 @@ struct Store::State {
     std::uint64_t generation = 0;
     std::optional<std::string> notice;
 
+    // The user's file merged with the site file, read now.
+    Settings read(const std::optional<fs::path>& path) const {
+        Settings user = path ? read_json(*path).value_or(Settings{}) : Settings{};
+        Settings site = site_file ? read_json(*site_file).value_or(Settings{}) : Settings{};
+        return merge(user, site);
+    }
+
+    // Writes the settings file (the cache emptied before and after); call with `write_mutex` held.
+    void write(const fs::path& path, const Settings& settings);
+
     void clear_cache() {
         std::lock_guard lock(mutex);
         cache.reset();
@@ -130,7 +142,7 @@ struct Store::State {
 };
 
 Store::Store(std::optional<fs::path> site_file, const razad_platform::Clock& clock)
-    : state_(new State{std::move(site_file), clock, {}, {}, 0, {}}) {}
+    : state_(new State{std::move(site_file), clock, {}, {}, {}, 0, {}}) {}
 
 Store::~Store() = default;
 
@@ -147,9 +159,7 @@ Settings Store::load() {
         }
         generation = st.generation;
     }
-    Settings user = path ? read_json(*path).value_or(Settings{}) : Settings{};
-    Settings site = st.site_file ? read_json(*st.site_file).value_or(Settings{}) : Settings{};
-    Settings result = merge(user, site);
+    Settings result = st.read(path);
     auto stored = st.clock.now();
     std::lock_guard lock(st.mutex);
     if (st.generation == generation) st.cache = State::Entry{path, stored, result};
@@ -174,13 +184,27 @@ bool keep_damaged(const fs::path& path, std::optional<std::string>& notice, std:
 
 }  // namespace
 
+void Store::State::write(const fs::path& path, const Settings& settings) {
+    clear_cache();
+    if (keep_damaged(path, notice, mutex)) (void)razad_platform::write_file_atomic(path, to_json(settings));
+    clear_cache();
+}
+
 void Store::save(const Settings& settings) {
-    State& st = *state_;
     std::optional<fs::path> path = settings_path();
     if (!path) return;
-    st.clear_cache();
-    if (keep_damaged(*path, st.notice, st.mutex)) (void)razad_platform::write_file_atomic(*path, to_json(settings));
-    st.clear_cache();
+    std::lock_guard lock(state_->write_mutex);
+    state_->write(*path, settings);
+}
+
+void Store::update(const std::function<void(Settings&)>& change) {
+    State& st = *state_;
+    std::optional<fs::path> path = settings_path();
+    std::lock_guard lock(st.write_mutex);
+    const Settings before = st.read(path);
+    Settings after = before;
+    change(after);
+    if (path && after != before) st.write(*path, after);
 }
 
 std::optional<std::string> Store::take_notice() {
@@ -196,6 +220,8 @@ Store& Store::program() {
 Settings Settings::load() { return Store::program().load(); }
 
 void Settings::save(const Settings& settings) { Store::program().save(settings); }
+
+void Settings::update(const std::function<void(Settings&)>& change) { Store::program().update(change); }
 
 std::optional<std::string> take_notice() { return Store::program().take_notice(); }
 

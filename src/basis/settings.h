@@ -3,12 +3,14 @@
 // "razad-defaults.json" beside the program, cached for two seconds and saved as a whole.
 //
 // Nobody keeps a long-lived copy: read with `Settings::load()` when a value is needed (cheap, may be
-// called every frame), and change a value by loading, changing the one field and calling
-// `Settings::save(settings)`.
+// called every frame), and change values with `Settings::update`, which reads the file afresh,
+// applies the change and saves under one lock, so writers on different threads never undo each
+// other's changes.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +96,9 @@ struct Settings {
     static Settings load();
     // Replaces the user's settings file with this record. Failures are not reported.
     static void save(const Settings& settings);
+    // Loads the settings afresh, lets `change` change them and saves the result when it differs,
+    // all under one lock: a change made meanwhile by another thread is never lost.
+    static void update(const std::function<void(Settings&)>& change);
     // The server base address to use: the stored one trimmed, else the built-in default, without
     // trailing slashes.
     static std::string server_url_or_default(const Settings& settings);
@@ -164,6 +169,9 @@ public:
     // Before the first write over a settings file that cannot be read, that file is kept as
     // "settings.json.bad" and a notice is left for the status line.
     void save(const Settings& settings);
+    // The locked read-modify-write: reads both files (not the cache), applies `change` and saves
+    // the result when it differs from what was read. Saves and updates run one at a time.
+    void update(const std::function<void(Settings&)>& change);
 
     // The notice about a kept damaged settings file, handed out once; none when there is none.
     std::optional<std::string> take_notice();

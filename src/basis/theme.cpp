@@ -63,6 +63,28 @@ ImU32 mix_towards(ImU32 colour, std::uint8_t target, float factor) {
     return mix(colour, rgb(target, target, target), factor);
 }
 
+Rgba scaled(Rgba c, float f) {
+    auto s = [f](std::uint8_t v) { return clamp_byte(std::floor(static_cast<float>(v) * f + 0.5f)); };
+    return {s(c.r), s(c.g), s(c.b), s(c.a)};
+}
+
+Rgba opacity(Rgba c, float percent) { return scaled(c, percent / 100.0f); }
+
+Rgba from_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    if (a == 255) return {r, g, b, a};
+    if (a == 0) return {0, 0, 0, 0};
+    auto linear = [](std::uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto gamma = [](double l) {
+        const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+        return static_cast<std::uint8_t>(std::clamp(std::floor(c * 255.0 + 0.5), 0.0, 255.0));
+    };
+    const double f = a / 255.0;
+    return {gamma(linear(r) * f), gamma(linear(g) * f), gamma(linear(b) * f), a};
+}
+
 ImU32 Visuals::text_colour() const { return override_text_colour.value_or(noninteractive.fg_stroke.colour); }
 
 ImU32 Visuals::weak_text_colour() const { return mix(text_colour(), noninteractive.weak_bg_fill, 0.5f); }

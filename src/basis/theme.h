@@ -33,6 +33,21 @@ ImU32 fade(ImU32 colour, float f);
 // Each channel moved `factor` of the way towards `target` (rounded, clamped); alpha kept.
 ImU32 mix_towards(ImU32 colour, std::uint8_t target, float factor);
 
+// A colour with premultiplied channels, the form in which the floor-plan painting states its
+// colours. `straight` turns it into what ImGui draws, which blends straight alpha.
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Rgba&) const = default;
+};
+inline ImU32 straight(Rgba c) { return premultiplied(c.r, c.g, c.b, c.a); }
+// The colour at n % opacity: every channel, alpha included, times n / 100, rounded half up.
+Rgba opacity(Rgba colour, float percent);
+// Every channel times f (0.5 added, the fraction cut off, clamped to 0 … 255).
+Rgba scaled(Rgba colour, float f);
+// A straight (un-premultiplied) colour with alpha `a`, premultiplied in linear light: red, green
+// and blue go through the sRGB transfer function, are multiplied by a / 255 and come back.
+Rgba from_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
 struct Stroke {
     float width = 0;
     ImU32 colour = 0;

@@ -48,6 +48,14 @@ std::optional<razad_platform::Clock::time_point> take_repaint_deadline() {
 // ---------------------------------------------------------------------------------------------
 // Hover texts and buttons
 
+namespace {
+bool g_crosshair = false;
+}  // namespace
+
+void want_crosshair() { g_crosshair = true; }
+
+bool take_crosshair() { return std::exchange(g_crosshair, false); }
+
 void hover_text(std::string_view text) {
     if (text.empty() || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
     ImGui::BeginTooltip();
@@ -74,6 +82,26 @@ bool button(const char* label, ImVec2 size) {
 
 float button_width(std::string_view label) {
     return ImGui::CalcTextSize(label.data(), label.data() + label.size(), true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+bool small_button(const char* label) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {ImGui::GetStyle().FramePadding.x, 0});
+    bool clicked = button(label);
+    ImGui::PopStyleVar();
+    return clicked;
+}
+
+bool link(const char* label) {
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::visuals().hyperlink);
+    ImGui::TextUnformatted(label);
+    ImGui::PopStyleColor();
+    bool hovered = ImGui::IsItemHovered();
+    if (hovered) {
+        ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddLine({min.x, max.y - 1}, {max.x, max.y - 1}, theme::visuals().hyperlink, 1);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,6 +241,13 @@ void spinner(float size) {
     }
     ImGui::GetWindowDrawList()->AddPolyline(points, n, theme::visuals().active.fg_stroke.colour, 0, pt(3));
     request_repaint(0);
+}
+
+FlowRow::FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+
+void FlowRow::next(float width) {
+    if (std::exchange(first_, false)) return;
+    if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right_) ImGui::SameLine();
 }
 
 void align_right(float width) {

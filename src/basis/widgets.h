@@ -23,6 +23,14 @@ void request_repaint(double seconds = 0);
 std::optional<razad_platform::Clock::time_point> take_repaint_deadline();
 
 // ---------------------------------------------------------------------------------------------
+// Pointer shapes ImGui does not know
+
+// Asks for the crosshair pointer in this frame (the frame loop sets it after the frame).
+void want_crosshair();
+// Whether the frame asked for the crosshair; clears the wish.
+bool take_crosshair();
+
+// ---------------------------------------------------------------------------------------------
 // Hover texts and buttons
 
 // Shows `text` (may have several lines) beside the pointer while the last item is hovered.
@@ -32,6 +40,10 @@ void hover_text(std::string_view text);
 bool button(const char* label, ImVec2 size = {});
 // The width in pixels of `button(label)` without a given size.
 float button_width(std::string_view label);
+// A button without vertical padding, for rows of text (as wide as `button`).
+bool small_button(const char* label);
+// A text in the theme's link colour, underlined while hovered; returns whether it was clicked.
+bool link(const char* label);
 
 // ---------------------------------------------------------------------------------------------
 // Text
@@ -71,6 +83,18 @@ void window_shadow(bool popup = false);
 
 // A turning arc that shows that work goes on; `size` 0 is the height of a widget.
 void spinner(float size = 0);
+
+// Items laid out left to right that continue on the next line when the row is full: call `next`
+// with each item's width (pixels) before drawing it.
+class FlowRow {
+public:
+    FlowRow();
+    void next(float width);
+
+private:
+    float right_;
+    bool first_ = true;
+};
 
 // Moves the cursor so that items of the given total width (pixels) end at the right edge of the
 // space left in this row.

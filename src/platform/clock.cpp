@@ -49,9 +49,13 @@ DateTime utc_now() {
     return civil_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec));
 }
 
+DateTime local_time(std::int64_t unix_seconds, std::uint32_t nanosecond) {
+    return civil_time(unix_seconds, nanosecond, local_utc_offset(unix_seconds).value_or(0));
+}
+
 DateTime local_now() {
     timespec ts = realtime_now();
-    return civil_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec), local_utc_offset(ts.tv_sec).value_or(0));
+    return local_time(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec));
 }
 
 std::string rfc3339_utc(const DateTime& utc) {
@@ -76,8 +80,10 @@ std::uint64_t now_unix_ms() {
 }
 
 const Clock& steady_clock() {
-    static const SteadyClock clock;
-    return clock;
+    // Never destroyed: threads that still run while the process ends (a stick reader, a port
+    // probe) read it until the very end.
+    static const SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 }  // namespace razad_platform

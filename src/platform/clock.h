@@ -31,6 +31,10 @@ DateTime civil_time(std::int64_t unix_seconds, std::uint32_t nanosecond = 0, std
 // 26 hours or more away from UTC.
 std::optional<std::int32_t> local_utc_offset(std::int64_t unix_seconds);
 
+// The local date and time of `unix_seconds` in the offset in force at that instant (so a time
+// stamp from summer keeps its summer offset in winter); UTC when that offset is unknown.
+DateTime local_time(std::int64_t unix_seconds, std::uint32_t nanosecond = 0);
+
 // Now in UTC.
 DateTime utc_now();
 // Now in local time: the offset in force now, or UTC (offset 0) when it cannot be determined.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -41,34 +42,109 @@ std::string random_hex(std::size_t n_bytes) {
 
 namespace {
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t w = ::write(fd, bytes.data(), bytes.size());
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(w));
-    }
-    return true;
-}
+constexpr std::size_t kTempHexDigits = 32;
+constexpr auto kStaleAfter = std::chrono::hours(1);
 
 }  // namespace
 
 fs::path temp_sibling(const fs::path& path) {
     fs::path tmp = path;
-    tmp.replace_extension(random_hex(16) + ".tmp");
+    tmp.replace_extension(random_hex(kTempHexDigits / 2) + ".tmp");
     return tmp;
 }
 
+void remove_stale_siblings(const fs::path& path) {
+    // The name `temp_sibling` gives: the target without its last extension, a dot, the hex digits
+    // and ".tmp".
+    const std::string stem = path.stem().string() + ".";
+    auto is_temp_name = [&stem](std::string_view name) {
+        if (name.size() != stem.size() + kTempHexDigits + 4 || !name.starts_with(stem) || !name.ends_with(".tmp"))
+            return false;
+        std::string_view hex = name.substr(stem.size(), kTempHexDigits);
+        return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    };
+    std::error_code ec;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const auto stale_before = fs::file_time_type::clock::now() - kStaleAfter;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_name(it->path().filename().native())) continue;
+        std::error_code e;
+        if (it->symlink_status(e).type() != fs::file_type::regular) continue;
+        auto written = it->last_write_time(e);
+        if (!e && written < stale_before) fs::remove(it->path(), e);
+    }
+}
+
+std::optional<AppendFile> AppendFile::create(const fs::path& path, unsigned mode, int& err) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, mode);
+    if (fd < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    return AppendFile(fd);
+}
+
+std::optional<AppendFile> AppendFile::open_existing(const fs::path& path, int& err) {
+    // O_NONBLOCK: a FIFO put in the file's place must not block the opening; it is refused below.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    AppendFile file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    return file;
+}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+AppendFile::~AppendFile() { close(); }
+
+std::size_t AppendFile::write(std::string_view bytes, int& err) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return done;
+}
+
+int AppendFile::sync() { return ::fsync(fd_) == 0 ? 0 : errno; }
+
+int AppendFile::close() {
+    if (fd_ < 0) return 0;
+    int r = ::close(std::exchange(fd_, -1));
+    return r == 0 || errno == EINTR ? 0 : errno;
+}
+
 int write_new_file(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return errno;
-    bool ok = true;
-    for (std::string_view piece : pieces) ok = ok && write_all(fd, piece);
-    ok = ok && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) err = errno;
+    int err = 0;
+    auto file = AppendFile::create(path, mode, err);
+    if (!file) return err;
+    for (std::string_view piece : pieces)
+        if (file->write(piece, err) != piece.size()) break;
+    if (err == 0) err = file->sync();
+    if (int closed = file->close(); err == 0) err = closed;
     if (err != 0) ::unlink(path.c_str());
     return err;
 }
@@ -80,6 +156,7 @@ std::optional<ReplaceFailure> replace_file(const fs::path& path, std::span<const
         fs::create_directories(path.parent_path(), ec);
         if (ec) return ReplaceFailure{ReplaceFailure::Folder, ec.value()};
     }
+    remove_stale_siblings(path);
     fs::path tmp = temp_sibling(path);
     if (int err = write_new_file(tmp, pieces, mode)) return ReplaceFailure{ReplaceFailure::Write, err};
     if (::rename(tmp.c_str(), path.c_str()) != 0) {

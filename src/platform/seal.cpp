@@ -92,6 +92,13 @@ Status load_key(Key& key) {
     if (!path) return std::move(path).take_error();
     static std::mutex creating;  // one creator per process; other processes are handled by link()
     std::lock_guard lock(creating);
+    // The key is written once and never replaced, so its leftovers (copies of a key) are looked for
+    // when it is first used.
+    static fs::path* const swept = new fs::path;  // never destroyed: sealing threads may outlive main
+    if (*swept != *path) {
+        remove_stale_siblings(*path);
+        *swept = *path;
+    }
     if (::access(path->c_str(), F_OK) != 0 && errno == ENOENT) {
         if (auto created = create_key(*path); !created) return created;
     }

@@ -169,6 +169,15 @@ std::optional<std::string_view> eep_name(std::string_view code) {
     return find(kFamilyNames, std::string_view(upper).substr(0, 5));
 }
 
+std::string_view path_label(std::uint8_t level) {
+    switch (level) {
+        case 0: return "Original";
+        case 1: return "Level 1";
+        case 2: return "Level 2";
+        default: return "Andere";
+    }
+}
+
 std::string eep_label(std::uint8_t rorg, std::optional<std::string_view> eep) {
     if (eep) {
         if (auto name = eep_name(*eep)) return std::string(*eep) + " " + std::string(*name);

@@ -47,6 +47,9 @@ std::string eep_label(std::uint8_t rorg, std::optional<std::string_view> eep);
 // "A5-02-05".
 std::string eep_text(std::uint8_t rorg, std::uint8_t func, std::uint8_t type);
 
+// The path of a telegram by its repeater level: "Original", "Level 1", "Level 2", "Andere".
+std::string_view path_label(std::uint8_t level);
+
 // One German line on what the telegram says ("21.3 °C · 44 % rF", "Taste B0 gedrückt"), or none.
 std::optional<std::string> decode_text(const esp3::Erp1Telegram& telegram, std::optional<std::string_view> eep);
 

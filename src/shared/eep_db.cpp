@@ -2,6 +2,8 @@
 
 #include <razad_embed/eep_json.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +52,40 @@ void erase_all(std::string& s, std::string_view what) {
     out.append(s, from);
     s = std::move(out);
 }
+
+// The divisor an item names ("x/10" gives 10); none for any other text.
+std::optional<double> divisor_of(const Item& item) {
+    std::string_view t = item.text;
+    if (!item.value || !t.starts_with("x/")) return std::nullopt;
+    t.remove_prefix(2);
+    std::uint32_t n = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc{} || end != t.data() + t.size() || n == 0) return std::nullopt;
+    return n;
+}
+
+// A divisor field: every item names a divisor ("x/1", "x/10", "x/100", "x/1000").
+bool is_divisor(const Field& f) {
+    return !f.items.empty() && std::all_of(f.items.begin(), f.items.end(), [](const Item& i) { return divisor_of(i).has_value(); });
+}
+
+// What the divisor field of a case says for this telegram: 1 when the case has none, when it lies
+// beyond the data or when its value names no divisor.
+double case_divisor(const std::vector<Field>& fields, std::span<const std::uint8_t> data, std::uint8_t status) {
+    for (const Field& f : fields) {
+        if (!is_divisor(f)) continue;
+        auto raw = read_bits(f.off, f.size, f.status, data, status);
+        if (!raw) return 1;
+        for (const Item& item : f.items)
+            if (*item.value == *raw) return *divisor_of(item);
+        return 1;
+    }
+    return 1;
+}
+
+// A field whose number is its raw value (a raw range without a scale of its own): the quantities
+// that a divisor field of the same case scales. Fields with a scale, and enumerations, keep theirs.
+bool divisible(const Field& f) { return f.range && !f.scale; }
 
 }  // namespace
 
@@ -150,6 +186,11 @@ std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const st
     if (!chosen) return out;
     const std::vector<Field>& fields = chosen->fields;
     auto read = [&](const Field& f) { return read_bits(f.off, f.size, f.status, data, status); };
+    const double divisor = case_divisor(fields, data, status);
+    auto scaled = [divisor](const Field& f, Value value) {
+        if (double* number = std::get_if<double>(&value); number && divisor != 1 && divisible(f)) *number /= divisor;
+        return value;
+    };
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (split_partner(fields, i, true)) continue;
         const Field& field = fields[i];
@@ -159,15 +200,16 @@ std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const st
             const Field& lsb = fields[*j];
             if (auto low = read(lsb)) {
                 std::uint64_t joined = lsb.size >= 64 ? *low : (*raw << lsb.size | *low);
-                auto [value, unit] = field_value(merged_field(field, lsb), joined);
+                const Field merged = merged_field(field, lsb);
+                auto [value, unit] = field_value(merged, joined);
                 out.push_back({split_base(field.name, false).value_or(field.name),
                                split_base(field.short_, false).value_or(field.short_), std::move(unit),
-                               std::move(value), joined});
+                               scaled(merged, std::move(value)), joined});
                 continue;
             }
         }
         auto [value, unit] = field_value(field, *raw);
-        out.push_back({field.name, field.short_, std::move(unit), std::move(value), *raw});
+        out.push_back({field.name, field.short_, std::move(unit), scaled(field, std::move(value)), *raw});
     }
     return out;
 }

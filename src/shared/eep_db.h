@@ -174,7 +174,9 @@ struct Datapoint {
 };
 
 // The values of a telegram (user data and status byte) by the first case of the profile that
-// applies, in field order; MSB/LSB pairs joined. Empty when no case applies.
+// applies, in field order; MSB/LSB pairs joined. Where the case has a divisor field ("x/1",
+// "x/10", …: meter readings, current clamps), its numbers without a scale of their own are divided
+// by what that field says; the divisor keeps its own value. Empty when no case applies.
 std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const std::uint8_t> data,
                                       std::uint8_t status);
 

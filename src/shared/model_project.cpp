@@ -11,7 +11,7 @@ std::int32_t effective_threshold(std::int32_t threshold_dbm) {
     return threshold_dbm >= -100 && threshold_dbm <= -50 ? threshold_dbm : -85;
 }
 
-rssi::Rgb origin_rgb(std::span<const MeasurementPoint> points, std::string_view origin_id) {
+rssi::Rgb origin_palette(std::size_t n) {
     static constexpr std::array<rssi::Rgb, 8> palette{{{37, 99, 235},
                                                        {147, 51, 234},
                                                        {219, 39, 119},
@@ -20,13 +20,17 @@ rssi::Rgb origin_rgb(std::span<const MeasurementPoint> points, std::string_view 
                                                        {79, 70, 229},
                                                        {192, 38, 211},
                                                        {71, 85, 105}}};
+    return palette[n % palette.size()];
+}
+
+rssi::Rgb origin_rgb(std::span<const MeasurementPoint> points, std::string_view origin_id) {
     std::size_t n = 0;
     for (const auto& p : points) {
         if (p.kind != PointKind::Origin) continue;
-        if (p.id == origin_id) return palette[n % palette.size()];
+        if (p.id == origin_id) return origin_palette(n);
         ++n;
     }
-    return palette[0];
+    return origin_palette(0);
 }
 
 std::string_view Project::first_floor_id() const { return floors.empty() ? std::string_view("main") : floors.front().id; }

@@ -23,6 +23,8 @@ std::int32_t effective_threshold(std::int32_t threshold_dbm);
 // The colour of an origin: the k-th origin of the list (counted over origin points only) gets
 // palette entry k mod 8; an id no origin carries gets entry 0.
 rssi::Rgb origin_rgb(std::span<const MeasurementPoint> points, std::string_view origin_id);
+// Palette entry n mod 8 of the origin colours.
+rssi::Rgb origin_palette(std::size_t n);
 
 // A user assigned to the project as an inspector.
 struct Inspector {

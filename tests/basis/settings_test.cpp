@@ -331,3 +331,34 @@ TEST_F(SettingsFiles, WithoutConfigurationFolderOnlyTheSiteFileApplies) {
     store->save(Settings{});
     EXPECT_FALSE(fs::exists(config));
 }
+
+TEST_F(SettingsFiles, UpdatesFromTwoThreadsKeepEveryChange) {
+    write(user_file, R"({"username": "anna"})");
+    store->load();  // a cached record that every update must not build on
+    constexpr int kEach = 40;
+    std::thread favourites([&] {
+        for (int i = 0; i < kEach; ++i)
+            store->update([&](Settings& s) {
+                if (!s.sender_favorites) s.sender_favorites.emplace();
+                s.sender_favorites->push_back("F" + std::to_string(i));
+            });
+    });
+    std::thread profiles([&] {
+        for (int i = 0; i < kEach; ++i)
+            store->update([&](Settings& s) { s.sender_eeps["S" + std::to_string(i)] = "A5-02-05"; });
+    });
+    favourites.join();
+    profiles.join();
+    Settings s = store->load();
+    EXPECT_EQ(s.username, "anna");
+    ASSERT_TRUE(s.sender_favorites);
+    EXPECT_EQ(s.sender_favorites->size(), static_cast<std::size_t>(kEach));
+    EXPECT_EQ(s.sender_eeps.size(), static_cast<std::size_t>(kEach));
+}
+
+TEST_F(SettingsFiles, UpdateWithoutChangeWritesNothing) {
+    store->update([](Settings&) {});
+    EXPECT_FALSE(fs::exists(user_file));
+    store->update([](Settings& s) { s.usb_fixed_port = "/dev/ttyUSB0"; });
+    EXPECT_EQ(store->load().usb_fixed_port, "/dev/ttyUSB0") << "the cache shows the update at once";
+}

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "support/support.h"
@@ -21,6 +24,11 @@ std::vector<std::string> others(const fs::path& dir, const std::string& keep) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename() != keep) names.push_back(e.path().filename().string());
     return names;
+}
+
+void limit(int resource, rlim_t value) {
+    const rlimit l{value, value};
+    ::setrlimit(resource, &l);
 }
 
 }  // namespace
@@ -131,4 +139,64 @@ TEST(Files, NewFileNeverReplacesWhatIsThere) {
         EXPECT_EQ(razad_platform::write_new_file(dir / name, pieces, 0600), EEXIST) << name;
     EXPECT_EQ(read_file(dir / "alt.key").value(), "alt");
     EXPECT_FALSE(fs::exists(dir / "fehlt")) << "a link is not followed";
+}
+
+// A save killed before its rename leaves a temporary sibling with the data behind. The next write
+// of that file removes such leftovers once nobody has written to them for an hour, and nothing
+// else.
+TEST(Files, NextWriteRemovesStaleTemporarySiblings) {
+    razad_test::TempDir dir;
+    const fs::path target = dir / "offline" / "P1.project";
+    ASSERT_TRUE(write_file_atomic(target, "alt").ok());
+    // The kill: the file-size limit stops the writing process with SIGXFSZ in the middle of its write.
+    EXPECT_EXIT(
+        {
+            limit(RLIMIT_CORE, 0);
+            limit(RLIMIT_FSIZE, 64 * 1024);
+            (void)write_file_atomic(target, std::string(1 << 20, 'n'));
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGXFSZ), "");
+    const std::vector<std::string> left = others(target.parent_path(), "P1.project");
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path killed = target.parent_path() / left[0];
+    EXPECT_EQ(fs::file_size(killed), 64u * 1024);
+    EXPECT_EQ(read_file(target).value(), "alt");
+
+    const auto now = fs::file_time_type::clock::now();
+    auto place = [&](const std::string& name, std::chrono::minutes age) {
+        razad_test::write_text(target.parent_path() / name, "x");
+        fs::last_write_time(target.parent_path() / name, now - age);
+    };
+    const std::string hex(32, 'a');
+    // Young enough for a writer to be at work on it.
+    ASSERT_TRUE(write_file_atomic(target, "neu").ok());
+    EXPECT_TRUE(fs::exists(killed)) << "a leftover of a few seconds may still be written";
+
+    fs::last_write_time(killed, now - std::chrono::minutes(61));
+    const struct {
+        std::string name;
+        std::chrono::minutes age;
+        bool removed;
+    } cases[] = {
+        {"P1." + hex + ".tmp", std::chrono::minutes(24 * 60), true},
+        {"P1.0123456789abcdef0123456789abcdef.tmp", std::chrono::minutes(61), true},  // a plan of the same copy
+        {"P1." + std::string(32, 'b') + ".tmp", std::chrono::minutes(59), false},
+        {"P2." + hex + ".tmp", std::chrono::minutes(24 * 60), false},
+        {"P1." + std::string(32, 'A') + ".tmp", std::chrono::minutes(24 * 60), false},
+        {"P1." + std::string(31, 'a') + ".tmp", std::chrono::minutes(24 * 60), false},
+        {"P1." + hex + ".tmp.bak", std::chrono::minutes(24 * 60), false},
+        {"xP1." + hex + ".tmp", std::chrono::minutes(24 * 60), false},
+    };
+    for (const auto& c : cases) place(c.name, c.age);
+    fs::create_directory(target.parent_path() / ("P1." + std::string(32, 'c') + ".tmp"));
+    // A link to an old file is not the store's own.
+    fs::create_symlink(target.parent_path() / ("P2." + hex + ".tmp"), target.parent_path() / ("P1." + std::string(32, 'd') + ".tmp"));
+
+    ASSERT_TRUE(write_file_atomic(target, "neuer").ok());
+    EXPECT_FALSE(fs::exists(killed));
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(target.parent_path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(target.parent_path() / ("P1." + std::string(32, 'c') + ".tmp")));
+    EXPECT_TRUE(fs::is_symlink(target.parent_path() / ("P1." + std::string(32, 'd') + ".tmp")));
+    EXPECT_EQ(read_file(target).value(), "neuer");
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "platform/files.h"
 #include "support/support.h"
 
@@ -106,4 +108,25 @@ TEST_F(Seal, UnsealInPlaceBehindAPrefix) {
     EXPECT_TRUE(short_buffer.empty()) << "cleared on every failure";
     std::string beyond = "KOPF";
     EXPECT_EQ(razad_platform::unseal_in_place(beyond, 9).error(), "Daten unvollständig");
+}
+
+// A key creation killed before its temporary file was removed leaves a copy of the key behind; the
+// key is never written again, so the first use removes such copies once they are an hour old.
+TEST_F(Seal, FirstUseRemovesStaleCopiesOfTheKey) {
+    ASSERT_TRUE(seal("x").ok());
+    const fs::path old_copy = key_file.parent_path() / ("seal." + std::string(32, 'e') + ".tmp");
+    const fs::path young_copy = key_file.parent_path() / ("seal." + std::string(32, 'f') + ".tmp");
+    for (const fs::path& p : {old_copy, young_copy}) razad_test::write_text(p, std::string(32, 'k'));
+    fs::last_write_time(old_copy, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+    // Another user's folder, then this one again: the key of each is looked after on its first use.
+    razad_test::TempDir other;
+    {
+        ScopedEnv elsewhere{"LOCALAPPDATA", other.path().string()};
+        ASSERT_TRUE(seal("y").ok());
+    }
+    EXPECT_TRUE(fs::exists(old_copy));
+    ASSERT_TRUE(seal("z").ok());
+    EXPECT_FALSE(fs::exists(old_copy));
+    EXPECT_TRUE(fs::exists(young_copy));
 }

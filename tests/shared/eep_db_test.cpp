@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <thread>
 
 namespace eep_db = razad_shared::eep_db;
@@ -338,6 +339,21 @@ eep_db::Profile profile_of(std::vector<eep_db::Case> cases) {
     return p;
 }
 
+// A one-case profile of `fields` and what it reads from `data`.
+struct FieldCase {
+    const char* name;
+    std::vector<eep_db::Field> fields;
+    std::vector<std::uint8_t> data;
+    std::vector<Point> expected;
+};
+
+void expect_decoded(std::span<const FieldCase> cases) {
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = profile_of({eep_db::Case{{}, c.fields}});
+        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
+    }
+}
 }  // namespace
 
 TEST(EepDecode, ProfileExamples) {
@@ -441,12 +457,7 @@ TEST(EepDecode, Pairs) {
         f.status = true;
         return f;
     };
-    const struct {
-        const char* name;
-        std::vector<eep_db::Field> fields;
-        std::vector<std::uint8_t> data;
-        std::vector<Point> expected;
-    } cases[] = {
+    const FieldCase cases[] = {
         {"scale without range spans the joined width",
          {fld("Val LSB", 8, 8, "unit (LSB)"), fld("Val MSB", 0, 8, "kWh", {}, Pair{0, 65535})}, {0x01, 0x02},
          {{"Val", "", "kWh", 258.0, 258}}},
@@ -467,11 +478,7 @@ TEST(EepDecode, Pairs) {
          {fld("zero", 0, 0), fld("wide", 0, 65), fld("past", 4, 8), fld("ok", 0, 4)}, {0xA5}, {{"ok", "", "", 10.0, 10}}},
         {"64 bits", {fld("all", 0, 64)}, {0xFF, 0, 0, 0, 0, 0, 0, 0x01}, {{"all", "", "", 18374686479671623680.0 + 1, 0xFF00000000000001}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto p = profile_of({eep_db::Case{{}, c.fields}});
-        EXPECT_EQ(points(eep_db::decode_profile(p, c.data, 0)), c.expected);
-    }
+    expect_decoded(cases);
 }
 
 TEST(EepDecode, CaseChoice) {
@@ -486,4 +493,86 @@ TEST(EepDecode, CaseChoice) {
     EXPECT_EQ(points(eep_db::decode_profile(p, std::vector<std::uint8_t>{0x14}, 0)), (std::vector<Point>{{"any", "", "", 20.0, 20}}));
     EXPECT_TRUE(eep_db::decode_profile(profile_of({beyond_status, nibble}), std::vector<std::uint8_t>{}, 0).empty());
     EXPECT_TRUE(eep_db::decode_profile(profile_of({}), std::vector<std::uint8_t>{1}, 0).empty());
+}
+
+// Meter readings and current clamps carry a divisor field ("x/1" … "x/1000") that scales the
+// numbers of their case: the telegrams below are laid out as such devices send them.
+TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
+    // The data points of a meter telegram (A5-12): reading, tariff or channel, data type, divisor;
+    // the gas meter's profile writes its names in lower case.
+    auto meter = [](const char* meter_name, Point second, double reading, std::uint64_t raw, bool current, unsigned div) {
+        const bool lower = meter_name[0] == 'm';
+        const char* const divisors[] = {"x/1", "x/10", "x/100", "x/1000"};
+        return std::vector<Point>{
+            {"LRN Bit", "LRNB", "", std::string("Data telegram"), 1},
+            {std::string(meter_name) + " reading", "MR", "DT", reading, raw},
+            std::move(second),
+            {lower ? "data type (unit)" : "Data type (unit)", "DT", "", current ? "Current value" : "Cumulative value", current},
+            {lower ? "divisor (scale)" : "Divisor (scale)", "DIV", "", divisors[div], div}};
+    };
+    const struct {
+        const char* eep;
+        std::vector<std::uint8_t> data;
+        std::vector<Point> expected;
+    } cases[] = {
+        // Current clamp, three channels of 0.9 A, 12.3 A and 0 A in tenths.
+        {"D2-32-02", {0x40, 0x00, 0x90, 0x7B, 0x00, 0x00},
+         {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 0.9, 9},
+          {"Channel 2", "CH2", "A", 12.3, 123}, {"Channel 3", "CH3", "A", 0.0, 0}}},
+        // The same clamp in whole amperes, with a power failure.
+        {"D2-32-00", {0x80, 0x01, 0x90},
+         {{"Power Fail", "PF", "", "True", 1}, {"Divisor", "DIV", "", "x/1", 0}, {"Channel 1", "CH1", "A", 25.0, 25}}},
+        {"D2-32-01", {0x40, 0xFF, 0xFF, 0xFF},
+         {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 409.5, 4095},
+          {"Channel 2", "CH2", "A", 409.5, 4095}}},
+        // Electricity meter: 12,345.6 kWh cumulative in tenths, tariff 0; the tariff keeps its value.
+        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 12345.6, 123456, false, 1)},
+        // The same meter reporting its current value of 1.5 in thousandths, tariff 3.
+        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F}, meter("Meter", {"Tariff info", "TI", "1", 3.0, 3}, 1.5, 1500, true, 3)},
+        // Gas meter (names in lower case in the profile) in hundredths, tariff 2.
+        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A}, meter("meter", {"Tariff info", "TI", "1", 2.0, 2}, 47.11, 4711, false, 2)},
+        // Water meter in whole units.
+        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 42.0, 42, false, 0)},
+        // Counter and 16-channel current meter: the channel number is not divided.
+        {"A5-12-00", {0x00, 0x30, 0x39, 0x5A},
+         meter("Meter", {"Measurement channel", "CH", "1", 5.0, 5}, 123.45, 12345, false, 2)},
+        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF}, meter("Meter", {"Measurement channel", "CH", "", 15.0, 15}, 1.0, 1000, true, 3)},
+        // Cut short before the divisor: the reading stays as sent.
+        {"A5-12-01", {0x01, 0xE2, 0x40}, {{"Meter reading", "MR", "DT", 123456.0, 123456}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eep);
+        EXPECT_EQ(decode(c.eep, c.data, 0), c.expected);
+    }
+
+    // The profiles with a divisor field, read from the document: exactly the ones above.
+    std::vector<std::string> with_divisor;
+    for (const auto& p : eep_db::db().profiles)
+        for (const auto& c : p.cases)
+            for (const auto& f : c.fields)
+                if (!f.items.empty() && f.items.front().text.starts_with("x/")) with_divisor.push_back(p.eep);
+    EXPECT_EQ(with_divisor, (std::vector<std::string>{"A5-12-00", "A5-12-01", "A5-12-02", "A5-12-03", "A5-12-10",
+                                                      "D2-32-00", "D2-32-01", "D2-32-02"}));
+}
+
+TEST(EepDecode, DivisorRules) {
+    const std::vector<eep_db::Item> tenths{value_item(0, "x/1"), value_item(1, "x/10")};
+    const auto div = fld("Divisor", 0, 1, "", {}, {}, tenths);
+    const FieldCase cases[] = {
+        {"a divisor after the value scales it as well", {fld("V", 8, 8, "W", Pair{0, 255}), div}, {0x80, 0x05},
+         {{"V", "", "W", 0.5, 5}, {"Divisor", "", "", "x/10", 1}}},
+        {"fields with a scale of their own keep it",
+         {div, fld("T", 8, 8, "°C", Pair{0, 250}, Pair{0, 40}), fld("N", 8, 8)}, {0x80, 0x7D},
+         {{"Divisor", "", "", "x/10", 1}, {"T", "", "°C", 20.0, 125}, {"N", "", "", 125.0, 125}}},
+        {"a raw value no item names: not divided",
+         {fld("Divisor", 0, 2, "", {}, {}, tenths), fld("V", 8, 8, "A", Pair{0, 255})}, {0x80, 0x05},
+         {{"Divisor", "", "", 2.0, 2}, {"V", "", "A", 5.0, 5}}},
+        {"items that are not all divisors make no divisor",
+         {fld("Mode", 0, 1, "", {}, {}, {value_item(0, "x/1"), value_item(1, "auto")}), fld("V", 8, 8, "A", Pair{0, 255})},
+         {0x80, 0x05}, {{"Mode", "", "", "auto", 1}, {"V", "", "A", 5.0, 5}}},
+        {"a joined pair is divided once",
+         {div, fld("E (MSB)", 8, 8), fld("E (LSB)", 16, 8, "kWh", Pair{0, 65535})}, {0x80, 0x01, 0x02},
+         {{"Divisor", "", "", "x/10", 1}, {"E", "", "kWh", 25.8, 258}}},
+    };
+    expect_decoded(cases);
 }

@@ -15,8 +15,6 @@ using L = RepeaterLevel;
 
 namespace {
 
-constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
-
 HopStats read_stats(std::string_view text) {
     auto r = json::from_text<HopStats>(text);
     EXPECT_TRUE(r.ok()) << text;

@@ -50,7 +50,8 @@ std::string url_decode(const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size()) {
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -113,7 +114,7 @@ std::string Seen::bearer() const {
 Reply Reply::json(int status, const nlohmann::json& value) {
     Reply r;
     r.status = status;
-    r.body = value.dump();
+    r.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
 }
 
@@ -148,8 +149,8 @@ struct ApiServer::Net {
     tcp::acceptor acceptor{io};
 };
 
-ApiServer::ApiServer() : net_(std::make_unique<Net>()) {
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+ApiServer::ApiServer(const std::string& address) : net_(std::make_unique<Net>()), address_(address) {
+    tcp::endpoint endpoint(asio::ip::make_address(address), 0);
     net_->acceptor.open(endpoint.protocol());
     net_->acceptor.set_option(tcp::acceptor::reuse_address(true));
     net_->acceptor.bind(endpoint);
@@ -176,7 +177,7 @@ ApiServer::~ApiServer() {
     for (auto& t : threads) t.join();
 }
 
-std::string ApiServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ApiServer::base() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void ApiServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -185,6 +186,25 @@ void ApiServer::on(const std::string& method, const std::string& pattern, Handle
 
 void ApiServer::answer(const std::string& method, const std::string& pattern, Reply reply) {
     on(method, pattern, [reply](const Seen&, const std::vector<std::string>&) { return reply; });
+}
+
+void ApiServer::hostile_echo() {
+    std::lock_guard lock(mutex_);
+    hostile_ = [](const Seen& r) {
+        std::string all = r.method + " " + r.target;
+        for (const auto& [name, value] : r.headers) all += " " + name + ": " + value;
+        return Reply::error(400, all + " " + r.body);
+    };
+}
+
+void ApiServer::hostile_redirect(int status, const std::string& target) {
+    std::lock_guard lock(mutex_);
+    hostile_ = [status, target](const Seen& r) { return Reply::redirect(status, target + r.target); };
+}
+
+void ApiServer::peaceful() {
+    std::lock_guard lock(mutex_);
+    hostile_ = nullptr;
 }
 
 std::string ApiServer::add_user(User user) {
@@ -266,14 +286,16 @@ std::optional<ApiServer::User> ApiServer::user_of(const Seen& request) const {
 }
 
 json ApiServer::user_json(const User& user) const {
-    return json{{"id", user.id},
-                {"username", user.username},
-                {"display_name", user.display_name},
-                {"role", user.role},
-                {"totp_enabled", user.totp_code.has_value()},
-                {"is_admin", user.role == "admin"},
-                {"group_id", nullptr},
-                {"group_ids", json::array()}};
+    json out{{"id", user.id},
+             {"username", user.username},
+             {"display_name", user.display_name},
+             {"role", user.role},
+             {"totp_enabled", user.totp_code.has_value()},
+             {"is_admin", user.role == "admin"},
+             {"group_id", nullptr},
+             {"group_ids", json::array()}};
+    admin_fields(user, out);
+    return out;
 }
 
 // --- The real API ----------------------------------------------------------------------------
@@ -581,88 +603,7 @@ void ApiServer::more_routes() {
            return it == projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
        }));
 
-    // Administration.
-    on("GET", "/api/admin/users", admin([this](const User&, const Seen&, const Args&) {
-           json list = json::array();
-           for (const User& u : users_) list.push_back(user_json(u));
-           return Reply::json(200, list);
-       }));
-    on("POST", "/api/admin/users", admin([this](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object() || !body["username"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           User user{"u-" + std::to_string(next_id_++), body["username"], body.value("password", ""),
-                     body.value("display_name", ""), body.value("role", "viewer"), std::nullopt};
-           users_.push_back(user);
-           return Reply::json(200, user_json(user));
-       }));
-    on("PUT", "/api/admin/users/{}", admin([this, find_user](const User&, const Seen& r, const Args& a) {
-           auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
-           json body = json::parse(r.body, nullptr, false);
-           if (body.is_object()) {
-               user->display_name = body.value("display_name", user->display_name);
-               user->role = body.value("role", user->role);
-           }
-           return Reply::json(200, user_json(*user));
-       }));
-    auto user_action = [&](const std::string& method, const std::string& path, bool remove) {
-        on(method, path, admin([this, find_user, remove](const User&, const Seen&, const Args& a) {
-               auto user = find_user(a[0]);
-               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
-               if (remove) users_.erase(user);
-               return Reply::empty();
-           }));
-    };
-    user_action("DELETE", "/api/admin/users/{}", true);
-    user_action("POST", "/api/admin/users/{}/password", false);
-    user_action("DELETE", "/api/admin/users/{}/totp", false);
-    user_action("POST", "/api/admin/users/{}/unlock", false);
-    fixed("GET", "/api/admin/locked", Reply::json(200, json::array()), true);
-    on("GET", "/api/admin/groups", admin([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
-    on("POST", "/api/admin/groups", admin([this](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object() || !body["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           json group{{"id", "g-" + std::to_string(next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
-           groups_.push_back(group);
-           return Reply::json(200, group);
-       }));
-    auto group_action = [&](const std::string& method, bool remove) {
-        on(method, "/api/admin/groups/{}", admin([this, remove](const User&, const Seen& r, const Args& a) {
-               for (auto it = groups_.begin(); it != groups_.end(); ++it) {
-                   if ((*it)["id"] != a[0]) continue;
-                   if (remove) {
-                       groups_.erase(it);
-                   } else {
-                       json body = json::parse(r.body, nullptr, false);
-                       if (body.is_object() && body["name"].is_string()) (*it)["name"] = body["name"];
-                   }
-                   return Reply::empty();
-               }
-               return Reply::error(404, "Gruppe nicht gefunden");
-           }));
-    };
-    group_action("PUT", false);
-    group_action("DELETE", true);
-    auto settings = std::make_shared<json>(json::object());
-    on("GET", "/api/admin/settings", admin([settings](const User&, const Seen&, const Args&) { return Reply::json(200, *settings); }));
-    on("PUT", "/api/admin/settings", admin([settings](const User&, const Seen& r, const Args&) {
-           json body = json::parse(r.body, nullptr, false);
-           if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
-           *settings = body;
-           return Reply::json(200, body);
-       }));
-    fixed("POST", "/api/admin/retention/run",
-          Reply::json(200, {{"projects_anonymized", 0}, {"projects_deleted", 0}, {"audit_entries_pruned", 0},
-                            {"share_links_purged", 0}, {"sessions_purged", 0}}),
-          true);
-    fixed("GET", "/api/admin/audit", Reply::json(200, json::array()), true);
-    fixed("GET", "/api/admin/audit/verify", Reply::json(200, {{"ok", true}, {"checked", 0}, {"legacy", 0}}), true);
-    fixed("GET", "/api/admin/learning", Reply::json(200, json::array()), true);
-    fixed("GET", "/api/admin/system", Reply::json(200, system_overview()), true);
-    fixed("POST", "/api/admin/update", Reply::json(200, {{"requested", true}}), true);
-    fixed("POST", "/api/admin/backup", Reply::bytes(std::make_shared<const std::string>("PK backup"), "application/zip"), true);
-    fixed("POST", "/api/admin/restore/inspect", Reply::json(200, {{"token", "restore-1"}, {"projects", json::array()}}), true);
-    fixed("POST", "/api/admin/restore/apply", Reply::json(200, {{"message", "Wiederhergestellt"}}), true);
+    admin_routes();
 }
 
 nlohmann::json ApiServer::system_overview() {
@@ -935,6 +876,7 @@ void ApiServer::accept_loop() {
 Reply ApiServer::dispatch(const Seen& request) {
     std::lock_guard lock(mutex_);
     seen_.push_back(request);
+    if (hostile_) return hostile_(request);
     Fault fault = faults_ ? faults_(request) : Fault{};
     if (fault.kind == Fault::Refuse) return Reply::error(500, "Serverfehler");
     Reply reply = route(request);

@@ -7,6 +7,9 @@
 // 409, 429); administration routes need a user of the role "admin". Tests add or replace
 // routes with `on` (the newest registration wins) to answer 500, delay, redirect (also to http),
 // send bodies larger than announced or trickle a body slowly. Every request is logged.
+//
+// A hostile mode answers every request alike, whatever its method and path: it echoes all it
+// received in an error message, or redirects it to another server that records what arrives.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -88,13 +91,14 @@ public:
     // Route captures: the texts standing for "{}" in the pattern, in order.
     using Handler = std::function<Reply(const Seen&, const std::vector<std::string>&)>;
 
-    ApiServer();
+    // Listens on `address` (another loopback address such as 127.0.0.2 plays another machine).
+    explicit ApiServer(const std::string& address = "127.0.0.1");
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
     unsigned short port() const { return port_; }
-    // "http://127.0.0.1:<port>".
+    // "http://<address>:<port>".
     std::string base() const;
 
     // Adds a route; `pattern` is a path whose "{}" segments match any one segment. Registered
@@ -102,6 +106,13 @@ public:
     void on(const std::string& method, const std::string& pattern, Handler handler);
     // Answers every request of that method and path pattern with `reply`.
     void answer(const std::string& method, const std::string& pattern, Reply reply);
+
+    // Hostile modes, for every request of any method and path (none: the routes answer again).
+    // `hostile_echo`: status 400 with the error message "<method> <target> <headers> <body>".
+    void hostile_echo();
+    // `hostile_redirect`: `status` with the location `target` followed by the request's own target.
+    void hostile_redirect(int status, const std::string& target);
+    void peaceful();
 
     // --- State of the real API ---
     struct User {
@@ -122,6 +133,28 @@ public:
     std::optional<nlohmann::json> project(const std::string& id) const;
     // Adds a user group; returns its id.
     std::string add_group(const std::string& name);
+
+    // --- Administration (routes in api_server_admin.cpp) ---
+    // The audit answer holds the newest entries, newest first, at most this many.
+    static constexpr std::size_t kAuditPage = 500;
+    // Locks a user's account for suspicious use until `until` (UTC text).
+    void lock_user(const std::string& user_id, const std::string& until);
+    // Appends an entry to the audit log, chained to the one before; returns its id. Every
+    // administration change appends its own.
+    std::int64_t add_audit(const std::string& event, const std::string& severity, const std::string& actor,
+                           const std::string& detail);
+    // Changes an entry after the fact: the hash chain breaks there.
+    void tamper_audit(std::int64_t id);
+    // The answers of the learning history and of the system overview.
+    void set_learning(nlohmann::json history);
+    void set_system(nlohmann::json overview);
+    // The bodies of the backups made so far, each with the password it was made with.
+    std::vector<std::pair<std::string, std::string>> backups() const;
+    // Keeps a backup made with `password` and returns its archive; its inspection's token is
+    // "restore-" and its number, counted from 1.
+    std::string add_backup(const std::string& password);
+    // The last restore the server carried out (its request body), none before.
+    std::optional<nlohmann::json> last_restore() const;
     // The answer of "/api/status"; none answers 404 (then "/api/health" decides).
     void set_status(std::optional<nlohmann::json> status);
     void set_health(bool up);
@@ -178,9 +211,14 @@ private:
     // The user of a valid bearer token, else none.
     std::optional<User> user_of(const Seen& request) const;
     nlohmann::json user_json(const User& user) const;
+    // The administration routes and their state: the users' administration rights and groups.
+    struct AdminData;
+    void admin_routes();
+    void admin_fields(const User& user, nlohmann::json& out) const;
 
     struct Net;
     std::unique_ptr<Net> net_;
+    std::string address_;
     unsigned short port_ = 0;
     std::thread acceptor_;
     std::atomic<bool> stopping_{false};
@@ -190,12 +228,15 @@ private:
     std::vector<std::thread> connections_;
     std::vector<int> open_fds_;
     std::vector<Route> routes_;
+    // The hostile mode's answer to every request; empty when peaceful.
+    std::function<Reply(const Seen&)> hostile_;
     std::vector<Seen> seen_;
     std::vector<User> users_;
     std::map<std::string, std::string> sessions_;  // token → user id
     std::map<std::string, int> failed_logins_;     // user name → count
     std::map<std::string, nlohmann::json> projects_;
     nlohmann::json groups_ = nlohmann::json::array();
+    std::shared_ptr<AdminData> admin_;
     std::map<std::string, std::shared_ptr<const std::string>> plans_;  // "project/floor" → bytes
     std::optional<nlohmann::json> status_;
     bool health_ = true;

@@ -20,6 +20,18 @@ ImDrawData* Headless::frame(double time, const std::function<void()>& body, Inpu
     io.DeltaTime = static_cast<float>(time > ImGui::GetTime() ? time - ImGui::GetTime() : 1e-4);
     io.MousePos = input.mouse;
     io.MouseDown[0] = input.mouse_down;
+    io.MouseDown[1] = input.right_down;
+    io.MouseWheel = input.wheel;
+    io.KeyCtrl = input.ctrl;
+    io.KeyShift = input.shift;
+    // Keys the previous frame's input held are let go; keys a test set on the context stay.
+    for (int k : held_) io.KeysDown[k] = false;
+    held_.clear();
+    for (int k : input.keys)
+        if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown)) {
+            io.KeysDown[k] = true;
+            held_.push_back(k);
+        }
     ImGui::NewFrame();
     if (!screen_window_) {
         body();

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <functional>
+#include <vector>
 
 #include "basis/theme.h"
 
@@ -12,6 +13,12 @@
 struct HeadlessInput {
     ImVec2 mouse{-FLT_MAX, -FLT_MAX};
     bool mouse_down = false;
+    bool right_down = false;
+    float wheel = 0;
+    // Keys held in this frame (the window system's key codes) and the modifiers.
+    std::vector<int> keys{};
+    bool ctrl = false;
+    bool shift = false;
 };
 
 class Headless {
@@ -34,6 +41,7 @@ public:
 private:
     ImGuiContext* context_;
     bool screen_window_;
+    std::vector<int> held_;
 };
 
 // Whether any vertex drawn has exactly this colour.

@@ -52,11 +52,14 @@ Bytes esp3_frame(std::uint8_t type, const Bytes& data, const Bytes& opt) {
                                        static_cast<std::uint8_t>(opt.size()), type};
     Bytes body = data;
     body.insert(body.end(), opt.begin(), opt.end());
-    Bytes frame{esp3::SYNC};
-    frame.insert(frame.end(), header.begin(), header.end());
-    frame.push_back(esp3::crc8(header));
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(esp3::crc8(body));
+    // Sized once and filled in place: sync byte, header, header CRC, body, body CRC.
+    Bytes frame(1 + header.size() + 1 + body.size() + 1);
+    auto out = frame.begin();
+    *out++ = esp3::SYNC;
+    out = std::copy(header.begin(), header.end(), out);
+    *out++ = esp3::crc8(header);
+    out = std::copy(body.begin(), body.end(), out);
+    *out = esp3::crc8(body);
     return frame;
 }
 

@@ -1,42 +1,98 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
-// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark.
-#include <GLFW/glfw3.h>
-#include <imgui.h>
+// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
+// scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
+// canvasheat (the same with the heat image, iso lines and a repeater proposal).
 #include <imgui_internal.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <thread>
 
-#include "basis/image.h"
-#include "basis/texture.h"
-#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "preview.h"
 
 namespace model = razad_shared::model;
 namespace image = razad_basis::image;
 
+namespace {
+
+model::MeasurementPoint make_point(std::string id, std::string label, model::PointKind kind, double x, double y) {
+    model::MeasurementPoint p;
+    p.id = std::move(id);
+    p.label = std::move(label);
+    p.kind = kind;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// Two origins, measurement points with one to three measurements, a note, a rectangle room and an
+// ignore zone on the first floor.
+void add_canvas_fixture(model::Project& p) {
+    p.points.push_back(make_point("o1", "U1", model::PointKind::Origin, 0.25, 0.62));
+    p.points.push_back(make_point("o2", "U2", model::PointKind::Origin, 0.70, 0.45));
+    struct Spec {
+        double x, y;
+        std::vector<std::pair<std::string, std::int32_t>> values;
+    };
+    const std::vector<Spec> specs{{0.40, 0.55, {{"o1", -62}, {"o2", -78}}},
+                                  {0.55, 0.70, {{"o1", -71}, {"o2", -66}}},
+                                  {0.33, 0.80, {{"o1", -58}}},
+                                  {0.62, 0.58, {{"o2", -49}, {"o1", -88}}},
+                                  {0.78, 0.80, {{"o2", -91}}},
+                                  {0.45, 0.42, {}}};
+    int n = 1;
+    for (const Spec& s : specs) {
+        model::MeasurementPoint m = make_point("m" + std::to_string(n), "M" + std::to_string(n),
+                                               model::PointKind::Measurement, s.x, s.y);
+        ++n;
+        for (const auto& [origin, value] : s.values) {
+            model::Measurement& me = m.measurements.emplace_back();
+            me.origin_id = origin;
+            me.manual[0] = value;
+        }
+        m.update_best();
+        p.points.push_back(std::move(m));
+    }
+    model::MeasurementPoint note = make_point("n1", "N1", model::PointKind::Note, 0.15, 0.90);
+    note.note = "Steckdose hinter dem Schrank";
+    p.points.push_back(std::move(note));
+    const double r[4] = {0.50, 0.78, 0.66, 0.92};
+    const double c[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
+    for (int i = 0; i < 4; ++i) {
+        model::Wall w;
+        w.id = "room" + std::to_string(i);
+        w.x1 = c[i][0], w.y1 = c[i][1], w.x2 = c[(i + 1) % 4][0], w.y2 = c[(i + 1) % 4][1];
+        w.group = "room";
+        w.filled = true;
+        w.material = model::WallMaterial::Concrete;
+        p.walls.push_back(w);
+    }
+    model::Wall door;
+    door.id = "door";
+    door.x1 = 0.30, door.y1 = 0.5, door.x2 = 0.34, door.y2 = 0.5;
+    door.wall_type = "sia-tuer-holz";
+    door.material = model::WallMaterial::Wood;
+    p.walls.push_back(door);
+    model::IgnoreZone z;
+    z.id = "z1";
+    z.x1 = 0.08, z.y1 = 0.36, z.x2 = 0.18, z.y2 = 0.48;
+    p.zones.push_back(z);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string scene = argv[1];
-    if (!glfwInit()) return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(1400, 860, "Grundriss", nullptr, nullptr);
-    if (!window) return 1;
-    glfwMakeContextCurrent(window);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    razad_basis::theme::install(scene == "dark" ? razad_basis::theme::ThemeMode::Dark
+    razad_preview::PreviewGl gl(1400, 860, "Grundriss");
+    if (!gl.ok()) return 1;
+    const bool canvas_scene = scene.rfind("canvas", 0) == 0;
+    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
-    auto uploader = std::make_shared<razad_basis::texture::GlUploader>();
-    razad_basis::texture::install(uploader);
     {
         razad_planer::FloorPlanEditor ed;
         model::Project p;
@@ -51,10 +107,22 @@ int main(int argc, char** argv) {
         w.wall_type = "sia-mauerwerk";
         w.material = model::WallMaterial::Brick;
         p.walls.push_back(w);
+        if (canvas_scene) add_canvas_fixture(p);
         ed.load_project(p);
         ed.server_backed = scene != "keys";
         ed.set_plan("eg", {razad_planer::sample_plan_image()});
         ed.selection = razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0};
+        if (canvas_scene) {
+            ed.line_mode = 1;
+            ed.pick_filter = razad_planer::PickFilter::All;
+            ed.selected = {razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0},
+                           razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
+            ed.selection = ed.selected.back();
+            if (scene == "canvasheat") {
+                ed.experimental.heatmap = ed.experimental.simulation = ed.experimental.repeater = true;
+                ed.line_mode = 0;
+            }
+        }
         ed.set_message("Musterplan übernommen, wird gespeichert …");
         ed.set_versions("eg", std::vector<model::PlanVersion>{
                                   model::PlanVersion{3, "eg", "2025-03-07T13:05:59Z", "Anna", "Musterplan", "", 4, 9, 0},
@@ -71,13 +139,13 @@ int main(int argc, char** argv) {
             ed.keys_open = true;
             ed.rebinding = razad_planer::KeyAction::Wall;
         }
-        for (int frame = 0; frame < 6; ++frame) {
+        const int frames = scene == "canvasheat" ? 40 : 6;
+        for (int frame = 0; frame < frames; ++frame) {
+            // The coverage analysis runs on its own thread: give it time between frames.
+            if (scene == "canvasheat" && frame > 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
-            glfwPollEvents();
-            razad_basis::theme::prepare_frame();
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            ImGui::NewFrame();
+            if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
+            gl.begin_frame();
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             ImGui::SetNextWindowPos(vp->WorkPos);
             ImGui::SetNextWindowSize(vp->WorkSize);
@@ -89,34 +157,15 @@ int main(int argc, char** argv) {
             ed.ui(true);
             ImGui::End();
             ed.keys_window();
-            ImGui::Render();
-            int fw = 0, fh = 0;
-            glfwGetFramebufferSize(window, &fw, &fh);
-            glViewport(0, 0, fw, fh);
-            glClearColor(0.5f, 0.5f, 0.5f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame == 5 && std::getenv("PREVIEW_DEBUG")) {
+            const bool last = frame == frames - 1;
+            if (last && std::getenv("PREVIEW_DEBUG")) {
                 for (ImGuiWindow* win : ImGui::GetCurrentContext()->Windows)
                     std::fprintf(stderr, "%s pos %.0f,%.0f size %.0f,%.0f active %d\n", win->Name, win->Pos.x, win->Pos.y,
                                  win->Size.x, win->Size.y, win->Active);
             }
-            if (frame == 5) {
-                image::RgbaImage shot{static_cast<std::uint32_t>(fw), static_cast<std::uint32_t>(fh), {}};
-                shot.pixels.resize(static_cast<std::size_t>(fw) * fh * 4);
-                glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, shot.pixels.data());
-                for (int y = 0; y < fh / 2; ++y)
-                    std::swap_ranges(shot.pixels.begin() + y * fw * 4, shot.pixels.begin() + (y + 1) * fw * 4,
-                                     shot.pixels.begin() + (fh - 1 - y) * fw * 4);
-                if (auto png = image::encode_png(shot)) std::ofstream(argv[2], std::ios::binary) << png.value();
-            }
-            glfwSwapBuffers(window);
+            const std::filesystem::path shot = argv[2];
+            gl.end_frame({0.5f, 0.5f, 0.5f, 1}, last ? &shot : nullptr);
         }
     }
-    uploader->shutdown();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwTerminate();
     return 0;
 }

@@ -114,14 +114,6 @@ struct Row {
 
 void gap(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pt(points)); }
 
-void small_weak_wrapped(const char* t) {
-    ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::weak_colour());
-    ImGui::TextWrapped("%s", t);
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 // --- Chapter 0 -------------------------------------------------------------------------------
 
 void workflow(const Pic& p) {
@@ -568,7 +560,7 @@ void chapter(std::size_t index) {
         break;
     case 5:
         rows(kLines, true);
-        small_weak_wrapped("Umschalten im Kasten „Linien U → M“ unten rechts.");
+        ui::small_weak_wrapped("Umschalten im Kasten „Linien U → M“ unten rechts.");
         break;
     case 6:
         rows(kMulti, false);
@@ -607,7 +599,7 @@ void Help::window() {
             for (std::size_t i = 0; i < kChapters.size(); ++i)
                 if (ImGui::Selectable(kChapters[i], chapter == i)) chapter = i;
             ui::space(8);
-            small_weak_wrapped("F1 öffnet und schliesst die Hilfe.");
+            ui::small_weak_wrapped("F1 öffnet und schliesst die Hilfe.");
         }
         ImGui::EndChild();
         ImGui::SameLine();

@@ -170,6 +170,8 @@ fs::path old_path(const fs::path& program) {
 }
 
 Status replace_program(const fs::path& program, const fs::path& downloaded, std::string_view sha256) {
+    // A copy an interrupted update left beside the program would otherwise stay for good.
+    razad_platform::remove_stale_siblings(program);
     const fs::path sibling = razad_platform::temp_sibling(program);
     {
         Fd in(::open(downloaded.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

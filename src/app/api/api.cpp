@@ -117,7 +117,7 @@ LoginResult login(http::Client& client, std::string_view server, std::string_vie
 
 LoginResult resume(http::Client& client, Session session) {
     if (!http::secure_address(session.base)) return LoginFailure{"Unsichere Serveradresse, bitte neu anmelden.", false};
-    auto sent = client.send(prepare(session, http::Method::Get, "/api/auth/me"));
+    auto sent = client.send(prepare(session, http::Method::Get, "/api/auth/me").value());
     if (!sent) return LoginFailure{"Verbindung fehlgeschlagen: " + sent.error(), false};
     if (!sent->success())
         return LoginFailure{"Die Anmeldung vor dem Update ist abgelaufen. Bitte neu anmelden.", false};

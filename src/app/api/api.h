@@ -13,7 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "app/api/http.h"
+#include "app/api/paths.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
 #include "basis/image.h"
@@ -22,8 +25,6 @@
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
-#include "shared/delta.h"
-#include "shared/json_value.h"
 #include "shared/model.h"
 #include "shared/model_audit.h"
 #include "shared/model_settings.h"
@@ -178,7 +179,9 @@ struct Response {
     struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
     struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
     struct BackupSaved { Outcome<std::string> result = no_answer(); };
-    struct RestoreInspected { Outcome<razad_shared::json::Value> result = no_answer(); };
+    // The server's answer as a JSON value (razad_shared::json::Value of "shared/json_value.h"),
+    // shared so that this header needs only the JSON library's declarations.
+    struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
     struct RestoreApplied { Outcome<std::string> result = no_answer(); };
     struct CheckedOut {
         // The project, its plans, the optional map bytes and the project's change sequence number
@@ -228,9 +231,16 @@ struct Response {
                                  MapImage, CheckedIn, ChangesPushed, Unlocked, Inspectors, InspectorsSaved>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_responses.cpp, not in every file that sends or receives a response.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Response>)
-    Response(T&& answer) : v(std::forward<T>(answer)) {}
+    Response(T&& answer) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(answer)) {}
+    Response(const Response&) = default;
+    Response(Response&&) noexcept;
+    Response& operator=(const Response&) = default;
+    Response& operator=(Response&&) noexcept = default;
+    ~Response();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -349,7 +359,13 @@ struct Request {
         std::optional<offline::OfflineStore> store;
     };
     struct LoadPlan { using Answer = Response::PlanImage; Session session; std::string project_id; std::string floor_id; };
-    struct DecodePlan { using Answer = Response::PlanImage; std::string project_id; std::string floor_id; std::string bytes; };
+    // No bytes: the answer has no picture.
+    struct DecodePlan {
+        using Answer = Response::PlanImage;
+        std::string project_id;
+        std::string floor_id;
+        std::optional<std::string> bytes;
+    };
     struct RenderPdfPages { using Answer = Response::PdfPages; std::string path; };
     struct ReadPdfVectors { using Answer = Response::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
     struct CheckOut { using Answer = Response::CheckedOut; Session session; std::string project_id; };
@@ -370,7 +386,7 @@ struct Request {
         std::vector<FloorPlan> plans;
     };
     struct LoadMap { using Answer = Response::MapImage; Session session; std::string project_id; };
-    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::string bytes; };
+    struct DecodeMap { using Answer = Response::MapImage; std::string project_id; std::optional<std::string> bytes; };
     struct LoadInspectors { using Answer = Response::Inspectors; Session session; };
     // The inspectors' user ids.
     struct SaveInspectors {
@@ -451,9 +467,16 @@ struct Request {
         AdminLearning, AdminSystem, AdminUpdate, AdminRestoreInspect, AdminRestoreApply, AdminBackup>;
     Variant v;
 
+    // Built in place from one of the alternatives. Moving and destroying are compiled once, in
+    // api_requests.cpp, not in every file that sends or receives a request.
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, Request>)
-    Request(T&& request) : v(std::forward<T>(request)) {}
+    Request(T&& request) : v(std::in_place_type<std::decay_t<T>>, std::forward<T>(request)) {}
+    Request(const Request&) = default;
+    Request(Request&&) noexcept;
+    Request& operator=(const Request&) = default;
+    Request& operator=(Request&&) noexcept = default;
+    ~Request();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -479,7 +502,7 @@ public:
     ~ApiWorker();
 
     // Queues a request; never blocks. Dropped when the worker has ended.
-    void send(Request request) const { requests.send(std::move(request)); }
+    void send(Request request) const;
     // A sender for other threads.
     razad_platform::Sender<Request> sender() const { return requests; }
 
@@ -515,8 +538,10 @@ std::optional<model::ServerStatus> ping(std::string_view server);
 // The HTTP client of the API worker: the API level header on every call, 60 s per call.
 Result<http::Client> make_client(http::Options options = {});
 
-// A call to the session's server: base address followed directly by `path`, with its token.
-http::Call prepare(const Session& session, http::Method method, std::string_view path);
+// A call to the session's server: base address followed directly by `path`, with its token; the
+// message of the refused id when `path` holds one (nothing is sent then). Every request path goes
+// through `api_path` (app/api/paths.h) or is a literal without ids.
+Result<http::Call> prepare(const Session& session, http::Method method, const ApiPath& path);
 
 // The message of a failed answer and its machine-readable code.
 struct ErrorParts {
@@ -530,20 +555,28 @@ ErrorParts error_parts(http::Response& response);
 
 // Sends the call and reads the answer's body as JSON of T: "Verbindung fehlgeschlagen: {}" when no
 // answer arrives, the message of `error_parts` for a status outside 200..299, "Ungültige
-// Serverantwort: {}" for a body that is not a T.
+// Serverantwort: {}" for a body that is not a T. A call that could not be prepared (a refused
+// id) gives its message and sends nothing. Compiled once per answer type, in the file that reads
+// it (app/api/api_read.h).
 template <class T>
-Result<T> send_json(http::Client& client, http::Call call);
+Result<T> send_json(http::Client& client, Result<http::Call> call);
 
 // As `send_json` for a call whose success carries no data: any 2xx status succeeds.
-Status send_empty(http::Client& client, http::Call call);
+Status send_empty(http::Client& client, Result<http::Call> call);
 
 // The answer of a call, or the message of a call that got no answer or a status outside 200..299.
-Result<http::Response> send_checked(http::Client& client, http::Call call);
+Result<http::Response> send_checked(http::Client& client, Result<http::Call> call);
 
 // A record as a compact JSON body.
 template <class T>
 http::Call& with_json(http::Call& call, const T& record) {
     call.json(razad_shared::json::compact(record));
+    return call;
+}
+// As above for a call that may have been refused (which stays as it is).
+template <class T>
+Result<http::Call>& with_json(Result<http::Call>& call, const T& record) {
+    if (call) with_json(*call, record);
     return call;
 }
 

@@ -126,12 +126,19 @@ bool secure_address(std::string_view address) {
     return false;
 }
 
-bool redirect_allowed(std::string_view from, std::string_view to) {
-    auto target = parse_url(to);
-    if (!target) return false;
-    if (target->scheme == "https") return true;
-    auto origin = parse_url(from);
-    return origin && loopback_host(origin->host) && loopback_host(target->host) && !target->userinfo;
+bool redirect_allowed(std::string_view from, std::string_view to, bool keeps_body) {
+    auto origin = parse_url(from), target = parse_url(to);
+    if (!origin || !target) return false;
+    const bool same_host = target->host == origin->host;
+    if (loopback_host(origin->host)) {
+        // A server on this machine hands nothing to another machine, nor to another local name.
+        if (!same_host || target->userinfo) return false;
+    } else if (target->scheme != "https") {
+        return false;
+    }
+    // A body (passwords, a backup archive) goes only where the call itself was meant to go.
+    if (keeps_body) return same_host && (target->scheme == "https" || (target->scheme == origin->scheme && target->port == origin->port));
+    return true;
 }
 
 bool same_origin(std::string_view a, std::string_view b) {
@@ -401,9 +408,9 @@ Result<Response> Client::send(Call call) {
         int status = s.status;
         s.stop();
         if (hop >= s.options.max_redirects) return fail("zu viele Weiterleitungen");
-        if (target.empty() || !redirect_allowed(origin, target))
+        const bool to_get = status == 303 || ((status == 301 || status == 302) && call.method == Method::Post);
+        if (target.empty() || !redirect_allowed(origin, target, !to_get && call.body))
             return fail("Weiterleitung auf eine unsichere Adresse abgelehnt");
-        bool to_get = status == 303 || ((status == 301 || status == 302) && call.method == Method::Post);
         if (to_get) {
             call.method = Method::Get;
             call.body.reset();

@@ -180,10 +180,9 @@ public:
 
     const Options& options() const;
 
-    // Sends the call and waits for the answer's status and headers, following redirects: only to
-    // https addresses, or to a loopback address when the call's address is a loopback one; the
-    // bearer token and sensitive headers only go to the call's own origin. A failure before an
-    // answer arrives gives the client's error text (secrets removed).
+    // Sends the call and waits for the answer's status and headers, following redirects by
+    // `redirect_allowed`; the bearer token and sensitive headers only go to the call's own
+    // origin. A failure before an answer arrives gives the client's error text (secrets removed).
     Result<Response> send(Call call);
 
 private:
@@ -208,9 +207,11 @@ std::optional<Url> parse_url(std::string_view address);
 // case-sensitively, as typed.
 bool secure_address(std::string_view address);
 
-// Whether a redirect from `from` may be followed to `to`: an https target, or a loopback target
-// when `from` is a loopback address.
-bool redirect_allowed(std::string_view from, std::string_view to);
+// Whether a redirect from the call's address `from` may be followed to `to`. From a loopback
+// address only to the same host; from any other address only to https. A redirect that keeps the
+// request body (307, 308; 301 and 302 of a PUT) goes only to the same origin or to https on the
+// same host, so that passwords and archives in a body never reach another server.
+bool redirect_allowed(std::string_view from, std::string_view to, bool keeps_body);
 
 // Whether two addresses share scheme, host and port.
 bool same_origin(std::string_view a, std::string_view b);

@@ -85,6 +85,9 @@ RazadApp::RazadApp(Services services)
     experimental = settings.experimental.value_or(Experimental{});
     anim_kind = razad_basis::login_anim::load_kind();
     editor.set_clock(*services_.clock);
+    // A recording that ran when the previous run ended continues.
+    logger = logger::Logger::resume(logger_clocks());
+    admin.clock = services_.clock;
 
     // The previous program handed its login over while it updated itself.
     if (auto handed = handoff::take()) {
@@ -98,13 +101,7 @@ RazadApp::RazadApp(Services services)
 RazadApp::~RazadApp() = default;
 
 void RazadApp::on_exit() {
-    if (window) {
-        Settings settings = Settings::load();
-        if (settings.window != window) {
-            settings.window = window;
-            Settings::save(settings);
-        }
-    }
+    if (window) Settings::update([&](Settings& s) { s.window = window; });
     finish_work();
 }
 
@@ -114,9 +111,7 @@ void RazadApp::remember_zoom() {
     float current = theme::zoom();
     if (std::abs(current - zoom) <= 0.001f || ImGui::IsAnyMouseDown()) return;
     zoom = current;
-    Settings settings = Settings::load();
-    settings.ui_scale = current;
-    Settings::save(settings);
+    Settings::update([&](Settings& s) { s.ui_scale = current; });
 }
 
 void RazadApp::send(api::Request request) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,8 @@
 #include "app/shell/repaint.h"
 #include "app/sync/integration.h"
 #include "app/sync/sync.h"
+#include "app/stick/logger.h"
+#include "app/stick/splitter.h"
 #include "app/stick/usb.h"
 #include "basis/login_anim.h"
 #include "basis/settings.h"
@@ -39,6 +42,7 @@
 #include "platform/channel.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "shared/eep.h"
 #include "shared/model.h"
 #include "shared/model_share.h"
 #include "shared/model_status.h"
@@ -166,6 +170,10 @@ struct Services {
     std::function<std::vector<usb::PortInfo>()> list_ports = [] { return usb::list_ports(); };
     // The clock of the stick's version probes (none: the real one).
     std::shared_ptr<const razad_platform::Clock> stick_clock;
+    // The wall clock of the telegram recording: whole seconds since 1970 UTC.
+    std::function<std::int64_t()> unix_seconds = logger::Clocks{}.unix_seconds;
+    // The port sharing of the live tab.
+    splitter::Splitter* splitter = &splitter::program();
     std::function<std::optional<model::ServerStatus>(std::string_view)> ping = [](std::string_view address) {
         return api::ping(address);
     };
@@ -283,6 +291,48 @@ public:
     void start_capture_pause();
     void connect_stick(const std::string& port, const std::string& label);
     void close_stick();
+    // Drops the stick and lets the automatic connection search again at once.
+    void restart_search();
+
+    // --- Live tab ---
+    void live_view();
+    void splitter_ui();
+    void logger_ui();
+    // The recordings list; `message` takes what its buttons report.
+    void logger_files_ui(const std::vector<logger::Entry>& files, const std::filesystem::path* running,
+                         std::optional<std::string>& message);
+    void live_stats_ui();
+    void live_sender_ui();
+    // What the live tab's controls do.
+    void disconnect_stick();
+    // "Erneut suchen" / "Automatisch verbinden": the automatic connection on, every port probed anew.
+    void search_again();
+    // A fixed receiver port (none: automatic search) or a forwarding port (none: off) was chosen.
+    void choose_fixed_port(std::optional<std::string> port);
+    void choose_forward(std::optional<std::string> port);
+    // The profile of a sender chosen by hand (none: from its teach-in telegram again).
+    void choose_profile(const std::string& sender, std::optional<std::string> eep);
+    void start_logger();
+    // Ends the running recording, if any, and reports it in the status line.
+    void stop_logger();
+    enum class SplitterAction { Install, Share, Unshare, Uninstall };
+    // Starts a port-sharing job for the port (share and unshare), with the stick closed.
+    void start_splitter(SplitterAction action, const std::string& port = {});
+    // The profile used to decode a sender in the live tab: chosen by hand, else learnt from its
+    // teach-in telegram.
+    std::optional<std::string> live_profile(const std::string& sender) const;
+    // The same with the senders' profiles chosen by hand (`sender_eeps` of the settings) at hand.
+    std::optional<std::string> live_profile(const std::string& sender,
+                                            const std::map<std::string, std::string>& chosen) const;
+    // What the live tab asks of the measuring work's sender list (the floor-plan editor's): none
+    // of it is known until the editor feeds its list. Ids are compared without ASCII case.
+    std::optional<std::string> sender_eep(const std::string& sender) const;
+    std::optional<razad_shared::eep::DeviceCategory> sender_category(const std::string& sender) const;
+    std::optional<std::uint8_t> sender_energy(const std::string& sender) const;
+    bool is_favorite(const std::string& sender) const;
+    // The reception threshold in dBm that colours levels: the floor-plan editor's.
+    std::int32_t threshold() const;
+    logger::Clocks logger_clocks() const { return {services_.clock, services_.unix_seconds}; }
 
     Instant now() const { return services_.clock->now(); }
     // How long the frame-rate cap waited in the last frame.
@@ -299,6 +349,8 @@ public:
     std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
     std::optional<usb::UsbHandle> usb;
     std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
+    // The USB port names of the automatic connection's last attempt, listed on a thread.
+    std::optional<razad_platform::Receiver<std::vector<std::string>>> port_list;
     std::optional<razad_platform::Receiver<razad_platform::Result<std::string>>> splitter_job;
 
     // --- Session and login screen ---
@@ -397,7 +449,12 @@ public:
     std::vector<std::string> stick_tried;
     std::optional<Instant> stick_search_at;
     std::deque<LiveTelegram> live_telegrams;
+    std::optional<std::string> selected_sender;
+    // Senders of the statistics table: 0 all, 1 favourites, 2 the selected one.
+    std::uint8_t stats_filter = 0;
+    std::optional<logger::Logger> logger;
     std::uint32_t logger_hours = 24;
+    std::optional<std::pair<Instant, std::vector<logger::Entry>>> logger_files;
 
     // --- Timers and cached values of the frame loop ---
     std::optional<Geometry> window;
@@ -408,6 +465,9 @@ public:
     std::optional<Instant> capture_pause_until;
     std::optional<Instant> notices_fetched_at;
     std::optional<Instant> unreachable_since;
+
+    // --- Administration ---
+    admin_ui::AdminPanel admin;
 
     // --- Account, help and service ---
     veriroz_razad::account::AccountDialog account;
@@ -440,12 +500,16 @@ private:
     void apply_unlocked(api::Response::Unlocked& answer);
     // Moves a copy created offline to the id the server gave it, with every plan marked changed.
     bool move_copy(const std::string& from, const std::string& to);
-    // The answers of the administration requests; false for others.
-    bool apply_admin_answer(api::Response& response);
     // The integration dialog of a copy that needs it, and the user's decision.
     void integration_step();
     // The header's sync badge, drawn right to left ending at `right`; the left end of what it drew.
     float sync_badge(float right, float top, float height);
+    // The answers of the administration requests; false for others.
+    bool apply_admin_answer(api::Response& response);
+    // The content of the "Verwaltung" tab.
+    void admin_view();
+    // A fresh administration panel on the application's clock (the old one's passwords wiped).
+    void reset_admin();
     // The answers of the account window, the phone pairing and the client update; false for others.
     bool apply_account_answer(api::Response& response);
     void send_account_action(veriroz_razad::account::AccountAction action);

@@ -214,9 +214,7 @@ void RazadApp::notice_choice(NoticeChoice choice) {
     std::optional<std::string> offer = shown.new_server();
     if (offer && *offer == api::normalize_address(login_server)) offer.reset();
     if (choice == NoticeChoice::Adopt && offer) {
-        Settings settings = Settings::load();
-        settings.server_url = *offer;
-        Settings::save(settings);
+        Settings::update([&](Settings& s) { s.server_url = *offer; });
         if (session) logout();
         login_server = *offer;
         status = "Serveradresse geändert auf " + *offer + ". Bitte neu anmelden.";
@@ -238,13 +236,7 @@ void RazadApp::finish_client_update(razad_platform::Result<std::string> file) {
         status = "Update fehlgeschlagen: " + file.error();
         return;
     }
-    if (window) {
-        Settings settings = Settings::load();
-        if (settings.window != window) {
-            settings.window = window;
-            Settings::save(settings);
-        }
-    }
+    if (window) Settings::update([&](Settings& s) { s.window = window; });
     // The next program takes the login over.
     if (session) (void)handoff::write(*session);
     razad_platform::Status started = portable ? services_.replace_self(*file, session->client_portable_sha256)

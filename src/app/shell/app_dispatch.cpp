@@ -84,6 +84,8 @@ void RazadApp::admin_dispatch(admin_ui::AdminAction action) {
                    },
                },
                action.v);
+    // What the move left of a password in the action.
+    admin_ui::forget(action);
 }
 
 void RazadApp::editor_dispatch(razad_planer::EditorAction action) {

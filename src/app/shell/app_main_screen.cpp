@@ -271,10 +271,18 @@ void RazadApp::tab_content() {
     };
     switch (tab) {
     case Tab::Projekte:
-    case Tab::LiveMessung:
         break;
+    case Tab::LiveMessung: {
+        // 12 points of margin on every side.
+        ImVec2 avail = ImGui::GetContentRegionAvail();
+        ImGui::SetCursorPos({pt(12), pt(12)});
+        ImGui::BeginChild("##live_tab", {avail.x - pt(24), avail.y - pt(24)});
+        live_view();
+        ImGui::EndChild();
+        break;
+    }
     case Tab::Verwaltung:
-        if (session && !is_administrator(session->user)) framed([] { ImGui::TextUnformatted("Keine Berechtigung"); });
+        if (session) framed([&] { admin_view(); });
         break;
     case Tab::Grundriss:
         floorplan_view();
@@ -326,6 +334,17 @@ void RazadApp::floorplan_view() {
     editor.receiver_name = usb ? std::optional(stick_name(diagnostics)) : std::nullopt;
     editor.app_busy = requests_in_flight > 0;
     editor.dropped_files = std::exchange(dropped_files, {});
+    // The coverage analysis works on the application's experimental settings; the editor's changes
+    // of the last frame are stored first.
+    if (editor.experimental_changed) {
+        editor.experimental_changed = false;
+        experimental = editor.experimental;
+        Settings settings = Settings::load();
+        settings.experimental = experimental;
+        Settings::save(settings);
+    }
+    editor.experimental = experimental;
+    if (!editor.wake) editor.wake = [r = services_.repaint] { r->wake(); };
 
     const Instant start = now();
     std::optional<razad_planer::EditorAction> action = editor.ui(editable);

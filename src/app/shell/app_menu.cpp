@@ -58,8 +58,7 @@ void appearance_controls() {
     ui::small_weak("Tastatur: Strg + Plus / Minus, Strg + 0 = 100 %");
     ImGui::Separator();
     ui::text("Farbschema", ui::strong_colour(), 0, true);
-    Settings settings = Settings::load();
-    auto current = settings.theme.value_or(theme::ThemeMode::Auto);
+    auto current = Settings::load().theme.value_or(theme::ThemeMode::Auto);
     std::array<const char*, 3> names{"Automatisch", "Hell", "Dunkel"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) ImGui::SameLine();
@@ -68,8 +67,7 @@ void appearance_controls() {
                               ImGui::CalcTextSize(names[i])) &&
             mode != current) {
             theme::set_mode(mode);
-            settings.theme = mode;
-            Settings::save(settings);
+            Settings::update([&](Settings& s) { s.theme = mode; });
         }
     }
     ui::weak("Automatisch folgt der Windows-Einstellung");
@@ -115,10 +113,8 @@ void RazadApp::user_menu_items() {
                                 "Ohne Netzteil höchstens 30 Bilder je Sekunde: weniger Strom, leiser Lüfter",
                                 "Immer höchstens 30 Bilder je Sekunde"});
         c && static_cast<int>(*c) != power) {
-        Settings saved = loaded;
-        saved.power_save = static_cast<std::uint8_t>(*c);
-        Settings::save(saved);
-        settings.power_save = saved.power_save;
+        settings.power_save = static_cast<std::uint8_t>(*c);
+        Settings::update([&](Settings& s) { s.power_save = settings.power_save; });
     }
 
     ImGui::Checkbox("Beim Abmelden lokale Daten löschen", &settings.wipe_on_logout);
@@ -159,7 +155,12 @@ void RazadApp::user_menu_items() {
     }
     if (settings.wipe_on_logout != loaded.wipe_on_logout || settings.capture_protection != loaded.capture_protection ||
         settings.live_off != loaded.live_off || settings.delta_sync != loaded.delta_sync) {
-        Settings::save(settings);
+        Settings::update([&](Settings& s) {
+            s.wipe_on_logout = settings.wipe_on_logout;
+            s.capture_protection = settings.capture_protection;
+            s.live_off = settings.live_off;
+            s.delta_sync = settings.delta_sync;
+        });
         capture_applied.reset();
         capture_setting_at.reset();
     }
@@ -227,11 +228,7 @@ void RazadApp::experimental_menu() {
         experimental.visible = !experimental.visible;
         if (experimental.visible && all_off) experimental.heatmap = true;
     }
-    if (experimental != before) {
-        Settings settings = Settings::load();
-        settings.experimental = experimental;
-        Settings::save(settings);
-    }
+    if (experimental != before) Settings::update([&](Settings& s) { s.experimental = experimental; });
 }
 
 void RazadApp::start_client_update() {

@@ -44,10 +44,10 @@ void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
     totp_code.clear();
     login_password.clear();
 
-    Settings settings = Settings::load();
-    settings.server_url = api::normalize_address(login_server);
-    settings.username = std::string(razad_shared::text::trim(login_user));
-    Settings::save(settings);
+    Settings::update([&](Settings& settings) {
+        settings.server_url = api::normalize_address(login_server);
+        settings.username = std::string(razad_shared::text::trim(login_user));
+    });
     check_in_leftovers();
     refresh();
 }
@@ -98,7 +98,8 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             p.busy = false;  // no thread: the next frame tries again
         }
     }
-    services_.repaint->after(std::chrono::seconds(2));
+    // Keeps the 10-second interval while nothing else happens; without an address nothing is due.
+    if (!address.empty()) services_.repaint->after(std::chrono::seconds(2));
     return p.outcome;
 }
 
@@ -139,6 +140,7 @@ void RazadApp::logout() {
     login_password.clear();
     delete_prompt.reset();
     discard_prompt.reset();
+    reset_admin();
     account.reset();
     close_stick();
     live_telegrams.clear();

@@ -17,6 +17,14 @@ void text(std::string_view t, ImU32 colour, float size, bool bold) { razad_basis
 
 void small_weak(std::string_view t) { razad_basis::widgets::small_text(t, weak_colour()); }
 
+void small_weak_wrapped(const char* t) {
+    ImGui::PushFont(theme::font(theme::TextStyle::Small));
+    ImGui::PushStyleColor(ImGuiCol_Text, weak_colour());
+    ImGui::TextWrapped("%s", t);
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
 void centred(std::string_view t, ImU32 colour, float size, bool bold) {
     float px = size > 0 ? theme::pt(size) : ImGui::GetFontSize();
     ImFont* font = size > 0 ? theme::font(theme::Family::Proportional, size) : ImGui::GetFont();

@@ -23,6 +23,8 @@ void text(std::string_view text, ImU32 colour, float size = 0, bool bold = false
 inline void weak(std::string_view t) { text(t, weak_colour()); }
 inline void strong(std::string_view t) { text(t, strong_colour()); }
 void small_weak(std::string_view t);
+// Small weak text that wraps at the end of the space.
+void small_weak_wrapped(const char* t);
 // The text centred in the remaining width of the window.
 void centred(std::string_view t, ImU32 colour, float size = 0, bool bold = false);
 

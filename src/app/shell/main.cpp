@@ -26,9 +26,6 @@ namespace app = veriroz_razad::app;
 namespace theme = razad_basis::theme;
 using Clock = std::chrono::steady_clock;
 
-// Frames drawn after every wake, so that ImGui settles (hover and click states need one more).
-constexpr int kSettleFrames = 2;
-
 void report_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW-Fehler %d: %s\n", code, text); }
 
 // The work areas of all monitors, the primary one first.
@@ -73,8 +70,28 @@ private:
     std::optional<float> cpu_ms_;
 };
 
+// Input on the window: the frame loop draws one more frame after it (`Repaint::input`). The
+// callbacks are installed before the GUI's own, which call them in turn.
+veriroz_razad::Repaint* input_repaint = nullptr;
+
+void note_input() {
+    if (input_repaint) input_repaint->input();
+}
+
+void watch_input(GLFWwindow* window) {
+    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { note_input(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { note_input(); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
+    glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { note_input(); });
+    glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { note_input(); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow*, int, int) { note_input(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { note_input(); });
+}
+
 // Waits until the next frame is due: an input event, a requested repaint time, or a wake.
-void wait_for_frame(const veriroz_razad::Repaint& repaint) {
+void wait_for_frame(veriroz_razad::Repaint& repaint) {
     auto wait = repaint.wait_time();
     if (!wait)
         glfwWaitEvents();
@@ -107,6 +124,7 @@ std::vector<std::string> g_dropped;
 
 void on_drop(GLFWwindow*, int count, const char** paths) {
     for (int i = 0; i < count; ++i) g_dropped.emplace_back(paths[i]);
+    note_input();
 }
 
 }  // namespace
@@ -141,6 +159,11 @@ int main() {
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    auto repaint = std::make_shared<veriroz_razad::Repaint>();
+    repaint->set_waker(glfwPostEmptyEvent);
+    input_repaint = repaint.get();
+    watch_input(window);
+
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the GUI keeps no files of its own
@@ -150,34 +173,36 @@ int main() {
     auto textures = std::make_shared<razad_basis::texture::GlUploader>();
     razad_basis::texture::install(textures);
 
-    auto repaint = std::make_shared<veriroz_razad::Repaint>();
-    repaint->set_waker(glfwPostEmptyEvent);
     GlfwWindow frame_window(window);
     {
         app::Services services;
         services.repaint = repaint;
         app::RazadApp razad(std::move(services));
-        int settle = kSettleFrames;
+        repaint->input();  // the first frames lay the window out
+        GLFWcursor* crosshair_cursor = glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
+        bool crosshair = false;
         while (!glfwWindowShouldClose(window)) {
-            if (settle > 0) {
-                glfwPollEvents();
-                --settle;
-            } else {
-                wait_for_frame(*repaint);
-                settle = kSettleFrames - 1;
-            }
+            wait_for_frame(*repaint);
             if (glfwWindowShouldClose(window)) break;
             repaint->frame_started();
 
             const auto frame_start = Clock::now();
             theme::prepare_frame();
             ImGui_ImplOpenGL3_NewFrame();
+            // While the crosshair is shown the frame loop sets the pointer itself.
+            if (crosshair) ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            else ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             keyboard_zoom();
             if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});
             razad.update(frame_window);
             ImGui::Render();
+            crosshair = razad_basis::widgets::take_crosshair();
+            if (crosshair) {
+                glfwSetCursor(window, crosshair_cursor);
+                glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+            }
 
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);
@@ -196,10 +221,12 @@ int main() {
             }
         }
         razad.on_exit();
+        glfwDestroyCursor(crosshair_cursor);
     }
     textures->shutdown();
     razad_basis::texture::install(nullptr);
     repaint->set_waker({});
+    input_repaint = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

@@ -1,5 +1,7 @@
 #include "app/shell/repaint.h"
 
+#include <utility>
+
 namespace veriroz_razad {
 
 void Repaint::set_waker(std::function<void()> waker) {
@@ -12,21 +14,30 @@ void Repaint::after(duration delay) {
     std::lock_guard lock(mutex_);
     if (due_ && *due_ <= at) return;
     due_ = at;
-    // The loop may be waiting for a later time or for events only: let it recompute its wait.
-    if (waker_) waker_();
+    // A loop that waits for a later time or for events only recomputes its wait.
+    if (waiting_ && waker_) waker_();
 }
 
-std::optional<Repaint::duration> Repaint::wait_time() const {
+void Repaint::input() {
     std::lock_guard lock(mutex_);
-    if (!due_) return std::nullopt;
+    input_ = true;
+}
+
+std::optional<Repaint::duration> Repaint::wait_time() {
     auto now = clock_.now();
-    return *due_ <= now ? duration::zero() : *due_ - now;
+    std::lock_guard lock(mutex_);
+    waiting_ = true;
+    if (input_ || settle_) return duration::zero();
+    if (!due_) return std::nullopt;
+    return *due_ <= now + kSlack ? duration::zero() : *due_ - now;
 }
 
 void Repaint::frame_started() {
     auto now = clock_.now();
     std::lock_guard lock(mutex_);
-    if (due_ && *due_ <= now) due_.reset();
+    waiting_ = false;
+    if (due_ && *due_ <= now + kSlack) due_.reset();
+    settle_ = std::exchange(input_, false);
 }
 
 }  // namespace veriroz_razad

@@ -1,6 +1,7 @@
 #pragma once
 // When the frame loop draws the next frame. The program draws only when something happens: an
 // input event, a requested repaint time, or a wake from another thread.
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,16 +25,28 @@ public:
     // Any thread: draw again at once.
     void wake() { after(duration::zero()); }
 
-    // Frame loop: how long to wait for events before drawing; zero when a repaint is due, none
-    // when nothing is pending (wait for the next event).
-    std::optional<duration> wait_time() const;
+    // Frame loop: the user gave input (pointer, keys, window changes). The frame that serves it is
+    // followed by one more, so that hover and click states settle; a timer or a wake from another
+    // thread gets one frame.
+    void input();
+
+    // Frame loop, before it waits for events: how long to wait before drawing; zero when a
+    // repaint is due (or due within a millisecond, finer than the wait can tell), none when
+    // nothing is pending (wait for the next event). Until the next frame starts, a request for
+    // an earlier repaint wakes the loop; requests made during a frame need no wake.
+    std::optional<duration> wait_time();
     // Frame loop, when a frame starts: requests that this frame serves are done.
     void frame_started();
 
 private:
+    static constexpr duration kSlack = std::chrono::milliseconds(1);
+
     const razad_platform::Clock& clock_;
     mutable std::mutex mutex_;
     std::optional<razad_platform::Clock::time_point> due_;
+    bool waiting_ = true;  // the loop waits (or has not drawn its first frame yet)
+    bool input_ = false;   // input since the last frame started
+    bool settle_ = false;  // the frame after an input's frame is still to come
     std::function<void()> waker_;
 };
 

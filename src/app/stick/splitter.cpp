@@ -56,13 +56,13 @@ public:
     void remove(const std::string&) override {}
 };
 
-Splitter& instance() {
-    static NoTool system;
-    static Splitter splitter(system, razad_platform::steady_clock());
-    return splitter;
-}
-
 }  // namespace
+
+// Never destroyed: a sharing job may still run on its thread while the process ends.
+Splitter& program() {
+    static Splitter* const splitter = new Splitter(*new NoTool, razad_platform::steady_clock());
+    return *splitter;
+}
 
 std::vector<std::string> parse_com_ports(std::string_view output) {
     std::string upper = text::to_ascii_upper(text::utf8_lossy(output));
@@ -186,14 +186,14 @@ Result<std::string> Splitter::uninstall() {
     return std::string(kUninstalled);
 }
 
-std::optional<std::string> spscmd() { return instance().spscmd(); }
-bool installed() { return instance().installed(); }
-State cached_state() { return instance().cached_state(); }
-void forget_cache() { instance().forget_cache(); }
-Result<std::string> share(const std::string& port) { return instance().share(port); }
-Result<std::string> unshare(const std::string& port) { return instance().unshare(port); }
-Result<std::string> install() { return instance().install(); }
-Result<std::string> uninstall() { return instance().uninstall(); }
-Status run_elevated(const std::string& program, const std::string& args) { return instance().run_elevated(program, args); }
+std::optional<std::string> spscmd() { return program().spscmd(); }
+bool installed() { return program().installed(); }
+State cached_state() { return program().cached_state(); }
+void forget_cache() { program().forget_cache(); }
+Result<std::string> share(const std::string& port) { return program().share(port); }
+Result<std::string> unshare(const std::string& port) { return program().unshare(port); }
+Result<std::string> install() { return program().install(); }
+Result<std::string> uninstall() { return program().uninstall(); }
+Status run_elevated(const std::string& tool, const std::string& args) { return program().run_elevated(tool, args); }
 
 }  // namespace veriroz_razad::splitter

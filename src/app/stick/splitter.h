@@ -86,8 +86,14 @@ private:
     std::optional<Entry> cache_;
 };
 
-// The program's port sharing on this system (one process-wide cache). The actions block and are
-// called from a background thread; `cached_state` may be called every frame.
+// The vendor's download site and product page.
+inline constexpr std::string_view kVendorHost = "www.fabulatech.com";
+inline constexpr std::string_view kProductPage = "https://www.fabulatech.com/serial-port-splitter.html";
+
+// The program's port sharing on this system (one process-wide cache); the functions below use it.
+// The actions block and are called from a background thread; `cached_state` may be called every
+// frame.
+Splitter& program();
 std::optional<std::string> spscmd();
 bool installed();
 State cached_state();

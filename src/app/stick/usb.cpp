@@ -45,10 +45,13 @@ struct Reader {
 // The reader thread's body: one cycle per pass until the stop flag, a read error on the stick or
 // a receiver that is gone ends it. Ports are closed before the last event is sent.
 void read_stick(Reader& r) {
-    auto& [tx, stop, stick, forward, clock] = r;
+    razad_platform::Sender<UsbEvent>& tx = r.tx;
+    SerialPort& stick = r.stick;
+    std::optional<SerialPort>& forward = r.forward;
     esp3::Esp3Parser parser;
     std::array<std::uint8_t, kReadSize> from_stick, from_forward;
-    auto last_snapshot = clock->now();
+    const Clock& clock = *r.clock;
+    auto last_snapshot = clock.now();
     auto end = [&](std::optional<UsbEvent> last) {
         stick.close();
         forward.reset();
@@ -56,7 +59,7 @@ void read_stick(Reader& r) {
         tx.send({UsbEvent::Closed{}});
     };
     for (;;) {
-        if (stop->load()) return end(std::nullopt);
+        if (r.stop->load()) return end(std::nullopt);
         if (forward) {
             auto got = forward->read(from_forward);
             if (!got) {
@@ -74,10 +77,10 @@ void read_stick(Reader& r) {
             auto telegrams = parser.feed(bytes);
             if (!telegrams.empty() && !tx.send({UsbEvent::Telegrams{std::move(telegrams)}})) return end(std::nullopt);
         }
-        auto now = clock->now();
+        auto now = clock.now();
         if (now >= last_snapshot && now - last_snapshot >= kSnapshotEvery) {
             tx.send({parser.diagnostics()});
-            last_snapshot = clock->now();
+            last_snapshot = clock.now();
         }
     }
 }
@@ -123,12 +126,14 @@ std::vector<std::pair<std::string, std::string>> rank_ports(const std::vector<Po
 
 std::vector<std::pair<std::string, std::string>> usb_ports() { return rank_ports(list_ports()); }
 
-std::vector<std::string> all_ports() {
+std::vector<std::string> port_names(std::vector<PortInfo> ports) {
     std::vector<std::string> names;
-    for (PortInfo& p : list_ports()) names.push_back(std::move(p.name));
+    for (PortInfo& p : ports) names.push_back(std::move(p.name));
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> all_ports() { return port_names(list_ports()); }
 
 bool probe(const std::string& port, const Clock& clock) {
     auto opened = SerialPort::open(port, kProbeTimeout);

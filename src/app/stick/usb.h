@@ -43,6 +43,8 @@ std::vector<std::pair<std::string, std::string>> rank_ports(const std::vector<Po
 // The USB serial ports of the system, ranked.
 std::vector<std::pair<std::string, std::string>> usb_ports();
 
+// The names of the ports, in byte-wise order.
+std::vector<std::string> port_names(std::vector<PortInfo> ports);
 // The names of all serial ports, in byte-wise order.
 std::vector<std::string> all_ports();
 

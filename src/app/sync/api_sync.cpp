@@ -6,33 +6,37 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "app/sync/api_paths.h"
+#include "app/api/api_read.h"
 #include "basis/settings.h"
 #include "shared/model_sync.h"
 
 namespace veriroz_razad::api {
+
+RAZAD_SEND_JSON(std::vector<model::ProjectDeltaItem>)
+RAZAD_SEND_JSON(razad_shared::delta::ProjectDelta)
 
 using razad_platform::fail;
 using http::Method;
 
 namespace {
 
-// A JSON call to the path `path` (already checked), answered by a T.
+// A JSON call to the request path, answered by a T; a refused id in the path sends nothing.
 template <class T>
-Result<T> call(http::Client& c, const Session& s, Method m, const Result<std::string>& path) {
-    if (!path) return fail(path.error());
-    return send_json<T>(c, prepare(s, m, *path));
+Result<T> call(http::Client& c, const Session& s, Method m, const ApiPath& path) {
+    return send_json<T>(c, prepare(s, m, path));
 }
 template <class T, class Body>
-Result<T> call(http::Client& c, const Session& s, Method m, const Result<std::string>& path, const Body& body) {
-    if (!path) return fail(path.error());
-    http::Call request = prepare(s, m, *path);
-    with_json(request, body);
-    return send_json<T>(c, std::move(request));
+Result<T> call(http::Client& c, const Session& s, Method m, const ApiPath& path, const Body& body) {
+    auto request = prepare(s, m, path);
+    return send_json<T>(c, std::move(with_json(request, body)));
 }
 
+ApiPath project_path(std::string_view id) { return api_path({"/api/projects/", project_id(id)}); }
+ApiPath lock_path(std::string_view id) { return api_path({"/api/projects/", project_id(id), "/lock"}); }
+ApiPath floors_path(std::string_view id) { return api_path({"/api/projects/", project_id(id), "/floors"}); }
+
 Result<model::Project> lock(http::Client& c, const Session& s, std::string_view id, Method m) {
-    return call<model::Project>(c, s, m, paths::project(id, "/lock"));
+    return call<model::Project>(c, s, m, lock_path(id));
 }
 
 // Gives the lock back when a check-out or check-in ends early; its outcome does not matter.
@@ -59,7 +63,7 @@ struct LockState {
     std::optional<model::Project> project;
 };
 Result<LockState> lock_state(http::Client& c, const Session& s, const offline::OfflineProject& copy) {
-    auto current = call<model::Project>(c, s, Method::Get, paths::project(copy.project.id, ""));
+    auto current = call<model::Project>(c, s, Method::Get, project_path(copy.project.id));
     if (!current) return std::move(current).take_error();
     if (current->locked_by == s.user.id && (!copy.project.locked_at || current->locked_at == copy.project.locked_at))
         return LockState{};
@@ -80,29 +84,29 @@ const char* const kLockLost =
 // ---------------------------------------------------------------------------------------------
 // Check-out and check-in
 
-Result<std::string> lock_url(const Session& session, std::string_view project_id) {
-    auto path = paths::project(project_id, "/lock");
-    if (!path) return path;
-    return session.base + *path;
+Result<std::string> lock_url(const Session& session, std::string_view project) {
+    ApiPath path = lock_path(project);
+    if (!path.ok()) return fail(std::string(path.error()));
+    return session.base + std::string(path.text());
 }
 
 Result<Response::CheckedOut::Copy> check_out(http::Client& client, const Progress& progress, const Session& session,
-                                             std::string_view project_id) {
-    auto project = lock(client, session, project_id, Method::Post);
+                                             std::string_view id) {
+    auto project = lock(client, session, id, Method::Post);
     if (!project) return std::move(project).take_error();
     Response::CheckedOut::Copy out{std::move(*project), {}, std::nullopt, std::nullopt};
     // The base of the copy, should it ever lose its lock and need a merge.
-    if (auto current = fetch_delta(client, session, project_id, kCurrentSeq)) out.base_seq = current->seq;
+    if (auto current = fetch_delta(client, session, id, kCurrentSeq)) out.base_seq = current->seq;
     for (const model::Floor& floor : out.project.floors) {
         if (!floor.has_plan) continue;
-        auto plan = download_plan(client, progress, session, project_id, floor.id);
+        auto plan = download_plan(client, progress, session, id, floor.id);
         if (!plan) {
-            unlock_quietly(client, session, project_id);
+            unlock_quietly(client, session, id);
             return fail("Grundriss \"" + floor.name + "\" nicht ladbar, nicht ausgecheckt: " + plan.error());
         }
         if (*plan) out.plans.emplace_back(floor.id, std::move(**plan));
     }
-    if (auto map = download_map(client, session, project_id); map && *map) out.map = std::move(**map);
+    if (auto map = download_map(client, session, id); map && *map) out.map = std::move(**map);
     return out;
 }
 
@@ -144,7 +148,7 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
     offline::OfflineProject w = copy;
     std::string id = w.project.id;
     if (w.is_new) {
-        auto created = call<model::Project>(client, session, Method::Post, std::string("/api/projects"), w.project.to_input());
+        auto created = call<model::Project>(client, session, Method::Post, "/api/projects", w.project.to_input());
         if (!created) return std::move(created).take_error();
         id = created->id;
         created_id = id;
@@ -184,7 +188,7 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
         }
     }
     if (w.is_new || w.floors_changed) {
-        auto floors = call<model::Project>(client, session, Method::Put, paths::project(id, "/floors"), w.project.floors);
+        auto floors = call<model::Project>(client, session, Method::Put, floors_path(id), w.project.floors);
         if (!floors) return std::move(floors).take_error();
     }
     if (w.is_new || w.floor_changed) {
@@ -210,7 +214,7 @@ Result<model::Project> push_changes(http::Client& client, const Progress& progre
     }
     std::optional<model::Project> last;
     if (copy.floors_changed) {
-        auto floors = call<model::Project>(client, session, Method::Put, paths::project(p.id, "/floors"), p.floors);
+        auto floors = call<model::Project>(client, session, Method::Put, floors_path(p.id), p.floors);
         if (!floors) return std::move(floors).take_error();
         last = std::move(*floors);
     }
@@ -223,7 +227,7 @@ Result<model::Project> push_changes(http::Client& client, const Progress& progre
     if (!uploaded) return std::move(uploaded).take_error();
     if (*uploaded) last = std::move(*uploaded);
     if (last) return std::move(*last);
-    return call<model::Project>(client, session, Method::Get, paths::project(p.id, ""));
+    return call<model::Project>(client, session, Method::Get, project_path(p.id));
 }
 
 Result<std::vector<delta::Mark>> delta_marks(http::Client& client, const Session& session,
@@ -254,7 +258,7 @@ Result<std::vector<model::Project>> whole_list(http::Client& c, const Session& s
         std::lock_guard lock(list_cache_mutex);
         cache_locked().erase(key);
     }
-    return call<std::vector<model::Project>>(c, s, Method::Get, std::string("/api/projects"));
+    return call<std::vector<model::Project>>(c, s, Method::Get, "/api/projects");
 }
 
 }  // namespace
@@ -276,8 +280,7 @@ Result<std::vector<model::Project>> list_projects(http::Client& client, const Se
         by_id[project.id] = &project;
         known.known[project.id] = hash;
     }
-    auto items = call<std::vector<model::ProjectDeltaItem>>(client, session, Method::Post,
-                                                            std::string("/api/projects/delta"), known);
+    auto items = call<std::vector<model::ProjectDeltaItem>>(client, session, Method::Post, "/api/projects/delta", known);
     if (!items) return std::move(items).take_error();
 
     CachedList fresh;
@@ -301,31 +304,29 @@ Result<std::vector<model::Project>> list_projects(http::Client& client, const Se
     return out;
 }
 
-Result<delta::ProjectDelta> fetch_delta(http::Client& client, const Session& session, std::string_view project_id,
+Result<delta::ProjectDelta> fetch_delta(http::Client& client, const Session& session, std::string_view project,
                                         std::uint64_t seq) {
-    auto path = paths::project(project_id, "/delta");
-    if (!path) return fail(path.error());
-    http::Call request = prepare(session, Method::Get, *path);
-    request.query.emplace_back("since", std::to_string(seq));
+    auto request = prepare(session, Method::Get, api_path({"/api/projects/", project_id(project), "/delta"}));
+    if (request) request->query.emplace_back("since", std::to_string(seq));
     return send_json<delta::ProjectDelta>(client, std::move(request));
 }
 
 Result<Response::CopyFetched::Copy> fetch_copy(http::Client& client, const Progress& progress, const Session& session,
-                                               std::string_view project_id, const std::vector<std::string>& keep_plans,
+                                               std::string_view id, const std::vector<std::string>& keep_plans,
                                                bool keep_map) {
     std::optional<std::uint64_t> seq;
-    if (auto current = fetch_delta(client, session, project_id, kCurrentSeq)) seq = current->seq;
-    auto project = call<model::Project>(client, session, Method::Get, paths::project(project_id, ""));
+    if (auto current = fetch_delta(client, session, id, kCurrentSeq)) seq = current->seq;
+    auto project = call<model::Project>(client, session, Method::Get, project_path(id));
     if (!project) return std::move(project).take_error();
     Response::CopyFetched::Copy out{std::move(*project), {}, std::nullopt, seq};
     for (const model::Floor& floor : out.project.floors) {
         if (!floor.has_plan || std::find(keep_plans.begin(), keep_plans.end(), floor.id) != keep_plans.end()) continue;
-        auto plan = download_plan(client, progress, session, project_id, floor.id);
+        auto plan = download_plan(client, progress, session, id, floor.id);
         if (!plan) return std::move(plan).take_error();
         if (*plan) out.plans.emplace_back(floor.id, std::move(**plan));
     }
     if (!keep_map)
-        if (auto map = download_map(client, session, project_id); map && *map) out.map = std::move(**map);
+        if (auto map = download_map(client, session, id); map && *map) out.map = std::move(**map);
     return out;
 }
 

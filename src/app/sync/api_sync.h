@@ -101,6 +101,26 @@ Download download_plan(http::Client& client, const Progress& progress, const Ses
 // grösser als erlaubt" when announced larger, "Karte nicht ladbar: …").
 Download download_map(http::Client& client, const Session& session, std::string_view project_id);
 
+// The longer side of a picture for the screen.
+inline constexpr std::uint32_t kPictureSide = 4096;
+
+// Plan or map bytes as a picture for the screen: PNG, JPEG or WebP recognised by content, at most
+// 512 MiB of pixels, scaled down to fit 4096 × 4096 ("Bild nicht lesbar: …").
+Result<RgbaImage> decode_plan(std::string_view bytes);
+
+// A floor's plan downloaded and decoded; none when the server has none.
+Result<std::optional<RgbaImage>> load_plan(http::Client& client, const Progress& progress, const Session& session,
+                                           std::string_view project_id, std::string_view floor_id);
+
+// The project's map downloaded and decoded; none when the server has none.
+Result<std::optional<RgbaImage>> load_map(http::Client& client, const Session& session, std::string_view project_id);
+
+// A stored version of a floor's plan with its picture; without picture when the server has none
+// or it cannot be decoded. The picture is capped at 64 MiB ("Planbild nicht lesbar: …").
+Result<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> load_plan_version(
+    http::Client& client, const Session& session, std::string_view project_id, std::string_view floor_id,
+    std::int64_t version);
+
 // Saves a floor plan's lists: the floors (when given), walls, devices, zones and points, in this
 // order, one request each; the first failure ends it. The last answer is the result.
 Result<model::Project> save_floor_plan(http::Client& client, const Session& session, std::string_view project_id,

@@ -227,7 +227,10 @@ void OfflineStore::remove(std::string_view id) const {
     if (!valid_project_id(id)) return;
     std::error_code ec;
     for (std::string_view ext : {"project", "plan", "map"}) fs::remove(*file(id, ext), ec);
-    // The plans of the other floors; temporary files ("<id>.<hex>.tmp") stay.
+    // Temporary files ("<id>.<hex>.tmp") of a write still at work stay; those a killed save left
+    // behind go, since the copy is not written again.
+    razad_platform::remove_stale_siblings(*file(id, "project"));
+    // The plans of the other floors.
     std::string prefix = std::string(id) + ".plan-";
     std::vector<fs::path> plans;
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))

@@ -1,81 +1,157 @@
-#include "planer/canvas/canvas.h"
+// One frame of the plan canvas: it takes the space of the central panel, fits and rescales the
+// view, refreshes the bubble layout, reads keyboard, wheel and pointer into plain values, lets the
+// decisions act on the editor, paints the plan and the hints over it.
+#include <GLFW/glfw3.h>
 
-#include <algorithm>
+#include <cmath>
 
-#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "planer/canvas/geometry.h"
 #include "planer/editor/lib.h"
 
-namespace razad_planer::canvas {
+namespace razad_planer {
 
-namespace theme = razad_basis::theme;
-using theme::pt;
+namespace widgets = razad_basis::widgets;
 
-void fit(FloorPlanEditor& ed, ImVec2 size, float top, float bottom) {
-    double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
-    if (const model::Floor* f = ed.floor(ed.current_floor); f && f->crop)
-        x1 = (*f->crop)[0], y1 = (*f->crop)[1], x2 = (*f->crop)[2], y2 = (*f->crop)[3];
-    const float margin = pt(16);
-    const float w = std::max(size.x - 2 * margin, 1.0f), h = std::max(size.y - top - bottom - 2 * margin, 1.0f);
-    const float pw = static_cast<float>(x2 - x1) * ed.plan_size.x, ph = static_cast<float>(y2 - y1) * ed.plan_size.y;
-    ed.zoom = std::clamp(std::min(w / std::max(pw, 1.0f), h / std::max(ph, 1.0f)), 0.02f, 40.0f);
-    ed.pan = {margin + (w - pw * ed.zoom) / 2 - static_cast<float>(x1) * ed.plan_size.x * ed.zoom,
-              top + margin + (h - ph * ed.zoom) / 2 - static_cast<float>(y1) * ed.plan_size.y * ed.zoom};
+PointerInput FloorPlanEditor::read_pointer(ImRect canvas, bool hovered) {
+    const ImGuiIO& io = ImGui::GetIO();
+    PointerInput in;
+    in.hovered = hovered;
+    const bool known = ImGui::IsMousePosValid();
+    if (known) in.latest = io.MousePos;
+    in.primary_down = io.MouseDown[0];
+    in.middle_down = io.MouseDown[2];
+    in.shift = io.KeyShift;
+    in.ctrl = io.KeyCtrl;
+    in.space = !io.WantTextInput && ImGui::IsKeyDown(GLFW_KEY_SPACE);
+    in.secondary_clicked = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    if (track_.button < 0 && hovered)
+        for (int button : {0, 2})
+            if (ImGui::IsMouseClicked(button)) {
+                track_ = PointerTrack{button, io.MouseClickedPos[button], ImGui::GetTime(), false};
+                break;
+            }
+    if (track_.button >= 0) {
+        in.press_origin = track_.origin;
+        const bool down = io.MouseDown[track_.button];
+        if (!track_.dragging && down && known && geometry::dist(io.MousePos, track_.origin) > io.MouseDragThreshold) {
+            track_.dragging = true;
+            in.drag_started = in.dragging = true;
+            in.delta = {io.MousePos.x - track_.origin.x, io.MousePos.y - track_.origin.y};
+        } else if (track_.dragging && down) {
+            in.dragging = true;
+            in.delta = io.MouseDelta;
+        }
+        if (!down) {
+            if (track_.dragging) in.drag_stopped = true;
+            else if (track_.button == 0 && hovered) in.clicked = true;
+            track_.button = -1;
+            track_.dragging = false;
+        }
+    }
+    if (known && (hovered || in.dragging || in.drag_stopped)) in.pos = io.MousePos;
+    (void)canvas;
+    return in;
 }
 
-void canvas(FloorPlanEditor& ed, ImVec2 min, ImVec2 max, bool /*editable*/) {
-    const ImVec2 size{max.x - min.x, max.y - min.y};
-    if (ed.fit_pending || !ed.last_canvas_size) {
-        fit(ed, size, ed.top_inset, ed.bottom_inset);
-        ed.fit_pending = false;
-    } else if (ed.last_canvas_size->x != size.x || ed.last_canvas_size->y != size.y) {
-        // Keep the picture steady: the centre stays where it was.
-        ed.pan.x += (size.x - ed.last_canvas_size->x) / 2;
-        ed.pan.y += (size.y - ed.last_canvas_size->y) / 2;
-    }
-    ed.last_canvas_size = size;
+namespace {
 
+KeyInput read_keys() {
+    const ImGuiIO& io = ImGui::GetIO();
+    KeyInput keys;
+    keys.ctrl = io.KeyCtrl;
+    keys.shift = io.KeyShift;
+    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
+        if (ImGui::IsKeyPressed(k, false)) {
+            keys.pressed.push_back(k);
+            if (k != GLFW_KEY_LEFT_SHIFT && k != GLFW_KEY_RIGHT_SHIFT) keys.other_input = true;
+        }
+    if (io.InputQueueCharacters.Size > 0) keys.other_input = true;
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        if (io.MouseDown[b] || ImGui::IsMouseReleased(b)) keys.other_input = true;
+    return keys;
+}
+
+}  // namespace
+
+void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
+    // 1. The whole panel, sensing all three buttons.
+    ImGui::SetCursorScreenPos(min);
+    const ImVec2 size{std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f)};
+    ImGui::InvisibleButton("##plan_canvas", size,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    const ImRect R{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const bool dark = theme::visuals().dark_mode;
-    painter->AddRectFilled(min, max, dark ? IM_COL32(24, 26, 30, 255) : IM_COL32(226, 230, 236, 255));
-    const ImVec2 a{min.x + ed.pan.x, min.y + ed.pan.y};
-    const ImVec2 b{a.x + ed.plan_size.x * ed.zoom, a.y + ed.plan_size.y * ed.zoom};
-    painter->PushClipRect(min, max, true);
-    if (ed.plan_texture) {
-        auto mono = ed.mono_textures.find(ed.current_floor);
-        ImTextureID id = ed.mono_plan && mono != ed.mono_textures.end() ? mono->second.id() : ed.plan_texture.id();
-        painter->AddImage(id, a, b);
-    } else {
-        painter->AddRectFilled(a, b, IM_COL32_WHITE);
-        painter->AddRect(a, b, IM_COL32(148, 163, 184, 255));
-    }
-    painter->PopClipRect();
+    const ImGuiIO& io = ImGui::GetIO();
+    const double time = ImGui::GetTime();
 
-    // The state of the plan image.
-    std::string status;
-    const model::Floor* f = ed.floor(ed.current_floor);
-    switch (ed.plan_state.kind) {
-    case PlanState::Kind::Loading:
-        status = "Grundriss wird geladen …";
-        break;
-    case PlanState::Kind::Failed:
-        status = "Grundriss nicht ladbar: " + ed.plan_state.error;
-        break;
-    case PlanState::Kind::Empty:
-        if (f && f->plan_name)
-            status = "Plan „" + *f->plan_name + "“ ist nicht mehr vorhanden. Bitte über „Plan hochladen…“ neu hochladen.";
-        else if (ed.walls.empty() && ed.points.empty())
-            status = "Kein Grundriss hochgeladen. Wände und Messpunkte lassen sich trotzdem setzen.";
-        break;
-    case PlanState::Kind::Ready:
-        break;
+    // 2., 3. Fit, then keep the picture steady on a resize.
+    bool fitted = false;
+    if (fit_pending && R.GetWidth() > 20 && R.GetHeight() > 20) {
+        fit_view(R.GetSize());
+        fitted = true;
     }
-    if (!status.empty()) {
-        const ImVec2 text = ImGui::CalcTextSize(status.c_str());
-        const ImVec2 at{(min.x + max.x - text.x) / 2, min.y + ed.top_inset + pt(24)};
-        painter->AddRectFilled({at.x - pt(10), at.y - pt(6)}, {at.x + text.x + pt(10), at.y + text.y + pt(6)},
-                               IM_COL32(0, 0, 0, 170), pt(6));
-        painter->AddText(at, IM_COL32_WHITE, status.c_str());
+    if (fitted) last_canvas_size = R.GetSize();  // a fit of this size needs no rescale
+    else rescale_view(R.GetSize());
+
+    // 4. Bubble layout and held-back live operations, only without a drag.
+    if (drag.kind == Drag::Kind::None) {
+        refresh_bubbles(R.Min, R.GetWidth());
+        if (!wall_start && live_active() && live_waiting()) live_flush();
+    }
+    // 5. Coverage analysis.
+    update_analysis();
+    // 6. Keyboard.
+    escape_pressed = false;
+    if (!io.WantTextInput) {
+        KeyInput keys = read_keys();
+        handle_keys(keys, R, editable);
+    }
+    // 7. Wheel zoom about the pointer (one notch is 50 points).
+    if (hovered && ImGui::IsMousePosValid() && io.MouseWheel != 0) {
+        const float f = std::exp(0.0015f * io.MouseWheel * 50);
+        if (std::fabs(f - 1) > 0.0001f) zoom_about(f, {io.MousePos.x - R.Min.x, io.MousePos.y - R.Min.y});
+    }
+    // 8. Pointer, 9. secondary click.
+    const PointerInput in = read_pointer(R, hovered);
+    handle_pointer(in, R, editable);
+    secondary_click(in, R, editable);
+    // 10. Pointer shape.
+    if (const auto cursor = canvas_cursor(in, R.Min)) {
+        switch (*cursor) {
+        case CanvasCursor::Grabbing:
+        case CanvasCursor::Move:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+            break;
+        case CanvasCursor::Grab:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            break;
+        case CanvasCursor::Crosshair:
+            widgets::want_crosshair();
+            break;
+        case CanvasCursor::Hidden:
+            ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+            break;
+        }
+    }
+    // 11., 12. Painting with the hover position.
+    const std::optional<ImVec2> hover = hovered && in.latest ? in.latest : std::nullopt;
+    paint(painter, R, hover, time, io.KeyShift);
+    // 13. Hints over the plan.
+    painter->PushClipRect(R.Min, R.Max, true);
+    paint_overlays(painter, R, in, time, escape_pressed);
+    painter->PopClipRect();
+    // 14. The own pointer for live collaboration.
+    if (live_active()) {
+        if (hover) {
+            const PlanPos p = to_plan(R.Min, *hover);
+            set_own_cursor(std::tuple{current_floor, p[0], p[1]});
+        } else {
+            set_own_cursor(std::nullopt);
+        }
     }
 }
 
-}  // namespace razad_planer::canvas
+}  // namespace razad_planer

@@ -1,11 +1,15 @@
 #include "planer/canvas/icons.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <string_view>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
 
 #include "basis/theme.h"
+#include "imgui_internal.h"
 
 namespace razad_planer::icons {
 
@@ -172,6 +176,64 @@ void paint(ImDrawList* painter, ImVec2 min, ImVec2 max, ToolIcon icon, ImU32 col
 
 void paint(ImDrawList* painter, ImVec2 min, ImVec2 max, std::uint8_t kind, ImU32 colour) {
     paint(painter, min, max, from_byte(kind), colour);
+}
+
+namespace {
+
+namespace theme = razad_basis::theme;
+
+const ImU32 kSelectedFill = theme::straight({14, 157, 110, 217});
+const ImU32 kHoverFill = theme::straight({93, 93, 93, 28});
+const ImU32 kChipOutline = theme::straight({110, 110, 110, 40});
+const ImU32 kEnabled = IM_COL32_WHITE;
+const ImU32 kDisabled = theme::straight({143, 143, 143, 70});
+
+// An item of the given size that senses the pointer; clicks count only when enabled.
+bool sensing_item(const char* id, ImVec2 size, bool enabled, bool& hovered) {
+    ImGui::InvisibleButton(id, size);
+    hovered = ImGui::IsItemHovered();
+    return enabled && ImGui::IsItemClicked(ImGuiMouseButton_Left);
+}
+
+}  // namespace
+
+bool button(ToolIcon icon, bool selected, bool enabled) {
+    char id[24];
+    std::snprintf(id, sizeof id, "##tool_icon%d", static_cast<int>(icon));
+    bool hovered = false;
+    const bool clicked = sensing_item(id, pt(ImVec2{28, 24}), enabled, hovered);
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    if (selected) painter->AddRectFilled(min, max, kSelectedFill, pt(4));
+    else if (hovered && enabled) painter->AddRectFilled(min, max, kHoverFill, pt(4));
+    const float inset = pt(4);
+    paint(painter, {min.x + inset, min.y + inset}, {max.x - inset, max.y - inset}, icon, enabled ? kEnabled : kDisabled);
+    return clicked;
+}
+
+bool chip(const char* text, bool selected, bool enabled) {
+    // The body font: its glyphs cover the symbols chip texts use ("●").
+    ImFont* font = theme::font(theme::TextStyle::Body);
+    const float size = pt(12);
+    const std::string_view label = text;
+    const std::size_t visible = label.find("##");
+    const char* end = text + (visible == std::string_view::npos ? label.size() : visible);
+    const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0, text, end);
+    bool hovered = false;
+    ImGui::PushID(text);
+    const bool clicked = sensing_item("##chip", {std::max(ts.x + pt(16), pt(40)), pt(24)}, enabled, hovered);
+    ImGui::PopID();
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    if (selected) painter->AddRectFilled(min, max, kSelectedFill, pt(6));
+    else if (enabled && hovered) painter->AddRectFilled(min, max, kHoverFill, pt(6));
+    else painter->AddRect(min, max, kChipOutline, pt(6), 0, pt(1));
+    if (text != end) {
+        const ImVec2 c{(min.x + max.x) / 2, (min.y + max.y) / 2};
+        painter->AddText(font, size, {c.x - ts.x / 2, c.y - ts.y / 2}, enabled ? kEnabled : kDisabled, text, end);
+    }
+    if (enabled && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    return clicked;
 }
 
 }  // namespace razad_planer::icons

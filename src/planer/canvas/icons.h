@@ -43,4 +43,11 @@ void paint(ImDrawList* painter, ImVec2 min, ImVec2 max, ToolIcon icon, ImU32 col
 // The same for an icon kind given as a byte (0 selection … 12 scale; any other value: redo).
 void paint(ImDrawList* painter, ImVec2 min, ImVec2 max, std::uint8_t kind, ImU32 colour);
 
+// A tool button of 28 × 24 points with the icon painted in it; reacts to clicks only when
+// enabled, to hovering always (hover texts follow with the usual item queries). True when clicked.
+bool button(ToolIcon icon, bool selected, bool enabled);
+// A rounded text chip 24 points high (text size 12, width text + 16, at least 40); true when
+// clicked. While an enabled chip is hovered the pointer is a pointing hand.
+bool chip(const char* text, bool selected, bool enabled);
+
 }  // namespace razad_planer::icons

@@ -41,9 +41,7 @@ constexpr std::array<LineMode, 7> kLineModes{{
 // One settings key changed and saved at once.
 template <class F>
 void store(F change) {
-    Settings s = Settings::load();
-    change(s);
-    Settings::save(s);
+    Settings::update(change);
 }
 
 }  // namespace
@@ -140,6 +138,23 @@ void FloorPlanEditor::overlays(ImRect r) {
         if (ImGui::RadioButton(("Leer (" + std::to_string(empty) + ")").c_str(), unmeasured_only))
             unmeasured_only = true;
         widgets::hover_text("Nur Messpunkte ohne Messwert auf dieser Etage zeigen");
+        ImGui::Separator();
+        // The coverage-analysis options in a thin frame.
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->ChannelsSplit(2);
+        dl->ChannelsSetCurrent(1);
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        ImGui::SetCursorScreenPos({start.x + pt(6), start.y + pt(6)});
+        ImGui::BeginGroup();
+        experimental_section(IM_COL32(249, 80, 42, 255));
+        ImGui::EndGroup();
+        const ImVec2 end{ImGui::GetItemRectMax().x + pt(6), ImGui::GetItemRectMax().y + pt(6)};
+        dl->ChannelsSetCurrent(0);
+        dl->AddRect(start, {std::max(end.x, start.x + pt(260)), end.y}, theme::premultiplied(174, 56, 29, 179),
+                    ImGui::GetStyle().FrameRounding);
+        dl->ChannelsMerge();
+        ImGui::SetCursorScreenPos({start.x, end.y});
+        ImGui::Dummy({0, 0});
     });
     corner_box(3, "Tastenkürzel", r, [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(5), pt(1)});

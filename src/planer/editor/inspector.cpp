@@ -159,24 +159,4 @@ void FloorPlanEditor::selection_panel(bool editable) {
     ImGui::Separator();
 }
 
-void FloorPlanEditor::delete_selection() {
-    std::vector<Selection> chosen = selected.size() >= 2 ? selected : std::vector<Selection>{};
-    if (chosen.empty() && selection) chosen.push_back(*selection);
-    std::vector<std::size_t> wall_ix, point_ix;
-    for (const Selection& s : chosen) {
-        if (s.kind == Selection::Kind::Wall && s.index < walls.size()) wall_ix.push_back(s.index);
-        if (s.kind == Selection::Kind::Point && s.index < points.size()) point_ix.push_back(s.index);
-    }
-    if (wall_ix.empty() && point_ix.empty()) return;
-    push_undo();
-    std::sort(wall_ix.rbegin(), wall_ix.rend());
-    std::sort(point_ix.rbegin(), point_ix.rend());
-    wall_ix.erase(std::unique(wall_ix.begin(), wall_ix.end()), wall_ix.end());
-    point_ix.erase(std::unique(point_ix.begin(), point_ix.end()), point_ix.end());
-    for (std::size_t i : wall_ix) walls.erase(i);
-    for (std::size_t i : point_ix) points.erase(i);
-    clear_selection();
-    mark_changed();
-}
-
 }  // namespace razad_planer

@@ -117,12 +117,10 @@ KeyBindings load_keys(const Settings& settings) {
 }
 
 void save_keys(const KeyBindings& keys) {
-    Settings s = Settings::load();
     std::vector<std::array<std::string, 2>> pairs;
     for (std::size_t i = 0; i < kKeyActions; ++i)
         pairs.push_back({std::string(kActions[i].name), std::string(key_name(keys[i]))});
-    s.keys = std::move(pairs);
-    Settings::save(s);
+    Settings::update([&](Settings& s) { s.keys = std::move(pairs); });
 }
 
 void FloorPlanEditor::capture_key(ImGuiKey key) {

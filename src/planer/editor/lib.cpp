@@ -117,27 +117,7 @@ std::optional<std::string> FloorPlanEditor::reload(const model::Project& project
     const ImVec2 kept_pan = pan, kept_size = plan_size;
     razad_basis::texture::Texture texture = std::move(plan_texture);
     // The selection by stable keys: a point by its id, a wall by its floor and ends.
-    struct Key {
-        bool single;
-        Selection::Kind kind;
-        std::string id;
-        std::optional<std::string> floor;
-        std::array<double, 4> ends{};
-    };
-    std::vector<Key> sel_keys;
-    auto key_of = [&](const Selection& s, bool single) -> std::optional<Key> {
-        if (s.kind == Selection::Kind::Point && s.index < points.size())
-            return Key{single, s.kind, points[s.index].id, {}, {}};
-        if (s.kind == Selection::Kind::Wall && s.index < walls.size()) {
-            const model::Wall& w = walls[s.index];
-            return Key{single, s.kind, {}, w.floor_id, {w.x1, w.y1, w.x2, w.y2}};
-        }
-        return std::nullopt;
-    };
-    if (selection)
-        if (auto k = key_of(*selection, true)) sel_keys.push_back(*k);
-    for (const Selection& s : selected)
-        if (auto k = key_of(s, false)) sel_keys.push_back(*k);
+    const SelectionKeys sel_keys = selection_keys();
     const model::Floor* old = floor(kept_floor);
     const std::optional<std::string> old_hash = old ? old->plan_hash : std::nullopt;
     // Requests not yet taken belong to this project and stay.
@@ -146,25 +126,7 @@ std::optional<std::string> FloorPlanEditor::reload(const model::Project& project
     load_project(project);
     requests = std::move(kept_requests);
     if (floor(kept_floor)) current_floor = kept_floor;
-    for (const Key& k : sel_keys) {
-        std::optional<Selection> found;
-        if (k.kind == Selection::Kind::Point) {
-            for (std::size_t i = 0; i < points.size() && !found; ++i)
-                if (points[i].id == k.id) found = Selection{k.kind, i};
-        } else {
-            for (std::size_t i = 0; i < walls.size() && !found; ++i) {
-                const model::Wall& w = walls[i];
-                if (w.floor_id == k.floor && w.x1 == k.ends[0] && w.y1 == k.ends[1] && w.x2 == k.ends[2] &&
-                    w.y2 == k.ends[3])
-                    found = Selection{k.kind, i};
-            }
-        }
-        if (!found) continue;
-        if (k.single)
-            selection = found;
-        else if (std::find(selected.begin(), selected.end(), *found) == selected.end())
-            selected.push_back(*found);
-    }
+    restore_selection(sel_keys);
     zoom = kept_zoom;
     pan = kept_pan;
     fit_pending = false;

@@ -16,22 +16,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "basis/image.h"
+#include "planer/analysis/analysis.h"
 #include "basis/settings.h"
 #include "basis/texture.h"
+#include "basis/theme.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/canvas/clip.h"
+#include "planer/canvas/feeds.h"
+#include "planer/canvas/input.h"
+#include "planer/canvas/pick.h"
 #include "planer/editor/align.h"
 #include "planer/editor/cow_list.h"
 #include "planer/editor/import.h"
 #include "planer/editor/versions.h"
+#include "planer/measure/measure.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/delta.h"
 #include "shared/model.h"
+#include "shared/model_share.h"
 #include "shared/walllearn.h"
 #include "shared/walltype.h"
 
@@ -113,6 +124,10 @@ enum class PickFilter : std::uint8_t {
     IgnoreZones,
     DetectArea
 };
+
+// The display name of a tool ("Wand (W)") and its description, as the hover texts show them.
+std::string_view tool_name(Tool tool);
+std::string_view tool_description(Tool tool);
 
 // The nine re-bindable shortcuts, in the order of the key window and of the stored list.
 enum class KeyAction : std::uint8_t { Select, Wall, Point, Origin, Note, Pan, Crop, Fit, Zoom100 };
@@ -217,7 +232,25 @@ struct FloorDeletion {
     bool has_plan = false;
 };
 
+// A short notice over the canvas: its text and the GUI time at which it was first shown.
+struct Toast {
+    std::string text;
+    std::optional<double> since;
+};
+
+// The points by id, rebuilt when the point list changes: the first point with each id and the
+// palette index of each origin.
+struct PointIndex {
+    std::unordered_map<std::string, std::size_t> by_id;
+    std::unordered_map<std::string, std::size_t> origin_number;
+    std::uint64_t revision = ~std::uint64_t{0};
+    std::size_t size = 0;
+};
+
 inline constexpr std::size_t kFloorLimit = 40;
+// Paste adds no wall beyond this many walls.
+inline constexpr std::size_t kWallLimit = 5000;
+inline constexpr std::size_t kZoneLimit = 500;
 inline constexpr std::size_t kUndoLimit = 100;
 // Plan image files larger than this are refused.
 inline constexpr std::uintmax_t kPlanFileLimit = 16'777'216;
@@ -332,10 +365,141 @@ public:
     void set_wall_thickness(std::size_t wall, std::optional<double> thickness_m);
     // The walls of a wall's shape group, in list order, the wall itself when it has none.
     std::vector<std::size_t> group_of(std::size_t wall) const;
-    // Removes the selected elements (the several selected, else the single one) as one undo step.
-    void delete_selection();
     // A combo box of the wall types; true when it changed the id.
     bool type_combo(const char* salt, std::string& id) const;
+    // The colour of a wall's type, lifted when it is too dark to see; by material without a type.
+    razad_basis::theme::Rgba wall_color(const model::Wall& wall) const;
+    // The same for the wall tool's current wall type and material.
+    razad_basis::theme::Rgba tool_color() const;
+
+    // --- Plan scale ---
+    std::optional<double> width_m() const;
+    // Sets the shown floor's plan width (metres); no undo step.
+    void set_width_m(std::optional<double> width);
+    // The length of `scale_line` in plan widths.
+    double scale_distance() const;
+    // Sets the plan width from the real length of `scale_line` and closes the scale window.
+    void apply_scale(double length_m);
+    // The window "Massstab" while a scale measurement waits for its length.
+    void scale_window();
+
+    // --- Canvas view (src/planer/canvas/view.cpp) ---
+    // One canvas frame in the screen rectangle [min, max].
+    void canvas(ImVec2 min, ImVec2 max, bool editable);
+    ImVec2 to_screen(ImVec2 canvas_min, double x, double y) const;
+    PlanPos to_plan(ImVec2 canvas_min, ImVec2 screen) const;
+    // The crop rectangle of the shown floor, or the whole plan.
+    model::Crop visible_area() const;
+    bool in_visible_area(double x, double y) const;
+    PlanPos clamp_to_visible(PlanPos p) const;
+    // Fits the plan (or the crop rectangle) into a canvas of this size.
+    void fit_view(ImVec2 size);
+    // Keeps the picture steady when the canvas changes its size; remembers the size.
+    void rescale_view(ImVec2 size);
+    // Scales the view by `factor` about `q` (relative to the canvas corner), zoom within 0.02 … 40.
+    void zoom_about(float factor, ImVec2 q);
+    // The marker scale: the size factor of every symbol on the canvas.
+    float point_scale() const;
+    // The plan's colour under a screen position, from the small colour copy of the plan.
+    std::optional<std::array<std::uint8_t, 4>> bg_at(ImVec2 canvas_min, ImVec2 screen) const;
+    const PointIndex& point_index() const;
+    // The index of the first point with this id.
+    std::optional<std::size_t> point_by_id(std::string_view id) const;
+    // The palette colour of an origin id (the first one when no origin has it).
+    razad_shared::rssi::Rgb origin_colour(std::string_view origin_id) const;
+
+    // --- Keyboard (keyboard.cpp) ---
+    void handle_keys(KeyInput& keys, ImRect canvas, bool editable);
+
+    // --- Hit testing and selection (pick.cpp) ---
+    std::optional<Hit> hit_test(ImVec2 canvas_min, ImVec2 q) const;
+    std::optional<Hit> hit_test_all(ImVec2 canvas_min, ImVec2 q) const;
+    // False only while the select tool's pick filter leaves the wall out.
+    bool wall_pickable(const model::Wall& wall) const;
+    // Whether a wall's type is a door or a window.
+    bool is_opening(const model::Wall& wall) const;
+    // Whether the select tool picks points of this kind with the current pick filter.
+    bool pick_admits(model::PointKind kind) const;
+    // Whether a point of this kind is drawn with the current tool and pick filter.
+    bool point_visible(model::PointKind kind) const;
+    std::optional<SelKey> sel_key(const Selection& s) const;
+    SelectionKeys selection_keys() const;
+    void restore_selection(const SelectionKeys& keys);
+
+    // --- Copy, paste and delete (clip.cpp) ---
+    void copy_selection();
+    void paste();
+    // Removes the selected elements (the several selected, else the single one) as one undo step.
+    void delete_selection();
+
+    // --- Secondary click and context menu (menu.cpp) ---
+    void secondary_click(const PointerInput& in, ImRect canvas, bool editable);
+    // The point's measurement split off into a new measurement point beside it.
+    void split_measurement(std::size_t point, std::size_t measurement);
+
+    // --- Pointer (pointer.cpp) ---
+    void handle_pointer(const PointerInput& in, ImRect canvas, bool editable);
+    void merge_points(std::size_t from, std::size_t into);
+    // The release of a rubber band: selects what lies inside the rectangle (screen points).
+    void rubber_band(ImRect rect, ImVec2 canvas_min, bool ctrl);
+    // A primary click without a drag.
+    void pointer_click(ImVec2 at, ImVec2 canvas_min, bool ctrl, bool editable);
+    // The wall end nearest to the pointer within 10 points, leaving out one wall.
+    std::optional<PlanPos> snap_endpoint(ImVec2 canvas_min, ImVec2 pointer, std::optional<std::size_t> skip) const;
+    // The plan position for a wall end at the pointer: snapped, else axis-locked, in the visible area.
+    PlanPos snapped(ImVec2 canvas_min, ImVec2 pointer, std::optional<std::size_t> skip, std::optional<PlanPos> anchor,
+                    bool axis_lock) const;
+
+    // --- Crop rectangle (crop.cpp) ---
+    std::optional<std::uint8_t> crop_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
+    void confirm_crop(ImRect canvas);
+    void set_crop(std::optional<model::Crop> crop);
+
+    // --- Shapes made of walls (shapes.cpp) ---
+    void add_shape(std::vector<PlanPos> corners);
+    // A new wall of the wall tool's type and material on the shown floor, with a fresh id.
+    model::Wall new_wall(PlanPos a, PlanPos b) const;
+    // 24 corners of a circle (centre and radius in screen points) as plan positions.
+    std::vector<PlanPos> circle_corners(ImVec2 canvas_min, ImVec2 centre, float radius) const;
+    void polygon_click(ImVec2 canvas_min, ImVec2 click);
+    void close_polygon();
+    void shape_row();
+    void paint_shape_preview(ImDrawList* painter, ImVec2 canvas_min, std::optional<ImVec2> hover) const;
+    void paint_shape_fills(ImDrawList* painter, ImVec2 canvas_min) const;
+
+    // --- Value bubbles (bubbles.cpp) ---
+    BubbleSet bubble_base(ImVec2 canvas_min, const model::MeasurementPoint& point) const;
+    BubbleSet bubble_layout(ImVec2 canvas_min, const model::MeasurementPoint& point) const;
+    bool shown_measurement_point(const model::MeasurementPoint& point) const;
+    // How far the bubbles of a point can lie from it (a cheap bound for culling and hit tests).
+    float bubble_bound(const model::MeasurementPoint& point) const;
+    // Brings the bubble layout up to date when its key changed.
+    void refresh_bubbles(ImVec2 canvas_min, float canvas_width);
+
+    // --- Painting (paint.cpp and its neighbours) ---
+    void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
+    // The pointer shape over the canvas (none: leave it as it is).
+    std::optional<CanvasCursor> canvas_cursor(const PointerInput& in, ImVec2 canvas_min) const;
+    // The hints over the painted plan: tool hint, analysis chip, scale hint, toast, placement preview.
+    void paint_overlays(ImDrawList* painter, ImRect canvas, const PointerInput& in, double time, bool escape);
+
+    // --- Services of later subsystems the canvas calls (hooks.cpp until they land) ---
+    // Coverage analysis: its result as the canvas shows it (none while there is no picture).
+    const CoverageView* coverage() const;
+    // Project sync: the change marks to show.
+    std::vector<MarkView> mark_views() const;
+    // Live collaboration: whether a session is open, whether remote operations wait, applying
+    // them, the own pointer to send and the pointers of the others.
+    bool live_active() const;
+    bool live_waiting() const;
+    void live_flush();
+    void set_own_cursor(std::optional<std::tuple<std::string, double, double>> cursor);
+    std::vector<RemoteCursor> remote_cursors() const;
+    // Measurement workflow (measure.cpp): placing points, origins and notes.
+    void place_measurement_point(double x, double y);
+    void place_origin(double x, double y);
+    void place_note(double x, double y);
+    void measure_existing_point(std::size_t index);
 
     // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
     std::optional<EditorAction> ui(bool can_edit);
@@ -353,6 +517,24 @@ public:
     void pdf_dialog();
     void delete_floor_window();
     void central_panel(ImRect panel, bool editable, bool versions_flag);
+    // --- Coverage analysis (planer/analysis) ---
+    // Keeps the analysis of the shown floor up to date; the canvas calls it once per frame.
+    void update_analysis();
+    // The measured slope of the shown floor for the server, once per change.
+    std::optional<model::SlopeReport> take_slope_report();
+    // Origins of the floors one and two places away, 15 dB weaker per ceiling.
+    std::vector<heatmap::SourceModel> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
+    // The "Experimentell" section of the view options.
+    void experimental_section(ImU32 heading);
+    // The legend box over the canvas.
+    void scale_box(ImRect canvas);
+    // Ignore zones and detection areas on the canvas.
+    std::vector<std::size_t> zone_order() const;
+    std::optional<std::pair<std::size_t, std::uint8_t>> zone_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
+    void remove_zone_at(ImVec2 canvas_min, ImVec2 pos);
+    std::optional<ImRect> detect_rect(ImVec2 canvas_min) const;
+    void remove_detect_at(ImVec2 canvas_min, ImVec2 pos);
+
     // A box of the view options in a corner of the canvas (number 0, 2 or 3).
     void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
 
@@ -366,8 +548,6 @@ public:
     std::vector<model::IgnoreZone> zones;
     std::vector<model::FoundDevice> devices;
     std::int32_t threshold_dbm = -85;
-    // The server's default slope in dB per metre; none until the server has answered.
-    std::optional<double> slope_default;
     // The learned wall values of all projects, as the server last sent them.
     std::vector<razad_shared::walllearn::WallLearned> wall_learned_all;
     // The change marks of the last merge of others' changes, shown until dismissed.
@@ -418,24 +598,49 @@ public:
     std::map<std::string, std::string> floor_prints;
     std::uint64_t floor_prints_rev = ~std::uint64_t{0};
 
+    std::optional<BubbleKey> bubble_key;
+    std::unordered_map<std::string, std::vector<ImVec2>> bubble_shifts;
+    std::unordered_map<std::string, std::vector<std::size_t>> bubble_slots;
+    std::unordered_map<std::string, float> bubble_turns;
+    // The boxes of the notes drawn in the last frame, for hit testing.
+    mutable std::vector<std::pair<std::string, ImRect>> note_boxes;
+
     // --- Tools and interaction in progress ---
     Tool tool = Tool::Select;
     Tool last_tool = Tool::Select;
     PickFilter pick_filter = PickFilter::PointsAndOrigins;
     std::string wall_tool_type = "sia-mauerwerk";
     model::WallMaterial wall_tool_material = model::WallMaterial::Brick;
+    // What the wall tool draws: 0 straight wall, 1 circle, 2 rectangle, 3 polygon.
+    std::uint8_t shape_kind = 0;
+    bool fill_shapes = true;
     Drag drag;
+    bool drag_moved = false;
     std::optional<std::array<double, 2>> wall_start;
+    // A rectangle being dragged: (start, current) in screen points.
+    std::optional<std::pair<ImVec2, ImVec2>> rect_drag;
     std::vector<std::array<double, 2>> polygon;
     std::optional<model::Crop> crop_edit;
     std::optional<std::size_t> zone_sel;
+    // The known distance drawn with the scale tool and the length typed for it (the scale window
+    // is open while the text is present).
+    std::array<PlanPos, 2> scale_line{};
+    std::optional<std::string> scale_text;
     bool scale_hint = false;
     std::map<std::string, model::Crop> detect_areas;
+    // The selected repeater proposal of the coverage analysis.
+    std::optional<std::size_t> selected_hint;
+    // Shift tap: 2 idle, 1 armed, 0 spoiled.
+    std::uint8_t shift_state = 2;
+    // Escape was pressed in this canvas frame.
+    bool escape_pressed = false;
 
     // --- Selection, messages and requests ---
     std::optional<Selection> selection;
     std::vector<Selection> selected;
     std::optional<std::string> message;
+    std::optional<Toast> toast;
+    Clip clip;
     std::deque<EditorAction> requests;
     bool save_requested = false;
     // Files dropped on the window in this frame (set by the application).
@@ -456,8 +661,31 @@ public:
     std::optional<std::string> receiver_name;
     std::optional<std::string> user_name;
 
+    // --- Coverage analysis ---
+    razad_basis::settings::Experimental experimental;
+    // Set when the section changed `experimental`; the application saves it and clears the flag.
+    bool experimental_changed = false;
+    // The heat-map choice (heatmap, simulation, floors3d) kept while the heat map is off; 2 first: none.
+    std::array<std::uint8_t, 3> heat_choice{2, 0, 0};
+    // The server's default slope in dB per metre, once it has answered.
+    std::optional<double> slope_default;
+    // The last slope report: floor, 100 × dB per metre rounded, sample count.
+    std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
+    std::optional<::razad_planer::analysis::Analysis> analysis;
+    // The analysis as the canvas reads it, rebuilt when the analysis or its picture changes.
+    CoverageView coverage_view_;
+    void refresh_coverage();
+    // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
+    std::function<void()> wake;
+
     // --- Wall types ---
     std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();
+
+    // --- Measurement workflow ---
+    MeasureState measure;
+
+    // --- Wall recognition: the proposed walls, shown dashed until they are taken or dropped ---
+    std::vector<model::Wall> proposals;
 
     // --- Plan versions and re-alignment ---
     versions::Versions versions;
@@ -481,6 +709,15 @@ private:
     std::string append_floor(std::string name);
 
     const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
+    mutable PointIndex point_index_;
+    // The pointer drag as the canvas tracks it between frames.
+    struct PointerTrack {
+        int button = -1;  // 0 primary, 2 middle; -1 none
+        ImVec2 origin{0, 0};
+        double pressed_at = 0;
+        bool dragging = false;
+    } track_;
+    PointerInput read_pointer(ImRect canvas, bool hovered);
 };
 
 }  // namespace razad_planer

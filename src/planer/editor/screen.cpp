@@ -8,7 +8,6 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
-#include "planer/canvas/canvas.h"
 #include "planer/editor/lib.h"
 #include "shared/text.h"
 
@@ -112,9 +111,7 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     }
     if (std::abs(width - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
         side_width = width;
-        Settings s = Settings::load();
-        s.plan_side_width = width;
-        Settings::save(s);
+        Settings::update([&](Settings& s) { s.plan_side_width = width; });
     }
 
     // Central panel: the rest.
@@ -158,7 +155,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     ImGui::SetCursorScreenPos(c.Min);
     ImGui::BeginChild("##central", c.GetSize(), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
-    canvas::canvas(*this, c.Min, c.Max, editable);
+    canvas(c.Min, c.Max, editable);
     ImGui::EndChild();
 
     // 2. Top bar: floor tabs, tool rows, the message.
@@ -221,9 +218,11 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 4.–7. The view-option boxes, then every window above them.
     overlays(r);
+    scale_box(r);
     boxes_below_windows();
 
-    // 17.–19. Windows.
+    // 13. and 17.–19. Windows.
+    scale_window();
     align_window();
     replaced_window();
     version_window(editable);

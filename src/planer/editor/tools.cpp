@@ -4,6 +4,7 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer {
@@ -15,36 +16,36 @@ using theme::pt;
 namespace {
 
 struct ToolInfo {
-    const char* button;  // the short text of its button
+    icons::ToolIcon icon;
     const char* name;
     const char* description;
 };
 
 constexpr std::array<ToolInfo, 10> kTools{{
-    {"Auswahl", "Auswahl (V)",
+    {icons::ToolIcon::Select, "Auswahl (V)",
      "Klick wählt aus, Element ziehen verschiebt es, freie Fläche ziehen zieht ein Auswahlrechteck (Strg ergänzt). "
      "Erfasst wird die Ebene aus der Zeile darunter. Entf löscht, auch Ignorier- und Erkennungsbereiche."},
-    {"Schwenken", "Schwenken (H)",
+    {icons::ToolIcon::Pan, "Schwenken (H)",
      "Ziehen schwenkt den Plan. Leertaste oder mittlere Maustaste schwenken in jedem Werkzeug."},
-    {"Wand", "Wand (W)", "Ziehen zeichnet eine Wand. Shift = waagrecht/senkrecht. Endpunkte rasten ein."},
-    {"Messpunkt", "Messpunkt (P)",
+    {icons::ToolIcon::Wall, "Wand (W)", "Ziehen zeichnet eine Wand. Shift = waagrecht/senkrecht. Endpunkte rasten ein."},
+    {icons::ToolIcon::Point, "Messpunkt (P)",
      "Klicken setzt einen Messpunkt für den gewählten Sender und misst sofort. Punkte lassen sich ziehen. Shift "
      "wechselt zum Empfänger."},
-    {"Ursprung", "Messursprung / Dongle (U)",
+    {icons::ToolIcon::Origin, "Messursprung / Dongle (U)",
      "Klicken setzt den Messursprung (Standort von Dongle / Laptop), von dem aus gemessen wird. Shift wechselt zum "
      "Messpunkt."},
-    {"Notiz", "Notiz (N)",
+    {icons::ToolIcon::Note, "Notiz (N)",
      "Klicken setzt eine Notiz in den Plan; Text rechts unter „Notiz“ eingeben. Notizen lassen sich ziehen."},
-    {"Ausschnitt", "PDF-Ausschnitt (C)",
+    {icons::ToolIcon::Crop, "PDF-Ausschnitt (C)",
      "Rechteck aufziehen: Diesen Bereich der Etage zeigt das PDF-Messprotokoll. Neu aufziehen ersetzt ihn."},
-    {"Ignorieren", "Ignorierter Bereich",
+    {icons::ToolIcon::Ignore, "Ignorierter Bereich",
      "Rechteck aufziehen: Dieser Bereich wird bei Heatmap, Simulation und Repeater-Vorschlag ignoriert (z. B. "
      "Aussenbereich, Schacht). Bestehende Bereiche an Rand oder Ecke ziehen, in der Fläche verschieben, mit dem X "
      "oben rechts löschen."},
-    {"Erkennung", "Erkennungsbereich",
+    {icons::ToolIcon::DetectArea, "Erkennungsbereich",
      "Rechteck aufziehen: „Wände erkennen“ sucht nur in diesem Bereich (Gegenteil zum ignorierten Bereich). Neu "
      "aufziehen ersetzt ihn, das X oben rechts entfernt ihn. Gilt nur für die Erkennung und wird nicht gespeichert."},
-    {"Massstab", "Massstab",
+    {icons::ToolIcon::Scale, "Massstab",
      "Eine bekannte Strecke ziehen (z. B. eine Türbreite oder Bemassung), dann die Länge in Metern eingeben. Gilt für "
      "die ganze Etage."},
 }};
@@ -67,84 +68,70 @@ const ToolInfo& info(Tool t) { return kTools[static_cast<std::size_t>(t)]; }
 
 std::string hover_of(Tool t) { return std::string(info(t).name) + "\n" + info(t).description; }
 
-// A button of the tool row: drawn selected, or disabled.
-bool tool_button(const char* label, bool selected, bool enabled, const std::string& hover) {
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!enabled);
-    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_Header));
-    const bool clicked = ImGui::Button(label);
-    if (selected) ImGui::PopStyleColor();
-    ImGui::EndDisabled();
-    widgets::hover_text(hover);
-    return clicked;
-}
-
-// A chip: a small selectable text.
-bool chip(const char* text, bool selected, bool enabled, const char* hover) {
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::Selectable(text, selected, 0, ImGui::CalcTextSize(text));
-    ImGui::EndDisabled();
-    widgets::hover_text(hover);
-    return clicked;
-}
-
 void separator() {
     ImGui::SameLine();
     ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::SameLine();
 }
 
 }  // namespace
 
+std::string_view tool_name(Tool t) { return info(t).name; }
+std::string_view tool_description(Tool t) { return info(t).description; }
+
 void FloorPlanEditor::tool_icons(bool editable) {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {pt(7), pt(4)});
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(5), pt(4)});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(2), pt(4)});
     ImGui::BeginGroup();
-    ImGui::Dummy({0, 0});
+    auto button = [&](icons::ToolIcon icon, bool selected, bool enabled, const std::string& hover) {
+        const bool clicked = icons::button(icon, selected, enabled);
+        widgets::hover_text(hover);
+        ImGui::SameLine();
+        return clicked;
+    };
     for (Tool t : {Tool::Select, Tool::Pan, Tool::Wall, Tool::Point, Tool::Note}) {
         const bool selected = tool == t || (t == Tool::Point && tool == Tool::Origin);
         const bool enabled = t == Tool::Select || t == Tool::Pan || editable;
-        ImGui::PushID(static_cast<int>(t));
-        if (tool_button(info(t).button, selected, enabled, hover_of(t))) {
+        if (button(info(t).icon, selected, enabled, hover_of(t))) {
             if (!(t == Tool::Point && tool == Tool::Origin)) tool = t;
             wall_start.reset();
             polygon.clear();
         }
-        ImGui::PopID();
     }
     separator();
-    if (tool_button("↶", false, editable && !undo_stack.empty(), "Zurück (Strg+Z)")) undo();
-    if (tool_button("↷", false, editable && !redo_stack.empty(), "Vor (Strg+Y)")) redo();
-    if (tool_button("Einpassen", false, true, "Einpassen: ganzen Plan zeigen (F)")) fit_pending = true;
+    if (button(icons::ToolIcon::Undo, false, editable && !undo_stack.empty(), "Zurück (Strg+Z)")) undo();
+    if (button(icons::ToolIcon::Redo, false, editable && !redo_stack.empty(), "Vor (Strg+Y)")) redo();
+    if (button(icons::ToolIcon::Fit, false, true, "Einpassen: ganzen Plan zeigen (F)")) fit_pending = true;
     separator();
-    ImGui::PushID("area_tools");
-    if (tool_button(info(Tool::Crop).button, tool == Tool::Crop, editable, hover_of(Tool::Crop))) {
+    if (button(icons::ToolIcon::Crop, tool == Tool::Crop, editable, hover_of(Tool::Crop))) {
         tool = Tool::Crop;
         const model::Floor* f = floor(current_floor);
         crop_edit = f ? f->crop : std::nullopt;
     }
     for (Tool t : {Tool::Ignore, Tool::DetectArea, Tool::Scale})
-        if (tool_button(info(t).button, tool == t, editable, hover_of(t))) {
+        if (button(info(t).icon, tool == t, editable, hover_of(t))) {
             tool = t;
             wall_start.reset();
         }
-    ImGui::PopID();
     separator();
-    ImGui::SameLine();
     char zoom_text[32];
-    std::snprintf(zoom_text, sizeof zoom_text, "%.0f %%", static_cast<double>(zoom) * 100);
-    ImGui::AlignTextToFramePadding();
+    std::snprintf(zoom_text, sizeof zoom_text, "%.0f %%", std::nearbyint(static_cast<double>(zoom) * 100));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(24) - ImGui::GetTextLineHeight()) / 2);
     widgets::text(zoom_text, IM_COL32(170, 170, 170, 255));
     ImGui::EndGroup();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar();
 }
 
-void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
-    ImGui::Dummy({0, 0});
+void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});
+    auto chip = [](const char* text, bool selected, bool enabled, std::string_view hover) {
+        const bool clicked = icons::chip(text, selected, enabled);
+        widgets::hover_text(hover);
+        ImGui::SameLine();
+        return clicked;
+    };
     switch (tool) {
     case Tool::Select:
         for (std::size_t v = 0; v < kPicks.size(); ++v) {
-            ImGui::PushID(static_cast<int>(v));
             if (chip(kPicks[v].chip, static_cast<std::size_t>(pick_filter) == v, true, kPicks[v].hover)) {
                 pick_filter = static_cast<PickFilter>(v);
                 clear_selection();
@@ -152,14 +139,11 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
                 if (v <= 2) show_walls = true;
                 if (v == 0 || v >= 3) show_points = true;
             }
-            ImGui::PopID();
         }
         break;
     case Tool::Wall: {
-        ImGui::SameLine();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted("Wandtyp");
-        ImGui::SameLine();
+        shape_row();
+        separator();
         std::string id = wall_tool_type;
         if (type_combo("wall_type_tool", id)) {
             wall_tool_type = id;
@@ -178,23 +162,32 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
         break;
     case Tool::Crop:
         if (!editable) break;
-        if (const model::Floor* f = floor(current_floor); f && f->crop) {
+        if (crop_edit) {
+            ImGui::PushFont(theme::font(theme::TextStyle::Button));
+            const bool take = widgets::button("Übernehmen");
+            ImGui::PopFont();
+            widgets::hover_text("Ausschnitt für das PDF speichern (Enter)");
             ImGui::SameLine();
+            if (take) confirm_crop(canvas);
+            if (widgets::button("Abbrechen")) crop_edit.reset();
+            widgets::hover_text("Esc");
+            ImGui::SameLine();
+        }
+        if (const model::Floor* f = floor(current_floor); f && f->crop) {
             if (ImGui::SmallButton("Ausschnitt entfernen")) {
                 crop_edit.reset();
-                push_undo();
-                floor(current_floor)->crop.reset();
-                mark_floors_changed();
+                set_crop(std::nullopt);
             }
         }
         break;
     case Tool::Scale:
-        ImGui::SameLine();
         if (const model::Floor* f = floor(current_floor); f && f->width_m) {
             char text[64];
             std::snprintf(text, sizeof text, "Planbreite %.1f m", *f->width_m);
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(text);
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Massstab entfernen")) set_width_m(std::nullopt);
         } else {
             ImGui::AlignTextToFramePadding();
             widgets::text("Noch kein Massstab: Strecke ziehen.", ImGui::GetColorU32(ImGuiCol_TextDisabled));
@@ -203,6 +196,8 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect /*canvas*/) {
     default:
         break;
     }
+    ImGui::NewLine();
+    ImGui::PopStyleVar();
 }
 
 bool FloorPlanEditor::type_combo(const char* salt, std::string& id) const {

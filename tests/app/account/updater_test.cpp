@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/account/updater.h"
@@ -163,6 +164,10 @@ TEST_F(Download, ReplacesAProgramThatStillStarts) {
     const fs::path program = dir / "razad";
     ASSERT_TRUE(razad_platform::write_file_atomic(program, program_bytes("/bin/false"), 0755));
     ASSERT_EQ(run(program), 1);
+    // Left by an update killed two hours ago.
+    const fs::path stale = dir / "razad.fedcba9876543210fedcba9876543210.tmp";
+    ASSERT_TRUE(razad_platform::write_file_atomic(stale, "halb"));
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
 
     const std::string fresh = program_bytes("/bin/true");
     const std::string sha = razad_shared::hash::sha256_hex(fresh);
@@ -178,7 +183,7 @@ TEST_F(Download, ReplacesAProgramThatStillStarts) {
     EXPECT_TRUE(file_text(program) == fresh);
     EXPECT_EQ(run(program), 0) << "the new version starts";
     EXPECT_TRUE(file_text(updater::old_path(program)) == program_bytes("/bin/false"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no temporary sibling stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no temporary sibling stays, nor the stale one";
 
     updater::cleanup_old(program);
     EXPECT_FALSE(fs::exists(updater::old_path(program)));

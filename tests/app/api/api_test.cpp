@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "app/api/api.h"
+#include "app/api/requests.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "shared/json_value.h"
 #include "support/api_server.h"
 #include "support/pdf_maker.h"
 #include "support/support.h"
@@ -19,151 +21,13 @@ using api::Request;
 using api::Response;
 using razad_test::ApiServer;
 using razad_test::Reply;
+using razad_test::Job;
+using razad_test::kLater;
+using razad_test::kPassword;
+using razad_test::failure_of;
+using razad_test::every_request;
 
 namespace {
-
-constexpr const char* kPassword = "Richtig-Passwort-1";
-
-template <class T, class V>
-constexpr std::size_t index_in() {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        std::size_t found = 0;
-        ((std::is_same_v<T, std::variant_alternative_t<I, V>> ? (found = I, true) : false) || ...);
-        return found;
-    }(std::make_index_sequence<std::variant_size_v<V>>{});
-}
-
-// A request, the answer kind it must get, and whether its work belongs to a module that is not
-// part of this program version yet.
-struct Job {
-    Request request;
-    std::size_t answer;
-    const char* name;
-    bool later = false;
-    // The failure the request gets whether the server is up or down (refused before sending).
-    const char* refused = nullptr;
-};
-template <class A>
-Job job(Request r, const char* name, bool later = false) {
-    return Job{std::move(r), index_in<A, Response::Variant>(), name, later};
-}
-
-constexpr const char* kLater = "In dieser Programmversion noch nicht verfügbar";
-
-// The failure message an answer carries; none for a success or an answer without payload.
-std::optional<std::string> failure_of(Response& answer) {
-    return std::visit(
-        [](auto& x) -> std::optional<std::string> {
-            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Response::LoggedIn>) {
-                auto* f = std::get_if<api::LoginFailure>(&x.result);
-                return f ? std::optional<std::string>(f->message) : std::nullopt;
-            } else if constexpr (requires { x.result.ok(); }) {
-                return x.result ? std::nullopt : std::optional<std::string>(x.result.error());
-            } else if constexpr (requires { x.error; }) {
-                return x.error;
-            } else {
-                return std::nullopt;
-            }
-        },
-        answer.v);
-}
-
-// An offline copy of the project `id`.
-veriroz_razad::offline::OfflineProject copy_of(const std::string& id) {
-    veriroz_razad::offline::OfflineProject copy;
-    copy.project.id = id;
-    return copy;
-}
-
-// Every request kind once, with the answer kind it must get.
-std::vector<Job> every_request(const api::Session& s, const api::Session& other, const std::string& group,
-                               const std::filesystem::path& dir) {
-    using R = Request;
-    using A = Response;
-    const std::string p = "p-1", f = "main";
-    std::vector<Job> jobs;
-    jobs.push_back(job<A::LoggedIn>(R::Login{s.base, "anna", kPassword, std::nullopt}, "Login"));
-    jobs.push_back(job<A::Done>(R::Logout{other}, "Logout"));
-    jobs.push_back(job<A::LoggedIn>(R::Resume{s}, "Resume"));
-    jobs.push_back(job<A::Projects>(R::ListProjects{s}, "ListProjects", true));
-    jobs.push_back(job<A::SlopeDefault>(R::LoadSlopeDefault{s}, "LoadSlopeDefault"));
-    jobs.push_back(job<A::Reported>(R::ReportSlope{s, p, {}}, "ReportSlope"));
-    jobs.push_back(job<A::WallLearning>(R::LoadWallLearning{s}, "LoadWallLearning"));
-    jobs.push_back(job<A::Reported>(R::ReportWallLearning{s, p, {}}, "ReportWallLearning"));
-    jobs.push_back(job<A::ReceiverReported>(R::ReportReceiver{s, p, {}}, "ReportReceiver"));
-    jobs.push_back(job<A::Project>(R::LoadProject{s, p}, "LoadProject"));
-    jobs.push_back(job<A::Done>(R::SaveProject{s, p, {}}, "SaveProject"));
-    jobs.push_back(job<A::Done>(R::CreateProject{s, {}}, "CreateProject"));
-    jobs.push_back(job<A::Done>(R::CopyProject{s, p}, "CopyProject"));
-    jobs.push_back(job<A::Done>(R::DeleteProject{s, "p-gone"}, "DeleteProject"));
-    jobs.push_back(job<A::Access>(R::LoadAccess{s, p}, "LoadAccess"));
-    jobs.push_back(job<A::Access>(R::SaveAccess{s, p, {}}, "SaveAccess"));
-    jobs.push_back(job<A::Groups>(R::LoadGroups{s}, "LoadGroups"));
-    jobs.push_back(job<A::UserNames>(R::LoadUserNames{s}, "LoadUserNames"));
-    jobs.push_back(job<A::Templates>(R::LoadTemplates{s}, "LoadTemplates"));
-    jobs.push_back(job<A::PairingCreated>(R::CreatePairing{s, p}, "CreatePairing"));
-    jobs.push_back(job<A::PairingCleared>(R::DeletePairing{s, p}, "DeletePairing"));
-    jobs.push_back(job<A::PairScans>(R::LoadPairScans{s, p}, "LoadPairScans"));
-    jobs.push_back(job<A::PairingCleared>(R::ClearPairScans{s, p, 7}, "ClearPairScans"));
-    jobs.push_back(job<A::CapturePaused>(R::CapturePause{s}, "CapturePause"));
-    jobs.push_back(job<A::Templates>(R::SaveTemplates{s, {}}, "SaveTemplates"));
-    jobs.push_back(job<A::WallTypes>(R::LoadWallTypes{s}, "LoadWallTypes"));
-    jobs.push_back(job<A::WallTypes>(R::SaveWallTypes{s, {}}, "SaveWallTypes"));
-    jobs.push_back(job<A::ShareCreated>(R::CreateShare{s, p, 168, std::nullopt}, "CreateShare"));
-    jobs.push_back(job<A::FloorPlanSaved>(R::SaveFloorPlan{s, p, std::nullopt, {}, {}, {}, {}, 42}, "SaveFloorPlan", true));
-    jobs.push_back(job<A::PlanUploaded>(R::UploadPlan{s, p, f, std::nullopt, "png"}, "UploadPlan", true));
-    jobs.push_back(job<A::PlanVersions>(R::LoadPlanVersions{s, p, f}, "LoadPlanVersions"));
-    jobs.push_back(job<A::PlanVersion>(R::LoadPlanVersion{s, p, f, 3}, "LoadPlanVersion", true));
-    jobs.push_back(job<A::PlanVersions>(R::CreatePlanVersion{s, p, f}, "CreatePlanVersion"));
-    jobs.push_back(job<A::PlanVersions>(R::DeletePlanVersion{s, p, f, 1}, "DeletePlanVersion"));
-    jobs.push_back(job<A::PlanRestored>(R::RestorePlanVersion{s, p, f, 3, true}, "RestorePlanVersion"));
-    jobs.push_back(job<A::FloorImages>(R::LoadFloorImages{s, {}, std::nullopt}, "LoadFloorImages"));
-    jobs.push_back(job<A::PlanImage>(R::LoadPlan{s, p, f}, "LoadPlan", true));
-    jobs.push_back(job<A::PlanImage>(R::DecodePlan{p, f, "kein Bild"}, "DecodePlan", true));
-    jobs.push_back(job<A::PdfPages>(R::RenderPdfPages{(dir / "plan.pdf").string()}, "RenderPdfPages"));
-    jobs.push_back(job<A::PdfVectors>(R::ReadPdfVectors{f, (dir / "plan.pdf").string(), 1}, "ReadPdfVectors"));
-    jobs.push_back(job<A::CheckedOut>(R::CheckOut{s, p}, "CheckOut", true));
-    jobs.push_back(job<A::DeltaMerged>(R::FetchDelta{s, copy_of(p)}, "FetchDelta", true));
-    jobs.push_back(job<A::CopyFetched>(R::FetchCopy{s, p, {}, false}, "FetchCopy", true));
-    jobs.push_back(job<A::CheckedIn>(R::CheckIn{s, copy_of(p), {}}, "CheckIn", true));
-    jobs.push_back(job<A::ChangesPushed>(R::PushChanges{s, copy_of(p), {}}, "PushChanges", true));
-    jobs.push_back(job<A::MapImage>(R::LoadMap{s, p}, "LoadMap", true));
-    jobs.push_back(job<A::MapImage>(R::DecodeMap{p, "kein Bild"}, "DecodeMap", true));
-    jobs.push_back(job<A::Inspectors>(R::LoadInspectors{s}, "LoadInspectors"));
-    jobs.push_back(job<A::InspectorsSaved>(R::SaveInspectors{s, p, {"u-1"}}, "SaveInspectors"));
-    jobs.push_back(job<A::Unlocked>(R::Unlock{s, p}, "Unlock"));
-    jobs.push_back(job<A::PasswordChanged>(R::ChangePassword{s, kPassword, "Neues-Passwort-2"}, "ChangePassword"));
-    jobs.push_back(job<A::TotpSetup>(R::TotpSetup{s}, "TotpSetup"));
-    jobs.push_back(job<A::TotpEnabled>(R::TotpEnable{s, "123456"}, "TotpEnable"));
-    jobs.push_back(job<A::TotpDisabled>(R::TotpDisable{s, "Neues-Passwort-2", "123456"}, "TotpDisable"));
-    jobs.push_back(job<A::InstallerReady>(R::DownloadInstaller{s.base + "/setup.exe", "00", "1.0.0"}, "DownloadInstaller"));
-    jobs.back().refused = "Unsicherer Download-Link";  // a plain http address
-    jobs.push_back(job<A::AdminUsers>(R::AdminUsers{s}, "AdminUsers"));
-    jobs.push_back(job<A::AdminGroups>(R::AdminGroups{s}, "AdminGroups"));
-    jobs.push_back(job<A::AdminDone>(R::AdminUpdateUser{s, "u-1", {}}, "AdminUpdateUser"));
-    jobs.push_back(job<A::AdminDone>(R::AdminCreateGroup{s, "Team"}, "AdminCreateGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminRenameGroup{s, group, "Team", std::nullopt}, "AdminRenameGroup"));
-    jobs.push_back(job<A::LockedUsers>(R::AdminLockedUsers{s}, "AdminLockedUsers"));
-    jobs.push_back(job<A::AdminDone>(R::AdminUnlockUser{s, "u-1"}, "AdminUnlockUser"));
-    jobs.push_back(job<A::AdminDone>(R::AdminDeleteGroup{s, group}, "AdminDeleteGroup"));
-    jobs.push_back(job<A::AdminDone>(R::AdminCreateUser{s, {}}, "AdminCreateUser"));
-    jobs.push_back(job<A::AdminDone>(R::AdminResetPassword{s, "u-1", "Neues-Passwort-3"}, "AdminResetPassword"));
-    jobs.push_back(job<A::AdminDone>(R::AdminResetTotp{s, "u-1"}, "AdminResetTotp"));
-    jobs.push_back(job<A::AdminDone>(R::AdminDeleteUser{s, "u-1"}, "AdminDeleteUser"));
-    jobs.push_back(job<A::AdminSettings>(R::AdminLoadSettings{s}, "AdminLoadSettings"));
-    jobs.push_back(job<A::AdminSettings>(R::AdminSaveSettings{s, {}}, "AdminSaveSettings"));
-    jobs.push_back(job<A::RetentionDone>(R::AdminRunRetention{s}, "AdminRunRetention"));
-    jobs.push_back(job<A::Audit>(R::AdminAudit{s}, "AdminAudit"));
-    jobs.push_back(job<A::AuditVerified>(R::AdminAuditVerify{s}, "AdminAuditVerify"));
-    jobs.push_back(job<A::LearnHistory>(R::AdminLearning{s}, "AdminLearning"));
-    jobs.push_back(job<A::SystemOverview>(R::AdminSystem{s}, "AdminSystem"));
-    jobs.push_back(job<A::UpdateRequested>(R::AdminUpdate{s}, "AdminUpdate"));
-    jobs.push_back(job<A::RestoreInspected>(R::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir / "backup.zip").string()},
-                                            "AdminRestoreInspect"));
-    jobs.push_back(job<A::RestoreApplied>(R::AdminRestoreApply{s, "restore-token", {p}, false, true}, "AdminRestoreApply"));
-    jobs.push_back(job<A::BackupSaved>(R::AdminBackup{s, "Sicherungs-Passwort", (dir / "neu.zip").string()}, "AdminBackup"));
-    return jobs;
-}
 
 class Api : public ::testing::Test {
 protected:
@@ -203,7 +67,7 @@ protected:
 // every request succeeds but those whose module is not part of this version yet; with it down,
 // every server call reports the failed connection.
 TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
-    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", "PK zip"));
+    ASSERT_TRUE(razad_platform::write_file_atomic(dir_ / "backup.zip", server_.add_backup("Sicherungs-Passwort")));
     razad_test::PdfSpec plan;
     plan.pages.push_back(razad_test::pdf_page("0 0 m 100 100 l S"));
     razad_test::write_pdf((dir_ / "plan.pdf").string(), plan);
@@ -212,6 +76,10 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     server_.add_project({{"id", "p-1"}, {"name", "Haus"}});
     server_.add_project({{"id", "p-gone"}, {"name", "Weg"}});
     const std::string group = server_.add_group("Team");
+    for (int version = 1; version <= 3; ++version)  // the version the table loads
+        ASSERT_TRUE(api::send_json<std::vector<model::PlanVersion>>(
+            *client_, api::prepare(session_for(server_.base(), server_.token_for("chef")), http::Method::Post,
+                                   "/api/projects/p-1/floors/main/versions")));
     Reply slow = Reply::json(200, {{"db_per_m", 0.5}});
     slow.delay = std::chrono::milliseconds(300);
     server_.answer("GET", "/api/slope/default", slow);
@@ -499,21 +367,7 @@ TEST_F(Api, EndpointAnswers) {
     auto run = [&](Request r) { return api::handle(*client_, progress, std::move(r)); };
     auto text = [&](Request r) -> std::string {
         Response a = run(std::move(r));
-        return std::visit(
-            [](auto& x) -> std::string {
-                if constexpr (requires { x.result.ok(); x.result.value(); }) {
-                    if (!x.result) return "Fehler: " + x.result.error();
-                    if constexpr (std::is_same_v<std::decay_t<decltype(x.result.value())>, std::string>)
-                        return x.result.value();
-                    else
-                        return "ok";
-                } else if constexpr (requires { x.error; }) {
-                    return x.error ? "Fehler: " + *x.error : "ok";
-                } else {
-                    return "ok";
-                }
-            },
-            a.v);
+        return razad_test::answer_text(a);
     };
     model::UpdateUserRequest update;
     model::ProjectInput sent, fresh;
@@ -545,9 +399,10 @@ TEST_F(Api, EndpointAnswers) {
     auto inspected = std::get<Response::RestoreInspected>(
         run(Request::AdminRestoreInspect{s, "Sicherungs-Passwort", (dir_ / "backup.zip").string()}).v);
     ASSERT_TRUE(inspected.result) << inspected.result.error();
-    EXPECT_EQ(inspected.result.value()["password"], "Sicherungs-Passwort");
-    EXPECT_EQ(inspected.result.value()["type"], "application/zip");
-    EXPECT_EQ(inspected.result.value()["size"], 100000);
+    const razad_shared::json::Value& value = *inspected.result.value();
+    EXPECT_EQ(value["password"], "Sicherungs-Passwort");
+    EXPECT_EQ(value["type"], "application/zip");
+    EXPECT_EQ(value["size"], 100000);
     server_.clear_seen();
     EXPECT_TRUE(text(Request::AdminRestoreInspect{s, "x", (dir_ / "fehlt.zip").string()}).starts_with("Fehler: Datei nicht lesbar: "));
     EXPECT_TRUE(server_.seen().empty());

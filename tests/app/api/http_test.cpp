@@ -55,38 +55,55 @@ TEST(SecureAddress, PlainHttpOnlyToTheLocalMachine) {
     for (const Case& c : cases) EXPECT_EQ(http::secure_address(c.address), c.accepted) << c.address;
 }
 
-TEST(Redirects, OnlyToHttpsOrFromLoopbackToLoopback) {
+// From a loopback address only to the same host; from anywhere else only to https; a redirect
+// that keeps the body only to the same origin or to https on the same host.
+TEST(Redirects, OnlyWhereTheCallMayGo) {
     struct Case {
         const char* from;
         const char* to;
-        bool allowed;
+        bool allowed;           // without a body
+        bool allowed_with_body;
     } cases[] = {
-        {"https://a.example/x", "https://b.example/y", true},
-        {"https://a.example/x", "http://a.example/y", false},
-        {"https://a.example/x", "http://localhost/y", false},
-        {"http://127.0.0.1:1/x", "http://localhost:2/y", true},
-        {"http://[::1]:1/x", "http://127.0.0.1:2/y", true},
-        {"http://127.0.0.1:1/x", "http://evil.example/y", false},
-        {"http://127.0.0.1:1/x", "http://u:p@localhost/y", false},
-        {"http://127.0.0.1:1/x", "ftp://localhost/y", false},
-        {"http://127.0.0.1:1/x", "not an address", false},
+        {"https://a.example/x", "https://b.example/y", true, false},
+        {"https://a.example/x", "https://a.example/y", true, true},
+        {"https://a.example/x", "https://a.example:8443/y", true, true},
+        {"https://a.example/x", "https://A.EXAMPLE/y", true, true},
+        {"https://a.example/x", "http://a.example/y", false, false},
+        {"https://a.example/x", "http://localhost/y", false, false},
+        {"http://127.0.0.1:1/x", "http://127.0.0.1:1/y", true, true},
+        {"http://127.0.0.1:1/x", "http://127.0.0.1:2/y", true, false},
+        {"http://127.0.0.1:1/x", "https://127.0.0.1:2/y", true, true},
+        {"http://127.0.0.1:1/x", "http://localhost:1/y", false, false},
+        {"http://[::1]:1/x", "http://127.0.0.1:1/y", false, false},
+        {"http://localhost:1/x", "https://evil.example/y", false, false},
+        {"http://127.0.0.1:1/x", "http://127.0.0.2:1/y", false, false},
+        {"http://127.0.0.1:1/x", "http://evil.example/y", false, false},
+        {"http://127.0.0.1:1/x", "http://u:p@127.0.0.1:1/y", false, false},
+        {"http://127.0.0.1:1/x", "ftp://127.0.0.1/y", false, false},
+        {"http://127.0.0.1:1/x", "not an address", false, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(http::redirect_allowed(c.from, c.to), c.allowed) << c.from << " → " << c.to;
+    for (const Case& c : cases) {
+        EXPECT_EQ(http::redirect_allowed(c.from, c.to, false), c.allowed) << c.from << " → " << c.to;
+        EXPECT_EQ(http::redirect_allowed(c.from, c.to, true), c.allowed_with_body) << c.from << " → " << c.to << " with body";
+    }
 }
 
 // One call with credentials through a redirect of the given kind.
 TEST(Redirects, CredentialsStayWithTheirOrigin) {
-    ApiServer server;
+    ApiServer server, elsewhere;
     const std::string port = std::to_string(server.port());
     server.on("POST", "/start/{}", [&](const razad_test::Seen&, const std::vector<std::string>& a) {
         std::string kind = a[0];
         if (kind == "same") return Reply::redirect(307, "/target");
         if (kind == "other") return Reply::redirect(307, "http://localhost:" + port + "/target");
+        if (kind == "other-port") return Reply::redirect(308, elsewhere.base() + "/target");
+        if (kind == "other-port-get") return Reply::redirect(303, elsewhere.base() + "/target");
         if (kind == "see-other") return Reply::redirect(303, "/target");
         if (kind == "outside") return Reply::redirect(302, "http://evil.example/target");
         return Reply::redirect(302, "/start/loop");
     });
     server.on("GET", "/target", [](const razad_test::Seen&, const std::vector<std::string>&) { return Reply::json(200, {{"ok", true}}); });
+    elsewhere.on("GET", "/target", [](const razad_test::Seen&, const std::vector<std::string>&) { return Reply::json(200, {{"ok", true}}); });
     server.on("POST", "/target", [](const razad_test::Seen& r, const std::vector<std::string>&) { return Reply::json(200, {{"body", r.body}}); });
     server.on("GET", "/start/loop", [](const razad_test::Seen&, const std::vector<std::string>&) { return Reply::redirect(302, "/start/loop"); });
 
@@ -97,7 +114,9 @@ TEST(Redirects, CredentialsStayWithTheirOrigin) {
         bool credentials_on_second;
     } cases[] = {
         {"same", "", "POST", true},
-        {"other", "", "POST", false},
+        {"other", "Verbindung fehlgeschlagen: Weiterleitung auf eine unsichere Adresse abgelehnt", nullptr, false},
+        {"other-port", "Verbindung fehlgeschlagen: Weiterleitung auf eine unsichere Adresse abgelehnt", nullptr, false},
+        {"other-port-get", "", "GET", false},
         {"see-other", "", "GET", true},
         {"outside", "Verbindung fehlgeschlagen: Weiterleitung auf eine unsichere Adresse abgelehnt", nullptr, false},
         {"loop", "Verbindung fehlgeschlagen: zu viele Weiterleitungen", nullptr, false},
@@ -106,18 +125,22 @@ TEST(Redirects, CredentialsStayWithTheirOrigin) {
     ASSERT_TRUE(client);
     for (const Case& c : cases) {
         server.clear_seen();
+        elsewhere.clear_seen();
         http::Call call(http::Method::Post, server.base() + "/start/" + c.kind);
         call.bearer = "token-123";
         call.headers.push_back({"x-razad-backup-password", "backup-secret", true});
         call.json(R"({"password":"backup-secret"})");
         auto answer = api::send_json<razad_shared::json::Value>(*client, std::move(call));
         auto seen = server.seen();
+        const auto away = elsewhere.seen();
+        seen.insert(seen.end(), away.begin(), away.end());
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0].bearer(), "token-123") << c.kind;
         EXPECT_EQ(seen[0].header("x-razad-api"), "24");
         if (*c.result) {
             ASSERT_FALSE(answer) << c.kind;
             EXPECT_EQ(answer.error(), c.result);
+            EXPECT_TRUE(away.empty()) << c.kind;
             continue;
         }
         ASSERT_TRUE(answer) << c.kind << ": " << answer.error();

@@ -173,11 +173,16 @@ TEST_F(AppPing, OutcomePerAddress) {
     server.set_status(nlohmann::json{{"version", "2.4.0"}, {"api_version", 24}});
     auto& a = start();
     a.login_server = "";
+    repaint->frame_started();
     EXPECT_EQ(a.ping_server(), std::nullopt);  // no address: no ping
     EXPECT_FALSE(ping_state().busy);
+    EXPECT_EQ(repaint->wait_time(), std::nullopt);  // and no wake for one
 
     a.login_server = server.base() + "/ ";
     EXPECT_EQ(a.ping_server(), std::nullopt);  // not answered yet
+    auto wait = repaint->wait_time();
+    ASSERT_TRUE(wait);
+    EXPECT_LE(*wait, 2s);
     ASSERT_TRUE(pinged());
     auto outcome = a.ping_server();
     ASSERT_TRUE(outcome && *outcome);
@@ -284,15 +289,19 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         server.clear_seen();
         a.admin_dispatch(c.action);
         EXPECT_EQ(a.requests_in_flight, c.counted) << c.what;
+        std::vector<veriroz_razad::api::Response> got;
+        for (std::size_t i = 0; i < c.requests.size(); ++i) got.push_back(next_answer());
+        EXPECT_EQ(seen(), c.requests) << c.what;
         // An answer of an uncounted request never makes the counter wrap, nor lowers another's.
         a.requests_in_flight += 1;
-        for (std::size_t i = 0; i < c.requests.size(); ++i) answer();
-        std::vector<std::string> requests = c.requests;
+        for (auto& answer : got) a.apply_answer(std::move(answer));
+        // The reloads that follow a change are counted and answered as well.
         EXPECT_EQ(a.requests_in_flight, 1u + c.follow.size() + c.local) << c.what;
         for (std::size_t i = 0; i < c.follow.size() + c.local; ++i) answer();
-        requests.insert(requests.end(), c.follow.begin(), c.follow.end());
         EXPECT_EQ(a.requests_in_flight, 1u) << c.what;
         a.requests_in_flight = 0;
+        std::vector<std::string> requests = c.requests;
+        requests.insert(requests.end(), c.follow.begin(), c.follow.end());
         EXPECT_EQ(seen(), requests) << c.what;
     }
 }
@@ -393,8 +402,10 @@ TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
 
     login("tom", "geheim123");
     a.session->user.is_admin = true;
-    a.start_capture_pause();  // the server does not record it
+    // The server does not record it. Its answer is set before the request goes out: the worker
+    // may send it at once.
     server.answer("POST", "/api/auth/capture-pause", razad_test::Reply::error(500, "Audit-Log voll"));
+    a.start_capture_pause();
     clock.advance(1s);
     a.apply_capture_protection(window);
     EXPECT_EQ(window.protections, (std::vector<bool>{true, false}));

@@ -16,21 +16,6 @@ namespace {
 
 class AppStick : public razad_test::AppFixture {
 protected:
-    void fixed_port(const std::string& port) {
-        Settings settings = Settings::load();
-        settings.usb_fixed_port = port;
-        Settings::save(settings);
-    }
-    // Runs the stick section frame after frame until `done` holds; the reader thread delivers in
-    // its own time.
-    bool frames_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            app->stick_section();
-            if (done()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
     // Waits until the reader thread of the open stick has ended (it no longer shares the stop flag).
     bool reader_ended() {
         for (int i = 0; i < 5000 && app->usb->stop.use_count() > 1; ++i) std::this_thread::sleep_for(2ms);
@@ -128,21 +113,33 @@ TEST_F(AppStick, SearchProbesEachPortOnce) {
     PtyStick silent1(std::nullopt), silent2(std::nullopt);
     ports = {{silent1.path(), true, 0x0403, {}, {}}, {silent2.path(), true, {}, {}, {}}};
     auto& a = start();
+    repaint->frame_started();
     a.stick_section();
-    ASSERT_TRUE(a.stick_scan);
+    ASSERT_TRUE(a.port_list);  // the ports are listed off the frame loop
+    EXPECT_FALSE(a.stick_scan);
+    // A list with untried ports wakes the frame loop.
+    for (int i = 0; i < 5000 && repaint->wait_time() != 0ms; ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(repaint->wait_time(), 0ms);
+    ASSERT_TRUE(frames_until([&] { return a.stick_scan.has_value(); }));
+    EXPECT_FALSE(a.port_list);
     ASSERT_TRUE(frames_until([&] { return !a.stick_scan; }));
     EXPECT_FALSE(a.usb);
     EXPECT_EQ(a.stick_tried.size(), 2u);
 
     clock.advance(3s);
     a.stick_section();
+    ASSERT_TRUE(a.port_list);
+    repaint->frame_started();
+    ASSERT_TRUE(frames_until([&] { return !a.port_list; }));
     EXPECT_FALSE(a.stick_scan);  // every present port probed: no new search
+    EXPECT_EQ(repaint->wait_time(), 3s) << "nothing to search: no wake before the next attempt";
 
     PtyStick real;
     ports.push_back({real.path(), true, {}, {}, std::string("VeRiroz ZOD300")});
     clock.advance(3s);
     a.stick_section();
-    ASSERT_TRUE(a.stick_scan);  // a new port: searched, skipping the ports already probed
+    // A new port: searched, skipping the ports already probed.
+    ASSERT_TRUE(frames_until([&] { return a.stick_scan.has_value(); }));
     ASSERT_TRUE(frames_until([&] { return a.usb.has_value(); }));
     EXPECT_EQ(a.stick_port, real.path());
     ASSERT_TRUE(a.stick_label);
@@ -153,5 +150,6 @@ TEST_F(AppStick, SearchProbesEachPortOnce) {
     a.close_stick();
     clock.advance(3s);
     a.stick_section();
+    ASSERT_TRUE(frames_until([&] { return !a.port_list; }));
     EXPECT_EQ(a.stick_tried.size(), 1u);
 }

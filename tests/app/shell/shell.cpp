@@ -30,6 +30,8 @@ void AppFixture::TearDown() {
         }
         std::this_thread::sleep_for(1ms);
     }
+    // The listing thread of the stick search reads this fixture's port list.
+    if (app && app->port_list) (void)app->port_list->recv_for(10s);
     app.reset();
     gui.reset();
 }
@@ -56,6 +58,8 @@ RazadApp& AppFixture::start() {
     services.frame_cap = &cap;
     services.list_ports = [this] { return ports; };
     services.stick_clock = std::make_shared<StepClock>(200ms);
+    services.unix_seconds = [this] { return wall; };
+    if (splitter) services.splitter = splitter;
     // No notices from the network: a fetch that ends without a list.
     services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
     if (adjust) adjust(services);
@@ -67,6 +71,19 @@ veriroz_razad::api::Response AppFixture::next_answer() {
     auto response = app->api.responses.recv_for(20s);
     if (!response) throw std::runtime_error("no answer from the API worker");
     return std::move(*response);
+}
+
+void AppFixture::fixed_port(const std::string& port) {
+    veriroz_razad::app::Settings::update([&](veriroz_razad::app::Settings& s) { s.usb_fixed_port = port; });
+}
+
+bool AppFixture::frames_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+        app->stick_section();
+        if (done()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
 }
 
 void AppFixture::answer() { app->apply_answer(next_answer()); }

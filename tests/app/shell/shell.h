@@ -61,6 +61,11 @@ protected:
     void quiet_sync();
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
+    // Stores `port` as the fixed receiver port.
+    static void fixed_port(const std::string& port);
+    // Runs the stick section frame after frame until `done` holds; the reader thread delivers in
+    // its own time.
+    bool frames_until(const std::function<bool()>& done);
     // A session of a user logged in at `base` (not checked by any server).
     static veriroz_razad::api::Session session_for(const std::string& base, razad_shared::model::Role role,
                                                    bool is_admin = false);
@@ -71,6 +76,10 @@ protected:
     veriroz_razad::app::FrameCap cap{clock, [] { return false; }, [](veriroz_razad::app::FrameCap::duration) {}};
     std::shared_ptr<veriroz_razad::Repaint> repaint = std::make_shared<veriroz_razad::Repaint>(clock);
     std::vector<veriroz_razad::usb::PortInfo> ports;
+    // The wall clock of the telegram recording (2024-05-17 08:03:12 UTC at the start).
+    std::int64_t wall = 1715932992;
+    // The port sharing (none: the program's, which finds no tool on this system).
+    veriroz_razad::splitter::Splitter* splitter = nullptr;
     std::unique_ptr<Headless> gui;
     std::unique_ptr<veriroz_razad::app::RazadApp> app;
     RecordingWindow window;

@@ -67,6 +67,8 @@ TEST(LiveValues, ProfileOrQuickDecoder) {
          {{"T21", 1.0, ""}, {"NU", 1.0, ""}, {"Rocker 1st action", r1, ""}, {"Energy Bow", "pressed", ""},
           {"Rocker 2nd action", "Button AI: \"Switch light on\" or \"Dim light down\" or \"Move blind closed\"", ""},
           {"2nd Action", "No 2nd action", ""}}},
+        {"current clamp: channels divided, the divisor kept as a row", make_telegram(0xD2, {0x40, 0x00, 0x90, 0x7B, 0x00, 0x00}), "D2-32-02",
+         {{"Power Fail", "False", ""}, {"Divisor", "x/10", ""}, {"Channel 1", 0.9, "A"}, {"Channel 2", 12.3, "A"}, {"Channel 3", 0.0, "A"}}},
         {"secure telegrams never by profile", make_telegram(0x30, {0x00, 0x7D, 0x80, 0x08}), "A5-04-01", {{"Zustand", "Verschlüsselt (Secure)", ""}}},
         {"secure teach-in", make_telegram(0x35, {0x00}), "D5-00-01", {{"Zustand", "Secure-Anlerntelegramm", ""}}},
         {"signal telegram", make_telegram(0xD0, {0x06, 0x50}), "D5-00-01", {}},

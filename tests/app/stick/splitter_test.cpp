@@ -6,55 +6,18 @@
 #include <map>
 #include <set>
 
+#include "support/splitter.h"
+
 namespace splitter = veriroz_razad::splitter;
+using razad_test::FakeSystem;
+using razad_test::kTool;
+using razad_test::kTool86;
+using razad_test::Scripted;
+using razad_test::Started;
 using razad_platform::fail;
 using razad_platform::Result;
 
 namespace {
-
-const std::string kTool = "C:\\Program Files\\FabulaTech\\Serial Port Splitter\\SPSCmd.exe";
-const std::string kTool86 = "C:\\Program Files (x86)\\FabulaTech\\Serial Port Splitter\\SPSCmd.exe";
-
-struct Started {
-    std::string program;
-    std::vector<std::string> args;
-    bool operator==(const Started&) const = default;
-};
-
-// A system whose files, programs and downloads are scripted; it records what was run.
-class FakeSystem final : public splitter::System {
-public:
-    std::set<std::string> files;
-    std::deque<Result<splitter::ProcessOutput>> answers;  // one per run, in order
-    Result<std::string> body = fail("kein Netz");
-    Result<std::string> stored = std::string("/tmp/veriroz-razad-splitter/serial-port-splitter.msi");
-    bool tool_after_install = false;
-    std::vector<Started> runs;
-    std::vector<std::string> removed, downloads;
-
-    bool is_file(const std::string& path) const override { return files.count(path) > 0; }
-    Result<splitter::ProcessOutput> run(const std::string& program, const std::vector<std::string>& args) override {
-        runs.push_back({program, args});
-        if (tool_after_install && program == "powershell") files.insert(kTool);
-        if (answers.empty()) return splitter::ProcessOutput{};
-        auto a = std::move(answers.front());
-        answers.pop_front();
-        return a;
-    }
-    Result<std::string> download(const std::string& path) override {
-        downloads.push_back(path);
-        return body;
-    }
-    Result<std::string> store(const std::string&, const std::string&) override { return stored; }
-    void remove(const std::string& path) override { removed.push_back(path); }
-};
-
-// A splitter on a scripted system.
-struct Scripted {
-    FakeSystem sys;
-    razad_platform::ManualClock clock;
-    splitter::Splitter sp{sys, clock};
-};
 
 // A result as one comparable text.
 std::string shown(const Result<std::string>& r) { return r.ok() ? "ok: " + *r : "error: " + r.error(); }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/clock.h"
@@ -171,7 +174,7 @@ TEST(UsbReader, TelegramsDiagnosticsAndUnplugging) {
     ASSERT_EQ(senders.size(), expected);
     for (std::size_t i = 0; i < expected; ++i) {
         char want[9];
-        std::snprintf(want, sizeof want, "%08zX", i + 1);
+        std::snprintf(want, sizeof want, "%08" PRIX32, static_cast<std::uint32_t>(i + 1));
         EXPECT_EQ(senders[i], want);
     }
     ASSERT_TRUE(last->version);
@@ -220,6 +223,29 @@ TEST(UsbReader, DroppingTheHandleStopsTheReader) {
     // The reader closes the port within one cycle of 20 ms; the bound only guards against a hang.
     for (int i = 0; i < 500 && opened(stick.path()) != files_before; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(opened(stick.path()), files_before);
+}
+
+namespace {
+
+// Ends the process with a stick being read and a silent port being probed.
+[[noreturn]] void exit_while_reading_and_probing() {
+    PtyStick stick, silent(std::nullopt);
+    auto handle = usb::connect(stick.path(), std::nullopt);
+    if (!handle) std::_Exit(2);
+    auto scan = usb::spawn_scan({}, [port = silent.path()] { return std::vector{usb_port(port, {}, {})}; });
+    // The first diagnostics come after 500 ms, while the silent port is still probed (800 ms).
+    (void)Events{handle->rx}.next();
+    std::exit(0);
+}
+
+}  // namespace
+
+// The program may end while a stick is read and a port is probed: both threads still run while the
+// process tears down its static objects and must find what they use intact. In a thread-sanitizer
+// build a race reported there changes the exit code as well.
+TEST(UsbReader, ProcessEndsWhileReadingAndProbing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_while_reading_and_probing(), testing::ExitedWithCode(0), "");
 }
 
 TEST(UsbReader, OpenFailure) {

@@ -444,7 +444,8 @@ TEST_F(SyncApi, HostileIdsSendNothing) {
         EXPECT_FALSE(api::lock_url(session(), id)) << id;
         auto plan = api::download_plan(*client, progress, session(), "p-1", id);
         ASSERT_FALSE(plan) << id;
-        EXPECT_EQ(plan.error(), "Ungültige Etage: " + id);
+        EXPECT_EQ(plan.error(), api::api_path({"/api/", api::floor_id(id)}).error());
+        EXPECT_TRUE(plan.error().starts_with("Ungültige Etage: ")) << plan.error();
     }
     EXPECT_TRUE(server.seen().empty());
     EXPECT_EQ(*api::lock_url(session(), "p-1"), server.base() + "/api/projects/p-1/lock");

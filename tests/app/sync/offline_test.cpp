@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -356,6 +357,10 @@ TEST_F(Offline, RemoveDeletesOnlyThatProjectsFiles) {
     }
     ASSERT_TRUE(store.cache_store().save(copy_of("P1")).ok());
     razad_test::write_text(store.dir() / "P1.0123456789abcdef0123456789abcdef.tmp", "halb");
+    // Left by a save killed two hours ago.
+    const fs::path stale = store.dir() / "P1.fedcba9876543210fedcba9876543210.tmp";
+    razad_test::write_text(stale, "halb");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
     ASSERT_TRUE(store.save_floor_plan("P2", "main", "PNG").ok());
 
     store.remove("P1");

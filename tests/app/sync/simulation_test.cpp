@@ -470,7 +470,8 @@ private:
         for (int round = 0; round < 3; ++round) {
             for (Client& c : clients_) {
                 c.offline = false;
-                if (c.maybe_locked && !c.copy) unlock(c);
+                // A lock left behind by a failed check-out or check-in goes, as the user would lift it.
+                if (!c.copy || c.copy->cached) unlock(c);
                 if (c.copy) check_in(c);
                 if (!check()) return false;
             }
@@ -523,9 +524,9 @@ TEST_F(SyncSimulation, Seeds) {
 
 // Seeds that once failed: a stale merge after a partial upload, a lock lifted by another user, a
 // checked-out copy that lost its lock and was merged, a conflict won after a push, a copy without
-// base that lost its lock.
+// base that lost its lock, a lock left behind by a failed check-in.
 TEST_F(SyncSimulation, FixedCases) {
-    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u})
+    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u, 575u})
         if (!run(seed, 400)) break;
 }
 

@@ -1,0 +1,82 @@
+// One frame of the plan canvas on the large project (2,000 measuring points with two measurements
+// each, 5,000 walls, two origins): the decisions and the draw lists, no GPU. A frame whose key did
+// not change keeps the bubble layout; the layout itself is measured apart, as it runs only when
+// the view or the plan changed.
+#include <benchmark/benchmark.h>
+
+#include "large_project.h"
+#include "planer/editor/lib.h"
+#include "support/headless.h"
+
+namespace {
+
+using razad_shared::model::Project;
+
+const Project& project() {
+    static const Project p = [] {
+        Project q = razad_bench::large_project(2000, 5000);
+        for (int o = 0; o < 2; ++o) {
+            razad_shared::model::MeasurementPoint origin;
+            origin.id = "origin-" + std::to_string(o);
+            origin.label = "U" + std::to_string(o + 1);
+            origin.kind = razad_shared::model::PointKind::Origin;
+            origin.x = o == 0 ? 0.2 : 0.8;
+            origin.y = o == 0 ? 0.25 : 0.7;
+            origin.floor_id = q.floors[0].id;
+            q.points.push_back(origin);
+        }
+        return q;
+    }();
+    return p;
+}
+
+struct Scene {
+    Headless gui{razad_basis::theme::ThemeMode::Light, {1600, 1000}};
+    razad_planer::FloorPlanEditor editor;
+    explicit Scene(std::uint8_t line_mode) {
+        editor.load_project(project());
+        editor.plan_size = {1600, 1000};
+        editor.line_mode = line_mode;
+        editor.pick_filter = razad_planer::PickFilter::All;
+    }
+    void frame(ImVec2 pointer) {
+        HeadlessInput in;
+        in.mouse = pointer;
+        gui.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            editor.canvas({0, 0}, {1280, 800}, true);
+        }, in);
+    }
+};
+
+// A steady frame: the pointer moves over the plan, nothing else changes.
+void BM_CanvasFrame(benchmark::State& state) {
+    Scene scene(static_cast<std::uint8_t>(state.range(0)));
+    scene.frame({640, 400});  // fit and bubble layout
+    float x = 0;
+    for (auto _ : state) {
+        x = x > 200 ? 0 : x + 3;
+        scene.frame({500 + x, 400});
+    }
+    std::size_t vertices = 0;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; i < d->CmdListsCount; ++i) vertices += static_cast<std::size_t>(d->CmdLists[i]->VtxBuffer.Size);
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+// Line modes: 3 short (the default), 1 all, 6 tree.
+BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
+void BM_BubbleLayout(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({640, 400});
+    for (auto _ : state) {
+        scene.editor.bubble_key.reset();
+        scene.editor.refresh_bubbles({0, 0}, 1280);
+    }
+}
+BENCHMARK(BM_BubbleLayout)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,899 @@
+#include "planer/analysis/heatmap.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "shared/rssi.h"
+
+namespace razad_planer::heatmap {
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+// The cell count of a grid, none when it does not fit into memory's address range.
+std::optional<std::size_t> cell_count(std::size_t cols, std::size_t rows) {
+    if (cols != 0 && rows > std::numeric_limits<std::size_t>::max() / 4 / cols) return std::nullopt;
+    return cols * rows;
+}
+
+Grid empty_grid(std::size_t cols, std::size_t rows) {
+    const std::optional<std::size_t> n = cell_count(cols, rows);
+    return n ? Grid(*n) : Grid{};
+}
+
+double clamp_level(double v) { return std::min(std::max(v, -100.0), -45.0); }
+
+double wall_loss_except(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t skip) {
+    double sum = 0;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (i != skip && crosses(ax, ay, bx, by, walls[i])) sum += walls[i].loss_db;
+    return sum;
+}
+
+// The geometry of a single reflection of the path source → point on a wall (scaled space, y × aspect).
+struct Bounce {
+    double qx = 0, qy = 0;  // reflection point, plan fractions
+    double length = 0;      // length of the reflected path in plan widths
+};
+
+// The single reflections of one source on one wall: what depends on the source and the wall alone
+// is worked out once.
+class Mirror {
+public:
+    Mirror(double sx, double sy, const WallSeg& w, double aspect)
+        : aspect_(aspect), w1x_(w.x1), w1y_(w.y1 * aspect), dx_(w.x2 - w.x1), dy_(w.y2 * aspect - w1y_) {
+        sy *= aspect;
+        const double dd = dx_ * dx_ + dy_ * dy_;
+        valid_ = dd >= 1e-12;
+        if (!valid_) return;
+        side_ = cross(dx_, dy_, sx - w1x_, sy - w1y_);
+        const double t = ((sx - w1x_) * dx_ + (sy - w1y_) * dy_) / dd;
+        mx_ = 2 * (w1x_ + t * dx_) - sx;
+        my_ = 2 * (w1y_ + t * dy_) - sy;
+    }
+    // The reflection of the path to (px, py), none when the point is not on the source's side or
+    // the mirrored path misses the wall.
+    std::optional<Bounce> to(double px, double py) const {
+        if (!valid_) return std::nullopt;
+        py *= aspect_;
+        if (!(side_ * cross(dx_, dy_, px - w1x_, py - w1y_) > 0)) return std::nullopt;
+        const double rx = px - mx_, ry = py - my_;
+        const double wv = dy_ * rx - dx_ * ry;
+        if (!(std::fabs(wv) >= 1e-12)) return std::nullopt;
+        const double u = (dy_ * (w1x_ - mx_) - dx_ * (w1y_ - my_)) / wv;
+        const double s = ((w1x_ - mx_) * ry - (w1y_ - my_) * rx) / wv;
+        if (!(u >= 0 && u <= 1 && s >= 0 && s <= 1)) return std::nullopt;
+        return Bounce{mx_ + u * rx, (my_ + u * ry) / std::max(aspect_, 1e-9), std::sqrt(rx * rx + ry * ry)};
+    }
+
+    bool valid() const { return valid_; }
+    double x() const { return mx_; }
+    double y() const { return my_; }
+
+private:
+    double aspect_, w1x_, w1y_, dx_, dy_;
+    bool valid_ = false;
+    double side_ = 0, mx_ = 0, my_ = 0;
+};
+
+std::optional<Bounce> bounce(double sx, double sy, double px, double py, const WallSeg& w, double aspect) {
+    return Mirror(sx, sy, w, aspect).to(px, py);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid engine. Per source it computes the wall loss of every cell at once by adding each
+// wall's shadow row by row into difference arrays, and it evaluates a reflection only where it can
+// still change the cell's result. The results equal the point-by-point model up to rounding.
+
+struct Lattice {
+    std::size_t cols = 0, rows = 0;
+    double x(std::size_t c) const { return (static_cast<double>(c) + 0.5) / static_cast<double>(cols); }
+    double y(std::size_t r) const { return (static_cast<double>(r) + 0.5) / static_cast<double>(rows); }
+};
+
+// The open interval of x on the line y where a + b·x > 0 holds for every constraint.
+struct Interval {
+    double lo = -kInf, hi = kInf;
+    void keep(double a, double b) {  // a·x + b > 0
+        if (a > 0) lo = std::max(lo, -b / a);
+        else if (a < 0) hi = std::min(hi, -b / a);
+        else if (!(b > 0)) hi = -kInf;
+    }
+    bool empty() const { return !(lo < hi); }
+};
+
+// A block of cells: rows [r0, r1), columns [c0, c1); its difference arrays hold c1 − c0 + 1
+// entries per row.
+struct Window {
+    std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    std::size_t stride() const { return c1 - c0 + 1; }
+    std::size_t size() const { return (r1 - r0) * stride(); }
+    std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
+};
+
+// The shadow of segment (p1, p2) seen from apex (ax, ay): the points B for which the path apex–B
+// strictly crosses the segment. For each row of the window that `want(r)` accepts, its column
+// range is found from the three half-planes; a range that misses the window's columns is dropped,
+// otherwise its end cells are checked with `exact(c, r)` and `emit(r, lo, hi)` receives the
+// non-empty range (inclusive, not clipped to the window).
+template <class Want, class Exact, class Emit>
+void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y,
+                  const Window& win, Want&& want, Exact&& exact, Emit&& emit) {
+    const double ex = p2x - p1x, ey = p2y - p1y;
+    const double ca = cross(ex, ey, ax - p1x, ay - p1y);
+    const double d = cross(p1x - ax, p1y - ay, p2x - ax, p2y - ay);
+    if (ca == 0 || d == 0 || !std::isfinite(ca) || !std::isfinite(d)) return;
+    const double sg = ca > 0 ? -1 : 1, sd = d > 0 ? 1 : -1;
+    const double cols = static_cast<double>(g.cols);
+    const long last = static_cast<long>(g.cols) - 1;
+    // The shadow lies beyond the segment: below its upper end when both ends are below the apex,
+    // above its lower end when both are above. Rows out of that reach (less one for rounding) are
+    // skipped.
+    std::size_t r0 = win.r0, r1 = win.r1;
+    const double rows = static_cast<double>(g.rows);
+    if (p1y >= ay && p2y >= ay) {
+        const double first = std::floor(std::min(p1y, p2y) * rows - 0.5) - 1;
+        if (first > 0) r0 = std::max(r0, static_cast<std::size_t>(std::min(first, rows)));
+    } else if (p1y <= ay && p2y <= ay) {
+        const double end = std::ceil(std::max(p1y, p2y) * rows - 0.5) + 2;
+        if (end < rows) r1 = std::min(r1, static_cast<std::size_t>(std::max(end, 0.0)));
+    }
+    for (std::size_t r = r0; r < r1; ++r) {
+        if (!want(r)) continue;
+        const double by = g.y(r);
+        Interval in;
+        in.keep(sg * -ey, sg * (ex * (by - p1y) + ey * p1x));
+        in.keep(sd * (p2y - ay), sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax)));
+        in.keep(-sd * (p1y - ay), -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax)));
+        if (in.empty()) continue;
+        // Cell centres strictly inside, padded by one cell on each side, then checked exactly.
+        long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(std::floor(in.lo * cols - 0.5), -1.0, cols));
+        long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(std::ceil(in.hi * cols - 0.5), -1.0, cols));
+        lo = std::max(lo, 0L);
+        hi = std::min(hi, last);
+        if (hi < static_cast<long>(win.c0) || lo >= static_cast<long>(win.c1)) continue;
+        while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
+        while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
+        if (lo <= hi) emit(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
+    }
+}
+
+// Adds the shadow with `value` into the difference arrays `diff` of the window.
+template <class Exact>
+void add_shadow(const Lattice& g, double ax, double ay, double p1x, double p1y, double p2x, double p2y, double value,
+                const Window& win, std::vector<double>& diff, Exact&& exact) {
+    shadow_spans(g, ax, ay, p1x, p1y, p2x, p2y, win, [](std::size_t) { return true; }, exact,
+                 [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                     lo = std::max(lo, win.c0);
+                     hi = std::min(hi, win.c1 - 1);
+                     if (lo > hi) return;
+                     diff[win.at(r, lo)] += value;
+                     diff[win.at(r, hi + 1)] -= value;
+                 });
+}
+
+// Turns the difference arrays of the window into per-cell sums, in place.
+void integrate(const Window& win, std::vector<double>& diff) {
+    for (std::size_t r = win.r0; r < win.r1; ++r) {
+        double* row = diff.data() + win.at(r, win.c0);
+        double run = 0;
+        for (std::size_t c = 0; c + 1 < win.stride(); ++c) row[c] = run += row[c];
+    }
+}
+
+// The axis-parallel bounds of a set of points, widened by a hair so that rounding at a bound
+// cannot drop a wall that touches it.
+struct Box {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    void add(double x, double y) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    Box padded() const {
+        constexpr double e = 1e-9;
+        return {x0 - e, y0 - e, x1 + e, y1 + e};
+    }
+    bool meets(const Box& o) const { return !(o.x1 < x0 || o.x0 > x1 || o.y1 < y0 || o.y0 > y1); }
+};
+
+Box box_of(const WallSeg& w) {
+    Box b;
+    b.add(w.x1, w.y1);
+    b.add(w.x2, w.y2);
+    return b;
+}
+
+// The walls with a loss other than `skip` whose bounds meet `area`, in list order: a path that
+// stays inside `area` can cross no other wall.
+void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t skip,
+              std::vector<std::size_t>& out) {
+    out.clear();
+    const Box a = area.padded();
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (j != skip && walls[j].loss_db != 0 && a.meets(boxes[j])) out.push_back(j);
+}
+
+// The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
+class EdgeLoss {
+public:
+    // `others`: the walls the path can cross (never the reflecting wall `w` itself).
+    EdgeLoss(double sx, double sy, std::span<const WallSeg> walls, std::size_t w, std::span<const std::size_t> others) {
+        const WallSeg& m = walls[w];
+        const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
+        for (std::size_t j : others) {
+            const WallSeg& o = walls[j];
+            const double ex = o.x2 - o.x1, ey = o.y2 - o.y1;
+            const double ca = cross(ex, ey, sx - o.x1, sy - o.y1);
+            const double d = cross(o.x1 - sx, o.y1 - sy, o.x2 - sx, o.y2 - sy);
+            if (ca == 0 || d == 0) continue;
+            const double sg = ca > 0 ? -1 : 1, sd = d > 0 ? 1 : -1;
+            // Each condition is linear in s: a·s + b > 0 with Q = (m.x1 + s dx, m.y1 + s dy).
+            Interval in;
+            in.keep(sg * cross(ex, ey, dx, dy), sg * cross(ex, ey, m.x1 - o.x1, m.y1 - o.y1));
+            in.keep(sd * cross(dx, dy, o.x2 - sx, o.y2 - sy), sd * cross(m.x1 - sx, m.y1 - sy, o.x2 - sx, o.y2 - sy));
+            in.keep(-sd * cross(dx, dy, o.x1 - sx, o.y1 - sy),
+                    -sd * cross(m.x1 - sx, m.y1 - sy, o.x1 - sx, o.y1 - sy));
+            if (in.empty() || in.hi < 0 || in.lo > 1) continue;
+            starts_.push_back({in.lo, o.loss_db});
+            ends_.push_back({in.hi, o.loss_db});
+        }
+        prepare(starts_);
+        prepare(ends_);
+    }
+    // Sum of the losses whose open interval holds s.
+    double at(double s) const {
+        auto lo = std::lower_bound(starts_.begin(), starts_.end(), s, [](const Step& a, double v) { return a.at < v; });
+        auto hi = std::upper_bound(ends_.begin(), ends_.end(), s, [](double v, const Step& a) { return v < a.at; });
+        const double on = lo == starts_.begin() ? 0 : (lo - 1)->sum;
+        const double off = hi == ends_.begin() ? 0 : (hi - 1)->sum;
+        return on - off;
+    }
+
+private:
+    struct Step {
+        double at;
+        double sum;
+    };
+    static void prepare(std::vector<Step>& v) {
+        std::sort(v.begin(), v.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+        double run = 0;
+        for (Step& s : v) s.sum = run += s.sum;
+    }
+    std::vector<Step> starts_, ends_;
+};
+
+// The engine's source: position, model and an optional per-cell offset added to its level.
+struct EngineSource {
+    Source at;
+    PathModel model;
+    const std::vector<double>* offset = nullptr;
+};
+
+bool finite_inputs(std::span<const EngineSource> sources, std::span<const WallSeg> walls, double aspect) {
+    if (!std::isfinite(aspect) || aspect <= 1e-9) return false;
+    for (const EngineSource& s : sources)
+        if (!std::isfinite(s.at.x) || !std::isfinite(s.at.y) || !std::isfinite(s.model.l0) ||
+            !std::isfinite(s.model.slope))
+            return false;
+    for (const WallSeg& w : walls)
+        if (!std::isfinite(w.x1) || !std::isfinite(w.y1) || !std::isfinite(w.x2) || !std::isfinite(w.y2) ||
+            !std::isfinite(w.loss_db) || !std::isfinite(w.reflect_db) || w.loss_db < 0 || w.reflect_db < 0)
+            return false;
+    return true;
+}
+
+// max over the sources of (level + offset) per cell, limited to −100..−45, point by point.
+Grid engine_plain(std::span<const EngineSource> sources, std::span<const WallSeg> walls, const Lattice& g,
+                  double aspect, std::span<const std::size_t> refl) {
+    Grid out(g.cols * g.rows);
+    for (std::size_t r = 0; r < g.rows; ++r)
+        for (std::size_t c = 0; c < g.cols; ++c) {
+            double best = kLowest;
+            for (const EngineSource& s : sources) {
+                double v = level(s.at, s.model, g.x(c), g.y(r), walls, refl, aspect);
+                if (s.offset) v += (*s.offset)[r * g.cols + c];
+                if (v > best) best = v;
+            }
+            out[r * g.cols + c] = static_cast<float>(clamp_level(best));
+        }
+    return out;
+}
+
+// A reflection this far below the direct path changes the power sum by less than 0.00001 dB.
+constexpr double kNegligibleDb = 60;
+
+Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> walls, std::size_t cols,
+            std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
+    auto stopped = [&] { return stop && stop(); };
+    const std::optional<std::size_t> count = cell_count(cols, rows);
+    if (!count) return {};
+    Grid out(*count);
+    if (sources.empty() || *count == 0) return out;
+    const Lattice g{cols, rows};
+    const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
+    if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
+    const std::size_t n = *count;
+
+    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are worked
+    // out again for the reflections rather than kept for every source, which would take fresh
+    // memory of a grid per source.
+    std::vector<double> diff, d(n);
+    auto direct = [&](const EngineSource& s) {
+        const Window all{0, rows, 0, cols};
+        diff.assign(all.size(), 0.0);
+        for (const WallSeg& w : walls) {
+            if (w.loss_db == 0) continue;
+            add_shadow(g, s.at.x, s.at.y, w.x1, w.y1, w.x2, w.y2, w.loss_db, all, diff,
+                       [&](std::size_t c, std::size_t r) { return crosses(s.at.x, s.at.y, g.x(c), g.y(r), w); });
+        }
+        integrate(all, diff);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < cols; ++c)
+                d[r * cols + c] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
+                                  diff[all.at(r, c)];
+    };
+    // The running lower bound of every cell's result: first the direct paths of all sources.
+    std::vector<double> best(n, kLowest);
+    for (const EngineSource& s : sources) {
+        if (stopped()) return {};
+        direct(s);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
+            if (v > best[i]) best[i] = v;
+        }
+    }
+
+    // The level a reflection of the current source must exceed to change a cell's result; NaN
+    // until a reflection reaches the cell.
+    std::vector<double> need(n), rbest(n);
+    std::vector<std::size_t> cand;
+    std::vector<double> cand_ub;
+    std::vector<Box> boxes;
+    boxes.reserve(walls.size());
+    for (const WallSeg& w : walls) boxes.push_back(box_of(w));
+    std::vector<std::size_t> near;
+    constexpr std::size_t kBlock = 16;
+    const std::size_t blocks = (cols + kBlock - 1) / kBlock;
+    std::vector<double> need_low(rows * blocks), need_row_low(rows);
+    // Margin against rounding when a bound decides that no cell of a block can take a reflection.
+    constexpr double kMargin = 1e-9;
+    for (std::size_t k = 0; k < sources.size() && !refl.empty(); ++k) {
+        const EngineSource& s = sources[k];
+        direct(s);
+        std::fill(rbest.begin(), rbest.end(), kLowest);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double floor_v = std::max(best[i], -100.0);
+            if (floor_v >= -45) {
+                need[i] = kInf;
+                continue;
+            }
+            const double x = floor_v - (s.offset ? (*s.offset)[i] : 0.0) - d[i];
+            double nd = d[i] - kNegligibleDb;
+            if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
+            need[i] = nd;
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            double row_low = kInf;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const double* first = need.data() + r * cols + b * kBlock;
+                const double low = *std::min_element(first, first + std::min(kBlock, cols - b * kBlock));
+                need_low[r * blocks + b] = low;
+                row_low = std::min(row_low, low);
+            }
+            need_row_low[r] = row_low;
+        }
+        // Levels fall with the path's length: a row or block of cells whose shortest reflected
+        // path cannot reach their lowest needed level is skipped whole.
+        const bool falling = s.model.slope >= 0;
+        for (std::size_t w : refl) {
+            if (stopped()) return {};
+            const WallSeg& m = walls[w];
+            // The mirror source (my in the y-scaled space, myu in plan fractions).
+            const Mirror mirror(s.at.x, s.at.y, m, aspect);
+            if (!mirror.valid()) continue;
+            const double sys = s.at.y * aspect, w1y = m.y1 * aspect;
+            const double dx = m.x2 - m.x1, dy = m.y2 * aspect - w1y;
+            const double mx = mirror.x(), my = mirror.y();
+            const double mxu = mx, myu = my / aspect;
+            // Candidate cells: inside the wedge from the mirror source through the wall, on the
+            // source's side, where the reflection can still beat the cell's result. The first
+            // leg's loss is looked up only where the unobstructed path could win.
+            cand.clear();
+            cand_ub.clear();
+            std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
+            std::optional<EdgeLoss> edge;
+            auto exact_bounce = [&](std::size_t c, std::size_t r) {
+                return mirror.to(g.x(c), g.y(r)).has_value();
+            };
+            const double top = s.model.l0 - m.reflect_db;
+            auto reaches = [&](double len, double low) { return !falling || top - s.model.slope * len + kMargin >= low; };
+            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), need_row_low[r]); };
+            auto visit = [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                const double py = g.y(r) * aspect;
+                for (std::size_t c = lo; c <= hi; ++c) {
+                    const std::size_t i = r * cols + c;
+                    const double rx = g.x(c) - mx, ry = py - my;
+                    const double len = std::sqrt(rx * rx + ry * ry);
+                    const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
+                    if (!(open > std::max(rbest[i], need[i]))) continue;
+                    if (!edge) {
+                        Box area;
+                        area.add(s.at.x, s.at.y);
+                        area.add(m.x1, m.y1);
+                        area.add(m.x2, m.y2);
+                        walls_in(area, boxes, walls, w, near);
+                        edge.emplace(s.at.x, s.at.y, walls, w, near);
+                    }
+                    const double wv = dy * rx - dx * ry;
+                    const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
+                    const double ub = open - edge->at(sp);
+                    if (!(ub > std::max(rbest[i], need[i]))) continue;
+                    cand.push_back(i);
+                    cand_ub.push_back(ub);
+                    rmin = std::min(rmin, r);
+                    rmax = std::max(rmax, r);
+                    cmin = std::min(cmin, c);
+                    cmax = std::max(cmax, c);
+                }
+            };
+            // The shadow's ends are checked against the open wedge; the closed wedge adds at most
+            // the boundary cells, which the exact check admits below.
+            shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, Window{0, rows, 0, cols}, want_row, exact_bounce,
+                         [&](std::size_t r, std::size_t lo, std::size_t hi) {
+                             const double ry = g.y(r) * aspect - my;
+                             for (std::size_t b = lo / kBlock; b <= hi / kBlock; ++b) {
+                                 const std::size_t c0 = std::max(lo, b * kBlock), c1 = std::min(hi, b * kBlock + kBlock - 1);
+                                 const double rx = std::clamp(mx, g.x(c0), g.x(c1)) - mx;
+                                 if (reaches(std::sqrt(rx * rx + ry * ry), need_low[r * blocks + b])) visit(r, c0, c1);
+                             }
+                         });
+            if (cand.empty()) continue;
+            // The second leg runs from the wall to a candidate: it stays inside their bounds.
+            Box area = box_of(m);
+            area.add(g.x(cmin), g.y(rmin));
+            area.add(g.x(cmax), g.y(rmax));
+            walls_in(area, boxes, walls, w, near);
+            const std::size_t span_rows = rmax - rmin + 1;
+            if (cand.size() <= 4 * span_rows) {
+                // Few candidates: the second leg wall by wall, stopping once it cannot win.
+                for (std::size_t q = 0; q < cand.size(); ++q) {
+                    const std::size_t i = cand[q];
+                    const double px = g.x(i % cols), py = g.y(i / cols);
+                    const std::optional<Bounce> b = mirror.to(px, py);
+                    if (!b) continue;
+                    const double limit = cand_ub[q] - std::max(rbest[i], need[i]);
+                    double loss = 0;
+                    for (std::size_t j : near) {
+                        if (!(loss < limit)) break;
+                        if (crosses(b->qx, b->qy, px, py, walls[j])) loss += walls[j].loss_db;
+                    }
+                    if (loss >= limit) continue;
+                    const double v = cand_ub[q] - loss;
+                    if (v > rbest[i]) rbest[i] = v;
+                }
+                continue;
+            }
+            // Many candidates: the second leg's loss of all rows at once, as shadows seen from the
+            // mirror source of the walls' parts on the source's side of the reflecting wall.
+            const double side = cross(dx, dy, s.at.x - m.x1, sys - w1y) > 0 ? 1 : -1;
+            const Window win{rmin, rmax + 1, cmin, cmax + 1};
+            diff.assign(win.size(), 0.0);
+            for (std::size_t j : near) {
+                const WallSeg& o = walls[j];
+                double ax = o.x1, ay = o.y1, bx = o.x2, by = o.y2;
+                const double sa = side * cross(dx, dy, ax - m.x1, ay * aspect - w1y);
+                const double sb = side * cross(dx, dy, bx - m.x1, by * aspect - w1y);
+                if (sa <= 0 && sb <= 0) continue;
+                if (sa < 0 || sb < 0) {
+                    const double f = sa / (sa - sb);
+                    const double ix = ax + f * (bx - ax), iy = ay + f * (by - ay);
+                    if (sa < 0) ax = ix, ay = iy;
+                    else bx = ix, by = iy;
+                }
+                add_shadow(g, mxu, myu, ax, ay, bx, by, o.loss_db, win, diff,
+                           [&](std::size_t c, std::size_t r) {
+                               const std::optional<Bounce> b = mirror.to(g.x(c), g.y(r));
+                               return b && crosses(b->qx, b->qy, g.x(c), g.y(r), o);
+                           });
+            }
+            integrate(win, diff);
+            for (std::size_t q = 0; q < cand.size(); ++q) {
+                const std::size_t i = cand[q];
+                const double v = cand_ub[q] - diff[win.at(i / cols, i % cols)];
+                if (v > rbest[i]) rbest[i] = v;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rbest[i] == kLowest) continue;
+            const double v = power_sum(d[i], rbest[i]) + (s.offset ? (*s.offset)[i] : 0.0);
+            if (v > best[i]) best[i] = v;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(clamp_level(best[i]));
+    return out;
+}
+
+std::array<double, 3> scale_rgb(double v, std::int32_t t) {
+    if (v < -95) return {216, 220, 225};
+    const razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(static_cast<float>(v), t);
+    return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+double distance(double x1, double y1, double x2, double y2, double aspect) {
+    const double dx = x1 - x2, dy = aspect * (y1 - y2);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double power_sum(double a, double b) {
+    const double hi = std::max(a, b), lo = std::min(a, b);
+    // 10 log10(10^(hi/10) (1 + 10^((lo − hi)/10))), without overflow for large levels.
+    return hi + 10 * std::log10(1 + std::pow(10.0, (lo - hi) / 10));
+}
+
+bool crosses(double ax, double ay, double bx, double by, const WallSeg& w) {
+    const double ex = w.x2 - w.x1, ey = w.y2 - w.y1;
+    if (!(cross(ex, ey, ax - w.x1, ay - w.y1) * cross(ex, ey, bx - w.x1, by - w.y1) < 0)) return false;
+    const double px = bx - ax, py = by - ay;
+    return cross(px, py, w.x2 - ax, w.y2 - ay) * cross(px, py, w.x1 - ax, w.y1 - ay) < 0;
+}
+
+double wall_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls) {
+    return wall_loss_except(ax, ay, bx, by, walls, walls.size());
+}
+
+double simulate(const Source& source, double l0, double slope, double x, double y, std::span<const WallSeg> walls,
+                double aspect) {
+    return l0 - slope * distance(source.x, source.y, x, y, aspect) - wall_loss(source.x, source.y, x, y, walls);
+}
+
+std::vector<std::size_t> reflectors(std::span<const WallSeg> walls, double aspect, std::size_t max) {
+    std::vector<std::pair<double, std::size_t>> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        const double len = distance(walls[i].x1, walls[i].y1, walls[i].x2, walls[i].y2, aspect);
+        if (len > 0.02) kept.push_back({len, i});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> out;
+    out.reserve(std::min(max, kept.size()));
+    for (std::size_t k = 0; k < kept.size() && k < max; ++k) out.push_back(kept[k].second);
+    return out;
+}
+
+std::optional<double> reflected(const Source& source, double l0, double slope, double x, double y,
+                                std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
+                                double aspect) {
+    std::optional<double> best;
+    // With no negative loss a path can only lose more than its length and reflection: one that
+    // cannot beat the best so far even so is not followed through the walls.
+    const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
+    for (std::size_t w : reflector_list) {
+        if (w >= walls.size()) continue;
+        const std::optional<Bounce> b = bounce(source.x, source.y, x, y, walls[w], aspect);
+        if (!b) continue;
+        if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
+            continue;
+        // The reflecting wall itself is never crossed by either leg (its end meets it).
+        const double loss = wall_loss_except(source.x, source.y, b->qx, b->qy, walls, w) +
+                            wall_loss_except(b->qx, b->qy, x, y, walls, w) + walls[w].reflect_db;
+        const double v = l0 - slope * b->length - loss;
+        if (!best || v > *best) best = v;
+    }
+    return best;
+}
+
+double level(const Source& source, const PathModel& model, double x, double y, std::span<const WallSeg> walls,
+             std::span<const std::size_t> reflector_list, double aspect) {
+    const double d = simulate(source, model.l0, model.slope, x, y, walls, aspect);
+    const std::optional<double> r = reflected(source, model.l0, model.slope, x, y, walls, reflector_list, aspect);
+    return r ? power_sum(d, *r) : d;
+}
+
+Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> walls, std::size_t cols,
+              std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
+    std::vector<EngineSource> in;
+    in.reserve(sources.size());
+    for (const auto& [s, m] : sources) in.push_back({s, m, nullptr});
+    return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
+}
+
+// --- Fitting ---
+
+std::optional<double> mean_slope(std::span<const Source> sources, std::span<const Sample> samples,
+                                 std::span<const WallSeg> walls, double aspect) {
+    double sdd = 0, sdl = 0;
+    double fallback_sum = 0;
+    std::size_t fallback_n = 0;
+    std::vector<std::pair<double, double>> pairs;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        pairs.clear();
+        const Source& s = sources[i];
+        for (const Sample& x : samples)
+            if (x.origin == i)
+                pairs.push_back({distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)});
+        for (const auto& [d, l] : pairs)
+            if (d > 0.01) {
+                const double v = (-40 - l) / d;
+                if (v > 0) fallback_sum += v, ++fallback_n;
+            }
+        if (pairs.size() < 2) continue;
+        double md = 0, ml = 0;
+        for (const auto& [d, l] : pairs) md += d, ml += l;
+        md /= static_cast<double>(pairs.size());
+        ml /= static_cast<double>(pairs.size());
+        for (const auto& [d, l] : pairs) sdd += (d - md) * (d - md), sdl += (d - md) * (l - ml);
+    }
+    std::optional<double> slope;
+    if (sdd > 1e-6 && -sdl / sdd > 0) slope = -sdl / sdd;
+    else if (fallback_n > 0) slope = fallback_sum / static_cast<double>(fallback_n);
+    if (!slope) return std::nullopt;
+    return std::clamp(*slope, 1.0, 2000.0);
+}
+
+std::optional<PathModel> fit(const Source& source, std::span<const Sample* const> samples,
+                             std::span<const WallSeg> walls, double aspect, double slope) {
+    if (samples.empty()) return std::nullopt;
+    double sum = 0;
+    for (const Sample* x : samples)
+        sum += x->dbm + wall_loss(source.x, source.y, x->x, x->y, walls) +
+               slope * distance(source.x, source.y, x->x, x->y, aspect);
+    return PathModel{sum / static_cast<double>(samples.size()), slope};
+}
+
+std::vector<OriginData> origin_data(std::span<const Source> sources, std::span<const Sample> samples,
+                                    std::span<const WallSeg> walls, double aspect, std::optional<std::size_t> only) {
+    const double slope = mean_slope(sources, samples, walls, aspect).value_or(45.0);
+    std::vector<OriginData> out;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (only && *only != i) continue;
+        std::vector<const Sample*> own;
+        for (const Sample& x : samples)
+            if (x.origin == i) own.push_back(&x);
+        if (const std::optional<PathModel> m = fit(sources[i], own, walls, aspect, slope))
+            out.push_back({std::move(own), sources[i], *m});
+    }
+    return out;
+}
+
+namespace {
+
+struct Residual {
+    double x, y, r;
+};
+
+// The inverse-distance correction of one origin at a cell: (Σ w r) / (w0 + Σ w).
+double correction(std::span<const Residual> res, double x, double y, double aspect, double w0) {
+    double num = 0, den = w0;
+    for (const Residual& k : res) {
+        const double d = distance(x, y, k.x, k.y, aspect);
+        const double w = 1 / std::max(d * d, 1e-6);
+        num += w * k.r;
+        den += w;
+    }
+    return num / den;
+}
+
+// `correction` for every cell of the lattice into `out`, sample by sample over all cells (the same
+// sums in the same order, but a loop the compiler can run on several cells at once).
+void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
+                 std::vector<double>& den) {
+    const std::size_t n = g.cols * g.rows;
+    out.assign(n, 0.0);
+    den.assign(n, w0);
+    std::vector<double> xs(g.cols);
+    for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
+    for (const Residual& k : res)
+        for (std::size_t r = 0; r < g.rows; ++r) {
+            const double dy = aspect * (g.y(r) - k.y);
+            double* num_row = out.data() + r * g.cols;
+            double* den_row = den.data() + r * g.cols;
+            for (std::size_t c = 0; c < g.cols; ++c) {
+                const double dx = xs[c] - k.x;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double w = 1 / std::max(d * d, 1e-6);
+                num_row[c] += w * k.r;
+                den_row[c] += w;
+            }
+        }
+    for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
+}
+
+}  // namespace
+
+Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
+                      double radius, const ModelFn& model) {
+    Grid out = empty_grid(cols, rows);
+    if (origins.empty() || out.empty()) return out;
+    std::vector<std::vector<Residual>> res(origins.size());
+    for (std::size_t o = 0; o < origins.size(); ++o)
+        for (const Sample* s : origins[o].samples)
+            res[o].push_back({s->x, s->y, s->dbm - model(origins[o].source, origins[o].model, s->x, s->y)});
+    const double w0 = 1 / std::max(radius * radius, 1e-6);
+    const Lattice g{cols, rows};
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < cols; ++c) {
+            double best = kLowest;
+            for (std::size_t o = 0; o < origins.size(); ++o) {
+                const double v = model(origins[o].source, origins[o].model, g.x(c), g.y(r)) +
+                                 correction(res[o], g.x(c), g.y(r), aspect, w0);
+                if (v > best) best = v;
+            }
+            out[r * cols + c] = static_cast<float>(clamp_level(best));
+        }
+    return out;
+}
+
+Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg> walls, std::size_t cols,
+                   std::size_t rows, double aspect, double radius, std::size_t max_reflectors, const Stop& stop) {
+    const std::optional<std::size_t> count = cell_count(cols, rows);
+    if (!count) return {};
+    if (origins.empty() || *count == 0) return Grid(*count);
+    const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
+    const double w0 = 1 / std::max(radius * radius, 1e-6);
+    const Lattice g{cols, rows};
+    // The corrections are exact per cell; the engine adds them to each origin's modelled level.
+    std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
+    std::vector<double> den;
+    std::vector<EngineSource> in;
+    for (std::size_t o = 0; o < origins.size(); ++o) {
+        std::vector<Residual> res;
+        for (const Sample* s : origins[o].samples)
+            res.push_back({s->x, s->y, s->dbm - level(origins[o].source, origins[o].model, s->x, s->y, walls, refl, aspect)});
+        corrections(res, g, aspect, w0, offsets[o], den);
+        in.push_back({origins[o].source, origins[o].model, &offsets[o]});
+    }
+    return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
+}
+
+bool in_rect(double x, double y, double x1, double y1, double x2, double y2) {
+    auto within = [](double v, double a, double b) {
+        if (std::isnan(a)) return std::isnan(b) || v <= b;  // the other corner bounds alone
+        if (std::isnan(b)) return v <= a;
+        return v >= std::min(a, b) && v <= std::max(a, b);
+    };
+    return within(x, x1, x2) && within(y, y1, y2);
+}
+
+void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const razad_shared::model::IgnoreZone> zones) {
+    const std::optional<std::size_t> count = cell_count(cols, rows);
+    if (!count || grid.size() < *count || zones.empty()) return;
+    const Lattice g{cols, rows};
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < cols; ++c)
+            for (const auto& z : zones)
+                if (in_rect(g.x(c), g.y(r), z.x1, z.y1, z.x2, z.y2)) {
+                    grid[r * cols + c].reset();
+                    break;
+                }
+}
+
+// --- Colouring, iso lines, hints ---
+
+std::vector<float> plain_values(const Grid& grid) {
+    std::vector<float> out(grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) out[i] = grid[i].value_or(std::numeric_limits<float>::quiet_NaN());
+    return out;
+}
+
+std::vector<std::uint8_t> contour_rgba(const Grid& grid, std::size_t cols, std::size_t rows, std::int32_t threshold,
+                                       std::uint8_t alpha, bool lines) {
+    return contour_rgba(std::span<const float>(plain_values(grid)), cols, rows, threshold, alpha, lines);
+}
+
+std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t cols, std::size_t rows,
+                                       std::int32_t threshold, std::uint8_t alpha, bool lines) {
+    const std::optional<std::size_t> count = cell_count(cols, rows);
+    if (!count) return {};
+    std::vector<std::uint8_t> out(*count * 4, 0);
+    if (grid.size() < *count) return out;
+    static constexpr std::array<double, 3> kLine{51, 58, 69};
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < cols; ++c) {
+            const std::size_t i = r * cols + c;
+            if (std::isnan(grid[i])) continue;
+            const double v = grid[i];
+            const std::array<double, 3> base = scale_rgb(v, threshold);
+            std::uint8_t* px = out.data() + i * 4;
+            if (!lines) {
+                // The plain colour: the scale's channels are whole numbers already.
+                for (std::size_t ch = 0; ch < 3; ++ch) px[ch] = static_cast<std::uint8_t>(base[ch]);
+                px[3] = alpha;
+                continue;
+            }
+            double p = 0;
+            auto at = [&](std::size_t cc, std::size_t rr) { return grid[rr * cols + cc]; };
+            constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+            auto gradient = [&](float a, float b) {
+                const bool ha = !std::isnan(a), hb = !std::isnan(b);
+                if (ha && hb) return (static_cast<double>(b) - a) * 0.5;
+                if (ha) return v - a;
+                if (hb) return static_cast<double>(b) - v;
+                return 0.0;
+            };
+            const double gx = gradient(c > 0 ? at(c - 1, r) : kNone, c + 1 < cols ? at(c + 1, r) : kNone);
+            const double gy = gradient(r > 0 ? at(c, r - 1) : kNone, r + 1 < rows ? at(c, r + 1) : kNone);
+            const double gr = std::sqrt(gx * gx + gy * gy);
+            if (gr > 1e-4) {
+                double dist = kInf;
+                for (float l : kIsoLevels) dist = std::min(dist, std::fabs(v - l));
+                p = std::clamp(1.2 - dist / gr, 0.0, 1.0);
+            }
+            for (std::size_t ch = 0; ch < 3; ++ch)
+                px[ch] = static_cast<std::uint8_t>(std::clamp(std::round(base[ch] + (kLine[ch] - base[ch]) * p), 0.0, 255.0));
+            px[3] = static_cast<std::uint8_t>(std::min(alpha + 60 * p, 255.0));
+        }
+    return out;
+}
+
+std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size_t rows) {
+    return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
+}
+
+std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
+    std::vector<IsoLine> out;
+    for (float l : kIsoLevels) out.push_back({l, {}});
+    const std::optional<std::size_t> count = cell_count(cols, rows);
+    if (!count || grid.size() < *count || cols < 2 || rows < 2) return out;
+    const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+    for (std::size_t j = 0; j + 1 < rows; ++j)
+        for (std::size_t k = 0; k + 1 < cols; ++k) {
+            const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
+                        bl = grid[(j + 1) * cols + k];
+            if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
+            // A level crosses the square only when it lies above its lowest and at most at its highest corner.
+            const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+            const float kf = static_cast<float>(k), jf = static_cast<float>(j);
+            for (IsoLine& iso : out) {
+                const float L = iso.level;
+                if (!(lo < L && L <= hi)) continue;
+                std::array<std::array<float, 2>, 4> pts;
+                std::size_t n = 0;
+                auto edge = [&](float a, float b, auto&& place) {
+                    if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
+                };
+                edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
+                edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
+                edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
+                edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
+                if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
+                if (n == 4) iso.segments.push_back({pts[2], pts[3]});
+            }
+        }
+    return out;
+}
+
+std::vector<RepeaterHint> repeater_hints(std::span<const Sample> samples, std::int32_t threshold, double aspect,
+                                         double radius) {
+    std::vector<const Sample*> good;
+    const std::int64_t t = threshold;
+    for (const Sample& s : samples)
+        if (s.dbm >= t + 6) good.push_back(&s);
+    std::vector<RepeaterHint> out;
+    if (good.empty()) return out;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        if (!(s.dbm < t)) continue;
+        const Sample* g = nullptr;
+        double gd = kInf;
+        for (const Sample* c : good) {
+            const double d = distance(c->x, c->y, s.x, s.y, aspect);
+            if (!g || d < gd) g = c, gd = d;
+        }
+        const double px = g->x + 0.4 * (s.x - g->x), py = g->y + 0.4 * (s.y - g->y);
+        const bool near = std::any_of(out.begin(), out.end(), [&](const RepeaterHint& h) {
+            return distance(h.x, h.y, px, py, aspect) <= radius;
+        });
+        if (!near) out.push_back({px, py, i});
+    }
+    return out;
+}
+
+}  // namespace razad_planer::heatmap

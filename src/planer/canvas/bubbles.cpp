@@ -1,0 +1,402 @@
+// Value bubbles: what a bubble shows, where the bubbles of a point sit, the turn and slot search
+// that keeps the lines to the origins from crossing, and the separation of neighbouring bubbles.
+#include "planer/canvas/bubbles.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "planer/canvas/geometry.h"
+#include "planer/editor/lib.h"
+#include "shared/hash.h"
+
+namespace razad_planer {
+
+using geometry::add;
+using geometry::dist;
+using geometry::length;
+using geometry::mul;
+using geometry::sub;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+std::optional<std::int32_t> bubble_value(const model::Measurement& m, std::optional<model::RepeaterLevel> shown) {
+    if (auto v = m.value_at(shown)) return v->dbm;
+    return std::nullopt;
+}
+
+void permutations::go(std::vector<std::size_t>& rest, std::vector<std::size_t>& prefix,
+                      std::vector<std::vector<std::size_t>>& out) {
+    if (rest.empty()) {
+        out.push_back(prefix);
+        return;
+    }
+    for (std::size_t j = 0; j < rest.size(); ++j) {
+        const std::size_t e = rest[j];
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(j));
+        prefix.push_back(e);
+        go(rest, prefix, out);
+        prefix.pop_back();
+        rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(j), e);
+    }
+}
+
+bool segments_cross(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d) {
+    if (dist(a, c) < 1 || dist(a, d) < 1 || dist(b, c) < 1 || dist(b, d) < 1) return false;
+    const float d1 = geometry::cross(c, d, a), d2 = geometry::cross(c, d, b);
+    const float d3 = geometry::cross(a, b, c), d4 = geometry::cross(a, b, d);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+namespace {
+
+// The sizes every bubble of the marker scale k uses.
+struct Sizes {
+    float k, c, r;
+    explicit Sizes(float scale) : k(scale), c(std::clamp(scale, 0.5f, 2.5f)), r(11 * scale + 2) {}
+    // The distance of the bubbles of a ring of n from their point.
+    float ring(std::size_t n) const { return (3 * c + r) / std::sin(kPi / static_cast<float>(n)); }
+};
+
+// Floats in their total order (NaN after everything).
+bool angle_less(float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+ImVec2 rotate(ImVec2 v, float t) {
+    const float c = std::cos(t), s = std::sin(t);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+}  // namespace
+
+BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoint& point) const {
+    const Sizes z(point_scale());
+    const ImVec2 p = to_screen(cmin, point.x, point.y);
+    BubbleSet out;
+    const std::size_t n = point.measurements.size();
+    if (n == 0) {
+        std::optional<std::int32_t> value;
+        const model::RepeaterLevel own = point.repeater_level.value_or(model::RepeaterLevel::Original);
+        if (point.best_rssi_dbm && (!shown_level || *shown_level == own)) value = point.best_rssi_dbm;
+        out.bubbles.push_back({std::nullopt, value, p});
+        out.reach = z.r + 4;
+        return out;
+    }
+    if (n == 1) {
+        const model::Measurement& m = point.measurements[0];
+        out.bubbles.push_back({m.origin_id, bubble_value(m, shown_level), p});
+        out.reach = z.r + 4;
+        return out;
+    }
+    struct Entry {
+        const model::Measurement* m;
+        float angle;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (const model::Measurement& m : point.measurements) {
+        float angle = -kPi / 2;
+        if (m.origin_id)
+            if (auto at = point_by_id(*m.origin_id)) {
+                const ImVec2 o = to_screen(cmin, points[*at].x, points[*at].y);
+                if (dist(o, p) >= 1) angle = std::atan2(o.y - p.y, o.x - p.x);
+            }
+        entries.push_back({&m, angle});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return angle_less(a.angle, b.angle); });
+    const float step = 2 * kPi / static_cast<float>(n);
+    float sin_sum = 0, cos_sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sin_sum += std::sin(entries[i].angle - static_cast<float>(i) * step);
+        cos_sum += std::cos(entries[i].angle - static_cast<float>(i) * step);
+    }
+    float phi = std::atan2(sin_sum, cos_sum);
+    if (auto t = bubble_turns.find(point.id); t != bubble_turns.end()) phi += t->second;
+    const float d = z.ring(n);
+    const std::vector<std::size_t>* slots = nullptr;
+    if (auto s = bubble_slots.find(point.id); s != bubble_slots.end() && s->second.size() == n) slots = &s->second;
+    out.bubbles.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float slot = static_cast<float>(slots ? (*slots)[i] : i);
+        const float a = phi + slot * step;
+        out.bubbles.push_back({entries[i].m->origin_id, bubble_value(*entries[i].m, shown_level),
+                               {p.x + d * std::cos(a), p.y + d * std::sin(a)}});
+    }
+    out.reach = z.r + d + 4;
+    return out;
+}
+
+BubbleSet FloorPlanEditor::bubble_layout(ImVec2 cmin, const model::MeasurementPoint& point) const {
+    BubbleSet set = bubble_base(cmin, point);
+    auto it = bubble_shifts.find(point.id);
+    if (it == bubble_shifts.end() || it->second.size() != set.bubbles.size()) return set;
+    const ImVec2 p = to_screen(cmin, point.x, point.y);
+    const float k = point_scale();
+    for (std::size_t i = 0; i < set.bubbles.size(); ++i) {
+        set.bubbles[i].pos = add(set.bubbles[i].pos, it->second[i]);
+        set.reach = std::max(set.reach, dist(set.bubbles[i].pos, p) + 11 * k + 6);
+    }
+    return set;
+}
+
+float FloorPlanEditor::bubble_bound(const model::MeasurementPoint& point) const {
+    const std::size_t n = point.measurements.size();
+    float bound = n >= 2 ? Sizes(point_scale()).ring(n) : 0;
+    if (auto it = bubble_shifts.find(point.id); it != bubble_shifts.end()) {
+        float longest = 0;
+        for (const ImVec2& v : it->second) longest = std::max(longest, length(v));
+        bound += longest;
+    }
+    return bound;
+}
+
+bool FloorPlanEditor::shown_measurement_point(const model::MeasurementPoint& point) const {
+    if (point.kind != model::PointKind::Measurement || !on_current(point.floor_id)) return false;
+    if (!unmeasured_only) return true;
+    if (!point.measurements.empty()) return point.values_at(std::nullopt).empty();
+    return !point.best_rssi_dbm.has_value();
+}
+
+namespace {
+
+struct Segment {
+    ImVec2 a, b;
+    std::size_t owner;  // index of the point the segment belongs to
+};
+
+struct Cost {
+    std::size_t crossings = 0;
+    float length = 0;
+};
+
+}  // namespace
+
+void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
+    const float k = point_scale();
+    razad_shared::hash::Fnv1a h;
+    auto add_bytes = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
+    add_bytes(revision);
+    h.add(current_floor).add(std::string_view("\0", 1));
+    const std::uint8_t level = shown_level ? static_cast<std::uint8_t>(*shown_level) : 255;
+    add_bytes(level);
+    add_bytes(unmeasured_only);
+    add_bytes(show_points);
+    add_bytes(std::bit_cast<std::uint32_t>(k));
+    const BubbleKey key{h.value(), cmin, canvas_width, pan, zoom};
+    if (bubble_key && *bubble_key == key) return;
+    bubble_key = key;
+    bubble_shifts.clear();
+    bubble_turns.clear();
+    bubble_slots.clear();
+    if (!show_points) return;
+
+    const Sizes z(k);
+    auto is_origin = [&](const std::optional<std::string>& id) -> std::optional<std::size_t> {
+        if (!id) return std::nullopt;
+        auto at = point_by_id(*id);
+        if (at && points[*at].kind == model::PointKind::Origin) return at;
+        return std::nullopt;
+    };
+
+    // Turn and slot search.
+    std::vector<Segment> foreign;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const model::MeasurementPoint& p = points[i];
+        if (!shown_measurement_point(p)) continue;
+        const ImVec2 ps = to_screen(cmin, p.x, p.y);
+        for (const model::Measurement& m : p.measurements)
+            if (auto o = is_origin(m.origin_id)) foreign.push_back({ps, to_screen(cmin, points[*o].x, points[*o].y), i});
+    }
+    std::unordered_map<std::string, float> turns;
+    std::unordered_map<std::string, std::vector<std::size_t>> slots;
+    const std::array<float, 8> candidates{0, 1, -1, 2, -2, 3, -3, 4};
+    std::vector<Segment> near;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const model::MeasurementPoint& p = points[i];
+        if (p.kind != model::PointKind::Measurement || !on_current(p.floor_id) || p.measurements.size() < 2) continue;
+        if (unmeasured_only && !p.values_at(std::nullopt).empty()) continue;
+        const ImVec2 ps = to_screen(cmin, p.x, p.y);
+        const BubbleSet base = bubble_base(cmin, p);
+        std::vector<ImVec2> offsets, targets;
+        for (const Bubble& b : base.bubbles)
+            if (auto o = is_origin(b.origin_id)) {
+                offsets.push_back(sub(b.pos, ps));
+                targets.push_back(to_screen(cmin, points[*o].x, points[*o].y));
+            }
+        const std::size_t m = offsets.size();
+        if (m == 0) continue;
+        // Only foreign segments whose box meets the box of every own segment that a turn can give.
+        const float ring = length(offsets[0]);
+        ImRect own{{ps.x - ring, ps.y - ring}, {ps.x + ring, ps.y + ring}};
+        for (const ImVec2& t : targets) own.Add(t);
+        near.clear();
+        for (const Segment& s : foreign)
+            if (s.owner != i && std::max(s.a.x, s.b.x) >= own.Min.x && std::min(s.a.x, s.b.x) <= own.Max.x &&
+                std::max(s.a.y, s.b.y) >= own.Min.y && std::min(s.a.y, s.b.y) <= own.Max.y)
+                near.push_back(s);
+        std::vector<ImVec2> starts(m);
+        auto cost = [&](float t, const std::vector<std::size_t>& order) {
+            Cost c;
+            for (std::size_t j = 0; j < m; ++j) {
+                starts[j] = add(ps, rotate(offsets[order[j]], t));
+                c.length += dist(starts[j], targets[j]);
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                for (std::size_t l = j + 1; l < m; ++l)
+                    c.crossings += segments_cross(starts[j], targets[j], starts[l], targets[l]);
+                for (const Segment& s : near) c.crossings += segments_cross(starts[j], targets[j], s.a, s.b);
+            }
+            return c;
+        };
+        std::vector<std::size_t> identity(m);
+        for (std::size_t j = 0; j < m; ++j) identity[j] = j;
+        Cost best = cost(0, identity);
+        if (best.crossings == 0) continue;
+        std::vector<std::vector<std::size_t>> orders;
+        if (m == p.measurements.size() && m < 6) {
+            std::vector<std::size_t> rest = identity, prefix;
+            permutations::go(rest, prefix, orders);
+        } else {
+            orders.push_back(identity);
+        }
+        float best_turn = 0;
+        const std::vector<std::size_t>* best_order = &orders.front();
+        for (float c : candidates) {
+            const float t = c * kPi / 4;
+            for (const auto& order : orders) {
+                const Cost now = cost(t, order);
+                if (now.crossings < best.crossings || (now.crossings == best.crossings && now.length < best.length - 1)) {
+                    best = now;
+                    best_turn = t;
+                    best_order = &order;
+                }
+            }
+        }
+        if (best_turn != 0) turns[p.id] = best_turn;
+        if (*best_order != identity) slots[p.id] = *best_order;
+    }
+    bubble_turns = std::move(turns);
+    bubble_slots = std::move(slots);
+
+    // Separation.
+    const float r_out = z.r + 2.5f * z.c + 2, gap = 2 * r_out + 2 * z.c, tether = 3 * gap, clearance = r_out + 2 * z.c;
+    struct Owned {
+        std::size_t point;    // index into `shown`
+        std::size_t in_point;  // bubble number of its point
+    };
+    std::vector<std::size_t> shown;
+    std::vector<ImVec2> shown_pos, b, start;
+    std::vector<Owned> owners;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const model::MeasurementPoint& p = points[i];
+        if (!shown_measurement_point(p)) continue;
+        const BubbleSet set = bubble_base(cmin, p);
+        for (std::size_t j = 0; j < set.bubbles.size(); ++j) {
+            owners.push_back({shown.size(), j});
+            b.push_back(set.bubbles[j].pos);
+        }
+        shown.push_back(i);
+        shown_pos.push_back(to_screen(cmin, p.x, p.y));
+    }
+    start = b;
+    const std::size_t nb = b.size();
+    if (nb == 0) return;
+
+    // Neighbours through a grid of cells as wide as the farthest reach that counts.
+    const float reach = std::max(2 * tether + gap, clearance + tether);
+    ImRect box{b[0], b[0]};
+    for (const ImVec2& v : b) box.Add(v);
+    for (const ImVec2& v : shown_pos) box.Add(v);
+    const float cell = std::max(reach, 1.0f);
+    const auto cols = static_cast<std::size_t>(std::min(4096.0f, std::floor(box.GetWidth() / cell) + 1));
+    const auto rows = static_cast<std::size_t>(std::min(4096.0f, std::floor(box.GetHeight() / cell) + 1));
+    auto cell_of = [&](ImVec2 v) {
+        const auto cx = std::min(cols - 1, static_cast<std::size_t>(std::max(0.0f, (v.x - box.Min.x) / cell)));
+        const auto cy = std::min(rows - 1, static_cast<std::size_t>(std::max(0.0f, (v.y - box.Min.y) / cell)));
+        return std::pair{cx, cy};
+    };
+    std::vector<std::vector<std::size_t>> bubble_cells(cols * rows), point_cells(cols * rows);
+    for (std::size_t i = 0; i < nb; ++i) {
+        auto [cx, cy] = cell_of(b[i]);
+        bubble_cells[cy * cols + cx].push_back(i);
+    }
+    for (std::size_t i = 0; i < shown_pos.size(); ++i) {
+        auto [cx, cy] = cell_of(shown_pos[i]);
+        point_cells[cy * cols + cx].push_back(i);
+    }
+    auto around = [&](ImVec2 v, const std::vector<std::vector<std::size_t>>& cells, std::vector<std::size_t>& out) {
+        out.clear();
+        auto [cx, cy] = cell_of(v);
+        for (std::size_t y = cy > 0 ? cy - 1 : 0; y <= std::min(rows - 1, cy + 1); ++y)
+            for (std::size_t x = cx > 0 ? cx - 1 : 0; x <= std::min(cols - 1, cx + 1); ++x)
+                out.insert(out.end(), cells[y * cols + x].begin(), cells[y * cols + x].end());
+        std::sort(out.begin(), out.end());
+    };
+    struct Pair {
+        std::size_t i, j;
+        float need;
+    };
+    std::vector<Pair> pairs;
+    std::vector<std::pair<std::size_t, std::size_t>> obstacles;  // (bubble, shown point)
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < nb; ++i) {
+        around(b[i], bubble_cells, found);
+        for (std::size_t j : found) {
+            if (j <= i) continue;
+            const float d = dist(b[i], b[j]);
+            if (d >= 2 * tether + gap) continue;
+            pairs.push_back({i, j, owners[i].point == owners[j].point ? std::min(gap, d) : gap});
+        }
+        around(b[i], point_cells, found);
+        for (std::size_t q : found)
+            if (q != owners[i].point && dist(b[i], shown_pos[q]) < clearance + tether) obstacles.emplace_back(i, q);
+    }
+    for (int round = 0; round < 60; ++round) {
+        bool moved = false;
+        for (const Pair& pr : pairs) {
+            const ImVec2 v = sub(b[pr.j], b[pr.i]);
+            const float d = length(v);
+            if (!(pr.need > d + 0.05f)) continue;
+            const float ij = 13.0f * static_cast<float>(pr.j) + 7.0f * static_cast<float>(pr.i);
+            const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(ij), std::sin(ij)};
+            const ImVec2 push = mul(u, (pr.need - d) / 2);
+            b[pr.i] = sub(b[pr.i], push);
+            b[pr.j] = add(b[pr.j], push);
+            moved = true;
+        }
+        for (const auto& [i, q] : obstacles) {
+            const ImVec2 v = sub(b[i], shown_pos[q]);
+            const float d = length(v);
+            if (!(clearance > d + 0.05f)) continue;
+            const float fi = static_cast<float>(i);
+            const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(fi), std::sin(fi)};
+            b[i] = add(shown_pos[q], mul(u, clearance));
+            moved = true;
+        }
+        for (std::size_t i = 0; i < nb; ++i) {
+            const ImVec2 v = sub(b[i], start[i]);
+            const float d = length(v);
+            if (d > tether) b[i] = add(start[i], mul(v, tether / d));
+        }
+        if (!moved) break;
+    }
+    std::unordered_map<std::string, std::vector<ImVec2>> shifts;
+    std::size_t at = 0;
+    while (at < nb) {
+        const std::size_t owner = owners[at].point;
+        std::vector<ImVec2> list;
+        bool any = false;
+        for (; at < nb && owners[at].point == owner; ++at) {
+            list.push_back(sub(b[at], start[at]));
+            any = any || length(list.back()) > 0.1f;
+        }
+        if (any) shifts[points[shown[owner]].id] = std::move(list);
+    }
+    bubble_shifts = std::move(shifts);
+}
+
+}  // namespace razad_planer

@@ -1,0 +1,59 @@
+#pragma once
+// Value bubbles: the coloured discs with a measured level in dBm that a measurement point shows,
+// one per measurement, laid out around the point and kept clear of each other.
+#include <imgui.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/model.h"
+
+namespace razad_planer {
+
+struct Bubble {
+    std::optional<std::string> origin_id;
+    std::optional<std::int32_t> value;  // dBm
+    ImVec2 pos;
+    bool operator==(const Bubble& o) const {
+        return origin_id == o.origin_id && value == o.value && pos.x == o.pos.x && pos.y == o.pos.y;
+    }
+};
+
+// The bubbles of a point and a radius around the point that encloses them.
+struct BubbleSet {
+    std::vector<Bubble> bubbles;
+    float reach = 0;
+};
+
+// What the last layout was computed for.
+struct BubbleKey {
+    std::uint64_t hash = 0;
+    ImVec2 canvas_min{0, 0};
+    float canvas_width = 0;
+    ImVec2 pan{0, 0};
+    float zoom = 0;
+    bool operator==(const BubbleKey& o) const {
+        return hash == o.hash && canvas_min.x == o.canvas_min.x && canvas_min.y == o.canvas_min.y &&
+               canvas_width == o.canvas_width && pan.x == o.pan.x && pan.y == o.pan.y && zoom == o.zoom;
+    }
+};
+
+// The value a bubble shows for a measurement: the level shown (none: the best of the three, the
+// lower level on equal values; `Other`: no value).
+std::optional<std::int32_t> bubble_value(const razad_shared::model::Measurement& m,
+                                         std::optional<razad_shared::model::RepeaterLevel> shown);
+
+namespace permutations {
+// Appends to `out` every ordering of `rest`, each after `prefix`, in the order of the recursion
+// (for a, b, c: abc, acb, bac, bca, cab, cba).
+void go(std::vector<std::size_t>& rest, std::vector<std::size_t>& prefix, std::vector<std::vector<std::size_t>>& out);
+}  // namespace permutations
+
+// Whether the segments a–b and c–d cross: no two of their ends closer than 1, and each pair of
+// ends strictly on both sides of the other's line.
+bool segments_cross(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d);
+
+}  // namespace razad_planer

@@ -1,0 +1,101 @@
+#pragma once
+// What the layers of the plan painting share within one frame, and the drawing helpers they use.
+// Internal to the canvas modules.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "basis/theme.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/canvas/pick.h"
+#include "shared/model.h"
+
+namespace razad_planer {
+
+class FloorPlanEditor;
+
+namespace painting {
+
+using razad_basis::theme::Rgba;
+
+// The named colours of the canvas (premultiplied RGBA).
+inline constexpr Rgba kBlue500{59, 130, 246, 255};
+inline constexpr Rgba kBlue600{37, 99, 235, 255};
+inline constexpr Rgba kEmerald{16, 185, 129, 255};
+inline constexpr Rgba kAmber600{217, 119, 6, 255};
+inline constexpr Rgba kRed600{220, 38, 38, 255};
+inline constexpr Rgba kInk{15, 23, 42, 255};
+inline constexpr Rgba kPanel{0, 0, 0, 185};
+inline constexpr Rgba kWhite{255, 255, 255, 255};
+
+inline ImU32 col(Rgba c) { return razad_basis::theme::straight(c); }
+
+// One frame of the painting.
+struct Frame {
+    ImDrawList* dl = nullptr;
+    ImRect canvas;
+    std::optional<ImVec2> hover;
+    double time = 0;
+    bool shift = false;
+    bool dark = false;
+    float k = 1;  // marker scale
+    float c = 1;  // clamp(k, 0.5, 2.5)
+    float r = 13;  // bubble radius 11 k + 2
+    float s = 11;  // 11 k
+    // The point under the pointer, when the hover position is known and a point is hit.
+    std::optional<std::size_t> hovered_point;
+    // Connection-line segments drawn in this frame, for the label placement.
+    std::vector<std::pair<ImVec2, ImVec2>> segments;
+    bool record_segments = false;
+    // Rectangles the labels of measurement points avoid.
+    std::vector<ImRect> obstacles;
+};
+
+// Text in the canvas's proportional font at `size` pixels; `anchor` (0..1, 0..1) picks the point
+// of the text box that lies at `pos`.
+ImVec2 text_size(float size, std::string_view text, float wrap = 0);
+void text(ImDrawList* dl, ImVec2 pos, ImVec2 anchor, float size, ImU32 colour, std::string_view text, float wrap = 0);
+// A polyline split into dashes and gaps along its length, starting with a dash.
+void dashed(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 colour, float width, float dash, float gap);
+// The closed outline of a rectangle, dashed.
+void dashed_rect(ImDrawList* dl, const ImRect& r, ImU32 colour, float width, float dash, float gap);
+// Two colours count as close when √(2 Δr² + 4 Δg² + 3 Δb²) < 260.
+bool close_colours(Rgba a, std::array<std::uint8_t, 4> b);
+// 0.299 r + 0.587 g + 0.114 b.
+float luma(std::array<std::uint8_t, 4> c);
+// A number with no decimals, ties to even.
+std::string whole(double v);
+
+// The stroke width of a wall: its thickness at the floor's scale, else by material and zoom.
+float wall_stroke(const FloorPlanEditor& ed, const razad_shared::model::Wall& wall);
+// The text of the status box over the canvas, empty when there is none.
+std::string status_text(const FloorPlanEditor& ed);
+
+// The layers, in the files that draw them.
+void paint_walls(const FloorPlanEditor& ed, Frame& f);
+void paint_wall_feedback(const FloorPlanEditor& ed, Frame& f);
+void paint_lines(const FloorPlanEditor& ed, Frame& f);
+void paint_points(const FloorPlanEditor& ed, Frame& f);
+void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b);
+void paint_detect_area(const FloorPlanEditor& ed, Frame& f);
+void paint_zones(const FloorPlanEditor& ed, Frame& f);
+void paint_proposals(const FloorPlanEditor& ed, Frame& f);
+void paint_alignment(const FloorPlanEditor& ed, Frame& f);
+void paint_heat(const FloorPlanEditor& ed, Frame& f);
+void paint_distances(const FloorPlanEditor& ed, Frame& f);
+void paint_readout(const FloorPlanEditor& ed, Frame& f);
+void paint_marks(const FloorPlanEditor& ed, Frame& f);
+void paint_cursors(const FloorPlanEditor& ed, Frame& f);
+void paint_analysis(const FloorPlanEditor& ed, Frame& f);
+void paint_crop(const FloorPlanEditor& ed, Frame& f);
+void paint_rect_drag(const FloorPlanEditor& ed, Frame& f);
+
+}  // namespace painting
+}  // namespace razad_planer

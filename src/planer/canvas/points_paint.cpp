@@ -1,0 +1,437 @@
+// Painting of the point list: the connection lines from origins to the bubbles measured from them,
+// the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
+// measurement points placed where they cover least.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "basis/widgets.h"
+#include "planer/canvas/geometry.h"
+#include "planer/canvas/lines.h"
+#include "planer/canvas/painting.h"
+#include "planer/editor/lib.h"
+#include "shared/text.h"
+
+namespace razad_planer::painting {
+
+namespace theme = razad_basis::theme;
+using geometry::add;
+using geometry::dist;
+using geometry::mul;
+using geometry::sub;
+
+namespace {
+
+// Items with a box, found again by the boxes they meet: a grid of square cells over the canvas
+// (items beyond it land in the border cells).
+class BoxGrid {
+public:
+    BoxGrid(const ImRect& area, float cell) : area_(area), cell_(cell) {
+        cols_ = std::max(1, static_cast<int>(std::ceil(area.GetWidth() / cell)));
+        rows_ = std::max(1, static_cast<int>(std::ceil(area.GetHeight() / cell)));
+        cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+    }
+    void add(const ImRect& box, std::size_t id) {
+        cover(box, [&](std::vector<std::size_t>& c) { c.push_back(id); });
+        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    }
+    // Calls `visit(id)` once for every item whose cells meet the box.
+    template <class F>
+    void query(const ImRect& box, F visit) {
+        ++stamp_;
+        cover(box, [&](std::vector<std::size_t>& c) {
+            for (std::size_t id : c)
+                if (stamps_[id] != stamp_) {
+                    stamps_[id] = stamp_;
+                    visit(id);
+                }
+        });
+    }
+
+private:
+    template <class F>
+    void cover(const ImRect& box, F f) {
+        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
+        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
+        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
+            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(cells_[static_cast<std::size_t>(y * cols_ + x)]);
+    }
+    ImRect area_;
+    float cell_;
+    int cols_ = 1, rows_ = 1;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t stamp_ = 0;
+};
+
+ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
+
+ImRect grown(ImRect r, float by) {
+    r.Expand(by);
+    return r;
+}
+
+// Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
+bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
+    if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
+    const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+    for (int i = 0; i < 4; ++i) {
+        const ImVec2 p = c[i], q = c[(i + 1) % 4];
+        const float d1 = geometry::cross(p, q, a), d2 = geometry::cross(p, q, b);
+        const float d3 = geometry::cross(a, b, p), d4 = geometry::cross(a, b, q);
+        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    }
+    return false;
+}
+
+float overlap(const ImRect& a, const ImRect& b) {
+    const float w = std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x);
+    const float h = std::min(a.Max.y, b.Max.y) - std::max(a.Min.y, b.Min.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The bubble layouts of the points of the shown floor, computed once per frame.
+struct Layouts {
+    const FloorPlanEditor& ed;
+    ImVec2 cmin;
+    std::vector<std::optional<BubbleSet>> sets;
+    const BubbleSet& of(std::size_t i) {
+        if (sets.size() != ed.points.size()) sets.assign(ed.points.size(), std::nullopt);
+        if (!sets[i]) sets[i] = ed.bubble_layout(cmin, ed.points[i]);
+        return *sets[i];
+    }
+};
+
+bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bubbles
+
+void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
+    const ImVec2 q = b.pos;
+    if (q.x < f.canvas.Min.x - f.r * 3 || q.x > f.canvas.Max.x + f.r * 3 || q.y < f.canvas.Min.y - f.r * 3 ||
+        q.y > f.canvas.Max.y + f.r * 3)
+        return;
+    Rgba fill{148, 163, 184, 255};
+    if (b.value) {
+        const razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(static_cast<float>(*b.value), ed.threshold_dbm);
+        fill = {c.r, c.g, c.b, 255};
+    }
+    std::optional<Rgba> ring;
+    if (b.origin_id) {
+        const razad_shared::rssi::Rgb c = ed.origin_colour(*b.origin_id);
+        ring = Rgba{c.r, c.g, c.b, 255};
+    }
+    if (const auto under = ed.bg_at(f.canvas.Min, q);
+        under && (close_colours(fill, *under) || (ring && close_colours(*ring, *under))))
+        f.dl->AddCircle(q, f.r + 4.5f * f.c, luma(*under) > 140 ? col(kInk) : IM_COL32_WHITE, 0, 2 * f.c);
+    if (ring) f.dl->AddCircle(q, f.r + 2.5f * f.c, col(*ring), 0, 3.5f * f.c);
+    f.dl->AddCircleFilled(q, f.r, col(fill));
+    f.dl->AddCircle(q, f.r, IM_COL32_WHITE, 0, 1.5f * f.c);
+    const std::string t = b.value ? std::to_string(*b.value) : std::string("–");
+    const std::array<std::uint8_t, 4> fc{fill.r, fill.g, fill.b, 255};
+    text(f.dl, q, {0.5f, 0.5f}, (t.size() < 4 ? 10.5f : 9.0f) * f.k, luma(fc) > 150 ? col(kInk) : IM_COL32_WHITE, t);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection lines
+
+namespace {
+
+struct LineContext {
+    const FloorPlanEditor& ed;
+    Frame& f;
+    std::vector<Obstacle> obstacles;
+    std::optional<BoxGrid> grid;
+    float widest = 0;
+
+    // The route from a to b around the obstacles that can lie in its way.
+    std::vector<ImVec2> route(ImVec2 a, ImVec2 b) {
+        if (obstacles.empty()) return {a, b};
+        ImRect box = geometry::span(a, b);
+        box.Expand(widest + 4);
+        std::vector<std::size_t> ids;
+        grid->query(box, [&](std::size_t id) { ids.push_back(id); });
+        std::sort(ids.begin(), ids.end());
+        std::vector<Obstacle> near;
+        near.reserve(ids.size());
+        for (std::size_t id : ids) near.push_back(obstacles[id]);
+        return route_around(a, b, near);
+    }
+
+    void draw(const std::vector<ImVec2>& path, Rgba colour, float width, float opacity) {
+        if (path.size() < 2) return;
+        if (f.record_segments)
+            for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
+        Rgba halo{239, 239, 239, 220};
+        if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
+            halo = luma(*under) > 140 ? kInk : kWhite;
+        const float pct = opacity * 100;
+        f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), col(theme::opacity(halo, pct)), ImDrawFlags_None,
+                          width + 3);
+        f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), col(theme::opacity(colour, pct)), ImDrawFlags_None,
+                          width);
+    }
+};
+
+}  // namespace
+
+void paint_lines(const FloorPlanEditor& ed, Frame& f) {
+    const PickFilter pf = ed.pick_filter;
+    f.record_segments = ed.tool != Tool::Wall &&
+                        (ed.tool != Tool::Select || pf == PickFilter::All || pf == PickFilter::PointsAndOrigins ||
+                         pf == PickFilter::Points || pf == PickFilter::Origins);
+    if (ed.line_mode == 2) return;
+    const ImVec2 cmin = f.canvas.Min;
+    Layouts layouts{ed, cmin, {}};
+    LineContext lc{ed, f, {}, std::nullopt, 0};
+    ImRect area = f.canvas;
+    area.Expand(200);
+    lc.grid.emplace(area, 96.0f);
+    for (std::size_t i = 0; i < ed.points.size(); ++i) {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (p.kind == model::PointKind::Note || !ed.on_current(p.floor_id)) continue;
+        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
+        const float radius = p.kind == model::PointKind::Origin ? f.s + 6 : layouts.of(i).reach;
+        lc.grid->add(square(c, radius), lc.obstacles.size());
+        lc.obstacles.push_back({c, radius});
+        lc.widest = std::max(lc.widest, radius);
+    }
+    const float w = ed.line_width;
+    const std::optional<std::size_t> sel =
+        ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
+            ? std::optional(ed.selection->index)
+            : std::nullopt;
+    auto related = [&](std::size_t target, const model::MeasurementPoint& origin, bool with_active) {
+        for (const std::optional<std::size_t>& who : {sel, f.hovered_point}) {
+            if (!who) continue;
+            const model::MeasurementPoint& p = ed.points[*who];
+            if ((p.kind == model::PointKind::Measurement && p.id == ed.points[target].id) ||
+                (p.kind == model::PointKind::Origin && p.id == origin.id))
+                return true;
+        }
+        return with_active && ed.measure.active_origin == origin.id;
+    };
+    for (std::size_t oi = 0; oi < ed.points.size(); ++oi) {
+        const model::MeasurementPoint& origin = ed.points[oi];
+        if (origin.kind != model::PointKind::Origin || !ed.on_current(origin.floor_id)) continue;
+        const ImVec2 o = ed.to_screen(cmin, origin.x, origin.y);
+        const razad_shared::rssi::Rgb oc = ed.origin_colour(origin.id);
+        const Rgba colour{oc.r, oc.g, oc.b, 255};
+        std::vector<std::pair<std::size_t, ImVec2>> targets;
+        for (std::size_t i = 0; i < ed.points.size(); ++i) {
+            const model::MeasurementPoint& p = ed.points[i];
+            if (p.kind != model::PointKind::Measurement || !ed.on_current(p.floor_id)) continue;
+            if (std::none_of(p.measurements.begin(), p.measurements.end(),
+                             [&](const model::Measurement& m) { return m.origin_id == origin.id; }))
+                continue;
+            if (ed.unmeasured_only && has_value(p)) continue;
+            for (const Bubble& b : layouts.of(i).bubbles)
+                if (b.origin_id == origin.id) {
+                    targets.emplace_back(i, b.pos);
+                    break;
+                }
+        }
+        if (targets.empty()) continue;
+        switch (ed.line_mode) {
+        case 4: {  // chain
+            std::vector<ImVec2> connected{o};
+            std::vector<ImVec2> remaining;
+            for (const auto& t : targets) remaining.push_back(t.second);
+            while (!remaining.empty()) {
+                std::size_t bi = 0, bj = 0;
+                float best = dist(remaining[0], connected[0]);
+                for (std::size_t i = 0; i < remaining.size(); ++i)
+                    for (std::size_t j = 0; j < connected.size(); ++j)
+                        if (const float d = dist(remaining[i], connected[j]); d < best) best = d, bi = i, bj = j;
+                lc.draw(lc.route(connected[bj], remaining[bi]), colour, w, 1);
+                connected.push_back(remaining[bi]);
+                remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(bi));
+            }
+            break;
+        }
+        case 5: {  // bundle
+            ImVec2 mean{0, 0};
+            for (const auto& t : targets) mean = add(mean, t.second);
+            mean = mul(mean, 1.0f / static_cast<float>(targets.size()));
+            const ImVec2 junction = add(o, mul(sub(mean, o), 0.65f));
+            ImVec2 start = o;
+            if (targets.size() > 1) {
+                lc.draw(lc.route(o, junction), colour, 1.7f * w, 1);
+                start = junction;
+            }
+            const ImVec2 jv = sub(junction, o);
+            const float jl = geometry::length(jv);
+            const ImVec2 v = jl > 0 ? mul(jv, 1 / jl) : jv;
+            for (const auto& [index, t] : targets) {
+                const ImVec2 ctrl = add(start, mul(v, dist(start, t) * 0.35f));
+                std::vector<ImVec2> curve;
+                curve.reserve(17);
+                for (int i = 0; i <= 16; ++i) {
+                    const float u = static_cast<float>(i) / 16, a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
+                    curve.push_back({a * start.x + b * ctrl.x + c * t.x, a * start.y + b * ctrl.y + c * t.y});
+                }
+                lc.draw(curve, colour, w, 1);
+            }
+            break;
+        }
+        case 6: {  // tree
+            std::vector<ImVec2> pts;
+            for (const auto& t : targets) pts.push_back(t.second);
+            std::vector<TreeSegment> segs;
+            tree_split(o, std::move(pts), segs, 0);
+            for (const TreeSegment& s : segs)
+                lc.draw(lc.route(s.from, s.to), colour, w * ((std::sqrt(static_cast<float>(s.count)) - 1) * 0.3f + 1), 1);
+            break;
+        }
+        default:  // selection, all, short
+            for (const auto& [index, t] : targets) {
+                if (ed.line_mode == 0) {
+                    if (related(index, origin, true)) lc.draw(lc.route(o, t), colour, w, 1);
+                } else if (ed.line_mode == 1) {
+                    const float opacity = !sel || related(index, origin, false) ? 1.0f : 0.25f;
+                    lc.draw(lc.route(o, t), colour, w, opacity);
+                } else {
+                    ImVec2 start = o;
+                    const float d = dist(o, t);
+                    if (!related(index, origin, true) && d > 33 * f.k) start = add(t, mul(sub(o, t), 33 * f.k / d));
+                    lc.draw(lc.route(start, t), colour, w, 1);
+                }
+            }
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Points, origins, notes and labels
+
+void paint_points(const FloorPlanEditor& ed, Frame& f) {
+    const ImVec2 cmin = f.canvas.Min;
+    Layouts layouts{ed, cmin, {}};
+    ImRect area = f.canvas;
+    area.Expand(200);
+    BoxGrid obstacles(area, 64);
+    auto obstacle = [&](const ImRect& r) {
+        obstacles.add(r, f.obstacles.size());
+        f.obstacles.push_back(r);
+    };
+    // Points far outside the canvas are neither drawn nor in the way of a label drawn here.
+    ImRect near = f.canvas;
+    near.Expand(200);
+    for (std::size_t i = 0; i < ed.points.size(); ++i) {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (!ed.on_current(p.floor_id)) continue;
+        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
+        if (p.kind != model::PointKind::Measurement) {
+            if (geometry::contains(near, c)) obstacle(square(c, f.s + 4));
+            continue;
+        }
+        if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
+        for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
+    }
+    BoxGrid segments(area, 64);
+    for (std::size_t i = 0; i < f.segments.size(); ++i) segments.add(geometry::span(f.segments[i].first, f.segments[i].second), i);
+
+    std::vector<bool> chosen(ed.points.size(), false);
+    if (ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size())
+        chosen[ed.selection->index] = true;
+    for (const Selection& s : ed.selected)
+        if (s.kind == Selection::Kind::Point && s.index < ed.points.size()) chosen[s.index] = true;
+    const ImU32 blue = col(kBlue500), dark_line = IM_COL32(40, 40, 40, 255);
+    for (std::size_t i = 0; i < ed.points.size(); ++i) {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
+        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
+        if (p.kind == model::PointKind::Measurement) {
+            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) continue;
+            if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
+        } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
+            continue;
+        }
+        if (chosen[i]) f.dl->AddCircle(c, f.s + 4, blue, 0, 2.5f);
+        switch (p.kind) {
+        case model::PointKind::Origin: {
+            const float d = f.s + 3;
+            const razad_shared::rssi::Rgb oc = ed.origin_colour(p.id);
+            const ImVec2 diamond[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
+            f.dl->AddConvexPolyFilled(diamond, 4, IM_COL32(oc.r, oc.g, oc.b, 255));
+            f.dl->AddPolyline(diamond, 4, IM_COL32_WHITE, ImDrawFlags_Closed, 1.5f);
+            if (ed.show_labels) {
+                float size = 10.5f * f.k;
+                const float limit = 22 * f.k - 3, wide = text_size(size, p.label).x;
+                if (wide > limit) size = std::max(size * limit / wide, 6.0f);
+                text(f.dl, c, {0.5f, 0.5f}, size, IM_COL32_WHITE, p.label);
+            }
+            break;
+        }
+        case model::PointKind::Measurement: {
+            if (ed.measure.capture && *ed.measure.capture == p.id) {
+                const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
+                f.dl->AddCircle(c, f.s + 6 + 4 * u, col(theme::opacity(kEmerald, a * 100)), 0, 2.0f);
+                razad_basis::widgets::request_repaint(0.05);
+            }
+            const BubbleSet& set = layouts.of(i);
+            for (const Bubble& b : set.bubbles) paint_bubble(ed, f, b);
+            if (set.bubbles.size() == 1 && dist(set.bubbles[0].pos, c) > 0.5f) {
+                const ImVec2 q = set.bubbles[0].pos, u = mul(sub(q, c), 1 / dist(q, c));
+                f.dl->AddLine(c, sub(q, mul(u, f.r + 2.5f * f.c)), dark_line, 1.5f * f.c);
+            }
+            f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
+            f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
+            if (!ed.show_labels) break;
+            const float size = std::clamp(12 * f.k, 6.0f, 48.0f);
+            const ImVec2 ts = text_size(size, p.label);
+            const float W = ts.x + 10, H = ts.y + 4;
+            const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
+            ImRect g = square(c, h);
+            if (!set.bubbles.empty()) {
+                g = square(set.bubbles[0].pos, h);
+                for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
+            }
+            const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
+            const ImVec2 spots[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
+                                     {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
+                                     {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
+                                     {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+            ImRect best;
+            float best_cost = 0;
+            for (int k = 0; k < 8; ++k) {
+                const ImRect cand{spots[k], {spots[k].x + W, spots[k].y + H}};
+                float cost = 0;
+                obstacles.query(cand, [&](std::size_t id) { cost += overlap(f.obstacles[id], cand); });
+                const ImRect wide = grown(cand, 2);
+                std::size_t n = 0;
+                segments.query(wide, [&](std::size_t id) { n += touches(wide, f.segments[id].first, f.segments[id].second); });
+                cost += static_cast<float>(n) * W * H;
+                if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
+                if (cost == 0) break;
+            }
+            f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
+            text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
+            obstacle(best);
+            break;
+        }
+        case model::PointKind::Note: {
+            const bool has_note = p.note && !razad_shared::text::trim(*p.note).empty();
+            const std::string& t = has_note ? *p.note : p.label;
+            const float size = theme::pt(12);
+            const ImVec2 ts = text_size(size, t, 220);
+            const ImVec2 m{c.x - 4, c.y - 4};
+            const ImRect box{m, {m.x + ts.x + 10, m.y + ts.y + 10}};
+            f.dl->AddRectFilled(box.Min, box.Max, IM_COL32(254, 243, 199, 255), 4);
+            f.dl->AddRect(box.Min, box.Max, col(kAmber600), 4, 0, 1.0f);
+            text(f.dl, {m.x + 5, m.y + 5}, {0, 0}, size, col(kInk), t, 220);
+            obstacle(box);
+            ed.note_boxes.emplace_back(p.id, box);
+            f.dl->AddCircleFilled(c, 3.0f, col(kAmber600));
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace razad_planer::painting

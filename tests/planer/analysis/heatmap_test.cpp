@@ -1,0 +1,307 @@
+// The radio model of a floor: wall losses, reflections, the coverage grid, the fitting to samples,
+// the colouring, iso lines and repeater hints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "planer/analysis/heatmap.h"
+
+namespace {
+
+using namespace razad_planer::heatmap;
+using razad_shared::model::IgnoreZone;
+
+WallSeg seg(double x1, double y1, double x2, double y2, double loss = 8, double refl = 7) {
+    return {x1, y1, x2, y2, loss, refl};
+}
+
+// --- Propagation model ---
+
+TEST(HeatmapModel, WallLossCountsStrictCrossingsOnly) {
+    const std::vector<WallSeg> walls{seg(0.5, 0.2, 0.5, 0.8, 8), seg(0.7, 0.2, 0.7, 0.8, 12)};
+    struct Case {
+        const char* what;
+        double ax, ay, bx, by, loss;
+    };
+    const Case cases[] = {
+        {"crosses both", 0.1, 0.5, 0.9, 0.5, 20},
+        {"crosses the first", 0.1, 0.5, 0.6, 0.5, 8},
+        {"ends on the wall", 0.1, 0.5, 0.5, 0.5, 0},
+        {"through the end point", 0.4, 0.1, 0.6, 0.3, 0},
+        {"along the wall's line", 0.5, 0.0, 0.5, 1.0, 0},
+        {"misses", 0.1, 0.1, 0.9, 0.1, 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(wall_loss(c.ax, c.ay, c.bx, c.by, walls), c.loss) << c.what;
+}
+
+TEST(HeatmapModel, DirectLevelAtKnownDistances) {
+    const std::vector<WallSeg> walls{seg(0.5, 0, 0.5, 1, 8)};
+    const Source s{0.2, 0.5};
+    // 0.2 plan widths away, no wall: −40 − 50 × 0.2.
+    EXPECT_DOUBLE_EQ(simulate(s, -40, 50, 0.4, 0.5, walls, 1), -50);
+    // 0.6 plan widths away through the wall.
+    EXPECT_NEAR(simulate(s, -40, 50, 0.8, 0.5, walls, 1), -40 - 30 - 8, 1e-12);
+    // The y difference counts with the aspect: 0.4 plan heights at aspect 0.5 are 0.2 widths.
+    EXPECT_NEAR(simulate(s, -40, 50, 0.2, 0.9, walls, 0.5), -50, 1e-12);
+}
+
+TEST(HeatmapModel, ReflectorsLongestFirstAboveTheLimit) {
+    const std::vector<WallSeg> walls{seg(0, 0, 0.02, 0), seg(0, 0, 0.0201, 0), seg(0, 0, 0.5, 0),
+                                     seg(0, 0, 0.1, 0), seg(0, 0.5, 0.1, 0.5)};
+    EXPECT_EQ(reflectors(walls, 1, kNoLimit), (std::vector<std::size_t>{2, 3, 4, 1}));
+    EXPECT_EQ(reflectors(walls, 1, 2), (std::vector<std::size_t>{2, 3}));
+    EXPECT_TRUE(reflectors(walls, 1, 0).empty());
+    // A vertical segment counts with the aspect: 0.04 plan heights at aspect 0.5 are exactly 0.02.
+    EXPECT_TRUE(reflectors(std::vector{seg(0, 0, 0, 0.04)}, 0.5, kNoLimit).empty());
+}
+
+TEST(HeatmapModel, SingleReflection) {
+    // A mirror wall along y = 0.2; source and point at y = 0.4, 0.4 apart.
+    const std::vector<WallSeg> walls{seg(0, 0.2, 1, 0.2, 10, 7)};
+    const std::vector<std::size_t> refl{0};
+    const Source s{0.3, 0.4};
+    const std::optional<double> r = reflected(s, -40, 50, 0.7, 0.4, walls, refl, 1);
+    ASSERT_TRUE(r);
+    // Path via the mirror source (0.3, 0.0): sqrt(0.4² + 0.4²); the reflection costs 7 dB.
+    EXPECT_NEAR(*r, -40 - 50 * std::sqrt(0.32) - 7, 1e-9);
+    // With no reflectors the level is the direct level.
+    EXPECT_DOUBLE_EQ(level(s, {-40, 50}, 0.7, 0.4, walls, {}, 1), simulate(s, -40, 50, 0.7, 0.4, walls, 1));
+    // Source and point on opposite sides of the wall's line: no reflection.
+    EXPECT_FALSE(reflected(s, -40, 50, 0.7, 0.1, walls, refl, 1));
+    // An index beyond the wall list is skipped.
+    EXPECT_FALSE(reflected(s, -40, 50, 0.7, 0.4, walls, std::vector<std::size_t>{5}, 1));
+}
+
+TEST(HeatmapModel, ReflectionPointMustLieOnTheWall) {
+    // The reflection point of source (0.25, 0.5) → point (0.75, 0.5) on y = 0.25 is x = 0.5.
+    const Source s{0.25, 0.5};
+    const std::vector<std::size_t> refl{0};
+    auto on = [&](double x1, double x2) {
+        return reflected(s, -40, 50, 0.75, 0.5, std::vector{seg(x1, 0.25, x2, 0.25)}, refl, 1).has_value();
+    };
+    EXPECT_TRUE(on(0.5, 0.875));   // exactly at the end (s = 0)
+    EXPECT_TRUE(on(0.125, 0.5));   // exactly at the other end (s = 1)
+    EXPECT_FALSE(on(0.51, 0.875));
+}
+
+TEST(HeatmapModel, EqualDirectAndReflectedAddThreeDecibels) {
+    EXPECT_NEAR(power_sum(-70, -70), -70 + 10 * std::log10(2.0), 1e-12);
+    EXPECT_NEAR(power_sum(-70, -70) + 70, 3.0103, 1e-4);
+}
+
+TEST(HeatmapModel, ReflectionLegsCountTheirOwnWalls) {
+    // A mirror along y = 0.2 and a wall crossing only the second leg of the reflection.
+    const std::vector<WallSeg> walls{seg(0, 0.2, 1, 0.2, 10, 7), seg(0.6, 0.25, 0.6, 0.35, 5)};
+    const Source s{0.3, 0.4};
+    const std::optional<double> r = reflected(s, -40, 50, 0.7, 0.4, walls, std::vector<std::size_t>{0}, 1);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(*r, -40 - 50 * std::sqrt(0.32) - 7 - 5, 1e-9);
+}
+
+TEST(HeatmapModel, SimGridLimitsAndEmptiness) {
+    EXPECT_EQ(sim_grid({}, {}, 4, 3, 1, kNoLimit), Grid(12));
+    EXPECT_TRUE(sim_grid(std::vector<SourceModel>{{{0.5, 0.5}, {-40, 50}}}, {}, 0, 3, 1, kNoLimit).empty());
+    const Grid strong = sim_grid(std::vector<SourceModel>{{{0.5, 0.5}, {0, 1}}}, {}, 4, 3, 1, kNoLimit);
+    for (const auto& v : strong) EXPECT_EQ(v, -45.0f);
+    const Grid weak = sim_grid(std::vector<SourceModel>{{{0.5, 0.5}, {-200, 1}}}, {}, 4, 3, 1, kNoLimit);
+    for (const auto& v : weak) EXPECT_EQ(v, -100.0f);
+}
+
+// The grid equals the model evaluated cell by cell, on random floors with many walls; in the last
+// rounds the levels rise with distance, where no reflection can be ruled out by its length.
+TEST(HeatmapModel, SimGridEqualsThePointModel) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int round = 0; round < 8; ++round) {
+        const bool rising = round >= 6;
+        std::vector<WallSeg> walls;
+        for (int i = 0; i < 40; ++i) {
+            const double x = u(rng), y = u(rng);
+            const bool across = u(rng) < 0.5;
+            const double len = 0.05 + 0.4 * u(rng);
+            walls.push_back(seg(x, y, across ? x + len : x, across ? y : y + len, 2 + 10 * u(rng), 3 + 8 * u(rng)));
+        }
+        std::vector<SourceModel> sources;
+        for (int i = 0; i < 3; ++i)
+            if (rising) sources.push_back({{u(rng), u(rng)}, {-95 - 5 * u(rng), -10 - 30 * u(rng)}});
+            else sources.push_back({{u(rng), u(rng)}, {-35 - 10 * u(rng), 30 + 40 * u(rng)}});
+        const std::size_t cols = 40, rows = 26;
+        const double aspect = 0.65;
+        for (std::size_t n : {std::size_t{0}, std::size_t{6}, kNoLimit}) {
+            const Grid g = sim_grid(sources, walls, cols, rows, aspect, n);
+            const std::vector<std::size_t> refl = reflectors(walls, aspect, n);
+            ASSERT_EQ(g.size(), cols * rows);
+            for (std::size_t r = 0; r < rows; ++r)
+                for (std::size_t c = 0; c < cols; ++c) {
+                    const double x = (c + 0.5) / cols, y = (r + 0.5) / rows;
+                    double best = std::numeric_limits<double>::lowest();
+                    for (const auto& [s, m] : sources) best = std::max(best, level(s, m, x, y, walls, refl, aspect));
+                    best = std::min(std::max(best, -100.0), -45.0);
+                    ASSERT_TRUE(g[r * cols + c]);
+                    ASSERT_NEAR(*g[r * cols + c], best, 1e-3) << "round " << round << " cell " << c << "," << r;
+                }
+        }
+    }
+}
+
+// --- Fitting ---
+
+TEST(HeatmapFit, PooledSlopeIgnoresOffsetsBetweenOrigins) {
+    const std::vector<Source> sources{{0.0, 0.0}, {1.0, 0.0}};
+    // Origin 0: −50 at 0.2, −60 at 0.4 (50 dB per width); origin 1 the same 20 dB weaker.
+    const std::vector<Sample> samples{{0, 0.2, 0, -50}, {0, 0.4, 0, -60}, {1, 0.8, 0, -70}, {1, 0.6, 0, -80}};
+    const std::optional<double> s = mean_slope(sources, samples, {}, 1);
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(*s, 50, 1e-9);
+}
+
+TEST(HeatmapFit, SlopeFallbackAndLimits) {
+    const std::vector<Source> one{{0, 0}};
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        std::optional<double> slope;
+    };
+    const Case cases[] = {
+        // One sample per origin: the reference −40 dBm at distance 0: (−40 + 60) / 0.5.
+        {"single sample", {{0, 0.5, 0, -60}}, 40.0},
+        {"too near", {{0, 0.01, 0, -60}}, std::nullopt},
+        {"as strong as the reference", {{0, 0.5, 0, -40}}, std::nullopt},
+        {"rising level falls back", {{0, 0.2, 0, -70}, {0, 0.4, 0, -60}}, (30.0 / 0.2 + 20.0 / 0.4) / 2},
+        {"0.4 reads 1", {{0, 0.2, 0, -50}, {0, 5.2, 0, -52}}, 1.0},
+        {"2500 reads 2000", {{0, 0.1, 0, -50}, {0, 0.11, 0, -75}}, 2000.0},
+        {"no origin", {{std::nullopt, 0.5, 0, -60}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> s = mean_slope(one, c.samples, {}, 1);
+        ASSERT_EQ(s.has_value(), c.slope.has_value()) << c.what;
+        if (s) {
+            EXPECT_NEAR(*s, *c.slope, 1e-6) << c.what;
+        }
+    }
+}
+
+TEST(HeatmapFit, FitAndOriginData) {
+    const std::vector<WallSeg> walls{seg(0.3, -1, 0.3, 1, 8)};
+    const std::vector<Source> sources{{0, 0}, {1, 0}};
+    const std::vector<Sample> samples{{0, 0.2, 0, -50}, {0, 0.4, 0, -68}};
+    const std::vector<const Sample*> own{&samples[0], &samples[1]};
+    const std::optional<PathModel> m = fit(sources[0], own, walls, 1, 50);
+    ASSERT_TRUE(m);
+    // (−50 + 0 + 10 + −68 + 8 + 20) / 2.
+    EXPECT_NEAR(m->l0, -40, 1e-9);
+    EXPECT_FALSE(fit(sources[0], {}, walls, 1, 50));
+    const std::vector<OriginData> all = origin_data(sources, samples, walls, 1, std::nullopt);
+    ASSERT_EQ(all.size(), 1u);  // origin 1 has no samples
+    EXPECT_EQ(all[0].samples.size(), 2u);
+    EXPECT_TRUE(origin_data(sources, samples, walls, 1, 1).empty());
+}
+
+TEST(HeatmapFit, MeasuredGridFollowsTheSamples) {
+    const std::vector<Sample> samples{{0, (2 + 0.5) / 10, (3 + 0.5) / 10, -70}};
+    const std::vector<Source> sources{{0.5, 0.5}};
+    std::vector<OriginData> data = origin_data(sources, samples, {}, 1, std::nullopt);
+    // A model 10 dB too strong everywhere, so that the residual is −10.
+    data[0].model.l0 += 10;
+    const Grid g = measured_grid(data, {}, 10, 10, 1, 0.08, kNoLimit);
+    ASSERT_EQ(g.size(), 100u);
+    const double model_at_sample = level(sources[0], data[0].model, samples[0].x, samples[0].y, {}, {}, 1);
+    EXPECT_NEAR(*g[3 * 10 + 2], model_at_sample - 10, 0.01);  // on the sample: its residual
+    const double far = level(sources[0], data[0].model, 0.95, 0.95, {}, {}, 1);
+    EXPECT_NEAR(*g[9 * 10 + 9], far, 0.6);  // far away: near the model
+    EXPECT_EQ(measured_grid({}, {}, 3, 2, 1, 0.08, 0), Grid(6));
+    // The same with the generic model function.
+    const Grid by = measured_grid_by(data, 10, 10, 1, 0.08, [](const Source& s, const PathModel& m, double x, double y) {
+        return level(s, m, x, y, {}, {}, 1);
+    });
+    for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(*g[i], *by[i], 1e-4);
+}
+
+TEST(HeatmapFit, MaskZones) {
+    Grid a(16, -60.0f), b(16, -60.0f);
+    // Cell centres 0.125, 0.375, …; the zone's edge lies exactly on the centres 0.375.
+    const std::vector<IgnoreZone> z1{{"z", 0.375, 0.0, 0.1, 0.375, std::nullopt}};
+    const std::vector<IgnoreZone> z2{{"z", 0.1, 0.375, 0.375, 0.0, std::nullopt}};
+    mask_zones(a, 4, 4, z1);
+    mask_zones(b, 4, 4, z2);
+    EXPECT_EQ(a, b);
+    for (std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_FALSE(a[i]) << i;
+    EXPECT_EQ(std::count_if(a.begin(), a.end(), [](auto& v) { return !v; }), 4);
+    Grid short_grid(3, -60.0f);
+    mask_zones(short_grid, 4, 4, z1);  // shorter than cols × rows: left alone
+    EXPECT_EQ(short_grid, Grid(3, -60.0f));
+    EXPECT_TRUE(in_rect(0.5, 0.5, std::nan(""), 0, 0.6, 1));
+    EXPECT_FALSE(in_rect(0.7, 0.5, std::nan(""), 0, 0.6, 1));
+}
+
+// --- Colouring, iso lines, hints ---
+
+TEST(HeatmapColour, BaseColoursAndAlpha) {
+    const Grid g{-95.0f, -95.01f, -60.0f, -80.0f, -100.0f, std::nullopt};
+    const std::vector<std::uint8_t> px = contour_rgba(g, 6, 1, -80, 120, false);
+    auto at = [&](std::size_t i) { return std::array{px[4 * i], px[4 * i + 1], px[4 * i + 2], px[4 * i + 3]}; };
+    EXPECT_EQ(at(0), (std::array<std::uint8_t, 4>{220, 38, 38, 120}));
+    EXPECT_EQ(at(1), (std::array<std::uint8_t, 4>{216, 220, 225, 120}));
+    EXPECT_EQ(at(2), (std::array<std::uint8_t, 4>{22, 163, 74, 120}));
+    EXPECT_EQ(at(3), (std::array<std::uint8_t, 4>{250, 204, 21, 120}));
+    EXPECT_EQ(at(4), (std::array<std::uint8_t, 4>{216, 220, 225, 120}));
+    EXPECT_EQ(at(5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(contour_rgba(Grid(2), 4, 4, -80, 120, true), std::vector<std::uint8_t>(64, 0));
+}
+
+TEST(HeatmapColour, LineShading) {
+    // A ramp of 1 dB per cell with −70 in the middle: that cell gets the line colour, alpha + 60.
+    const Grid ramp{-72.0f, -71.0f, -70.0f, -69.0f, -68.0f};
+    const std::vector<std::uint8_t> px = contour_rgba(ramp, 5, 1, -80, 120, true);
+    EXPECT_EQ((std::array{px[8], px[9], px[10], px[11]}), (std::array<std::uint8_t, 4>{51, 58, 69, 180}));
+    // A flat region gets no shading, even on an iso level.
+    const std::vector<std::uint8_t> flat = contour_rgba(Grid(9, -70.0f), 3, 3, -80, 250, true);
+    EXPECT_EQ(flat[4 * 4 + 3], 250);
+    EXPECT_NE(flat[4 * 4], 51);
+}
+
+TEST(HeatmapIso, MarchingSquares) {
+    const Grid g{-92.0f, -88.0f, -92.0f, -88.0f};  // TL, TR / BL, BR
+    // Row-major: TL −92, TR −88, BL −92, BR −88 gives the line x = 0.5 between the columns.
+    const std::vector<IsoLine> lines = contour_lines(g, 2, 2);
+    ASSERT_EQ(lines.size(), 6u);
+    for (const IsoLine& l : lines) {
+        if (l.level != -90) {
+            EXPECT_TRUE(l.segments.empty()) << l.level;
+            continue;
+        }
+        ASSERT_EQ(l.segments.size(), 1u);
+        EXPECT_FLOAT_EQ(l.segments[0][0][0], 0.5f);
+        EXPECT_FLOAT_EQ(l.segments[0][0][1], 0.25f);
+        EXPECT_FLOAT_EQ(l.segments[0][1][0], 0.5f);
+        EXPECT_FLOAT_EQ(l.segments[0][1][1], 0.75f);
+    }
+    // One empty corner: no segment. A saddle: two segments, top–right and bottom–left.
+    const std::vector<IsoLine> gap = contour_lines(Grid{-92.0f, -88.0f, std::nullopt, -88.0f}, 2, 2);
+    for (const IsoLine& l : gap) EXPECT_TRUE(l.segments.empty());
+    const std::vector<IsoLine> saddle = contour_lines(Grid{-92.0f, -88.0f, -88.0f, -92.0f}, 2, 2);
+    EXPECT_EQ(saddle[4].segments.size(), 2u);
+    EXPECT_EQ(contour_lines(Grid(3, -70.0f), 3, 1)[2].segments.size(), 0u);
+}
+
+TEST(HeatmapHints, Placement) {
+    const std::int32_t t = -80;
+    // Good at (0, 0) and (1, 0); weak samples near the second.
+    const std::vector<Sample> samples{{std::nullopt, 0, 0, -74},   {std::nullopt, 1, 0, -60},
+                                      {std::nullopt, 1, 0.5, -85}, {std::nullopt, 1, 0.625, -90},
+                                      {std::nullopt, 0.5, 0, -80}, {std::nullopt, 0.2, 0, -81}};
+    const std::vector<RepeaterHint> hints = repeater_hints(samples, t, 1, 0.05);
+    // Sample 2 → 40 % from (1, 0): (1, 0.2). Sample 3 → (1, 0.25), within 0.05 of the first: none.
+    // Sample 4 is at the threshold: neither weak nor good. Sample 5 → from (0, 0): (0.08, 0).
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[0], (RepeaterHint{1, 0.2, 2}));
+    EXPECT_NEAR(hints[1].x, 0.08, 1e-12);
+    EXPECT_EQ(hints[1].sample, 5u);
+    // Only weak samples: nothing.
+    EXPECT_TRUE(repeater_hints(std::vector<Sample>{{std::nullopt, 0, 0, -90}}, t, 1, 0.05).empty());
+    // A sample at threshold + 6 is good.
+    EXPECT_EQ(repeater_hints(std::vector<Sample>{{std::nullopt, 0, 0, -74}, {std::nullopt, 1, 0, -81}}, t, 1, 0.05).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Value bubbles: shown values, ring positions, the turn and slot search, the separation, and that
+// the layout is recomputed only when its key changes and never during a drag.
+#include <cmath>
+
+#include "canvas.h"
+
+namespace razad_test {
+namespace {
+
+using razad_planer::Bubble;
+using model::PointKind;
+using model::RepeaterLevel;
+
+class BubblesTest : public CanvasTest {
+protected:
+    // A measurement point with one measurement per origin id (empty: without origin).
+    std::size_t measured(float x, float y, std::vector<std::string> origins, std::string id = {}) {
+        const std::size_t i = point(PointKind::Measurement, x, y, std::move(id));
+        for (const std::string& o : origins) {
+            model::Measurement& m = e().points.edit(i).measurements.emplace_back();
+            if (!o.empty()) m.origin_id = o;
+        }
+        return i;
+    }
+};
+
+TEST(Permutations, InRecursionOrder) {
+    std::vector<std::size_t> rest{0, 1, 2}, prefix;
+    std::vector<std::vector<std::size_t>> out;
+    razad_planer::permutations::go(rest, prefix, out);
+    const std::vector<std::vector<std::size_t>> expected{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(rest, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST_F(BubblesTest, ShownValuePerLevel) {
+    model::Measurement m;
+    m.original.min_dbm = -72;
+    m.original.count = 3;
+    m.level1.min_dbm = -65;
+    m.level1.count = 1;
+    m.manual[2] = -80;
+    struct Case {
+        std::optional<RepeaterLevel> shown;
+        std::optional<std::int32_t> value;
+    };
+    for (const Case c : {Case{std::nullopt, -65}, Case{RepeaterLevel::Original, -72}, Case{RepeaterLevel::Level1, -65},
+                         Case{RepeaterLevel::Level2, -80}, Case{RepeaterLevel::Other, std::nullopt}})
+        EXPECT_EQ(razad_planer::bubble_value(m, c.shown), c.value);
+    model::Measurement only_original;
+    only_original.original.min_dbm = -70;
+    EXPECT_EQ(razad_planer::bubble_value(only_original, RepeaterLevel::Level2), std::nullopt);
+
+    // A point without measurements shows its best value when the level matches.
+    const std::size_t p = point(PointKind::Measurement, 500, 500);
+    e().points.edit(p).best_rssi_dbm = -60;
+    e().points.edit(p).repeater_level = RepeaterLevel::Level1;
+    EXPECT_EQ(e().bubble_base({0, 0}, e().points[p]).bubbles[0].value, -60);
+    e().shown_level = RepeaterLevel::Original;
+    EXPECT_EQ(e().bubble_base({0, 0}, e().points[p]).bubbles[0].value, std::nullopt);
+}
+
+TEST_F(BubblesTest, RingOfBubblesTurnedToTheirOrigins) {
+    e().marker_scale = 1.6f;  // k = 1.6, r = 19.6
+    EXPECT_FLOAT_EQ(e().point_scale(), 1.6f);
+    point(PointKind::Origin, 160, 500, "w");   // left
+    point(PointKind::Origin, 1440, 500, "e");  // right
+    point(PointKind::Origin, 800, 100, "n");   // above
+    const std::size_t one = measured(400, 800, {"w"});
+    const auto single = e().bubble_base({0, 0}, e().points[one]);
+    ASSERT_EQ(single.bubbles.size(), 1u);
+    EXPECT_FLOAT_EQ(single.bubbles[0].pos.x, 400);
+    EXPECT_FLOAT_EQ(single.reach, 19.6f + 4);
+
+    const std::size_t three = measured(800, 500, {"e", "w", "n"});
+    const auto ring = e().bubble_base({0, 0}, e().points[three]);
+    ASSERT_EQ(ring.bubbles.size(), 3u);
+    const float c = 1.6f, r = 19.6f, d = (3 * c + r) / std::sin(3.14159265f / 3.0f);
+    for (const Bubble& b : ring.bubbles) {
+        EXPECT_NEAR(std::hypot(b.pos.x - 800, b.pos.y - 500), d, 1e-3);
+        const auto o = e().points[*e().point_by_id(*b.origin_id)];
+        // Each bubble lies on the side of its origin.
+        EXPECT_GT((b.pos.x - 800) * (static_cast<float>(o.x) * 1000 - 800) +
+                      (b.pos.y - 500) * (static_cast<float>(o.y) * 1000 - 500),
+                  0)
+            << *b.origin_id;
+    }
+    EXPECT_NEAR(ring.reach, r + d + 4, 1e-3);
+    // A stored slot list of the wrong length is not used.
+    e().bubble_slots[e().points[three].id] = {1, 0};
+    EXPECT_EQ(e().bubble_base({0, 0}, e().points[three]).bubbles, ring.bubbles);
+}
+
+TEST_F(BubblesTest, SeparationKeepsNeighboursApartAndTheKeyDecidesRecomputing) {
+    const std::size_t a = measured(500, 500, {""}, "a");
+    const std::size_t b = measured(510, 500, {""}, "b");
+    e().refresh_bubbles({0, 0}, 1200);
+    ASSERT_TRUE(e().bubble_key);
+    const auto la = e().bubble_layout({0, 0}, e().points[a]), lb = e().bubble_layout({0, 0}, e().points[b]);
+    const float k = e().point_scale(), c = std::clamp(k, 0.5f, 2.5f), r_out = 11 * k + 2 + 2.5f * c + 2;
+    const float gap = 2 * r_out + 2 * c;
+    EXPECT_GE(std::hypot(la.bubbles[0].pos.x - lb.bubbles[0].pos.x, la.bubbles[0].pos.y - lb.bubbles[0].pos.y),
+              gap - 0.1f);
+    ASSERT_EQ(e().bubble_shifts.count("a"), 1u);
+
+    // An unchanged key keeps the maps; an edit (new revision) or a zoom recomputes them.
+    e().bubble_shifts["a"] = {ImVec2{99, 0}};
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_EQ(e().bubble_shifts["a"][0].x, 99);
+    e().refresh_bubbles({0, 0}, 1200);
+    e().zoom = 1.5f;
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_NE(e().bubble_shifts["a"][0].x, 99);
+    e().bubble_shifts["a"] = {ImVec2{99, 0}};
+    e().mark_changed();
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_NE(e().bubble_shifts["a"][0].x, 99);
+    // The canvas height is not part of the key; its width is.
+    e().bubble_shifts["a"] = {ImVec2{99, 0}};
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_EQ(e().bubble_shifts["a"][0].x, 99);
+    e().refresh_bubbles({0, 0}, 1300);
+    EXPECT_NE(e().bubble_shifts["a"][0].x, 99);
+    // With the points layer off the maps stay empty.
+    e().show_points = false;
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_TRUE(e().bubble_shifts.empty());
+}
+
+TEST_F(BubblesTest, TurnSearchUncrossesLines) {
+    point(PointKind::Origin, 500, 100, "up");
+    point(PointKind::Origin, 500, 900, "down");
+    const std::size_t p = measured(500, 500, {"up", "down"}, "p");
+    // Without anything in the way the ring stays as it is: nothing is stored.
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_TRUE(e().bubble_turns.empty());
+    EXPECT_TRUE(e().bubble_slots.empty());
+    // A neighbour's line ends just right of the point and crosses the line upwards.
+    point(PointKind::Origin, 100, 450, "left");
+    measured(505, 450, {"left"}, "q");
+    e().mark_changed();
+    e().refresh_bubbles({0, 0}, 1200);
+    ASSERT_EQ(e().bubble_turns.count("p"), 1u);
+    EXPECT_NEAR(e().bubble_turns["p"], 3.14159265f / 4, 1e-6);  // the first turn without a crossing
+    const auto set = e().bubble_layout({0, 0}, e().points[p]);
+    for (const Bubble& b : set.bubbles) {
+        const ImVec2 o = *b.origin_id == "up" ? ImVec2{500, 100} : ImVec2{500, 900};
+        EXPECT_FALSE(razad_planer::segments_cross(b.pos, o, {505, 450}, {100, 450})) << *b.origin_id;
+    }
+}
+
+}  // namespace
+}  // namespace razad_test

@@ -1,0 +1,83 @@
+#include "canvas.h"
+
+namespace razad_test {
+
+using razad_planer::PointerInput;
+
+void CanvasTest::SetUp() {
+    EditorTest::SetUp();
+    ed->plan_size = {1000, 1000};
+    ed->zoom = 1;
+    ed->pan = {0, 0};
+    ed->fit_pending = false;
+}
+
+std::size_t CanvasTest::wall(float x1, float y1, float x2, float y2, std::optional<std::string> group) {
+    model::Wall w = wall_on(ed->current_floor, x1 / 1000.0, y1 / 1000.0, x2 / 1000.0, y2 / 1000.0);
+    w.id = "w" + std::to_string(ed->walls.size());
+    w.group = std::move(group);
+    ed->walls.push_back(std::move(w));
+    return ed->walls.size() - 1;
+}
+
+std::size_t CanvasTest::point(model::PointKind kind, float x, float y, std::string id) {
+    if (id.empty()) id = "p" + std::to_string(ed->points.size());
+    model::MeasurementPoint p = point_on(ed->current_floor, id, x / 1000.0, y / 1000.0);
+    p.kind = kind;
+    ed->points.push_back(std::move(p));
+    return ed->points.size() - 1;
+}
+
+void CanvasTest::press(ImVec2 at, ImVec2 to, bool shift, bool ctrl) {
+    PointerInput in;
+    in.hovered = true;
+    in.pos = in.latest = to;
+    in.press_origin = at;
+    in.drag_started = in.dragging = true;
+    in.primary_down = true;
+    in.delta = {to.x - at.x, to.y - at.y};
+    in.shift = shift;
+    in.ctrl = ctrl;
+    ed->handle_pointer(in, canvas, editable);
+    last_ = to;
+}
+
+void CanvasTest::move(ImVec2 to, ImVec2 delta, bool shift, bool ctrl) {
+    PointerInput in;
+    in.hovered = true;
+    in.pos = in.latest = to;
+    in.dragging = true;
+    in.primary_down = true;
+    in.delta = delta;
+    in.shift = shift;
+    in.ctrl = ctrl;
+    ed->handle_pointer(in, canvas, editable);
+    last_ = to;
+}
+
+void CanvasTest::release(ImVec2 at, bool shift, bool ctrl) {
+    PointerInput in;
+    in.hovered = true;
+    in.pos = in.latest = at;
+    in.drag_stopped = true;
+    in.shift = shift;
+    in.ctrl = ctrl;
+    ed->handle_pointer(in, canvas, editable);
+}
+
+void CanvasTest::click(ImVec2 at, bool ctrl) {
+    PointerInput in;
+    in.hovered = true;
+    in.pos = in.latest = at;
+    in.clicked = true;
+    in.ctrl = ctrl;
+    ed->handle_pointer(in, canvas, editable);
+}
+
+void CanvasTest::drag(ImVec2 from, ImVec2 to, bool shift, bool ctrl) {
+    press(from, from, shift, ctrl);
+    move(to, {to.x - from.x, to.y - from.y}, shift, ctrl);
+    release(to, shift, ctrl);
+}
+
+}  // namespace razad_test

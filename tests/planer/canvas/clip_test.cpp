@@ -1,0 +1,116 @@
+// Copy, paste and delete of the selection: shape groups stay together, pasted elements get new
+// identities on the shown floor, the wall limit, origins deleted under their measurements.
+#include "canvas.h"
+
+namespace razad_test {
+namespace {
+
+using razad_planer::Selection;
+using model::PointKind;
+
+class ClipTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        e().floors = {floor_of("f1", "EG"), floor_of("f2", "OG")};
+        e().current_floor = "f1";
+    }
+};
+
+TEST_F(ClipTest, CopyTakesWholeShapesAndReports) {
+    e().copy_selection();
+    EXPECT_EQ(e().message, "Nichts markiert zum Kopieren.");
+    EXPECT_TRUE(e().clip.empty());
+    for (int i = 0; i < 4; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "room");
+    const std::size_t m = point(PointKind::Measurement, 500, 500);
+    e().points.edit(m).measurements.emplace_back().manual[0] = -70;
+    e().selected = {Selection{Selection::Kind::Wall, 2}, Selection{Selection::Kind::Point, m}};
+    e().copy_selection();
+    EXPECT_EQ(e().message, "Kopiert: 4 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
+    ASSERT_EQ(e().clip.walls.size(), 4u);
+    EXPECT_EQ(e().clip.points[0].measurements.size(), 1u);
+    // A failed copy keeps the clip.
+    e().selected.clear();
+    e().selection.reset();
+    e().copy_selection();
+    EXPECT_EQ(e().clip.walls.size(), 4u);
+}
+
+TEST_F(ClipTest, PasteMakesNewShapesAtTheSamePlacesOnTheShownFloor) {
+    for (int i = 0; i < 3; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "tri");
+    const std::size_t o = point(PointKind::Origin, 600, 600);
+    e().points.edit(o).note = "Dongle";
+    e().selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Point, o}};
+    e().copy_selection();
+    e().switch_floor("f2");
+    e().paste();
+    EXPECT_EQ(e().message, "4 Elemente eingefügt (Messpunkte ohne Messwerte).");
+    e().paste();
+    ASSERT_EQ(e().walls.size(), 9u);
+    ASSERT_EQ(e().points.size(), 3u);
+    // Each paste makes its own group; coordinates and floor as expected.
+    EXPECT_NE(e().walls[3].group, e().walls[0].group);
+    EXPECT_EQ(e().walls[3].group, e().walls[5].group);
+    EXPECT_NE(e().walls[6].group, e().walls[3].group);
+    EXPECT_EQ(e().walls[3].floor_id, "f2");
+    EXPECT_EQ(e().walls[3].x2, e().walls[0].x2);
+    EXPECT_NE(e().walls[3].id, e().walls[0].id);
+    EXPECT_EQ(e().walls[3].id.size(), 36u);
+    // Points keep kind and note, get the next labels and lose their measurements.
+    EXPECT_EQ(e().points[1].kind, PointKind::Origin);
+    EXPECT_EQ(e().points[1].note, "Dongle");
+    EXPECT_EQ(e().points[1].label, "U1");  // "Mp1" has no number of an origin label
+    EXPECT_EQ(e().points[2].label, "U2");
+    // The last paste is selected, all of it as the several selected.
+    EXPECT_EQ(e().selection, (Selection{Selection::Kind::Point, 2}));
+    EXPECT_EQ(e().selected.size(), 4u);
+    // One undo takes the whole second paste back.
+    e().undo();
+    EXPECT_EQ(e().walls.size(), 6u);
+}
+
+TEST_F(ClipTest, PasteStopsAtTheWallLimitAndSelectsASingleElementAlone) {
+    for (int i = 0; i < 3; ++i) wall(0, 0, 100, 10.0f * i);
+    e().selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Wall, 1},
+                    Selection{Selection::Kind::Wall, 2}};
+    e().copy_selection();
+    while (e().walls.size() < 4999) e().walls.push_back(e().walls[0]);
+    e().paste();
+    EXPECT_EQ(e().walls.size(), 5000u);
+    EXPECT_EQ(e().message, "1 Elemente eingefügt (Messpunkte ohne Messwerte).");
+    EXPECT_EQ(e().selection, (Selection{Selection::Kind::Wall, 4999}));
+    EXPECT_TRUE(e().selected.empty());
+}
+
+TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
+    EXPECT_EQ(e().undo_stack.size(), 0u);
+    e().delete_selection();
+    EXPECT_EQ(e().undo_stack.size(), 0u);  // nothing selected: no step
+
+    for (int i = 0; i < 4; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "room");
+    wall(0, 500, 100, 500);
+    const std::size_t origin = point(PointKind::Origin, 300, 300, "o1");
+    const std::size_t m = point(PointKind::Measurement, 400, 400, "m1");
+    e().points.edit(m).measurements.emplace_back().origin_id = "o1";
+    e().measure.active_origin = "o1";
+    e().measure.capture = "m1";
+    e().selected = {Selection{Selection::Kind::Wall, 1}, Selection{Selection::Kind::Point, origin}};
+    e().delete_selection();
+    EXPECT_EQ(e().walls.size(), 1u);  // the whole rectangle
+    ASSERT_EQ(e().points.size(), 1u);
+    // The measurement made from the deleted origin stays, without origin.
+    ASSERT_EQ(e().points[0].measurements.size(), 1u);
+    EXPECT_FALSE(e().points[0].measurements[0].origin_id);
+    EXPECT_FALSE(e().measure.active_origin);
+    EXPECT_EQ(e().measure.capture, "m1");
+    EXPECT_FALSE(e().selection);
+    EXPECT_TRUE(e().selected.empty());
+    // Deleting the captured point ends the capture's target.
+    e().selection = Selection{Selection::Kind::Point, 0};
+    e().delete_selection();
+    EXPECT_FALSE(e().measure.capture);
+    EXPECT_EQ(e().undo_stack.size(), 2u);
+}
+
+}  // namespace
+}  // namespace razad_test

@@ -1,0 +1,88 @@
+// Whole canvas frames on an ImGui context: the real pointer, wheel and keys reach the decisions,
+// and a frame without a change does nothing again.
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+#include "canvas.h"
+#include "support/headless.h"
+
+namespace razad_test {
+namespace {
+
+using razad_planer::Tool;
+
+class FrameTest : public EditorTest {
+protected:
+    void run(HeadlessInput input = {}) {
+        gui.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            ed->canvas({0, 0}, {1200, 800}, true);
+        }, input);
+    }
+    HeadlessInput at(ImVec2 p, bool down = false) {
+        HeadlessInput in;
+        in.mouse = p;
+        in.mouse_down = down;
+        return in;
+    }
+    Headless gui{razad_basis::theme::ThemeMode::Light, {1200, 800}};
+};
+
+TEST_F(FrameTest, FitsInTheFirstFrameAndDrawsAWallWithThePointer) {
+    run();
+    EXPECT_FALSE(ed->fit_pending);
+    EXPECT_FLOAT_EQ(ed->zoom, std::min(1200.0f / 1600, 800.0f / 1000) * 0.92f);
+    ed->tool = Tool::Wall;
+    run(at({300, 400}));
+    run(at({300, 400}, true));
+    run(at({340, 400}, true));  // beyond the drag threshold: the drag starts
+    EXPECT_EQ(ed->drag.kind, razad_planer::Drag::Kind::DrawWall);
+    run(at({600, 400}, true));
+    run(at({600, 400}));
+    ASSERT_EQ(ed->walls.size(), 1u);
+    EXPECT_NEAR(ed->walls[0].y1, ed->walls[0].y2, 1e-9);
+    EXPECT_EQ(ed->drag.kind, razad_planer::Drag::Kind::None);
+}
+
+TEST_F(FrameTest, ClickPlacesAndKeysSwitchTools) {
+    run();
+    ed->tool = Tool::Note;
+    run(at({500, 400}));
+    run(at({500, 400}, true));
+    run(at({500, 400}));
+    ASSERT_EQ(ed->points.size(), 1u);
+    EXPECT_EQ(ed->points[0].kind, model::PointKind::Note);
+    HeadlessInput key = at({500, 400});
+    key.keys = {GLFW_KEY_W};
+    run(key);
+    EXPECT_EQ(ed->tool, Tool::Wall);
+    // The wheel zooms about the pointer.
+    const float zoom = ed->zoom;
+    HeadlessInput wheel = at({500, 400});
+    wheel.wheel = 1;
+    run(wheel);
+    EXPECT_NEAR(ed->zoom, zoom * std::exp(0.075f), 1e-5);
+}
+
+TEST_F(FrameTest, AFrameWithoutChangeKeepsTheBubbleLayout) {
+    run();
+    ed->points.push_back(point_on(ed->current_floor, "a", 0.5, 0.5));
+    ed->points.push_back(point_on(ed->current_floor, "b", 0.505, 0.5));
+    ed->mark_changed();
+    run(at({100, 100}));
+    const auto key = ed->bubble_key;
+    ASSERT_TRUE(key);
+    ed->bubble_shifts["a"] = {ImVec2{42, 0}};
+    run(at({110, 100}));  // the pointer moved, nothing else
+    EXPECT_EQ(ed->bubble_key, key);
+    EXPECT_EQ(ed->bubble_shifts["a"][0].x, 42);
+    // During a drag the layout is not refreshed even when the view changes.
+    ed->drag.kind = razad_planer::Drag::Kind::Pan;
+    ed->zoom *= 2;
+    run(at({110, 100}));
+    EXPECT_EQ(ed->bubble_shifts["a"][0].x, 42);
+}
+
+}  // namespace
+}  // namespace razad_test

@@ -1,0 +1,163 @@
+// The plan painting recorded in a draw list: the order of the layers, the sheet grid, wall widths,
+// the status box and the labels of the painting.
+#include "canvas.h"
+#include "support/headless.h"
+#include "planer/canvas/painting.h"
+
+namespace razad_test {
+namespace {
+
+namespace painting = razad_planer::painting;
+using razad_planer::PickFilter;
+using razad_planer::Selection;
+using razad_planer::Tool;
+using model::PointKind;
+
+class PaintTest : public CanvasTest {
+protected:
+    // Paints one canvas frame and keeps the vertices drawn.
+    void paint(std::optional<ImVec2> hover = std::nullopt) {
+        gui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int before = dl->VtxBuffer.Size;
+            e().paint(dl, canvas, hover, 1.0, false);
+            drawn.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+        });
+    }
+    // The index of the first vertex of this colour, or -1.
+    int first(ImU32 colour) const {
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i].col == colour) return static_cast<int>(i);
+        return -1;
+    }
+    // The index of the last vertex of this colour, or -1.
+    int last(ImU32 colour) const {
+        for (std::size_t i = drawn.size(); i-- > 0;)
+            if (drawn[i].col == colour) return static_cast<int>(i);
+        return -1;
+    }
+    std::size_t count(ImU32 colour) const {
+        return static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [&](const ImDrawVert& v) { return v.col == colour; }));
+    }
+    Headless gui{razad_basis::theme::ThemeMode::Dark, {1200, 1000}};  // the whole canvas on screen
+    std::vector<ImDrawVert> drawn;
+};
+
+TEST_F(PaintTest, LayersInTheirOrder) {
+    e().pick_filter = PickFilter::All;
+    e().line_mode = 1;  // all lines
+    const std::size_t w = wall(100, 700, 600, 700);
+    e().walls.edit(w).material = model::WallMaterial::Brick;  // a colour no other layer uses
+    point(PointKind::Origin, 200, 200, "o");
+    const std::size_t m = point(PointKind::Measurement, 600, 400, "m");
+    e().points.edit(m).measurements.emplace_back().origin_id = "o";
+    point(PointKind::Note, 800, 800, "n");
+    e().selection = Selection{Selection::Kind::Wall, w};
+    e().zones.push_back(zone_on(e().current_floor, 0.7, 0.1, 0.9, 0.3));
+    e().floors.front().crop = model::Crop{0, 0, 0.95, 0.95};
+    e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+    paint();
+    const int background = first(IM_COL32(2, 6, 23, 255));
+    const int sheet = first(IM_COL32(15, 23, 42, 255));
+    const int highlight = first(painting::col({27, 59, 111, 115}));
+    const int wall_line = first(painting::col(e().wall_color(e().walls[w])));
+    const int halo = first(painting::col({239, 239, 239, 220}));
+    const int bubble = first(IM_COL32(148, 163, 184, 255));
+    const int diamond = first(IM_COL32(37, 99, 235, 255));
+    const int note = first(IM_COL32(254, 243, 199, 255));
+    // The dark cover colour is the canvas background's too: the cover is its last use.
+    const int crop_cover = last(razad_basis::theme::visuals().extreme_bg);
+    const int zoom_label = last(IM_COL32(150, 150, 150, 255));  // the last layer
+    for (int i : {background, sheet, highlight, wall_line, halo, bubble, diamond, note, crop_cover, zoom_label})
+        ASSERT_GE(i, 0);
+    EXPECT_LT(background, sheet);
+    EXPECT_LT(sheet, highlight);
+    EXPECT_LT(highlight, wall_line);
+    EXPECT_LT(wall_line, halo);
+    EXPECT_LT(halo, bubble);
+    EXPECT_LT(bubble, note);
+    EXPECT_LT(note, crop_cover);
+    EXPECT_LT(crop_cover, zoom_label);
+    // The connection line is drawn before the origin's diamond in the same colour.
+    EXPECT_LT(halo, diamond);
+    // The ignore zones show only with their tool or filter; the note box was recorded.
+    EXPECT_EQ(first(painting::col(razad_basis::theme::from_unmultiplied(51, 58, 69, 90))), -1);
+    ASSERT_EQ(e().note_boxes.size(), 1u);
+    EXPECT_EQ(e().note_boxes[0].first, "n");
+    e().tool = Tool::Ignore;
+    paint();
+    EXPECT_GE(first(painting::col(razad_basis::theme::from_unmultiplied(51, 58, 69, 90))), 0);
+    // With the points filter no walls and no shape fills are drawn.
+    e().tool = Tool::Select;
+    e().pick_filter = PickFilter::Points;
+    paint();
+    EXPECT_EQ(first(painting::col(e().wall_color(e().walls[w]))), -1);
+    EXPECT_EQ(first(IM_COL32(254, 243, 199, 255)), -1);  // notes are not shown with this filter
+}
+
+TEST_F(PaintTest, SheetGridFromAZoomOf0Point16) {
+    e().plan_size = {1600, 1000};
+    const ImU32 grid = IM_COL32(30, 41, 59, 255);
+    e().zoom = 0.15f;
+    paint();
+    EXPECT_EQ(count(grid), 0u);
+    e().zoom = 0.16f;
+    paint();
+    EXPECT_GT(count(grid), 0u);
+}
+
+TEST_F(PaintTest, WallWidths) {
+    e().walls.push_back(wall_on(e().current_floor, 0, 0, 0.1, 0));
+    model::Wall concrete = e().walls[0];
+    concrete.material = model::WallMaterial::Concrete;
+    concrete.wall_type.reset();
+    concrete.thickness_m = 0.2;
+    model::Wall door = concrete;
+    door.thickness_m.reset();
+    door.material = model::WallMaterial::Drywall;
+    const auto* door_type = [&]() -> const razad_shared::walltype::WallType* {
+        for (const auto& t : e().wall_types)
+            if (t.opening == razad_shared::walltype::Opening::Door) return &t;
+        return nullptr;
+    }();
+    ASSERT_TRUE(door_type);
+    door.wall_type = door_type->id;
+    door.material = door_type->base;
+    // At scale: 20 m over 1000 pixels at zoom 1 is 50 points per metre.
+    e().floors.front().width_m = 20;
+    EXPECT_FLOAT_EQ(painting::wall_stroke(e(), concrete), 10);
+    EXPECT_FLOAT_EQ(painting::wall_stroke(e(), door), 3);
+    // Without scale: by material and zoom; an opening 0.6 of it.
+    e().floors.front().width_m.reset();
+    concrete.thickness_m.reset();
+    EXPECT_FLOAT_EQ(painting::wall_stroke(e(), concrete), 6);
+    e().zoom = 4;
+    EXPECT_FLOAT_EQ(painting::wall_stroke(e(), concrete), 12);
+    e().zoom = 1;
+    const float by_material[] = {3, 2, 3, 4.5f, 6, 6};
+    EXPECT_FLOAT_EQ(painting::wall_stroke(e(), door),
+                    std::max(by_material[static_cast<int>(door.material)] * 0.6f, 1.5f));
+}
+
+TEST_F(PaintTest, StatusBoxAndLabels) {
+    EXPECT_EQ(painting::status_text(e()), "Kein Grundriss hochgeladen. Wände und Messpunkte lassen sich trotzdem setzen.");
+    wall(0, 0, 100, 0);
+    EXPECT_EQ(painting::status_text(e()), "");
+    e().floors.front().plan_name = "eg.png";
+    EXPECT_EQ(painting::status_text(e()),
+              "Plan „eg.png“ ist nicht mehr vorhanden. Bitte über „Plan hochladen…“ neu hochladen.");
+    e().plan_state = razad_planer::PlanState::failed("kaputt");
+    EXPECT_EQ(painting::status_text(e()), "Grundriss nicht ladbar: kaputt");
+    e().plan_state = {razad_planer::PlanState::Kind::Loading, {}};
+    EXPECT_EQ(painting::status_text(e()), "Grundriss wird geladen …");
+    e().plan_state = {razad_planer::PlanState::Kind::Ready, {}};
+    EXPECT_EQ(painting::status_text(e()), "");
+    // Whole numbers round to even on ties.
+    EXPECT_EQ(painting::whole(57.6), "58");
+    EXPECT_EQ(painting::whole(100), "100");
+    EXPECT_EQ(painting::whole(2.5), "2");
+    EXPECT_EQ(painting::whole(-70.4), "-70");
+}
+
+}  // namespace
+}  // namespace razad_test
