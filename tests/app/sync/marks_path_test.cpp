@@ -1,6 +1,7 @@
 // The way of a change mark through the program: Anna checks a project out, edits it in the editor
-// while offline, Ben changes the same project on the server meanwhile, Anna checks in, and the
-// merge's marks show in her editor, where she takes Ben's deletion and undoes it again.
+// while offline, Ben changes the same project on the server meanwhile, Anna checks in, and when she
+// opens the project again the merge's marks show in her editor, where she takes Ben's deletion and
+// undoes it again.
 #include <nlohmann/json.hpp>
 
 #include "app/shell/shell.h"
@@ -134,8 +135,13 @@ TEST_F(MarksPath, CheckOutEditOfflineCheckInAndTheMergesMarksInTheEditor) {
     EXPECT_EQ(there["walls"][1]["x1"], 0.4) << "Anna's wall b stays hers";
     ASSERT_EQ(in.marks.size(), 3u);
 
-    // The marks reach the editor as the server coordination hands them over.
-    ed.set_marks(in.marks);
+    // The coordination keeps the marks for the project and hands them to the editor when the
+    // checked-in project is opened again.
+    EXPECT_EQ(app->status, "Zusammengeführt: 1 Änderungen anderer übernommen, 2 Konflikte (farbig im Plan)");
+    EXPECT_FALSE(ed.project_id) << "the checked-in copy is closed";
+    app->select_now("p-1");
+    ASSERT_EQ(ed.project_id, "p-1");
+    EXPECT_FALSE(app->pending_marks.contains("p-1"));
     EXPECT_EQ(ed.message, "3 neue Unterschiede seit dem letzten Abgleich (farbig markiert)");
     std::map<std::pair<ElemKind, std::string>, std::uint8_t> kinds;
     for (const Mark& m : ed.marks) kinds[{m.kind, m.id}] = m.change;
@@ -162,10 +168,10 @@ TEST_F(MarksPath, CheckOutEditOfflineCheckInAndTheMergesMarksInTheEditor) {
     EXPECT_TRUE(ed.dirty);
     ed.undo();
     ASSERT_EQ(ed.zones.size(), 1u);
-    EXPECT_EQ(ed.zones[0].x1, 0.3);
+    EXPECT_EQ(ed.zones[0].x1, 0.3) << "Anna's zone as the merge kept it";
     ed.apply_mark_choice({marks::Choice::Kind::HideAll, 0});
     EXPECT_TRUE(ed.marks.empty());
-    EXPECT_EQ(ed.walls.size(), 2u) << "hiding the marks changes no element";
+    EXPECT_EQ(ed.walls.size(), 3u) << "hiding the marks changes no element";
 }
 
 }  // namespace
