@@ -6,6 +6,7 @@
 
 #include "app/shell/shell.h"
 #include "app/sync/api_sync.h"
+#include "app/sync/sync_fixture.h"
 #include "basis/settings.h"
 #include "planer/sync/marks.h"
 #include "shared/json.h"
@@ -33,7 +34,7 @@ model::Wall wall_at(std::string id, double x1) {
     return w;
 }
 
-model::IgnoreZone zone(std::string id, double x1) {
+model::IgnoreZone zone_at(std::string id, double x1) {
     model::IgnoreZone z;
     z.id = std::move(id);
     z.x1 = x1;
@@ -41,11 +42,6 @@ model::IgnoreZone zone(std::string id, double x1) {
     z.x2 = x1 + 0.2;
     z.y2 = 0.7;
     return z;
-}
-
-template <class T>
-nlohmann::json as_json(const T& value) {
-    return nlohmann::json::parse(razad_shared::json::compact(value));
 }
 
 class MarksPath : public AppFixture {
@@ -94,7 +90,7 @@ TEST_F(MarksPath, CheckOutEditOfflineCheckInAndTheMergesMarksInTheEditor) {
     p.name = "Haus Linde";
     p.created_at = p.updated_at = "2025-01-01T00:00:00Z";
     p.walls = {wall_at("a", 0.1), wall_at("b", 0.1)};
-    p.zones = {zone("z", 0.1)};
+    p.zones = {zone_at("z", 0.1)};
     server.add_project(as_json(p));
     start();
     login();
