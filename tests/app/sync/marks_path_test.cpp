@@ -74,11 +74,18 @@ protected:
     template <class Answer>
     Answer ask(api::Request request) {
         app->send(std::move(request));
-        api::Response r = next_answer();
-        EXPECT_TRUE(std::holds_alternative<Answer>(r.v)) << r.v.index();
-        Answer a = std::get<Answer>(std::move(r.v));
-        app->apply_answer(api::Response{a});
-        return a;
+        for (int i = 0; i < 20; ++i) {  // the program's own requests answered on the way are applied
+            api::Response r = next_answer();
+            if (!std::holds_alternative<Answer>(r.v)) {
+                app->apply_answer(std::move(r));
+                continue;
+            }
+            Answer a = std::get<Answer>(std::move(r.v));
+            app->apply_answer(api::Response{a});
+            return a;
+        }
+        ADD_FAILURE() << "no answer of the kind asked for";
+        return Answer{};
     }
 
     ApiServer server;
