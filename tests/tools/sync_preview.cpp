@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         frames(2, "failed.png");
 
         razad.sync.sync_log_open = true;
-        frames(4, "log.png");
+        frames(12, "log.png");
         razad.sync.sync_issues.clear();
         razad.sync.last_failure.reset();
         frames(4, "log_empty.png");

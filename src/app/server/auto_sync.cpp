@@ -2,6 +2,7 @@
 // project list in step with the server without any user action, the sync issue log and the
 // header's sync badge.
 #include <algorithm>
+#include <cfloat>
 
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
@@ -201,7 +202,9 @@ void RazadApp::sync_fail(std::string part, std::optional<std::string> project_id
 
 void RazadApp::sync_log_window() {
     bool open = true;
-    ImGui::SetNextWindowSize({pt(520), 0}, ImGuiCond_FirstUseEver);
+    // 520 points wide; as high as the log needs, up to three quarters of the screen.
+    ImGui::SetNextWindowSize({pt(520), 0});
+    ImGui::SetNextWindowSizeConstraints({0, 0}, {FLT_MAX, ImGui::GetIO().DisplaySize.y * 0.75f});
     if (ImGui::Begin("Abgleich: Einzelheiten", &open, ImGuiWindowFlags_NoCollapse)) {
         widgets::window_shadow();
         if (sync.last_failure) {
