@@ -121,25 +121,16 @@ int main(int argc, char** argv) {
     if (!gl.ok()) return 1;
     razad_preview::PreviewWindow frame_window(gl.window());
     {
-        app::Services services;
-        services.repaint = std::make_shared<veriroz_razad::Repaint>();
-        services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
-        app::RazadApp razad(std::move(services));
+        app::RazadApp razad(razad_preview::preview_services());
         razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
 
         auto frames = [&](int n, const char* shot) {
             razad_preview::app_frames(gl, razad, frame_window, n, shot ? out / shot : std::filesystem::path());
         };
 
-        veriroz_razad::api::Session session;
-        session.base = server.base();
-        session.token = server.token_for("chef");
-        session.user.id = chef;
-        session.user.username = "chef";
-        session.user.display_name = "Claudia Chef";
-        session.user.role = razad_shared::model::Role::Admin;
+        veriroz_razad::api::Session session = razad_preview::preview_session(
+            server.base(), server.token_for("chef"), chef, "chef", "Claudia Chef", razad_shared::model::Role::Admin);
         session.user.totp_enabled = true;
-        session.server_version = "2.5.0";
         razad.session = session;
         razad.tab = app::Tab::Verwaltung;
         for (auto load : {admin_ui::AdminAction{admin_ui::AdminAction::LoadUsers{}},

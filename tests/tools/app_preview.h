@@ -32,6 +32,29 @@ private:
     GLFWwindow* window_;
 };
 
+// The services of an application in a preview: a repaint signal and no notices.
+inline veriroz_razad::app::Services preview_services() {
+    veriroz_razad::app::Services services;
+    services.repaint = std::make_shared<veriroz_razad::Repaint>();
+    services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
+    return services;
+}
+
+// A session of server version 2.5.0 for the user `id` ("username", "display name", role).
+inline veriroz_razad::api::Session preview_session(std::string base, std::string token, std::string id,
+                                                   std::string username, std::string display_name,
+                                                   razad_shared::model::Role role) {
+    veriroz_razad::api::Session session;
+    session.base = std::move(base);
+    session.token = std::move(token);
+    session.user.id = std::move(id);
+    session.user.username = std::move(username);
+    session.user.display_name = std::move(display_name);
+    session.user.role = role;
+    session.server_version = "2.5.0";
+    return session;
+}
+
 // Draws `n` frames of the application about 15 ms apart; the last one is saved to `shot` when given.
 inline void app_frames(PreviewGl& gl, veriroz_razad::app::RazadApp& app, veriroz_razad::app::AppWindow& window, int n,
                        const std::filesystem::path& shot = {}) {

@@ -30,24 +30,14 @@ int main(int argc, char** argv) {
     if (!gl.ok()) return 1;
     razad_preview::PreviewWindow window(gl.window());
     {
-        app::Services services;
-        services.repaint = std::make_shared<veriroz_razad::Repaint>();
-        services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
-        app::RazadApp razad(std::move(services));
+        app::RazadApp razad(razad_preview::preview_services());
         razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
         auto frames = [&](int n, const char* shot) {
             razad_preview::app_frames(gl, razad, window, n, shot ? out / shot : std::filesystem::path());
         };
 
-        veriroz_razad::api::Session session;
-        session.base = server.base();
-        session.token = server.token_for("anna");
-        session.user.id = anna;
-        session.user.username = "anna";
-        session.user.display_name = "Anna Muster";
-        session.user.role = razad_shared::model::Role::Technician;
-        session.server_version = "2.5.0";
-        razad.session = session;
+        razad.session = razad_preview::preview_session(server.base(), server.token_for("anna"), anna, "anna", "Anna Muster",
+                                                       razad_shared::model::Role::Technician);
         razad.auto_connect = false;
         frames(20, nullptr);  // the first project list arrives: synchronised now
         frames(2, "synced.png");
