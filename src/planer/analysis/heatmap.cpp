@@ -208,6 +208,16 @@ Box box_of(const WallSeg& w) {
     return b;
 }
 
+// The distance in plan widths from (px, py) to the nearest point of the wall.
+double segment_distance(double px, double py, const WallSeg& w, double aspect) {
+    const double dx = w.x2 - w.x1, dy = aspect * (w.y2 - w.y1);
+    const double qx = px - w.x1, qy = aspect * (py - w.y1);
+    const double dd = dx * dx + dy * dy;
+    const double t = dd > 0 ? std::clamp((qx * dx + qy * dy) / dd, 0.0, 1.0) : 0.0;
+    const double ex = qx - t * dx, ey = qy - t * dy;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
 // The walls with a loss other than `skip` whose bounds meet `area`, in list order: a path that
 // stays inside `area` can cross no other wall.
 void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t skip,
@@ -244,6 +254,19 @@ public:
         }
         prepare(starts_);
         prepare(ends_);
+    }
+    // The least value of `at` over [a, b].
+    double lowest(double a, double b) const {
+        std::vector<double> points{a, b};
+        for (const Step& x : starts_)
+            if (x.at > a && x.at < b) points.push_back(x.at);
+        for (const Step& x : ends_)
+            if (x.at > a && x.at < b) points.push_back(x.at);
+        std::sort(points.begin(), points.end());
+        double low = at(a);
+        for (std::size_t k = 1; k < points.size(); ++k)
+            low = std::min({low, at(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
+        return low;
     }
     // Sum of the losses whose open interval holds s.
     double at(double s) const {
@@ -306,6 +329,8 @@ Grid engine_plain(std::span<const EngineSource> sources, std::span<const WallSeg
 
 // A reflection this far below the direct path changes the power sum by less than 0.00001 dB.
 constexpr double kNegligibleDb = 60;
+// How far beyond its ends the position of a reflection point along its wall may come out by rounding.
+constexpr double kAlongWall = 1e-6;
 
 Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> walls, std::size_t cols,
             std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
@@ -319,11 +344,12 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
     const std::size_t n = *count;
 
-    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are worked
-    // out again for the reflections rather than kept for every source, which would take fresh
-    // memory of a grid per source.
-    std::vector<double> diff, d(n);
-    auto direct = [&](const EngineSource& s) {
+    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are kept
+    // for the reflections, unless a grid per source would take more than 32 MiB; then they are
+    // worked out again.
+    std::vector<double> diff;
+    auto direct = [&](const EngineSource& s, std::vector<double>& d) {
+        d.resize(n);
         const Window all{0, rows, 0, cols};
         diff.assign(all.size(), 0.0);
         for (const WallSeg& w : walls) {
@@ -339,9 +365,14 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     };
     // The running lower bound of every cell's result: first the direct paths of all sources.
     std::vector<double> best(n, kLowest);
-    for (const EngineSource& s : sources) {
+    const bool keep = !refl.empty() && sources.size() <= (std::size_t{1} << 22) / n;
+    std::vector<std::vector<double>> directs(keep ? sources.size() : 0);
+    std::vector<double> scratch;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
         if (stopped()) return {};
-        direct(s);
+        const EngineSource& s = sources[k];
+        std::vector<double>& d = keep ? directs[k] : scratch;
+        direct(s, d);
         for (std::size_t i = 0; i < n; ++i) {
             const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
             if (v > best[i]) best[i] = v;
@@ -359,12 +390,38 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<std::size_t> near;
     constexpr std::size_t kBlock = 16;
     const std::size_t blocks = (cols + kBlock - 1) / kBlock;
-    std::vector<double> need_low(rows * blocks), need_row_low(rows);
+    // The lowest level a reflection must exceed in each block of a row and in each row: no cell of
+    // it changes below. Raised as reflections are found.
+    std::vector<double> block_low(rows * blocks), row_low(rows);
+    auto refresh = [&](std::size_t r, std::size_t b) {
+        const std::size_t c0 = b * kBlock, c1 = std::min(c0 + kBlock, cols);
+        double low = kInf;
+        for (std::size_t i = r * cols + c0; i < r * cols + c1; ++i) low = std::min(low, std::max(rbest[i], need[i]));
+        block_low[r * blocks + b] = low;
+    };
+    auto refresh_row = [&](std::size_t r) {
+        row_low[r] = *std::min_element(block_low.begin() + static_cast<std::ptrdiff_t>(r * blocks),
+                                       block_low.begin() + static_cast<std::ptrdiff_t>((r + 1) * blocks));
+    };
+    // After a reflector: the blocks and rows its candidates lie in (the list runs row by row).
+    auto raise_lows = [&] {
+        std::size_t last_block = kNoLimit, last_row = kNoLimit;
+        for (std::size_t i : cand) {
+            const std::size_t r = i / cols, b = (i % cols) / kBlock;
+            if (r != last_row && last_row != kNoLimit) refresh_row(last_row);
+            if (r * blocks + b != last_block) refresh(r, b);
+            last_block = r * blocks + b;
+            last_row = r;
+        }
+        if (last_row != kNoLimit) refresh_row(last_row);
+    };
+    std::vector<std::pair<double, std::size_t>> order;
     // Margin against rounding when a bound decides that no cell of a block can take a reflection.
     constexpr double kMargin = 1e-9;
     for (std::size_t k = 0; k < sources.size() && !refl.empty(); ++k) {
         const EngineSource& s = sources[k];
-        direct(s);
+        if (!keep) direct(s, scratch);
+        const std::vector<double>& d = keep ? directs[k] : scratch;
         std::fill(rbest.begin(), rbest.end(), kLowest);
         for (std::size_t i = 0; i < n; ++i) {
             const double floor_v = std::max(best[i], -100.0);
@@ -373,24 +430,27 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 continue;
             }
             const double x = floor_v - (s.offset ? (*s.offset)[i] : 0.0) - d[i];
+            // d + 10 log10(10^(x/10) − 1); far below the result that is d + x less under 0.00001 dB,
+            // and a bound a little low only admits more candidates.
             double nd = d[i] - kNegligibleDb;
-            if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
+            if (x > kNegligibleDb) nd = d[i] + x - 1e-5;
+            else if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
             need[i] = nd;
         }
         for (std::size_t r = 0; r < rows; ++r) {
-            double row_low = kInf;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const double* first = need.data() + r * cols + b * kBlock;
-                const double low = *std::min_element(first, first + std::min(kBlock, cols - b * kBlock));
-                need_low[r * blocks + b] = low;
-                row_low = std::min(row_low, low);
-            }
-            need_row_low[r] = row_low;
+            for (std::size_t b = 0; b < blocks; ++b) refresh(r, b);
+            refresh_row(r);
         }
         // Levels fall with the path's length: a row or block of cells whose shortest reflected
         // path cannot reach their lowest needed level is skipped whole.
         const bool falling = s.model.slope >= 0;
-        for (std::size_t w : refl) {
+        // The walls that can give the strongest reflections first, so that the later ones are
+        // mostly ruled out by the levels found already (the best of all is kept, whatever the order).
+        order.clear();
+        for (std::size_t w : refl)
+            order.push_back({s.model.slope * segment_distance(s.at.x, s.at.y, walls[w], aspect) + walls[w].reflect_db, w});
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, w] : order) {
             if (stopped()) return {};
             const WallSeg& m = walls[w];
             // The mirror source (my in the y-scaled space, myu in plan fractions).
@@ -406,13 +466,23 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             cand.clear();
             cand_ub.clear();
             std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
-            std::optional<EdgeLoss> edge;
+            // The first leg's loss along the wall, and its least value: no reflection on this wall
+            // is stronger than the unobstructed path less that.
+            Box reach;
+            reach.add(s.at.x, s.at.y);
+            reach.add(m.x1, m.y1);
+            reach.add(m.x2, m.y2);
+            walls_in(reach, boxes, walls, w, near);
+            const EdgeLoss edge(s.at.x, s.at.y, walls, w, near);
+            const double top = s.model.l0 - m.reflect_db - edge.lowest(-kAlongWall, 1 + kAlongWall);
+            if (falling && !(top - s.model.slope * segment_distance(s.at.x, s.at.y, m, aspect) + kMargin >=
+                             *std::min_element(row_low.begin(), row_low.end())))
+                continue;
             auto exact_bounce = [&](std::size_t c, std::size_t r) {
                 return mirror.to(g.x(c), g.y(r)).has_value();
             };
-            const double top = s.model.l0 - m.reflect_db;
             auto reaches = [&](double len, double low) { return !falling || top - s.model.slope * len + kMargin >= low; };
-            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), need_row_low[r]); };
+            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), row_low[r]); };
             auto visit = [&](std::size_t r, std::size_t lo, std::size_t hi) {
                 const double py = g.y(r) * aspect;
                 for (std::size_t c = lo; c <= hi; ++c) {
@@ -421,17 +491,9 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     const double len = std::sqrt(rx * rx + ry * ry);
                     const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
                     if (!(open > std::max(rbest[i], need[i]))) continue;
-                    if (!edge) {
-                        Box area;
-                        area.add(s.at.x, s.at.y);
-                        area.add(m.x1, m.y1);
-                        area.add(m.x2, m.y2);
-                        walls_in(area, boxes, walls, w, near);
-                        edge.emplace(s.at.x, s.at.y, walls, w, near);
-                    }
                     const double wv = dy * rx - dx * ry;
                     const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
-                    const double ub = open - edge->at(sp);
+                    const double ub = open - edge.at(sp);
                     if (!(ub > std::max(rbest[i], need[i]))) continue;
                     cand.push_back(i);
                     cand_ub.push_back(ub);
@@ -446,10 +508,22 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, Window{0, rows, 0, cols}, want_row, exact_bounce,
                          [&](std::size_t r, std::size_t lo, std::size_t hi) {
                              const double ry = g.y(r) * aspect - my;
+                             if (falling && s.model.slope > 0) {
+                                 // Only the cells within the length the row's lowest need allows.
+                                 const double reach_len = (top - row_low[r] + kMargin) / s.model.slope;
+                                 const double h2 = reach_len * reach_len - ry * ry;
+                                 if (!(h2 >= 0)) return;
+                                 const double h = std::sqrt(h2), last_c = static_cast<double>(cols - 1);
+                                 const double a = std::clamp(std::floor((mx - h) * static_cast<double>(cols) - 0.5) - 1, 0.0, last_c);
+                                 const double z = std::clamp(std::ceil((mx + h) * static_cast<double>(cols) - 0.5) + 1, 0.0, last_c);
+                                 lo = std::max(lo, static_cast<std::size_t>(a));
+                                 hi = std::min(hi, static_cast<std::size_t>(z));
+                                 if (lo > hi) return;
+                             }
                              for (std::size_t b = lo / kBlock; b <= hi / kBlock; ++b) {
                                  const std::size_t c0 = std::max(lo, b * kBlock), c1 = std::min(hi, b * kBlock + kBlock - 1);
                                  const double rx = std::clamp(mx, g.x(c0), g.x(c1)) - mx;
-                                 if (reaches(std::sqrt(rx * rx + ry * ry), need_low[r * blocks + b])) visit(r, c0, c1);
+                                 if (reaches(std::sqrt(rx * rx + ry * ry), block_low[r * blocks + b])) visit(r, c0, c1);
                              }
                          });
             if (cand.empty()) continue;
@@ -476,6 +550,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     const double v = cand_ub[q] - loss;
                     if (v > rbest[i]) rbest[i] = v;
                 }
+                raise_lows();
                 continue;
             }
             // Many candidates: the second leg's loss of all rows at once, as shadows seen from the
@@ -507,6 +582,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 const double v = cand_ub[q] - diff[win.at(i / cols, i % cols)];
                 if (v > rbest[i]) rbest[i] = v;
             }
+            raise_lows();
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (rbest[i] == kLowest) continue;
@@ -673,8 +749,8 @@ struct Residual {
 double correction(std::span<const Residual> res, double x, double y, double aspect, double w0) {
     double num = 0, den = w0;
     for (const Residual& k : res) {
-        const double d = distance(x, y, k.x, k.y, aspect);
-        const double w = 1 / std::max(d * d, 1e-6);
+        const double dx = x - k.x, dy = aspect * (y - k.y);
+        const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
         num += w * k.r;
         den += w;
     }
@@ -697,8 +773,7 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
             double* den_row = den.data() + r * g.cols;
             for (std::size_t c = 0; c < g.cols; ++c) {
                 const double dx = xs[c] - k.x;
-                const double d = std::sqrt(dx * dx + dy * dy);
-                const double w = 1 / std::max(d * d, 1e-6);
+                const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
                 num_row[c] += w * k.r;
                 den_row[c] += w;
             }
