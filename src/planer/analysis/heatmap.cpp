@@ -28,10 +28,22 @@ Grid empty_grid(std::size_t cols, std::size_t rows) {
 
 double clamp_level(double v) { return std::min(std::max(v, -100.0), -45.0); }
 
-double wall_loss_except(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t skip) {
+// Whether wall `o` lies on the line of wall `m`. Both legs of a reflection on `m` end on that line
+// and so never cross such a wall, though a rounded reflection point may come out a hair beyond it.
+bool on_line_of(const WallSeg& o, const WallSeg& m) {
+    const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
+    const double tol2 = 1e-24 * (dx * dx + dy * dy);
+    const double a = cross(dx, dy, o.x1 - m.x1, o.y1 - m.y1), b = cross(dx, dy, o.x2 - m.x1, o.y2 - m.y1);
+    return a * a <= tol2 && b * b <= tol2;
+}
+
+// The wall loss of one leg of a reflection on wall `reflector`: that wall and the walls on its line
+// are left out.
+double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector) {
     double sum = 0;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (i != skip && crosses(ax, ay, bx, by, walls[i])) sum += walls[i].loss_db;
+        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector]))
+            sum += walls[i].loss_db;
     return sum;
 }
 
@@ -218,14 +230,15 @@ double segment_distance(double px, double py, const WallSeg& w, double aspect) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// The walls with a loss other than `skip` whose bounds meet `area`, in list order: a path that
-// stays inside `area` can cross no other wall.
-void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t skip,
+// The walls with a loss whose bounds meet `area`, in list order, without the reflecting wall and
+// the walls on its line: a leg of a reflection on it that stays inside `area` can cross no other wall.
+void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t reflector,
               std::vector<std::size_t>& out) {
     out.clear();
     const Box a = area.padded();
     for (std::size_t j = 0; j < walls.size(); ++j)
-        if (j != skip && walls[j].loss_db != 0 && a.meets(boxes[j])) out.push_back(j);
+        if (j != reflector && walls[j].loss_db != 0 && a.meets(boxes[j]) && !on_line_of(walls[j], walls[reflector]))
+            out.push_back(j);
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
@@ -255,7 +268,8 @@ public:
         prepare(starts_);
         prepare(ends_);
     }
-    // The least value of `at` over [a, b].
+    // A lower bound of the loss over [a, b], also where a position within `kStepNear` of a step
+    // is worked out exactly instead (see `near_step`).
     double lowest(double a, double b) const {
         std::vector<double> points{a, b};
         for (const Step& x : starts_)
@@ -263,11 +277,14 @@ public:
         for (const Step& x : ends_)
             if (x.at > a && x.at < b) points.push_back(x.at);
         std::sort(points.begin(), points.end());
-        double low = at(a);
+        double low = std::min(loose(a), loose(b));
         for (std::size_t k = 1; k < points.size(); ++k)
-            low = std::min({low, at(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
+            low = std::min({low, loose(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
         return low;
     }
+    // Whether s lies so near a step that rounding may put it on the wrong side: the path then
+    // touches a wall's end, and its loss is worked out wall by wall like the point model does.
+    bool near_step(double s) const { return near(starts_, s) || near(ends_, s); }
     // Sum of the losses whose open interval holds s.
     double at(double s) const {
         auto lo = std::lower_bound(starts_.begin(), starts_.end(), s, [](const Step& a, double v) { return a.at < v; });
@@ -282,6 +299,18 @@ private:
         double at;
         double sum;
     };
+    static constexpr double kStepNear = 1e-9;
+    // The losses of the intervals holding [s − kStepNear, s + kStepNear] (at most those).
+    double loose(double s) const {
+        auto lo = std::lower_bound(starts_.begin(), starts_.end(), s - kStepNear,
+                                   [](const Step& a, double v) { return a.at < v; });
+        auto hi = std::upper_bound(ends_.begin(), ends_.end(), s + kStepNear, [](double v, const Step& a) { return v < a.at; });
+        return std::max((lo == starts_.begin() ? 0 : (lo - 1)->sum) - (hi == ends_.begin() ? 0 : (hi - 1)->sum), 0.0);
+    }
+    static bool near(const std::vector<Step>& v, double s) {
+        auto it = std::lower_bound(v.begin(), v.end(), s - kStepNear, [](const Step& a, double x) { return a.at < x; });
+        return it != v.end() && it->at <= s + kStepNear;
+    }
     static void prepare(std::vector<Step>& v) {
         std::sort(v.begin(), v.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
         double run = 0;
@@ -387,7 +416,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<Box> boxes;
     boxes.reserve(walls.size());
     for (const WallSeg& w : walls) boxes.push_back(box_of(w));
-    std::vector<std::size_t> near;
+    std::vector<std::size_t> near, first_walls;
     constexpr std::size_t kBlock = 16;
     const std::size_t blocks = (cols + kBlock - 1) / kBlock;
     // The lowest level a reflection must exceed in each block of a row and in each row: no cell of
@@ -466,14 +495,15 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             cand.clear();
             cand_ub.clear();
             std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
+            double far_len = 0;
             // The first leg's loss along the wall, and its least value: no reflection on this wall
             // is stronger than the unobstructed path less that.
             Box reach;
             reach.add(s.at.x, s.at.y);
             reach.add(m.x1, m.y1);
             reach.add(m.x2, m.y2);
-            walls_in(reach, boxes, walls, w, near);
-            const EdgeLoss edge(s.at.x, s.at.y, walls, w, near);
+            walls_in(reach, boxes, walls, w, first_walls);
+            const EdgeLoss edge(s.at.x, s.at.y, walls, w, first_walls);
             const double top = s.model.l0 - m.reflect_db - edge.lowest(-kAlongWall, 1 + kAlongWall);
             if (falling && !(top - s.model.slope * segment_distance(s.at.x, s.at.y, m, aspect) + kMargin >=
                              *std::min_element(row_low.begin(), row_low.end())))
@@ -493,10 +523,20 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     if (!(open > std::max(rbest[i], need[i]))) continue;
                     const double wv = dy * rx - dx * ry;
                     const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
-                    const double ub = open - edge.at(sp);
+                    double first = 0;
+                    if (edge.near_step(sp)) {
+                        const std::optional<Bounce> b = mirror.to(g.x(c), g.y(r));
+                        if (!b) continue;
+                        for (std::size_t j : first_walls)
+                            if (crosses(s.at.x, s.at.y, b->qx, b->qy, walls[j])) first += walls[j].loss_db;
+                    } else {
+                        first = edge.at(sp);
+                    }
+                    const double ub = open - first;
                     if (!(ub > std::max(rbest[i], need[i]))) continue;
                     cand.push_back(i);
                     cand_ub.push_back(ub);
+                    far_len = std::max(far_len, len);
                     rmin = std::min(rmin, r);
                     rmax = std::max(rmax, r);
                     cmin = std::min(cmin, c);
@@ -532,6 +572,24 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             area.add(g.x(cmin), g.y(rmin));
             area.add(g.x(cmax), g.y(rmax));
             walls_in(area, boxes, walls, w, near);
+            // Each second leg lies in the wedge from the mirror source through the wall, no
+            // farther from it than the farthest candidate: walls wholly outside cross none.
+            {
+                const double ax = m.x1 - mx, ay = w1y - my, bx = m.x2 - mx, by = m.y2 * aspect - my;
+                const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+                const double turn = cross(ax, ay, bx, by) > 0 ? 1 : -1;
+                constexpr double kOut = 1e-9;
+                auto outside = [&](const WallSeg& o) {
+                    const double p1x = o.x1 - mx, p1y = o.y1 * aspect - my, p2x = o.x2 - mx, p2y = o.y2 * aspect - my;
+                    // Beyond the ray through W1 (away from W2) or beyond the ray through W2.
+                    if (turn * cross(ax, ay, p1x, p1y) < -kOut * la && turn * cross(ax, ay, p2x, p2y) < -kOut * la)
+                        return true;
+                    if (turn * cross(bx, by, p1x, p1y) > kOut * lb && turn * cross(bx, by, p2x, p2y) > kOut * lb)
+                        return true;
+                    return segment_distance(mx, my / aspect, o, aspect) > far_len + kOut;
+                };
+                std::erase_if(near, [&](std::size_t j) { return outside(walls[j]); });
+            }
             const std::size_t span_rows = rmax - rmin + 1;
             if (cand.size() <= 4 * span_rows) {
                 // Few candidates: the second leg wall by wall, stopping once it cannot win.
@@ -623,7 +681,10 @@ bool crosses(double ax, double ay, double bx, double by, const WallSeg& w) {
 }
 
 double wall_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls) {
-    return wall_loss_except(ax, ay, bx, by, walls, walls.size());
+    double sum = 0;
+    for (const WallSeg& w : walls)
+        if (crosses(ax, ay, bx, by, w)) sum += w.loss_db;
+    return sum;
 }
 
 double simulate(const Source& source, double l0, double slope, double x, double y, std::span<const WallSeg> walls,
@@ -657,9 +718,9 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
         if (!b) continue;
         if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
             continue;
-        // The reflecting wall itself is never crossed by either leg (its end meets it).
-        const double loss = wall_loss_except(source.x, source.y, b->qx, b->qy, walls, w) +
-                            wall_loss_except(b->qx, b->qy, x, y, walls, w) + walls[w].reflect_db;
+        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
+        const double loss = leg_loss(source.x, source.y, b->qx, b->qy, walls, w) + leg_loss(b->qx, b->qy, x, y, walls, w) +
+                            walls[w].reflect_db;
         const double v = l0 - slope * b->length - loss;
         if (!best || v > *best) best = v;
     }
