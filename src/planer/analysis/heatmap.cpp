@@ -142,6 +142,11 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
     if (ca == 0 || d == 0 || !std::isfinite(ca) || !std::isfinite(d)) return;
     const double sg = ca > 0 ? -1 : 1, sd = d > 0 ? 1 : -1;
     const double cols = static_cast<double>(g.cols);
+    // The bounds are x = −b / a per row; with |a| this large their rounding stays far below kTight.
+    constexpr double kTight = 1e-6;
+    const double least = 1e-5 * std::max(1.0, cols / 160);
+    const bool sure = (ey == 0 || std::fabs(ey) >= least) && (p2y == ay || std::fabs(p2y - ay) >= least) &&
+                      (p1y == ay || std::fabs(p1y - ay) >= least);
     const long last = static_cast<long>(g.cols) - 1;
     // The shadow lies beyond the segment: below its upper end when both ends are below the apex,
     // above its lower end when both are above. Rows out of that reach (less one for rounding) are
@@ -163,14 +168,22 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
         in.keep(sd * (p2y - ay), sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax)));
         in.keep(-sd * (p1y - ay), -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax)));
         if (in.empty()) continue;
-        // Cell centres strictly inside, padded by one cell on each side, then checked exactly.
-        long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(std::floor(in.lo * cols - 0.5), -1.0, cols));
-        long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(std::ceil(in.hi * cols - 0.5), -1.0, cols));
+        // Cell centres strictly inside. Where a bound is well conditioned and no centre lies within
+        // kTight columns of it, the centres on either side are certain; otherwise the range is
+        // padded by one cell and its ends are checked exactly.
+        const double xl = in.lo * cols - 0.5, xh = in.hi * cols - 0.5;
+        const double fl = std::floor(xl), fh = std::ceil(xh);
+        const bool sure_lo = in.lo == -kInf || (sure && xl - fl > kTight && fl + 1 - xl > kTight);
+        const bool sure_hi = in.hi == kInf || (sure && fh - xh > kTight && xh - (fh - 1) > kTight);
+        long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(sure_lo ? fl + 1 : fl, -1.0, cols));
+        long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(sure_hi ? fh - 1 : fh, -1.0, cols));
         lo = std::max(lo, 0L);
         hi = std::min(hi, last);
         if (hi < static_cast<long>(win.c0) || lo >= static_cast<long>(win.c1)) continue;
-        while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
-        while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
+        if (!sure_lo)
+            while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
+        if (!sure_hi)
+            while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
         if (lo <= hi) emit(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
     }
 }
