@@ -144,7 +144,9 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
     const double cols = static_cast<double>(g.cols);
     // The bounds are x = −b / a per row; with |a| this large their rounding stays far below kTight.
     constexpr double kTight = 1e-6;
-    const double least = 1e-5 * std::max(1.0, cols / 160);
+    const double size = std::max({1.0, std::fabs(ax), std::fabs(ay), std::fabs(p1x), std::fabs(p1y), std::fabs(p2x),
+                                  std::fabs(p2y)});
+    const double least = 1e-5 * size * size * std::max(1.0, cols / 160);
     const bool sure = (ey == 0 || std::fabs(ey) >= least) && (p2y == ay || std::fabs(p2y - ay) >= least) &&
                       (p1y == ay || std::fabs(p1y - ay) >= least);
     const long last = static_cast<long>(g.cols) - 1;
