@@ -478,6 +478,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             // and a bound a little low only admits more candidates.
             double nd = d[i] - kNegligibleDb;
             if (x > kNegligibleDb) nd = d[i] + x - 1e-5;
+            else if (x > 30) nd = d[i] + x - 0.005;  // 10 log10(1 − 10^(−x/10)) > −0.0044
             else if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
             need[i] = nd;
         }
@@ -833,7 +834,7 @@ double correction(std::span<const Residual> res, double x, double y, double aspe
     return num / den;
 }
 
-// `correction` for every cell of the lattice into `out`, sample by sample over all cells (the same
+// `correction` for every cell of the lattice into `out`, sample by sample along each row (the same
 // sums in the same order, but a loop the compiler can run on several cells at once).
 void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
                  std::vector<double>& den) {
@@ -842,8 +843,9 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     den.assign(n, w0);
     std::vector<double> xs(g.cols);
     for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
-    for (const Residual& k : res)
-        for (std::size_t r = 0; r < g.rows; ++r) {
+    // Row by row, so that a row's sums stay in the nearest cache while every sample is added.
+    for (std::size_t r = 0; r < g.rows; ++r)
+        for (const Residual& k : res) {
             const double dy = aspect * (g.y(r) - k.y);
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
