@@ -197,7 +197,10 @@ TEST(ImageDecode, DecodeIntoMatchesDecodeThenFit) {
 TEST(ImageEncode, LargePngsInSeveralBandsRoundTrip) {
     img::RgbaImage noise = gradient(2000, 1700);
     std::uint32_t seed = 7;
-    for (auto& b : noise.pixels) b = static_cast<std::uint8_t>(seed = seed * 1664525u + 1013904223u) ^ (seed >> 24);
+    for (auto& b : noise.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
     img::RgbaImage page;
     page.width = 2120;
     page.height = 3000;
@@ -208,7 +211,9 @@ TEST(ImageEncode, LargePngsInSeveralBandsRoundTrip) {
     for (const img::RgbaImage* picture : {&noise, &page}) {
         auto png = img::encode_png(*picture);
         ASSERT_TRUE(png) << png.error();
-        if (picture == &noise) EXPECT_GT(png->size(), std::size_t{8} << 20) << "many output chunks per band";
+        if (picture == &noise) {
+            EXPECT_GT(png->size(), std::size_t{8} << 20) << "many output chunks per band";
+        }
         auto back = img::decode(*png);
         ASSERT_TRUE(back) << back.error();
         EXPECT_TRUE(*back == *picture) << picture->width << " x " << picture->height;
