@@ -1,6 +1,7 @@
 #pragma once
 // A list whose elements are shared with the copies taken of it and copied only when written: an
 // undo step that moved one point holds one new point, not copies of all the others.
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -53,10 +54,13 @@ public:
     const_iterator begin() const { return const_iterator(items_.begin()); }
     const_iterator end() const { return const_iterator(items_.end()); }
 
-    // The element for writing: copied first when a copy of the list still shares it.
+    // The element for writing: copied first when a copy of the list still shares it. Copies may
+    // be read and dropped on other threads: the fence orders this thread's writes after the
+    // reads of a copy that another thread has just let go.
     T& edit(std::size_t i) {
         std::shared_ptr<T>& item = items_[i];
         if (item.use_count() > 1) item = std::make_shared<T>(*item);
+        else std::atomic_thread_fence(std::memory_order_acquire);
         return *item;
     }
 

@@ -270,11 +270,16 @@ void FloorPlanEditor::clear_selection() {
     selected.clear();
 }
 
+Snapshot FloorPlanEditor::take_lists() {
+    // The floors stay: installing the other state reads what is known of their plans.
+    return Snapshot{std::move(walls), std::move(points), std::move(zones), floors, std::move(devices)};
+}
+
 void FloorPlanEditor::undo() {
     if (undo_stack.empty()) return;
     Snapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
-    redo_stack.push_back(snapshot());
+    redo_stack.push_back(take_lists());
     install(std::move(s));
     clear_selection();
     mark_changed();
@@ -284,7 +289,7 @@ void FloorPlanEditor::redo() {
     if (redo_stack.empty()) return;
     Snapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
-    undo_stack.push_back(snapshot());
+    undo_stack.push_back(take_lists());
     install(std::move(s));
     clear_selection();
     mark_changed();

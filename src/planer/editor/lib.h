@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -221,6 +222,16 @@ struct Snapshot {
     std::vector<model::Floor> floors;
     std::vector<model::FoundDevice> devices;
 };
+
+// The fingerprint of a floor's content: six lower-case hex digits of the FNV-1a hash over the
+// floor's compact JSON (without its plan flag) and the walls, points and zones on it
+// (`first_floor`: the floor of elements without a floor id).
+std::string floor_fingerprint(const model::Floor& floor, std::string_view first_floor,
+                              const CowList<model::Wall>& walls, const CowList<model::MeasurementPoint>& points,
+                              const std::vector<model::IgnoreZone>& zones);
+
+// The fingerprints being computed on a thread (versions.cpp).
+struct FloorPrintJob;
 
 // A floor with content, waiting for the user's confirmation before it is deleted.
 struct FloorDeletion {
@@ -597,6 +608,9 @@ public:
     bool unmeasured_only = false;
     std::map<std::string, std::string> floor_prints;
     std::uint64_t floor_prints_rev = ~std::uint64_t{0};
+    // Brings `floor_prints` up to date with `revision`: takes a finished computation, starts one
+    // on a thread when the prints are behind and none runs.
+    void refresh_floor_prints();
 
     std::optional<BubbleKey> bubble_key;
     std::unordered_map<std::string, std::vector<ImVec2>> bubble_shifts;
@@ -694,6 +708,8 @@ public:
 
 private:
     Snapshot snapshot() const;
+    // The current lists moved out as a snapshot (undo and redo install another at once).
+    Snapshot take_lists();
     void install(Snapshot snapshot);
     void clear_selection();
     void release_floor_caches(const std::string& floor_id);
@@ -709,6 +725,7 @@ private:
     std::string append_floor(std::string name);
 
     const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
+    std::shared_ptr<FloorPrintJob> print_job_;
     mutable PointIndex point_index_;
     // The pointer drag as the canvas tracks it between frames.
     struct PointerTrack {
