@@ -75,8 +75,20 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     const razad_platform::Clock* kept_clock = clock_;
     const bool kept_keys_open = keys_open;
     const std::optional<KeyAction> kept_rebinding = rebinding;
+    // The measuring work carries over; a capture and the active origin only within one project.
+    MeasureState kept_measure = std::move(measure);
+    if (project_id != project.id) {
+        kept_measure.capture.reset();
+        kept_measure.active_origin.reset();
+        kept_measure.readings_target.reset();
+    }
+    std::string kept_search = std::move(sender_search);
+    const std::uint8_t kept_path = manual_path;
 
     *this = FloorPlanEditor();
+    measure = std::move(kept_measure);
+    sender_search = std::move(kept_search);
+    manual_path = kept_path;
     tool = kept_tool;
     wall_tool_material = kept_material;
     line_mode = kept_mode;
@@ -97,6 +109,7 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     zones = project.zones;
     zone_sel.reset();
     threshold_dbm = set_threshold(project.threshold_dbm);
+    merge_devices();
     if (!project.floors.empty()) floors = project.floors;
     current_floor = floors.front().id;
     if (floors.front().has_plan || project.has_plan) {
