@@ -31,6 +31,7 @@ std::optional<std::int32_t> parse_panel_value(std::string_view raw) {
     while (s.ends_with("dBm")) s.remove_suffix(3);
     std::string t(text::trim(s));
     for (std::size_t at; (at = t.find("\u2212")) != std::string::npos;) t.replace(at, 3, "-");
+    if (t.starts_with('+')) t.erase(0, 1);
     double v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;

@@ -289,7 +289,10 @@ void FloorPlanEditor::manual_entry_window() {
         const bool chosen = manual_path <= 2;
         if (chosen && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
         ImGui::SetNextItemWidth(pt(120));
+        // One field per point: a field still active for the previous point never lends it its text.
+        ImGui::PushID(manual_entry->point_id.c_str());
         ImGui::InputTextWithHint("##manual_value", "−64", &manual_entry->text);
+        ImGui::PopID();
         value = measure::parse_entry(manual_entry->text);
         const bool enabled = chosen && value;
         ImGui::BeginDisabled(!enabled);

@@ -93,7 +93,7 @@ TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
     const std::size_t m = point(PointKind::Measurement, 400, 400, "m1");
     e().points.edit(m).measurements.emplace_back().origin_id = "o1";
     e().measure.active_origin = "o1";
-    e().measure.capture = razad_planer::Capture{"m1"};
+    e().measure.capture = razad_planer::Capture{"m1", std::nullopt, 0};
     e().selected = {Selection{Selection::Kind::Wall, 1}, Selection{Selection::Kind::Point, origin}};
     e().delete_selection();
     EXPECT_EQ(e().walls.size(), 1u);  // the whole rectangle

@@ -78,7 +78,10 @@ TEST_F(MeasureFeed, SenderListCountsProfilesAndEnergy) {
 
     // Counters: sub-telegrams, paths; level 3 counted nowhere.
     esp3::Erp1Telegram sub = telegram("01000003", -66, 0xD5, {0x09}, 1);
-    sub.subtelegrams = {{0, -66}, {0, -68}, {0, -71}};
+    sub.subtelegrams.resize(3);
+    sub.subtelegrams[0].rssi = -66;
+    sub.subtelegrams[1].rssi = -68;
+    sub.subtelegrams[2].rssi = -71;
     e().feed(sub);
     e().feed(telegram("01000003", -90, 0xD5, {0x09}, 5));
     const SenderEntry& c = e().measure.senders[3];

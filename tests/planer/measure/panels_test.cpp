@@ -95,7 +95,16 @@ HeadlessInput key(int k) {
 class MeasurePanels : public EditorTest {
 protected:
     FloorPlanEditor& e() { return *ed; }
-    void draw(const std::function<void()>& body, HeadlessInput input = {}) { gui.frame(body, std::move(input)); }
+    // A frame; Enter and Escape mapped as the window system's backend maps them.
+    void draw(const std::function<void()>& body, HeadlessInput input = {}) {
+        gui.frame(
+            [&] {
+                ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+                ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+                body();
+            },
+            std::move(input));
+    }
     Headless gui;
 };
 
