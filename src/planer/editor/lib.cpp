@@ -84,11 +84,16 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     }
     std::string kept_search = std::move(sender_search);
     const std::uint8_t kept_path = manual_path;
+    // The server's values of all projects stay as well.
+    std::optional<double> kept_slope = slope_default;
+    std::vector<razad_shared::walllearn::WallLearned> kept_learned = std::move(wall_learned_all);
 
     *this = FloorPlanEditor();
     measure = std::move(kept_measure);
     sender_search = std::move(kept_search);
     manual_path = kept_path;
+    slope_default = kept_slope;
+    wall_learned_all = std::move(kept_learned);
     tool = kept_tool;
     wall_tool_material = kept_material;
     line_mode = kept_mode;
@@ -177,6 +182,12 @@ std::int32_t FloorPlanEditor::set_threshold(std::int32_t threshold) {
 }
 
 void FloorPlanEditor::set_message(std::string text) { message = std::move(text); }
+
+void FloorPlanEditor::set_wall_learned_all(std::vector<razad_shared::walllearn::WallLearned> list) {
+    wall_learned_all = std::move(list);
+}
+
+void FloorPlanEditor::set_marks(std::vector<razad_shared::delta::Mark> list) { marks = std::move(list); }
 
 std::string FloorPlanEditor::default_floor_id() const { return floors.empty() ? "main" : floors.front().id; }
 
