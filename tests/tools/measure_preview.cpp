@@ -46,16 +46,7 @@ int main(int argc, char** argv) {
             if (auto* batch = std::get_if<usb::UsbEvent::Telegrams>(&event->kind))
                 for (const auto& t : batch->telegrams) ed.feed(t);
         gl.begin_frame();
-        const ImGuiViewport* vp = ImGui::GetMainViewport();
-        ImGui::SetNextWindowPos(vp->WorkPos);
-        ImGui::SetNextWindowSize(vp->WorkSize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-        ImGui::Begin("##screen", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                         ImGuiWindowFlags_NoSavedSettings);
-        ImGui::PopStyleVar();
-        ed.ui(true);
-        ImGui::End();
+        razad_preview::screen_window([&] { ed.ui(true); });
         gl.end_frame({0.5f, 0.5f, 0.5f, 1}, shot);
     };
     const auto run = [&](int n) {

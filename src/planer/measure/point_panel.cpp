@@ -293,7 +293,8 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     ImGui::Dummy({0, pt(10)});
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(9), pt(4)});
     if (ImGui::BeginTable("##readings", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
-        for (int c = 0; c < 4; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, pt(44));
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);  // as wide as "Repeater L1"
+        for (int c = 1; c < 4; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, pt(44));
         ImGui::TableNextRow();
         ImGui::PushFont(theme::font(theme::TextStyle::Small));
         const std::array<std::pair<const char*, const char*>, 4> head{

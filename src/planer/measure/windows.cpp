@@ -25,10 +25,10 @@ ImU32 weak_colour() { return theme::visuals().weak_text_colour(); }
 constexpr std::array<ImU32, 3> kSeries{IM_COL32(59, 130, 246, 255), IM_COL32(168, 85, 247, 255),
                                        IM_COL32(245, 158, 11, 255)};
 
-// A colour with all four channels scaled (premultiplied: a faint tint of the background).
+// A faint tint of the background: the colour at opacity `f`. (The premultiplied form, all four
+// channels scaled, blends the same under premultiplied alpha; the GUI blends straight alpha.)
 ImU32 tint(std::uint8_t r, std::uint8_t g, std::uint8_t b, float f) {
-    const auto s = [f](int c) { return static_cast<int>(std::lround(c * f)); };
-    return IM_COL32(s(r), s(g), s(b), s(255));
+    return IM_COL32(r, g, b, static_cast<int>(std::lround(255 * f)));
 }
 
 }  // namespace
