@@ -369,7 +369,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             break;
         }
         case model::PointKind::Measurement: {
-            if (ed.measure.capture && *ed.measure.capture == p.id) {
+            if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
                 const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
                 f.dl->AddCircle(c, f.s + 6 + 4 * u, col(theme::opacity(kEmerald, a * 100)), 0, 2.0f);
                 razad_basis::widgets::request_repaint(0.05);

@@ -506,11 +506,44 @@ public:
     void live_flush();
     void set_own_cursor(std::optional<std::tuple<std::string, double, double>> cursor);
     std::vector<RemoteCursor> remote_cursors() const;
-    // Measurement workflow (measure.cpp): placing points, origins and notes.
+    // --- Measurement workflow (planer/measure) ---
+    // Placing points, origins and notes; measurements of a point.
     void place_measurement_point(double x, double y);
     void place_origin(double x, double y);
     void place_note(double x, double y);
     void measure_existing_point(std::size_t index);
+    void remove_measurement(std::size_t point, std::size_t measurement);
+    // The sender and origin proposed for the next measurement.
+    std::pair<std::optional<std::string>, std::optional<std::string>> next_sender_and_origin() const;
+    void take_sender_category(std::size_t point, std::size_t measurement);
+    // Whether a point of kind origin has this id.
+    bool origin_exists(std::string_view id) const;
+    // One received telegram: the sender list, the found devices and the running capture.
+    void feed(const razad_shared::esp3::Erp1Telegram& telegram);
+    void update_sender(const razad_shared::esp3::Erp1Telegram& telegram, Instant at);
+    void start_capture(const std::string& point_id, std::size_t measurement);
+    // Look-ups in the sender list, ids compared without ASCII case; none when not listed.
+    std::optional<std::string> sender_eep(std::string_view id) const;
+    std::optional<std::uint8_t> sender_energy(std::string_view id) const;
+    std::optional<model::DeviceCategory> sender_category(std::string_view id) const;
+    bool is_favorite(std::string_view id) const;
+    // Adds or removes a favourite and stores all of them in the settings.
+    void toggle_favorite(const std::string& id);
+    // A device reported by a paired phone; true when the devices changed.
+    bool add_scanned(const model::ScannedDevice& device);
+    // Brings the found devices into the sender list.
+    void merge_devices();
+    // The measuring section of the side panel, the sender list inside it, and the whole body.
+    void measure_panel();
+    void sender_list();
+    void side_body(bool editable);
+    // The measurement part of the inspector of a measurement point; true when it changed the plan.
+    bool point_measurement_ui(std::size_t point, bool editable);
+    void capture_box(ImRect canvas);
+    void readings_window();
+    void manual_entry_window();
+    // Applies a manual entry: the path (0..2) and the typed value 40..95.
+    void apply_manual_entry(const ManualEntry& entry, std::uint8_t path, std::int32_t value);
 
     // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
     std::optional<EditorAction> ui(bool can_edit);
@@ -697,6 +730,12 @@ public:
 
     // --- Measurement workflow ---
     MeasureState measure;
+    // The text of the sender list's search field.
+    std::string sender_search;
+    // The manual entry window, open while present.
+    std::optional<ManualEntry> manual_entry;
+    // The path chosen in the manual entry window: 0..2, 255 none.
+    std::uint8_t manual_path = 255;
 
     // --- Wall recognition: the proposed walls, shown dashed until they are taken or dropped ---
     std::vector<model::Wall> proposals;
