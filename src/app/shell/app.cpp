@@ -102,7 +102,7 @@ RazadApp::~RazadApp() = default;
 
 void RazadApp::on_exit() {
     if (window) Settings::update([&](Settings& s) { s.window = window; });
-    if (auto_opened) close_auto_opened();
+    finish_work();
 }
 
 void RazadApp::track_window(const Viewport& viewport) { app::track_window(window, viewport); }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "app/shell/app_window.h"
 #include "app/sync/offline.h"
 #include "app/shell/repaint.h"
+#include "app/sync/integration.h"
 #include "app/sync/sync.h"
 #include "app/stick/logger.h"
 #include "app/stick/splitter.h"
@@ -198,8 +200,11 @@ public:
 
     // One frame, between `ImGui::NewFrame` and `ImGui::Render`.
     void update(AppWindow& window);
-    // Shutdown after the last frame: stores the window geometry.
+    // Shutdown after the last frame: stores the window geometry, saves what was edited since the
+    // last automatic save and checks the auto-opened project in, waiting at most 10 s for both.
     void on_exit();
+    // The last two steps of `on_exit`, waiting at most `limit` for the answers.
+    void finish_work(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // --- Frame steps (called by `update`; public so that tests can run one at a time) ---
     void track_window(const Viewport& viewport);
@@ -213,6 +218,9 @@ public:
     void update_title(AppWindow& window);
     void auto_notices();
     std::optional<std::optional<model::ServerStatus>> ping_server();
+    // The automatic pass that keeps the open plan, the checked-out copies and the project list in
+    // step with the server (after the answers, the jobs and the ping; before the main screen).
+    void auto_sync();
     void watch_server();
     void login_screen();
     void main_screen();
@@ -241,6 +249,35 @@ public:
     void refresh();
     void close_auto_opened();
     void replace_project(model::Project project);
+
+    // --- Server coordination ---
+    // Saves the open plan: into the offline store for a checked-out project, else to the server.
+    void save_floor_plan();
+    // Asks for a floor's plan image: decoded from the offline copy, else downloaded.
+    void request_plan(std::string project_id, std::string floor_id);
+    // Uploads a checked-out copy with its changed plans and releases the lock.
+    void check_in_now(const std::string& project_id);
+    // After a login: drops unchanged kept copies and checks in what an automatic check-out or
+    // offline work left behind.
+    void check_in_leftovers();
+    // Records a failed sync step in the issue log; `part` is one of the fixed step texts.
+    void sync_fail(std::string part, std::optional<std::string> project_id, std::string message);
+    // A job on a thread of its own whose result is applied to the application in a later frame.
+    void in_background(std::function<std::function<void(RazadApp&)>()> job);
+    enum class Upload { CheckIn, Push };
+    // Reads the copy's changed plans on a thread (when there is a store) and sends the check-in or
+    // push with them; counted as in flight at once.
+    void send_with_plans(offline::OfflineProject copy, api::Session session, Upload kind);
+    // After a new project list: drops kept copies of projects no longer listed, restamps unchanged
+    // ones and fetches changed ones again (at most every 30 s).
+    void keep_copies_fresh();
+    // Fetches the kept copy of a project again.
+    void refresh_copy(const std::string& project_id);
+    // Writes a fetched kept copy on a thread of its own.
+    void store_copy(model::Project project, std::vector<api::FloorPlan> plans, std::optional<std::string> map,
+                    std::optional<std::uint64_t> base_seq);
+    // The labels of the sync badge in the header (right to left) and the window of the issue log.
+    void sync_log_window();
     void start_client_update();
     // Applies the downloaded update: hands the login over and replaces the program, or reports why
     // not.
@@ -364,12 +401,42 @@ public:
     model::ProjectInput project_form;
     std::vector<model::UserName> user_names;
     std::vector<model::UserGroup> groups;
+    // The access list the access editor works on, with its project id.
+    std::optional<std::pair<std::string, model::ProjectAccessList>> access;
+    // Every inspector the server knows.
+    std::vector<model::Inspector> inspectors;
     std::vector<razad_shared::walltype::WallType> wall_types;
     Experimental experimental;
     SyncState sync;
     ServerState server_state;
     std::optional<model::ShareCreated> share_link;
     bool slope_default_requested = false;
+    bool wall_learning_requested = false;
+    // Merge marks of a check-in, waiting for the editor to open that project.
+    std::map<std::string, std::vector<razad_shared::delta::Mark>> pending_marks;
+    // The checked-out copy whose push is in flight.
+    std::optional<std::string> pushing;
+    // The `updated_at` of each copy whose check-in is in flight, as it was sent.
+    std::map<std::string, std::string> checking_in;
+    // The open upload check of a copy that cannot go up as it is.
+    std::optional<integration::Integration> integration;
+    // The last receiver state reported to the server.
+    struct ReceiverReport {
+        std::optional<std::string> project_id;
+        std::optional<std::string> stick;
+        bool connected = false;
+        Instant at;
+    };
+    std::optional<ReceiverReport> receiver_report;
+    // A change signal of the watcher waits for its project-list refresh.
+    bool watch_pending = false;
+    std::optional<Instant> list_requested_at;
+    std::optional<Instant> scans_requested_at;
+    std::optional<Instant> last_freshness_check;
+    // Kept copies whose refetch is under way.
+    std::set<std::string> refreshing;
+    // Writers of kept copies; their text goes to the status line.
+    std::vector<razad_platform::Receiver<std::string>> copy_jobs;
 
     // --- Stick and live tab ---
     bool auto_connect = true;
@@ -419,6 +486,24 @@ private:
         bool server_update = false;
     };
     void apply_logged_in(api::Response::LoggedIn& answer);
+    // The answers of the project list and the projects screen.
+    void apply_projects(api::Response::Projects& answer);
+    void apply_inspectors_saved(api::Response::InspectorsSaved& answer);
+    // The answers about the open floor plan.
+    void apply_plan_saved(api::Response::FloorPlanSaved& answer);
+    void apply_plan_uploaded(api::Response::PlanUploaded& answer);
+    void apply_plan_restored(api::Response::PlanRestored& answer);
+    // The answers of check-out, check-in and the offline copies.
+    void apply_checked_out(api::Response::CheckedOut& answer);
+    void apply_checked_in(api::Response::CheckedIn& answer);
+    void apply_changes_pushed(api::Response::ChangesPushed& answer);
+    void apply_unlocked(api::Response::Unlocked& answer);
+    // Moves a copy created offline to the id the server gave it, with every plan marked changed.
+    bool move_copy(const std::string& from, const std::string& to);
+    // The integration dialog of a copy that needs it, and the user's decision.
+    void integration_step();
+    // The header's sync badge, drawn right to left ending at `right`; the left end of what it drew.
+    float sync_badge(float right, float top, float height);
     // The answers of the administration requests; false for others.
     bool apply_admin_answer(api::Response& response);
     // The content of the "Verwaltung" tab.
@@ -431,6 +516,8 @@ private:
     void account_window();
     void pairing_window();
     void notice_window();
+    // "Nur ansehen: ausgecheckt von {holder}" above the floor plan of a project that cannot be edited.
+    void read_only_banner(const std::string& holder);
     // "Handy koppeln …" above the floor plan of the project.
     void phone_scanner_bar(const std::string& project_id);
     bool has_copy(const std::string& project_id) const;

@@ -99,11 +99,17 @@ void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
         send(make(*session, *project));
     };
     std::visit(Overloaded{
-                   // Saving and fetching plans come with the server coordination.
-                   [&](E::Save) {},
-                   [&](E::RequestPlan&) {},
+                   [&](E::Save) {
+                       if (saving) return;
+                       save_floor_plan();
+                   },
+                   [&](E::RequestPlan& a) {
+                       if (project) request_plan(*project, std::move(a.floor_id));
+                   },
                    [&](E::RenderPdf& a) { send(R::RenderPdfPages{std::move(a.path)}); },
                    [&](E::ReplacePlan& a) {
+                       // What was edited goes first, so that the new plan lands on the saved state.
+                       save_floor_plan();
                        if (!project) return;
                        if (has_copy(*project)) {
                            for (auto& [floor, bytes] : a.plans) replace_offline_plan(*project, floor, bytes);

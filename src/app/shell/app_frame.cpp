@@ -67,6 +67,7 @@ void RazadApp::update(AppWindow& win) {
         login_copies_.reset();  // counted afresh when the login screen comes back
         watch_server();
         sections.mark("watch_server");
+        auto_sync();
         sections.mark("auto_sync");
         main_screen();
         sections.mark("main_screen");
@@ -195,9 +196,11 @@ void RazadApp::watch_server() {
 
 void RazadApp::windows() {
     editor.keys_window();
-    drain(report_jobs, [&](std::string text) {
+    auto to_status = [&](std::string text) {
         if (!text.empty()) status = std::move(text);
-    });
+    };
+    drain(report_jobs, to_status);
+    drain(copy_jobs, to_status);
     pairing_window();
     help.show();
     notice_window();

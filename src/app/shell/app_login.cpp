@@ -231,6 +231,7 @@ void RazadApp::start_offline() {
 }
 
 void RazadApp::leave_offline() {
+    if (editor.dirty) save_floor_plan();
     offline_mode = false;
     projects.clear();
     selected.reset();

@@ -1,5 +1,6 @@
 // The main screen: the header bar with the tabs, the bottom status bar, the content of the active
 // tab and the dialogs of the main screen.
+#include <algorithm>
 #include <functional>
 
 #include "app/account/manual.h"
@@ -16,6 +17,7 @@ namespace veriroz_razad::app {
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
 using theme::pt;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,6 +48,7 @@ public:
         right_ -= pt(6) - ImGui::GetStyle().ItemSpacing.x;
     }
     float right() const { return right_; }
+    void set_right(float right) { right_ = right; }
 
 private:
     float right_, top_, height_;
@@ -197,8 +200,9 @@ void RazadApp::header(HeaderRequest& request) {
     mark("    kopf: experimentell");
     if (offline_mode) {
         row.text("● Offline", ui::notice_colour());
-    } else if (auto badge = server_badge(server_state)) {
-        row.text(badge->first, ui::notice_colour(), badge->second.c_str());
+    } else {
+        if (auto badge = server_badge(server_state)) row.text(badge->first, ui::notice_colour(), badge->second.c_str());
+        row.set_right(sync_badge(row.right(), top, row_height));
     }
     mark("    kopf: status");
 
@@ -293,11 +297,34 @@ void RazadApp::floorplan_view() {
         ui::centred("Zuerst unter „Projekte“ ein Projekt auswählen", ui::weak_colour());
         return;
     }
-    const std::string& p = *editor.project_id;
+    const std::string p = *editor.project_id;
+    Instant step = now();
+    // Keep the project's kept copy fresh, or check it out for the time it is open.
+    if (!offline_mode && session) {
+        if (session->api_version >= 18) {
+            auto refreshed = copy_refreshed.find(p);
+            if (refreshed == copy_refreshed.end() || now() < refreshed->second || now() - refreshed->second >= 300s) {
+                copy_refreshed[p] = now();
+                refresh_copy(p);
+            }
+        } else if (session->user.role == model::Role::Technician && !has_copy(p) && auto_checkout != p &&
+                   auto_checkout_failed != p && !offline::is_local_id(p)) {
+            auto listed = std::find_if(projects.begin(), projects.end(), [&](const model::Project& r) { return r.id == p; });
+            if (listed != projects.end() && (!listed->locked_by || *listed->locked_by == session->user.id)) {
+                auto_checkout = p;
+                send(api::Request::CheckOut{*session, p});
+            }
+        }
+    }
+    perf::mark("    plan: auschecken", step, now());
+    step = now();
     const model::Project* record = nullptr;
     for (const model::Project& candidate : projects)
         if (candidate.id == p) record = &candidate;
     const bool editable = record && can_edit(*record);
+    if (record && !editable && (offline_mode || (session && session->user.role == model::Role::Technician)))
+        read_only_banner(record->locked_by_name.value_or("jemand anderem"));
+    perf::mark("    plan: projekt kopie", step, now());
     phone_scanner_bar(p);
 
     // What the editor needs to know each frame.
@@ -325,6 +352,18 @@ void RazadApp::floorplan_view() {
     if (action) editor_dispatch(std::move(*action));
 }
 
+void RazadApp::read_only_banner(const std::string& holder) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x, height = ImGui::GetFrameHeight() + pt(8);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(at, {at.x + width, at.y + height}, theme::visuals().panel_fill);
+    painter->AddLine({at.x, at.y + height - 1}, {at.x + width, at.y + height - 1}, ImGui::GetColorU32(ImGuiCol_Separator));
+    const std::string text = "Nur ansehen: ausgecheckt von " + holder;
+    ImGui::SetCursorScreenPos({at.x + pt(8), at.y + (height - ImGui::GetTextLineHeight()) / 2});
+    ui::text(text, ui::notice_colour());
+    ImGui::SetCursorScreenPos({at.x, at.y + height});
+}
+
 void RazadApp::main_dialogs() {
     account_window();
     if (!unsaved_prompt) return;
@@ -341,6 +380,7 @@ void RazadApp::main_dialogs() {
     ImGui::SameLine();
     bool cancel = widgets::button("Abbrechen");
     ImGui::End();
+    if (save) save_floor_plan();
     if (save || discard) select_now(*std::exchange(unsaved_prompt, std::nullopt));
     if (cancel) unsaved_prompt.reset();
 }

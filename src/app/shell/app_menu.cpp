@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
@@ -75,10 +76,7 @@ void appearance_controls() {
 
 }  // namespace
 
-bool is_leftover(const offline::OfflineProject& copy) {
-    return !copy.is_new && copy.has_local_changes() &&
-           (copy.client_api < static_cast<std::uint32_t>(api::kApiLevel) || copy.push_problem);
-}
+bool is_leftover(const offline::OfflineProject& copy) { return server::needs_integration(copy); }
 
 void RazadApp::user_menu_items() {
     if (session) {
@@ -239,6 +237,8 @@ void RazadApp::start_client_update() {
     // the program may replace its own file.
     const api::Session& s = *session;
     if (s.client_portable_url.empty() || s.client_portable_sha256.empty() || !services_.can_replace_self()) return;
+    // What was edited is saved before the new version takes over.
+    if (editor.dirty) save_floor_plan();
     status = "Neue Programmversion wird geladen …";
     client_update_running = true;
     send(api::Request::DownloadInstaller{s.client_portable_url, s.client_portable_sha256, s.client_release});

@@ -1,5 +1,6 @@
 // The session and the server: applying the API worker's answers of the session group, the
 // reachability ping, logout and the project selection helpers.
+#include <algorithm>
 #include <variant>
 
 #include "app/shell/app.h"
@@ -11,56 +12,6 @@ namespace veriroz_razad::app {
 
 // ---------------------------------------------------------------------------------------------
 // Answers
-
-void RazadApp::poll_api() {
-    while (auto answer = api.responses.try_recv()) apply_answer(std::move(*answer));
-}
-
-void RazadApp::apply_answer(api::Response response) {
-    using A = api::Response;
-    if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
-    if (apply_admin_answer(response)) return;
-    if (apply_account_answer(response)) return;
-    std::visit(Overloaded{
-                   [&](A::LoggedIn& a) { apply_logged_in(a); },
-                   [&](A::Done& a) {
-                       bool ok = a.result.ok();
-                       status = ok ? a.result.value() : a.result.error();
-                       if (ok) refresh();
-                   },
-                   [&](A::CapturePaused& a) {
-                       if (!a.error) return;
-                       // The server has not recorded the pause: the protection comes back at once.
-                       status = "Audit-Eintrag zur Pause fehlt: " + *a.error;
-                       capture_pause_until.reset();
-                   },
-                   [&](A::SlopeDefault& a) {
-                       if (a.result) editor.slope_default = a.result->db_per_m;
-                       slope_default_requested = true;
-                   },
-                   [&](A::PlanImage& a) {
-                       if (editor.project_id != a.project_id) return;
-                       razad_planer::PlanDelivery delivery;
-                       if (!a.result)
-                           delivery.outcome = a.result.error();
-                       else if (!a.result.value())
-                           delivery.outcome = razad_planer::PlanDelivery::NoPlan{};
-                       else
-                           delivery.outcome = std::move(*a.result.value());
-                       editor.set_plan(a.floor_id, std::move(delivery));
-                   },
-                   [&](A::WallTypes& a) {
-                       if (!a.result) {
-                           status = "Wandtypen: " + a.result.error();
-                           return;
-                       }
-                       (void)wall_types::save_cache(a.result.value());
-                       wall_types = std::move(a.result).value();
-                   },
-                   [](auto&) {},
-               },
-               response.v);
-}
 
 void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
     if (auto* failure = std::get_if<api::LoginFailure>(&answer.result)) {
@@ -97,6 +48,7 @@ void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
         settings.server_url = api::normalize_address(login_server);
         settings.username = std::string(razad_shared::text::trim(login_user));
     });
+    check_in_leftovers();
     refresh();
 }
 
@@ -167,15 +119,16 @@ void RazadApp::logout() {
             }
             offline_store->remove(copy.project.id);
             ++wiped->first;
-            // The server releases its lock; not counted as a request in flight.
-            api.send(api::Request::Unlock{*session, copy.project.id});
+            // The server releases its lock. Counted like every request: its answer lowers the count.
+            send(api::Request::Unlock{*session, copy.project.id});
         }
     }
     // A pairing link left on the screen would let anyone report devices into the project.
     if (pairing && session) send(api::Request::DeletePairing{*session, pairing->project_id});
     pairing.reset();
-    if (session) api.send(api::Request::Logout{*session});
+    if (session) send(api::Request::Logout{*session});
     session.reset();
+    watcher.set_session(std::nullopt);
     projects.clear();
     selected.reset();
     unsaved_prompt.reset();
@@ -212,16 +165,27 @@ void RazadApp::select_now(std::string project_id) {
 
 void RazadApp::sync_editor() {
     if (!selected || editor.project_id == selected) return;
-    for (const model::Project& p : projects)
-        if (p.id == *selected) {
-            if (editor.load_project(p)) editor_dispatch(razad_planer::EditorAction::RequestPlan{editor.current_floor});
-            return;
-        }
+    auto listed = std::find_if(projects.begin(), projects.end(), [&](const model::Project& p) { return p.id == *selected; });
+    if (listed == projects.end()) return;
+    const std::string id = listed->id;
+    if (editor.load_project(*listed)) request_plan(id, editor.current_floor);
+    if (auto marks = pending_marks.extract(id)) {
+        editor.set_marks(std::move(marks.mapped()));
+        return;
+    }
+    // Element sync: the changes of others since the kept copy was fetched are marked in the plan.
+    if (!Settings::load().delta_sync || offline_mode || has_copy(id) || !session || !offline_store) return;
+    std::optional<offline::OfflineProject> kept = offline_store->cache_store().load(id);
+    if (kept && kept->base_seq) send(api::Request::FetchDelta{*session, std::move(*kept)});
 }
 
 void RazadApp::reset_editor() {
-    editor = razad_planer::FloorPlanEditor();
-    editor.set_clock(*services_.clock);
+    razad_planer::FloorPlanEditor fresh;
+    fresh.set_clock(*services_.clock);
+    // What the server sent once per run stays.
+    fresh.slope_default = editor.slope_default;
+    fresh.wall_learned_all = std::move(editor.wall_learned_all);
+    editor = std::move(fresh);
 }
 
 bool RazadApp::can_edit(const model::Project& project) const {
@@ -238,7 +202,12 @@ void RazadApp::refresh() {
     send(api::Request::LoadInspectors{*session});
 }
 
-void RazadApp::close_auto_opened() { auto_opened.reset(); }
+void RazadApp::close_auto_opened() {
+    std::optional<std::string> id = std::exchange(auto_opened, std::nullopt);
+    if (!id) return;
+    if (editor.project_id == id && editor.dirty) save_floor_plan();
+    check_in_now(*id);
+}
 
 void RazadApp::replace_project(model::Project project) {
     for (model::Project& p : projects)

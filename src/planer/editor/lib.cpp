@@ -75,8 +75,13 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     const razad_platform::Clock* kept_clock = clock_;
     const bool kept_keys_open = keys_open;
     const std::optional<KeyAction> kept_rebinding = rebinding;
+    // The server's values of all projects stay as well.
+    std::optional<double> kept_slope = slope_default;
+    std::vector<razad_shared::walllearn::WallLearned> kept_learned = std::move(wall_learned_all);
 
     *this = FloorPlanEditor();
+    slope_default = kept_slope;
+    wall_learned_all = std::move(kept_learned);
     tool = kept_tool;
     wall_tool_material = kept_material;
     line_mode = kept_mode;
@@ -164,6 +169,12 @@ std::int32_t FloorPlanEditor::set_threshold(std::int32_t threshold) {
 }
 
 void FloorPlanEditor::set_message(std::string text) { message = std::move(text); }
+
+void FloorPlanEditor::set_wall_learned_all(std::vector<razad_shared::walllearn::WallLearned> list) {
+    wall_learned_all = std::move(list);
+}
+
+void FloorPlanEditor::set_marks(std::vector<razad_shared::delta::Mark> list) { marks = std::move(list); }
 
 std::string FloorPlanEditor::default_floor_id() const { return floors.empty() ? "main" : floors.front().id; }
 

@@ -40,8 +40,10 @@
 #include "planer/measure/measure.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "shared/delta.h"
 #include "shared/model.h"
 #include "shared/model_share.h"
+#include "shared/walllearn.h"
 #include "shared/walltype.h"
 
 namespace razad_planer {
@@ -331,6 +333,12 @@ public:
         razad_platform::Result<std::tuple<model::PlanSnapshot, model::PlanVersion,
                                           std::optional<razad_basis::image::RgbaImage>>> result);
     void invalidate_versions();
+
+    // --- Values the server sends ---
+    // The learned wall values of all projects, replacing the held ones.
+    void set_wall_learned_all(std::vector<razad_shared::walllearn::WallLearned> list);
+    // The change marks a merge of others' changes left for the open project, replacing the held ones.
+    void set_marks(std::vector<razad_shared::delta::Mark> list);
     std::string floor_version(const model::Floor& floor) const;
 
     // --- Re-alignment ---
@@ -545,6 +553,10 @@ public:
     std::vector<model::IgnoreZone> zones;
     std::vector<model::FoundDevice> devices;
     std::int32_t threshold_dbm = -85;
+    // The learned wall values of all projects, as the server last sent them.
+    std::vector<razad_shared::walllearn::WallLearned> wall_learned_all;
+    // The change marks of the last merge of others' changes, shown until dismissed.
+    std::vector<razad_shared::delta::Mark> marks;
 
     // --- Change tracking and history ---
     bool dirty = false;

@@ -82,6 +82,7 @@ TEST_F(AppAccount, AccountAnswers) {
     razad_test::ApiServer server;
     auto& a = start();
     a.session = signed_in(server, server.base());
+    quiet_sync();
     a.account.open = true;
     frame();
     EXPECT_TRUE(window_drawn("Konto"));
@@ -147,6 +148,7 @@ TEST_F(AppAccount, PhonePairing) {
     ASSERT_TRUE(a.pairing);
     EXPECT_EQ(a.pairing->link, server.base() + "/app/pair#t-0");
     EXPECT_EQ(a.pairing->project_name, "Haus");
+    quiet_sync();
     frame();
     EXPECT_TRUE(window_drawn("Handy koppeln##pairing"));
 
@@ -290,6 +292,7 @@ protected:
 TEST_F(AppUpdate, ReplacesItselfAndHandsTheLoginOver) {
     auto& a = start();
     a.session = offering(razad_shared::hash::sha256_hex(fresh));
+    quiet_sync();
     frame();  // the header offers the update
     a.start_client_update();
     EXPECT_EQ(a.status, "Neue Programmversion wird geladen …");

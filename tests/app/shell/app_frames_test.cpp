@@ -128,6 +128,7 @@ TEST_F(AppFrames, MainScreenForEachRoleAndWidth) {
     frame();  // the request spinner after half a second
     EXPECT_EQ(a.messages.back().text, "Gespeichert");
     EXPECT_TRUE(a.requests_since);
+    quiet_sync();
     a.requests_in_flight = 0;
     frame();
     EXPECT_FALSE(a.requests_since);
@@ -176,6 +177,8 @@ TEST_F(AppFrames, DamagedSettingsFileIsReportedOnceTheStatusLineShows) {
     // The login stores address and user name: the damaged file is kept aside first.
     a.apply_answer(veriroz_razad::api::Response::LoggedIn{session_for(nowhere, Role::Technician)});
     ASSERT_TRUE(std::filesystem::exists(settings_file.string() + ".bad"));
+    answers(4);  // the project list and the inspectors the login asks for
+    quiet_sync();
     frame();
     const std::string notice = "Einstellungen waren nicht lesbar: die alte Datei ist als settings.json.bad aufbewahrt";
     EXPECT_EQ(a.status, notice);

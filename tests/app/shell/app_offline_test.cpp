@@ -16,17 +16,7 @@ namespace {
 class AppOffline : public razad_test::AppFixture {
 protected:
     static OfflineProject copy(std::string id, std::vector<std::string> floors = {}) {
-        OfflineProject c;
-        c.project.id = std::move(id);
-        c.project.name = "Projekt " + c.project.id;
-        c.project.updated_at = "2024-05-17T08:03:12Z";
-        for (auto& f : floors) {
-            Floor floor;
-            floor.id = f;
-            c.project.floors.push_back(floor);
-        }
-        c.client_api = 24;
-        return c;
+        return razad_test::offline_copy(std::move(id), std::move(floors));
     }
     OfflineStore store(const std::string& server, const std::string& user = "anna") {
         return *OfflineStore::open(server, user);
@@ -109,8 +99,9 @@ TEST_F(AppOffline, LoginListsTheCopiesAndLogoutWipesUnchangedOnes) {
     a.logout();
     EXPECT_EQ(a.status,
               "Abgemeldet. 2 Projekte vom Gerät entfernt, 1 mit Änderungen bleiben verschlüsselt bis zum Einchecken.");
-    EXPECT_EQ(a.requests_in_flight, 0u);  // unlocks and logout are not counted
+    EXPECT_EQ(a.requests_in_flight, 3u);  // unlocks and logout are counted like every request
     for (int i = 0; i < 3; ++i) answer();
+    EXPECT_EQ(a.requests_in_flight, 0u);
     std::vector<std::string> seen;
     for (const auto& s : server.seen()) seen.push_back(s.method + " " + s.path);
     std::sort(seen.begin(), seen.end() - 1);

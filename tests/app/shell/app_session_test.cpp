@@ -258,12 +258,18 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
     EXPECT_EQ(a.requests_in_flight, 0u);
     login("tom", "geheim123");
     std::string group = server.add_group("Team");
+    const std::vector<std::string> reload{"GET /api/admin/users", "GET /api/admin/locked", "GET /api/admin/groups"};
 
     const struct {
         const char* what;
         Action action;
         std::vector<std::string> requests;
         std::uint64_t counted;
+        // What the answer asks for next: both lists after a user or group action, the project list
+        // and the inspectors after a retention run.
+        std::vector<std::string> follow = {};
+        // Follow-ups answered on this side (the project list, until the worker fetches it).
+        std::size_t local = 0;
     } cases[] = {
         {"users", Action::LoadUsers{}, {"GET /api/admin/users"}, 1},
         {"groups after the locked users", Action::LoadGroups{}, {"GET /api/admin/locked", "GET /api/admin/groups"}, 2},
@@ -271,11 +277,11 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         {"audit", Action::LoadAudit{}, {"GET /api/admin/audit"}, 1},
         {"system overview, not counted", Action::LoadSystem{}, {"GET /api/admin/system"}, 0},
         {"server update", Action::RunServerUpdate{}, {"POST /api/admin/update"}, 1},
-        {"new group", Action::CreateGroup{"Aussendienst"}, {"POST /api/admin/groups"}, 1},
-        {"rename group", Action::UpdateGroup{group, "Innendienst", true}, {"PUT /api/admin/groups/" + group}, 1},
-        {"unlock", Action::UnlockUser{anna}, {"POST /api/admin/users/" + anna + "/unlock"}, 1},
-        {"second factor off", Action::RemoveTotp{anna}, {"DELETE /api/admin/users/" + anna + "/totp"}, 1},
-        {"retention", Action::RunRetention{}, {"POST /api/admin/retention/run"}, 1},
+        {"new group", Action::CreateGroup{"Aussendienst"}, {"POST /api/admin/groups"}, 1, reload},
+        {"rename group", Action::UpdateGroup{group, "Innendienst", true}, {"PUT /api/admin/groups/" + group}, 1, reload},
+        {"unlock", Action::UnlockUser{anna}, {"POST /api/admin/users/" + anna + "/unlock"}, 1, reload},
+        {"second factor off", Action::RemoveTotp{anna}, {"DELETE /api/admin/users/" + anna + "/totp"}, 1, reload},
+        {"retention", Action::RunRetention{}, {"POST /api/admin/retention/run"}, 1, {"GET /api/inspectors"}, 1},
         {"learned values", Action::LoadLearning{}, {"GET /api/admin/learning"}, 1},
         {"audit chain", Action::VerifyAudit{}, {"GET /api/admin/audit/verify"}, 1},
     };
@@ -290,9 +296,13 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         a.requests_in_flight += 1;
         for (auto& answer : got) a.apply_answer(std::move(answer));
         // The reloads that follow a change are counted and answered as well.
-        for (int i = 0; i < 10 && a.requests_in_flight > 1; ++i) answer();
+        EXPECT_EQ(a.requests_in_flight, 1u + c.follow.size() + c.local) << c.what;
+        for (std::size_t i = 0; i < c.follow.size() + c.local; ++i) answer();
         EXPECT_EQ(a.requests_in_flight, 1u) << c.what;
         a.requests_in_flight = 0;
+        std::vector<std::string> requests = c.requests;
+        requests.insert(requests.end(), c.follow.begin(), c.follow.end());
+        EXPECT_EQ(seen(), requests) << c.what;
     }
 }
 
@@ -315,18 +325,19 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
         bool project;
         std::optional<std::string> message;
         std::vector<std::size_t> answers;  // one per request sent, in order
+        std::vector<std::size_t> follow = {};  // the requests their answers send
     } cases[] = {
-        {"saving comes with the server coordination", Edit::Save{}, true, std::nullopt, {}},
+        {"save", Edit::Save{}, true, "Speichern …", {answer_kind<R::FloorPlanSaved>()}},
         {"versions", Edit::ListVersions{"f1"}, true, std::nullopt, {answer_kind<R::PlanVersions>()}},
         {"one version", Edit::LoadVersion{"f1", 3}, true, std::nullopt, {answer_kind<R::PlanVersion>()}},
         {"save a version", Edit::SaveVersion{"f1"}, true, "Version wird gesichert …", {answer_kind<R::PlanVersions>()}},
         {"delete a version", Edit::DeleteVersion{"f1", 3}, true, "Version wird gelöscht …",
          {answer_kind<R::PlanVersions>()}},
         {"restore a version", Edit::RestoreVersion{"f1", 3, true}, true, "Version wird wiederhergestellt …",
-         {answer_kind<R::PlanRestored>()}},
+         {answer_kind<R::PlanRestored>()}, {answer_kind<R::PlanImage>()}},
         {"versions without a project", Edit::ListVersions{"f1"}, false, std::nullopt, {}},
-        {"replace plans", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, true, std::nullopt,
-         {answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()}},
+        {"replace plans, saving first", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, true, "Speichern …",
+         {answer_kind<R::FloorPlanSaved>(), answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()}},
         {"render a PDF on the worker", Edit::RenderPdf{"/nicht/da.pdf"}, false, std::nullopt,
          {answer_kind<R::PdfPages>()}},
         {"read PDF vectors on the worker", Edit::ReadPdfVectors{"f1", "/nicht/da.pdf", 2}, false, std::nullopt,
@@ -340,13 +351,15 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
         EXPECT_EQ(a.requests_in_flight, c.answers.size()) << c.what;
         std::vector<std::size_t> kinds;
         std::vector<std::string> floors;
-        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        std::vector<std::size_t> want = c.answers;
+        want.insert(want.end(), c.follow.begin(), c.follow.end());
+        for (std::size_t i = 0; i < want.size(); ++i) {
             R next = next_answer();
             kinds.push_back(next.v.index());
             if (auto* up = std::get_if<R::PlanUploaded>(&next.v)) floors.push_back(up->floor_id);
             a.apply_answer(std::move(next));
         }
-        EXPECT_EQ(kinds, c.answers) << c.what;
+        EXPECT_EQ(kinds, want) << c.what;
         if (!floors.empty()) {
             EXPECT_EQ(floors, (std::vector<std::string>{"f1", "f2"}));  // in list order
         }
@@ -443,7 +456,7 @@ TEST_F(AppServer, LogoutClearsTheLogin) {
     EXPECT_EQ(a.tab, Tab::Projekte);
     EXPECT_EQ(a.anim_request, (std::pair{false, 1}));
     EXPECT_EQ(a.status, "Abgemeldet. Ausgecheckte Projekte bleiben verschlüsselt auf diesem Gerät.");
-    EXPECT_EQ(a.requests_in_flight, 0u);  // the logout request is not counted
+    EXPECT_EQ(a.requests_in_flight, 1u);  // the logout request is counted like every request
     answer();
     EXPECT_EQ(seen(), std::vector<std::string>{"POST /api/auth/logout"});
     EXPECT_EQ(a.requests_in_flight, 0u);

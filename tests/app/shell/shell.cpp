@@ -36,6 +36,21 @@ void AppFixture::TearDown() {
     gui.reset();
 }
 
+veriroz_razad::offline::OfflineProject offline_copy(std::string id, std::vector<std::string> floors) {
+    veriroz_razad::offline::OfflineProject c;
+    c.project.id = std::move(id);
+    c.project.name = "Projekt " + c.project.id;
+    c.project.updated_at = "2024-05-17T08:03:12Z";
+    for (auto& f : floors) {
+        razad_shared::model::Floor floor;
+        floor.id = f;
+        floor.name = "Etage " + f;
+        c.project.floors.push_back(floor);
+    }
+    c.client_api = static_cast<std::uint32_t>(veriroz_razad::api::kApiLevel);
+    return c;
+}
+
 RazadApp& AppFixture::start() {
     veriroz_razad::app::Services services;
     services.repaint = repaint;
@@ -75,6 +90,13 @@ void AppFixture::answer() { app->apply_answer(next_answer()); }
 
 void AppFixture::answers(int n) {
     for (int i = 0; i < n && app->requests_in_flight > 0; ++i) answer();
+}
+
+void AppFixture::quiet_sync() {
+    app->slope_default_requested = app->wall_learning_requested = true;
+    app->list_requested_at = app->scans_requested_at = clock.now();
+    // The receiver state of the open project counts as reported.
+    app->receiver_report = RazadApp::ReceiverReport{app->editor.project_id, std::nullopt, false, clock.now()};
 }
 
 void AppFixture::frame(ImVec2 size) {

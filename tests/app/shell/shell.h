@@ -37,6 +37,10 @@ std::size_t answer_kind() {
     return veriroz_razad::api::Response::Variant(std::in_place_type<T>).index();
 }
 
+// An offline copy of the project `id` written by this program version, with the named floors
+// ("Etage {id}").
+veriroz_razad::offline::OfflineProject offline_copy(std::string id, std::vector<std::string> floors = {});
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -52,6 +56,9 @@ protected:
     void answer();
     // Applies answers until no request is in flight, `n` at most.
     void answers(int n);
+    // Marks the once-per-run loads as sent and the project list as just fetched, so that the next
+    // frames send nothing of their own (for tests about other requests).
+    void quiet_sync();
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
     // Stores `port` as the fixed receiver port.

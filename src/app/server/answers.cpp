@@ -1,0 +1,495 @@
+// The one place where the API worker's answers reach the application state: every answer kind has
+// its handler here (the account and administration groups have theirs beside their windows), so a
+// new kind of answer cannot be dropped unnoticed.
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
+#include "app/shell/app.h"
+#include "app/shell/app_time.h"
+#include "app/shell/perf.h"
+#include "app/shell/wall_types.h"
+
+namespace veriroz_razad::app {
+
+namespace {
+
+using A = api::Response;
+
+template <class T, class... U>
+concept OneOf = (std::is_same_v<T, U> || ...);
+
+// Answers of the account window, the phone pairing and the client update.
+template <class T>
+concept AccountAnswer = OneOf<T, A::PasswordChanged, A::TotpSetup, A::TotpEnabled, A::TotpDisabled, A::InstallerReady,
+                              A::PairingCreated, A::PairScans, A::PairingCleared>;
+
+// Answers of the administration screen.
+template <class T>
+concept AdminAnswer = OneOf<T, A::AdminUsers, A::AdminGroups, A::LockedUsers, A::AdminDone, A::AdminSettings,
+                            A::RetentionDone, A::Audit, A::LearnHistory, A::AuditVerified, A::SystemOverview,
+                            A::UpdateRequested, A::BackupSaved, A::RestoreInspected, A::RestoreApplied>;
+
+// Answers that only end a request: their failures are dropped by the worker already.
+template <class T>
+concept PlainAnswer = OneOf<T, A::Reported, A::ReceiverReported>;
+
+}  // namespace
+
+void RazadApp::poll_api() {
+    while (auto answer = api.responses.try_recv()) apply_answer(std::move(*answer));
+}
+
+void RazadApp::apply_answer(api::Response response) {
+    if (!std::holds_alternative<A::SystemOverview>(response.v) && requests_in_flight > 0) --requests_in_flight;
+    const auto open = [&](const std::string& id) { return editor.project_id && *editor.project_id == id; };
+    std::visit(
+        Overloaded{
+            // --- Session, reference data ---
+            [&](A::LoggedIn& a) { apply_logged_in(a); },
+            [&](A::Done& a) {
+                bool ok = a.result.ok();
+                status = ok ? a.result.value() : a.result.error();
+                if (ok) refresh();
+            },
+            [&](A::CapturePaused& a) {
+                if (!a.error) return;
+                // The server has not recorded the pause: the protection comes back at once.
+                status = "Audit-Eintrag zur Pause fehlt: " + *a.error;
+                capture_pause_until.reset();
+            },
+            [&](A::SlopeDefault& a) {
+                if (a.result) editor.slope_default = a.result->db_per_m;
+                slope_default_requested = true;
+            },
+            [&](A::WallLearning& a) {
+                if (a.result) editor.set_wall_learned_all(std::move(a.result).value());
+            },
+            [&](A::WallTypes& a) {
+                if (!a.result) {
+                    status = "Wandtypen: " + a.result.error();
+                    return;
+                }
+                (void)wall_types::save_cache(a.result.value());
+                wall_types = std::move(a.result).value();
+            },
+            [&](PlainAnswer auto&) {},
+
+            // --- Project list and the projects screen ---
+            [&](A::Projects& a) { apply_projects(a); },
+            [&](A::Project& a) {
+                if (integration && integration->project_id == a.project_id) integration->set_server(std::move(a.result));
+            },
+            [&](A::ShareCreated& a) {
+                if (!a.result) {
+                    status = a.result.error();
+                    return;
+                }
+                status = "Kundenlink erstellt (nur Messdaten, ohne Adresse und Prüfer)";
+                share_link = std::move(a.result).value();
+            },
+            [&](A::Access& a) {
+                if (!a.result) {
+                    status = "Rechte: " + a.result.error();
+                    return;
+                }
+                access = std::pair{a.project_id, std::move(a.result).value()};
+            },
+            [&](A::Groups& a) {
+                if (a.result) groups = std::move(a.result).value();
+            },
+            [&](A::UserNames& a) {
+                if (a.result) user_names = std::move(a.result).value();
+            },
+            [&](A::Inspectors& a) {
+                if (!a.result) {
+                    status = "Prüferliste nicht ladbar: " + a.result.error();
+                    return;
+                }
+                inspectors = std::move(a.result).value();
+            },
+            [&](A::InspectorsSaved& a) { apply_inspectors_saved(a); },
+            // The address map belongs to the detail pane of the projects screen; while that pane
+            // shows no map nothing waits for this answer.
+            [&](A::MapImage&) {},
+
+            // --- The open floor plan, versions, PDF files and the report ---
+            [&](A::FloorPlanSaved& a) { apply_plan_saved(a); },
+            [&](A::PlanUploaded& a) { apply_plan_uploaded(a); },
+            [&](A::PlanVersions& a) {
+                if (open(a.project_id)) editor.set_versions(a.floor_id, std::move(a.result));
+            },
+            [&](A::PlanVersion& a) {
+                if (!open(a.project_id)) return;
+                if (!a.result) {
+                    editor.set_version_preview(std::move(a.result).take_error());
+                    return;
+                }
+                auto [detail, image] = std::move(a.result).value();
+                editor.set_version_preview(
+                    std::tuple{std::move(detail.snapshot), std::move(detail.version), std::move(image)});
+            },
+            [&](A::PlanRestored& a) { apply_plan_restored(a); },
+            [&](A::PlanImage& a) {
+                if (!open(a.project_id)) return;
+                razad_planer::PlanDelivery delivery;
+                if (!a.result)
+                    delivery.outcome = a.result.error();
+                else if (!a.result.value())
+                    delivery.outcome = razad_planer::PlanDelivery::NoPlan{};
+                else
+                    delivery.outcome = std::move(*a.result.value());
+                editor.set_plan(a.floor_id, std::move(delivery));
+            },
+            [&](A::PdfPages& a) { editor.set_pdf_pages(std::move(a.result)); },
+            // The recognised walls of a CAD page and the report window's data go to the wall
+            // recognition and the report window, which take them over once they are part of the
+            // program; until then the editor shows the page import's own state.
+            [&](A::PdfVectors&) {},
+            [&](A::FloorImages&) { status.clear(); },
+            [&](A::Templates&) {},
+
+            // --- Check-out, check-in and offline copies ---
+            [&](A::CheckedOut& a) { apply_checked_out(a); },
+            [&](A::CopyFetched& a) {
+                if (!a.result) {
+                    refreshing.clear();
+                    sync_fail("Offline-Kopie holen", std::nullopt, a.result.error());
+                    return;
+                }
+                auto copy = std::move(a.result).value();
+                refreshing.erase(copy.project.id);
+                store_copy(std::move(copy.project), std::move(copy.plans), std::move(copy.map), copy.base_seq);
+            },
+            [&](A::DeltaMerged& a) {
+                if (!a.result) return;
+                std::vector<razad_shared::delta::Mark> marks = std::move(a.result).value();
+                // Own changes are not marked.
+                if (session)
+                    std::erase_if(marks, [&](const razad_shared::delta::Mark& m) {
+                        return m.by == session->user.display_name;
+                    });
+                if (open(a.project_id)) editor.set_marks(std::move(marks));
+            },
+            [&](A::CheckedIn& a) { apply_checked_in(a); },
+            [&](A::ChangesPushed& a) { apply_changes_pushed(a); },
+            [&](A::Unlocked& a) { apply_unlocked(a); },
+
+            // --- Account, pairing and update; administration ---
+            [&](AccountAnswer auto&) { apply_account_answer(response); },
+            [&](AdminAnswer auto&) { apply_admin_answer(response); },
+        },
+        response.v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project list
+
+void RazadApp::apply_projects(api::Response::Projects& a) {
+    if (!a.result) {
+        sync_fail("Projektliste holen", std::nullopt, a.result.error());
+        status = a.result.error();
+        return;
+    }
+    std::vector<model::Project> list = std::move(a.result).value();
+    // The checked-out copies stand for their projects, with the server's lock holder.
+    for (const offline::OfflineProject& copy : offline_copies) {
+        auto listed = std::find_if(list.begin(), list.end(), [&](const model::Project& p) { return p.id == copy.project.id; });
+        if (listed == list.end()) {
+            list.insert(list.begin(), copy.project);
+            continue;
+        }
+        model::Project merged = copy.project;
+        merged.locked_by = std::move(listed->locked_by);
+        merged.locked_by_name = std::move(listed->locked_by_name);
+        merged.locked_at = std::move(listed->locked_at);
+        *listed = std::move(merged);
+    }
+    projects = std::move(list);
+    keep_copies_fresh();
+    sync.last_sync = clock_now();
+
+    // The open plan follows the server while nothing of it waits to be saved.
+    if (editor.project_id && !editor.dirty && !has_copy(*editor.project_id) && !saving) {
+        auto listed = std::find_if(projects.begin(), projects.end(),
+                                   [&](const model::Project& p) { return p.id == *editor.project_id; });
+        if (listed != projects.end() && listed->updated_at > editor.server_stamp) {
+            const Instant t0 = now();
+            std::optional<std::string> floor = editor.reload(*listed);
+            perf::event("ereignis: neu laden", t0, now());
+            if (floor) request_plan(*editor.project_id, *floor);
+            editor.set_message("Vom Server aktualisiert");
+        }
+    }
+    const auto listed = [&](const std::string& id) {
+        return std::any_of(projects.begin(), projects.end(), [&](const model::Project& p) { return p.id == id; });
+    };
+    if (selected && !listed(*selected)) selected.reset();
+    if (editor.project_id && !listed(*editor.project_id)) reset_editor();
+    sync_editor();
+}
+
+void RazadApp::apply_inspectors_saved(api::Response::InspectorsSaved& a) {
+    if (!a.result) {
+        status = a.result.error();
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
+                             [&](const offline::OfflineProject& c) { return c.project.id == project.id; });
+    if (copy != offline_copies.end() && offline_store) {
+        copy->project.inspectors = project.inspectors;
+        copy->project.updated_at = now_utc();
+        (void)offline_store->save(*copy);
+    }
+    status = "Prüfer von \"" + project.name + "\" gespeichert";
+    replace_project(std::move(project));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The open floor plan
+
+void RazadApp::apply_plan_saved(api::Response::FloorPlanSaved& a) {
+    saving.reset();
+    if (!a.result) {
+        const std::string& m = a.result.error();
+        editor.set_message("Speichern fehlgeschlagen: " + m);
+        sync_fail("Grundriss speichern", editor.project_id, m);
+        status = m;
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    sync.last_failure.reset();
+    sync.last_sync = clock_now();
+    if (editor.project_id && *editor.project_id == project.id) {
+        // A change made while the save was under way keeps the plan unsaved for the next save.
+        if (editor.revision == a.revision) editor.dirty = editor.floors_dirty = false;
+        editor.update_floors(project);
+        editor.set_server_stamp(project);
+        editor.set_message("Gespeichert");
+    }
+    status = "Grundriss von \"" + project.name + "\" gespeichert";
+    replace_project(std::move(project));
+}
+
+void RazadApp::apply_plan_uploaded(api::Response::PlanUploaded& a) {
+    if (!a.result) {
+        editor.set_message("Upload fehlgeschlagen: " + a.result.error());
+        status = a.result.error();
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    sync.last_sync = clock_now();
+    editor.update_floors(project);
+    editor.set_server_stamp(project);
+    const bool open = editor.project_id && *editor.project_id == project.id;
+    const std::string id = project.id;
+    replace_project(std::move(project));
+    if (!open) return;
+    editor.set_message("Grundriss hochgeladen");
+    editor.invalidate_versions();
+    editor.plan_replaced(a.floor_id);
+    request_plan(id, a.floor_id);
+}
+
+void RazadApp::apply_plan_restored(api::Response::PlanRestored& a) {
+    if (!a.result) {
+        editor.set_message("Wiederherstellen fehlgeschlagen: " + a.result.error());
+        status = a.result.error();
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    sync.last_sync = clock_now();
+    if (editor.project_id && *editor.project_id == project.id) {
+        const Instant t0 = now();
+        (void)editor.reload(project);
+        perf::event("ereignis: neu laden", t0, now());
+        editor.plan_replaced(a.floor_id);
+        editor.invalidate_versions();
+        editor.set_message("Version wiederhergestellt");
+        request_plan(project.id, a.floor_id);
+    }
+    replace_project(std::move(project));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check-out, check-in and offline copies
+
+void RazadApp::apply_checked_out(api::Response::CheckedOut& a) {
+    if (!a.result) {
+        if (auto id = std::exchange(auto_checkout, std::nullopt)) {
+            // The automatic check-out on opening the plan was refused: the plan is shown read-only.
+            auto_checkout_failed = *id;
+            status = "Nur ansehen: " + a.result.error();
+            refresh();
+        } else {
+            status = "Auschecken fehlgeschlagen: " + a.result.error();
+        }
+        return;
+    }
+    api::Response::CheckedOut::Copy taken = std::move(a.result).value();
+    const std::string id = taken.project.id;
+    bool automatic = false;
+    if (auto_checkout && *auto_checkout == id) {
+        auto_checkout.reset();
+        if (!editor.project_id || *editor.project_id != id) {
+            // The user went elsewhere meanwhile: the lock is given back.
+            if (session) send(api::Request::Unlock{*session, id});
+            return;
+        }
+        auto_opened = id;
+        automatic = true;
+    }
+    offline::OfflineProject copy;
+    copy.project = taken.project;
+    copy.checked_out_at = now_utc();
+    copy.client_api = static_cast<std::uint32_t>(api::kApiLevel);
+    copy.auto_ = automatic;
+    copy.set_base(taken.base_seq);
+    razad_platform::Status written = [&]() -> razad_platform::Status {
+        if (!offline_store) return razad_platform::fail("Kein Offline-Speicher");
+        if (auto saved = offline_store->save(copy); !saved) return saved;
+        if (taken.map) (void)offline_store->save_map(id, *taken.map);
+        for (const auto& [floor, bytes] : taken.plans)
+            if (auto saved = offline_store->save_floor_plan(id, floor, bytes); !saved) return saved;
+        return {};
+    }();
+    if (!written) {
+        // No lock without a whole local copy: what was written goes first, then the lock.
+        if (offline_store) offline_store->remove(id);
+        if (automatic) auto_opened.reset();
+        status = "Auschecken fehlgeschlagen: " + written.error();
+        if (session) send(api::Request::Unlock{*session, id});
+        return;
+    }
+    status = "\"" + taken.project.name + "\" ist ausgecheckt und offline verfügbar";
+    offline_copies = offline_store->list();
+    replace_project(std::move(taken.project));
+    if (editor.project_id && *editor.project_id == id && !editor.dirty) {
+        // The plan now comes from the local copy.
+        reset_editor();
+        sync_editor();
+    }
+}
+
+void RazadApp::apply_checked_in(api::Response::CheckedIn& a) {
+    const std::optional<std::string> sent_stamp = [&]() -> std::optional<std::string> {
+        auto it = checking_in.find(a.project_id);
+        if (it == checking_in.end()) return std::nullopt;
+        std::string stamp = std::move(it->second);
+        checking_in.erase(it);
+        return stamp;
+    }();
+    if (!a.result) {
+        // The server created the project already: the copy moves to its id, so that the next
+        // attempt does not create it a second time.
+        if (a.new_id) move_copy(a.project_id, *a.new_id);
+        status = "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + a.result.error();
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    // A copy edited while its check-in was under way keeps what the server has not got.
+    std::optional<offline::OfflineProject> stored = offline_store ? offline_store->load(a.project_id) : std::nullopt;
+    const bool edited_meanwhile = stored && sent_stamp && stored->project.updated_at != *sent_stamp;
+    if (offline_store && !edited_meanwhile) offline_store->remove(a.project_id);
+    if (!a.marks.empty()) {
+        std::size_t conflicts = std::count_if(a.marks.begin(), a.marks.end(), [](const razad_shared::delta::Mark& m) {
+            return m.change == razad_shared::delta::Mark::Conflict;
+        });
+        status = "Zusammengeführt: " + std::to_string(a.marks.size() - conflicts) + " Änderungen anderer übernommen, " +
+                 std::to_string(conflicts) + " Konflikte (farbig im Plan)";
+        pending_marks[project.id] = std::move(a.marks);
+    }
+    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+    if (project.id != a.project_id) {
+        std::erase_if(projects, [&](const model::Project& p) { return p.id == a.project_id; });
+        if (selected == a.project_id) selected = project.id;
+    }
+    if (edited_meanwhile) {
+        if (project.id != a.project_id) move_copy(a.project_id, project.id);
+        status = "\"" + project.name +
+                 "\" eingecheckt; was während des Eincheckens geändert wurde, bleibt auf diesem Gerät und wird beim "
+                 "nächsten Einchecken zusammengeführt";
+        if (project.id == a.project_id) replace_project(stored->project);
+        refresh();
+        return;
+    }
+    if (editor.project_id == a.project_id) reset_editor();
+    if (!pending_marks.contains(project.id)) status = "\"" + project.name + "\" eingecheckt und für alle freigegeben";
+    replace_project(std::move(project));
+    refresh();
+}
+
+bool RazadApp::move_copy(const std::string& from, const std::string& to) {
+    if (!offline_store || !has_copy(from)) return false;
+    std::optional<offline::OfflineProject> stored = offline_store->load(from);
+    if (!stored) return false;
+    offline::OfflineProject moved = std::move(*stored);
+    std::vector<api::FloorPlan> plans;
+    for (const model::Floor& f : moved.project.floors)
+        if (auto bytes = offline_store->load_floor_plan(from, f.id)) plans.emplace_back(f.id, std::move(*bytes));
+    moved.project.id = to;
+    moved.is_new = false;
+    moved.floor_changed = true;
+    moved.plan_changed = false;
+    moved.floors_changed = true;
+    moved.changed_plans.clear();
+    for (const auto& plan : plans) moved.changed_plans.push_back(plan.first);
+    if (!offline_store->save(moved)) return false;
+    for (const auto& [floor, bytes] : plans) (void)offline_store->save_floor_plan(to, floor, bytes);
+    offline_store->remove(from);
+    offline_copies = offline_store->list();
+    std::erase_if(projects, [&](const model::Project& p) { return p.id == from; });
+    selected = to;
+    reset_editor();
+    replace_project(moved.project);
+    return true;
+}
+
+void RazadApp::apply_changes_pushed(api::Response::ChangesPushed& a) {
+    pushing.reset();
+    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
+                             [&](const offline::OfflineProject& c) { return c.project.id == a.project_id; });
+    if (!a.result) {
+        const std::string& m = a.result.error();
+        if (m.find("(400)") != std::string::npos || m.find("(409)") != std::string::npos ||
+            m.find("(422)") != std::string::npos) {
+            // The server refused the content: the upload check decides what goes up.
+            if (copy != offline_copies.end()) {
+                copy->push_problem = m;
+                if (offline_store) (void)offline_store->save(*copy);
+            }
+            leftovers_done = false;
+        }
+        sync_fail("Ausgecheckte Änderungen hochladen", a.project_id, m);
+        return;
+    }
+    sync.last_failure.reset();
+    sync.last_sync = clock_now();
+    if (copy != offline_copies.end() && copy->project.updated_at == a.updated_at) {
+        copy->client_api = static_cast<std::uint32_t>(api::kApiLevel);
+        copy->push_problem.reset();
+        copy->floor_changed = copy->plan_changed = copy->floors_changed = false;
+        copy->changed_plans.clear();
+        if (offline_store) (void)offline_store->save(*copy);
+    }
+    editor.set_server_stamp(a.result.value());
+}
+
+void RazadApp::apply_unlocked(api::Response::Unlocked& a) {
+    if (!a.result) {
+        status = a.result.error();
+        return;
+    }
+    model::Project project = std::move(a.result).value();
+    if (has_copy(project.id)) {
+        if (offline_store) offline_store->remove(project.id);
+        offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+        if (editor.project_id == project.id) reset_editor();
+    }
+    status = "Sperre von \"" + project.name + "\" aufgehoben";
+    replace_project(std::move(project));
+    refresh();
+}
+
+}  // namespace veriroz_razad::app

@@ -1,0 +1,358 @@
+// Server coordination: the sync badge, the plans that go up with a copy, the automatic save and its
+// pause after a failure, saving into a checked-out copy, check-out, check-in and push answers and
+// what each failure leaves behind, and the exit path.
+#include <gtest/gtest.h>
+
+#include "app/server/jobs.h"
+#include "app/server/sync_badge.h"
+#include "../shell/shell.h"
+#include "support/api_server.h"
+
+using namespace std::chrono_literals;
+using namespace veriroz_razad::app;
+namespace api = veriroz_razad::api;
+namespace server = veriroz_razad::server;
+using razad_shared::model::Project;
+using razad_shared::model::Role;
+using veriroz_razad::offline::OfflineProject;
+using veriroz_razad::offline::OfflineStore;
+
+namespace {
+
+using razad_test::offline_copy;
+
+// ---------------------------------------------------------------------------------------------
+// Badge and retry pause
+
+TEST(SyncBadge, FirstRuleThatAppliesDecides) {
+    const server::Instant t{std::chrono::seconds(1000)};
+    const std::optional<std::pair<std::string, server::Instant>> failed = std::pair{std::string("Zeitüberschreitung"), t - 4s};
+    const struct {
+        const char* what;
+        server::BadgeInput in;
+        std::string label;
+        server::Tone tone;
+        std::string hover_start;
+    } cases[] = {
+        {"failure before all", {failed, "10:15", true, true, t}, "⚠ Nicht synchronisiert", server::Tone::Red,
+         "Zeitüberschreitung\nNeuer Versuch in 11 s · zuletzt synchronisiert 10:15"},
+        {"upload in flight", {std::nullopt, "10:15", true, true, t}, "⟳ Synchronisiere …", server::Tone::Amber,
+         "Zuletzt synchronisiert 10:15"},
+        {"pending changes", {std::nullopt, std::nullopt, false, true, t}, "● Änderungen ausstehend", server::Tone::Amber,
+         "Wird in wenigen Sekunden"},
+        {"all on the server", {std::nullopt, "10:15", false, false, t}, "✔ Synchronisiert 10:15", server::Tone::Green,
+         "Alles auf dem Server."},
+        {"never synchronised", {std::nullopt, std::nullopt, false, false, t}, "✔ Synchronisiert –", server::Tone::Green,
+         "Alles auf dem Server."},
+    };
+    for (const auto& c : cases) {
+        server::Badge b = server::badge(c.in);
+        EXPECT_EQ(b.label, c.label) << c.what;
+        EXPECT_EQ(b.tone, c.tone) << c.what;
+        EXPECT_EQ(b.hover.rfind(c.hover_start, 0), 0u) << c.what << ": " << b.hover;
+    }
+}
+
+TEST(SyncBadge, RetryWaitsFifteenWholeSeconds) {
+    const server::Instant at{std::chrono::seconds(1000)};
+    EXPECT_EQ(server::retry_countdown(at, at), 15);
+    EXPECT_EQ(server::retry_countdown(at, at + 14999ms), 1);
+    EXPECT_EQ(server::retry_countdown(at, at + 15s), 0);
+    EXPECT_EQ(server::retry_countdown(at, at - 3s), 15) << "a clock running backwards has not elapsed";
+    EXPECT_TRUE(server::retry_allowed(std::nullopt, at));
+    EXPECT_FALSE(server::retry_allowed(std::pair{std::string("x"), at}, at + 14s));
+    EXPECT_TRUE(server::retry_allowed(std::pair{std::string("x"), at}, at + 15s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plans that go up with a copy
+
+class LocalPlans : public ::testing::Test {
+protected:
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv appdata{"APPDATA", dir.path().string()};
+    razad_test::ScopedEnv local{"LOCALAPPDATA", dir.path().string()};
+    OfflineStore store = *OfflineStore::open("https://server.example.ch", "anna");
+};
+
+TEST_F(LocalPlans, ChangedPlansOfExistingFloorsGoUpOnceInOrder) {
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
+    c.changed_plans = {"f2", "weg", "f1"};
+    c.plan_changed = true;  // the first floor's plan, already in the list
+    ASSERT_TRUE(store.save(c));
+    ASSERT_TRUE(store.save_floor_plan("p1", "f1", "png-1"));
+    ASSERT_TRUE(store.save_floor_plan("p1", "f2", "png-2"));
+    auto plans = server::load_local_plans(&store, c);
+    ASSERT_TRUE(plans) << plans.error();
+    EXPECT_EQ(*plans, (std::vector<api::FloorPlan>{{"f2", "png-2"}, {"f1", "png-1"}}));
+
+    OfflineProject flat = offline_copy("p2");
+    flat.plan_changed = true;
+    ASSERT_TRUE(store.save(flat));
+    ASSERT_TRUE(store.save_floor_plan("p2", "main", "png-main"));
+    plans = server::load_local_plans(&store, flat);
+    ASSERT_TRUE(plans);
+    EXPECT_EQ(*plans, (std::vector<api::FloorPlan>{{"main", "png-main"}})) << "no floors: the key \"main\"";
+}
+
+TEST_F(LocalPlans, AnUnreadablePlanStopsTheWholeUpload) {
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
+    c.changed_plans = {"f1", "f2"};
+    ASSERT_TRUE(store.save(c));
+    ASSERT_TRUE(store.save_floor_plan("p1", "f1", "png-1"));
+    auto plans = server::load_local_plans(&store, c);
+    ASSERT_FALSE(plans);
+    EXPECT_EQ(plans.error(), "Grundriss „Etage f2“ auf diesem Gerät nicht lesbar");
+    EXPECT_FALSE(server::load_local_plans(nullptr, c)) << "no store: nothing can be read";
+    OfflineProject unchanged = offline_copy("p3", {"f1"});
+    EXPECT_TRUE(server::load_local_plans(nullptr, unchanged)) << "nothing due, nothing to read";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The application
+
+class Coordination : public razad_test::AppFixture {
+protected:
+    RazadApp& online() {
+        auto& a = start();
+        a.auto_connect = false;
+        a.session = session_for(server.base(), Role::Technician);
+        a.offline_store = OfflineStore::open(server.base(), "anna");
+        a.offline_copies = a.offline_store->list();
+        quiet_sync();
+        return a;
+    }
+    // A server project open in the editor, with an unsaved change.
+    void open_edited(RazadApp& a, const std::string& id) {
+        Project p;
+        p.id = id;
+        p.name = "Schulhaus";
+        p.updated_at = "2024-05-17T08:03:12Z";
+        a.projects.push_back(p);
+        a.editor.load_project(p);
+        a.editor.mark_changed();
+        quiet_sync();
+    }
+    // Puts a checked-out copy into the store and the application's list.
+    void check_out(RazadApp& a, const OfflineProject& c) {
+        ASSERT_TRUE(a.offline_store->save(c));
+        a.offline_copies = a.offline_store->list();
+        a.projects.push_back(c.project);
+    }
+    // Applies the finished background jobs, waiting for them up to a generous bound.
+    void jobs_done(RazadApp& a) {
+        for (int i = 0; i < 500 && !a.jobs.empty(); ++i) {
+            std::this_thread::sleep_for(2ms);
+            a.poll_background();
+        }
+    }
+
+    razad_test::ApiServer server;
+};
+
+TEST_F(Coordination, AutomaticSaveWaitsForQuietAndPausesAfterAFailure) {
+    auto& a = online();
+    open_edited(a, "p1");
+    a.auto_sync();
+    EXPECT_FALSE(a.saving) << "the last change is not 2 s old";
+    clock.advance(2s);
+    a.auto_sync();
+    ASSERT_TRUE(a.saving);
+    EXPECT_EQ(a.editor.message, std::optional<std::string>("Speichern …"));
+    EXPECT_EQ(a.requests_in_flight, 1u);
+    a.auto_sync();
+    EXPECT_EQ(a.requests_in_flight, 1u) << "one save at a time";
+
+    // This server cannot save: the failure is logged, the plan stays unsaved and the badge tells.
+    answer();
+    EXPECT_FALSE(a.saving);
+    EXPECT_TRUE(a.editor.dirty);
+    ASSERT_TRUE(a.sync.last_failure);
+    ASSERT_EQ(a.sync.sync_issues.size(), 1u);
+    EXPECT_EQ(a.sync.sync_issues[0].part, "Grundriss speichern");
+    EXPECT_EQ(a.sync.sync_issues[0].project, std::optional<std::string>("Schulhaus"));
+    clock.advance(14s);
+    a.auto_sync();
+    EXPECT_FALSE(a.saving) << "no retry within 15 s";
+    clock.advance(1s);
+    a.auto_sync();
+    EXPECT_TRUE(a.saving);
+    answer();
+    EXPECT_EQ(a.sync.sync_issues.size(), 1u) << "the same failure again only refreshes its time";
+}
+
+TEST_F(Coordination, ACheckedOutProjectIsSavedIntoItsCopy) {
+    auto& a = online();
+    OfflineProject c = offline_copy("p1", {"f1", "f2"});
+    c.changed_plans = {"f2"};
+    check_out(a, c);
+    ASSERT_TRUE(a.offline_store->save_floor_plan("p1", "f2", "png-2"));
+    a.editor.load_project(c.project);
+    a.editor.floors.pop_back();  // the floor with the replaced plan goes
+    a.editor.mark_floors_changed();
+    a.save_floor_plan();
+    EXPECT_EQ(a.requests_in_flight, 0u);
+    EXPECT_FALSE(a.editor.dirty);
+    EXPECT_EQ(a.editor.message, std::optional<std::string>("Gespeichert, wird mit dem Server abgeglichen"));
+    std::optional<OfflineProject> saved = a.offline_store->load("p1");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->floor_changed);
+    EXPECT_TRUE(saved->floors_changed);
+    EXPECT_TRUE(saved->changed_plans.empty());
+    EXPECT_EQ(saved->project.floors.size(), 1u);
+    EXPECT_FALSE(a.offline_store->load_floor_plan("p1", "f2")) << "the removed floor's plan file goes";
+
+    a.offline_mode = true;
+    a.editor.mark_changed();
+    a.save_floor_plan();
+    EXPECT_EQ(a.editor.message, std::optional<std::string>("Auf diesem Gerät gespeichert, wird beim Einchecken hochgeladen"));
+}
+
+TEST_F(Coordination, PlansOfACheckedOutProjectComeFromTheCopy) {
+    auto& a = online();
+    check_out(a, offline_copy("p1", {"f1"}));
+    a.session.reset();
+    a.request_plan("p1", "f1");
+    EXPECT_EQ(a.requests_in_flight, 1u) << "decoded from the copy, also while logged out";
+    EXPECT_TRUE(std::holds_alternative<api::Response::PlanImage>(next_answer().v));
+    a.requests_in_flight = 0;
+    a.request_plan("p2", "f1");
+    EXPECT_EQ(a.requests_in_flight, 0u) << "a server plan needs a session";
+}
+
+TEST_F(Coordination, AFailedCheckOutLeavesNoHalfCopyAndGivesTheLockBack) {
+    auto& a = online();
+    api::Response::CheckedOut::Copy taken;
+    taken.project = offline_copy("p1", {"f1"}).project;
+    taken.plans = {{"f1", "png-1"}, {"../fremd", "png-2"}};  // a floor id no file may carry
+    server.clear_seen();
+    a.apply_answer(api::Response::CheckedOut{std::move(taken)});
+    EXPECT_FALSE(a.offline_store->load("p1")) << "no copy without its plans";
+    EXPECT_FALSE(a.offline_store->load_floor_plan("p1", "f1"));
+    EXPECT_TRUE(a.offline_copies.empty());
+    EXPECT_EQ(a.status.rfind("Auschecken fehlgeschlagen: ", 0), 0u) << a.status;
+    ASSERT_EQ(a.requests_in_flight, 1u);
+    answer();
+    ASSERT_FALSE(server.seen().empty());
+    EXPECT_EQ(server.seen().back().method, "DELETE");
+    EXPECT_EQ(server.seen().back().path, "/api/projects/p1/lock");
+}
+
+TEST_F(Coordination, ACopyWhosePlanCannotBeReadIsNotUploaded) {
+    auto& a = online();
+    OfflineProject c = offline_copy("p1", {"f1"});
+    c.changed_plans = {"f1"};  // its file is missing
+    check_out(a, c);
+    a.check_in_now("p1");
+    EXPECT_EQ(a.requests_in_flight, 1u) << "counted while the plans are read";
+    jobs_done(a);
+    EXPECT_EQ(a.requests_in_flight, 0u);
+    EXPECT_TRUE(a.checking_in.empty());
+    EXPECT_EQ(a.status,
+              "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: Grundriss „Etage f1“ auf diesem Gerät nicht lesbar");
+    ASSERT_EQ(a.sync.sync_issues.size(), 1u);
+    EXPECT_EQ(a.sync.sync_issues[0].part, "Ausgecheckte Änderungen hochladen");
+    ASSERT_TRUE(a.offline_store->load("p1"));
+    EXPECT_EQ(a.offline_store->load("p1")->changed_plans, std::vector<std::string>{"f1"}) << "the copy is intact";
+}
+
+TEST_F(Coordination, ACheckInKeepsWhatWasEditedWhileItWasUnderWay) {
+    auto& a = online();
+    for (const char* id : {"p1", "p2"}) {
+        OfflineProject c = offline_copy(id);
+        c.floor_changed = true;
+        check_out(a, c);
+        a.check_in_now(id);
+    }
+    jobs_done(a);
+    ASSERT_EQ(a.checking_in.size(), 2u);
+    // p2 is saved again while its check-in travels.
+    OfflineProject edited = *a.offline_store->load("p2");
+    edited.project.updated_at = "2024-05-17T09:00:00Z";
+    ASSERT_TRUE(a.offline_store->save(edited));
+
+    for (const char* id : {"p1", "p2"}) {
+        Project released = offline_copy(id).project;
+        a.apply_answer(api::Response::CheckedIn{id, std::nullopt, released, {}});
+    }
+    EXPECT_FALSE(a.offline_store->load("p1")) << "checked in: the copy goes";
+    ASSERT_TRUE(a.offline_store->load("p2")) << "edited meanwhile: the copy stays";
+    EXPECT_EQ(a.offline_store->load("p2")->project.updated_at, "2024-05-17T09:00:00Z");
+    EXPECT_NE(a.status.find("bleibt auf diesem Gerät"), std::string::npos) << a.status;
+    EXPECT_TRUE(a.checking_in.empty());
+
+    // A refused check-in keeps the copy and says so.
+    a.apply_answer(api::Response::CheckedIn{"p2", std::nullopt, razad_platform::fail("Gesperrt (409)"), {}});
+    EXPECT_TRUE(a.offline_store->load("p2"));
+    EXPECT_EQ(a.status, "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: Gesperrt (409)");
+}
+
+TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {
+    auto& a = online();
+    OfflineProject c = offline_copy("p1");
+    c.floor_changed = true;
+    check_out(a, c);
+    a.auto_sync();
+    ASSERT_EQ(a.pushing, std::optional<std::string>("p1"));
+    jobs_done(a);
+    a.auto_sync();
+    EXPECT_EQ(a.requests_in_flight, 1u) << "one push at a time";
+
+    // Sent with an older state: the marks stay for the next push.
+    a.apply_answer(api::Response::ChangesPushed{"p1", "2024-01-01T00:00:00Z", c.project});
+    EXPECT_FALSE(a.pushing);
+    EXPECT_TRUE(a.offline_copies[0].floor_changed);
+    a.apply_answer(api::Response::ChangesPushed{"p1", c.project.updated_at, c.project});
+    EXPECT_FALSE(a.offline_copies[0].floor_changed);
+    EXPECT_FALSE(a.offline_store->load("p1")->floor_changed);
+    EXPECT_TRUE(a.sync.last_sync);
+
+    // A refused push hands the copy to the upload check.
+    a.offline_copies[0].floor_changed = true;
+    a.leftovers_done = true;
+    a.apply_answer(api::Response::ChangesPushed{"p1", c.project.updated_at, razad_platform::fail("Ungültig (422)")});
+    EXPECT_EQ(a.offline_store->load("p1")->push_problem, std::optional<std::string>("Ungültig (422)"));
+    EXPECT_FALSE(a.leftovers_done);
+    EXPECT_TRUE(a.sync.last_failure);
+}
+
+TEST_F(Coordination, LeftoversAfterLoginAreDroppedOrCheckedIn) {
+    auto& a = online();
+    OfflineProject kept = offline_copy("p1");
+    kept.cached = true;
+    OfflineProject kept_edited = offline_copy("p2");
+    kept_edited.cached = true;
+    kept_edited.floor_changed = true;
+    OfflineProject mine = offline_copy("p3");  // checked out by the user: stays as it is
+    mine.floor_changed = true;
+    for (const auto& c : {kept, kept_edited, mine}) check_out(a, c);
+    a.check_in_leftovers();
+    EXPECT_FALSE(a.offline_store->load("p1"));
+    EXPECT_EQ(a.offline_copies.size(), 2u);
+    jobs_done(a);
+    EXPECT_EQ(a.checking_in.size(), 1u);
+    EXPECT_TRUE(a.checking_in.contains("p2"));
+}
+
+TEST_F(Coordination, ExitSavesUnsavedEditsAndChecksTheAutoOpenedProjectIn) {
+    auto& a = online();
+    open_edited(a, "p1");
+    a.finish_work(2s);
+    EXPECT_FALSE(a.saving) << "the save's answer was awaited";
+    EXPECT_EQ(a.requests_in_flight, 0u);
+
+    // An auto-opened, checked-out project: its edits go into the copy, then it is checked in.
+    OfflineProject c = offline_copy("p2");
+    check_out(a, c);
+    a.editor.load_project(c.project);
+    a.editor.mark_changed();
+    a.auto_opened = "p2";
+    a.finish_work(2s);
+    EXPECT_FALSE(a.auto_opened);
+    EXPECT_FALSE(a.editor.dirty);
+    EXPECT_TRUE(a.checking_in.empty()) << "the check-in's answer was awaited";
+    EXPECT_TRUE(a.offline_store->load("p2")) << "a refused check-in keeps the copy";
+    EXPECT_TRUE(a.offline_store->load("p2")->floor_changed);
+}
+
+}  // namespace
