@@ -143,7 +143,7 @@ TEST_F(BubblesTest, KeptLayoutsFollowEditsPansAndZooms) {
     EXPECT_GE(spacing(), gap() - 0.1f);
     // An edit shows at once, also before the next refresh (as during a drag).
     e().points.edit(b).x = 0.7;
-    EXPECT_EQ(e().layout_of({0, 0}, b).bubbles, e().bubble_layout({0, 0}, e().points[b]));
+    EXPECT_EQ(e().layout_of({0, 0}, b).bubbles, e().bubble_layout({0, 0}, e().points[b]).bubbles);
     EXPECT_NEAR(e().layout_of({0, 0}, b).bubbles[0].pos.x, 700, 40);
     e().points.edit(b).x = 0.505;
     e().mark_changed();
