@@ -486,6 +486,9 @@ public:
     float bubble_bound(const model::MeasurementPoint& point) const;
     // Brings the bubble layout up to date when its key changed.
     void refresh_bubbles(ImVec2 canvas_min, float canvas_width);
+    // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
+    // or the stored layout change.
+    const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -581,6 +584,8 @@ public:
 
     // A box of the view options in a corner of the canvas (number 0, 2 or 3).
     void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
+    // The toolkit's name of the area of corner box `number`.
+    static std::string corner_box_name(int number);
 
     // --- Project content ---
     std::optional<std::string> project_id;
@@ -766,6 +771,18 @@ private:
     const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
     std::shared_ptr<FloorPrintJob> print_job_;
     mutable PointIndex point_index_;
+    // What `layout_of` keeps, and what it was computed for.
+    struct LayoutCache {
+        std::uint64_t points = 0;  // generation of the point list
+        std::uint64_t maps = 0;    // `layout_generation_`
+        ImVec2 canvas_min{0, 0}, pan{0, 0}, plan_size{0, 0};
+        float zoom = 0, marker_scale = 0;
+        std::optional<model::RepeaterLevel> level;
+        std::vector<std::optional<BubbleSet>> sets;
+    };
+    mutable LayoutCache layout_cache_;
+    // Counts the refreshes that rewrote the bubble maps.
+    std::uint64_t layout_generation_ = 0;
     // The pointer drag as the canvas tracks it between frames.
     struct PointerTrack {
         int button = -1;  // 0 primary, 2 middle; -1 none
