@@ -63,8 +63,23 @@ void BM_CanvasFrame(benchmark::State& state) {
     for (int i = 0; i < d->CmdListsCount; ++i) vertices += static_cast<std::size_t>(d->CmdLists[i]->VtxBuffer.Size);
     state.counters["vertices"] = static_cast<double>(vertices);
 }
-// Line modes: 3 short (the default), 1 all, 6 tree.
-BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+// Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.
+BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
+// layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan.
+void BM_ViewStep(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({640, 400});
+    bool in = true;
+    for (auto _ : state) {
+        if (state.range(0) == 0) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
+        else scene.editor.pan.x += in ? 3.0f : -3.0f;
+        in = !in;
+        scene.frame({640, 400});
+    }
+}
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
 void BM_BubbleLayout(benchmark::State& state) {

@@ -48,7 +48,53 @@ void BM_UndoStepsShared(benchmark::State& state) {
     state.counters["s_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UndoStepsShared)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoStepsShared)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same steps with what the next frame does after each: the floor tabs bring their
+// fingerprints up to date. CPU time of this (the UI) thread; the fingerprints run on another.
+void BM_UndoStepsWithTabs(benchmark::State& state) {
+    razad_planer::FloorPlanEditor editor;
+    editor.load_project(project());
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.undo_stack.clear();
+        editor.redo_stack.clear();
+        state.ResumeTiming();
+        for (int i = 0; i < 100; ++i) {
+            editor.push_undo();
+            editor.points.edit(7).x += 1e-6;
+            editor.mark_changed();
+            editor.refresh_floor_prints();
+        }
+    }
+    state.counters["s_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UndoStepsWithTabs)->Unit(benchmark::kMillisecond);
+
+// The part of a step that cannot be shared: a copy of the edited point, 100 times.
+void BM_CopyEditedPoint(benchmark::State& state) {
+    const razad_shared::model::MeasurementPoint& point = project().points[7];
+    std::vector<razad_shared::model::MeasurementPoint> copies;
+    copies.reserve(100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        copies.clear();
+        state.ResumeTiming();
+        for (int i = 0; i < 100; ++i) copies.push_back(point);
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+BENCHMARK(BM_CopyEditedPoint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The fingerprints of all floors, as the floor tabs rebuild them after a change (on a thread).
+void BM_FloorPrints(benchmark::State& state) {
+    razad_planer::FloorPlanEditor editor;
+    editor.load_project(project());
+    for (auto _ : state)
+        for (const auto& f : editor.floors) benchmark::DoNotOptimize(editor.floor_version(f));
+}
+BENCHMARK(BM_FloorPrints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same step with plain copies of the two lists (what a snapshot of whole lists costs).
 void BM_UndoStepPlainCopy(benchmark::State& state) {

@@ -103,7 +103,7 @@ void BM_RenderBare(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.data());
     }
 }
-BENCHMARK(BM_RenderBare)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RenderBare)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
 // The whole job: the same, plus PNG encoding and the thumbnail.
 void BM_RenderPages(benchmark::State& state) {
@@ -111,10 +111,31 @@ void BM_RenderPages(benchmark::State& state) {
     for (auto _ : state) {
         auto pages = pdf::render(path);
         if (!pages) state.SkipWithError(pages.error().c_str());
+        else state.counters["png_bytes"] = static_cast<double>(pages->front().png.size());
         benchmark::DoNotOptimize(pages);
     }
 }
-BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
+
+// The parts of what we add, on the rendered page: the PNG and the thumbnail.
+const img::RgbaImage& page_image() {
+    static const img::RgbaImage image = [] {
+        auto pages = pdf::render(fixture().plan);
+        return pages ? img::decode(pages->front().png).value_or(img::RgbaImage{}) : img::RgbaImage{};
+    }();
+    return image;
+}
+
+void BM_PagePng(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(img::encode_png(page_image()));
+}
+BENCHMARK(BM_PagePng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_PageThumbnail(benchmark::State& state) {
+    const img::RgbaImage& page = page_image();
+    for (auto _ : state) benchmark::DoNotOptimize(img::resize(page, page.width * pdf::kThumbSide / page.height, pdf::kThumbSide));
+}
+BENCHMARK(BM_PageThumbnail)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // poppler's pdftoppm writing a PNG with the same longer side (3000 px on 842 pt).
 void BM_Pdftoppm(benchmark::State& state) {

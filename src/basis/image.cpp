@@ -57,9 +57,11 @@ Result<RgbaImage> decode_png(std::string_view bytes, const Caps& caps) {
     return image;
 }
 
-// PNG writing: the rows get the "up" filter (plans are mostly white with thin lines) and are
-// deflated at the fastest level in horizontal bands on several threads; each band ends on a byte
-// boundary (sync flush), so the bands join into one zlib stream, as parallel gzip does.
+// PNG writing: the rows get the "up" filter (plans are mostly white with thin lines, so most
+// filtered bytes are zero) and are deflated with run-length matches only, which finds those runs
+// at a fraction of the cost of the general match search, in horizontal bands on several threads;
+// each band ends on a byte boundary (sync flush), so the bands join into one zlib stream, as
+// parallel gzip does.
 void put_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
@@ -86,9 +88,9 @@ void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bo
         z_stream z{};
         if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
         std::vector<std::uint8_t> line(stride + 1);
-        band.data.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * (y1 - y0))) + 64);
-        z.next_out = reinterpret_cast<Bytef*>(band.data.data());
-        z.avail_out = static_cast<uInt>(band.data.size());
+        // The output grows chunk by chunk: a buffer of the worst-case size would be written
+        // (zeroed) in full for a result that is mostly a small fraction of it.
+        std::vector<Bytef> chunk(std::size_t{256} << 10);
         band.adler = adler32(0, nullptr, 0);
         bool ok = true;
         for (std::uint32_t y = y0; y < y1 && ok; ++y) {
@@ -102,10 +104,18 @@ void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bo
             z.next_in = line.data();
             z.avail_in = static_cast<uInt>(line.size());
             const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-            const int rc = deflate(&z, flush);
-            ok = z.avail_in == 0 && (rc == Z_OK || rc == Z_STREAM_END);
+            // Until the input is taken and, when flushing, the output is complete (a full chunk
+            // may leave more to write).
+            int rc = Z_OK;
+            do {
+                z.next_out = chunk.data();
+                z.avail_out = static_cast<uInt>(chunk.size());
+                rc = deflate(&z, flush);
+                band.data.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+            } while (z.avail_out == 0 && (rc == Z_OK || rc == Z_BUF_ERROR));
+            // A repeated call with nothing left to do answers Z_BUF_ERROR, which is no failure.
+            ok = z.avail_in == 0 && (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
         }
-        band.data.resize(z.total_out);
         band.length = static_cast<std::uint64_t>(stride + 1) * (y1 - y0);
         deflateEnd(&z);
         band.ok = ok;

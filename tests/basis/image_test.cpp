@@ -192,6 +192,34 @@ TEST(ImageDecode, DecodeIntoMatchesDecodeThenFit) {
     }
 }
 
+// Large pictures are deflated in several bands whose output grows over many buffer chunks:
+// noise (nearly incompressible) and a white page with thin lines both come back exactly.
+TEST(ImageEncode, LargePngsInSeveralBandsRoundTrip) {
+    img::RgbaImage noise = gradient(2000, 1700);
+    std::uint32_t seed = 7;
+    for (auto& b : noise.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    img::RgbaImage page;
+    page.width = 2120;
+    page.height = 3000;
+    page.pixels.assign(std::size_t{page.width} * page.height * 4, 255);
+    for (std::uint32_t y = 100; y < page.height; y += 37)
+        for (std::uint32_t x = 0; x < page.width; ++x)
+            for (int c = 0; c < 3; ++c) page.pixels[(std::size_t{y} * page.width + x) * 4 + c] = static_cast<std::uint8_t>(x % 200);
+    for (const img::RgbaImage* picture : {&noise, &page}) {
+        auto png = img::encode_png(*picture);
+        ASSERT_TRUE(png) << png.error();
+        if (picture == &noise) {
+            EXPECT_GT(png->size(), std::size_t{8} << 20) << "many output chunks per band";
+        }
+        auto back = img::decode(*png);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_TRUE(*back == *picture) << picture->width << " x " << picture->height;
+    }
+}
+
 TEST(ImageEncode, PngRoundTripsAndRefusesEmptyPictures) {
     const img::RgbaImage picture = gradient(129, 65);
     auto png = img::encode_png(picture);

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/shell/app.h"
 #include "basis/theme.h"
-#include "preview.h"
+#include "app_preview.h"
 #include "support/api_server.h"
 
 namespace app = veriroz_razad::app;
@@ -20,25 +19,6 @@ namespace admin_ui = veriroz_razad::admin_ui;
 using json = nlohmann::json;
 
 namespace {
-
-class PreviewWindow final : public app::AppWindow {
-public:
-    explicit PreviewWindow(GLFWwindow* window) : window_(window) {}
-    app::Viewport viewport() const override {
-        int w = 0, h = 0;
-        glfwGetWindowSize(window_, &w, &h);
-        app::Viewport v;
-        v.inner = v.outer = app::Area{0, 0, static_cast<float>(w), static_cast<float>(h)};
-        return v;
-    }
-    void set_title(const std::string&) override {}
-    bool protect_from_capture(bool) override { return false; }
-    std::optional<float> cpu_ms() const override { return 2.0f; }
-    void close() override {}
-
-private:
-    GLFWwindow* window_;
-};
 
 json bucket(const std::string& label, std::optional<double> cpu, double hours) {
     return {{"label", label}, {"avg_cpu", cpu ? json(*cpu) : json(nullptr)}, {"hours", hours}};
@@ -139,33 +119,18 @@ int main(int argc, char** argv) {
 
     razad_preview::PreviewGl gl(1400, 940, "Verwaltung");
     if (!gl.ok()) return 1;
-    PreviewWindow frame_window(gl.window());
+    razad_preview::PreviewWindow frame_window(gl.window());
     {
-        app::Services services;
-        services.repaint = std::make_shared<veriroz_razad::Repaint>();
-        services.fetch_notices = [] { return razad_platform::channel<std::vector<veriroz_razad::notice::Notice>>().second; };
-        app::RazadApp razad(std::move(services));
+        app::RazadApp razad(razad_preview::preview_services());
         razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
 
         auto frames = [&](int n, const char* shot) {
-            for (int f = 0; f < n; ++f) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-                gl.begin_frame();
-                razad.update(frame_window);
-                const std::filesystem::path file = shot ? out / shot : std::filesystem::path();
-                gl.end_frame(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], shot && f == n - 1 ? &file : nullptr);
-            }
+            razad_preview::app_frames(gl, razad, frame_window, n, shot ? out / shot : std::filesystem::path());
         };
 
-        veriroz_razad::api::Session session;
-        session.base = server.base();
-        session.token = server.token_for("chef");
-        session.user.id = chef;
-        session.user.username = "chef";
-        session.user.display_name = "Claudia Chef";
-        session.user.role = razad_shared::model::Role::Admin;
+        veriroz_razad::api::Session session = razad_preview::preview_session(
+            server.base(), server.token_for("chef"), chef, "chef", "Claudia Chef", razad_shared::model::Role::Admin);
         session.user.totp_enabled = true;
-        session.server_version = "2.5.0";
         razad.session = session;
         razad.tab = app::Tab::Verwaltung;
         for (auto load : {admin_ui::AdminAction{admin_ui::AdminAction::LoadUsers{}},

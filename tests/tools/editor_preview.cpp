@@ -170,16 +170,7 @@ int main(int argc, char** argv) {
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
             gl.begin_frame();
-            const ImGuiViewport* vp = ImGui::GetMainViewport();
-            ImGui::SetNextWindowPos(vp->WorkPos);
-            ImGui::SetNextWindowSize(vp->WorkSize);
-            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-            ImGui::Begin("##screen", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                             ImGuiWindowFlags_NoSavedSettings);
-            ImGui::PopStyleVar();
-            ed.ui(true);
-            ImGui::End();
+            razad_preview::screen_window([&] { ed.ui(true); });
             ed.keys_window();
             const bool last = frame == frames - 1;
             if (last && std::getenv("PREVIEW_DEBUG")) {

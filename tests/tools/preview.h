@@ -90,4 +90,18 @@ private:
     std::shared_ptr<razad_basis::texture::GlUploader> uploader_;
 };
 
+// Draws `body` into a window that fills the screen without padding, as the program's tabs are.
+template <class Body>
+void screen_window(Body&& body) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->WorkPos);
+    ImGui::SetNextWindowSize(vp->WorkSize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::Begin("##screen", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    body();
+    ImGui::End();
+}
+
 }  // namespace razad_preview

@@ -2,6 +2,7 @@
 // project list in step with the server without any user action, the sync issue log and the
 // header's sync badge.
 #include <algorithm>
+#include <cfloat>
 
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
@@ -39,6 +40,8 @@ void RazadApp::auto_sync() {
     // A project checked out only because it was opened goes back once the server edits live.
     if (online && open && session->api_version >= kLiveApi && auto_opened == open) close_auto_opened();
 
+    live_connection_step();
+
     if (sync.sync_log_open) sync_log_window();
 
     // The receiver state of the open project: at once when it changes, else every 30 s.
@@ -68,8 +71,13 @@ void RazadApp::auto_sync() {
         }
     }
 
-    // The automatic save of the open plan.
-    if (editor.dirty) {
+    // The measured slope of the open plan; a checked-out project keeps its report pending.
+    if (online && open && !has_copy(*open))
+        if (std::optional<model::SlopeReport> report = editor.take_slope_report())
+            send(api::Request::ReportSlope{*session, *open, std::move(*report)});
+
+    // The automatic save of the open plan; a working live session carries the changes itself.
+    if (editor.dirty && !editor.live_active()) {
         repaint().after(500ms);
         auto listed = open ? std::find_if(projects.begin(), projects.end(),
                                           [&](const model::Project& p) { return p.id == *open; })
@@ -122,6 +130,10 @@ void RazadApp::auto_sync() {
     }
     repaint().after(5s);
 }
+
+// Live collaboration (opening, feeding and closing the open plan's connection) is not part of this
+// program version: no connection is ever opened, so there is nothing to feed or close.
+void RazadApp::live_connection_step() {}
 
 void RazadApp::integration_step() {
     if (!integration && !leftovers_done) {
@@ -190,7 +202,9 @@ void RazadApp::sync_fail(std::string part, std::optional<std::string> project_id
 
 void RazadApp::sync_log_window() {
     bool open = true;
-    ImGui::SetNextWindowSize({pt(520), 0}, ImGuiCond_FirstUseEver);
+    // 520 points wide; as high as the log needs, up to three quarters of the screen.
+    ImGui::SetNextWindowSize({pt(520), 0});
+    ImGui::SetNextWindowSizeConstraints({0, 0}, {FLT_MAX, ImGui::GetIO().DisplaySize.y * 0.75f});
     if (ImGui::Begin("Abgleich: Einzelheiten", &open, ImGuiWindowFlags_NoCollapse)) {
         widgets::window_shadow();
         if (sync.last_failure) {
@@ -200,6 +214,11 @@ void RazadApp::sync_log_window() {
         } else {
             ui::text("Im Moment ist alles abgeglichen.", ui::done_colour());
         }
+        if (editor.live_active())
+            ui::small_weak_wrapped(
+                "● Live ist aktiv: Änderungen am Grundriss (Wände, Punkte, Bereiche) gehen über die Live-Verbindung und "
+                "sind gespeichert. Die Meldungen unten betreffen den normalen Weg (Projektliste, Pläne, ausgecheckte "
+                "Projekte).");
         ImGui::Separator();
         const std::vector<SyncIssue>& log = sync.sync_issues;
         if (log.empty()) ImGui::TextUnformatted("Keine Fehler seit dem Programmstart.");

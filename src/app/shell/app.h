@@ -500,6 +500,9 @@ private:
     void apply_unlocked(api::Response::Unlocked& answer);
     // Moves a copy created offline to the id the server gave it, with every plan marked changed.
     bool move_copy(const std::string& from, const std::string& to);
+    // The open plan's live-collaboration connection: opened, fed and closed as the automatic pass
+    // asks; a no-op while this program version has no live collaboration.
+    void live_connection_step();
     // The integration dialog of a copy that needs it, and the user's decision.
     void integration_step();
     // The header's sync badge, drawn right to left ending at `right`; the left end of what it drew.

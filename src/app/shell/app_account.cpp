@@ -83,10 +83,17 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     return true;
                 }
                 if (a.result->empty() || a.project_id != editor.project_id) return true;
-                for (const model::PairScan& scan : *a.result)
+                std::int64_t upto = 0;
+                std::size_t fresh = 0;
+                for (const model::PairScan& scan : *a.result) {
+                    upto = std::max(upto, scan.id);
+                    if (editor.add_scanned(scan.device)) ++fresh;
                     if (pairing && pairing->project_id == a.project_id) pairing->add_item(scan.device);
-                // The reports stay on the server until the editor's device list has taken them over;
-                // only then may the server forget them.
+                }
+                editor.set_message(std::to_string(a.result->size()) + " Gerät(e) vom Handy gemeldet, " +
+                                   std::to_string(fresh) + " neu");
+                // The editor's device list holds the reports now: the server may forget them.
+                if (session) send(api::Request::ClearPairScans{*session, a.project_id, upto});
                 return true;
             },
             [&](A::PairingCleared& a) {

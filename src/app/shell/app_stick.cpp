@@ -1,4 +1,4 @@
-// The stick in the frame loop: draining the reader's events into the live list, closing the stick
+// The stick in the frame loop: draining the reader's events into the measuring work and the live list, closing the stick
 // after a read error or the reader's end, and connecting a stick automatically.
 #include <algorithm>
 #include <system_error>
@@ -20,6 +20,7 @@ void RazadApp::stick_section() {
                                std::string time = clock_text(razad_platform::local_now(), ClockDigits::Seconds);
                                Instant at = now();
                                for (auto& telegram : batch.telegrams) {
+                                   editor.feed(telegram);
                                    if (logger && !logger->write(time, telegram, sender_eep(telegram.sender)))
                                        write_failed = true;
                                    live_telegrams.push_front({time, std::move(telegram), at});

@@ -77,18 +77,17 @@ std::string detail_subtels(const Erp1Telegram& t) {
 // ---------------------------------------------------------------------------------------------
 // What the live tab asks of the measuring work's sender list
 
-std::optional<std::string> RazadApp::sender_eep(const std::string&) const { return std::nullopt; }
+std::optional<std::string> RazadApp::sender_eep(const std::string& sender) const { return editor.sender_eep(sender); }
 
-std::optional<DeviceCategory> RazadApp::sender_category(const std::string&) const { return std::nullopt; }
-
-std::optional<std::uint8_t> RazadApp::sender_energy(const std::string&) const { return std::nullopt; }
-
-bool RazadApp::is_favorite(const std::string& sender) const {
-    const auto favourites = Settings::load().sender_favorites;
-    if (!favourites) return false;
-    const std::string id = text::to_ascii_upper(sender);
-    return std::find(favourites->begin(), favourites->end(), id) != favourites->end();
+std::optional<DeviceCategory> RazadApp::sender_category(const std::string& sender) const {
+    return editor.sender_category(sender);
 }
+
+std::optional<std::uint8_t> RazadApp::sender_energy(const std::string& sender) const {
+    return editor.sender_energy(sender);
+}
+
+bool RazadApp::is_favorite(const std::string& sender) const { return editor.is_favorite(sender); }
 
 std::int32_t RazadApp::threshold() const { return editor.threshold_dbm; }
 

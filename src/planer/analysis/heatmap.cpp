@@ -28,10 +28,22 @@ Grid empty_grid(std::size_t cols, std::size_t rows) {
 
 double clamp_level(double v) { return std::min(std::max(v, -100.0), -45.0); }
 
-double wall_loss_except(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t skip) {
+// Whether wall `o` lies on the line of wall `m`. Both legs of a reflection on `m` end on that line
+// and so never cross such a wall, though a rounded reflection point may come out a hair beyond it.
+bool on_line_of(const WallSeg& o, const WallSeg& m) {
+    const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
+    const double tol2 = 1e-24 * (dx * dx + dy * dy);
+    const double a = cross(dx, dy, o.x1 - m.x1, o.y1 - m.y1), b = cross(dx, dy, o.x2 - m.x1, o.y2 - m.y1);
+    return a * a <= tol2 && b * b <= tol2;
+}
+
+// The wall loss of one leg of a reflection on wall `reflector`: that wall and the walls on its line
+// are left out.
+double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector) {
     double sum = 0;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (i != skip && crosses(ax, ay, bx, by, walls[i])) sum += walls[i].loss_db;
+        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector]))
+            sum += walls[i].loss_db;
     return sum;
 }
 
@@ -130,6 +142,13 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
     if (ca == 0 || d == 0 || !std::isfinite(ca) || !std::isfinite(d)) return;
     const double sg = ca > 0 ? -1 : 1, sd = d > 0 ? 1 : -1;
     const double cols = static_cast<double>(g.cols);
+    // The bounds are x = −b / a per row; with |a| this large their rounding stays far below kTight.
+    constexpr double kTight = 1e-6;
+    const double size = std::max({1.0, std::fabs(ax), std::fabs(ay), std::fabs(p1x), std::fabs(p1y), std::fabs(p2x),
+                                  std::fabs(p2y)});
+    const double least = 1e-5 * size * size * std::max(1.0, cols / 160);
+    const bool sure = (ey == 0 || std::fabs(ey) >= least) && (p2y == ay || std::fabs(p2y - ay) >= least) &&
+                      (p1y == ay || std::fabs(p1y - ay) >= least);
     const long last = static_cast<long>(g.cols) - 1;
     // The shadow lies beyond the segment: below its upper end when both ends are below the apex,
     // above its lower end when both are above. Rows out of that reach (less one for rounding) are
@@ -151,14 +170,22 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
         in.keep(sd * (p2y - ay), sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax)));
         in.keep(-sd * (p1y - ay), -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax)));
         if (in.empty()) continue;
-        // Cell centres strictly inside, padded by one cell on each side, then checked exactly.
-        long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(std::floor(in.lo * cols - 0.5), -1.0, cols));
-        long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(std::ceil(in.hi * cols - 0.5), -1.0, cols));
+        // Cell centres strictly inside. Where a bound is well conditioned and no centre lies within
+        // kTight columns of it, the centres on either side are certain; otherwise the range is
+        // padded by one cell and its ends are checked exactly.
+        const double xl = in.lo * cols - 0.5, xh = in.hi * cols - 0.5;
+        const double fl = std::floor(xl), fh = std::ceil(xh);
+        const bool sure_lo = in.lo == -kInf || (sure && xl - fl > kTight && fl + 1 - xl > kTight);
+        const bool sure_hi = in.hi == kInf || (sure && fh - xh > kTight && xh - (fh - 1) > kTight);
+        long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(sure_lo ? fl + 1 : fl, -1.0, cols));
+        long hi = in.hi == kInf ? last : static_cast<long>(std::clamp(sure_hi ? fh - 1 : fh, -1.0, cols));
         lo = std::max(lo, 0L);
         hi = std::min(hi, last);
         if (hi < static_cast<long>(win.c0) || lo >= static_cast<long>(win.c1)) continue;
-        while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
-        while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
+        if (!sure_lo)
+            while (lo <= hi && !exact(static_cast<std::size_t>(lo), r)) ++lo;
+        if (!sure_hi)
+            while (hi >= lo && !exact(static_cast<std::size_t>(hi), r)) --hi;
         if (lo <= hi) emit(r, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
     }
 }
@@ -208,14 +235,25 @@ Box box_of(const WallSeg& w) {
     return b;
 }
 
-// The walls with a loss other than `skip` whose bounds meet `area`, in list order: a path that
-// stays inside `area` can cross no other wall.
-void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t skip,
+// The distance in plan widths from (px, py) to the nearest point of the wall.
+double segment_distance(double px, double py, const WallSeg& w, double aspect) {
+    const double dx = w.x2 - w.x1, dy = aspect * (w.y2 - w.y1);
+    const double qx = px - w.x1, qy = aspect * (py - w.y1);
+    const double dd = dx * dx + dy * dy;
+    const double t = dd > 0 ? std::clamp((qx * dx + qy * dy) / dd, 0.0, 1.0) : 0.0;
+    const double ex = qx - t * dx, ey = qy - t * dy;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The walls with a loss whose bounds meet `area`, in list order, without the reflecting wall and
+// the walls on its line: a leg of a reflection on it that stays inside `area` can cross no other wall.
+void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t reflector,
               std::vector<std::size_t>& out) {
     out.clear();
     const Box a = area.padded();
     for (std::size_t j = 0; j < walls.size(); ++j)
-        if (j != skip && walls[j].loss_db != 0 && a.meets(boxes[j])) out.push_back(j);
+        if (j != reflector && walls[j].loss_db != 0 && a.meets(boxes[j]) && !on_line_of(walls[j], walls[reflector]))
+            out.push_back(j);
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
@@ -245,6 +283,23 @@ public:
         prepare(starts_);
         prepare(ends_);
     }
+    // A lower bound of the loss over [a, b], also where a position within `kStepNear` of a step
+    // is worked out exactly instead (see `near_step`).
+    double lowest(double a, double b) const {
+        std::vector<double> points{a, b};
+        for (const Step& x : starts_)
+            if (x.at > a && x.at < b) points.push_back(x.at);
+        for (const Step& x : ends_)
+            if (x.at > a && x.at < b) points.push_back(x.at);
+        std::sort(points.begin(), points.end());
+        double low = std::min(loose(a), loose(b));
+        for (std::size_t k = 1; k < points.size(); ++k)
+            low = std::min({low, loose(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
+        return low;
+    }
+    // Whether s lies so near a step that rounding may put it on the wrong side: the path then
+    // touches a wall's end, and its loss is worked out wall by wall like the point model does.
+    bool near_step(double s) const { return near(starts_, s) || near(ends_, s); }
     // Sum of the losses whose open interval holds s.
     double at(double s) const {
         auto lo = std::lower_bound(starts_.begin(), starts_.end(), s, [](const Step& a, double v) { return a.at < v; });
@@ -259,6 +314,18 @@ private:
         double at;
         double sum;
     };
+    static constexpr double kStepNear = 1e-9;
+    // The losses of the intervals holding [s − kStepNear, s + kStepNear] (at most those).
+    double loose(double s) const {
+        auto lo = std::lower_bound(starts_.begin(), starts_.end(), s - kStepNear,
+                                   [](const Step& a, double v) { return a.at < v; });
+        auto hi = std::upper_bound(ends_.begin(), ends_.end(), s + kStepNear, [](double v, const Step& a) { return v < a.at; });
+        return std::max((lo == starts_.begin() ? 0 : (lo - 1)->sum) - (hi == ends_.begin() ? 0 : (hi - 1)->sum), 0.0);
+    }
+    static bool near(const std::vector<Step>& v, double s) {
+        auto it = std::lower_bound(v.begin(), v.end(), s - kStepNear, [](const Step& a, double x) { return a.at < x; });
+        return it != v.end() && it->at <= s + kStepNear;
+    }
     static void prepare(std::vector<Step>& v) {
         std::sort(v.begin(), v.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
         double run = 0;
@@ -306,6 +373,8 @@ Grid engine_plain(std::span<const EngineSource> sources, std::span<const WallSeg
 
 // A reflection this far below the direct path changes the power sum by less than 0.00001 dB.
 constexpr double kNegligibleDb = 60;
+// How far beyond its ends the position of a reflection point along its wall may come out by rounding.
+constexpr double kAlongWall = 1e-6;
 
 Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> walls, std::size_t cols,
             std::size_t rows, double aspect, std::size_t max_reflectors, const Stop& stop) {
@@ -319,11 +388,12 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
     const std::size_t n = *count;
 
-    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are worked
-    // out again for the reflections rather than kept for every source, which would take fresh
-    // memory of a grid per source.
-    std::vector<double> diff, d(n);
-    auto direct = [&](const EngineSource& s) {
+    // The direct levels of a source into `d`: wall losses by shadows, row by row. They are kept
+    // for the reflections, unless a grid per source would take more than 32 MiB; then they are
+    // worked out again.
+    std::vector<double> diff;
+    auto direct = [&](const EngineSource& s, std::vector<double>& d) {
+        d.resize(n);
         const Window all{0, rows, 0, cols};
         diff.assign(all.size(), 0.0);
         for (const WallSeg& w : walls) {
@@ -339,9 +409,14 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     };
     // The running lower bound of every cell's result: first the direct paths of all sources.
     std::vector<double> best(n, kLowest);
-    for (const EngineSource& s : sources) {
+    const bool keep = !refl.empty() && sources.size() <= (std::size_t{1} << 22) / n;
+    std::vector<std::vector<double>> directs(keep ? sources.size() : 0);
+    std::vector<double> scratch;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
         if (stopped()) return {};
-        direct(s);
+        const EngineSource& s = sources[k];
+        std::vector<double>& d = keep ? directs[k] : scratch;
+        direct(s, d);
         for (std::size_t i = 0; i < n; ++i) {
             const double v = d[i] + (s.offset ? (*s.offset)[i] : 0.0);
             if (v > best[i]) best[i] = v;
@@ -356,15 +431,41 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<Box> boxes;
     boxes.reserve(walls.size());
     for (const WallSeg& w : walls) boxes.push_back(box_of(w));
-    std::vector<std::size_t> near;
+    std::vector<std::size_t> near, first_walls;
     constexpr std::size_t kBlock = 16;
     const std::size_t blocks = (cols + kBlock - 1) / kBlock;
-    std::vector<double> need_low(rows * blocks), need_row_low(rows);
+    // The lowest level a reflection must exceed in each block of a row and in each row: no cell of
+    // it changes below. Raised as reflections are found.
+    std::vector<double> block_low(rows * blocks), row_low(rows);
+    auto refresh = [&](std::size_t r, std::size_t b) {
+        const std::size_t c0 = b * kBlock, c1 = std::min(c0 + kBlock, cols);
+        double low = kInf;
+        for (std::size_t i = r * cols + c0; i < r * cols + c1; ++i) low = std::min(low, std::max(rbest[i], need[i]));
+        block_low[r * blocks + b] = low;
+    };
+    auto refresh_row = [&](std::size_t r) {
+        row_low[r] = *std::min_element(block_low.begin() + static_cast<std::ptrdiff_t>(r * blocks),
+                                       block_low.begin() + static_cast<std::ptrdiff_t>((r + 1) * blocks));
+    };
+    // After a reflector: the blocks and rows its candidates lie in (the list runs row by row).
+    auto raise_lows = [&] {
+        std::size_t last_block = kNoLimit, last_row = kNoLimit;
+        for (std::size_t i : cand) {
+            const std::size_t r = i / cols, b = (i % cols) / kBlock;
+            if (r != last_row && last_row != kNoLimit) refresh_row(last_row);
+            if (r * blocks + b != last_block) refresh(r, b);
+            last_block = r * blocks + b;
+            last_row = r;
+        }
+        if (last_row != kNoLimit) refresh_row(last_row);
+    };
+    std::vector<std::pair<double, std::size_t>> order;
     // Margin against rounding when a bound decides that no cell of a block can take a reflection.
     constexpr double kMargin = 1e-9;
     for (std::size_t k = 0; k < sources.size() && !refl.empty(); ++k) {
         const EngineSource& s = sources[k];
-        direct(s);
+        if (!keep) direct(s, scratch);
+        const std::vector<double>& d = keep ? directs[k] : scratch;
         std::fill(rbest.begin(), rbest.end(), kLowest);
         for (std::size_t i = 0; i < n; ++i) {
             const double floor_v = std::max(best[i], -100.0);
@@ -373,24 +474,28 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 continue;
             }
             const double x = floor_v - (s.offset ? (*s.offset)[i] : 0.0) - d[i];
+            // d + 10 log10(10^(x/10) − 1); far below the result that is d + x less under 0.00001 dB,
+            // and a bound a little low only admits more candidates.
             double nd = d[i] - kNegligibleDb;
-            if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
+            if (x > kNegligibleDb) nd = d[i] + x - 1e-5;
+            else if (x > 30) nd = d[i] + x - 0.005;  // 10 log10(1 − 10^(−x/10)) > −0.0044
+            else if (x > 0) nd = std::max(nd, d[i] + 10 * std::log10(std::expm1(x * std::log(10.0) / 10)));
             need[i] = nd;
         }
         for (std::size_t r = 0; r < rows; ++r) {
-            double row_low = kInf;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                const double* first = need.data() + r * cols + b * kBlock;
-                const double low = *std::min_element(first, first + std::min(kBlock, cols - b * kBlock));
-                need_low[r * blocks + b] = low;
-                row_low = std::min(row_low, low);
-            }
-            need_row_low[r] = row_low;
+            for (std::size_t b = 0; b < blocks; ++b) refresh(r, b);
+            refresh_row(r);
         }
         // Levels fall with the path's length: a row or block of cells whose shortest reflected
         // path cannot reach their lowest needed level is skipped whole.
         const bool falling = s.model.slope >= 0;
-        for (std::size_t w : refl) {
+        // The walls that can give the strongest reflections first, so that the later ones are
+        // mostly ruled out by the levels found already (the best of all is kept, whatever the order).
+        order.clear();
+        for (std::size_t w : refl)
+            order.push_back({s.model.slope * segment_distance(s.at.x, s.at.y, walls[w], aspect) + walls[w].reflect_db, w});
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, w] : order) {
             if (stopped()) return {};
             const WallSeg& m = walls[w];
             // The mirror source (my in the y-scaled space, myu in plan fractions).
@@ -406,13 +511,24 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             cand.clear();
             cand_ub.clear();
             std::size_t rmin = rows, rmax = 0, cmin = cols, cmax = 0;
-            std::optional<EdgeLoss> edge;
+            double far_len = 0;
+            // The first leg's loss along the wall, and its least value: no reflection on this wall
+            // is stronger than the unobstructed path less that.
+            Box reach;
+            reach.add(s.at.x, s.at.y);
+            reach.add(m.x1, m.y1);
+            reach.add(m.x2, m.y2);
+            walls_in(reach, boxes, walls, w, first_walls);
+            const EdgeLoss edge(s.at.x, s.at.y, walls, w, first_walls);
+            const double top = s.model.l0 - m.reflect_db - edge.lowest(-kAlongWall, 1 + kAlongWall);
+            if (falling && !(top - s.model.slope * segment_distance(s.at.x, s.at.y, m, aspect) + kMargin >=
+                             *std::min_element(row_low.begin(), row_low.end())))
+                continue;
             auto exact_bounce = [&](std::size_t c, std::size_t r) {
                 return mirror.to(g.x(c), g.y(r)).has_value();
             };
-            const double top = s.model.l0 - m.reflect_db;
             auto reaches = [&](double len, double low) { return !falling || top - s.model.slope * len + kMargin >= low; };
-            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), need_row_low[r]); };
+            auto want_row = [&](std::size_t r) { return reaches(std::fabs(g.y(r) * aspect - my), row_low[r]); };
             auto visit = [&](std::size_t r, std::size_t lo, std::size_t hi) {
                 const double py = g.y(r) * aspect;
                 for (std::size_t c = lo; c <= hi; ++c) {
@@ -421,20 +537,22 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     const double len = std::sqrt(rx * rx + ry * ry);
                     const double open = s.model.l0 - s.model.slope * len - m.reflect_db;
                     if (!(open > std::max(rbest[i], need[i]))) continue;
-                    if (!edge) {
-                        Box area;
-                        area.add(s.at.x, s.at.y);
-                        area.add(m.x1, m.y1);
-                        area.add(m.x2, m.y2);
-                        walls_in(area, boxes, walls, w, near);
-                        edge.emplace(s.at.x, s.at.y, walls, w, near);
-                    }
                     const double wv = dy * rx - dx * ry;
                     const double sp = ((m.x1 - mx) * ry - (w1y - my) * rx) / wv;
-                    const double ub = open - edge->at(sp);
+                    double first = 0;
+                    if (edge.near_step(sp)) {
+                        const std::optional<Bounce> b = mirror.to(g.x(c), g.y(r));
+                        if (!b) continue;
+                        for (std::size_t j : first_walls)
+                            if (crosses(s.at.x, s.at.y, b->qx, b->qy, walls[j])) first += walls[j].loss_db;
+                    } else {
+                        first = edge.at(sp);
+                    }
+                    const double ub = open - first;
                     if (!(ub > std::max(rbest[i], need[i]))) continue;
                     cand.push_back(i);
                     cand_ub.push_back(ub);
+                    far_len = std::max(far_len, len);
                     rmin = std::min(rmin, r);
                     rmax = std::max(rmax, r);
                     cmin = std::min(cmin, c);
@@ -446,10 +564,22 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             shadow_spans(g, mxu, myu, m.x1, m.y1, m.x2, m.y2, Window{0, rows, 0, cols}, want_row, exact_bounce,
                          [&](std::size_t r, std::size_t lo, std::size_t hi) {
                              const double ry = g.y(r) * aspect - my;
+                             if (falling && s.model.slope > 0) {
+                                 // Only the cells within the length the row's lowest need allows.
+                                 const double reach_len = (top - row_low[r] + kMargin) / s.model.slope;
+                                 const double h2 = reach_len * reach_len - ry * ry;
+                                 if (!(h2 >= 0)) return;
+                                 const double h = std::sqrt(h2), last_c = static_cast<double>(cols - 1);
+                                 const double a = std::clamp(std::floor((mx - h) * static_cast<double>(cols) - 0.5) - 1, 0.0, last_c);
+                                 const double z = std::clamp(std::ceil((mx + h) * static_cast<double>(cols) - 0.5) + 1, 0.0, last_c);
+                                 lo = std::max(lo, static_cast<std::size_t>(a));
+                                 hi = std::min(hi, static_cast<std::size_t>(z));
+                                 if (lo > hi) return;
+                             }
                              for (std::size_t b = lo / kBlock; b <= hi / kBlock; ++b) {
                                  const std::size_t c0 = std::max(lo, b * kBlock), c1 = std::min(hi, b * kBlock + kBlock - 1);
                                  const double rx = std::clamp(mx, g.x(c0), g.x(c1)) - mx;
-                                 if (reaches(std::sqrt(rx * rx + ry * ry), need_low[r * blocks + b])) visit(r, c0, c1);
+                                 if (reaches(std::sqrt(rx * rx + ry * ry), block_low[r * blocks + b])) visit(r, c0, c1);
                              }
                          });
             if (cand.empty()) continue;
@@ -458,6 +588,24 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
             area.add(g.x(cmin), g.y(rmin));
             area.add(g.x(cmax), g.y(rmax));
             walls_in(area, boxes, walls, w, near);
+            // Each second leg lies in the wedge from the mirror source through the wall, no
+            // farther from it than the farthest candidate: walls wholly outside cross none.
+            {
+                const double ax = m.x1 - mx, ay = w1y - my, bx = m.x2 - mx, by = m.y2 * aspect - my;
+                const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+                const double turn = cross(ax, ay, bx, by) > 0 ? 1 : -1;
+                constexpr double kOut = 1e-9;
+                auto outside = [&](const WallSeg& o) {
+                    const double p1x = o.x1 - mx, p1y = o.y1 * aspect - my, p2x = o.x2 - mx, p2y = o.y2 * aspect - my;
+                    // Beyond the ray through W1 (away from W2) or beyond the ray through W2.
+                    if (turn * cross(ax, ay, p1x, p1y) < -kOut * la && turn * cross(ax, ay, p2x, p2y) < -kOut * la)
+                        return true;
+                    if (turn * cross(bx, by, p1x, p1y) > kOut * lb && turn * cross(bx, by, p2x, p2y) > kOut * lb)
+                        return true;
+                    return segment_distance(mx, my / aspect, o, aspect) > far_len + kOut;
+                };
+                std::erase_if(near, [&](std::size_t j) { return outside(walls[j]); });
+            }
             const std::size_t span_rows = rmax - rmin + 1;
             if (cand.size() <= 4 * span_rows) {
                 // Few candidates: the second leg wall by wall, stopping once it cannot win.
@@ -476,6 +624,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                     const double v = cand_ub[q] - loss;
                     if (v > rbest[i]) rbest[i] = v;
                 }
+                raise_lows();
                 continue;
             }
             // Many candidates: the second leg's loss of all rows at once, as shadows seen from the
@@ -507,6 +656,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                 const double v = cand_ub[q] - diff[win.at(i / cols, i % cols)];
                 if (v > rbest[i]) rbest[i] = v;
             }
+            raise_lows();
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (rbest[i] == kLowest) continue;
@@ -547,7 +697,10 @@ bool crosses(double ax, double ay, double bx, double by, const WallSeg& w) {
 }
 
 double wall_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls) {
-    return wall_loss_except(ax, ay, bx, by, walls, walls.size());
+    double sum = 0;
+    for (const WallSeg& w : walls)
+        if (crosses(ax, ay, bx, by, w)) sum += w.loss_db;
+    return sum;
 }
 
 double simulate(const Source& source, double l0, double slope, double x, double y, std::span<const WallSeg> walls,
@@ -581,9 +734,9 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
         if (!b) continue;
         if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
             continue;
-        // The reflecting wall itself is never crossed by either leg (its end meets it).
-        const double loss = wall_loss_except(source.x, source.y, b->qx, b->qy, walls, w) +
-                            wall_loss_except(b->qx, b->qy, x, y, walls, w) + walls[w].reflect_db;
+        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
+        const double loss = leg_loss(source.x, source.y, b->qx, b->qy, walls, w) + leg_loss(b->qx, b->qy, x, y, walls, w) +
+                            walls[w].reflect_db;
         const double v = l0 - slope * b->length - loss;
         if (!best || v > *best) best = v;
     }
@@ -673,15 +826,15 @@ struct Residual {
 double correction(std::span<const Residual> res, double x, double y, double aspect, double w0) {
     double num = 0, den = w0;
     for (const Residual& k : res) {
-        const double d = distance(x, y, k.x, k.y, aspect);
-        const double w = 1 / std::max(d * d, 1e-6);
+        const double dx = x - k.x, dy = aspect * (y - k.y);
+        const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
         num += w * k.r;
         den += w;
     }
     return num / den;
 }
 
-// `correction` for every cell of the lattice into `out`, sample by sample over all cells (the same
+// `correction` for every cell of the lattice into `out`, sample by sample along each row (the same
 // sums in the same order, but a loop the compiler can run on several cells at once).
 void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
                  std::vector<double>& den) {
@@ -690,15 +843,15 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     den.assign(n, w0);
     std::vector<double> xs(g.cols);
     for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
-    for (const Residual& k : res)
-        for (std::size_t r = 0; r < g.rows; ++r) {
+    // Row by row, so that a row's sums stay in the nearest cache while every sample is added.
+    for (std::size_t r = 0; r < g.rows; ++r)
+        for (const Residual& k : res) {
             const double dy = aspect * (g.y(r) - k.y);
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
             for (std::size_t c = 0; c < g.cols; ++c) {
                 const double dx = xs[c] - k.x;
-                const double d = std::sqrt(dx * dx + dy * dy);
-                const double w = 1 / std::max(d * d, 1e-6);
+                const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
                 num_row[c] += w * k.r;
                 den_row[c] += w;
             }

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/grid.h"
 #include "planer/editor/lib.h"
 #include "shared/hash.h"
 
@@ -43,10 +45,10 @@ void permutations::go(std::vector<std::size_t>& rest, std::vector<std::size_t>& 
 }
 
 bool segments_cross(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d) {
-    if (dist(a, c) < 1 || dist(a, d) < 1 || dist(b, c) < 1 || dist(b, d) < 1) return false;
     const float d1 = geometry::cross(c, d, a), d2 = geometry::cross(c, d, b);
     const float d3 = geometry::cross(a, b, c), d4 = geometry::cross(a, b, d);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+    if (!(((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))) return false;
+    return !(dist(a, c) < 1 || dist(a, d) < 1 || dist(b, c) < 1 || dist(b, d) < 1);
 }
 
 namespace {
@@ -165,8 +167,18 @@ namespace {
 
 struct Segment {
     ImVec2 a, b;
-    std::size_t owner;  // index of the point the segment belongs to
+    std::size_t owner;   // index of the point the segment belongs to
+    std::size_t origin;  // index of the origin it runs to
 };
+
+// A lower bound of the distance between the segments a–b and c–d (0 when they touch or cross).
+float segments_apart(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d) {
+    const float d1 = geometry::cross(c, d, a), d2 = geometry::cross(c, d, b);
+    const float d3 = geometry::cross(a, b, c), d4 = geometry::cross(a, b, d);
+    if (!(d1 * d2 > 0) && !(d3 * d4 > 0)) return 0;
+    return std::min({geometry::segment_distance(a, c, d), geometry::segment_distance(b, c, d),
+                     geometry::segment_distance(c, a, b), geometry::segment_distance(d, a, b)});
+}
 
 struct Cost {
     std::size_t crossings = 0;
@@ -174,6 +186,27 @@ struct Cost {
 };
 
 }  // namespace
+
+const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) const {
+    LayoutCache& c = layout_cache_;
+    if (c.points != points.generation() || c.maps != layout_generation_ || c.sets.size() != points.size() ||
+        c.canvas_min.x != cmin.x || c.canvas_min.y != cmin.y || c.pan.x != pan.x || c.pan.y != pan.y ||
+        c.plan_size.x != plan_size.x || c.plan_size.y != plan_size.y || c.zoom != zoom ||
+        c.marker_scale != marker_scale || c.level != shown_level) {
+        c.points = points.generation();
+        c.maps = layout_generation_;
+        c.canvas_min = cmin;
+        c.pan = pan;
+        c.plan_size = plan_size;
+        c.zoom = zoom;
+        c.marker_scale = marker_scale;
+        c.level = shown_level;
+        c.sets.assign(points.size(), std::nullopt);
+    }
+    std::optional<BubbleSet>& set = c.sets[index];
+    if (!set) set = bubble_layout(cmin, points[index]);
+    return *set;
+}
 
 void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     const float k = point_scale();
@@ -187,12 +220,20 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     add_bytes(show_points);
     add_bytes(std::bit_cast<std::uint32_t>(k));
     const BubbleKey key{h.value(), cmin, canvas_width, pan, zoom};
-    if (bubble_key && *bubble_key == key) return;
+    // The layout is worked out relative to the plan's corner on the screen, so it does not depend
+    // on where the canvas sits or how far the plan is panned: a pan or a moved canvas keeps it.
+    if (bubble_key && bubble_key->hash == key.hash && bubble_key->canvas_width == key.canvas_width &&
+        bubble_key->zoom == key.zoom) {
+        bubble_key = key;
+        return;
+    }
     bubble_key = key;
+    ++layout_generation_;
     bubble_shifts.clear();
     bubble_turns.clear();
     bubble_slots.clear();
     if (!show_points) return;
+    cmin = ImVec2{-pan.x, -pan.y};  // screen positions relative to the plan's corner
 
     const Sizes z(k);
     auto is_origin = [&](const std::optional<std::string>& id) -> std::optional<std::size_t> {
@@ -209,12 +250,22 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         if (!shown_measurement_point(p)) continue;
         const ImVec2 ps = to_screen(cmin, p.x, p.y);
         for (const model::Measurement& m : p.measurements)
-            if (auto o = is_origin(m.origin_id)) foreign.push_back({ps, to_screen(cmin, points[*o].x, points[*o].y), i});
+            if (auto o = is_origin(m.origin_id)) foreign.push_back({ps, to_screen(cmin, points[*o].x, points[*o].y), i, *o});
     }
+    // One grid per origin: a line never crosses the lines that end at its own origin (the ends
+    // meet), so those are not looked at.
+    ImRect area{};
+    if (!foreign.empty()) area = ImRect{foreign[0].a, foreign[0].a};
+    for (const Segment& s : foreign) area.Add(s.a), area.Add(s.b);
+    std::map<std::size_t, BandGrid> grids;
+    for (std::size_t id = 0; id < foreign.size(); ++id)
+        grids.try_emplace(foreign[id].origin, area, 32.0f).first->second.add(foreign[id].a, foreign[id].b, id);
     std::unordered_map<std::string, float> turns;
     std::unordered_map<std::string, std::vector<std::size_t>> slots;
     const std::array<float, 8> candidates{0, 1, -1, 2, -2, 3, -3, 4};
-    std::vector<Segment> near;
+    std::vector<std::size_t> found;
+    std::vector<std::vector<std::size_t>> near;  // per own target: the foreign segments that can cross it
+    std::vector<int> crossing_memo;              // per (turn, offset, target): crossings with foreign segments
     for (std::size_t i = 0; i < points.size(); ++i) {
         const model::MeasurementPoint& p = points[i];
         if (p.kind != model::PointKind::Measurement || !on_current(p.floor_id) || p.measurements.size() < 2) continue;
@@ -222,24 +273,35 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         const ImVec2 ps = to_screen(cmin, p.x, p.y);
         const BubbleSet base = bubble_base(cmin, p);
         std::vector<ImVec2> offsets, targets;
+        std::vector<std::size_t> target_origin;
         for (const Bubble& b : base.bubbles)
             if (auto o = is_origin(b.origin_id)) {
                 offsets.push_back(sub(b.pos, ps));
                 targets.push_back(to_screen(cmin, points[*o].x, points[*o].y));
+                target_origin.push_back(*o);
             }
         const std::size_t m = offsets.size();
         if (m == 0) continue;
-        // Only foreign segments whose box meets the box of every own segment that a turn can give.
+        // Every own segment to target j starts on the ring around the point, so it lies in the
+        // band of the ring's radius around the line from the point to the target: only foreign
+        // segments that reach that band can cross it.
         const float ring = length(offsets[0]);
-        ImRect own{{ps.x - ring, ps.y - ring}, {ps.x + ring, ps.y + ring}};
-        for (const ImVec2& t : targets) own.Add(t);
-        near.clear();
-        for (const Segment& s : foreign)
-            if (s.owner != i && std::max(s.a.x, s.b.x) >= own.Min.x && std::min(s.a.x, s.b.x) <= own.Max.x &&
-                std::max(s.a.y, s.b.y) >= own.Min.y && std::min(s.a.y, s.b.y) <= own.Max.y)
-                near.push_back(s);
+        near.resize(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            near[j].clear();
+            for (auto& [origin, grid] : grids) {
+                if (origin == target_origin[j]) continue;
+                grid.near(ps, targets[j], ring, found);
+                for (std::size_t id : found)
+                    if (foreign[id].owner != i && segments_apart(ps, targets[j], foreign[id].a, foreign[id].b) <= ring + 1)
+                        near[j].push_back(id);
+            }
+        }
+        // Turn number (0 … 7, the candidates' order), offset, target.
+        crossing_memo.assign(8 * m * m, -1);
         std::vector<ImVec2> starts(m);
-        auto cost = [&](float t, const std::vector<std::size_t>& order) {
+        auto cost = [&](std::size_t turn, const std::vector<std::size_t>& order) {
+            const float t = candidates[turn] * kPi / 4;
             Cost c;
             for (std::size_t j = 0; j < m; ++j) {
                 starts[j] = add(ps, rotate(offsets[order[j]], t));
@@ -248,7 +310,12 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
             for (std::size_t j = 0; j < m; ++j) {
                 for (std::size_t l = j + 1; l < m; ++l)
                     c.crossings += segments_cross(starts[j], targets[j], starts[l], targets[l]);
-                for (const Segment& s : near) c.crossings += segments_cross(starts[j], targets[j], s.a, s.b);
+                int& memo = crossing_memo[(turn * m + order[j]) * m + j];
+                if (memo < 0) {
+                    memo = 0;
+                    for (std::size_t id : near[j]) memo += segments_cross(starts[j], targets[j], foreign[id].a, foreign[id].b);
+                }
+                c.crossings += static_cast<std::size_t>(memo);
             }
             return c;
         };
@@ -265,13 +332,12 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         }
         float best_turn = 0;
         const std::vector<std::size_t>* best_order = &orders.front();
-        for (float c : candidates) {
-            const float t = c * kPi / 4;
+        for (std::size_t turn = 0; turn < candidates.size(); ++turn) {
             for (const auto& order : orders) {
-                const Cost now = cost(t, order);
+                const Cost now = cost(turn, order);
                 if (now.crossings < best.crossings || (now.crossings == best.crossings && now.length < best.length - 1)) {
                     best = now;
-                    best_turn = t;
+                    best_turn = candidates[turn] * kPi / 4;
                     best_order = &order;
                 }
             }
@@ -336,45 +402,62 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
                 out.insert(out.end(), cells[y * cols + x].begin(), cells[y * cols + x].end());
         std::sort(out.begin(), out.end());
     };
+    // A pair or obstacle whose starting distance exceeds what it needs by more than its bubbles
+    // have strayed from their starts cannot act yet (the distance shrank by at most that much),
+    // so it is passed over without measuring; `slack` leaves room for rounding.
     struct Pair {
         std::size_t i, j;
-        float need;
+        float need, start;
+    };
+    struct Keep {
+        std::size_t i, q;  // bubble, shown point
+        float start;
     };
     std::vector<Pair> pairs;
-    std::vector<std::pair<std::size_t, std::size_t>> obstacles;  // (bubble, shown point)
-    std::vector<std::size_t> found;
+    std::vector<Keep> obstacles;
     for (std::size_t i = 0; i < nb; ++i) {
         around(b[i], bubble_cells, found);
         for (std::size_t j : found) {
             if (j <= i) continue;
             const float d = dist(b[i], b[j]);
             if (d >= 2 * tether + gap) continue;
-            pairs.push_back({i, j, owners[i].point == owners[j].point ? std::min(gap, d) : gap});
+            pairs.push_back({i, j, owners[i].point == owners[j].point ? std::min(gap, d) : gap, d});
         }
         around(b[i], point_cells, found);
         for (std::size_t q : found)
-            if (q != owners[i].point && dist(b[i], shown_pos[q]) < clearance + tether) obstacles.emplace_back(i, q);
+            if (q != owners[i].point) {
+                const float d = dist(b[i], shown_pos[q]);
+                if (d < clearance + tether) obstacles.push_back({i, q, d});
+            }
     }
+    constexpr float slack = 0.5f;
+    std::vector<float> strayed(nb, 0);  // the farthest each bubble has been from its start
+    auto moved_to = [&](std::size_t i, ImVec2 to) {
+        b[i] = to;
+        strayed[i] = std::max(strayed[i], dist(to, start[i]));
+    };
     for (int round = 0; round < 60; ++round) {
         bool moved = false;
         for (const Pair& pr : pairs) {
+            if (pr.start - strayed[pr.i] - strayed[pr.j] > pr.need + slack) continue;
             const ImVec2 v = sub(b[pr.j], b[pr.i]);
             const float d = length(v);
             if (!(pr.need > d + 0.05f)) continue;
             const float ij = 13.0f * static_cast<float>(pr.j) + 7.0f * static_cast<float>(pr.i);
             const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(ij), std::sin(ij)};
             const ImVec2 push = mul(u, (pr.need - d) / 2);
-            b[pr.i] = sub(b[pr.i], push);
-            b[pr.j] = add(b[pr.j], push);
+            moved_to(pr.i, sub(b[pr.i], push));
+            moved_to(pr.j, add(b[pr.j], push));
             moved = true;
         }
-        for (const auto& [i, q] : obstacles) {
-            const ImVec2 v = sub(b[i], shown_pos[q]);
+        for (const Keep& o : obstacles) {
+            if (o.start - strayed[o.i] > clearance + slack) continue;
+            const ImVec2 v = sub(b[o.i], shown_pos[o.q]);
             const float d = length(v);
             if (!(clearance > d + 0.05f)) continue;
-            const float fi = static_cast<float>(i);
+            const float fi = static_cast<float>(o.i);
             const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(fi), std::sin(fi)};
-            b[i] = add(shown_pos[q], mul(u, clearance));
+            moved_to(o.i, add(shown_pos[o.q], mul(u, clearance)));
             moved = true;
         }
         for (std::size_t i = 0; i < nb; ++i) {

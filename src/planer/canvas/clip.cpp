@@ -102,7 +102,7 @@ void FloorPlanEditor::delete_selection() {
     for (std::size_t i : point_ix) {
         const model::MeasurementPoint removed = points[i];
         points.erase(i);
-        if (measure.capture && *measure.capture == removed.id) measure.capture.reset();
+        if (measure.capture && measure.capture->point_id == removed.id) measure.capture.reset();
         if (removed.kind != model::PointKind::Origin) continue;
         for (std::size_t j = 0; j < points.size(); ++j) {
             const auto& ms = points[j].measurements;

@@ -81,6 +81,12 @@ std::string whole(double v) {
     return text;
 }
 
+ImVec2 zoom_label_corner(const ImRect& canvas, float bottom_inset, ImVec2 text, std::optional<ImRect> box) {
+    ImVec2 at{canvas.Min.x + 12, canvas.Max.y - 10 - bottom_inset};
+    if (box && box->Overlaps(ImRect{{at.x, at.y - text.y}, {at.x + text.x, at.y}})) at.x = box->Max.x + 12;
+    return at;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Walls
 
@@ -266,9 +272,13 @@ void FloorPlanEditor::paint(ImDrawList* dl, ImRect R, std::optional<ImVec2> hove
         text(dl, at, {0, 0}, size, IM_COL32_WHITE, status);
     }
 
-    // 20. Zoom label.
-    text(dl, {R.Min.x + 12, R.Max.y - 10 - bottom_inset}, {0, 1}, theme::pt(12), IM_COL32(150, 150, 150, 255),
-         whole(static_cast<double>(zoom) * 100) + " %");
+    // 20. Zoom label, clear of the "Tastenkürzel" box (where it stood in the last frame).
+    const std::string zoom_text = whole(static_cast<double>(zoom) * 100) + " %";
+    std::optional<ImRect> keys_box;
+    if (const ImGuiWindow* box = ImGui::FindWindowByName(corner_box_name(3).c_str()); box && box->WasActive)
+        keys_box = box->Rect();
+    text(dl, zoom_label_corner(R, bottom_inset, text_size(theme::pt(12), zoom_text), keys_box), {0, 1}, theme::pt(12),
+         IM_COL32(150, 150, 150, 255), zoom_text);
     dl->PopClipRect();
 }
 

@@ -73,6 +73,10 @@ float luma(std::array<std::uint8_t, 4> c);
 // A number with no decimals, ties to even.
 std::string whole(double v);
 
+// The bottom-left corner of the zoom label: 12 points in from the canvas's left edge and 10 above
+// its bottom (less the version bar); right of the "Tastenkürzel" box when the label would lie under it.
+ImVec2 zoom_label_corner(const ImRect& canvas, float bottom_inset, ImVec2 text, std::optional<ImRect> box);
+
 // The stroke width of a wall: its thickness at the floor's scale, else by material and zoom.
 float wall_stroke(const FloorPlanEditor& ed, const razad_shared::model::Wall& wall);
 // The text of the status box over the canvas, empty when there is none.

@@ -72,7 +72,7 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
             bool hit = false;
             if (p.kind == model::PointKind::Measurement) {
                 if (dist(q, c) > bubble_bound(p) + r) continue;
-                const BubbleSet set = bubble_layout(cmin, p);
+                const BubbleSet& set = layout_of(cmin, i);
                 const std::vector<Bubble>& b = set.bubbles;
                 const std::size_t n = b.size();
                 for (const Bubble& bubble : b) hit = hit || dist(q, bubble.pos) <= r;

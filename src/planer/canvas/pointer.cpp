@@ -51,7 +51,7 @@ void FloorPlanEditor::merge_points(std::size_t from, std::size_t into) {
     if (from == into || from >= points.size() || into >= points.size()) return;
     model::MeasurementPoint removed = points[from];
     points.erase(from);
-    if (measure.capture && *measure.capture == removed.id) measure.capture.reset();
+    if (measure.capture && measure.capture->point_id == removed.id) measure.capture.reset();
     if (from < into) --into;
     model::MeasurementPoint& target = points.edit(into);
     for (model::Measurement& m : removed.measurements) {

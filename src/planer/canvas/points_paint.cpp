@@ -7,6 +7,7 @@
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/grid.h"
 #include "planer/canvas/lines.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
@@ -91,16 +92,11 @@ float overlap(const ImRect& a, const ImRect& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-// The bubble layouts of the points of the shown floor, computed once per frame.
+// The bubble layouts of the points, kept by the editor from frame to frame.
 struct Layouts {
     const FloorPlanEditor& ed;
     ImVec2 cmin;
-    std::vector<std::optional<BubbleSet>> sets;
-    const BubbleSet& of(std::size_t i) {
-        if (sets.size() != ed.points.size()) sets.assign(ed.points.size(), std::nullopt);
-        if (!sets[i]) sets[i] = ed.bubble_layout(cmin, ed.points[i]);
-        return *sets[i];
-    }
+    const BubbleSet& of(std::size_t i) const { return ed.layout_of(cmin, i); }
 };
 
 bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }
@@ -145,19 +141,17 @@ struct LineContext {
     const FloorPlanEditor& ed;
     Frame& f;
     std::vector<Obstacle> obstacles;
-    std::optional<BoxGrid> grid;
+    std::optional<BandGrid> grid;  // the obstacles' centres
     float widest = 0;
+    std::vector<std::size_t> ids;
+    std::vector<Obstacle> near;
 
-    // The route from a to b around the obstacles that can lie in its way.
+    // The route from a to b around the obstacles that can lie in its way: those whose centre
+    // comes within their radius + 4 of the line.
     std::vector<ImVec2> route(ImVec2 a, ImVec2 b) {
         if (obstacles.empty()) return {a, b};
-        ImRect box = geometry::span(a, b);
-        box.Expand(widest + 4);
-        std::vector<std::size_t> ids;
-        grid->query(box, [&](std::size_t id) { ids.push_back(id); });
-        std::sort(ids.begin(), ids.end());
-        std::vector<Obstacle> near;
-        near.reserve(ids.size());
+        grid->near(a, b, widest + 4, ids);
+        near.clear();
         for (std::size_t id : ids) near.push_back(obstacles[id]);
         return route_around(a, b, near);
     }
@@ -186,20 +180,21 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                          pf == PickFilter::Points || pf == PickFilter::Origins);
     if (ed.line_mode == 2) return;
     const ImVec2 cmin = f.canvas.Min;
-    Layouts layouts{ed, cmin, {}};
-    LineContext lc{ed, f, {}, std::nullopt, 0};
-    ImRect area = f.canvas;
-    area.Expand(200);
-    lc.grid.emplace(area, 96.0f);
+    Layouts layouts{ed, cmin};
+    LineContext lc{ed, f, {}, std::nullopt, 0, {}, {}};
+    ImRect area;
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (p.kind == model::PointKind::Note || !ed.on_current(p.floor_id)) continue;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
         const float radius = p.kind == model::PointKind::Origin ? f.s + 6 : layouts.of(i).reach;
-        lc.grid->add(square(c, radius), lc.obstacles.size());
+        if (lc.obstacles.empty()) area = ImRect{c, c};
+        area.Add(c);
         lc.obstacles.push_back({c, radius});
         lc.widest = std::max(lc.widest, radius);
     }
+    lc.grid.emplace(area, 48.0f);
+    for (std::size_t id = 0; id < lc.obstacles.size(); ++id) lc.grid->add(lc.obstacles[id].centre, lc.obstacles[id].centre, id);
     const float w = ed.line_width;
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
@@ -238,18 +233,27 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         if (targets.empty()) continue;
         switch (ed.line_mode) {
         case 4: {  // chain
+            // The tree grows from the origin: the remaining target nearest to the connected ones
+            // joins next (the first target, then the first connected one, on equal distances).
+            // Each remaining target keeps its nearest connected one, so a step costs one pass.
             std::vector<ImVec2> connected{o};
-            std::vector<ImVec2> remaining;
-            for (const auto& t : targets) remaining.push_back(t.second);
+            struct Remaining {
+                ImVec2 at;
+                float best;        // distance to its nearest connected point
+                std::size_t from;  // that point, the first of equals
+            };
+            std::vector<Remaining> remaining;
+            for (const auto& t : targets) remaining.push_back({t.second, dist(t.second, o), 0});
             while (!remaining.empty()) {
-                std::size_t bi = 0, bj = 0;
-                float best = dist(remaining[0], connected[0]);
-                for (std::size_t i = 0; i < remaining.size(); ++i)
-                    for (std::size_t j = 0; j < connected.size(); ++j)
-                        if (const float d = dist(remaining[i], connected[j]); d < best) best = d, bi = i, bj = j;
-                lc.draw(lc.route(connected[bj], remaining[bi]), colour, w, 1);
-                connected.push_back(remaining[bi]);
+                std::size_t bi = 0;
+                for (std::size_t i = 1; i < remaining.size(); ++i)
+                    if (remaining[i].best < remaining[bi].best) bi = i;
+                const Remaining next = remaining[bi];
+                lc.draw(lc.route(connected[next.from], next.at), colour, w, 1);
+                connected.push_back(next.at);
                 remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(bi));
+                for (Remaining& r : remaining)
+                    if (const float d = dist(r.at, next.at); d < r.best) r.best = d, r.from = connected.size() - 1;
             }
             break;
         }
@@ -311,10 +315,10 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
 
 void paint_points(const FloorPlanEditor& ed, Frame& f) {
     const ImVec2 cmin = f.canvas.Min;
-    Layouts layouts{ed, cmin, {}};
+    Layouts layouts{ed, cmin};
     ImRect area = f.canvas;
     area.Expand(200);
-    BoxGrid obstacles(area, 64);
+    BoxGrid obstacles(area, 32);
     auto obstacle = [&](const ImRect& r) {
         obstacles.add(r, f.obstacles.size());
         f.obstacles.push_back(r);
@@ -333,7 +337,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
         for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
     }
-    BoxGrid segments(area, 64);
+    BoxGrid segments(area, 16);
     for (std::size_t i = 0; i < f.segments.size(); ++i) segments.add(geometry::span(f.segments[i].first, f.segments[i].second), i);
 
     std::vector<bool> chosen(ed.points.size(), false);
@@ -369,7 +373,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             break;
         }
         case model::PointKind::Measurement: {
-            if (ed.measure.capture && *ed.measure.capture == p.id) {
+            if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
                 const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
                 f.dl->AddCircle(c, f.s + 6 + 4 * u, col(theme::opacity(kEmerald, a * 100)), 0, 2.0f);
                 razad_basis::widgets::request_repaint(0.05);
@@ -380,8 +384,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 const ImVec2 q = set.bubbles[0].pos, u = mul(sub(q, c), 1 / dist(q, c));
                 f.dl->AddLine(c, sub(q, mul(u, f.r + 2.5f * f.c)), dark_line, 1.5f * f.c);
             }
-            f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
-            f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
+            // A single bubble on its point marks the point itself; the dot would cover its number.
+            if (set.bubbles.size() != 1 || dist(set.bubbles[0].pos, c) > 0.5f) {
+                f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
+                f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
+            }
             if (!ed.show_labels) break;
             const float size = std::clamp(12 * f.k, 6.0f, 48.0f);
             const ImVec2 ts = text_size(size, p.label);

@@ -46,9 +46,11 @@ void store(F change) {
 
 }  // namespace
 
+std::string FloorPlanEditor::corner_box_name(int number) { return "plan_box##" + std::to_string(number); }
+
 void FloorPlanEditor::corner_box(int k, const char* title, ImRect r, const std::function<void()>& content) {
-    char id[32];
-    std::snprintf(id, sizeof id, "plan_box##%d", k);
+    const std::string name = corner_box_name(k);
+    const char* id = name.c_str();
     ImGuiWindow* known = ImGui::FindWindowByName(id);
     const ImGuiIO& io = ImGui::GetIO();
     if (known && known->WasActive && ImGui::IsMousePosValid()) {

@@ -1,13 +1,23 @@
 #pragma once
 // A list whose elements are shared with the copies taken of it and copied only when written: an
 // undo step that moved one point holds one new point, not copies of all the others.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace razad_planer {
+
+namespace cow_detail {
+// A number no list content had before: every change of any list takes the next one.
+inline std::uint64_t next_generation() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+}  // namespace cow_detail
 
 template <class T>
 class CowList {
@@ -44,6 +54,21 @@ public:
 
     CowList() = default;
     CowList(std::vector<T> items) { assign(std::move(items)); }  // NOLINT: a list converts freely
+    CowList(const CowList&) = default;
+    CowList& operator=(const CowList&) = default;
+    CowList(CowList&& o) noexcept : items_(std::move(o.items_)), generation_(o.generation_) { o.changed(); }
+    CowList& operator=(CowList&& o) noexcept {
+        if (this == &o) return *this;
+        items_ = std::move(o.items_);
+        generation_ = o.generation_;
+        o.changed();
+        return *this;
+    }
+
+    // Equal generations mean equal contents: a copy keeps its list's generation, every change
+    // (including handing an element out for writing) takes a new one. Caches of what is derived
+    // from the elements compare it.
+    std::uint64_t generation() const { return generation_; }
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -53,25 +78,41 @@ public:
     const_iterator begin() const { return const_iterator(items_.begin()); }
     const_iterator end() const { return const_iterator(items_.end()); }
 
-    // The element for writing: copied first when a copy of the list still shares it.
+    // The element for writing: copied first when a copy of the list still shares it. Copies may
+    // be read and dropped on other threads: the fence orders this thread's writes after the
+    // reads of a copy that another thread has just let go.
     T& edit(std::size_t i) {
+        changed();
         std::shared_ptr<T>& item = items_[i];
         if (item.use_count() > 1) item = std::make_shared<T>(*item);
+        else std::atomic_thread_fence(std::memory_order_acquire);
         return *item;
     }
 
-    void push_back(T item) { items_.push_back(std::make_shared<T>(std::move(item))); }
+    void push_back(T item) {
+        changed();
+        items_.push_back(std::make_shared<T>(std::move(item)));
+    }
     void insert(std::size_t at, T item) {
+        changed();
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_shared<T>(std::move(item)));
     }
-    void erase(std::size_t at) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at)); }
+    void erase(std::size_t at) {
+        changed();
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     // Removes the elements for which `pred(element)` holds; returns how many.
     template <class P>
     std::size_t erase_if(P pred) {
+        changed();
         return std::erase_if(items_, [&](const std::shared_ptr<T>& item) { return pred(std::as_const(*item)); });
     }
-    void clear() { items_.clear(); }
+    void clear() {
+        changed();
+        items_.clear();
+    }
     void assign(std::vector<T> items) {
+        changed();
         items_.clear();
         items_.reserve(items.size());
         for (T& item : items) items_.push_back(std::make_shared<T>(std::move(item)));
@@ -90,7 +131,10 @@ public:
     void replace(std::size_t i, T item) { items_[i] = std::make_shared<T>(std::move(item)); }
 
 private:
+    void changed() { generation_ = cow_detail::next_generation(); }
+
     std::vector<std::shared_ptr<T>> items_;
+    std::uint64_t generation_ = cow_detail::next_generation();
 };
 
 // How element values of a merge are written into a shared list (see razad_shared::delta::set_value).

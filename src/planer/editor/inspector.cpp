@@ -91,6 +91,16 @@ void FloorPlanEditor::selection_panel(bool editable) {
         std::snprintf(pos, sizeof pos, "Position %.1f %% / %.1f %%", 100 * points[i].x, 100 * points[i].y);
         weak(pos);
         ImGui::Separator();
+        if (kind == model::PointKind::Measurement && point_measurement_ui(i, editable)) mark_changed();
+        if (kind == model::PointKind::Origin) {
+            if (measure.active_origin == points[i].id) strong("Aktiver Messursprung");
+            const std::string id = points[i].id;
+            const auto from_here = std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& p) {
+                return std::any_of(p.measurements.begin(), p.measurements.end(),
+                                   [&](const model::Measurement& m) { return m.origin_id == id; });
+            });
+            weak(std::to_string(from_here) + " Messpunkte von hier gemessen");
+        }
         ImGui::Separator();
         if (editable) {
             const char* remove = kind == model::PointKind::Note     ? "Notiz löschen"

@@ -75,11 +75,23 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     const razad_platform::Clock* kept_clock = clock_;
     const bool kept_keys_open = keys_open;
     const std::optional<KeyAction> kept_rebinding = rebinding;
+    // The measuring work carries over; a capture and the active origin only within one project.
+    MeasureState kept_measure = std::move(measure);
+    if (project_id != project.id) {
+        kept_measure.capture.reset();
+        kept_measure.active_origin.reset();
+        kept_measure.readings_target.reset();
+    }
+    std::string kept_search = std::move(sender_search);
+    const std::uint8_t kept_path = manual_path;
     // The server's values of all projects stay as well.
     std::optional<double> kept_slope = slope_default;
     std::vector<razad_shared::walllearn::WallLearned> kept_learned = std::move(wall_learned_all);
 
     *this = FloorPlanEditor();
+    measure = std::move(kept_measure);
+    sender_search = std::move(kept_search);
+    manual_path = kept_path;
     slope_default = kept_slope;
     wall_learned_all = std::move(kept_learned);
     tool = kept_tool;
@@ -102,6 +114,7 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     zones = project.zones;
     zone_sel.reset();
     threshold_dbm = set_threshold(project.threshold_dbm);
+    merge_devices();
     if (!project.floors.empty()) floors = project.floors;
     current_floor = floors.front().id;
     if (floors.front().has_plan || project.has_plan) {
@@ -272,11 +285,16 @@ void FloorPlanEditor::clear_selection() {
     selected.clear();
 }
 
+Snapshot FloorPlanEditor::take_lists() {
+    // The floors stay: installing the other state reads what is known of their plans.
+    return Snapshot{std::move(walls), std::move(points), std::move(zones), floors, std::move(devices)};
+}
+
 void FloorPlanEditor::undo() {
     if (undo_stack.empty()) return;
     Snapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
-    redo_stack.push_back(snapshot());
+    redo_stack.push_back(take_lists());
     install(std::move(s));
     clear_selection();
     mark_changed();
@@ -286,7 +304,7 @@ void FloorPlanEditor::redo() {
     if (redo_stack.empty()) return;
     Snapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
-    undo_stack.push_back(snapshot());
+    undo_stack.push_back(take_lists());
     install(std::move(s));
     clear_selection();
     mark_changed();

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -222,6 +223,16 @@ struct Snapshot {
     std::vector<model::Floor> floors;
     std::vector<model::FoundDevice> devices;
 };
+
+// The fingerprint of a floor's content: six lower-case hex digits of the FNV-1a hash over the
+// floor's compact JSON (without its plan flag) and the walls, points and zones on it
+// (`first_floor`: the floor of elements without a floor id).
+std::string floor_fingerprint(const model::Floor& floor, std::string_view first_floor,
+                              const CowList<model::Wall>& walls, const CowList<model::MeasurementPoint>& points,
+                              const std::vector<model::IgnoreZone>& zones);
+
+// The fingerprints being computed on a thread (versions.cpp).
+struct FloorPrintJob;
 
 // A floor with content, waiting for the user's confirmation before it is deleted.
 struct FloorDeletion {
@@ -484,6 +495,9 @@ public:
     float bubble_bound(const model::MeasurementPoint& point) const;
     // Brings the bubble layout up to date when its key changed.
     void refresh_bubbles(ImVec2 canvas_min, float canvas_width);
+    // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
+    // or the stored layout change.
+    const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -504,11 +518,44 @@ public:
     void live_flush();
     void set_own_cursor(std::optional<std::tuple<std::string, double, double>> cursor);
     std::vector<RemoteCursor> remote_cursors() const;
-    // Measurement workflow (measure.cpp): placing points, origins and notes.
+    // --- Measurement workflow (planer/measure) ---
+    // Placing points, origins and notes; measurements of a point.
     void place_measurement_point(double x, double y);
     void place_origin(double x, double y);
     void place_note(double x, double y);
     void measure_existing_point(std::size_t index);
+    void remove_measurement(std::size_t point, std::size_t measurement);
+    // The sender and origin proposed for the next measurement.
+    std::pair<std::optional<std::string>, std::optional<std::string>> next_sender_and_origin() const;
+    void take_sender_category(std::size_t point, std::size_t measurement);
+    // Whether a point of kind origin has this id.
+    bool origin_exists(std::string_view id) const;
+    // One received telegram: the sender list, the found devices and the running capture.
+    void feed(const razad_shared::esp3::Erp1Telegram& telegram);
+    void update_sender(const razad_shared::esp3::Erp1Telegram& telegram, Instant at);
+    void start_capture(const std::string& point_id, std::size_t measurement);
+    // Look-ups in the sender list, ids compared without ASCII case; none when not listed.
+    std::optional<std::string> sender_eep(std::string_view id) const;
+    std::optional<std::uint8_t> sender_energy(std::string_view id) const;
+    std::optional<model::DeviceCategory> sender_category(std::string_view id) const;
+    bool is_favorite(std::string_view id) const;
+    // Adds or removes a favourite and stores all of them in the settings.
+    void toggle_favorite(const std::string& id);
+    // A device reported by a paired phone; true when the devices changed.
+    bool add_scanned(const model::ScannedDevice& device);
+    // Brings the found devices into the sender list.
+    void merge_devices();
+    // The measuring section of the side panel, the sender list inside it, and the whole body.
+    void measure_panel();
+    void sender_list();
+    void side_body(bool editable);
+    // The measurement part of the inspector of a measurement point; true when it changed the plan.
+    bool point_measurement_ui(std::size_t point, bool editable);
+    void capture_box(ImRect canvas);
+    void readings_window();
+    void manual_entry_window();
+    // Applies a manual entry: the path (0..2) and the typed value 40..95.
+    void apply_manual_entry(const ManualEntry& entry, std::uint8_t path, std::int32_t value);
 
     // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
     std::optional<EditorAction> ui(bool can_edit);
@@ -546,6 +593,8 @@ public:
 
     // A box of the view options in a corner of the canvas (number 0, 2 or 3).
     void corner_box(int number, const char* title, ImRect canvas, const std::function<void()>& content);
+    // The toolkit's name of the area of corner box `number`.
+    static std::string corner_box_name(int number);
 
     // --- Project content ---
     std::optional<std::string> project_id;
@@ -606,6 +655,9 @@ public:
     bool unmeasured_only = false;
     std::map<std::string, std::string> floor_prints;
     std::uint64_t floor_prints_rev = ~std::uint64_t{0};
+    // Brings `floor_prints` up to date with `revision`: takes a finished computation, starts one
+    // on a thread when the prints are behind and none runs.
+    void refresh_floor_prints();
 
     std::optional<BubbleKey> bubble_key;
     std::unordered_map<std::string, std::vector<ImVec2>> bubble_shifts;
@@ -692,6 +744,12 @@ public:
 
     // --- Measurement workflow ---
     MeasureState measure;
+    // The text of the sender list's search field.
+    std::string sender_search;
+    // The manual entry window, open while present.
+    std::optional<ManualEntry> manual_entry;
+    // The path chosen in the manual entry window: 0..2, 255 none.
+    std::uint8_t manual_path = 255;
 
     // --- Wall recognition: the proposed walls, shown dashed until they are taken or dropped ---
     std::vector<model::Wall> proposals;
@@ -703,6 +761,8 @@ public:
 
 private:
     Snapshot snapshot() const;
+    // The current lists moved out as a snapshot (undo and redo install another at once).
+    Snapshot take_lists();
     void install(Snapshot snapshot);
     void clear_selection();
     void release_floor_caches(const std::string& floor_id);
@@ -720,7 +780,20 @@ private:
     std::string append_floor(std::string name);
 
     const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
+    std::shared_ptr<FloorPrintJob> print_job_;
     mutable PointIndex point_index_;
+    // What `layout_of` keeps, and what it was computed for.
+    struct LayoutCache {
+        std::uint64_t points = 0;  // generation of the point list
+        std::uint64_t maps = 0;    // `layout_generation_`
+        ImVec2 canvas_min{0, 0}, pan{0, 0}, plan_size{0, 0};
+        float zoom = 0, marker_scale = 0;
+        std::optional<model::RepeaterLevel> level;
+        std::vector<std::optional<BubbleSet>> sets;
+    };
+    mutable LayoutCache layout_cache_;
+    // Counts the refreshes that rewrote the bubble maps.
+    std::uint64_t layout_generation_ = 0;
     // The pointer drag as the canvas tracks it between frames.
     struct PointerTrack {
         int button = -1;  // 0 primary, 2 middle; -1 none

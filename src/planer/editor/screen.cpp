@@ -93,7 +93,7 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::visuals().panel_fill);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {pt(8), pt(2)});
     ImGui::BeginChild("##side", {width, avail.y}, false, ImGuiWindowFlags_AlwaysUseWindowPadding);
-    selection_panel(editable);
+    side_body(editable);
     ImGui::EndChild();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
@@ -222,8 +222,11 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 4.–7. The view-option boxes, then every window above them.
     overlays(r);
+    capture_box(r);
     scale_box(r);
     boxes_below_windows();
+    readings_window();
+    manual_entry_window();
 
     // 13. and 17.–19. Windows.
     scale_window();

@@ -16,11 +16,7 @@ namespace widgets = razad_basis::widgets;
 using theme::pt;
 
 void FloorPlanEditor::floor_tabs(bool editable) {
-    if (floor_prints_rev != revision || floor_prints.size() != floors.size()) {
-        floor_prints.clear();
-        for (const model::Floor& f : floors) floor_prints[f.id] = floor_version(f);
-        floor_prints_rev = revision;
-    }
+    refresh_floor_prints();
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID overflow_id = ImGui::GetID("tabs_overflow"), scroll_id = ImGui::GetID("tabs_scroll"),
                   buttons_id = ImGui::GetID("plan_buttons_w");

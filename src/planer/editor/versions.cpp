@@ -9,6 +9,7 @@
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "shared/hash.h"
 #include "shared/json.h"
 #include "shared/text.h"
@@ -106,28 +107,91 @@ void FloorPlanEditor::invalidate_versions() {
     versions.loading = false;
 }
 
-std::string FloorPlanEditor::floor_version(const model::Floor& fl) const {
+std::string floor_fingerprint(const model::Floor& fl, std::string_view first_floor, const CowList<model::Wall>& walls,
+                              const CowList<model::MeasurementPoint>& points, const std::vector<model::IgnoreZone>& zones) {
+    // The hash is fed element by element, as the bytes of the whole text would be, without
+    // holding that text (with the points' timelines it runs to hundreds of megabytes).
     model::Floor plain = fl;
     plain.has_plan = false;
-    std::string s = razad_shared::json::compact(plain);
+    razad_shared::hash::Fnv1a h;
+    std::string piece = razad_shared::json::compact(plain);
+    h.add(piece);
     auto array = [&](const auto& list) {
-        s += "|[";
+        h.add("|[");
         bool first = true;
         for (const auto& e : list) {
-            if (!belongs_to(e.floor_id, fl.id)) continue;
-            if (!first) s += ',';
+            if (e.floor_id ? *e.floor_id != fl.id : first_floor != fl.id) continue;
+            if (!first) h.add(",");
             first = false;
-            razad_shared::json::append_compact(s, e);
+            piece.clear();
+            razad_shared::json::append_compact(piece, e);
+            h.add(piece);
         }
-        s += ']';
+        h.add("]");
     };
     array(walls);
     array(points);
     array(zones);
     char out[8];
-    std::snprintf(out, sizeof out, "%06llx",
-                  static_cast<unsigned long long>(razad_shared::hash::Fnv1a().add(s).value() & 0xFFFFFF));
+    std::snprintf(out, sizeof out, "%06llx", static_cast<unsigned long long>(h.value() & 0xFFFFFF));
     return out;
+}
+
+std::string FloorPlanEditor::floor_version(const model::Floor& fl) const {
+    return floor_fingerprint(fl, default_floor_id(), walls, points, zones);
+}
+
+namespace {
+
+// The lists a fingerprint job reads: shared with the editor, whose edits copy what they change.
+struct PrintInput {
+    std::vector<model::Floor> floors;
+    std::string first_floor;
+    CowList<model::Wall> walls;
+    CowList<model::MeasurementPoint> points;
+    std::vector<model::IgnoreZone> zones;
+};
+
+}  // namespace
+
+struct FloorPrintResult {
+    std::map<std::string, std::string> prints;
+    // The shared lists come back with the result, so that the editor's thread lets go of them.
+    PrintInput input;
+};
+
+struct FloorPrintJob {
+    std::uint64_t revision = 0;
+    razad_platform::Receiver<FloorPrintResult> rx;
+};
+
+void FloorPlanEditor::refresh_floor_prints() {
+    if (print_job_) {
+        std::optional<FloorPrintResult> done = print_job_->rx.try_recv();
+        if (!done && !print_job_->rx.disconnected()) return;
+        // A failed job leaves the old prints; the next change starts another.
+        if (done) floor_prints = std::move(done->prints);
+        floor_prints_rev = print_job_->revision;
+        print_job_.reset();
+    }
+    if (floor_prints_rev == revision && floor_prints.size() == floors.size()) return;
+    // On a thread: the prints of a large plan take seconds. The tabs show the previous prints
+    // until the new ones arrive.
+    auto [tx, rx] = razad_platform::channel<FloorPrintResult>();
+    try {
+        razad_platform::spawn_thread([tx = std::move(tx), wake = wake,
+                                      input = PrintInput{floors, default_floor_id(), walls, points, zones}]() mutable {
+            FloorPrintResult r;
+            for (const model::Floor& f : input.floors)
+                r.prints[f.id] = floor_fingerprint(f, input.first_floor, input.walls, input.points, input.zones);
+            r.input = std::move(input);
+            if (tx.send(std::move(r)) && wake) wake();
+        }).detach();
+        print_job_ = std::make_shared<FloorPrintJob>(FloorPrintJob{revision, std::move(rx)});
+    } catch (...) {
+        // No thread: the prints of this revision stay as they are.
+        floor_prints_rev = revision;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

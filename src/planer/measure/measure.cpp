@@ -59,23 +59,56 @@ model::MeasurementPoint new_point(const FloorPlanEditor& ed, model::PointKind ki
 
 }  // namespace
 
-void FloorPlanEditor::place_measurement_point(double x, double y) {
-    // Without the sender list of a receiver there is no sender: the values are entered by hand.
-    std::optional<std::string> origin;
-    if (measure.active_origin) {
-        for (const model::MeasurementPoint& p : points)
-            if (p.kind == model::PointKind::Origin && p.id == *measure.active_origin) origin = p.id;
+bool FloorPlanEditor::origin_exists(std::string_view id) const {
+    const auto i = point_by_id(id);
+    if (i && points[*i].kind == model::PointKind::Origin) return true;
+    // A later point with the same id may be the origin.
+    return std::any_of(points.begin(), points.end(), [&](const model::MeasurementPoint& p) {
+        return p.kind == model::PointKind::Origin && p.id == id;
+    });
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> FloorPlanEditor::next_sender_and_origin() const {
+    const model::Measurement* last = nullptr;
+    for (std::size_t i = points.size(); i-- > 0;) {
+        if (points[i].kind != model::PointKind::Measurement) continue;
+        if (!points[i].measurements.empty()) last = &points[i].measurements.back();
+        break;
     }
-    message = "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.";
+    std::optional<std::string> sender = measure.selected ? measure.selected : last ? last->sender_id : std::nullopt;
+    std::optional<std::string> origin = measure.active_origin ? measure.active_origin
+                                        : last                ? last->origin_id
+                                                              : std::nullopt;
+    if (origin && !origin_exists(*origin)) origin.reset();
+    return {std::move(sender), std::move(origin)};
+}
+
+void FloorPlanEditor::take_sender_category(std::size_t point, std::size_t index) {
+    if (point >= points.size() || index >= points[point].measurements.size()) return;
+    const std::optional<std::string>& sender = points[point].measurements[index].sender_id;
+    if (!sender) return;
+    auto [category, eep] = measure::sender_category(measure.senders, *sender);
+    model::Measurement& m = points.edit(point).measurements[index];
+    measure::fill_category(m, category, std::move(eep));
+}
+
+void FloorPlanEditor::place_measurement_point(double x, double y) {
+    auto [sender, origin] = next_sender_and_origin();
+    if (sender) message.reset();
+    else message = "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.";
     push_undo();
     model::MeasurementPoint p = new_point(*this, model::PointKind::Measurement, x, y);
-    p.ensure_measurement(origin, std::nullopt, model::CaptureMode::Continuous);
+    p.ensure_measurement(origin, sender, measure.default_capture_mode);
+    const std::string id = p.id;
     points.push_back(std::move(p));
+    take_sender_category(points.size() - 1, 0);
     selection = Selection{Selection::Kind::Point, points.size() - 1};
     selected.clear();
     measure.shown_measurement = 0;
-    measure.capture.reset();
     show_points = true;
+    if (sender) start_capture(id, 0);
+    else measure.capture.reset();
+    if (!receiver_connected) manual_entry = ManualEntry{id, {}, 0};
     mark_changed();
 }
 
@@ -111,21 +144,39 @@ void FloorPlanEditor::place_note(double x, double y) {
 void FloorPlanEditor::measure_existing_point(std::size_t index) {
     if (index >= points.size()) return;
     selection = Selection{Selection::Kind::Point, index};
-    const model::MeasurementPoint& p = points[index];
-    if (p.kind != model::PointKind::Measurement || !measure.active_origin) return;
+    selected.clear();
+    if (points[index].kind != model::PointKind::Measurement || !measure.active_origin) return;
     const std::string origin = *measure.active_origin;
-    const bool exists = std::any_of(points.begin(), points.end(), [&](const model::MeasurementPoint& q) {
-        return q.kind == model::PointKind::Origin && q.id == origin;
-    });
-    if (!exists) return;
-    if (auto m = p.measurement_for(origin)) {
+    if (!origin_exists(origin)) return;
+    if (auto m = points[index].measurement_for(origin)) {
         measure.shown_measurement = *m;
         return;
     }
+    std::optional<std::string> sender = next_sender_and_origin().first;
     push_undo();
     model::MeasurementPoint& q = points.edit(index);
-    measure.shown_measurement = q.ensure_measurement(origin, std::nullopt, model::CaptureMode::Continuous);
+    const std::size_t k = q.ensure_measurement(origin, sender, measure.default_capture_mode);
+    measure.shown_measurement = k;
+    const std::string id = q.id;
+    if (sender) start_capture(id, k);
     message = q.label + ": zusätzliche Messung vom aktiven Messursprung.";
+    if (!receiver_connected) manual_entry = ManualEntry{id, {}, k};
+    mark_changed();
+}
+
+void FloorPlanEditor::remove_measurement(std::size_t point, std::size_t index) {
+    if (point >= points.size() || index >= points[point].measurements.size()) return;
+    push_undo();
+    model::MeasurementPoint& p = points.edit(point);
+    if (p.measurements.size() >= 2) {
+        if (measure.capture && measure.capture->point_id == p.id && measure.capture->measurement == index)
+            measure.capture.reset();
+        p.measurements.erase(p.measurements.begin() + static_cast<std::ptrdiff_t>(index));
+        p.update_best();
+        measure.shown_measurement = 0;
+    } else {
+        p.measurements[index].origin_id.reset();
+    }
     mark_changed();
 }
 

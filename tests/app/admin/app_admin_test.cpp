@@ -326,6 +326,7 @@ TEST_F(AppAdmin, LogoutGivesAFreshPanel) {
     EXPECT_TRUE(a.admin.backup_password.empty());
     a.apply_answer(std::move(late));
     EXPECT_EQ(a.admin.users.size(), 2u);
+    answer();  // the logout itself, counted like every request
     server.clear_seen();
     a.admin_dispatch(Action::LoadAudit{});
     EXPECT_EQ(a.requests_in_flight, 0u);

@@ -3,6 +3,8 @@
 // what each failure leaves behind, and the exit path.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
 #include "../shell/shell.h"
@@ -14,6 +16,7 @@ namespace api = veriroz_razad::api;
 namespace server = veriroz_razad::server;
 using razad_shared::model::Project;
 using razad_shared::model::Role;
+using razad_test::Reply;
 using veriroz_razad::offline::OfflineProject;
 using veriroz_razad::offline::OfflineStore;
 
@@ -332,6 +335,124 @@ TEST_F(Coordination, LeftoversAfterLoginAreDroppedOrCheckedIn) {
     jobs_done(a);
     EXPECT_EQ(a.checking_in.size(), 1u);
     EXPECT_TRUE(a.checking_in.contains("p2"));
+}
+
+// A point "id" on floor "f1" at (x, 0.5): an origin without a value, else measured at `dbm` from "o1".
+razad_shared::model::MeasurementPoint on_f1(std::string id, double x, std::optional<std::int32_t> dbm) {
+    razad_shared::model::MeasurementPoint p;
+    p.id = std::move(id);
+    p.floor_id = "f1";
+    p.x = x, p.y = 0.5;
+    if (!dbm) {
+        p.kind = razad_shared::model::PointKind::Origin;
+        return p;
+    }
+    razad_shared::model::Measurement m;
+    m.origin_id = "o1";
+    m.set_manual(razad_shared::model::RepeaterLevel::Original, *dbm);
+    p.measurements.push_back(std::move(m));
+    p.update_best();
+    return p;
+}
+
+TEST_F(Coordination, TheMeasuredSlopeGoesUpOnceButNotForACheckedOutProject) {
+    auto& a = online();
+    // 12 dB per fifth of a 30 m floor from three samples: 2 dB per metre.
+    OfflineProject c = offline_copy("p1", {"f1"});
+    c.project.floors[0].width_m = 30;
+    c.project.points = {on_f1("o1", 0.0, std::nullopt), on_f1("m1", 0.2, -52), on_f1("m2", 0.4, -64),
+                        on_f1("m3", 0.6, -76)};
+    const auto open_measured = [&] {
+        a.editor.load_project(c.project);
+        a.editor.experimental.compare = true;
+        a.editor.update_analysis();
+        quiet_sync();
+        server.clear_seen();
+    };
+
+    // Checked out: the report waits.
+    check_out(a, c);
+    open_measured();
+    a.auto_sync();
+    EXPECT_EQ(a.requests_in_flight, 0u);
+
+    // On the server: sent once with the open project's id.
+    a.offline_store->remove("p1");
+    a.offline_copies.clear();
+    open_measured();
+    a.auto_sync();
+    ASSERT_EQ(a.requests_in_flight, 1u);
+    answer();
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_EQ(server.seen()[0].method, "PUT");
+    EXPECT_EQ(server.seen()[0].path, "/api/projects/p1/slope");
+    const nlohmann::json body = nlohmann::json::parse(server.seen()[0].body);
+    EXPECT_EQ(body.at("floor_id"), "f1");
+    EXPECT_NEAR(body.at("db_per_m").get<double>(), 2.0, 1e-9);
+    EXPECT_EQ(body.at("samples"), 3);
+    a.auto_sync();
+    EXPECT_EQ(a.requests_in_flight, 0u) << "an unchanged slope is reported once";
+
+    // Offline nothing goes up.
+    a.offline_mode = true;
+    a.editor.points.edit(3).measurements[0].set_manual(razad_shared::model::RepeaterLevel::Original, -88);
+    a.editor.points.edit(3).update_best();
+    a.editor.update_analysis();
+    a.auto_sync();
+    EXPECT_EQ(a.requests_in_flight, 0u);
+}
+
+TEST_F(Coordination, TheServersSlopeDefaultReachesTheAnalysisOncePerRun) {
+    server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
+    auto& a = online();
+    a.session->token = server.token_for("anna");
+    a.slope_default_requested = false;
+    a.auto_sync();
+    a.auto_sync();
+    ASSERT_EQ(a.requests_in_flight, 1u) << "asked once";
+    answer();
+    ASSERT_TRUE(a.editor.slope_default);
+    EXPECT_DOUBLE_EQ(*a.editor.slope_default, 0.4);
+    // It stays with the editor when another project is opened.
+    a.editor.load_project(offline_copy("p9").project);
+    EXPECT_EQ(a.editor.slope_default, std::optional<double>(0.4));
+}
+
+TEST_F(Coordination, ThePhonesReportsArePolledWhileTheChangePollCannotSignal) {
+    // The change poll never reaches this server, so nothing signals new reports.
+    server.answer("GET", "/api/sync", Reply::error(503, "Wartung"));
+    auto& a = online();
+    Project p = offline_copy("p1").project;
+    a.projects.push_back(p);
+    a.editor.load_project(p);
+    quiet_sync();
+    const auto polls = [&] {
+        a.auto_sync();
+        const std::uint64_t sent = a.requests_in_flight;
+        while (a.requests_in_flight > 0) answer();
+        std::size_t n = 0;
+        for (const auto& seen : server.seen()) n += seen.method == "GET" && seen.path == "/api/projects/p1/scans";
+        server.clear_seen();
+        return std::pair{sent, n};
+    };
+
+    clock.advance(5s);
+    EXPECT_EQ(polls(), (std::pair<std::uint64_t, std::size_t>{0, 0})) << "no pairing window: nothing to ask";
+    a.pairing = veriroz_razad::pairing::Pairing::create("p1", "Projekt p1", server.base(), "tok", clock.now());
+    EXPECT_EQ(polls().second, 1u);
+    clock.advance(4s);
+    EXPECT_EQ(polls().second, 0u) << "every 5 s";
+    clock.advance(1s);
+    EXPECT_EQ(polls().second, 1u);
+
+    // Only a technician's open server project is asked for.
+    a.session->user.role = Role::Viewer;
+    clock.advance(5s);
+    EXPECT_EQ(polls().second, 0u);
+    a.session->user.role = Role::Technician;
+    check_out(a, offline_copy("p1"));
+    clock.advance(5s);
+    EXPECT_EQ(polls().second, 0u) << "a checked-out project";
 }
 
 TEST_F(Coordination, ExitSavesUnsavedEditsAndChecksTheAutoOpenedProjectIn) {

@@ -268,8 +268,6 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         // What the answer asks for next: both lists after a user or group action, the project list
         // and the inspectors after a retention run.
         std::vector<std::string> follow = {};
-        // Follow-ups answered on this side (the project list, until the worker fetches it).
-        std::size_t local = 0;
     } cases[] = {
         {"users", Action::LoadUsers{}, {"GET /api/admin/users"}, 1},
         {"groups after the locked users", Action::LoadGroups{}, {"GET /api/admin/locked", "GET /api/admin/groups"}, 2},
@@ -281,7 +279,7 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         {"rename group", Action::UpdateGroup{group, "Innendienst", true}, {"PUT /api/admin/groups/" + group}, 1, reload},
         {"unlock", Action::UnlockUser{anna}, {"POST /api/admin/users/" + anna + "/unlock"}, 1, reload},
         {"second factor off", Action::RemoveTotp{anna}, {"DELETE /api/admin/users/" + anna + "/totp"}, 1, reload},
-        {"retention", Action::RunRetention{}, {"POST /api/admin/retention/run"}, 1, {"GET /api/inspectors"}, 1},
+        {"retention", Action::RunRetention{}, {"POST /api/admin/retention/run"}, 1, {"GET /api/projects", "GET /api/inspectors"}},
         {"learned values", Action::LoadLearning{}, {"GET /api/admin/learning"}, 1},
         {"audit chain", Action::VerifyAudit{}, {"GET /api/admin/audit/verify"}, 1},
     };
@@ -296,8 +294,8 @@ TEST_F(AppDispatch, AdministrationActionsBecomeRequests) {
         a.requests_in_flight += 1;
         for (auto& answer : got) a.apply_answer(std::move(answer));
         // The reloads that follow a change are counted and answered as well.
-        EXPECT_EQ(a.requests_in_flight, 1u + c.follow.size() + c.local) << c.what;
-        for (std::size_t i = 0; i < c.follow.size() + c.local; ++i) answer();
+        EXPECT_EQ(a.requests_in_flight, 1u + c.follow.size()) << c.what;
+        for (std::size_t i = 0; i < c.follow.size(); ++i) answer();
         EXPECT_EQ(a.requests_in_flight, 1u) << c.what;
         a.requests_in_flight = 0;
         std::vector<std::string> requests = c.requests;
@@ -337,7 +335,8 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
          {answer_kind<R::PlanRestored>()}, {answer_kind<R::PlanImage>()}},
         {"versions without a project", Edit::ListVersions{"f1"}, false, std::nullopt, {}},
         {"replace plans, saving first", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, true, "Speichern …",
-         {answer_kind<R::FloorPlanSaved>(), answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()}},
+         {answer_kind<R::FloorPlanSaved>(), answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()},
+         {answer_kind<R::PlanImage>(), answer_kind<R::PlanImage>()}},
         {"render a PDF on the worker", Edit::RenderPdf{"/nicht/da.pdf"}, false, std::nullopt,
          {answer_kind<R::PdfPages>()}},
         {"read PDF vectors on the worker", Edit::ReadPdfVectors{"f1", "/nicht/da.pdf", 2}, false, std::nullopt,

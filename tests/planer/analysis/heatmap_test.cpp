@@ -2,6 +2,7 @@
 // the colouring, iso lines and repeater hints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -143,6 +144,101 @@ TEST(HeatmapModel, SimGridEqualsThePointModel) {
                 }
         }
     }
+}
+
+// Floors where a shortcut of the grid could miss or double a wall: rooms whose walls lie on cell
+// borders and are split into overlapping collinear pieces, walls through cell centres, sources on
+// a wall's end, on a wall's line and inside a wall, and a floor where most cells are far below
+// −100 dBm. The simulated and the measured grid both equal the model evaluated cell by cell.
+TEST(HeatmapModel, GridsEqualThePointModelOnAlignedFloors) {
+    constexpr std::size_t cols = 48, rows = 30;
+    constexpr double aspect = 0.625;
+    struct Case {
+        const char* what;
+        std::vector<WallSeg> walls;
+        std::vector<Source> sources;
+    };
+    // Rooms of 1/8 × 1/6 with borders on cell borders (6 columns, 5 rows), each side in two
+    // overlapping pieces, some with a door gap.
+    std::vector<WallSeg> rooms;
+    for (int k = 0; k <= 8; ++k)
+        for (int j = 0; j < 6; ++j) {
+            const double x = k / 8.0, y = j / 6.0;
+            rooms.push_back(seg(x, y, x, y + 0.1, 6, 4));
+            if ((k + j) % 3 != 0) rooms.push_back(seg(x, y + 0.05, x, y + 1 / 6.0, 9, 5));
+        }
+    for (int j = 0; j <= 6; ++j)
+        for (int k = 0; k < 8; ++k) {
+            const double x = k / 8.0, y = j / 6.0;
+            rooms.push_back(seg(x, y, x + 0.0625, y, 7, 6));
+            rooms.push_back(seg(x + 0.0625, y, x + 0.125, y, 7, 6));
+            if ((k * j) % 4 != 1) rooms.push_back(seg(x + 0.03, y, x + 0.1, y, 4, 3));
+        }
+    // Walls through cell centres and along one line, end to end and overlapping.
+    std::vector<WallSeg> centres;
+    for (int c : {5, 17, 30, 41}) {
+        const double x = (c + 0.5) / cols;
+        centres.push_back(seg(x, 0.1, x, 0.45, 8, 5));
+        centres.push_back(seg(x, 0.45, x, 0.9, 10, 6));
+        centres.push_back(seg(x, 0.3, x, 0.6, 3, 2));
+    }
+    for (int r : {3, 14, 22}) {
+        const double y = (r + 0.5) / rows;
+        centres.push_back(seg(0.05, y, 0.5, y, 9, 7));
+        centres.push_back(seg(0.5, y, 0.95, y, 9, 7));
+    }
+    // A source on a wall's end, one on a wall's line beyond it, one inside a wall, one on a corner.
+    const std::vector<Source> touching{{0.25, 1 / 6.0}, {0.25, 0.4}, {0.3125, 0.5}, {0.625, 2 / 3.0}};
+    const std::vector<Source> on_centres{{(5 + 0.5) / cols, 0.1}, {(17 + 0.5) / cols, 0.7}, {0.5, (14 + 0.5) / rows}};
+    const Case cases[] = {
+        {"rooms on cell borders", rooms, touching},
+        {"walls through cell centres", centres, on_centres},
+        {"both", [&] {
+             std::vector<WallSeg> all = rooms;
+             all.insert(all.end(), centres.begin(), centres.end());
+             return all;
+         }(),
+         {touching[0], on_centres[1], {0.9, 0.1}}},
+    };
+    for (const Case& k : cases)
+        for (const double l0 : {-40.0, 10.0}) {  // the second: most cells above −45 dBm, far walls matter
+            std::vector<SourceModel> sources;
+            std::vector<Sample> samples;
+            for (std::size_t i = 0; i < k.sources.size(); ++i) {
+                sources.push_back({k.sources[i], {l0 - 3.0 * static_cast<double>(i), 45}});
+                // Samples on walls, on the source and at cell centres.
+                samples.push_back({i, k.sources[i].x, k.sources[i].y, -42});
+                samples.push_back({i, 0.125, 0.5, -80});
+                samples.push_back({i, (10 + 0.5) / cols, (7 + 0.5) / rows, -71});
+            }
+            std::vector<OriginData> data;
+            for (std::size_t i = 0; i < sources.size(); ++i)
+                data.push_back({{&samples[3 * i], &samples[3 * i + 1], &samples[3 * i + 2]}, sources[i].first,
+                                sources[i].second});
+            for (const std::size_t n : {std::size_t{5}, kNoLimit}) {
+                const std::vector<std::size_t> refl = reflectors(k.walls, aspect, n);
+                auto model = [&](const Source& s, const PathModel& m, double x, double y) {
+                    return level(s, m, x, y, k.walls, refl, aspect);
+                };
+                const Grid sim = sim_grid(sources, k.walls, cols, rows, aspect, n);
+                const Grid measured = measured_grid(data, k.walls, cols, rows, aspect, 0.08, n);
+                const Grid measured_point = measured_grid_by(data, cols, rows, aspect, 0.08, model);
+                ASSERT_EQ(sim.size(), cols * rows);
+                ASSERT_EQ(measured.size(), cols * rows);
+                for (std::size_t r = 0; r < rows; ++r)
+                    for (std::size_t c = 0; c < cols; ++c) {
+                        const double x = (c + 0.5) / cols, y = (r + 0.5) / rows;
+                        double best = std::numeric_limits<double>::lowest();
+                        for (const auto& [s, m] : sources) best = std::max(best, model(s, m, x, y));
+                        const std::size_t i = r * cols + c;
+                        ASSERT_TRUE(sim[i] && measured[i]);
+                        ASSERT_NEAR(*sim[i], std::clamp(best, -100.0, -45.0), 1e-3)
+                            << k.what << ", l0 " << l0 << ", n " << n << ", cell " << c << "," << r;
+                        ASSERT_NEAR(*measured[i], *measured_point[i], 1e-3)
+                            << k.what << ", l0 " << l0 << ", n " << n << ", cell " << c << "," << r;
+                    }
+            }
+        }
 }
 
 // --- Fitting ---

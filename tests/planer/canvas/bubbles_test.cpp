@@ -127,6 +127,53 @@ TEST_F(BubblesTest, SeparationKeepsNeighboursApartAndTheKeyDecidesRecomputing) {
     EXPECT_TRUE(e().bubble_shifts.empty());
 }
 
+TEST_F(BubblesTest, KeptLayoutsFollowEditsPansAndZooms) {
+    point(PointKind::Origin, 100, 100, "o");
+    const std::size_t a = measured(500, 500, {"o"}, "a");
+    const std::size_t b = measured(505, 500, {"o"}, "b");
+    e().refresh_bubbles({0, 0}, 1200);
+    const auto spacing = [&] {
+        const ImVec2 pa = e().layout_of({0, 0}, a).bubbles[0].pos, pb = e().layout_of({0, 0}, b).bubbles[0].pos;
+        return std::hypot(pa.x - pb.x, pa.y - pb.y);
+    };
+    const auto gap = [&] {
+        const float k = e().point_scale(), c = std::clamp(k, 0.5f, 2.5f);
+        return 2 * (11 * k + 2 + 2.5f * c + 2) + 2 * c;
+    };
+    EXPECT_GE(spacing(), gap() - 0.1f);
+    // An edit shows at once, also before the next refresh (as during a drag).
+    e().points.edit(b).x = 0.7;
+    EXPECT_EQ(e().layout_of({0, 0}, b).bubbles, e().bubble_layout({0, 0}, e().points[b]).bubbles);
+    EXPECT_NEAR(e().layout_of({0, 0}, b).bubbles[0].pos.x, 700, 40);
+    e().points.edit(b).x = 0.505;
+    e().mark_changed();
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_GE(spacing(), gap() - 0.1f);
+
+    // A pan keeps the stored layout and moves every bubble along with the plan.
+    const auto shifts = e().bubble_shifts;
+    const ImVec2 before = e().layout_of({0, 0}, a).bubbles[0].pos;
+    e().pan = {e().pan.x + 37, e().pan.y - 12};
+    e().refresh_bubbles({0, 0}, 1200);
+    EXPECT_EQ(e().bubble_key->pan.x, e().pan.x);
+    ASSERT_EQ(e().bubble_shifts.size(), shifts.size());
+    for (const auto& [id, list] : shifts)
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(e().bubble_shifts.at(id)[i].x, list[i].x) << id;
+            EXPECT_EQ(e().bubble_shifts.at(id)[i].y, list[i].y) << id;
+        }
+    const ImVec2 after = e().layout_of({0, 0}, a).bubbles[0].pos;
+    EXPECT_NEAR(after.x - before.x, 37, 1e-3);
+    EXPECT_NEAR(after.y - before.y, -12, 1e-3);
+
+    // A zoom lays the bubbles out anew, still apart at their new size.
+    for (const float f : {2.5f, 0.3f}) {
+        e().zoom_about(f, {500, 500});
+        e().refresh_bubbles({0, 0}, 1200);
+        EXPECT_GE(spacing(), gap() - 0.1f) << e().zoom;
+    }
+}
+
 TEST_F(BubblesTest, TurnSearchUncrossesLines) {
     point(PointKind::Origin, 500, 100, "up");
     point(PointKind::Origin, 500, 900, "down");

@@ -93,7 +93,7 @@ TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
     const std::size_t m = point(PointKind::Measurement, 400, 400, "m1");
     e().points.edit(m).measurements.emplace_back().origin_id = "o1";
     e().measure.active_origin = "o1";
-    e().measure.capture = "m1";
+    e().measure.capture = razad_planer::Capture{"m1", std::nullopt, 0};
     e().selected = {Selection{Selection::Kind::Wall, 1}, Selection{Selection::Kind::Point, origin}};
     e().delete_selection();
     EXPECT_EQ(e().walls.size(), 1u);  // the whole rectangle
@@ -102,7 +102,8 @@ TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
     ASSERT_EQ(e().points[0].measurements.size(), 1u);
     EXPECT_FALSE(e().points[0].measurements[0].origin_id);
     EXPECT_FALSE(e().measure.active_origin);
-    EXPECT_EQ(e().measure.capture, "m1");
+    ASSERT_TRUE(e().measure.capture);
+    EXPECT_EQ(e().measure.capture->point_id, "m1");
     EXPECT_FALSE(e().selection);
     EXPECT_TRUE(e().selected.empty());
     // Deleting the captured point ends the capture's target.

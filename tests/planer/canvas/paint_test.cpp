@@ -139,6 +139,42 @@ TEST_F(PaintTest, WallWidths) {
                     std::max(by_material[static_cast<int>(door.material)] * 0.6f, 1.5f));
 }
 
+TEST_F(PaintTest, PointDotOnlyBesideItsBubbles) {
+    const ImU32 dot_rim = IM_COL32(40, 40, 40, 255);
+    point(PointKind::Origin, 200, 200, "o");
+    point(PointKind::Origin, 900, 200, "p");
+    const std::size_t m = point(PointKind::Measurement, 600, 600, "m");
+    e().points.edit(m).measurements.emplace_back().origin_id = "o";
+    e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+    // One bubble on the point: the bubble marks it, no dot covers its number.
+    paint();
+    EXPECT_EQ(count(dot_rim), 0u);
+    // A ring of two bubbles: the dot marks the point between them.
+    e().points.edit(m).measurements.emplace_back().origin_id = "p";
+    e().mark_changed();
+    e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+    paint();
+    EXPECT_GT(count(dot_rim), 0u);
+}
+
+TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
+    const ImRect canvas{{0, 0}, {1200, 800}};
+    const ImVec2 text{40, 14};
+    struct Case {
+        float bottom_inset;
+        std::optional<ImRect> box;
+        ImVec2 corner;
+    };
+    for (const Case& c : {Case{0, std::nullopt, {12, 790}}, Case{30, std::nullopt, {12, 760}},
+                          Case{0, ImRect{{10, 760}, {130, 790}}, {142, 790}},    // closed box in its corner
+                          Case{30, ImRect{{10, 500}, {300, 760}}, {312, 760}},  // open box above the version bar
+                          Case{0, ImRect{{10, 10}, {130, 40}}, {12, 790}}}) {   // a box elsewhere
+        const ImVec2 at = painting::zoom_label_corner(canvas, c.bottom_inset, text, c.box);
+        EXPECT_FLOAT_EQ(at.x, c.corner.x);
+        EXPECT_FLOAT_EQ(at.y, c.corner.y);
+    }
+}
+
 TEST_F(PaintTest, StatusBoxAndLabels) {
     EXPECT_EQ(painting::status_text(e()), "Kein Grundriss hochgeladen. Wände und Messpunkte lassen sich trotzdem setzen.");
     wall(0, 0, 100, 0);

@@ -1,6 +1,8 @@
 // The editor's state and lifecycle, undo and redo, the automatic-save rule, floors and the request
 // queue: scripted sessions without a window.
 #include <chrono>
+#include <random>
+#include <thread>
 
 #include "basis/settings.h"
 #include "editor.h"
@@ -200,6 +202,134 @@ TEST_F(EditorTest, UndoStepsShareWhatDidNotChange) {
     EXPECT_EQ(&ed->undo_stack.back().points[7], untouched) << "shared, not copied";
     EXPECT_NE(&ed->undo_stack.back().points[0], moved) << "the edited point was copied";
     EXPECT_EQ(ed->undo_stack.back().points[0].x, 0);
+}
+
+// Every state on the stacks against deep copies kept beside them, through a long session of
+// mixed steps: no edit of the live lists, whatever came before it, reaches an older state
+// through an element they share.
+TEST_F(EditorTest, NoEditLeaksIntoAnOlderState) {
+    struct Lists {
+        std::vector<model::Wall> walls;
+        std::vector<model::MeasurementPoint> points;
+        bool operator==(const Lists&) const = default;
+    };
+    auto lists = [](const auto& w, const auto& p) { return Lists{{w.begin(), w.end()}, {p.begin(), p.end()}}; };
+    for (int i = 0; i < 4; ++i) {
+        ed->points.push_back(point_on(std::nullopt, "p" + std::to_string(i), 0.1 * i, 0.5));
+        ed->walls.push_back(wall_on(std::nullopt, 0, 0, 0.1 * i, 1));
+    }
+    Lists live = lists(ed->walls, ed->points);
+    std::vector<Lists> undo, redo;
+    auto step = [&] {
+        ed->push_undo();
+        if (undo.size() >= razad_planer::kUndoLimit) undo.erase(undo.begin());
+        undo.push_back(live);
+        redo.clear();
+    };
+    // A telegram deep inside a point: its measurement, statistics and timeline.
+    auto record = [](model::MeasurementPoint& p, std::uint64_t t) {
+        const std::size_t m = p.ensure_measurement("o1", "0581F2C0", model::CaptureMode::Continuous);
+        const std::int32_t values[] = {-60 - static_cast<std::int32_t>(t % 30)};
+        p.record_telegram(m, model::RepeaterLevel::Original, values, 1, t);
+    };
+    std::mt19937 rng(11);
+    for (int n = 0; n < 600; ++n) {
+        const std::size_t k = rng() % live.points.size(), w = rng() % live.walls.size();
+        switch (rng() % 8) {
+        case 0:
+            step();
+            ed->points.edit(k).x += 0.01;
+            live.points[k].x += 0.01;
+            break;
+        case 1:
+            step();
+            record(ed->points.edit(k), 1'700'000'000'000 + n);
+            record(live.points[k], 1'700'000'000'000 + n);
+            break;
+        case 2:
+            step();
+            ed->walls.edit(w).x1 += 0.01;
+            live.walls[w].x1 += 0.01;
+            break;
+        case 3:
+            // No step of its own: changes the live wall while a stack may still share it.
+            ed->set_wall_thickness(w, 0.01 * n);
+            live.walls[w].thickness_m = 0.01 * n;
+            break;
+        case 4:
+            step();
+            if (live.points.size() > 1) {
+                ed->points.erase(k);
+                live.points.erase(live.points.begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+                ed->points.push_back(point_on(std::nullopt, "q" + std::to_string(n), 0.3, 0.3));
+                live.points.push_back(point_on(std::nullopt, "q" + std::to_string(n), 0.3, 0.3));
+            }
+            break;
+        case 5:
+        case 6:
+            ed->undo();
+            if (!undo.empty()) {
+                redo.push_back(std::move(live));
+                live = std::move(undo.back());
+                undo.pop_back();
+            }
+            break;
+        default:
+            ed->redo();
+            if (!redo.empty()) {
+                undo.push_back(std::move(live));
+                live = std::move(redo.back());
+                redo.pop_back();
+            }
+        }
+        ASSERT_EQ(lists(ed->walls, ed->points), live) << "after step " << n;
+        ASSERT_EQ(ed->undo_stack.size(), undo.size()) << "after step " << n;
+        ASSERT_EQ(ed->redo_stack.size(), redo.size()) << "after step " << n;
+        for (std::size_t i = 0; i < undo.size(); ++i)
+            ASSERT_EQ(lists(ed->undo_stack[i].walls, ed->undo_stack[i].points), undo[i]) << "after step " << n;
+        for (std::size_t i = 0; i < redo.size(); ++i)
+            ASSERT_EQ(lists(ed->redo_stack[i].walls, ed->redo_stack[i].points), redo[i]) << "after step " << n;
+    }
+}
+
+// The fingerprints of the floor tabs come from a thread that reads the lists as they were when it
+// started: an edit made meanwhile reaches neither that computation nor the lists it holds.
+TEST_F(EditorTest, FloorPrintsBelongToTheStateTheyWereStartedFrom) {
+    ed->load_project(project());
+    for (int i = 0; i < 30; ++i) {
+        model::MeasurementPoint p = point_on("f1", "p" + std::to_string(i), 0.01 * i, 0.5);
+        const std::size_t m = p.ensure_measurement("o1", "0581F2C0", model::CaptureMode::Continuous);
+        for (std::uint64_t t = 1; t <= 400; ++t) {
+            const std::int32_t values[] = {-70};
+            p.record_telegram(m, model::RepeaterLevel::Original, values, 1, 1'700'000'000'000 + t * 900);
+        }
+        ed->points.push_back(std::move(p));
+    }
+    ed->mark_changed();
+    auto settle = [&](std::uint64_t rev) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (ed->floor_prints_rev != rev && std::chrono::steady_clock::now() < until) {
+            ed->refresh_floor_prints();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(ed->floor_prints_rev, rev);
+    };
+    const model::Floor f1 = ed->floors[0], f2 = ed->floors[1];
+    const std::string before = ed->floor_version(f1), other = ed->floor_version(f2);
+    const std::uint64_t started = ed->revision;
+    ed->refresh_floor_prints();
+    move_point(*ed, 0.75);
+    settle(started);
+    EXPECT_EQ(ed->floor_prints[f1.id], before);
+    EXPECT_EQ(ed->floor_prints[f2.id], other);
+    EXPECT_EQ(ed->points[0].x, 0.75);
+    EXPECT_EQ(ed->undo_stack.back().points[0].x, 0.0);
+
+    settle(ed->revision);
+    EXPECT_EQ(ed->floor_prints[f1.id], ed->floor_version(f1));
+    EXPECT_NE(ed->floor_prints[f1.id], before);
+    EXPECT_EQ(ed->floor_prints[f2.id], other) << "the other floor did not change";
 }
 
 TEST_F(EditorTest, AutosaveWaitsTwoSecondsAndForUnfinishedWork) {

@@ -1,0 +1,68 @@
+// The band grid: cells listing the points and segments near their centres.
+#include "planer/canvas/grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "planer/canvas/geometry.h"
+
+namespace razad_planer {
+
+namespace {
+
+// floor(v) limited to 0 … n − 1 (NaN counts as 0).
+std::size_t index(float v, std::size_t n) {
+    v = std::floor(v);
+    if (!(v > 0)) return 0;
+    if (!(v < static_cast<float>(n - 1))) return n - 1;
+    return static_cast<std::size_t>(v);
+}
+
+}  // namespace
+
+BandGrid::BandGrid(const ImRect& area, float cell) : area_(area), cell_(cell) {
+    const float w = area.GetWidth(), h = area.GetHeight();
+    if (!(cell_ > 0)) cell_ = 1;
+    if (std::max(w, h) / 256 > cell_) cell_ = std::max(w, h) / 256;
+    cols_ = index(w / cell_, 257) + 1;
+    rows_ = index(h / cell_, 257) + 1;
+    cells_.resize(cols_ * rows_);
+}
+
+template <class F>
+void BandGrid::cover(ImVec2 a, ImVec2 b, float reach, F f) {
+    // A cell's centre lies within half a diagonal of everything in the cell; one point more
+    // absorbs rounding.
+    const float slack = reach + cell_ * 0.7072f + 1;
+    const ImRect span = geometry::span(a, b);
+    if (!(span.Max.x + slack >= area_.Min.x && span.Min.x - slack <= area_.Max.x && span.Max.y + slack >= area_.Min.y &&
+          span.Min.y - slack <= area_.Max.y))
+        return;
+    const std::size_t x0 = index((span.Min.x - slack - area_.Min.x) / cell_, cols_);
+    const std::size_t x1 = index((span.Max.x + slack - area_.Min.x) / cell_, cols_);
+    const std::size_t y0 = index((span.Min.y - slack - area_.Min.y) / cell_, rows_);
+    const std::size_t y1 = index((span.Max.y + slack - area_.Min.y) / cell_, rows_);
+    for (std::size_t y = y0; y <= y1; ++y)
+        for (std::size_t x = x0; x <= x1; ++x) {
+            const ImVec2 centre{area_.Min.x + (static_cast<float>(x) + 0.5f) * cell_,
+                                area_.Min.y + (static_cast<float>(y) + 0.5f) * cell_};
+            if (geometry::segment_distance(centre, a, b) <= slack) f(cells_[y * cols_ + x]);
+        }
+}
+
+void BandGrid::add(ImVec2 a, ImVec2 b, std::size_t id) {
+    if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    cover(a, b, 0, [&](std::vector<std::size_t>& c) { c.push_back(id); });
+}
+
+void BandGrid::near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out) {
+    out.clear();
+    ++stamp_;
+    cover(a, b, reach, [&](std::vector<std::size_t>& c) {
+        for (std::size_t id : c)
+            if (stamps_[id] != stamp_) stamps_[id] = stamp_, out.push_back(id);
+    });
+    std::sort(out.begin(), out.end());
+}
+
+}  // namespace razad_planer

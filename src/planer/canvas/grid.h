@@ -1,0 +1,37 @@
+#pragma once
+// Points and segments found again by the places they pass: a grid of square cells, each listing
+// the items that come within half a cell diagonal of its centre. Used where many lines meet many
+// obstacles (bubble layout, connection lines), so that each looks only at what lies near it.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace razad_planer {
+
+class BandGrid {
+public:
+    // A grid over `area` (the items added must lie in it) with cells of at least `cell` points,
+    // at most 256 along a side.
+    BandGrid(const ImRect& area, float cell);
+    // The segment a–b (a point when a equals b) as item `id`.
+    void add(ImVec2 a, ImVec2 b, std::size_t id);
+    // The ids of the items that may come within `reach` of the segment a–b (every item that does
+    // is among them), ascending, each once.
+    void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out);
+
+private:
+    template <class F>
+    void cover(ImVec2 a, ImVec2 b, float reach, F f);
+
+    ImRect area_;
+    float cell_;
+    std::size_t cols_ = 1, rows_ = 1;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t stamp_ = 0;
+};
+
+}  // namespace razad_planer
