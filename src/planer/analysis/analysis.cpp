@@ -512,7 +512,7 @@ void FloorPlanEditor::refresh_coverage() {
         for (const auto& [p, q] : line.segments) out.segments.push_back({PlanPos{p[0], p[1]}, PlanPos{q[0], q[1]}});
     }
     if (a.grid) {
-        if (!v.grid) v.grid.emplace();
+        if (!v.grid) v.grid = CoverageView::Grid{};
         v.grid->columns = a.grid->cols;
         v.grid->rows = a.grid->rows;
         v.grid->values = a.grid->cells;

@@ -132,7 +132,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         std::vector<std::pair<std::optional<std::string>, std::string>> candidates;
         for (const auto& [oid, label] : origins)
             if (std::none_of(points[pi].measurements.begin(), points[pi].measurements.end(),
-                             [&](const model::Measurement& m) { return m.origin_id == oid; }))
+                             [id = &oid](const model::Measurement& m) { return m.origin_id == *id; }))
                 candidates.emplace_back(oid, label);
         const bool has_bare = std::any_of(points[pi].measurements.begin(), points[pi].measurements.end(),
                                           [](const model::Measurement& m) { return !m.origin_id; });

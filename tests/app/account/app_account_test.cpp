@@ -331,7 +331,7 @@ TEST_F(AppUpdate, FailureKeepsTheProgramAndNoHandOff) {
 }
 
 TEST_F(AppUpdate, NothingToFetch) {
-    adjust = [this, inner = adjust](app::Services& s) {
+    adjust = [inner = adjust](app::Services& s) {
         inner(s);
         s.can_replace_self = [] { return false; };  // the program's folder is not writable
     };
