@@ -26,6 +26,7 @@
 #include "app/account/updater.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
+#include "app/projects/pane.h"
 #include "app/shell/app_frame_cap.h"
 #include "app/shell/app_status.h"
 #include "app/shell/app_window.h"
@@ -294,6 +295,40 @@ public:
     // Drops the stick and lets the automatic connection search again at once.
     void restart_search();
 
+    // --- Projects tab ---
+    // The tab: the project list on the left, the selected project's details in the middle; carries
+    // out what the panes asked for after both are drawn.
+    void projects_view();
+    void projects_list(const PaneFlags& flags, PaneOutput& out);
+    // The list's own outputs: refresh, selection, creation, check-out and check-in.
+    void carry_out_list(const PaneOutput& out);
+    // Creates the project of the create form: on the server, or as a local copy offline.
+    void create_project();
+    // The two confirmations of the projects screen, drawn every frame while their target is set.
+    void discard_dialog();
+    void delete_project_dialog();
+    // The detail pane of the selected project, and the tab's carrying out of its outputs (unlock,
+    // discard, open plan, share, delete, report, threshold, data, map, inspectors; in this order).
+    void project_detail(const PaneFlags& flags, PaneOutput& out);
+    void carry_out_detail(const PaneOutput& out);
+    void threshold_row(const model::Project& project, PaneOutput& out);
+    void actions_row(const model::Project& project, const offline::OfflineProject* copy,
+                     const PaneFlags& flags, PaneOutput& out);
+    void guest_link_block();
+    void report_row(const model::Project& project, PaneOutput& out);
+    void inspectors_section(const model::Project& project, const PaneFlags& flags,
+                            PaneOutput& out);
+    // The address map section and the carrying out of its request.
+    void map_section(const model::Project& project, PaneOutput& out);
+    void load_map(const std::string& project_id, const std::string& address);
+    // The project data form; a form to save is handed back through `handover`.
+    void project_data_ui(const model::Project& project, bool editable,
+                         std::optional<std::pair<std::string, model::ProjectInput>>& handover);
+    void project_access_ui(const model::Project& project);
+    // Every measurement of the project's measurement points, with levels, best value and grade.
+    void measurement_summary(const std::vector<const model::MeasurementPoint*>& rows,
+                             const std::vector<model::MeasurementPoint>& all, std::int32_t threshold) const;
+
     // --- Live tab ---
     void live_view();
     void splitter_ui();
@@ -410,6 +445,21 @@ public:
     SyncState sync;
     ServerState server_state;
     std::optional<model::ShareCreated> share_link;
+    // --- Projects tab ---
+    bool show_create = false;
+    // The threshold being edited, for one project.
+    std::optional<std::pair<std::string, std::int32_t>> threshold_edit;
+    // Validity (days) and opens (none: any number) of the next guest link.
+    std::uint32_t share_days = 7;
+    std::optional<std::uint32_t> share_opens;
+    // The delete protection lifted for one project at that instant.
+    std::optional<std::pair<std::string, Instant>> delete_unlock;
+    // The address map of the shown project.
+    std::optional<MapState> map;
+    // The project data form's working copy, for one project.
+    std::optional<std::pair<std::string, model::ProjectInput>> data_edit;
+    // The project whose access list, groups and user names were last asked for.
+    std::optional<std::string> access_for;
     bool slope_default_requested = false;
     bool wall_learning_requested = false;
     // Merge marks of a check-in, waiting for the editor to open that project.
@@ -534,6 +584,8 @@ private:
     void tab_content();
     void floorplan_view();
     void main_dialogs();
+    // "Ungespeicherte Änderungen": the open plan has unsaved changes and another project was chosen.
+    void switch_dialog();
     void status_area();
     void version_notice(HeaderRequest& request);
     void status_log_window();

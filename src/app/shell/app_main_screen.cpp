@@ -271,6 +271,7 @@ void RazadApp::tab_content() {
     };
     switch (tab) {
     case Tab::Projekte:
+        projects_view();
         break;
     case Tab::LiveMessung: {
         // 12 points of margin on every side.
@@ -366,6 +367,12 @@ void RazadApp::read_only_banner(const std::string& holder) {
 
 void RazadApp::main_dialogs() {
     account_window();
+    switch_dialog();
+    discard_dialog();
+    delete_project_dialog();
+}
+
+void RazadApp::switch_dialog() {
     if (!unsaved_prompt) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, {0.5f, 0.5f});
