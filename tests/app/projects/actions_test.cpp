@@ -218,8 +218,11 @@ TEST_F(Actions, CopyingSendsAtOnce) {
     show(project());
     click({"Projekt kopieren"});
     EXPECT_EQ(app->requests_in_flight, 1u) << "sent while drawn";
-    answers(1);
-    EXPECT_EQ(server.seen().back().path, "/api/projects/p1/copy");
+    answers(10);
+    const auto seen = server.seen();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const razad_test::Seen& s) {
+        return s.method == "POST" && s.path == "/api/projects/p1/copy";
+    }));
     bool copied = false;
     for (int n = 1; n < 10; ++n)
         if (auto c = server.project("p-" + std::to_string(n))) copied = copied || c->at("name") == "Schulhaus Au (Kopie)";

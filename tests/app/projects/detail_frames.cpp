@@ -106,8 +106,6 @@ PaneOutput DetailPane::draw_inspectors(HeadlessInput input) {
         [&] {
             begin_screen(kAlone);
             ImGui::LogToBuffer();
-            const ImVec2 start = ImGui::GetCursorScreenPos();
-            drop_at = {start.x + 20, start.y + 12};
             if (auto p = std::find_if(app->projects.begin(), app->projects.end(),
                                       [&](const model::Project& x) { return app->selected == x.id; });
                 p != app->projects.end())
@@ -152,21 +150,6 @@ PaneOutput DetailPane::click(std::initializer_list<IdPart> path, bool alone) {
     redraw({at, true});
     PaneOutput out = redraw({at, false});
     redraw({});
-    return out;
-}
-
-PaneOutput DetailPane::drag_inspector(const std::string& user_id) {
-    std::optional<ImRect> chip = locate({"inspector", user_id}, true);
-    if (!chip) return {};
-    const ImVec2 from = chip->GetCenter();
-    draw_inspectors({from, false});
-    draw_inspectors({from, true});
-    draw_inspectors({{from.x + 12, from.y + 4}, true});
-    draw_inspectors({{from.x + 24, from.y - 8}, true});
-    draw_inspectors({drop_at, true});
-    draw_inspectors({drop_at, true});
-    PaneOutput out = draw_inspectors({drop_at, false});
-    draw_inspectors({});
     return out;
 }
 

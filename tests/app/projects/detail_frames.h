@@ -34,8 +34,7 @@ protected:
 
     // One frame of the pane; the texts it drew are in `texts`.
     veriroz_razad::app::PaneOutput draw(HeadlessInput input = {});
-    // The section of the inspectors alone, the pointer at `at` (a point inside its drop field is
-    // kept in `drop_at`).
+    // The section of the inspectors alone.
     veriroz_razad::app::PaneOutput draw_inspectors(HeadlessInput input = {});
     bool shown(std::string_view text) const { return texts.find(text) != std::string::npos; }
 
@@ -45,13 +44,10 @@ protected:
     // Clicks the item: pointer over it, pressed, released; what the release frame asked for.
     // Nothing happens (and the output is empty) when the item is not drawn.
     veriroz_razad::app::PaneOutput click(std::initializer_list<IdPart> path, bool alone = false);
-    // Drags the inspector chip of `user_id` onto the drop field; what the release frame asked for.
-    veriroz_razad::app::PaneOutput drag_inspector(const std::string& user_id);
 
     ApiServer server;
     std::string anna;  // anna's user id at the server
     std::string texts;
-    ImVec2 drop_at;
     ImVec2 screen{1280, 2400};
 };
 

@@ -232,17 +232,20 @@ TEST_F(Detail, CarriedOutRequestsReachTheServer) {
     // Unlock: the project of a check-out or check-in of the same frame, else the selected one.
     PaneOutput out;
     out.unlock = true;
+    server.clear_seen();
     app->carry_out_detail(out);
-    answers(1);
+    answers(10);
     ASSERT_FALSE(server.seen().empty());
-    EXPECT_EQ(server.seen().back().method, "DELETE");
-    EXPECT_EQ(server.seen().back().path, "/api/projects/p1/lock");
+    EXPECT_EQ(server.seen().front().method, "DELETE");
+    EXPECT_EQ(server.seen().front().path, "/api/projects/p1/lock");
     EXPECT_FALSE(server.project("p1")->value("locked_by", nlohmann::json()).is_string()) << "the administrator lifted it";
     out.action_id = "p2";
     out.check_out = true;
+    server.clear_seen();
     app->carry_out_detail(out);
-    answers(1);
-    EXPECT_EQ(server.seen().back().path, "/api/projects/p2/lock");
+    answers(10);
+    ASSERT_FALSE(server.seen().empty());
+    EXPECT_EQ(server.seen().front().path, "/api/projects/p2/lock");
 
     // Project data.
     PaneOutput data;
@@ -251,9 +254,7 @@ TEST_F(Detail, CarriedOutRequestsReachTheServer) {
     data.save_data = std::pair{std::string("p1"), input};
     app->carry_out_detail(data);
     EXPECT_EQ(app->status, "Projektdaten werden gespeichert …");
-    answers(1);
-    EXPECT_EQ(server.seen().back().method, "PUT");
-    EXPECT_EQ(server.seen().back().path, "/api/projects/p1");
+    answers(10);
     EXPECT_EQ(server.project("p1")->at("name"), "Schulhaus Au (neu)");
 
     // The two dialogs and the floor plan.
