@@ -48,6 +48,10 @@ void ListFrames(benchmark::State& state, bool long_names, float side) {
     razad_bench::AppFrames frames;
     fill(*frames.app, 500, long_names);
     frames.frame();
+    if (!window_named("/##project_rows_")) {
+        state.SkipWithError("no project list drawn");
+        return;
+    }
     // The side panel's width as a drag would leave it.
     if (ImGuiWindow* content = window_named("##content"))
         content->StateStorage.SetFloat(content->GetID("projects_side_width"), side);

@@ -104,11 +104,15 @@ int main(int argc, char** argv) {
             if (i % 17 == 3) p["live_users"] = json::array({{{"user_id", "u-carla"}, {"name", "Carla Rossi"}}});
             server.add_project(p);
         }
-        razad.send(veriroz_razad::api::Request::CheckOut{*razad.session, first});
         razad.refresh();
-        frames(30, "list_300.png");
+        frames(20, nullptr);
+        // The second row is checked out onto this device, the first selected.
+        const std::string out_here = razad.projects.size() > 1 ? razad.projects[1].id : first;
+        razad.send(veriroz_razad::api::Request::CheckOut{*razad.session, out_here});
+        if (!razad.projects.empty()) razad.select_now(razad.projects[0].id);
+        frames(20, "list_300.png");
 
-        razad.select_now(first);
+        razad.select_now(out_here);
         frames(6, nullptr);
         set_section("Projektdaten bearbeiten", true);
         frames(6, "detail_data.png");

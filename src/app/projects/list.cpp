@@ -98,12 +98,17 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
     const double t = ImGui::GetTime();
     const float pulse = static_cast<float>(std::sin(2 * std::numbers::pi * t / 1.6) * 0.45 + 0.55);
 
+    // The heading, with the two small controls centred on its line.
+    const float top = ImGui::GetCursorPosY();
     ImGui::PushFont(theme::font(theme::TextStyle::Heading));
     ui::strong("Projekte");
+    const float heading = ImGui::GetTextLineHeight();
     ImGui::PopFont();
+    const float controls = top + std::max(0.0f, (heading - ImGui::GetFrameHeight()) / 2);
     const bool form = flags.technician && show_create;
     if (flags.technician) {
         ImGui::SameLine();
+        ImGui::SetCursorPosY(controls);
         const float side = ImGui::GetFrameHeight();
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
         if (ImGui::Selectable("+", show_create, 0, {side, side})) show_create = !show_create;
@@ -111,6 +116,7 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
         widgets::hover_text("Neues Projekt anlegen");
     }
     ImGui::SameLine();
+    ImGui::SetCursorPosY(controls);
     if (widgets::button("⟳")) out.refresh = true;
     widgets::hover_text("Aktualisieren");
     spaced_separator(6);
