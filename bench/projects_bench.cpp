@@ -6,14 +6,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstring>
 #include <string>
 
 #include "app_frames.h"
+#include "support/windows.h"
 
 namespace {
 
 namespace app = veriroz_razad::app;
+using razad_test::window_named;
 
 // The application in offline mode with `n` projects, some locked elsewhere, some edited live.
 void fill(app::RazadApp& a, int n, bool long_names) {
@@ -33,15 +34,6 @@ void fill(app::RazadApp& a, int n, bool long_names) {
         if (i % 17 == 3) p.live_users.push_back({"u-carla", "Carla Rossi"});
         a.projects.push_back(std::move(p));
     }
-}
-
-ImGuiWindow* window_named(const char* part) {
-    ImGuiWindow* found = nullptr;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos &&
-            (!found || std::strlen(w->Name) < std::strlen(found->Name)))
-            found = w;
-    return found;
 }
 
 void ListFrames(benchmark::State& state, bool long_names, float side) {

@@ -9,7 +9,6 @@
 #include <imgui_internal.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "app_preview.h"
 #include "basis/theme.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 namespace app = veriroz_razad::app;
 using nlohmann::json;
@@ -30,19 +30,9 @@ json project(const std::string& name, const std::string& customer) {
             {"updated_at", "2024-05-17T08:03:12Z"}};
 }
 
-// The child window of the tab whose name contains `part`.
-ImGuiWindow* window_named(const char* part) {
-    ImGuiWindow* found = nullptr;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos &&
-            (!found || std::strlen(w->Name) < std::strlen(found->Name)))
-            found = w;
-    return found;
-}
-
 // Opens or closes the collapsing header `label` of the detail pane, as a click on it would.
 void set_section(const char* label, bool open) {
-    ImGuiWindow* detail = window_named("/##project_detail_");
+    ImGuiWindow* detail = razad_test::window_named("/##project_detail_");
     if (!detail) return;
     detail->StateStorage.SetInt(detail->GetID(label), open ? 1 : 0);
 }
@@ -53,12 +43,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const bool dark = std::string(argv[1]) == "dark";
     const std::filesystem::path out = argv[2];
-    const std::filesystem::path appdata = out / ("appdata-" + std::string(argv[1]));
-    std::filesystem::remove_all(appdata);
-    std::filesystem::create_directories(appdata);
-    ::setenv("APPDATA", appdata.c_str(), 1);
-    ::setenv("LOCALAPPDATA", appdata.c_str(), 1);
-    std::ofstream(appdata / "settings.json") << json{{"theme", dark ? "dark" : "light"}}.dump();
+    razad_preview::preview_appdata(out / ("appdata-" + std::string(argv[1])), dark);
 
     razad_test::ApiServer server;
     const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt});

@@ -8,6 +8,7 @@
 using namespace veriroz_razad::app;
 using razad_shared::model::Role;
 using razad_test::Reply;
+using razad_test::window_named;
 using veriroz_razad::offline::OfflineProject;
 
 namespace {

@@ -14,6 +14,7 @@ using razad_shared::model::Project;
 using razad_shared::model::ProjectInput;
 using razad_shared::model::Role;
 using razad_test::Reply;
+using razad_test::window_named;
 
 namespace {
 

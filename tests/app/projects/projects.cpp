@@ -1,7 +1,6 @@
 #include "projects.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace razad_test {
@@ -77,15 +76,6 @@ void ProjectsFixture::settle() {
         if (auto answer = app->api.responses.recv_for(5ms)) app->apply_answer(std::move(*answer));
         app->poll_background();
     }
-}
-
-ImGuiWindow* ProjectsFixture::window_named(std::string_view part) {
-    ImGuiWindow* found = nullptr;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos &&
-            (!found || std::strlen(w->Name) < std::strlen(found->Name)))
-            found = w;
-    return found;
 }
 
 ImRect ProjectsFixture::row(std::size_t index) {

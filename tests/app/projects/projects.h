@@ -11,6 +11,7 @@
 
 #include "../shell/shell.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 namespace razad_test {
 
@@ -35,8 +36,6 @@ protected:
     // Applies the worker's answers and the finished jobs until nothing is in flight.
     void settle();
 
-    // The window whose name contains `part` (child windows carry their parents' names).
-    static ImGuiWindow* window_named(std::string_view part);
     // The screen rectangle of row `index` of the project list (as drawn in the last frame).
     ImRect row(std::size_t index);
     // The centres of a row's "Live" and "Offline" bars and of its text.
