@@ -1,6 +1,7 @@
 // The "Projekte" tab: the project list on the left with its rows and the create form, the detail
 // pane in the middle, and the carrying out of what the list asked for.
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -111,7 +112,8 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
         ImGui::SetCursorPosY(controls);
         const float side = ImGui::GetFrameHeight();
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
-        if (ImGui::Selectable("+", show_create, 0, {side, side})) show_create = !show_create;
+        if (ImGui::Selectable("+", show_create, ImGuiSelectableFlags_NoPadWithHalfSpacing, {side, side}))
+            show_create = !show_create;
         ImGui::PopStyleVar();
         widgets::hover_text("Neues Projekt anlegen");
     }

@@ -328,3 +328,27 @@ TEST_F(ProjectList, WithoutASessionTheBarsSendNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectList, ACheckInWhosePlansCannotBeReadKeepsTheCopy) {
+    auto& a = online();
+    // Without a store the copy's replaced plan cannot be read: nothing goes up, nothing is lost.
+    veriroz_razad::offline::OfflineProject c = razad_test::offline_copy("p1", {"f1"});
+    c.changed_plans = {"f1"};
+    a.offline_store.reset();
+    a.offline_copies = {c};
+    a.projects = {c.project};
+    step();
+    server.clear_seen();
+    click(offline_bar(0));
+    settle();
+    EXPECT_EQ(a.status,
+              "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: Grundriss „Etage f1“ auf diesem Gerät "
+              "nicht lesbar");
+    ASSERT_EQ(a.offline_copies.size(), 1u);
+    EXPECT_EQ(a.offline_copies[0].changed_plans, std::vector<std::string>{"f1"});
+    for (const auto& seen : server.seen()) EXPECT_NE(seen.path, "/api/projects/p1/lock") << seen.method;
+}
+
+}  // namespace
