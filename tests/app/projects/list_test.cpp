@@ -352,3 +352,37 @@ TEST_F(ProjectList, ACheckInWhosePlansCannotBeReadKeepsTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectList, TheSidePanelIsDraggedBetweenItsLimits) {
+    online();
+    step();
+    step();
+    ImGuiWindow* side = window_named("/##projects_side_");
+    ASSERT_TRUE(side);
+    EXPECT_FLOAT_EQ(side->Size.x, 300) << "300 points at first";
+    auto drag = [&](float to) {
+        ImGuiWindow* s = window_named("/##projects_side_");
+        HeadlessInput in;
+        in.mouse = {s->Pos.x + s->Size.x, s->Pos.y + 300};
+        step(in);
+        in.mouse_down = true;
+        step(in);
+        for (int i = 0; i < 4; ++i) {
+            in.mouse.x += (to - in.mouse.x) / 2;
+            step(in);
+        }
+        in.mouse.x = to;
+        step(in);
+        in.mouse_down = false;
+        step(in);
+        step(in);
+        return window_named("/##projects_side_")->Size.x;
+    };
+    EXPECT_FLOAT_EQ(drag(400), 400);
+    EXPECT_FLOAT_EQ(drag(0), 96) << "never narrower than 96 points";
+    EXPECT_FLOAT_EQ(drag(1280), 1280 - 96) << "the details keep 96 points";
+}
+
+}  // namespace
