@@ -5,7 +5,9 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/shell/app.h"
@@ -31,6 +33,16 @@ public:
 private:
     GLFWwindow* window_;
 };
+
+// A fresh configuration folder for the preview: APPDATA and LOCALAPPDATA point to `appdata`, whose
+// settings choose the dark or the light theme.
+inline void preview_appdata(const std::filesystem::path& appdata, bool dark) {
+    std::filesystem::remove_all(appdata);
+    std::filesystem::create_directories(appdata);
+    ::setenv("APPDATA", appdata.c_str(), 1);
+    ::setenv("LOCALAPPDATA", appdata.c_str(), 1);
+    std::ofstream(appdata / "settings.json") << (dark ? R"({"theme":"dark"})" : R"({"theme":"light"})");
+}
 
 // The services of an application in a preview: a repaint signal and no notices.
 inline veriroz_razad::app::Services preview_services() {

@@ -17,11 +17,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const bool dark = std::string(argv[1]) == "dark";
     const std::filesystem::path out = argv[2];
-    const std::filesystem::path appdata = out / "appdata";
-    std::filesystem::create_directories(appdata);
-    ::setenv("APPDATA", appdata.c_str(), 1);
-    ::setenv("LOCALAPPDATA", appdata.c_str(), 1);
-    std::ofstream(appdata / "settings.json") << nlohmann::json{{"theme", dark ? "dark" : "light"}}.dump();
+    razad_preview::preview_appdata(out / "appdata", dark);
 
     razad_test::ApiServer server;
     const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt});

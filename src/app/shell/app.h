@@ -73,6 +73,11 @@ const char* tab_label(Tab tab);
 // An administrator: the user's `is_admin` flag or the role admin.
 bool is_administrator(const model::UserPublic& user);
 
+// The flags of a frame of the "Projekte" tab.
+PaneFlags pane_flags(bool offline, const std::optional<api::Session>& session);
+// The create form may be sent: its name is not blank.
+bool can_create(const model::ProjectInput& input);
+
 // The tabs a user gets: "Projekte" and "Grundriss" always; "Live-Messung" without login, for a
 // technician, and for a viewer without administrator rights; "Verwaltung" for an administrator.
 std::vector<Tab> tabs_for(const model::UserPublic* user);

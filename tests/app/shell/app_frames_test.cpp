@@ -155,6 +155,7 @@ TEST_F(AppFrames, StatusLineFeedsTheLogOnlyWhenDrawn) {
     frame();  // login screen: no status bar
     EXPECT_TRUE(a.messages.empty());
     a.offline_mode = true;
+    a.tab = Tab::Grundriss;  // the project list's pulsing bars would ask for frames of their own
     frame();
     ASSERT_EQ(a.messages.size(), 1u);
     EXPECT_EQ(a.messages.back().text, "Eins");

@@ -1,0 +1,110 @@
+// Draws the "Projekte" tab logged in as a technician against the loopback server, for looking at it
+// under Xvfb: projects_preview <light|dark> <folder> writes into the folder
+//   list_empty.png   no projects yet
+//   list_3.png       three projects (one name too long for the row), the create form open
+//   list_300.png     300 projects: free, locked elsewhere, edited live by others, one checked out here
+//   detail_data.png  a selected project with its section "Projektdaten bearbeiten" open
+//   detail_access.png  the same with "Zugriff (Gruppen und Web-App)" open
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_preview.h"
+#include "basis/theme.h"
+#include "support/api_server.h"
+#include "support/windows.h"
+
+namespace app = veriroz_razad::app;
+using nlohmann::json;
+
+namespace {
+
+json project(const std::string& name, const std::string& customer) {
+    return {{"name", name},         {"customer_name", customer},       {"address", "Bahnhofstrasse 12, 3012 Bern"},
+            {"inspector", ""},      {"description", ""},               {"points", json::array()},
+            {"walls", json::array()}, {"has_plan", false},             {"created_at", "2024-05-17T08:03:12Z"},
+            {"updated_at", "2024-05-17T08:03:12Z"}};
+}
+
+// Opens or closes the collapsing header `label` of the detail pane, as a click on it would.
+void set_section(const char* label, bool open) {
+    ImGuiWindow* detail = razad_test::window_named("/##project_detail_");
+    if (!detail) return;
+    detail->StateStorage.SetInt(detail->GetID(label), open ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const bool dark = std::string(argv[1]) == "dark";
+    const std::filesystem::path out = argv[2];
+    razad_preview::preview_appdata(out / ("appdata-" + std::string(argv[1])), dark);
+
+    razad_test::ApiServer server;
+    const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt});
+    server.add_user({"", "beat", "Beat-Passwort-123", "Beat Meier", "technician", std::nullopt});
+
+    razad_preview::PreviewGl gl(1400, 900, "Projekte");
+    if (!gl.ok()) return 1;
+    razad_preview::PreviewWindow window(gl.window());
+    {
+        app::RazadApp razad(razad_preview::preview_services());
+        razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
+        auto frames = [&](int n, const char* shot) {
+            razad_preview::app_frames(gl, razad, window, n, shot ? out / shot : std::filesystem::path());
+        };
+        razad.session = razad_preview::preview_session(server.base(), server.token_for("anna"), anna, "anna", "Anna Muster",
+                                                       razad_shared::model::Role::Technician);
+        razad.offline_store = veriroz_razad::offline::OfflineStore::open(server.base(), "anna");
+        razad.auto_connect = false;
+        frames(20, "list_empty.png");
+
+        std::string first = server.add_project(project("Schulhaus Bümpliz, Trakt B", "Stadt Bern"));
+        json locked = project("Überbauung Schönberg-Ost, Haus A bis F mit Tiefgarage und Gewerbe", "Immobilien AG");
+        locked["locked_by"] = "u-beat";
+        locked["locked_by_name"] = "Beat Meier";
+        server.add_project(locked);
+        json live = project("Alterszentrum Viktoria", "");
+        live["live_users"] = json::array({{{"user_id", "u-carla"}, {"name", "Carla Rossi"}}});
+        server.add_project(live);
+        razad.refresh();
+        razad.show_create = true;
+        razad.project_form.name = "Werkhof Nord";
+        razad.project_form.customer_name = "Gemeinde Köniz";
+        frames(20, "list_3.png");
+        razad.show_create = false;
+
+        for (int i = 0; i < 297; ++i) {
+            json p = project("Projekt " + std::to_string(i + 4) + (i % 7 == 0 ? " – Erweiterung Nordflügel" : ""),
+                             i % 3 == 0 ? "" : "Kunde " + std::to_string(i % 11));
+            if (i % 13 == 5) {
+                p["locked_by"] = "u-beat";
+                p["locked_by_name"] = "Beat Meier";
+            }
+            if (i % 17 == 3) p["live_users"] = json::array({{{"user_id", "u-carla"}, {"name", "Carla Rossi"}}});
+            server.add_project(p);
+        }
+        razad.refresh();
+        frames(20, nullptr);
+        // The second row is checked out onto this device, the first selected.
+        const std::string out_here = razad.projects.size() > 1 ? razad.projects[1].id : first;
+        razad.send(veriroz_razad::api::Request::CheckOut{*razad.session, out_here});
+        if (!razad.projects.empty()) razad.select_now(razad.projects[0].id);
+        frames(20, "list_300.png");
+
+        razad.select_now(out_here);
+        frames(6, nullptr);
+        set_section("Projektdaten bearbeiten", true);
+        frames(6, "detail_data.png");
+        set_section("Projektdaten bearbeiten", false);
+        set_section("Zugriff (Gruppen und Web-App)", true);
+        frames(6, "detail_access.png");
+        razad.on_exit();
+    }
+    return 0;
+}
