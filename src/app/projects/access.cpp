@@ -114,6 +114,7 @@ std::optional<std::size_t> rights_grid(const char* grid_id, const char* first_he
         ImGui::TableNextColumn();
         limit_field("##opens", e.share_max_opens, 100000, "unbegrenzt", e.share);
         ImGui::TableNextColumn();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);  // in line with the row
         if (widgets::small_button("Entfernen") && !removed) removed = i;
         ImGui::PopID();
     }
