@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     a.data_edit->second.customer_name = "Gemeinde Linde (Schulverwaltung)";
     a.data_edit->second.order_number = std::string(101, '7');
     a.map = app::MapState{app::MapState::State::Ready, razad_basis::texture::upload(razad_test::gradient(560, 240)), "",
-                          p.id, p.address};
+                          p.id, p.address, 0};
     a.access_for = p.id;
     a.groups = {{"g1", "Team Bern", 4, false}, {"g2", "Messgeräte", 2, false}, {"g3", "Planung", 3, false}};
     a.user_names = {{"u1", "anna", "Anna Muster"}, {"u2", "ben", "Ben Beispiel"}};

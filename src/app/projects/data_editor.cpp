@@ -107,7 +107,9 @@ void logo_row(model::ProjectInput& working, std::string& status) {
     const bool choose = widgets::button(working.logo ? "Logo ersetzen …" : "Logo wählen …");
     widgets::hover_text("PNG oder JPG; wird auf 400 px verkleinert und erscheint in den Berichten dieses Projekts");
     if (choose) {
-        if (auto file = razad_platform::open_file_dialog("Logo wählen", {{"Bild", {"*.png", "*.jpg", "*.jpeg"}}}))
+        // The desktop's patterns tell letter case apart; the extension is read in either case.
+        const razad_platform::FileFilter pictures{"Bild", {"*.png", "*.jpg", "*.jpeg", "*.PNG", "*.JPG", "*.JPEG"}};
+        if (auto file = razad_platform::open_file_dialog("Logo wählen", {pictures}))
             take_logo(*file, working, status);
     }
     if (!working.logo) return;

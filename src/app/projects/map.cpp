@@ -87,7 +87,9 @@ void RazadApp::map_section(const model::Project& project, PaneOutput& out) {
 }
 
 void RazadApp::load_map(const std::string& project_id, const std::string& address) {
-    map = MapState{MapState::State::Loading, {}, {}, project_id, address};
+    // Every map request is answered, in order: a map still loading has one answer to come.
+    const std::uint32_t outdated = map ? map->outdated + (map->state == MapState::State::Loading ? 1 : 0) : 0;
+    map = MapState{MapState::State::Loading, {}, {}, project_id, address, outdated};
     if (has_copy(project_id) || !session) {
         std::optional<std::string> bytes = offline_store ? offline_store->load_map(project_id) : std::nullopt;
         send(api::Request::DecodeMap{project_id, std::move(bytes)});

@@ -111,10 +111,15 @@ void RazadApp::apply_answer(api::Response response) {
                 inspectors = std::move(a.result).value();
             },
             [&](A::InspectorsSaved& a) { apply_inspectors_saved(a); },
-            // The address map of the detail pane: an answer for another project is dropped; the
-            // map's project id and address stay as they were asked for.
+            // The address map of the detail pane: an answer for another project or to an earlier
+            // request is dropped; the map's project id and address stay as they were asked for.
             [&](A::MapImage& a) {
-                if (!map || map->project_id != a.project_id) return;
+                if (!map) return;
+                if (map->outdated > 0) {
+                    --map->outdated;
+                    return;
+                }
+                if (map->project_id != a.project_id) return;
                 map->texture = {};
                 if (!a.result) {
                     map->state = MapState::State::Failed;

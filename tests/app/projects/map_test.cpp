@@ -153,6 +153,32 @@ TEST_F(AddressMap, AnswersForAnotherProjectAreDroppedAndFailuresShown) {
     EXPECT_FALSE(a.map) << "an answer without a map waiting for it is dropped";
 }
 
+// The address of the shown project changed while its map was on the way: the map of the earlier
+// address never shows, also when the project is shown again before the answers arrive.
+TEST_F(AddressMap, MapOfAnEarlierAddressNeverShows) {
+    auto& a = online();
+    server.set_map("p1", razad_test::png_file(razad_test::gradient(40, 40)));
+    a.load_map("p1", "Weg 1");
+    a.load_map("p1", "Weg 2");
+    answer();
+    EXPECT_EQ(a.map->state, MapState::State::Loading) << "the answer for Weg 1 is dropped";
+    server.set_map("p1", razad_test::png_file(razad_test::gradient(50, 50)));
+    answer();
+    ASSERT_EQ(a.map->state, MapState::State::Ready);
+    EXPECT_EQ(a.map->address, "Weg 2");
+
+    a.load_map("p1", "Weg 2");
+    a.load_map("p2", "Weg 3");
+    a.load_map("p1", "Weg 2");
+    answer();
+    answer();
+    EXPECT_EQ(a.map->state, MapState::State::Loading) << "A → B → A: only the last request counts";
+    answer();
+    EXPECT_EQ(a.map->state, MapState::State::Ready);
+    EXPECT_EQ(a.map->texture.width(), 50u);
+    EXPECT_EQ(fake->uploads, 2);
+}
+
 TEST_F(AddressMap, EveryStateDrawsInBothThemes) {
     auto& a = online();
     model::Project p = project("p1", "Weg 1");
@@ -160,7 +186,7 @@ TEST_F(AddressMap, EveryStateDrawsInBothThemes) {
         razad_basis::theme::set_mode(mode);
         for (auto state : {MapState::State::Loading, MapState::State::Ready, MapState::State::NotFound,
                            MapState::State::Failed}) {
-            a.map = MapState{state, {}, "Zeitüberschreitung", "p1", "Weg 1"};
+            a.map = MapState{state, {}, "Zeitüberschreitung", "p1", "Weg 1", 0};
             if (state == MapState::State::Ready) a.map->texture = tex::upload(razad_test::gradient(800, 400));
             EXPECT_FALSE(section(p).load_map);
         }
