@@ -186,6 +186,56 @@ TEST_F(AccessEditor, RefusalsReplaceTheSavingText) {
     EXPECT_EQ(a.status, "Bereit");
 }
 
+TEST_F(AccessEditor, MenusAddAndRemoveEntriesAndTheButtonSaves) {
+    auto& a = online();
+    server.add_group("Elektro");
+    server.add_group("Planung");
+    const model::Project p1 = project("p1");
+    show(p1);
+    answers(3);
+    const auto editor = [&] { a.project_access_ui(p1); };
+    // Opens the group menu and clicks its first entry.
+    const auto add_first_group = [&] {
+        ASSERT_TRUE(click(editor, {"p1"}, "Gruppe hinzufügen …"));
+        draw(editor);
+        auto at = popup_content();
+        ASSERT_TRUE(at);
+        click(editor, {at->x + 6, at->y + 6});
+        draw(editor);
+    };
+    add_first_group();
+    ASSERT_EQ(a.access->second.groups.size(), 1u);
+    EXPECT_EQ(a.access->second.groups[0], group(a.groups[0].id)) << "Ansehen, Export, Web-App, no limits";
+    EXPECT_FALSE(popup_content()) << "the menu closed";
+    add_first_group();
+    ASSERT_EQ(a.access->second.groups.size(), 2u);
+    EXPECT_EQ(a.access->second.groups[1].group_id, a.groups[1].id) << "the group taken is not offered again";
+    add_first_group();
+    EXPECT_EQ(a.access->second.groups.size(), 2u) << "no group left to offer";
+    EXPECT_TRUE(popup_content()) << "the menu with its notice stays open";
+    click(editor, {1200, 800});  // a click beside the menu closes it
+    EXPECT_FALSE(popup_content());
+
+    ASSERT_TRUE(click(editor, {"p1", "access_grid", 0}, "Entfernen"));
+    ASSERT_EQ(a.access->second.groups.size(), 1u);
+    EXPECT_EQ(a.access->second.groups[0].group_id, a.groups[1].id);
+
+    ASSERT_TRUE(click(editor, {"p1"}, "Person hinzufügen …"));
+    draw(editor);
+    auto at = popup_content();
+    ASSERT_TRUE(at);
+    click(editor, {at->x + 6, at->y + 6});
+    ASSERT_EQ(a.access->second.users.size(), 1u);
+    EXPECT_EQ(a.access->second.users[0], user("u-1")) << "Anna, with the defaults";
+
+    ASSERT_TRUE(click(editor, {"p1"}, "Zugriff speichern"));
+    EXPECT_EQ(a.status, "Zugriff wird gespeichert …");
+    answer();
+    EXPECT_EQ(a.status, "Zugriff gespeichert");
+    EXPECT_EQ(a.access->second.groups.size(), 1u);
+    EXPECT_EQ(a.access->second.users.size(), 1u);
+}
+
 TEST_F(AccessEditor, DrawsInBothThemes) {
     auto& a = online();
     a.access_for = "p1";

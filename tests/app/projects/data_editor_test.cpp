@@ -244,6 +244,32 @@ TEST_F(DataForm, WorkingCopyBelongsToTheLastProjectDrawn) {
     EXPECT_FALSE(handover) << "nothing saved without a click";
 }
 
+TEST_F(DataForm, ButtonsRemoveTheLogoDiscardAndHandOver) {
+    auto& a = start();
+    model::Project p = project("p1");
+    p.logo = base64::encode(razad_test::png_file(razad_test::gradient(8, 8)));
+    std::optional<std::pair<std::string, model::ProjectInput>> handover;
+    const auto form = [&] { a.project_data_ui(p, true, handover); };
+    draw(form);
+    EXPECT_FALSE(find(form, {"p1"}, "Verwerfen")) << "unchanged: nothing to discard";
+
+    ASSERT_TRUE(click(form, {"p1", "project_data_grid"}, "Entfernen"));
+    EXPECT_FALSE(a.data_edit->second.logo);
+    ASSERT_TRUE(click(form, {"p1"}, "Verwerfen"));
+    EXPECT_EQ(a.data_edit->second.logo, p.logo) << "the stored logo is back";
+
+    a.data_edit->second.name = "   ";
+    ASSERT_TRUE(click(form, {"p1"}, "Speichern"));
+    EXPECT_FALSE(handover) << "a blank name: disabled";
+    a.data_edit->second.name = "Turnhalle";
+    ASSERT_TRUE(click(form, {"p1"}, "Speichern"));
+    ASSERT_TRUE(handover);
+    EXPECT_EQ(handover->first, "p1");
+    model::ProjectInput expected = p.to_input();
+    expected.name = "Turnhalle";
+    EXPECT_EQ(handover->second, expected);
+}
+
 TEST_F(DataForm, DrawsWithMessagesAndLogoInBothThemes) {
     auto& a = start();
     model::Project p = project("p1");
