@@ -262,6 +262,20 @@ float row_width(std::initializer_list<float> widths) {
     return total;
 }
 
+bool begin_grid(const char* id, int columns, ImVec2 gap, bool striped) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {theme::pt(gap.x / 2), theme::pt(gap.y / 2)});
+    ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX;
+    if (striped) flags |= ImGuiTableFlags_RowBg;
+    const bool open = ImGui::BeginTable(id, columns, flags);
+    if (!open) ImGui::PopStyleVar();
+    return open;
+}
+
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
 void text(std::string_view t, ImU32 colour, float size, bool bold) {
     if (size <= 0 && !bold) {  // a plain text item, aligned with the row like any other
         ImGui::PushStyleColor(ImGuiCol_Text, colour);

@@ -102,4 +102,13 @@ void align_right(float width);
 // The width of items laid out side by side with the item spacing between them.
 float row_width(std::initializer_list<float> widths);
 
+// ---------------------------------------------------------------------------------------------
+// Grids
+
+// A grid of `columns` columns that fit their contents, `gap` points between columns and rows;
+// `striped` shades every other row. An open grid is closed with `end_grid`; cells follow each
+// other with `ImGui::TableNextColumn`.
+bool begin_grid(const char* id, int columns, ImVec2 gap, bool striped = false);
+void end_grid();
+
 }  // namespace razad_basis::widgets

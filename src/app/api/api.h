@@ -125,7 +125,8 @@ struct Response {
     struct Projects { Outcome<std::vector<model::Project>> result = no_answer(); };
     struct Done { Outcome<std::string> result = no_answer(); };
     struct ShareCreated { Outcome<model::ShareCreated> result = no_answer(); };
-    struct Access { std::string project_id; Outcome<model::ProjectAccessList> result = no_answer(); };
+    // `saved`: the answer to a save (else to a load).
+    struct Access { std::string project_id; Outcome<model::ProjectAccessList> result = no_answer(); bool saved = false; };
     struct Groups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
     struct UserNames { Outcome<std::vector<model::UserName>> result = no_answer(); };
     struct Templates { Outcome<std::vector<model::SharedTemplate>> result = no_answer(); };

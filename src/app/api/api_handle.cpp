@@ -37,21 +37,11 @@ Response Jobs::operator()(Request::LoadFloorImages& r) {
     return Response::FloorImages{std::move(r.project), std::move(images)};
 }
 
-namespace {
-
-// Stored bytes as a picture; none without bytes.
-Outcome<std::optional<RgbaImage>> decode_bytes(const std::optional<std::string>& bytes) {
-    if (!bytes) return std::optional<RgbaImage>();
-    auto picture = decode_plan(*bytes);
-    if (!picture) return std::move(picture).take_error();
-    return std::optional<RgbaImage>(std::move(*picture));
+Response Jobs::operator()(Request::DecodePlan& r) {
+    return Response::PlanImage{r.project_id, r.floor_id, decoded(std::move(r.bytes), decode_plan)};
 }
 
-}  // namespace
-
-Response Jobs::operator()(Request::DecodePlan& r) { return Response::PlanImage{r.project_id, r.floor_id, decode_bytes(r.bytes)}; }
-
-Response Jobs::operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, decode_bytes(r.bytes)}; }
+Response Jobs::operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, decoded(std::move(r.bytes), decode_map)}; }
 
 Response Jobs::operator()(Request::RenderPdfPages& r) { return Response::PdfPages{pdf::render(r.path)}; }
 

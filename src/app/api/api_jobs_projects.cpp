@@ -52,8 +52,10 @@ Response Jobs::operator()(Request::LoadAccess& r) {
 }
 
 Response Jobs::operator()(Request::SaveAccess& r) {
-    return Response::Access{r.project_id, call_json<model::ProjectAccessList>(
-                                              c, r.session, Method::Put, api_path({"/api/projects/", project_id(r.project_id), "/access"}), r.access)};
+    return Response::Access{r.project_id,
+                            call_json<model::ProjectAccessList>(c, r.session, Method::Put,
+                                                                api_path({"/api/projects/", project_id(r.project_id), "/access"}), r.access),
+                            true};
 }
 
 Response Jobs::operator()(Request::LoadGroups& r) {

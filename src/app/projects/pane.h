@@ -58,6 +58,9 @@ struct MapState {
     std::string message;                    // only Failed
     std::string project_id;
     std::string address;  // untrimmed, as it was when the map was asked for
+    // Answers still to come for maps asked for before this one (the worker answers in order);
+    // they are dropped, so that a map of an earlier address never shows.
+    std::uint32_t outdated = 0;
 };
 
 }  // namespace veriroz_razad::app

@@ -93,6 +93,8 @@ void RazadApp::apply_answer(api::Response response) {
                     status = "Rechte: " + a.result.error();
                     return;
                 }
+                // Only the server's answer to a save tells that the access list is stored.
+                if (a.saved) status = "Zugriff gespeichert";
                 access = std::pair{a.project_id, std::move(a.result).value()};
             },
             [&](A::Groups& a) {
@@ -109,9 +111,26 @@ void RazadApp::apply_answer(api::Response response) {
                 inspectors = std::move(a.result).value();
             },
             [&](A::InspectorsSaved& a) { apply_inspectors_saved(a); },
-            // The address map belongs to the detail pane of the projects screen; while that pane
-            // shows no map nothing waits for this answer.
-            [&](A::MapImage&) {},
+            // The address map of the detail pane: an answer for another project or to an earlier
+            // request is dropped; the map's project id and address stay as they were asked for.
+            [&](A::MapImage& a) {
+                if (!map) return;
+                if (map->outdated > 0) {
+                    --map->outdated;
+                    return;
+                }
+                if (map->project_id != a.project_id) return;
+                map->texture = {};
+                if (!a.result) {
+                    map->state = MapState::State::Failed;
+                    map->message = a.result.error();
+                } else if (!a.result.value()) {
+                    map->state = MapState::State::NotFound;
+                } else {
+                    map->texture = razad_basis::texture::upload(*a.result.value());
+                    map->state = MapState::State::Ready;
+                }
+            },
 
             // --- The open floor plan, versions, PDF files and the report ---
             [&](A::FloorPlanSaved& a) { apply_plan_saved(a); },

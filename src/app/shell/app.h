@@ -330,6 +330,8 @@ public:
     void project_data_ui(const model::Project& project, bool editable,
                          std::optional<std::pair<std::string, model::ProjectInput>>& handover);
     void project_access_ui(const model::Project& project);
+    // "Zugriff speichern": sends the access list being edited for the project (with a session).
+    void save_access(const std::string& project_id);
     // Every measurement of the project's measurement points, with levels, best value and grade.
     void measurement_summary(const std::vector<const model::MeasurementPoint*>& rows,
                              const std::vector<model::MeasurementPoint>& all, std::int32_t threshold) const;

@@ -64,8 +64,8 @@ Download download_map(http::Client& client, const Session& session, std::string_
     if (!answer) return std::move(answer).take_error();
     if (!*answer) return std::optional<std::string>();
     http::Response& r = **answer;
-    if (too_large(r)) return fail("Karte ist grösser als erlaubt");
-    auto body = r.read_all(kPlanCap);
+    if (r.content_length().value_or(0) > kMapCap) return fail("Karte ist grösser als erlaubt");
+    auto body = r.read_all(kMapCap);
     if (!body) return fail("Karte nicht ladbar: " + body.error());
     return std::optional<std::string>(std::move(*body));
 }
@@ -76,26 +76,28 @@ Result<RgbaImage> decode_plan(std::string_view bytes) {
     return razad_basis::image::decode_into(bytes, kPictureSide, kPictureSide, caps);
 }
 
-namespace {
+Result<RgbaImage> decode_map(std::string_view bytes) {
+    razad_basis::image::Caps caps;
+    caps.max_bytes = kMapCap;
+    caps.max_pixels = kMapPixels;
+    return razad_basis::image::decode_into(bytes, kMapSide, kMapSide, caps);
+}
 
-// A download decoded: none stays none, a failure passes on.
-Result<std::optional<RgbaImage>> decoded(Download bytes) {
+Result<std::optional<RgbaImage>> decoded(Download bytes, Result<RgbaImage> (*decode)(std::string_view)) {
     if (!bytes) return std::move(bytes).take_error();
     if (!*bytes) return std::optional<RgbaImage>();
-    auto picture = decode_plan(**bytes);
+    auto picture = decode(**bytes);
     if (!picture) return std::move(picture).take_error();
     return std::optional<RgbaImage>(std::move(*picture));
 }
 
-}  // namespace
-
 Result<std::optional<RgbaImage>> load_plan(http::Client& client, const Progress& progress, const Session& session,
                                            std::string_view project, std::string_view floor) {
-    return decoded(download_plan(client, progress, session, project, floor));
+    return decoded(download_plan(client, progress, session, project, floor), decode_plan);
 }
 
 Result<std::optional<RgbaImage>> load_map(http::Client& client, const Session& session, std::string_view project) {
-    return decoded(download_map(client, session, project));
+    return decoded(download_map(client, session, project), decode_map);
 }
 
 Result<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> load_plan_version(

@@ -97,22 +97,39 @@ Result<model::Project> upload_plan(http::Client& client, const Progress& progres
 Download download_plan(http::Client& client, const Progress& progress, const Session& session,
                        std::string_view project_id, std::string_view floor_id);
 
-// The project's address map image, none when the server has none; at most 64 MiB ("Karte ist
-// grösser als erlaubt" when announced larger, "Karte nicht ladbar: …").
+// The largest address map that is downloaded or decoded: the map comes from an outside map
+// service by way of the server.
+inline constexpr std::uint64_t kMapCap = 8ull << 20;
+
+// The project's address map image, none when the server has none; at most 8 MiB ("Karte ist
+// grösser als erlaubt" when announced larger, "Karte nicht ladbar: …"). A redirect to another
+// origin carries none of the session's credentials.
 Download download_map(http::Client& client, const Session& session, std::string_view project_id);
 
 // The longer side of a picture for the screen.
 inline constexpr std::uint32_t kPictureSide = 4096;
 
+// The longer side of an address map, and the most pixels its file may declare (64 MiB of RGBA).
+inline constexpr std::uint32_t kMapSide = 2048;
+inline constexpr std::uint64_t kMapPixels = 16ull << 20;
+
+// Map bytes as a picture: PNG, JPEG or WebP recognised by content, at most 8 MiB and 16 million
+// pixels (checked from the file's header before decoding), scaled down to fit 2048 × 2048
+// ("Bild nicht lesbar: …").
+Result<RgbaImage> decode_map(std::string_view bytes);
+
 // Plan or map bytes as a picture for the screen: PNG, JPEG or WebP recognised by content, at most
 // 512 MiB of pixels, scaled down to fit 4096 × 4096 ("Bild nicht lesbar: …").
 Result<RgbaImage> decode_plan(std::string_view bytes);
+
+// Downloaded or stored bytes decoded: none stays none, a failure passes on.
+Result<std::optional<RgbaImage>> decoded(Download bytes, Result<RgbaImage> (*decode)(std::string_view));
 
 // A floor's plan downloaded and decoded; none when the server has none.
 Result<std::optional<RgbaImage>> load_plan(http::Client& client, const Progress& progress, const Session& session,
                                            std::string_view project_id, std::string_view floor_id);
 
-// The project's map downloaded and decoded; none when the server has none.
+// The project's map downloaded and decoded (`decode_map`); none when the server has none.
 Result<std::optional<RgbaImage>> load_map(http::Client& client, const Session& session, std::string_view project_id);
 
 // A stored version of a floor's plan with its picture; without picture when the server has none

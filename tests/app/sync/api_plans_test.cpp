@@ -34,7 +34,7 @@ TEST_F(Transfers, PlanUploadCountsAndNamesTheFile) {
     EXPECT_FALSE(progress->snapshot());
 }
 
-// Plans, maps and plan-version pictures stop at 64 MiB: announced larger, refused before reading;
+// Plans and plan-version pictures stop at 64 MiB (maps earlier): announced larger, refused before reading;
 // growing larger, refused when the limit is passed.
 TEST_F(Transfers, DownloadsStopAt64MiB) {
     const std::size_t cap = 64u << 20;
@@ -66,7 +66,7 @@ TEST_F(Transfers, DownloadsStopAt64MiB) {
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none) << "404: no plan, no failure";
 
-    // The map: the same cap, its own messages, no progress.
+    // The map: a cap of its own (below this one), its own messages, no progress.
     EXPECT_FALSE(*api::download_map(*client, session(), "p-1"));
     server.answer("GET", "/api/projects/p-1/map", Reply::bytes(over));
     auto big_map = api::download_map(*client, session(), "p-1");
@@ -79,9 +79,12 @@ TEST_F(Transfers, DownloadsStopAt64MiB) {
     server.answer("GET", "/api/projects/p-1/map", Reply::error(403, "Keine Berechtigung"));
     EXPECT_EQ(api::download_map(*client, session(), "p-1").error(), "Keine Berechtigung (403)");
     server.answer("GET", "/api/projects/p-1/map", Reply::bytes(exactly));
+    EXPECT_EQ(api::download_map(*client, session(), "p-1").error(), "Karte ist grösser als erlaubt")
+        << "a map has a cap of its own";
+    server.answer("GET", "/api/projects/p-1/map", Reply::bytes(blob(api::kMapCap)));
     auto map = api::download_map(*client, session(), "p-1");
     ASSERT_TRUE(map && *map);
-    EXPECT_EQ((*map)->size(), cap);
+    EXPECT_EQ((*map)->size(), api::kMapCap);
 }
 
 TEST_F(Transfers, FloorPlanSaveSendsTheListsInOrder) {
