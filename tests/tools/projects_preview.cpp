@@ -9,9 +9,11 @@
 #include <imgui_internal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "app_preview.h"
 #include "basis/theme.h"
@@ -30,11 +32,20 @@ json project(const std::string& name, const std::string& customer) {
             {"updated_at", "2024-05-17T08:03:12Z"}};
 }
 
-// Opens or closes the collapsing header `label` of the detail pane, as a click on it would.
-void set_section(const char* label, bool open) {
-    ImGuiWindow* detail = razad_test::window_named("/##project_detail_");
+// Opens or closes the collapsing header `label` of the detail pane, kept under (`scope`, project
+// id), as a click on it would.
+void set_section(const char* scope, const std::string& project_id, const char* label, bool open) {
+    ImGuiWindow* detail = nullptr;  // the innermost window of the pane (not a text field's child)
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        const std::string_view name(w->Name);
+        const std::string_view last = name.substr(name.rfind('/') + 1);
+        if (w->Active && last.starts_with("##project_detail") &&
+            (!detail || std::strlen(w->Name) > std::strlen(detail->Name)))
+            detail = w;
+    }
     if (!detail) return;
-    detail->StateStorage.SetInt(detail->GetID(label), open ? 1 : 0);
+    const ImGuiID id = ImHashStr(label, 0, ImHashStr(project_id.c_str(), 0, ImHashStr(scope, 0, detail->ID)));
+    detail->StateStorage.SetInt(id, open ? 1 : 0);
 }
 
 }  // namespace
@@ -64,7 +75,9 @@ int main(int argc, char** argv) {
         razad.auto_connect = false;
         frames(20, "list_empty.png");
 
-        std::string first = server.add_project(project("Schulhaus Bümpliz, Trakt B", "Stadt Bern"));
+        json managed = project("Schulhaus Bümpliz, Trakt B", "Stadt Bern");
+        managed["my_access"] = {{"level", "manage"}, {"export", true}, {"share", true}, {"web", true}};
+        std::string first = server.add_project(managed);
         json locked = project("Überbauung Schönberg-Ost, Haus A bis F mit Tiefgarage und Gewerbe", "Immobilien AG");
         locked["locked_by"] = "u-beat";
         locked["locked_by_name"] = "Beat Meier";
@@ -97,13 +110,14 @@ int main(int argc, char** argv) {
         if (!razad.projects.empty()) razad.select_now(razad.projects[0].id);
         frames(20, "list_300.png");
 
-        razad.select_now(out_here);
+        // The project this user manages, neither checked out nor locked.
+        razad.select_now(first);
         frames(6, nullptr);
-        set_section("Projektdaten bearbeiten", true);
+        set_section("project_data", first, "Projektdaten bearbeiten", true);
         frames(6, "detail_data.png");
-        set_section("Projektdaten bearbeiten", false);
-        set_section("Zugriff (Gruppen und Web-App)", true);
-        frames(6, "detail_access.png");
+        set_section("project_data", first, "Projektdaten bearbeiten", false);
+        set_section("project_access", first, "Zugriff (Gruppen und Web-App)", true);
+        frames(10, "detail_access.png");
         razad.on_exit();
     }
     return 0;
