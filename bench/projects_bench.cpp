@@ -36,9 +36,11 @@ void fill(app::RazadApp& a, int n, bool long_names) {
     }
 }
 
-void ListFrames(benchmark::State& state, bool long_names, float side) {
+void ListFrames(benchmark::State& state, bool long_names, float side, bool select = false) {
     razad_bench::AppFrames frames;
     fill(*frames.app, 500, long_names);
+    // With a project of 39 points selected, the detail pane and its measurement table are drawn too.
+    if (select) frames.app->selected = "p-39";
     frames.frame();
     if (!window_named("/##project_rows_")) {
         state.SkipWithError("no project list drawn");
@@ -51,6 +53,7 @@ void ListFrames(benchmark::State& state, bool long_names, float side) {
 }
 BENCHMARK_CAPTURE(ListFrames, list_500, false, 300.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListFrames, list_500_long_names_narrow, true, 160.0f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListFrames, list_500_with_detail, false, 300.0f, true)->Unit(benchmark::kMillisecond);
 
 // A character typed into the create form's name field in every frame.
 void TypingFrames(benchmark::State& state) {
