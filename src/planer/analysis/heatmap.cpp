@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "shared/rssi.h"
 
@@ -128,6 +131,48 @@ struct Window {
     std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
 };
 
+// floor and ceil of a value well inside the range of a long, without a library call.
+double floor_of(double v) {
+    if (!(std::fabs(v) < 1e15)) return std::floor(v);
+    const double t = static_cast<double>(static_cast<long>(v));
+    return t > v ? t - 1 : t;
+}
+double ceil_of(double v) {
+    if (!(std::fabs(v) < 1e15)) return std::ceil(v);
+    const double t = static_cast<double>(static_cast<long>(v));
+    return t < v ? t + 1 : t;
+}
+
+// The y range where the open half-planes a·x + b·y + c > 0 meet the box [x0, x1] × [y0, y1]; none
+// when they do not. Each half-plane is widened by `tol` of its scale, so that rounding cannot lose
+// a point of the true intersection.
+std::optional<std::pair<double, double>> meeting_rows(std::span<const std::array<double, 3>> planes, double x0,
+                                                      double x1, double y0, double y1, double scale) {
+    std::array<std::array<double, 2>, 8> poly{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, next{};
+    std::size_t n = 4;
+    for (const auto& [a, b, c] : planes) {
+        const double tol = 1e-9 * ((std::fabs(a) + std::fabs(b)) * scale + std::fabs(c));
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& p = poly[i];
+            const auto& q = poly[(i + 1) % n];
+            const double fp = a * p[0] + b * p[1] + c, fq = a * q[0] + b * q[1] + c;
+            const bool in_p = fp >= -tol, in_q = fq >= -tol;
+            if (in_p) next[m++] = p;
+            if (in_p != in_q) {
+                const double t = fp / (fp - fq);
+                next[m++] = {p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])};
+            }
+        }
+        n = m;
+        if (n == 0) return std::nullopt;
+        poly = next;
+    }
+    double lo = kInf, hi = -kInf;
+    for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, poly[i][1]), hi = std::max(hi, poly[i][1]);
+    return std::pair{lo, hi};
+}
+
 // The shadow of segment (p1, p2) seen from apex (ax, ay): the points B for which the path apex–B
 // strictly crosses the segment. For each row of the window that `want(r)` accepts, its column
 // range is found from the three half-planes; a range that misses the window's columns is dropped,
@@ -162,19 +207,47 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
         const double end = std::ceil(std::max(p1y, p2y) * rows - 0.5) + 2;
         if (end < rows) r1 = std::min(r1, static_cast<std::size_t>(std::max(end, 0.0)));
     }
+    if (r0 >= r1 || win.c0 >= win.c1) return;
+    // The three conditions a·x + b > 0 of a row at y, with b = u + v·y.
+    const double a[3] = {sg * -ey, sd * (p2y - ay), -sd * (p1y - ay)};
+    const double u[3] = {sg * (ey * p1x - ex * p1y), sd * (-ax * (p2y - ay) + ay * (p2x - ax)),
+                         -sd * (-ax * (p1y - ay) + ay * (p1x - ax))};
+    const double v[3] = {sg * ex, -sd * (p2x - ax), sd * (p1x - ax)};
+    // Rows farther than a row from where the shadow meets the window's cell centres (widened by a
+    // cell) hold none of its cells.
+    {
+        const std::array<std::array<double, 3>, 3> planes{{{a[0], v[0], u[0]}, {a[1], v[1], u[1]}, {a[2], v[2], u[2]}}};
+        const auto reach = meeting_rows(planes, g.x(win.c0) - 1 / cols, g.x(win.c1 - 1) + 1 / cols,
+                                        g.y(r0) - 1 / rows, g.y(r1 - 1) + 1 / rows, size);
+        if (!reach) return;
+        const double first = std::floor(reach->first * rows - 0.5) - 1, end = std::ceil(reach->second * rows - 0.5) + 2;
+        if (first > static_cast<double>(r0)) r0 = static_cast<std::size_t>(std::min(first, rows));
+        if (end < static_cast<double>(r1)) r1 = static_cast<std::size_t>(std::max(end, 0.0));
+    }
+    // Where the bounds are certain, x = −b / a as q + s·y: no division per row.
+    double q[3] = {}, s[3] = {};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (a[k] != 0) q[k] = -u[k] / a[k], s[k] = -v[k] / a[k];
+    auto b_at = [&](std::size_t k, double by) {
+        if (k == 0) return sg * (ex * (by - p1y) + ey * p1x);
+        if (k == 1) return sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax));
+        return -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax));
+    };
     for (std::size_t r = r0; r < r1; ++r) {
         if (!want(r)) continue;
         const double by = g.y(r);
         Interval in;
-        in.keep(sg * -ey, sg * (ex * (by - p1y) + ey * p1x));
-        in.keep(sd * (p2y - ay), sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax)));
-        in.keep(-sd * (p1y - ay), -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax)));
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!sure || a[k] == 0) in.keep(a[k], b_at(k, by));
+            else if (a[k] > 0) in.lo = std::max(in.lo, q[k] + s[k] * by);
+            else in.hi = std::min(in.hi, q[k] + s[k] * by);
+        }
         if (in.empty()) continue;
         // Cell centres strictly inside. Where a bound is well conditioned and no centre lies within
         // kTight columns of it, the centres on either side are certain; otherwise the range is
         // padded by one cell and its ends are checked exactly.
         const double xl = in.lo * cols - 0.5, xh = in.hi * cols - 0.5;
-        const double fl = std::floor(xl), fh = std::ceil(xh);
+        const double fl = floor_of(xl), fh = ceil_of(xh);
         const bool sure_lo = in.lo == -kInf || (sure && xl - fl > kTight && fl + 1 - xl > kTight);
         const bool sure_hi = in.hi == kInf || (sure && fh - xh > kTight && xh - (fh - 1) > kTight);
         long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(sure_lo ? fl + 1 : fl, -1.0, cols));
@@ -668,9 +741,9 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     return out;
 }
 
-std::array<double, 3> scale_rgb(double v, std::int32_t t) {
+std::array<double, 3> scale_rgb(double v, const razad_shared::rssi::RgbScale& scale) {
     if (v < -95) return {216, 220, 225};
-    const razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(static_cast<float>(v), t);
+    const razad_shared::rssi::Rgb c = scale(static_cast<float>(v));
     return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
 }
 
@@ -725,19 +798,39 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
                                 std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
                                 double aspect) {
     std::optional<double> best;
+    auto leg_losses = [&](const Bounce& b, std::size_t w) {
+        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
+        return leg_loss(source.x, source.y, b.qx, b.qy, walls, w) + leg_loss(b.qx, b.qy, x, y, walls, w) +
+               walls[w].reflect_db;
+    };
     // With no negative loss a path can only lose more than its length and reflection: one that
-    // cannot beat the best so far even so is not followed through the walls.
+    // cannot beat the best so far even so is not followed through the walls. The paths that could
+    // be strongest are followed first, so that most others are ruled out; the best of all is the
+    // same in any order.
     const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
+    struct Open {
+        double level;
+        std::size_t wall;
+        Bounce bounce;
+    };
+    std::vector<Open> open;
+    bool ordered = losses;
     for (std::size_t w : reflector_list) {
         if (w >= walls.size()) continue;
         const std::optional<Bounce> b = bounce(source.x, source.y, x, y, walls[w], aspect);
         if (!b) continue;
-        if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
+        const double level = l0 - slope * b->length - walls[w].reflect_db;
+        if (!std::isfinite(level) || !(walls[w].reflect_db >= 0)) ordered = false;
+        open.push_back({level, w, *b});
+    }
+    if (ordered)
+        std::stable_sort(open.begin(), open.end(), [](const Open& a, const Open& b) { return a.level > b.level; });
+    for (const Open& o : open) {
+        if (losses && walls[o.wall].reflect_db >= 0 && best && !(o.level > *best)) {
+            if (ordered) break;
             continue;
-        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
-        const double loss = leg_loss(source.x, source.y, b->qx, b->qy, walls, w) + leg_loss(b->qx, b->qy, x, y, walls, w) +
-                            walls[w].reflect_db;
-        const double v = l0 - slope * b->length - loss;
+        }
+        const double v = l0 - slope * o.bounce.length - leg_losses(o.bounce, o.wall);
         if (!best || v > *best) best = v;
     }
     return best;
@@ -843,15 +936,28 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     den.assign(n, w0);
     std::vector<double> xs(g.cols);
     for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
-    // Row by row, so that a row's sums stay in the nearest cache while every sample is added.
+    // Row by row, so that a row's sums stay in the nearest cache while every sample is added; two
+    // cells at once where the processor has the vector instructions (max(1e−6, d²) as std::max
+    // gives it, NaN included).
     for (std::size_t r = 0; r < g.rows; ++r)
         for (const Residual& k : res) {
-            const double dy = aspect * (g.y(r) - k.y);
+            const double dy = aspect * (g.y(r) - k.y), dy2 = dy * dy;
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
-            for (std::size_t c = 0; c < g.cols; ++c) {
+            std::size_t c = 0;
+#if defined(__SSE2__)
+            const __m128d kx = _mm_set1_pd(k.x), kr = _mm_set1_pd(k.r), vdy2 = _mm_set1_pd(dy2);
+            const __m128d least = _mm_set1_pd(1e-6), one = _mm_set1_pd(1.0);
+            for (; c + 2 <= g.cols; c += 2) {
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs.data() + c), kx);
+                const __m128d w = _mm_div_pd(one, _mm_max_pd(least, _mm_add_pd(_mm_mul_pd(dx, dx), vdy2)));
+                _mm_storeu_pd(num_row + c, _mm_add_pd(_mm_loadu_pd(num_row + c), _mm_mul_pd(w, kr)));
+                _mm_storeu_pd(den_row + c, _mm_add_pd(_mm_loadu_pd(den_row + c), w));
+            }
+#endif
+            for (; c < g.cols; ++c) {
                 const double dx = xs[c] - k.x;
-                const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
+                const double w = 1 / std::max(dx * dx + dy2, 1e-6);
                 num_row[c] += w * k.r;
                 den_row[c] += w;
             }
@@ -948,12 +1054,13 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
     std::vector<std::uint8_t> out(*count * 4, 0);
     if (grid.size() < *count) return out;
     static constexpr std::array<double, 3> kLine{51, 58, 69};
+    const razad_shared::rssi::RgbScale scale(threshold);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const std::size_t i = r * cols + c;
             if (std::isnan(grid[i])) continue;
             const double v = grid[i];
-            const std::array<double, 3> base = scale_rgb(v, threshold);
+            const std::array<double, 3> base = scale_rgb(v, scale);
             std::uint8_t* px = out.data() + i * 4;
             if (!lines) {
                 // The plain colour: the scale's channels are whole numbers already.
