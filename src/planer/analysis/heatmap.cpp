@@ -152,11 +152,14 @@ std::optional<std::pair<double, double>> meeting_rows(std::span<const std::array
     std::size_t n = 4;
     for (const auto& [a, b, c] : planes) {
         const double tol = 1e-9 * ((std::fabs(a) + std::fabs(b)) * scale + std::fabs(c));
+        std::array<double, 8> f{};
+        for (std::size_t i = 0; i < n; ++i) f[i] = a * poly[i][0] + b * poly[i][1] + c;
         std::size_t m = 0;
         for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t iq = i + 1 < n ? i + 1 : 0;
             const auto& p = poly[i];
-            const auto& q = poly[(i + 1) % n];
-            const double fp = a * p[0] + b * p[1] + c, fq = a * q[0] + b * q[1] + c;
+            const auto& q = poly[iq];
+            const double fp = f[i], fq = f[iq];
             const bool in_p = fp >= -tol, in_q = fq >= -tol;
             if (in_p) next[m++] = p;
             if (in_p != in_q) {
@@ -214,8 +217,8 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
                          -sd * (-ax * (p1y - ay) + ay * (p1x - ax))};
     const double v[3] = {sg * ex, -sd * (p2x - ax), sd * (p1x - ax)};
     // Rows farther than a row from where the shadow meets the window's cell centres (widened by a
-    // cell) hold none of its cells.
-    {
+    // cell) hold none of its cells. Worth finding out for more than a few rows.
+    if (r1 - r0 > 12) {
         const std::array<std::array<double, 3>, 3> planes{{{a[0], v[0], u[0]}, {a[1], v[1], u[1]}, {a[2], v[2], u[2]}}};
         const auto reach = meeting_rows(planes, g.x(win.c0) - 1 / cols, g.x(win.c1 - 1) + 1 / cols,
                                         g.y(r0) - 1 / rows, g.y(r1 - 1) + 1 / rows, size);
@@ -318,15 +321,31 @@ double segment_distance(double px, double py, const WallSeg& w, double aspect) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
+// The walls with a loss and their bounds, side by side for a quick search.
+struct WallBounds {
+    std::vector<std::size_t> index;
+    std::vector<double> x0, y0, x1, y1;
+    explicit WallBounds(std::span<const WallSeg> walls) {
+        for (std::size_t j = 0; j < walls.size(); ++j) {
+            if (walls[j].loss_db == 0) continue;
+            const Box b = box_of(walls[j]);
+            index.push_back(j);
+            x0.push_back(b.x0), y0.push_back(b.y0), x1.push_back(b.x1), y1.push_back(b.y1);
+        }
+    }
+};
+
 // The walls with a loss whose bounds meet `area`, in list order, without the reflecting wall and
 // the walls on its line: a leg of a reflection on it that stays inside `area` can cross no other wall.
-void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t reflector,
+void walls_in(const Box& area, const WallBounds& bounds, std::span<const WallSeg> walls, std::size_t reflector,
               std::vector<std::size_t>& out) {
-    out.clear();
     const Box a = area.padded();
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (j != reflector && walls[j].loss_db != 0 && a.meets(boxes[j]) && !on_line_of(walls[j], walls[reflector]))
-            out.push_back(j);
+    out.clear();
+    for (std::size_t k = 0; k < bounds.index.size(); ++k) {
+        if (bounds.x1[k] < a.x0 || bounds.x0[k] > a.x1 || bounds.y1[k] < a.y0 || bounds.y0[k] > a.y1) continue;
+        const std::size_t j = bounds.index[k];
+        if (j != reflector && !on_line_of(walls[j], walls[reflector])) out.push_back(j);
+    }
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
@@ -336,8 +355,26 @@ public:
     EdgeLoss(double sx, double sy, std::span<const WallSeg> walls, std::size_t w, std::span<const std::size_t> others) {
         const WallSeg& m = walls[w];
         const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
+        // The paths fill the triangle source, W1, W2: a wall clearly outside one of its sides
+        // (both ends beyond it by far more than rounding) is crossed by none of them.
+        const double turn = cross(m.x1 - sx, m.y1 - sy, m.x2 - sx, m.y2 - sy);
+        const double size = std::max({1.0, std::fabs(sx), std::fabs(sy), std::fabs(m.x1), std::fabs(m.y1),
+                                      std::fabs(m.x2), std::fabs(m.y2)});
+        const double tol = 1e-9 * size * size, side = turn > 0 ? 1 : -1;
+        auto outside = [&](const WallSeg& o) {
+            if (turn == 0) return false;
+            auto beyond = [&](double ox, double oy, double ux, double uy, double f) {
+                return f * cross(ux, uy, o.x1 - ox, o.y1 - oy) < -tol && f * cross(ux, uy, o.x2 - ox, o.y2 - oy) < -tol;
+            };
+            return beyond(sx, sy, m.x1 - sx, m.y1 - sy, side) || beyond(sx, sy, m.x2 - sx, m.y2 - sy, -side) ||
+                   beyond(m.x1, m.y1, dx, dy, side);
+        };
         for (std::size_t j : others) {
             const WallSeg& o = walls[j];
+            // (Only for walls within the scale of the tolerance.)
+            const bool in_scale =
+                std::fabs(o.x1) <= size && std::fabs(o.y1) <= size && std::fabs(o.x2) <= size && std::fabs(o.y2) <= size;
+            if (in_scale && outside(o)) continue;
             const double ex = o.x2 - o.x1, ey = o.y2 - o.y1;
             const double ca = cross(ex, ey, sx - o.x1, sy - o.y1);
             const double d = cross(o.x1 - sx, o.y1 - sy, o.x2 - sx, o.y2 - sy);
@@ -359,16 +396,20 @@ public:
     // A lower bound of the loss over [a, b], also where a position within `kStepNear` of a step
     // is worked out exactly instead (see `near_step`).
     double lowest(double a, double b) const {
-        std::vector<double> points{a, b};
-        for (const Step& x : starts_)
-            if (x.at > a && x.at < b) points.push_back(x.at);
-        for (const Step& x : ends_)
-            if (x.at > a && x.at < b) points.push_back(x.at);
-        std::sort(points.begin(), points.end());
+        // The steps strictly inside (a, b) in ascending order, merged from both lists; between
+        // neighbours the loss is constant.
+        auto i = std::upper_bound(starts_.begin(), starts_.end(), a, [](double v, const Step& x) { return v < x.at; });
+        auto j = std::upper_bound(ends_.begin(), ends_.end(), a, [](double v, const Step& x) { return v < x.at; });
         double low = std::min(loose(a), loose(b));
-        for (std::size_t k = 1; k < points.size(); ++k)
-            low = std::min({low, loose(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
-        return low;
+        double prev = a;
+        for (;;) {
+            const bool si = i != starts_.end() && i->at < b, sj = j != ends_.end() && j->at < b;
+            if (!si && !sj) break;
+            const double p = si && (!sj || i->at <= j->at) ? (i++)->at : (j++)->at;
+            low = std::min({low, loose(p), at(prev + (p - prev) / 2)});
+            prev = p;
+        }
+        return std::min({low, loose(b), at(prev + (b - prev) / 2)});
     }
     // Whether s lies so near a step that rounding may put it on the wrong side: the path then
     // touches a wall's end, and its loss is worked out wall by wall like the point model does.
@@ -501,9 +542,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<double> need(n), rbest(n);
     std::vector<std::size_t> cand;
     std::vector<double> cand_ub;
-    std::vector<Box> boxes;
-    boxes.reserve(walls.size());
-    for (const WallSeg& w : walls) boxes.push_back(box_of(w));
+    const WallBounds boxes(walls);
     std::vector<std::size_t> near, first_walls;
     constexpr std::size_t kBlock = 16;
     const std::size_t blocks = (cols + kBlock - 1) / kBlock;
