@@ -1136,6 +1136,8 @@ std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size
     return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
 }
 
+static_assert(std::ranges::all_of(kIsoLevels, [](float l) { return l == static_cast<float>(static_cast<int>(l)); }));
+
 std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
     std::vector<IsoLine> out;
     for (float l : kIsoLevels) out.push_back({l, {}});
@@ -1149,6 +1151,11 @@ std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols
             if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
             // A level crosses the square only when it lies above its lowest and at most at its highest corner.
             const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+            // The levels are whole numbers: a square without one in (lo, hi] is crossed by none.
+            if (std::fabs(hi) < 1e6f) {
+                const float whole = static_cast<float>(static_cast<std::int32_t>(hi));
+                if (!((whole > hi ? whole - 1 : whole) > lo)) continue;
+            }
             const float kf = static_cast<float>(k), jf = static_cast<float>(j);
             for (IsoLine& iso : out) {
                 const float L = iso.level;
