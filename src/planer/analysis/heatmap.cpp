@@ -1,6 +1,7 @@
 #include "planer/analysis/heatmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #if defined(__SSE2__)
@@ -321,31 +322,94 @@ double segment_distance(double px, double py, const WallSeg& w, double aspect) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// The walls with a loss and their bounds, side by side for a quick search.
-struct WallBounds {
-    std::vector<std::size_t> index;
-    std::vector<double> x0, y0, x1, y1;
+// The walls with a loss, their bounds side by side, and a coarse grid of buckets over their extent
+// that lists the walls whose bounds meet each bucket: a search for the walls near a path looks at
+// the buckets its box covers instead of at every wall.
+class WallBounds {
+public:
     explicit WallBounds(std::span<const WallSeg> walls) {
+        Box all;
         for (std::size_t j = 0; j < walls.size(); ++j) {
             if (walls[j].loss_db == 0) continue;
             const Box b = box_of(walls[j]);
-            index.push_back(j);
-            x0.push_back(b.x0), y0.push_back(b.y0), x1.push_back(b.x1), y1.push_back(b.y1);
+            index_.push_back(j);
+            x0_.push_back(b.x0), y0_.push_back(b.y0), x1_.push_back(b.x1), y1_.push_back(b.y1);
+            all.add(b.x0, b.y0);
+            all.add(b.x1, b.y1);
+        }
+        const std::size_t n = index_.size();
+        bits_.resize((n + 63) / 64);
+        side_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(n)) / 2), 1, 64);
+        if (n == 0) return;
+        gx_ = all.x0, gy_ = all.y0;
+        const double w = all.x1 - all.x0, h = all.y1 - all.y0, cells = static_cast<double>(side_);
+        sx_ = w > 0 && std::isfinite(cells / w) ? cells / w : 0;
+        sy_ = h > 0 && std::isfinite(cells / h) ? cells / h : 0;
+        // Bucket lists, compressed: the walls of bucket b are items_[start_[b] .. start_[b + 1]).
+        start_.assign(side_ * side_ + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+            for (std::size_t k = 0; k < n; ++k)
+                for (std::size_t by = bucket(y0_[k], gy_, sy_); by <= bucket(y1_[k], gy_, sy_); ++by)
+                    for (std::size_t bx = bucket(x0_[k], gx_, sx_); bx <= bucket(x1_[k], gx_, sx_); ++bx) {
+                        const std::size_t b = by * side_ + bx;
+                        if (pass == 0) ++start_[b + 1];
+                        else items_[fill[b]++] = static_cast<std::uint32_t>(k);
+                    }
+            if (pass == 0) {
+                for (std::size_t b = 0; b < side_ * side_; ++b) start_[b + 1] += start_[b];
+                items_.resize(start_.back());
+            }
         }
     }
+
+    // Calls f(j) for every wall j with a loss whose bounds meet the box, in list order.
+    template <class F>
+    void each_meeting(const Box& a, F&& f) const {
+        const std::size_t n = index_.size();
+        if (n == 0) return;
+        auto meets = [&](std::size_t k) { return !(x1_[k] < a.x0 || x0_[k] > a.x1 || y1_[k] < a.y0 || y0_[k] > a.y1); };
+        const std::size_t bx0 = bucket(a.x0, gx_, sx_), bx1 = bucket(a.x1, gx_, sx_);
+        const std::size_t by0 = bucket(a.y0, gy_, sy_), by1 = bucket(a.y1, gy_, sy_);
+        if (4 * (bx1 - bx0 + 1) * (by1 - by0 + 1) >= side_ * side_) {
+            // Most of the floor: every wall in turn.
+            for (std::size_t k = 0; k < n; ++k)
+                if (meets(k)) f(index_[k]);
+            return;
+        }
+        // A wall meets the box only in a bucket both cover (buckets follow the coordinates in
+        // order); the marks put the walls back into list order and count each once.
+        std::fill(bits_.begin(), bits_.end(), 0);
+        for (std::size_t by = by0; by <= by1; ++by)
+            for (std::size_t b = by * side_ + bx0; b <= by * side_ + bx1; ++b)
+                for (std::size_t i = start_[b]; i < start_[b + 1]; ++i)
+                    if (const std::size_t k = items_[i]; meets(k)) bits_[k / 64] |= std::uint64_t{1} << (k % 64);
+        for (std::size_t word = 0; word < bits_.size(); ++word)
+            for (std::uint64_t v = bits_[word]; v != 0; v &= v - 1)
+                f(index_[word * 64 + static_cast<std::size_t>(std::countr_zero(v))]);
+    }
+
+private:
+    std::size_t bucket(double v, double origin, double scale) const {
+        const double b = std::floor((v - origin) * scale);
+        return b >= 1 ? static_cast<std::size_t>(std::min(b, static_cast<double>(side_ - 1))) : 0;
+    }
+    std::vector<std::size_t> index_;
+    std::vector<double> x0_, y0_, x1_, y1_;
+    std::size_t side_ = 1;
+    double gx_ = 0, gy_ = 0, sx_ = 0, sy_ = 0;
+    std::vector<std::uint32_t> start_, items_;
+    mutable std::vector<std::uint64_t> bits_;
 };
 
 // The walls with a loss whose bounds meet `area`, in list order, without the reflecting wall and
 // the walls on its line: a leg of a reflection on it that stays inside `area` can cross no other wall.
 void walls_in(const Box& area, const WallBounds& bounds, std::span<const WallSeg> walls, std::size_t reflector,
               std::vector<std::size_t>& out) {
-    const Box a = area.padded();
     out.clear();
-    for (std::size_t k = 0; k < bounds.index.size(); ++k) {
-        if (bounds.x1[k] < a.x0 || bounds.x0[k] > a.x1 || bounds.y1[k] < a.y0 || bounds.y0[k] > a.y1) continue;
-        const std::size_t j = bounds.index[k];
+    bounds.each_meeting(area.padded(), [&](std::size_t j) {
         if (j != reflector && !on_line_of(walls[j], walls[reflector])) out.push_back(j);
-    }
+    });
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
