@@ -17,12 +17,31 @@ std::array<std::int32_t, 5> scale_domain(std::int32_t threshold) {
     return stops;
 }
 
-Rgb rssi_rgb(float dbm, std::int32_t threshold) {
-    static constexpr Rgb colours[5] = {{220, 38, 38}, {249, 115, 22}, {250, 204, 21}, {132, 204, 22}, {22, 163, 74}};
-    auto domain = scale_domain(threshold);
-    float stops[5];
-    for (std::size_t i = 0; i < 5; ++i) stops[i] = static_cast<float>(domain[i]);
+Rgb rssi_rgb(float dbm, std::int32_t threshold) { return RgbScale(threshold)(dbm); }
 
+RgbScale::RgbScale(std::int32_t threshold) {
+    const std::array<std::int32_t, 5> domain = scale_domain(threshold);
+    for (std::size_t i = 0; i < 5; ++i) stops_[i] = static_cast<float>(domain[i]);
+}
+
+namespace {
+
+// std::round (halves away from zero) of a channel value, without the library call: a float minus
+// its whole part is exact.
+float round_channel(float c) {
+    if (!(std::fabs(c) < 8388608.0f)) return std::round(c);
+    const float whole = static_cast<float>(static_cast<std::int32_t>(c));
+    const float part = c - whole;
+    if (part >= 0.5f) return whole + 1;
+    if (part <= -0.5f) return whole - 1;
+    return whole;
+}
+
+}  // namespace
+
+Rgb RgbScale::operator()(float dbm) const {
+    static constexpr Rgb colours[5] = {{220, 38, 38}, {249, 115, 22}, {250, 204, 21}, {132, 204, 22}, {22, 163, 74}};
+    const std::array<float, 5>& stops = stops_;
     if (!std::isfinite(dbm) || dbm <= stops[0]) return colours[0];
     if (dbm >= stops[4]) return colours[4];
     std::size_t i = 0;
@@ -30,7 +49,7 @@ Rgb rssi_rgb(float dbm, std::int32_t threshold) {
     float f = (dbm - stops[i]) / (stops[i + 1] - stops[i]);
     auto channel = [f](std::uint8_t from, std::uint8_t to) {
         float c = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * f;
-        return static_cast<std::uint8_t>(std::clamp(std::round(c), 0.0f, 255.0f));
+        return static_cast<std::uint8_t>(std::clamp(round_channel(c), 0.0f, 255.0f));
     };
     const Rgb& a = colours[i];
     const Rgb& b = colours[i + 1];

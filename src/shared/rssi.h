@@ -22,6 +22,16 @@ std::array<std::int32_t, 5> scale_domain(std::int32_t threshold);
 // is not finite gets the weakest colour.
 Rgb rssi_rgb(float dbm, std::int32_t threshold);
 
+// The same scale for one threshold, set up once for colouring many values.
+class RgbScale {
+public:
+    explicit RgbScale(std::int32_t threshold);
+    Rgb operator()(float dbm) const;
+
+private:
+    std::array<float, 5> stops_{};
+};
+
 enum class Grade : std::uint8_t { Excellent, Good, Marginal, Critical, NoValues };
 
 // The grade of a value: −65 and above is excellent whatever the threshold, then good from the

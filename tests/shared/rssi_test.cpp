@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,47 @@ TEST(Rssi, Colours) {
     for (const auto& c : cases) {
         Rgb rgb = rssi_rgb(c.dbm, c.t);
         EXPECT_EQ(rgb, c.rgb) << c.dbm << " " << c.t << ": " << int(rgb.r) << "," << int(rgb.g) << "," << int(rgb.b);
+    }
+}
+
+// The scale set up once gives the colours channel by channel as the interpolation between the
+// stops rounded half away from zero, also where a channel lands on a half; for every threshold.
+TEST(Rssi, ScaleObjectMatchesTheInterpolation) {
+    static constexpr Rgb colours[5] = {{220, 38, 38}, {249, 115, 22}, {250, 204, 21}, {132, 204, 22}, {22, 163, 74}};
+    auto reference = [](float dbm, std::int32_t t) {
+        const std::array<std::int32_t, 5> d = scale_domain(t);
+        float stops[5];
+        for (std::size_t i = 0; i < 5; ++i) stops[i] = static_cast<float>(d[i]);
+        if (!std::isfinite(dbm) || dbm <= stops[0]) return colours[0];
+        if (dbm >= stops[4]) return colours[4];
+        std::size_t i = 0;
+        while (!(dbm < stops[i + 1])) ++i;
+        const float f = (dbm - stops[i]) / (stops[i + 1] - stops[i]);
+        auto ch = [f](std::uint8_t a, std::uint8_t b) {
+            const float c = static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * f;
+            return static_cast<std::uint8_t>(std::clamp(std::round(c), 0.0f, 255.0f));
+        };
+        return Rgb{ch(colours[i].r, colours[i + 1].r), ch(colours[i].g, colours[i + 1].g), ch(colours[i].b, colours[i + 1].b)};
+    };
+    struct Case {
+        std::int32_t t;
+        float from, to, step;
+    } cases[] = {
+        {-85, -105.0f, -60.0f, 1.0f / 64},   // fine steps: channels on and next to halves
+        {-85, -100.5f, -99.5f, 1.0f / 4096},
+        {-70, -90.0f, -45.0f, 0.013f},
+        {-50, -70.0f, -25.0f, 0.25f},
+        {std::numeric_limits<std::int32_t>::min(), -10.0f, 10.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const RgbScale scale(c.t);
+        for (float v = c.from; v <= c.to; v += c.step) {
+            ASSERT_EQ(scale(v), reference(v, c.t)) << v << " " << c.t;
+            ASSERT_EQ(rssi_rgb(v, c.t), reference(v, c.t)) << v << " " << c.t;
+        }
+        for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()})
+            EXPECT_EQ(scale(v), reference(v, c.t)) << v << " " << c.t;
     }
 }
 

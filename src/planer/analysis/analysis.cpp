@@ -63,12 +63,31 @@ Refinement heat_image(heatmap::Grid grid, std::size_t rows, std::span<const mode
     constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> smooth(kCols * rows), src(kCols * rows);
     for (std::size_t i = 0; i < smooth.size(); ++i) smooth[i] = grid[i].value_or(kNone);
+    // Rows without a missing cell: there the inner cells take the nine values in the same order
+    // without the checks.
+    std::vector<char> full(rows);
     for (int pass = 0; pass < 2; ++pass) {
         src.swap(smooth);
         for (std::size_t r = 0; r < rows; ++r)
+            full[r] = std::none_of(src.begin() + static_cast<std::ptrdiff_t>(r * kCols),
+                                   src.begin() + static_cast<std::ptrdiff_t>((r + 1) * kCols),
+                                   [](float v) { return std::isnan(v); });
+        for (std::size_t r = 0; r < rows; ++r) {
+            const bool inner = r > 0 && r + 1 < rows && full[r - 1] && full[r] && full[r + 1];
             for (std::size_t c = 0; c < kCols; ++c) {
                 float& cell = smooth[r * kCols + c];
                 cell = src[r * kCols + c];
+                if (inner && c > 0 && c + 1 < kCols) {
+                    float sum = 0;
+                    for (std::size_t rr = r - 1; rr <= r + 1; ++rr) {
+                        const float* v = src.data() + rr * kCols + c - 1;
+                        sum += v[0];
+                        sum += v[1];
+                        sum += v[2];
+                    }
+                    cell = sum / 9;
+                    continue;
+                }
                 if (std::isnan(cell)) continue;
                 float sum = 0, n = 0;
                 for (std::size_t rr = r > 0 ? r - 1 : 0; rr <= std::min(r + 1, rows - 1); ++rr)
@@ -76,30 +95,42 @@ Refinement heat_image(heatmap::Grid grid, std::size_t rows, std::span<const mode
                         if (const float v = src[rr * kCols + cc]; !std::isnan(v)) sum += v, n += 1;
                 cell = sum / n;
             }
+        }
     }
     // Three times finer: bilinear where the nearest cell and its four neighbours are present.
     const std::size_t W = kCols * 3, H = rows * 3;
     std::vector<float> up(W * H, kNone);
     const float cmax = static_cast<float>(kCols - 1), rmax = static_cast<float>(rows - 1);
+    // The source columns and weights of each picture column (the same for every row).
+    struct Across {
+        std::size_t c0, c1;
+        float fx;
+    };
+    std::vector<Across> across(W);
+    for (std::size_t X = 0; X < W; ++X) {
+        const float sx = std::clamp((static_cast<float>(X) + 0.5f) / 3 - 0.5f, 0.0f, cmax);
+        const std::size_t c0 = static_cast<std::size_t>(std::floor(sx));
+        across[X] = {c0, std::min(c0 + 1, kCols - 1), sx - std::floor(sx)};
+    }
     for (std::size_t Y = 0; Y < H; ++Y) {
         const float sy = std::clamp((static_cast<float>(Y) + 0.5f) / 3 - 0.5f, 0.0f, rmax);
         const std::size_t r0 = static_cast<std::size_t>(std::floor(sy)), r1 = std::min(r0 + 1, rows - 1);
         const float fy = sy - std::floor(sy);
         const float* near_row = smooth.data() + std::min(Y / 3, rows - 1) * kCols;
+        const float* row0 = smooth.data() + r0 * kCols;
+        const float* row1 = smooth.data() + r1 * kCols;
+        float* out_row = up.data() + Y * W;
         for (std::size_t X = 0; X < W; ++X) {
             const float near = near_row[X / 3];
             if (std::isnan(near)) continue;
-            const float sx = std::clamp((static_cast<float>(X) + 0.5f) / 3 - 0.5f, 0.0f, cmax);
-            const std::size_t c0 = static_cast<std::size_t>(std::floor(sx)), c1 = std::min(c0 + 1, kCols - 1);
-            const float fx = sx - std::floor(sx);
-            const float a = smooth[r0 * kCols + c0], b = smooth[r0 * kCols + c1], c = smooth[r1 * kCols + c0],
-                        d = smooth[r1 * kCols + c1];
+            const auto [c0, c1, fx] = across[X];
+            const float a = row0[c0], b = row0[c1], c = row1[c0], d = row1[c1];
             if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d)) {
-                up[Y * W + X] = near;
+                out_row[X] = near;
                 continue;
             }
             const float top = a + (b - a) * fx, bottom = c + (d - c) * fx;
-            up[Y * W + X] = top + (bottom - top) * fy;
+            out_row[X] = top + (bottom - top) * fy;
         }
     }
     out.picture.width = static_cast<std::uint32_t>(W);

@@ -1,8 +1,12 @@
 #include "planer/analysis/heatmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "shared/rssi.h"
 
@@ -128,6 +132,51 @@ struct Window {
     std::size_t at(std::size_t r, std::size_t c) const { return (r - r0) * stride() + (c - c0); }
 };
 
+// floor and ceil of a value well inside the range of a long, without a library call.
+double floor_of(double v) {
+    if (!(std::fabs(v) < 1e15)) return std::floor(v);
+    const double t = static_cast<double>(static_cast<long>(v));
+    return t > v ? t - 1 : t;
+}
+double ceil_of(double v) {
+    if (!(std::fabs(v) < 1e15)) return std::ceil(v);
+    const double t = static_cast<double>(static_cast<long>(v));
+    return t < v ? t + 1 : t;
+}
+
+// The y range where the open half-planes a·x + b·y + c > 0 meet the box [x0, x1] × [y0, y1]; none
+// when they do not. Each half-plane is widened by `tol` of its scale, so that rounding cannot lose
+// a point of the true intersection.
+std::optional<std::pair<double, double>> meeting_rows(std::span<const std::array<double, 3>> planes, double x0,
+                                                      double x1, double y0, double y1, double scale) {
+    std::array<std::array<double, 2>, 8> poly{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, next{};
+    std::size_t n = 4;
+    for (const auto& [a, b, c] : planes) {
+        const double tol = 1e-9 * ((std::fabs(a) + std::fabs(b)) * scale + std::fabs(c));
+        std::array<double, 8> f{};
+        for (std::size_t i = 0; i < n; ++i) f[i] = a * poly[i][0] + b * poly[i][1] + c;
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t iq = i + 1 < n ? i + 1 : 0;
+            const auto& p = poly[i];
+            const auto& q = poly[iq];
+            const double fp = f[i], fq = f[iq];
+            const bool in_p = fp >= -tol, in_q = fq >= -tol;
+            if (in_p) next[m++] = p;
+            if (in_p != in_q) {
+                const double t = fp / (fp - fq);
+                next[m++] = {p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])};
+            }
+        }
+        n = m;
+        if (n == 0) return std::nullopt;
+        poly = next;
+    }
+    double lo = kInf, hi = -kInf;
+    for (std::size_t i = 0; i < n; ++i) lo = std::min(lo, poly[i][1]), hi = std::max(hi, poly[i][1]);
+    return std::pair{lo, hi};
+}
+
 // The shadow of segment (p1, p2) seen from apex (ax, ay): the points B for which the path apex–B
 // strictly crosses the segment. For each row of the window that `want(r)` accepts, its column
 // range is found from the three half-planes; a range that misses the window's columns is dropped,
@@ -162,19 +211,47 @@ void shadow_spans(const Lattice& g, double ax, double ay, double p1x, double p1y
         const double end = std::ceil(std::max(p1y, p2y) * rows - 0.5) + 2;
         if (end < rows) r1 = std::min(r1, static_cast<std::size_t>(std::max(end, 0.0)));
     }
+    if (r0 >= r1 || win.c0 >= win.c1) return;
+    // The three conditions a·x + b > 0 of a row at y, with b = u + v·y.
+    const double a[3] = {sg * -ey, sd * (p2y - ay), -sd * (p1y - ay)};
+    const double u[3] = {sg * (ey * p1x - ex * p1y), sd * (-ax * (p2y - ay) + ay * (p2x - ax)),
+                         -sd * (-ax * (p1y - ay) + ay * (p1x - ax))};
+    const double v[3] = {sg * ex, -sd * (p2x - ax), sd * (p1x - ax)};
+    // Rows farther than a row from where the shadow meets the window's cell centres (widened by a
+    // cell) hold none of its cells. Worth finding out for more than a few rows.
+    if (r1 - r0 > 12) {
+        const std::array<std::array<double, 3>, 3> planes{{{a[0], v[0], u[0]}, {a[1], v[1], u[1]}, {a[2], v[2], u[2]}}};
+        const auto reach = meeting_rows(planes, g.x(win.c0) - 1 / cols, g.x(win.c1 - 1) + 1 / cols,
+                                        g.y(r0) - 1 / rows, g.y(r1 - 1) + 1 / rows, size);
+        if (!reach) return;
+        const double first = std::floor(reach->first * rows - 0.5) - 1, end = std::ceil(reach->second * rows - 0.5) + 2;
+        if (first > static_cast<double>(r0)) r0 = static_cast<std::size_t>(std::min(first, rows));
+        if (end < static_cast<double>(r1)) r1 = static_cast<std::size_t>(std::max(end, 0.0));
+    }
+    // Where the bounds are certain, x = −b / a as q + s·y: no division per row.
+    double q[3] = {}, s[3] = {};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (a[k] != 0) q[k] = -u[k] / a[k], s[k] = -v[k] / a[k];
+    auto b_at = [&](std::size_t k, double by) {
+        if (k == 0) return sg * (ex * (by - p1y) + ey * p1x);
+        if (k == 1) return sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax));
+        return -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax));
+    };
     for (std::size_t r = r0; r < r1; ++r) {
         if (!want(r)) continue;
         const double by = g.y(r);
         Interval in;
-        in.keep(sg * -ey, sg * (ex * (by - p1y) + ey * p1x));
-        in.keep(sd * (p2y - ay), sd * (-ax * (p2y - ay) - (by - ay) * (p2x - ax)));
-        in.keep(-sd * (p1y - ay), -sd * (-ax * (p1y - ay) - (by - ay) * (p1x - ax)));
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!sure || a[k] == 0) in.keep(a[k], b_at(k, by));
+            else if (a[k] > 0) in.lo = std::max(in.lo, q[k] + s[k] * by);
+            else in.hi = std::min(in.hi, q[k] + s[k] * by);
+        }
         if (in.empty()) continue;
         // Cell centres strictly inside. Where a bound is well conditioned and no centre lies within
         // kTight columns of it, the centres on either side are certain; otherwise the range is
         // padded by one cell and its ends are checked exactly.
         const double xl = in.lo * cols - 0.5, xh = in.hi * cols - 0.5;
-        const double fl = std::floor(xl), fh = std::ceil(xh);
+        const double fl = floor_of(xl), fh = ceil_of(xh);
         const bool sure_lo = in.lo == -kInf || (sure && xl - fl > kTight && fl + 1 - xl > kTight);
         const bool sure_hi = in.hi == kInf || (sure && fh - xh > kTight && xh - (fh - 1) > kTight);
         long lo = in.lo == -kInf ? 0 : static_cast<long>(std::clamp(sure_lo ? fl + 1 : fl, -1.0, cols));
@@ -245,15 +322,94 @@ double segment_distance(double px, double py, const WallSeg& w, double aspect) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
+// The walls with a loss, their bounds side by side, and a coarse grid of buckets over their extent
+// that lists the walls whose bounds meet each bucket: a search for the walls near a path looks at
+// the buckets its box covers instead of at every wall.
+class WallBounds {
+public:
+    explicit WallBounds(std::span<const WallSeg> walls) {
+        Box all;
+        for (std::size_t j = 0; j < walls.size(); ++j) {
+            if (walls[j].loss_db == 0) continue;
+            const Box b = box_of(walls[j]);
+            index_.push_back(j);
+            x0_.push_back(b.x0), y0_.push_back(b.y0), x1_.push_back(b.x1), y1_.push_back(b.y1);
+            all.add(b.x0, b.y0);
+            all.add(b.x1, b.y1);
+        }
+        const std::size_t n = index_.size();
+        bits_.resize((n + 63) / 64);
+        side_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(n)) / 2), 1, 64);
+        if (n == 0) return;
+        gx_ = all.x0, gy_ = all.y0;
+        const double w = all.x1 - all.x0, h = all.y1 - all.y0, cells = static_cast<double>(side_);
+        sx_ = w > 0 && std::isfinite(cells / w) ? cells / w : 0;
+        sy_ = h > 0 && std::isfinite(cells / h) ? cells / h : 0;
+        // Bucket lists, compressed: the walls of bucket b are items_[start_[b] .. start_[b + 1]).
+        start_.assign(side_ * side_ + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+            for (std::size_t k = 0; k < n; ++k)
+                for (std::size_t by = bucket(y0_[k], gy_, sy_); by <= bucket(y1_[k], gy_, sy_); ++by)
+                    for (std::size_t bx = bucket(x0_[k], gx_, sx_); bx <= bucket(x1_[k], gx_, sx_); ++bx) {
+                        const std::size_t b = by * side_ + bx;
+                        if (pass == 0) ++start_[b + 1];
+                        else items_[fill[b]++] = static_cast<std::uint32_t>(k);
+                    }
+            if (pass == 0) {
+                for (std::size_t b = 0; b < side_ * side_; ++b) start_[b + 1] += start_[b];
+                items_.resize(start_.back());
+            }
+        }
+    }
+
+    // Calls f(j) for every wall j with a loss whose bounds meet the box, in list order.
+    template <class F>
+    void each_meeting(const Box& a, F&& f) const {
+        const std::size_t n = index_.size();
+        if (n == 0) return;
+        auto meets = [&](std::size_t k) { return !(x1_[k] < a.x0 || x0_[k] > a.x1 || y1_[k] < a.y0 || y0_[k] > a.y1); };
+        const std::size_t bx0 = bucket(a.x0, gx_, sx_), bx1 = bucket(a.x1, gx_, sx_);
+        const std::size_t by0 = bucket(a.y0, gy_, sy_), by1 = bucket(a.y1, gy_, sy_);
+        if (4 * (bx1 - bx0 + 1) * (by1 - by0 + 1) >= side_ * side_) {
+            // Most of the floor: every wall in turn.
+            for (std::size_t k = 0; k < n; ++k)
+                if (meets(k)) f(index_[k]);
+            return;
+        }
+        // A wall meets the box only in a bucket both cover (buckets follow the coordinates in
+        // order); the marks put the walls back into list order and count each once.
+        std::fill(bits_.begin(), bits_.end(), 0);
+        for (std::size_t by = by0; by <= by1; ++by)
+            for (std::size_t b = by * side_ + bx0; b <= by * side_ + bx1; ++b)
+                for (std::size_t i = start_[b]; i < start_[b + 1]; ++i)
+                    if (const std::size_t k = items_[i]; meets(k)) bits_[k / 64] |= std::uint64_t{1} << (k % 64);
+        for (std::size_t word = 0; word < bits_.size(); ++word)
+            for (std::uint64_t v = bits_[word]; v != 0; v &= v - 1)
+                f(index_[word * 64 + static_cast<std::size_t>(std::countr_zero(v))]);
+    }
+
+private:
+    std::size_t bucket(double v, double origin, double scale) const {
+        const double b = std::floor((v - origin) * scale);
+        return b >= 1 ? static_cast<std::size_t>(std::min(b, static_cast<double>(side_ - 1))) : 0;
+    }
+    std::vector<std::size_t> index_;
+    std::vector<double> x0_, y0_, x1_, y1_;
+    std::size_t side_ = 1;
+    double gx_ = 0, gy_ = 0, sx_ = 0, sy_ = 0;
+    std::vector<std::uint32_t> start_, items_;
+    mutable std::vector<std::uint64_t> bits_;
+};
+
 // The walls with a loss whose bounds meet `area`, in list order, without the reflecting wall and
 // the walls on its line: a leg of a reflection on it that stays inside `area` can cross no other wall.
-void walls_in(const Box& area, std::span<const Box> boxes, std::span<const WallSeg> walls, std::size_t reflector,
+void walls_in(const Box& area, const WallBounds& bounds, std::span<const WallSeg> walls, std::size_t reflector,
               std::vector<std::size_t>& out) {
     out.clear();
-    const Box a = area.padded();
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (j != reflector && walls[j].loss_db != 0 && a.meets(boxes[j]) && !on_line_of(walls[j], walls[reflector]))
-            out.push_back(j);
+    bounds.each_meeting(area.padded(), [&](std::size_t j) {
+        if (j != reflector && !on_line_of(walls[j], walls[reflector])) out.push_back(j);
+    });
 }
 
 // The loss of the path source → Q(s) for Q(s) = W1 + s (W2 − W1), as a step function of s.
@@ -263,8 +419,26 @@ public:
     EdgeLoss(double sx, double sy, std::span<const WallSeg> walls, std::size_t w, std::span<const std::size_t> others) {
         const WallSeg& m = walls[w];
         const double dx = m.x2 - m.x1, dy = m.y2 - m.y1;
+        // The paths fill the triangle source, W1, W2: a wall clearly outside one of its sides
+        // (both ends beyond it by far more than rounding) is crossed by none of them.
+        const double turn = cross(m.x1 - sx, m.y1 - sy, m.x2 - sx, m.y2 - sy);
+        const double size = std::max({1.0, std::fabs(sx), std::fabs(sy), std::fabs(m.x1), std::fabs(m.y1),
+                                      std::fabs(m.x2), std::fabs(m.y2)});
+        const double tol = 1e-9 * size * size, side = turn > 0 ? 1 : -1;
+        auto outside = [&](const WallSeg& o) {
+            if (turn == 0) return false;
+            auto beyond = [&](double ox, double oy, double ux, double uy, double f) {
+                return f * cross(ux, uy, o.x1 - ox, o.y1 - oy) < -tol && f * cross(ux, uy, o.x2 - ox, o.y2 - oy) < -tol;
+            };
+            return beyond(sx, sy, m.x1 - sx, m.y1 - sy, side) || beyond(sx, sy, m.x2 - sx, m.y2 - sy, -side) ||
+                   beyond(m.x1, m.y1, dx, dy, side);
+        };
         for (std::size_t j : others) {
             const WallSeg& o = walls[j];
+            // (Only for walls within the scale of the tolerance.)
+            const bool in_scale =
+                std::fabs(o.x1) <= size && std::fabs(o.y1) <= size && std::fabs(o.x2) <= size && std::fabs(o.y2) <= size;
+            if (in_scale && outside(o)) continue;
             const double ex = o.x2 - o.x1, ey = o.y2 - o.y1;
             const double ca = cross(ex, ey, sx - o.x1, sy - o.y1);
             const double d = cross(o.x1 - sx, o.y1 - sy, o.x2 - sx, o.y2 - sy);
@@ -286,16 +460,20 @@ public:
     // A lower bound of the loss over [a, b], also where a position within `kStepNear` of a step
     // is worked out exactly instead (see `near_step`).
     double lowest(double a, double b) const {
-        std::vector<double> points{a, b};
-        for (const Step& x : starts_)
-            if (x.at > a && x.at < b) points.push_back(x.at);
-        for (const Step& x : ends_)
-            if (x.at > a && x.at < b) points.push_back(x.at);
-        std::sort(points.begin(), points.end());
+        // The steps strictly inside (a, b) in ascending order, merged from both lists; between
+        // neighbours the loss is constant.
+        auto i = std::upper_bound(starts_.begin(), starts_.end(), a, [](double v, const Step& x) { return v < x.at; });
+        auto j = std::upper_bound(ends_.begin(), ends_.end(), a, [](double v, const Step& x) { return v < x.at; });
         double low = std::min(loose(a), loose(b));
-        for (std::size_t k = 1; k < points.size(); ++k)
-            low = std::min({low, loose(points[k]), at(points[k - 1] + (points[k] - points[k - 1]) / 2)});
-        return low;
+        double prev = a;
+        for (;;) {
+            const bool si = i != starts_.end() && i->at < b, sj = j != ends_.end() && j->at < b;
+            if (!si && !sj) break;
+            const double p = si && (!sj || i->at <= j->at) ? (i++)->at : (j++)->at;
+            low = std::min({low, loose(p), at(prev + (p - prev) / 2)});
+            prev = p;
+        }
+        return std::min({low, loose(b), at(prev + (b - prev) / 2)});
     }
     // Whether s lies so near a step that rounding may put it on the wrong side: the path then
     // touches a wall's end, and its loss is worked out wall by wall like the point model does.
@@ -428,9 +606,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     std::vector<double> need(n), rbest(n);
     std::vector<std::size_t> cand;
     std::vector<double> cand_ub;
-    std::vector<Box> boxes;
-    boxes.reserve(walls.size());
-    for (const WallSeg& w : walls) boxes.push_back(box_of(w));
+    const WallBounds boxes(walls);
     std::vector<std::size_t> near, first_walls;
     constexpr std::size_t kBlock = 16;
     const std::size_t blocks = (cols + kBlock - 1) / kBlock;
@@ -668,9 +844,9 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     return out;
 }
 
-std::array<double, 3> scale_rgb(double v, std::int32_t t) {
+std::array<double, 3> scale_rgb(double v, const razad_shared::rssi::RgbScale& scale) {
     if (v < -95) return {216, 220, 225};
-    const razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(static_cast<float>(v), t);
+    const razad_shared::rssi::Rgb c = scale(static_cast<float>(v));
     return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
 }
 
@@ -725,19 +901,39 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
                                 std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
                                 double aspect) {
     std::optional<double> best;
+    auto leg_losses = [&](const Bounce& b, std::size_t w) {
+        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
+        return leg_loss(source.x, source.y, b.qx, b.qy, walls, w) + leg_loss(b.qx, b.qy, x, y, walls, w) +
+               walls[w].reflect_db;
+    };
     // With no negative loss a path can only lose more than its length and reflection: one that
-    // cannot beat the best so far even so is not followed through the walls.
+    // cannot beat the best so far even so is not followed through the walls. The paths that could
+    // be strongest are followed first, so that most others are ruled out; the best of all is the
+    // same in any order.
     const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
+    struct Open {
+        double level;
+        std::size_t wall;
+        Bounce bounce;
+    };
+    std::vector<Open> open;
+    bool ordered = losses;
     for (std::size_t w : reflector_list) {
         if (w >= walls.size()) continue;
         const std::optional<Bounce> b = bounce(source.x, source.y, x, y, walls[w], aspect);
         if (!b) continue;
-        if (losses && walls[w].reflect_db >= 0 && best && !(l0 - slope * b->length - walls[w].reflect_db > *best))
+        const double level = l0 - slope * b->length - walls[w].reflect_db;
+        if (!std::isfinite(level) || !(walls[w].reflect_db >= 0)) ordered = false;
+        open.push_back({level, w, *b});
+    }
+    if (ordered)
+        std::stable_sort(open.begin(), open.end(), [](const Open& a, const Open& b) { return a.level > b.level; });
+    for (const Open& o : open) {
+        if (losses && walls[o.wall].reflect_db >= 0 && best && !(o.level > *best)) {
+            if (ordered) break;
             continue;
-        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
-        const double loss = leg_loss(source.x, source.y, b->qx, b->qy, walls, w) + leg_loss(b->qx, b->qy, x, y, walls, w) +
-                            walls[w].reflect_db;
-        const double v = l0 - slope * b->length - loss;
+        }
+        const double v = l0 - slope * o.bounce.length - leg_losses(o.bounce, o.wall);
         if (!best || v > *best) best = v;
     }
     return best;
@@ -843,15 +1039,28 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     den.assign(n, w0);
     std::vector<double> xs(g.cols);
     for (std::size_t c = 0; c < g.cols; ++c) xs[c] = g.x(c);
-    // Row by row, so that a row's sums stay in the nearest cache while every sample is added.
+    // Row by row, so that a row's sums stay in the nearest cache while every sample is added; two
+    // cells at once where the processor has the vector instructions (max(1e−6, d²) as std::max
+    // gives it, NaN included).
     for (std::size_t r = 0; r < g.rows; ++r)
         for (const Residual& k : res) {
-            const double dy = aspect * (g.y(r) - k.y);
+            const double dy = aspect * (g.y(r) - k.y), dy2 = dy * dy;
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
-            for (std::size_t c = 0; c < g.cols; ++c) {
+            std::size_t c = 0;
+#if defined(__SSE2__)
+            const __m128d kx = _mm_set1_pd(k.x), kr = _mm_set1_pd(k.r), vdy2 = _mm_set1_pd(dy2);
+            const __m128d least = _mm_set1_pd(1e-6), one = _mm_set1_pd(1.0);
+            for (; c + 2 <= g.cols; c += 2) {
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs.data() + c), kx);
+                const __m128d w = _mm_div_pd(one, _mm_max_pd(least, _mm_add_pd(_mm_mul_pd(dx, dx), vdy2)));
+                _mm_storeu_pd(num_row + c, _mm_add_pd(_mm_loadu_pd(num_row + c), _mm_mul_pd(w, kr)));
+                _mm_storeu_pd(den_row + c, _mm_add_pd(_mm_loadu_pd(den_row + c), w));
+            }
+#endif
+            for (; c < g.cols; ++c) {
                 const double dx = xs[c] - k.x;
-                const double w = 1 / std::max(dx * dx + dy * dy, 1e-6);
+                const double w = 1 / std::max(dx * dx + dy2, 1e-6);
                 num_row[c] += w * k.r;
                 den_row[c] += w;
             }
@@ -948,12 +1157,13 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
     std::vector<std::uint8_t> out(*count * 4, 0);
     if (grid.size() < *count) return out;
     static constexpr std::array<double, 3> kLine{51, 58, 69};
+    const razad_shared::rssi::RgbScale scale(threshold);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const std::size_t i = r * cols + c;
             if (std::isnan(grid[i])) continue;
             const double v = grid[i];
-            const std::array<double, 3> base = scale_rgb(v, threshold);
+            const std::array<double, 3> base = scale_rgb(v, scale);
             std::uint8_t* px = out.data() + i * 4;
             if (!lines) {
                 // The plain colour: the scale's channels are whole numbers already.
@@ -990,6 +1200,8 @@ std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size
     return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
 }
 
+static_assert(std::ranges::all_of(kIsoLevels, [](float l) { return l == static_cast<float>(static_cast<int>(l)); }));
+
 std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
     std::vector<IsoLine> out;
     for (float l : kIsoLevels) out.push_back({l, {}});
@@ -1003,6 +1215,11 @@ std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols
             if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
             // A level crosses the square only when it lies above its lowest and at most at its highest corner.
             const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+            // The levels are whole numbers: a square without one in (lo, hi] is crossed by none.
+            if (std::fabs(hi) < 1e6f) {
+                const float whole = static_cast<float>(static_cast<std::int32_t>(hi));
+                if (!((whole > hi ? whole - 1 : whole) > lo)) continue;
+            }
             const float kf = static_cast<float>(k), jf = static_cast<float>(j);
             for (IsoLine& iso : out) {
                 const float L = iso.level;

@@ -314,6 +314,48 @@ TEST(HeatmapFit, MeasuredGridFollowsTheSamples) {
     for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(*g[i], *by[i], 1e-4);
 }
 
+// The measured grid equals the model corrected cell by cell on lattices of odd and even widths,
+// with samples on cell centres (the distance floor of the weights) and between them.
+TEST(HeatmapFit, MeasuredGridEqualsThePointModelOnAnyLattice) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<WallSeg> walls;
+    for (int i = 0; i < 30; ++i) {
+        const double x = u(rng), y = u(rng);
+        walls.push_back(u(rng) < 0.5 ? seg(x, y, x + 0.2 * u(rng), y, 6, 5) : seg(x, y, x, y + 0.2 * u(rng), 9, 4));
+    }
+    const std::vector<Source> sources{{0.2, 0.3}, {0.7, 0.6}};
+    struct Case {
+        std::size_t cols, rows;
+        double aspect;
+    } cases[] = {{1, 1, 1}, {2, 3, 0.8}, {7, 5, 0.6}, {37, 23, 0.62}, {48, 30, 0.625}};
+    for (const Case& k : cases) {
+        std::vector<Sample> samples;
+        for (std::size_t i = 0; i < 12; ++i) {
+            const std::size_t c = i % k.cols, r = (i * 5) % k.rows;
+            const bool centre = i % 2 == 0;
+            const double x = centre ? (c + 0.5) / static_cast<double>(k.cols) : u(rng);
+            const double y = centre ? (r + 0.5) / static_cast<double>(k.rows) : u(rng);
+            samples.push_back({i % 2, x, y, static_cast<std::int32_t>(-50 - 3 * static_cast<int>(i))});
+        }
+        const std::vector<OriginData> data = origin_data(sources, samples, walls, k.aspect, std::nullopt);
+        for (const std::size_t n : {std::size_t{4}, kNoLimit}) {
+            const std::vector<std::size_t> refl = reflectors(walls, k.aspect, n);
+            const Grid g = measured_grid(data, walls, k.cols, k.rows, k.aspect, 0.08, n);
+            const Grid by = measured_grid_by(data, k.cols, k.rows, k.aspect, 0.08,
+                                             [&](const Source& s, const PathModel& m, double x, double y) {
+                                                 return level(s, m, x, y, walls, refl, k.aspect);
+                                             });
+            ASSERT_EQ(g.size(), k.cols * k.rows);
+            ASSERT_EQ(by.size(), g.size());
+            for (std::size_t i = 0; i < g.size(); ++i) {
+                ASSERT_TRUE(g[i] && by[i]);
+                ASSERT_NEAR(*g[i], *by[i], 1e-3) << k.cols << "x" << k.rows << ", n " << n << ", cell " << i;
+            }
+        }
+    }
+}
+
 TEST(HeatmapFit, MaskZones) {
     Grid a(16, -60.0f), b(16, -60.0f);
     // Cell centres 0.125, 0.375, …; the zone's edge lies exactly on the centres 0.375.
