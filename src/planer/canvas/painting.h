@@ -14,6 +14,7 @@
 
 #include "basis/theme.h"
 #include "planer/canvas/bubbles.h"
+#include "planer/canvas/lines.h"
 #include "planer/canvas/pick.h"
 #include "shared/model.h"
 
@@ -57,6 +58,33 @@ struct Frame {
     // Rectangles the labels of measurement points avoid.
     std::vector<ImRect> obstacles;
 };
+
+// What one frame's painting of the points leaves for the next. Every part is used only while the
+// inputs it was worked out from are equal to the new frame's, so a change of the points, the view,
+// the pointer or the theme is drawn at once.
+struct FrameCache {
+    // The routes of the connection lines, in the order the frame asked for them, and the
+    // obstacles they were found around.
+    struct Route {
+        ImVec2 from, to;
+        std::vector<ImVec2> path;
+    };
+    std::vector<Obstacle> route_obstacles;
+    std::vector<Route> routes;
+    // The places of the labels of measurement points, in the order they were placed: the box
+    // they went around, their size and distance, and where they went; the rectangles and line
+    // segments they avoided.
+    struct Label {
+        ImRect around;
+        float w = 0, h = 0, gap = 0;
+        ImRect at;
+    };
+    std::vector<ImRect> label_obstacles;
+    std::vector<std::pair<ImVec2, ImVec2>> label_segments;
+    std::vector<Label> labels;
+};
+// The editor's frame cache, made on first use.
+FrameCache& frame_cache(const FloorPlanEditor& ed);
 
 // Text in the canvas's proportional font at `size` pixels; `anchor` (0..1, 0..1) picks the point
 // of the text box that lies at `pos`.

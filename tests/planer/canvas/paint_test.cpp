@@ -1,5 +1,7 @@
 // The plan painting recorded in a draw list: the order of the layers, the sheet grid, wall widths,
 // the status box and the labels of the painting.
+#include <functional>
+
 #include "canvas.h"
 #include "support/headless.h"
 #include "planer/canvas/painting.h"
@@ -155,6 +157,80 @@ TEST_F(PaintTest, PointDotOnlyBesideItsBubbles) {
     e().refresh_bubbles(canvas.Min, canvas.GetWidth());
     paint();
     EXPECT_GT(count(dot_rim), 0u);
+}
+
+// What a frame keeps for the next (line routes, label places) never shows an old state: after
+// each change the painting equals the painting of an editor that kept nothing.
+TEST_F(PaintTest, AKeptFrameDrawsEveryChange) {
+    struct Case {
+        const char* what;
+        std::uint8_t line_mode;
+        std::function<void(razad_planer::FloorPlanEditor&)> change;
+        std::optional<ImVec2> hover;
+    };
+    auto moved = [](razad_planer::FloorPlanEditor& x) {
+        x.points.edit(5).x += 0.03;
+        x.mark_changed();
+    };
+    auto relabelled = [](razad_planer::FloorPlanEditor& x) {
+        x.points.edit(7).label = "Treppenhaus Nord";
+        x.mark_changed();
+    };
+    auto zoomed = [](razad_planer::FloorPlanEditor& x) { x.zoom_about(1.078f, {500, 400}); };
+    auto panned = [](razad_planer::FloorPlanEditor& x) { x.pan.x += 3; };
+    auto selected = [](razad_planer::FloorPlanEditor& x) { x.selection = Selection{Selection::Kind::Point, 4}; };
+    auto themed = [](razad_planer::FloorPlanEditor& x) {
+        razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Light);
+        x.marker_scale *= 1.25f;
+    };
+    auto nothing = [](razad_planer::FloorPlanEditor&) {};
+    for (const Case& c : {Case{"nothing", 3, nothing, std::nullopt},
+                          Case{"pointer onto a point", 3, nothing, ImVec2{390, 315}},
+                          Case{"point moved", 3, moved, std::nullopt},
+                          Case{"label changed", 3, relabelled, std::nullopt},
+                          Case{"zoom", 3, zoomed, std::nullopt},
+                          Case{"pan", 3, panned, std::nullopt},
+                          Case{"selection, all lines", 1, selected, std::nullopt},
+                          Case{"selection, chain", 4, selected, std::nullopt},
+                          Case{"theme and marker size", 3, themed, std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+        CanvasTest::SetUp();  // a new editor
+        e().pick_filter = PickFilter::All;
+        e().line_mode = c.line_mode;
+        e().show_labels = true;
+        point(PointKind::Origin, 100, 100, "o1");
+        point(PointKind::Origin, 900, 150, "o2");
+        // A row of points between the origins and beyond, so that lines bend round bubbles and
+        // labels have to give way.
+        for (int i = 0; i < 12; ++i) {
+            const std::size_t m = point(PointKind::Measurement, 150.0f + 60.0f * static_cast<float>(i),
+                                        300.0f + 15.0f * static_cast<float>(i % 3), "m" + std::to_string(i));
+            for (const char* o : {"o1", "o2"}) {
+                model::Measurement& v = e().points.edit(m).measurements.emplace_back();
+                v.origin_id = o;
+                v.manual[0] = -60 - i;
+            }
+            e().points.edit(m).label = "M" + std::to_string(i + 1);
+        }
+        e().mark_changed();
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        paint();
+        paint();  // a second frame that takes what the first kept
+        c.change(e());
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        paint(c.hover);
+        const std::vector<ImDrawVert> kept = drawn;
+        e().paint_cache_.reset();
+        paint(c.hover);
+        ASSERT_EQ(kept.size(), drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            ASSERT_EQ(kept[i].pos.x, drawn[i].pos.x) << i;
+            ASSERT_EQ(kept[i].pos.y, drawn[i].pos.y) << i;
+            ASSERT_EQ(kept[i].col, drawn[i].col) << i;
+        }
+    }
+    razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
 }
 
 TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
