@@ -54,6 +54,8 @@ struct Frame {
     std::optional<std::size_t> hovered_point;
     // Connection-line segments drawn in this frame, for the label placement.
     std::vector<std::pair<ImVec2, ImVec2>> segments;
+    // Where each drawn line's segments end in `segments`, line by line.
+    std::vector<std::size_t> segment_ends;
     bool record_segments = false;
     // Rectangles the labels of measurement points avoid.
     std::vector<ImRect> obstacles;
@@ -73,14 +75,17 @@ struct FrameCache {
     std::vector<Route> routes;
     // The places of the labels of measurement points, in the order they were placed: the box
     // they went around, their size and distance, and where they went; the rectangles and line
-    // segments they avoided.
+    // segments they avoided. A place serves again when nothing that changed since comes near
+    // any of the label's spots.
     struct Label {
         ImRect around;
         float w = 0, h = 0, gap = 0;
+        std::size_t before = 0;  // rectangles placed before it
         ImRect at;
     };
     std::vector<ImRect> label_obstacles;
     std::vector<std::pair<ImVec2, ImVec2>> label_segments;
+    std::vector<std::size_t> label_segment_ends;
     std::vector<Label> labels;
 };
 // The editor's frame cache, made on first use.

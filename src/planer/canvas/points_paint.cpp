@@ -194,8 +194,10 @@ struct LineContext {
 
     void draw(const std::vector<ImVec2>& path, Rgba colour, float width, float opacity) {
         if (path.size() < 2) return;
-        if (f.record_segments)
+        if (f.record_segments) {
             for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
+            f.segment_ends.push_back(f.segments.size());
+        }
         Rgba halo{239, 239, 239, 220};
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
@@ -374,14 +376,57 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
         for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
     }
-    // The label places of the last frame serve again while everything they were chosen among is
-    // the same: the segments, the rectangles placed so far and the label's own box. The grids
-    // that the search for a new place needs are made when the first label needs one.
+    // The label places of the last frame serve again where nothing changed near them: a label's
+    // place depends only on the rectangles and segments that meet one of its eight spots, so it
+    // is kept when its own box is the same, as many rectangles lie before it, and neither a
+    // rectangle nor a line that differs from the last frame (old or new) comes near its spots.
+    // The grids that the search for a new place needs are made when the first label needs one.
     FrameCache& cache = frame_cache(ed);
-    bool keep = same(f.segments, cache.label_segments);
-    if (!keep) cache.label_segments = f.segments;
-    std::size_t compared = 0;  // of f.obstacles, found equal to the last frame's
-    std::size_t placed = 0;    // labels placed in this frame
+    using Segment = std::pair<ImVec2, ImVec2>;
+    struct Run {  // the segments of one line that differs from the last frame
+        ImRect box;
+        const Segment* first;
+        std::size_t count;
+    };
+    std::vector<Run> changed_lines;
+    bool keep = f.segment_ends.size() == cache.label_segment_ends.size();
+    for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
+        const std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
+        const std::size_t ob = k ? cache.label_segment_ends[k - 1] : 0, oe = cache.label_segment_ends[k];
+        bool equal = ne - nb == oe - ob;
+        for (std::size_t i = 0; equal && i < ne - nb; ++i) equal = same(f.segments[nb + i], cache.label_segments[ob + i]);
+        if (equal) continue;
+        for (const auto& [from, count] : {std::pair{f.segments.data() + nb, ne - nb}, std::pair{cache.label_segments.data() + ob, oe - ob}}) {
+            if (count == 0) continue;
+            ImRect box = geometry::span(from->first, from->second);
+            for (std::size_t i = 1; i < count; ++i) box.Add(geometry::span(from[i].first, from[i].second));
+            changed_lines.push_back({box, from, count});
+        }
+        if (changed_lines.size() > 16) keep = false;
+    }
+    // Closed rectangles that share a point; what does not meet a spot cannot count for it.
+    auto meets = [](const ImRect& a, const ImRect& b) {
+        return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
+    };
+    std::vector<std::size_t> moved;  // indices into f.obstacles that differ from the last frame
+    std::size_t compared = 0;        // of f.obstacles, compared with the last frame's
+    auto unchanged_near = [&](const ImRect& spots) {
+        if (!keep) return false;
+        for (; compared < f.obstacles.size(); ++compared)
+            if (compared >= cache.label_obstacles.size() || !same(f.obstacles[compared], cache.label_obstacles[compared]))
+                moved.push_back(compared);
+        if (moved.size() > 64) return keep = false;
+        for (std::size_t i : moved)
+            if (meets(f.obstacles[i], spots) || (i < cache.label_obstacles.size() && meets(cache.label_obstacles[i], spots)))
+                return false;
+        for (const Run& r : changed_lines) {
+            if (!meets(r.box, spots)) continue;
+            for (std::size_t i = 0; i < r.count; ++i)
+                if (meets(geometry::span(r.first[i].first, r.first[i].second), spots)) return false;
+        }
+        return true;
+    };
+    std::size_t placed = 0;  // labels placed in this frame
     std::optional<BoxGrid> obstacles, segments;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
     auto grids = [&] {
@@ -392,13 +437,6 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 segments->add(geometry::span(f.segments[i].first, f.segments[i].second), i);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
-    };
-    auto still_same = [&] {
-        if (!keep) return false;
-        if (f.obstacles.size() > cache.label_obstacles.size()) return keep = false;
-        for (; compared < f.obstacles.size(); ++compared)
-            if (!same(f.obstacles[compared], cache.label_obstacles[compared])) return keep = false;
-        return true;
     };
 
     std::vector<bool> chosen(ed.points.size(), false);
@@ -468,11 +506,14 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             const std::size_t number = placed++;
             if (number == cache.labels.size()) cache.labels.emplace_back();
             FrameCache::Label& kept = cache.labels[number];
+            ImRect spots_box{spots[0], {spots[0].x + W, spots[0].y + H}};
+            for (const ImVec2& s : spots) spots_box.Add(ImRect{s, {s.x + W, s.y + H}});
+            spots_box.Expand(2);
             ImRect best;
-            if (still_same() && same(kept.around, g) && same(kept.w, W) && same(kept.h, H) && same(kept.gap, a)) {
+            if (same(kept.around, g) && same(kept.w, W) && same(kept.h, H) && same(kept.gap, a) &&
+                kept.before == f.obstacles.size() && unchanged_near(spots_box)) {
                 best = kept.at;
             } else {
-                keep = false;
                 grids();
                 float best_cost = 0;
                 for (int k = 0; k < 8; ++k) {
@@ -487,7 +528,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                     if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
                     if (cost == 0) break;
                 }
-                kept = FrameCache::Label{g, W, H, a, best};
+                kept = FrameCache::Label{g, W, H, a, f.obstacles.size(), best};
             }
             f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
             text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
@@ -513,6 +554,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     }
     cache.labels.resize(placed);
     cache.label_obstacles = f.obstacles;
+    cache.label_segments = f.segments;
+    cache.label_segment_ends = f.segment_ends;
 }
 
 }  // namespace razad_planer::painting

@@ -233,6 +233,65 @@ TEST_F(PaintTest, AKeptFrameDrawsEveryChange) {
     razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
 }
 
+// The pointer sweeps over a crowded plan: every frame of an editor that keeps its frames equals
+// the frame of one that keeps nothing.
+TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
+    razad_planer::FloorPlanEditor other;
+    for (const std::uint8_t mode : {std::uint8_t{3}, std::uint8_t{0}, std::uint8_t{4}}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (razad_planer::FloorPlanEditor* x : {&e(), &other}) {
+            x->points.clear();
+            x->plan_size = {1000, 1000};
+            x->zoom = 1;
+            x->pan = {0, 0};
+            x->fit_pending = false;
+            x->line_mode = mode;
+            x->pick_filter = PickFilter::All;
+            std::uint32_t seed = 12345;
+            auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 1000) / 1000.0f; };
+            for (const char* o : {"o1", "o2"}) {
+                model::MeasurementPoint origin = point_on(x->current_floor, o, next(), next());
+                origin.kind = PointKind::Origin;
+                x->points.push_back(origin);
+            }
+            for (int i = 0; i < 80; ++i) {
+                model::MeasurementPoint m = point_on(x->current_floor, "m" + std::to_string(i), next() * 0.6 + 0.2, next() * 0.6 + 0.2);
+                m.label = "M" + std::to_string(i + 1);
+                for (const char* o : {"o1", "o2"}) {
+                    model::Measurement& v = m.measurements.emplace_back();
+                    v.origin_id = o;
+                    v.manual[0] = -55 - i % 40;
+                }
+                x->points.push_back(m);
+            }
+            x->mark_changed();
+            x->refresh_bubbles(canvas.Min, canvas.GetWidth());
+        }
+        auto frame = [&](razad_planer::FloorPlanEditor& x, std::optional<ImVec2> hover) {
+            std::vector<ImDrawVert> out;
+            gui.frame([&] {
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int before = dl->VtxBuffer.Size;
+                x.paint(dl, canvas, hover, 1.0, false);
+                out.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+            });
+            return out;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const std::optional<ImVec2> hover = ImVec2{200.0f + 11.0f * static_cast<float>(step), 300.0f + 7.0f * static_cast<float>(step % 9)};
+            const std::vector<ImDrawVert> kept = frame(e(), hover);
+            other.paint_cache_.reset();
+            const std::vector<ImDrawVert> fresh_frame = frame(other, hover);
+            ASSERT_EQ(kept.size(), fresh_frame.size()) << step;
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                ASSERT_EQ(kept[i].pos.x, fresh_frame[i].pos.x) << step << " " << i;
+                ASSERT_EQ(kept[i].pos.y, fresh_frame[i].pos.y) << step << " " << i;
+                ASSERT_EQ(kept[i].col, fresh_frame[i].col) << step << " " << i;
+            }
+        }
+    }
+}
+
 TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
     const ImRect canvas{{0, 0}, {1200, 800}};
     const ImVec2 text{40, 14};
