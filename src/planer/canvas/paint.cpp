@@ -28,6 +28,11 @@ ImFont* font_for(float size) { return theme::font(theme::Family::Proportional, s
 
 }  // namespace
 
+FrameCache& frame_cache(const FloorPlanEditor& ed) {
+    if (!ed.paint_cache_) ed.paint_cache_ = std::make_shared<FrameCache>();
+    return *ed.paint_cache_;
+}
+
 ImVec2 text_size(float size, std::string_view t, float wrap) {
     return font_for(size)->CalcTextSizeA(size, FLT_MAX, wrap, t.data(), t.data() + t.size());
 }

@@ -14,6 +14,7 @@
 
 #include "basis/theme.h"
 #include "planer/canvas/bubbles.h"
+#include "planer/canvas/lines.h"
 #include "planer/canvas/pick.h"
 #include "shared/model.h"
 
@@ -53,10 +54,42 @@ struct Frame {
     std::optional<std::size_t> hovered_point;
     // Connection-line segments drawn in this frame, for the label placement.
     std::vector<std::pair<ImVec2, ImVec2>> segments;
+    // Where each drawn line's segments end in `segments`, line by line.
+    std::vector<std::size_t> segment_ends;
     bool record_segments = false;
     // Rectangles the labels of measurement points avoid.
     std::vector<ImRect> obstacles;
 };
+
+// What one frame's painting of the points leaves for the next. Every part is used only while the
+// inputs it was worked out from are equal to the new frame's, so a change of the points, the view,
+// the pointer or the theme is drawn at once.
+struct FrameCache {
+    // The routes of the connection lines, in the order the frame asked for them, and the
+    // obstacles they were found around.
+    struct Route {
+        ImVec2 from, to;
+        std::vector<ImVec2> path;
+    };
+    std::vector<Obstacle> route_obstacles;
+    std::vector<Route> routes;
+    // The places of the labels of measurement points, in the order they were placed: the box
+    // they went around, their size and distance, and where they went; the rectangles and line
+    // segments they avoided. A place serves again when nothing that changed since comes near
+    // any of the label's spots.
+    struct Label {
+        ImRect around;
+        float w = 0, h = 0, gap = 0;
+        std::size_t before = 0;  // rectangles placed before it
+        ImRect at;
+    };
+    std::vector<ImRect> label_obstacles;
+    std::vector<std::pair<ImVec2, ImVec2>> label_segments;
+    std::vector<std::size_t> label_segment_ends;
+    std::vector<Label> labels;
+};
+// The editor's frame cache, made on first use.
+FrameCache& frame_cache(const FloorPlanEditor& ed);
 
 // Text in the canvas's proportional font at `size` pixels; `anchor` (0..1, 0..1) picks the point
 // of the text box that lies at `pos`.

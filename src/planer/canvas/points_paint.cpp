@@ -2,6 +2,7 @@
 // the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
 // measurement points placed where they cover least.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -92,6 +93,22 @@ float overlap(const ImRect& a, const ImRect& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// Bit for bit equal: what is worked out from equal inputs comes out equal.
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool same(ImVec2 a, ImVec2 b) { return same(a.x, b.x) && same(a.y, b.y); }
+bool same(const ImRect& a, const ImRect& b) { return same(a.Min, b.Min) && same(a.Max, b.Max); }
+bool same(const Obstacle& a, const Obstacle& b) { return same(a.centre, b.centre) && same(a.radius, b.radius); }
+bool same(const std::pair<ImVec2, ImVec2>& a, const std::pair<ImVec2, ImVec2>& b) {
+    return same(a.first, b.first) && same(a.second, b.second);
+}
+template <class T>
+bool same(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+
 // The bubble layouts of the points, kept by the editor from frame to frame.
 struct Layouts {
     const FloorPlanEditor& ed;
@@ -140,26 +157,47 @@ namespace {
 struct LineContext {
     const FloorPlanEditor& ed;
     Frame& f;
+    FrameCache& cache;
     std::vector<Obstacle> obstacles;
-    std::optional<BandGrid> grid;  // the obstacles' centres
+    ImRect area;
+    std::optional<BandGrid> grid;  // the obstacles' centres, made for the first route worked out
     float widest = 0;
+    bool keep = false;      // the obstacles are those of the kept routes
+    std::size_t asked = 0;  // routes asked for in this frame
     std::vector<std::size_t> ids;
     std::vector<Obstacle> near;
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
-    // comes within their radius + 4 of the line.
-    std::vector<ImVec2> route(ImVec2 a, ImVec2 b) {
-        if (obstacles.empty()) return {a, b};
+    // comes within their radius + 4 of the line. The last frame's route in the same place of the
+    // order serves again when its ends and all obstacles are the same.
+    const std::vector<ImVec2>& route(ImVec2 a, ImVec2 b) {
+        const std::size_t n = asked++;
+        if (n == cache.routes.size()) cache.routes.emplace_back();
+        FrameCache::Route& r = cache.routes[n];
+        if (keep && same(r.from, a) && same(r.to, b)) return r.path;
+        r.from = a;
+        r.to = b;
+        if (obstacles.empty()) {
+            r.path.assign({a, b});
+            return r.path;
+        }
+        if (!grid) {
+            grid.emplace(area, 48.0f);
+            for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+        }
         grid->near(a, b, widest + 4, ids);
         near.clear();
         for (std::size_t id : ids) near.push_back(obstacles[id]);
-        return route_around(a, b, near);
+        r.path = route_around(a, b, near);
+        return r.path;
     }
 
     void draw(const std::vector<ImVec2>& path, Rgba colour, float width, float opacity) {
         if (path.size() < 2) return;
-        if (f.record_segments)
+        if (f.record_segments) {
             for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
+            f.segment_ends.push_back(f.segments.size());
+        }
         Rgba halo{239, 239, 239, 220};
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
@@ -181,20 +219,25 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     if (ed.line_mode == 2) return;
     const ImVec2 cmin = f.canvas.Min;
     Layouts layouts{ed, cmin};
-    LineContext lc{ed, f, {}, std::nullopt, 0, {}, {}};
-    ImRect area;
+    FrameCache& cache = frame_cache(ed);
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}};
+    lc.obstacles.reserve(cache.route_obstacles.size());
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (p.kind == model::PointKind::Note || !ed.on_current(p.floor_id)) continue;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
         const float radius = p.kind == model::PointKind::Origin ? f.s + 6 : layouts.of(i).reach;
-        if (lc.obstacles.empty()) area = ImRect{c, c};
-        area.Add(c);
+        if (lc.obstacles.empty()) lc.area = ImRect{c, c};
+        lc.area.Add(c);
         lc.obstacles.push_back({c, radius});
         lc.widest = std::max(lc.widest, radius);
     }
-    lc.grid.emplace(area, 48.0f);
-    for (std::size_t id = 0; id < lc.obstacles.size(); ++id) lc.grid->add(lc.obstacles[id].centre, lc.obstacles[id].centre, id);
+    lc.keep = same(lc.obstacles, cache.route_obstacles);
+    if (!lc.keep) cache.route_obstacles = lc.obstacles;
+    struct Done {
+        LineContext& lc;
+        ~Done() { lc.cache.routes.resize(lc.asked); }
+    } done{lc};
     const float w = ed.line_width;
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
@@ -318,11 +361,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     Layouts layouts{ed, cmin};
     ImRect area = f.canvas;
     area.Expand(200);
-    BoxGrid obstacles(area, 32);
-    auto obstacle = [&](const ImRect& r) {
-        obstacles.add(r, f.obstacles.size());
-        f.obstacles.push_back(r);
-    };
+    auto obstacle = [&](const ImRect& r) { f.obstacles.push_back(r); };
     // Points far outside the canvas are neither drawn nor in the way of a label drawn here.
     ImRect near = f.canvas;
     near.Expand(200);
@@ -337,8 +376,68 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
         for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
     }
-    BoxGrid segments(area, 16);
-    for (std::size_t i = 0; i < f.segments.size(); ++i) segments.add(geometry::span(f.segments[i].first, f.segments[i].second), i);
+    // The label places of the last frame serve again where nothing changed near them: a label's
+    // place depends only on the rectangles and segments that meet one of its eight spots, so it
+    // is kept when its own box is the same, as many rectangles lie before it, and neither a
+    // rectangle nor a line that differs from the last frame (old or new) comes near its spots.
+    // The grids that the search for a new place needs are made when the first label needs one.
+    FrameCache& cache = frame_cache(ed);
+    using Segment = std::pair<ImVec2, ImVec2>;
+    struct Run {  // the segments of one line that differs from the last frame
+        ImRect box;
+        const Segment* first;
+        std::size_t count;
+    };
+    std::vector<Run> changed_lines;
+    bool keep = f.segment_ends.size() == cache.label_segment_ends.size();
+    for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
+        const std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
+        const std::size_t ob = k ? cache.label_segment_ends[k - 1] : 0, oe = cache.label_segment_ends[k];
+        bool equal = ne - nb == oe - ob;
+        for (std::size_t i = 0; equal && i < ne - nb; ++i) equal = same(f.segments[nb + i], cache.label_segments[ob + i]);
+        if (equal) continue;
+        for (const auto& [from, count] : {std::pair{f.segments.data() + nb, ne - nb}, std::pair{cache.label_segments.data() + ob, oe - ob}}) {
+            if (count == 0) continue;
+            ImRect box = geometry::span(from->first, from->second);
+            for (std::size_t i = 1; i < count; ++i) box.Add(geometry::span(from[i].first, from[i].second));
+            changed_lines.push_back({box, from, count});
+        }
+        if (changed_lines.size() > 16) keep = false;
+    }
+    // Closed rectangles that share a point; what does not meet a spot cannot count for it.
+    auto meets = [](const ImRect& a, const ImRect& b) {
+        return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
+    };
+    std::vector<std::size_t> moved;  // indices into f.obstacles that differ from the last frame
+    std::size_t compared = 0;        // of f.obstacles, compared with the last frame's
+    auto unchanged_near = [&](const ImRect& spots) {
+        if (!keep) return false;
+        for (; compared < f.obstacles.size(); ++compared)
+            if (compared >= cache.label_obstacles.size() || !same(f.obstacles[compared], cache.label_obstacles[compared]))
+                moved.push_back(compared);
+        if (moved.size() > 64) return keep = false;
+        for (std::size_t i : moved)
+            if (meets(f.obstacles[i], spots) || (i < cache.label_obstacles.size() && meets(cache.label_obstacles[i], spots)))
+                return false;
+        for (const Run& r : changed_lines) {
+            if (!meets(r.box, spots)) continue;
+            for (std::size_t i = 0; i < r.count; ++i)
+                if (meets(geometry::span(r.first[i].first, r.first[i].second), spots)) return false;
+        }
+        return true;
+    };
+    std::size_t placed = 0;  // labels placed in this frame
+    std::optional<BoxGrid> obstacles, segments;
+    std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
+    auto grids = [&] {
+        if (!obstacles) {
+            obstacles.emplace(area, 32);
+            segments.emplace(area, 16);
+            for (std::size_t i = 0; i < f.segments.size(); ++i)
+                segments->add(geometry::span(f.segments[i].first, f.segments[i].second), i);
+        }
+        for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+    };
 
     std::vector<bool> chosen(ed.points.size(), false);
     if (ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size())
@@ -404,18 +503,32 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                      {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
                                      {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
                                      {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+            const std::size_t number = placed++;
+            if (number == cache.labels.size()) cache.labels.emplace_back();
+            FrameCache::Label& kept = cache.labels[number];
+            ImRect spots_box{spots[0], {spots[0].x + W, spots[0].y + H}};
+            for (const ImVec2& s : spots) spots_box.Add(ImRect{s, {s.x + W, s.y + H}});
+            spots_box.Expand(2);
             ImRect best;
-            float best_cost = 0;
-            for (int k = 0; k < 8; ++k) {
-                const ImRect cand{spots[k], {spots[k].x + W, spots[k].y + H}};
-                float cost = 0;
-                obstacles.query(cand, [&](std::size_t id) { cost += overlap(f.obstacles[id], cand); });
-                const ImRect wide = grown(cand, 2);
-                std::size_t n = 0;
-                segments.query(wide, [&](std::size_t id) { n += touches(wide, f.segments[id].first, f.segments[id].second); });
-                cost += static_cast<float>(n) * W * H;
-                if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
-                if (cost == 0) break;
+            if (same(kept.around, g) && same(kept.w, W) && same(kept.h, H) && same(kept.gap, a) &&
+                kept.before == f.obstacles.size() && unchanged_near(spots_box)) {
+                best = kept.at;
+            } else {
+                grids();
+                float best_cost = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const ImRect cand{spots[k], {spots[k].x + W, spots[k].y + H}};
+                    float cost = 0;
+                    obstacles->query(cand, [&](std::size_t id) { cost += overlap(f.obstacles[id], cand); });
+                    const ImRect wide = grown(cand, 2);
+                    std::size_t n = 0;
+                    segments->query(wide,
+                                    [&](std::size_t id) { n += touches(wide, f.segments[id].first, f.segments[id].second); });
+                    cost += static_cast<float>(n) * W * H;
+                    if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
+                    if (cost == 0) break;
+                }
+                kept = FrameCache::Label{g, W, H, a, f.obstacles.size(), best};
             }
             f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
             text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
@@ -439,6 +552,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         }
     }
+    cache.labels.resize(placed);
+    cache.label_obstacles = f.obstacles;
+    cache.label_segments = f.segments;
+    cache.label_segment_ends = f.segment_ends;
 }
 
 }  // namespace razad_planer::painting

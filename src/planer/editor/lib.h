@@ -233,6 +233,9 @@ std::string floor_fingerprint(const model::Floor& floor, std::string_view first_
 
 // The fingerprints being computed on a thread (versions.cpp).
 struct FloorPrintJob;
+namespace painting {
+struct FrameCache;
+}  // namespace painting
 
 // A floor with content, waiting for the user's confirmation before it is deleted.
 struct FloorDeletion {
@@ -792,6 +795,11 @@ private:
         std::vector<std::optional<BubbleSet>> sets;
     };
     mutable LayoutCache layout_cache_;
+public:
+    // What the painting of the points keeps from one frame to the next (connection-line routes,
+    // label places), each checked against the frame's own inputs before it is used.
+    mutable std::shared_ptr<painting::FrameCache> paint_cache_;
+private:
     // Counts the refreshes that rewrote the bubble maps.
     std::uint64_t layout_generation_ = 0;
     // The pointer drag as the canvas tracks it between frames.

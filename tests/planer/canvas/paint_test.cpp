@@ -1,5 +1,7 @@
 // The plan painting recorded in a draw list: the order of the layers, the sheet grid, wall widths,
 // the status box and the labels of the painting.
+#include <functional>
+
 #include "canvas.h"
 #include "support/headless.h"
 #include "planer/canvas/painting.h"
@@ -155,6 +157,139 @@ TEST_F(PaintTest, PointDotOnlyBesideItsBubbles) {
     e().refresh_bubbles(canvas.Min, canvas.GetWidth());
     paint();
     EXPECT_GT(count(dot_rim), 0u);
+}
+
+// What a frame keeps for the next (line routes, label places) never shows an old state: after
+// each change the painting equals the painting of an editor that kept nothing.
+TEST_F(PaintTest, AKeptFrameDrawsEveryChange) {
+    struct Case {
+        const char* what;
+        std::uint8_t line_mode;
+        std::function<void(razad_planer::FloorPlanEditor&)> change;
+        std::optional<ImVec2> hover;
+    };
+    auto moved = [](razad_planer::FloorPlanEditor& x) {
+        x.points.edit(5).x += 0.03;
+        x.mark_changed();
+    };
+    auto relabelled = [](razad_planer::FloorPlanEditor& x) {
+        x.points.edit(7).label = "Treppenhaus Nord";
+        x.mark_changed();
+    };
+    auto zoomed = [](razad_planer::FloorPlanEditor& x) { x.zoom_about(1.078f, {500, 400}); };
+    auto panned = [](razad_planer::FloorPlanEditor& x) { x.pan.x += 3; };
+    auto selected = [](razad_planer::FloorPlanEditor& x) { x.selection = Selection{Selection::Kind::Point, 4}; };
+    auto themed = [](razad_planer::FloorPlanEditor& x) {
+        razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Light);
+        x.marker_scale *= 1.25f;
+    };
+    auto nothing = [](razad_planer::FloorPlanEditor&) {};
+    for (const Case& c : {Case{"nothing", 3, nothing, std::nullopt},
+                          Case{"pointer onto a point", 3, nothing, ImVec2{390, 315}},
+                          Case{"point moved", 3, moved, std::nullopt},
+                          Case{"label changed", 3, relabelled, std::nullopt},
+                          Case{"zoom", 3, zoomed, std::nullopt},
+                          Case{"pan", 3, panned, std::nullopt},
+                          Case{"selection, all lines", 1, selected, std::nullopt},
+                          Case{"selection, chain", 4, selected, std::nullopt},
+                          Case{"theme and marker size", 3, themed, std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+        CanvasTest::SetUp();  // a new editor
+        e().pick_filter = PickFilter::All;
+        e().line_mode = c.line_mode;
+        e().show_labels = true;
+        point(PointKind::Origin, 100, 100, "o1");
+        point(PointKind::Origin, 900, 150, "o2");
+        // A row of points between the origins and beyond, so that lines bend round bubbles and
+        // labels have to give way.
+        for (int i = 0; i < 12; ++i) {
+            const std::size_t m = point(PointKind::Measurement, 150.0f + 60.0f * static_cast<float>(i),
+                                        300.0f + 15.0f * static_cast<float>(i % 3), "m" + std::to_string(i));
+            for (const char* o : {"o1", "o2"}) {
+                model::Measurement& v = e().points.edit(m).measurements.emplace_back();
+                v.origin_id = o;
+                v.manual[0] = -60 - i;
+            }
+            e().points.edit(m).label = "M" + std::to_string(i + 1);
+        }
+        e().mark_changed();
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        paint();
+        paint();  // a second frame that takes what the first kept
+        c.change(e());
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        paint(c.hover);
+        const std::vector<ImDrawVert> kept = drawn;
+        e().paint_cache_.reset();
+        paint(c.hover);
+        ASSERT_EQ(kept.size(), drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            ASSERT_EQ(kept[i].pos.x, drawn[i].pos.x) << i;
+            ASSERT_EQ(kept[i].pos.y, drawn[i].pos.y) << i;
+            ASSERT_EQ(kept[i].col, drawn[i].col) << i;
+        }
+    }
+    razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+}
+
+// The pointer sweeps over a crowded plan: every frame of an editor that keeps its frames equals
+// the frame of one that keeps nothing.
+TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
+    razad_planer::FloorPlanEditor other;
+    for (const std::uint8_t mode : {std::uint8_t{3}, std::uint8_t{0}, std::uint8_t{4}}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (razad_planer::FloorPlanEditor* x : {&e(), &other}) {
+            x->points.clear();
+            x->plan_size = {1000, 1000};
+            x->zoom = 1;
+            x->pan = {0, 0};
+            x->fit_pending = false;
+            x->line_mode = mode;
+            x->pick_filter = PickFilter::All;
+            std::uint32_t seed = 12345;
+            auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 1000) / 1000.0f; };
+            for (const char* o : {"o1", "o2"}) {
+                model::MeasurementPoint origin = point_on(x->current_floor, o, next(), next());
+                origin.kind = PointKind::Origin;
+                x->points.push_back(origin);
+            }
+            for (int i = 0; i < 80; ++i) {
+                model::MeasurementPoint m = point_on(x->current_floor, "m" + std::to_string(i), next() * 0.6 + 0.2, next() * 0.6 + 0.2);
+                m.label = "M" + std::to_string(i + 1);
+                for (const char* o : {"o1", "o2"}) {
+                    model::Measurement& v = m.measurements.emplace_back();
+                    v.origin_id = o;
+                    v.manual[0] = -55 - i % 40;
+                }
+                x->points.push_back(m);
+            }
+            x->mark_changed();
+            x->refresh_bubbles(canvas.Min, canvas.GetWidth());
+        }
+        auto frame = [&](razad_planer::FloorPlanEditor& x, std::optional<ImVec2> hover) {
+            std::vector<ImDrawVert> out;
+            gui.frame([&] {
+                ImDrawList* dl = ImGui::GetWindowDrawList();
+                const int before = dl->VtxBuffer.Size;
+                x.paint(dl, canvas, hover, 1.0, false);
+                out.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+            });
+            return out;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const std::optional<ImVec2> hover = ImVec2{200.0f + 11.0f * static_cast<float>(step), 300.0f + 7.0f * static_cast<float>(step % 9)};
+            const std::vector<ImDrawVert> kept = frame(e(), hover);
+            other.paint_cache_.reset();
+            const std::vector<ImDrawVert> fresh_frame = frame(other, hover);
+            ASSERT_EQ(kept.size(), fresh_frame.size()) << step;
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                ASSERT_EQ(kept[i].pos.x, fresh_frame[i].pos.x) << step << " " << i;
+                ASSERT_EQ(kept[i].pos.y, fresh_frame[i].pos.y) << step << " " << i;
+                ASSERT_EQ(kept[i].col, fresh_frame[i].col) << step << " " << i;
+            }
+        }
+    }
 }
 
 TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
