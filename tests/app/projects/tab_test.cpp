@@ -341,3 +341,76 @@ TEST_F(ProjectsTabByHand, CheckOutAndInFromTheOfflineBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectsTabByHand, LiveBarOpensThePlanAndTheCopyIsDiscardedThroughTheDialog) {
+    auto& a = start_session();
+    click(live_bar(row_of(school)));
+    EXPECT_EQ(a.tab, Tab::Grundriss) << "the live bar opens the plan";
+    EXPECT_EQ(a.editor.project_id, std::optional<std::string>(school));
+    a.tab = Tab::Projekte;
+    step();
+
+    click(offline_bar(row_of(school)));
+    settle();
+    step();
+    ASSERT_TRUE(has_copy(school));
+    ASSERT_TRUE(press(detail_window, {"Lokale Kopie verwerfen …"}));
+    step();
+    auto discard = dialog_button("Lokale Kopie verwerfen", "Verwerfen");
+    ASSERT_TRUE(discard);
+    click(*discard);
+    settle();
+    step();
+    EXPECT_FALSE(has_copy(school));
+    EXPECT_TRUE(server.project(school)->value("locked_by", nlohmann::json()).is_null()) << "released at the server";
+    EXPECT_EQ(a.selected, std::optional<std::string>(school));
+
+    ASSERT_TRUE(press(detail_window, {"Gästelink erstellen"}));
+    settle();
+    step();
+    EXPECT_EQ(a.status, "Kundenlink erstellt (nur Messdaten, ohne Adresse und Prüfer)");
+    EXPECT_TRUE(a.share_link) << "the link is shown once";
+}
+
+
+TEST_F(ProjectsTabByHand, PersonAddedAndRemovedAndThresholdSaved) {
+    auto& a = start_session();
+    select(school);
+    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
+    settle();
+    step();
+    ASSERT_TRUE(press(detail_window, {"project_access", school, school, "Person hinzufügen …"}));
+    step();
+    ImGuiWindow* (*people)() = [] { return window_named("/people_"); };
+    ASSERT_TRUE(people()) << "the persons are offered";
+    ASSERT_TRUE(press(people, {0, "Anna Muster (anna)"}));
+    step();
+    EXPECT_FALSE(popup_window()) << "a choice closes the menu";
+    ASSERT_EQ(a.access->second.users.size(), 1u);
+    EXPECT_EQ(a.access->second.users[0].user_id, anna_id);
+    ASSERT_TRUE(press(detail_window, {"project_access", school, school, "access_users", 0, "Entfernen"}));
+    EXPECT_TRUE(a.access->second.users.empty());
+
+    // The threshold dragged 40 pixels to the right: 10 dB more, then saved.
+    auto threshold = reach(detail_window, {"##threshold"});
+    ASSERT_TRUE(threshold);
+    HeadlessInput in;
+    in.mouse = *threshold;
+    in.mouse_down = true;
+    step(in);
+    for (int i = 0; i < 10; ++i) {
+        in.mouse.x += 4;
+        step(in);
+    }
+    in.mouse_down = false;
+    step(in);
+    ASSERT_TRUE(press(detail_window, {"Speichern"}));
+    settle();
+    step();
+    EXPECT_EQ(server.project(school)->value("threshold_dbm", 0), -75);
+    EXPECT_EQ(a.status, "Projekt \"Schulhaus\" gespeichert");
+}
+
+}  // namespace
