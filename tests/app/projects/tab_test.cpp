@@ -12,7 +12,6 @@
 #include "projects.h"
 
 using namespace veriroz_razad::app;
-namespace api = veriroz_razad::api;
 using razad_shared::model::Role;
 using razad_test::window_named;
 
@@ -26,13 +25,12 @@ constexpr float kNowhere = -1e6f;
 class ProjectsTabByHand : public razad_test::ProjectsFixture {
 protected:
     // Anna, a technician; "Schulhaus" with her manage rights and "Werkhof" on the server, the
-    // list loaded and the known inspectors fetched as after a login.
+    // list loaded (with it the known inspectors).
     RazadApp& start_session() {
         auto& a = online(Role::Technician);
         const nlohmann::json manage = {{"level", "manage"}, {"export", true}, {"share", true}, {"web", true}};
         school = add("Schulhaus", {{"customer_name", "Stadt Bern"}, {"my_access", manage}});
         add("Werkhof", {{"my_access", manage}});
-        a.send(api::Request::LoadInspectors{*a.session});
         load_list();
         step();
         step();
@@ -202,6 +200,7 @@ TEST_F(ProjectsTabByHand, CopyThenLiftProtectionAndDeleteTheCopy) {
     step();
     const auto* copy = listed("Schulhaus (Kopie)");
     ASSERT_TRUE(copy) << "the copy appears";
+    EXPECT_EQ(a.status, "Projekt \"Schulhaus (Kopie)\" angelegt");
     const std::string copy_id = copy->id;
     ASSERT_TRUE(server.project(copy_id));
 
