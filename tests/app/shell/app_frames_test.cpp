@@ -119,6 +119,10 @@ TEST_F(AppFrames, MainScreenForEachRoleAndWidth) {
     EXPECT_EQ(window.titles.back(),
               "VeRiroz Razad " + razad_shared::version_label() + " · Server 2.4.0 (" + nowhere.substr(7) + ")");
 
+    // The failures of the requests sent to the unreachable server so far arrive first, so that none
+    // of them lands in the status line after the text below.
+    quiet_sync();
+    answers(20);
     a.status = "Gespeichert";
     a.messages_open = true;
     a.unsaved_prompt = "p2";
