@@ -4,9 +4,7 @@
 // learning.png and restore.png into the folder.
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/shell/app.h"
@@ -107,12 +105,7 @@ int main(int argc, char** argv) {
     const bool dark = std::string(argv[1]) == "dark";
     const std::filesystem::path out = argv[2];
     std::filesystem::create_directories(out);
-    const std::filesystem::path appdata = out / "appdata";
-    std::filesystem::create_directories(appdata);
-    ::setenv("APPDATA", appdata.c_str(), 1);
-    {
-        std::ofstream(appdata / "settings.json") << json{{"theme", dark ? "dark" : "light"}}.dump();
-    }
+    razad_preview::preview_appdata(out / "appdata", dark);
 
     razad_test::ApiServer server;
     const std::string chef = fill(server);

@@ -3,6 +3,7 @@
 // looking at them under Xvfb (a screen of at least 1400 × 1250): forms_preview <light|dark> <out.png>.
 #include <string>
 
+#include "app/projects/detail.h"
 #include "app/projects/pane.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
@@ -65,6 +66,8 @@ void heading(const char* text) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const bool dark = std::string(argv[1]) == "dark";
+    const std::filesystem::path shot = argv[2];
+    razad_preview::preview_appdata(shot.parent_path() / "appdata-forms", dark);
     razad_preview::PreviewGl gl(1400, 1250, "Projekt");
     if (!gl.ok()) return 1;
     razad_basis::theme::install(razad_basis::theme::ThemeMode::Light);
@@ -94,11 +97,7 @@ int main(int argc, char** argv) {
     list.users[0].share_max_opens = 20;
     a.access = std::pair{p.id, list};
 
-    std::vector<const model::MeasurementPoint*> rows;
-    for (const auto& point : p.points)
-        if (point.kind == model::PointKind::Measurement) rows.push_back(&point);
-
-    const std::filesystem::path shot = argv[2];
+    const std::vector<const model::MeasurementPoint*> rows = app::detail::measurement_points(p);
     for (int frame = 0; frame < 6; ++frame) {
         gl.begin_frame();
         ImGui::SetNextWindowPos({0, 0});
