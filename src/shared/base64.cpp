@@ -40,10 +40,12 @@ std::string encode(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+namespace {
+
+// Checks the text and hands each decoded byte to `put`; false when the text is not Base64.
+template <class Put>
+bool walk(std::string_view text, Put put) {
+    if (text.size() % 4 != 0) return false;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         std::size_t pad = 0;
@@ -52,16 +54,31 @@ std::optional<std::string> decode(std::string_view text) {
         for (std::size_t k = 0; k < 4; ++k) {
             const bool padding = k >= 4 - pad;
             const std::int8_t v = padding ? 0 : kValues[static_cast<unsigned char>(text[i + k])];
-            if (v < 0) return std::nullopt;
+            if (v < 0) return false;
             n = n << 6 | static_cast<std::uint32_t>(v);
         }
         // Bits below the last whole byte must be zero, or two texts would mean the same bytes.
-        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
-        out.push_back(static_cast<char>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<char>(n >> 8 & 0xFF));
-        if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
+        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return false;
+        put(static_cast<char>(n >> 16));
+        if (pad < 2) put(static_cast<char>(n >> 8 & 0xFF));
+        if (pad < 1) put(static_cast<char>(n & 0xFF));
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    if (!walk(text, [&](char c) { out.push_back(c); })) return std::nullopt;
     return out;
+}
+
+std::optional<std::size_t> decoded_size(std::string_view text) {
+    std::size_t n = 0;
+    if (!walk(text, [&](char) { ++n; })) return std::nullopt;
+    return n;
 }
 
 }  // namespace razad_shared::base64

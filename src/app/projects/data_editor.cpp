@@ -73,7 +73,7 @@ FormCheck check_form(const model::Project& project, const model::ProjectInput& w
 }
 
 std::string logo_size_text(const std::string& logo) {
-    const std::size_t bytes = razad_shared::base64::decode(logo).value_or(std::string()).size();
+    const std::size_t bytes = razad_shared::base64::decoded_size(logo).value_or(0);
     return std::to_string(bytes / 1024) + " KB";
 }
 

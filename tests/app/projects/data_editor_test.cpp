@@ -26,6 +26,7 @@ TEST(Base64, StandardVectorsAndEveryByteRoundTrip) {
     for (const auto& [bytes, text] : vectors) {
         EXPECT_EQ(base64::encode(bytes), text);
         EXPECT_EQ(base64::decode(text), bytes) << text;
+        EXPECT_EQ(base64::decoded_size(text), bytes.size()) << text;
     }
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
@@ -36,8 +37,10 @@ TEST(Base64, StandardVectorsAndEveryByteRoundTrip) {
 }
 
 TEST(Base64, MalformedTextDecodesToNothing) {
-    for (const char* text : {"Zg=", "Zg", "Zm9v!A==", "Zg==Zg==", "=Zg=", "Z===", "Zh==", "Zm9=", "Zm 9v", "===="})
+    for (const char* text : {"Zg=", "Zg", "Zm9v!A==", "Zg==Zg==", "=Zg=", "Z===", "Zh==", "Zm9=", "Zm 9v", "===="}) {
         EXPECT_FALSE(base64::decode(text)) << text;
+        EXPECT_FALSE(base64::decoded_size(text)) << text;
+    }
 }
 
 // --- Checks of the form ---
