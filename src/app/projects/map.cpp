@@ -88,14 +88,19 @@ void RazadApp::map_section(const model::Project& project, PaneOutput& out) {
 
 void RazadApp::load_map(const std::string& project_id, const std::string& address) {
     // Every map request is answered, in order: a map still loading has one answer to come.
-    const std::uint32_t outdated = map ? map->outdated + (map->state == MapState::State::Loading ? 1 : 0) : 0;
-    map = MapState{MapState::State::Loading, {}, {}, project_id, address, outdated};
+    map = MapState{MapState::State::Loading, {}, {}, project_id, address, map ? map->pending() : 0};
     if (has_copy(project_id) || !session) {
         std::optional<std::string> bytes = offline_store ? offline_store->load_map(project_id) : std::nullopt;
         send(api::Request::DecodeMap{project_id, std::move(bytes)});
     } else {
         send(api::Request::LoadMap{*session, project_id});
     }
+}
+
+void RazadApp::forget_map() {
+    // A map of no project: the next detail pane asks for its own, and the answers still to come
+    // stay counted, so that a late one never shows.
+    if (map) map = MapState{MapState::State::NotFound, {}, {}, {}, {}, map->pending()};
 }
 
 }  // namespace veriroz_razad::app

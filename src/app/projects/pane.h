@@ -61,6 +61,9 @@ struct MapState {
     // Answers still to come for maps asked for before this one (the worker answers in order);
     // they are dropped, so that a map of an earlier address never shows.
     std::uint32_t outdated = 0;
+
+    // Answers still to come once this map is replaced: the earlier ones and its own while loading.
+    std::uint32_t pending() const { return outdated + (state == State::Loading ? 1 : 0); }
 };
 
 }  // namespace veriroz_razad::app

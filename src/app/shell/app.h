@@ -326,6 +326,7 @@ public:
     // The address map section and the carrying out of its request.
     void map_section(const model::Project& project, PaneOutput& out);
     void load_map(const std::string& project_id, const std::string& address);
+    void forget_map();
     // The project data form; a form to save is handed back through `handover`.
     void project_data_ui(const model::Project& project, bool editable,
                          std::optional<std::pair<std::string, model::ProjectInput>>& handover);

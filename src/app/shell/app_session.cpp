@@ -140,6 +140,18 @@ void RazadApp::logout() {
     login_password.clear();
     delete_prompt.reset();
     discard_prompt.reset();
+    // What the projects tab loaded or had typed for this login is not the next user's.
+    show_create = false;
+    project_form = {};
+    data_edit.reset();
+    threshold_edit.reset();
+    delete_unlock.reset();
+    access.reset();
+    access_for.reset();
+    user_names.clear();
+    groups.clear();
+    inspectors.clear();
+    forget_map();
     reset_admin();
     account.reset();
     close_stick();

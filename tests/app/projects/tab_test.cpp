@@ -412,4 +412,38 @@ TEST_F(ProjectsTabByHand, PersonAddedAndRemovedAndThresholdSaved) {
     EXPECT_EQ(a.status, "Projekt \"Schulhaus\" gespeichert");
 }
 
+TEST_F(ProjectsTabByHand, TheNextLoginSeesNothingOfThePreviousDrafts) {
+    auto& a = start_session();
+    select(school);
+    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
+    settle();
+    step();
+    ASSERT_TRUE(press(detail_window, {"project_access", school, school, "Person hinzufügen …"}));
+    step();
+    ASSERT_TRUE(press([] { return window_named("/people_"); }, {0, "Anna Muster (anna)"}));
+    ASSERT_EQ(a.access->second.users.size(), 1u) << "added, not saved";
+
+    a.logout();
+    settle();
+    // The next user of this machine logs in and looks at the same project.
+    a.session = session_for(server.base(), Role::Technician);
+    a.session->token = server.token_for("anna");
+    a.session->user.id = anna_id;
+    load_list();
+    step();
+    step();
+    const std::size_t asked_before = server.seen().size();
+    select(school);
+    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
+    EXPECT_TRUE(!a.access || a.access->second.users.empty()) << "the unsaved person of the previous login";
+    settle();
+    step();
+    ASSERT_TRUE(a.access) << "the access list is loaded again";
+    EXPECT_TRUE(a.access->second.users.empty());
+    const std::vector<razad_test::Seen> seen = server.seen();
+    EXPECT_TRUE(std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(asked_before), seen.end(), [&](const auto& s) {
+        return s.method == "GET" && s.path == "/api/projects/" + school + "/access";
+    }));
+}
+
 }  // namespace
