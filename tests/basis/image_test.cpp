@@ -220,6 +220,23 @@ TEST(ImageEncode, LargePngsInSeveralBandsRoundTrip) {
     }
 }
 
+// Our PNGs read back pixel-exact through our decoder and through libpng's row reader, which
+// checks every chunk and the zlib checksum: noise, flat areas and lines, odd widths, one band
+// and several.
+TEST(ImageEncode, PngsReadBackExactlyThroughBothReaders) {
+    const img::Size sizes[] = {{1, 1}, {3, 5}, {17, 67}, {1001, 333}, {2121, 1503}, {4097, 1201}};
+    std::uint32_t seed = 1;
+    for (const img::Size size : sizes) {
+        const img::RgbaImage picture = razad_test::mixed(size.width, size.height, seed++);
+        auto png = img::encode_png(picture);
+        ASSERT_TRUE(png) << png.error();
+        auto back = img::decode(*png);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_TRUE(*back == picture) << size.width << " x " << size.height;
+        EXPECT_TRUE(razad_test::png_rows(*png) == picture) << size.width << " x " << size.height;
+    }
+}
+
 TEST(ImageEncode, PngRoundTripsAndRefusesEmptyPictures) {
     const img::RgbaImage picture = gradient(129, 65);
     auto png = img::encode_png(picture);

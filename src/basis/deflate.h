@@ -1,0 +1,54 @@
+#pragma once
+// A fast deflate writer (RFC 1951) for the PNG encoder: bytes are handed over piece by piece
+// and leave as dynamic Huffman blocks, with greedy matches from a one-entry hash table. It trades
+// a little size for speed against zlib's fastest level, which spends most of its time coding
+// symbol after symbol. Also the Adler-32 checksum of the zlib wrapper, several bytes per step.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace razad_basis::deflate {
+
+// The Adler-32 checksum of `size` bytes, continuing from `adler` (1 to start).
+std::uint32_t adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
+
+// Huffman code lengths for the symbol frequencies `freq[0 … count)`, none longer than `limit` bits
+// (count at most 286); unused symbols get 0. With at least two used symbols the code is complete,
+// as the decoders demand; a single one gets one bit.
+void code_lengths(const std::uint32_t* freq, unsigned count, unsigned limit, std::uint8_t* lengths);
+
+class Writer {
+public:
+    // The compressed bytes are appended to `out`, which must outlive the writer.
+    explicit Writer(std::string& out);
+
+    // Room for the next `size` bytes of input, to be filled and then handed over with `commit`.
+    // The pointer is valid until the next call.
+    std::uint8_t* reserve(std::size_t size);
+    void commit(std::size_t size);
+
+    // Compresses what is left. `last`: the stream ends here (final block); otherwise it ends on a
+    // byte boundary with an empty stored block, so that another stream's blocks may follow.
+    void finish(bool last);
+
+private:
+    void tokenize(std::size_t limit);
+    void flush_block(bool last);
+    void put(std::uint64_t bits, unsigned count);
+
+    std::string& out_;
+    std::vector<std::uint8_t> window_;  // the last 32 KiB already coded, then the pending input
+    std::size_t pos_ = 0;               // next byte to code
+    std::size_t fill_ = 0;              // end of the input
+    std::vector<std::uint32_t> head_;   // last position + offset of each 4-byte hash
+    std::vector<std::uint32_t> tokens_;  // < 256 a literal, else length << 16 | distance
+    std::size_t ntokens_ = 0;
+    std::uint32_t lit_freq_[286] = {};
+    std::uint32_t dist_freq_[30] = {};
+    std::uint64_t bits_ = 0;
+    unsigned bit_count_ = 0;
+    std::uint8_t* cursor_ = nullptr;  // into `out_` while a block is written
+};
+
+}  // namespace razad_basis::deflate
