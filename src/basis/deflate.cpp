@@ -18,12 +18,12 @@ constexpr std::size_t kMaxMatch = 258;
 // Input kept back until more arrives, so that a match may run to its full length.
 constexpr std::size_t kLookahead = kMaxMatch + kMinMatch;
 // Input taken between two slides of the window (the 32 KiB history moves to the front).
-constexpr std::size_t kRoom = std::size_t{256} << 10;
+constexpr std::size_t kRoom = std::size_t{128} << 10;
 constexpr std::size_t kSlack = 8;  // the bit writer stores eight bytes at a time
-constexpr unsigned kHashBits = 15;
+constexpr unsigned kHashBits = 13;  // 32 KiB of entries: most lookups stay in the first-level cache
 // Hash entries hold position + kOffset, so that 0 (never seen) is farther back than any match.
 constexpr std::uint32_t kOffset = kWindow + 1;
-constexpr std::size_t kBlockTokens = std::size_t{1} << 16;
+constexpr std::size_t kBlockTokens = std::size_t{1} << 14;
 
 constexpr unsigned kLitCodes = 286, kDistCodes = 30, kLenCodes = 19;
 constexpr unsigned kMaxBits = 15, kMaxLenBits = 7;
@@ -58,7 +58,7 @@ constexpr Tables kTables;
 // Distances 1 … 256 have their own entries; beyond, each code spans whole multiples of 128.
 inline unsigned dist_code(std::uint32_t dist) {
     const std::uint32_t d0 = dist - 1;
-    return d0 < 256 ? kTables.dist_code[d0] : kTables.dist_code[256 + (d0 >> 7)];
+    return kTables.dist_code[d0 < 256 ? d0 : 256 + (d0 >> 7)];
 }
 
 inline std::uint32_t load32(const std::uint8_t* p) {
@@ -85,6 +85,24 @@ inline std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::siz
     while (n < max && a[n] == b[n]) ++n;
     return n;
 }
+
+// The output bits, from the low end, four bytes at a time; a local value, so that the compiler
+// keeps it in registers while the stores go out.
+// Without a branch: all eight bytes are stored every time, the cursor moves on by the whole ones.
+// At most 56 bits at once.
+struct BitSink {
+    std::uint64_t bits;
+    unsigned count;  // below 8 between calls
+    std::uint8_t* cursor;
+    void put(std::uint64_t value, unsigned n) {
+        bits |= value << count;
+        count += n;
+        std::memcpy(cursor, &bits, 8);
+        cursor += count >> 3;
+        bits >>= count & ~7u;
+        count &= 7;
+    }
+};
 
 }  // namespace
 
@@ -272,11 +290,14 @@ void Writer::finish(bool last) {
         // An empty stored block: three header bits, the byte boundary, length 0 and its complement.
         const std::size_t at = out_.size();
         out_.resize(at + 16);
-        cursor_ = reinterpret_cast<std::uint8_t*>(out_.data()) + at;
-        put(0, 3);
-        put(0, (8 - bit_count_ % 8) % 8);
-        put(0xFFFF0000u, 32);
-        out_.resize(at + static_cast<std::size_t>(cursor_ - (reinterpret_cast<std::uint8_t*>(out_.data()) + at)));
+        auto* const start = reinterpret_cast<std::uint8_t*>(out_.data()) + at;
+        BitSink sink{bits_, bit_count_, start};
+        sink.put(0, 3);
+        sink.put(0, (8 - sink.count % 8) % 8);
+        sink.put(0xFFFF0000u, 32);
+        out_.resize(at + static_cast<std::size_t>(sink.cursor - start));
+        bits_ = sink.bits;
+        bit_count_ = sink.count;
     }
     // The bits still held form whole bytes now (the stored block ends on a boundary; after the
     // final block the rest of the last byte stays zero).
@@ -288,50 +309,51 @@ void Writer::finish(bool last) {
     bits_ = 0;
 }
 
-inline void Writer::put(std::uint64_t bits, unsigned count) {
-    bits_ |= bits << bit_count_;
-    bit_count_ += count;
-    if (bit_count_ >= 32) {
-        const auto low = static_cast<std::uint32_t>(bits_);
-        std::memcpy(cursor_, &low, 4);
-        cursor_ += 4;
-        bits_ >>= 32;
-        bit_count_ -= 32;
-    }
-}
-
 void Writer::tokenize(std::size_t limit) {
-    std::uint8_t* const w = window_.data();
+    const std::uint8_t* const w = window_.data();
     std::uint32_t* const head = head_.data();
-    std::size_t pos = pos_;
+    std::uint32_t* const tokens = tokens_.data();
+    std::uint32_t* const lit_freq = lit_freq_;
+    std::uint32_t* const dist_freq = dist_freq_;
+    const std::size_t fill = fill_;
+    std::size_t pos = pos_, n = ntokens_;
     while (pos < limit) {
-        if (ntokens_ == kBlockTokens) {
+        if (n == kBlockTokens) {
             pos_ = pos;
+            ntokens_ = n;
             flush_block(false);
+            n = 0;
         }
-        if (fill_ - pos < kMinMatch) {
-            ++lit_freq_[w[pos]];
-            tokens_[ntokens_++] = w[pos++];
+        if (fill - pos < kMinMatch) {
+            ++lit_freq[w[pos]];
+            tokens[n++] = w[pos++];
             continue;
         }
+        // The run of one byte, the repeat of the previous pixel (both common in filtered rows) or
+        // the last place of these four bytes, in this order; chosen without branches.
         const std::uint32_t four = load32(w + pos);
         std::uint32_t& slot = head[hash(four)];
         const auto here = static_cast<std::uint32_t>(pos) + kOffset;
-        const std::uint32_t dist = here - slot;
+        std::uint32_t dist = here - slot;
         slot = here;
-        if (dist - 1 < kWindow && load32(w + pos - dist) == four) {
+        dist = dist - 1 < kWindow && load32(w + pos - dist) == four ? dist : 0;
+        dist = pos >= 4 && load32(w + pos - 4) == four ? 4 : dist;
+        dist = pos >= 1 && load32(w + pos - 1) == four ? 1 : dist;
+        if (dist) {
             const std::size_t len =
-                kMinMatch + common(w + pos + kMinMatch, w + pos - dist + kMinMatch, std::min(kMaxMatch, fill_ - pos) - kMinMatch);
-            ++lit_freq_[257 + kTables.len_code[len]];
-            ++dist_freq_[dist_code(dist)];
-            tokens_[ntokens_++] = static_cast<std::uint32_t>(len) << 16 | dist;
+                kMinMatch + common(w + pos + kMinMatch, w + pos - dist + kMinMatch, std::min(kMaxMatch, fill - pos) - kMinMatch);
+            const unsigned code = dist_code(dist);
+            ++lit_freq[257 + kTables.len_code[len]];
+            ++dist_freq[code];
+            tokens[n++] = static_cast<std::uint32_t>(len) << 18 | code << 13 | (dist - kDistBase[code]);
             pos += len;
         } else {
-            ++lit_freq_[w[pos]];
-            tokens_[ntokens_++] = w[pos++];
+            ++lit_freq[w[pos]];
+            tokens[n++] = w[pos++];
         }
     }
     pos_ = pos;
+    ntokens_ = n;
 }
 
 void Writer::flush_block(bool last) {
@@ -407,18 +429,18 @@ void Writer::flush_block(bool last) {
     const std::size_t at = out_.size();
     out_.resize(at + static_cast<std::size_t>((bit_count_ + bits) / 8) + kSlack);
     auto* const start = reinterpret_cast<std::uint8_t*>(out_.data()) + at;
-    cursor_ = start;
+    BitSink sink{bits_, bit_count_, start};
 
-    put(last ? 1 : 0, 1);
-    put(2, 2);  // dynamic Huffman codes
-    put(hlit - 257, 5);
-    put(hdist - 1, 5);
-    put(hclen - 4, 4);
-    for (unsigned i = 0; i < hclen; ++i) put(len_len[kLenOrder[i]], 3);
+    sink.put(last ? 1 : 0, 1);
+    sink.put(2, 2);  // dynamic Huffman codes
+    sink.put(hlit - 257, 5);
+    sink.put(hdist - 1, 5);
+    sink.put(hclen - 4, 4);
+    for (unsigned i = 0; i < hclen; ++i) sink.put(len_len[kLenOrder[i]], 3);
     for (unsigned r = 0; r < nruns; ++r) {
         const unsigned sym = runs[r].sym;
-        put(len_code[sym], len_len[sym]);
-        if (sym >= 16) put(runs[r].extra, kRunExtra[sym - 16]);
+        sink.put(len_code[sym], len_len[sym]);
+        if (sym >= 16) sink.put(runs[r].extra, kRunExtra[sym - 16]);
     }
 
     // Each length's code with its extra bits, ready to send.
@@ -429,19 +451,21 @@ void Writer::flush_block(bool last) {
         len_bits[l] = lit_code[sym] | (l - kLenBase[c]) << lit_len[sym];
         len_count[l] = static_cast<std::uint8_t>(lit_len[sym] + kLenExtra[c]);
     }
-    for (std::size_t t = 0; t < ntokens_; ++t) {
-        const std::uint32_t token = tokens_[t];
+    const std::uint32_t* const tokens = tokens_.data();
+    for (std::size_t t = 0, n = ntokens_; t < n; ++t) {
+        const std::uint32_t token = tokens[t];
         if (token < 256) {
-            put(lit_code[token], lit_len[token]);
+            sink.put(lit_code[token], lit_len[token]);
             continue;
         }
-        const std::uint32_t len = token >> 16, dist = token & 0xFFFF;
-        put(len_bits[len], len_count[len]);
-        const unsigned c = dist_code(dist);
-        put(dist_code_bits[c] | std::uint64_t{dist - kDistBase[c]} << dist_len[c], dist_len[c] + kDistExtra[c]);
+        const std::uint32_t len = token >> 18, c = token >> 13 & 31;
+        const std::uint64_t dist_bits = dist_code_bits[c] | std::uint64_t{token & 0x1FFF} << dist_len[c];
+        sink.put(len_bits[len] | dist_bits << len_count[len], len_count[len] + dist_len[c] + kDistExtra[c]);
     }
-    put(lit_code[256], lit_len[256]);
-    out_.resize(at + static_cast<std::size_t>(cursor_ - start));
+    sink.put(lit_code[256], lit_len[256]);
+    out_.resize(at + static_cast<std::size_t>(sink.cursor - start));
+    bits_ = sink.bits;
+    bit_count_ = sink.count;
     ntokens_ = 0;
     std::fill(std::begin(lit_freq_), std::end(lit_freq_), 0u);
     std::fill(std::begin(dist_freq_), std::end(dist_freq_), 0u);

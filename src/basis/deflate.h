@@ -35,20 +35,19 @@ public:
 private:
     void tokenize(std::size_t limit);
     void flush_block(bool last);
-    void put(std::uint64_t bits, unsigned count);
 
     std::string& out_;
     std::vector<std::uint8_t> window_;  // the last 32 KiB already coded, then the pending input
     std::size_t pos_ = 0;               // next byte to code
     std::size_t fill_ = 0;              // end of the input
     std::vector<std::uint32_t> head_;   // last position + offset of each 4-byte hash
-    std::vector<std::uint32_t> tokens_;  // < 256 a literal, else length << 16 | distance
+    // Below 256 a literal, else length << 18 | distance code << 13 | the distance's extra bits.
+    std::vector<std::uint32_t> tokens_;
     std::size_t ntokens_ = 0;
     std::uint32_t lit_freq_[286] = {};
     std::uint32_t dist_freq_[30] = {};
-    std::uint64_t bits_ = 0;
+    std::uint64_t bits_ = 0;  // written bits not yet whole bytes in `out_`
     unsigned bit_count_ = 0;
-    std::uint8_t* cursor_ = nullptr;  // into `out_` while a block is written
 };
 
 }  // namespace razad_basis::deflate
