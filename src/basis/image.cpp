@@ -11,6 +11,10 @@
 #include <memory>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "basis/deflate.h"
 
 namespace razad_basis::image {
@@ -278,8 +282,21 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
         // Horizontal: the weighted sum of the covered columns of that row.
         std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t r = 128, g = 128, b = 128, a = 128;
             const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
+#if defined(__SSE2__)
+            // The four channels of a pixel side by side in 16-bit lanes: the same sums.
+            __m128i sum = _mm_set1_epi16(128);
+            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+                std::int32_t four;
+                std::memcpy(&four, p, 4);
+                const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+                sum = _mm_add_epi16(sum, _mm_mullo_epi16(channels, _mm_set1_epi16(static_cast<short>(tx.weight[k]))));
+            }
+            sum = _mm_srli_epi16(sum, 8);
+            const std::int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+            std::memcpy(dst + std::size_t{x} * 4, &pixel, 4);
+#else
+            std::uint32_t r = 128, g = 128, b = 128, a = 128;
             for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
                 const std::uint32_t w = tx.weight[k];
                 r += p[0] * w;
@@ -291,6 +308,7 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
             dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
             dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
             dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
+#endif
         }
     }
     return out;
