@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -9,6 +10,9 @@
 #endif
 
 namespace razad_basis::deflate {
+
+// The bit writer stores its 64-bit buffer as it is in memory.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -80,7 +84,7 @@ inline std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::siz
     std::size_t n = 0;
     for (; n + 8 <= max; n += 8) {
         const std::uint64_t x = load64(a + n) ^ load64(b + n);
-        if (x) return n + static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
+        if (x) return n + static_cast<std::size_t>(std::countr_zero(x)) / 8;
     }
     while (n < max && a[n] == b[n]) ++n;
     return n;
@@ -340,8 +344,12 @@ void Writer::tokenize(std::size_t limit) {
         dist = pos >= 4 && load32(w + pos - 4) == four ? 4 : dist;
         dist = pos >= 1 && load32(w + pos - 1) == four ? 1 : dist;
         if (dist) {
-            const std::size_t len =
-                kMinMatch + common(w + pos + kMinMatch, w + pos - dist + kMinMatch, std::min(kMaxMatch, fill - pos) - kMinMatch);
+            // Most matches in filtered rows are one pixel long. Deciding that by a branch lets the
+            // processor guess it and start on the next position before the lookup has finished.
+            const std::size_t max = std::min(kMaxMatch, fill - pos);
+            std::size_t len = kMinMatch;
+            if (max > kMinMatch && w[pos + kMinMatch] == w[pos - dist + kMinMatch])
+                len = kMinMatch + 1 + common(w + pos + kMinMatch + 1, w + pos - dist + kMinMatch + 1, max - kMinMatch - 1);
             const unsigned code = dist_code(dist);
             ++lit_freq[257 + kTables.len_code[len]];
             ++dist_freq[code];
