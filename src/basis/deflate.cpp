@@ -24,7 +24,7 @@ constexpr std::size_t kLookahead = kMaxMatch + kMinMatch;
 // Input taken between two slides of the window (the 32 KiB history moves to the front).
 constexpr std::size_t kRoom = std::size_t{128} << 10;
 constexpr std::size_t kSlack = 8;  // the bit writer stores eight bytes at a time
-constexpr unsigned kHashBits = 13;  // 32 KiB of entries: most lookups stay in the first-level cache
+constexpr unsigned kHashBits = 13;  // 32 KiB of entries, which stay in the fast caches
 // Hash entries hold position + kOffset, so that 0 (never seen) is farther back than any match.
 constexpr std::uint32_t kOffset = kWindow + 1;
 constexpr std::size_t kBlockTokens = std::size_t{1} << 14;
@@ -90,10 +90,9 @@ inline std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::siz
     return n;
 }
 
-// The output bits, from the low end, four bytes at a time; a local value, so that the compiler
-// keeps it in registers while the stores go out.
-// Without a branch: all eight bytes are stored every time, the cursor moves on by the whole ones.
-// At most 56 bits at once.
+// The output bits, from the low end; a local value, so that the compiler keeps it in registers.
+// No branch: all eight bytes are stored every time and the cursor moves on by the whole ones, so
+// at most 56 bits go in at once.
 struct BitSink {
     std::uint64_t bits;
     unsigned count;  // below 8 between calls
@@ -303,14 +302,10 @@ void Writer::finish(bool last) {
         bits_ = sink.bits;
         bit_count_ = sink.count;
     }
-    // The bits still held form whole bytes now (the stored block ends on a boundary; after the
-    // final block the rest of the last byte stays zero).
-    while (bit_count_ > 0) {
-        out_.push_back(static_cast<char>(bits_ & 0xFF));
-        bits_ >>= 8;
-        bit_count_ = bit_count_ >= 8 ? bit_count_ - 8 : 0;
-    }
+    // What is left is part of the final block's last byte, the rest of which stays zero.
+    if (bit_count_ > 0) out_.push_back(static_cast<char>(bits_ & 0xFF));
     bits_ = 0;
+    bit_count_ = 0;
 }
 
 void Writer::tokenize(std::size_t limit) {

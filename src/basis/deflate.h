@@ -1,8 +1,10 @@
 #pragma once
 // A fast deflate writer (RFC 1951) for the PNG encoder: bytes are handed over piece by piece
-// and leave as dynamic Huffman blocks, with greedy matches from a one-entry hash table. It trades
-// a little size for speed against zlib's fastest level, which spends most of its time coding
-// symbol after symbol. Also the Adler-32 checksum of the zlib wrapper, several bytes per step.
+// and leave as dynamic Huffman blocks. Matches are taken greedily from three candidates: the run
+// of one byte, the pixel before, and the last place of the same four bytes (a one-entry hash
+// table). On filtered plan pages this is several times faster than zlib's fastest level, whose
+// time goes mostly into coding symbol after symbol, at about the same size. Also the Adler-32
+// checksum of the zlib wrapper, sixteen bytes per step.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,8 +16,9 @@ namespace razad_basis::deflate {
 std::uint32_t adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
 
 // Huffman code lengths for the symbol frequencies `freq[0 … count)`, none longer than `limit` bits
-// (count at most 286); unused symbols get 0. With at least two used symbols the code is complete,
-// as the decoders demand; a single one gets one bit.
+// (count at most 286 and at most 2^limit; the frequencies add up to less than 2^32); unused
+// symbols get 0. With at least two used symbols the code is complete, as the decoders demand; a
+// single one gets one bit.
 void code_lengths(const std::uint32_t* freq, unsigned count, unsigned limit, std::uint8_t* lengths);
 
 class Writer {
