@@ -90,6 +90,9 @@ struct Band {
 void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bool last, Band& band) {
     try {
         const std::size_t stride = std::size_t{image.width} * 4;
+        // Room for a quarter of the filtered bytes at once (plans shrink to about a tenth): the
+        // output does not move while it grows, and pages never written cost nothing.
+        band.data.reserve(band.data.size() + (stride + 1) * (y1 - y0) / 4 + 4096);
         deflate::Writer writer(band.data);
         for (std::uint32_t y = y0; y < y1; ++y) {
             const std::uint8_t* __restrict row = image.pixels.data() + y * stride;
