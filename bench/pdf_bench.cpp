@@ -3,6 +3,7 @@
 // decoding a 6000 × 4000 JPEG into 4096² (against a plain turbojpeg decode).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 
@@ -120,35 +121,47 @@ void BM_RenderPages(benchmark::State& state) {
 BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
 // Both in turn within every iteration, so that a change in the machine's load hits both alike:
-// the counters give what the job adds to the bare render, in process CPU time and in wall time.
+// the counters give what the job adds to the bare render, in process CPU time, in wall time and in
+// page faults (each first touch of fresh memory costs the kernel's time too).
 void BM_RenderOverhead(benchmark::State& state) {
     const std::string& path = fixture().plan;
-    auto now = [](clockid_t clock) {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    struct Sample {
+        double cpu, wall, faults;
     };
-    double bare_cpu = 0, bare_wall = 0, job_cpu = 0, job_wall = 0;
+    auto now = [] {
+        timespec cpu{}, wall{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        auto ms = [](const timespec& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6; };
+        return Sample{ms(cpu), ms(wall), static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+    };
+    Sample bare{0, 0, 0}, job{0, 0, 0};
+    auto add = [](Sample& sum, const Sample& from, const Sample& to) {
+        sum.cpu += to.cpu - from.cpu;
+        sum.wall += to.wall - from.wall;
+        sum.faults += to.faults - from.faults;
+    };
     for (auto _ : state) {
-        double cpu = now(CLOCK_PROCESS_CPUTIME_ID), wall = now(CLOCK_MONOTONIC);
+        const Sample t0 = now();
         render_bare(path);
-        bare_cpu += now(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-        bare_wall += now(CLOCK_MONOTONIC) - wall;
-        cpu = now(CLOCK_PROCESS_CPUTIME_ID);
-        wall = now(CLOCK_MONOTONIC);
+        const Sample t1 = now();
         auto pages = pdf::render(path);
-        job_cpu += now(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-        job_wall += now(CLOCK_MONOTONIC) - wall;
+        add(bare, t0, t1);
+        add(job, t1, now());
         if (!pages) state.SkipWithError(pages.error().c_str());
         benchmark::DoNotOptimize(pages);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["bare_cpu_ms"] = bare_cpu / n;
-    state.counters["job_cpu_ms"] = job_cpu / n;
-    state.counters["added_cpu_%"] = (job_cpu / bare_cpu - 1) * 100;
-    state.counters["bare_wall_ms"] = bare_wall / n;
-    state.counters["job_wall_ms"] = job_wall / n;
-    state.counters["added_wall_%"] = (job_wall / bare_wall - 1) * 100;
+    state.counters["bare_cpu_ms"] = bare.cpu / n;
+    state.counters["job_cpu_ms"] = job.cpu / n;
+    state.counters["added_cpu_%"] = (job.cpu / bare.cpu - 1) * 100;
+    state.counters["bare_wall_ms"] = bare.wall / n;
+    state.counters["job_wall_ms"] = job.wall / n;
+    state.counters["added_wall_%"] = (job.wall / bare.wall - 1) * 100;
+    state.counters["bare_faults"] = bare.faults / n;
+    state.counters["job_faults"] = job.faults / n;
 }
 BENCHMARK(BM_RenderOverhead)->Unit(benchmark::kMillisecond)->MinTime(5)->MeasureProcessCPUTime();
 
