@@ -272,16 +272,42 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     std::vector<std::uint8_t> row(src_stride);
     std::uint16_t* __restrict acc = sums.data();
     std::uint8_t* __restrict mid = row.data();
+#if defined(__SSE2__)
+    struct Row {
+        const std::uint8_t* src;
+        __m128i weight;
+    };
+    std::vector<Row> rows;
+#endif
     for (std::uint32_t y = 0; y < height; ++y) {
         // Vertical: the weighted sum of the source rows this target row covers.
-        std::fill(sums.begin(), sums.end(), std::uint16_t{128});
+        std::size_t done = 0;
+#if defined(__SSE2__)
+        // Sixteen samples at a time, their sums kept in registers over the covered rows.
+        rows.clear();
+        for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy)
+            if (ty.weight[k]) rows.push_back({image.pixels.data() + sy * src_stride, _mm_set1_epi16(static_cast<short>(ty.weight[k]))});
+        const Row* const first = rows.data();
+        const std::size_t count = rows.size();
+        for (; done + 16 <= src_stride; done += 16) {
+            __m128i low = _mm_set1_epi16(128), high = low;
+            for (std::size_t r = 0; r < count; ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first[r].src + done));
+                low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), first[r].weight));
+                high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(v, _mm_setzero_si128()), first[r].weight));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + done),
+                             _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
+        }
+#endif
+        std::fill(sums.begin() + static_cast<std::ptrdiff_t>(done), sums.end(), std::uint16_t{128});
         for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
             const std::uint16_t wy = ty.weight[k];
             if (wy == 0) continue;
             const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
-            for (std::size_t i = 0; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
+            for (std::size_t i = done; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
         }
-        for (std::size_t i = 0; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
+        for (std::size_t i = done; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
         // Horizontal: the weighted sum of the covered columns of that row.
         std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
