@@ -110,8 +110,12 @@ TEST(DeflateWriter, RoundTripsThroughZlibWhateverTheInputAndPieces) {
     std::vector<std::uint8_t> text;
     const std::string line = "Raum 12  Wand 0.24 m  Beton  ";
     for (int i = 0; i < 20'000; ++i) text.insert(text.end(), line.begin(), line.begin() + 7 + i % 20);
-    std::vector<std::uint8_t> cycle(200'000);  // distances across the whole window
-    for (std::size_t i = 0; i < cycle.size(); ++i) cycle[i] = static_cast<std::uint8_t>((i % 32'771) * 7 / 5);
+    // Noise repeated after 9,000 and after 30,000 bytes: the long distance codes with many extra bits.
+    std::vector<std::uint8_t> far;
+    for (std::size_t period : {9'000, 30'000}) {
+        const auto block = noise(period, static_cast<std::uint32_t>(period));
+        for (int k = 0; k < 3; ++k) far.insert(far.end(), block.begin(), block.end());
+    }
     struct Case {
         const char* name;
         std::vector<std::uint8_t> data;
@@ -125,13 +129,14 @@ TEST(DeflateWriter, RoundTripsThroughZlibWhateverTheInputAndPieces) {
         {"noise over many blocks", noise(600'000, 1), 8481},
         {"noise and flat runs", mixed, 4097},
         {"text", text, 333},
-        {"long distances", cycle, 70'001},
+        {"long distances", far, 70'001},
     };
     for (const Case& c : cases) {
         const std::string out = compress(c.data, c.piece);
         EXPECT_EQ(inflate_raw(out, c.data.size()), c.data) << c.name;
     }
     EXPECT_LT(compress(std::vector<std::uint8_t>(1 << 20, 0), 8481).size(), std::size_t{8'000});
+    EXPECT_LT(compress(far, 4096).size(), std::size_t{45'000}) << "the repeats are found";
 }
 
 // A stream ended without the final block stops on a byte boundary: another stream's blocks may
