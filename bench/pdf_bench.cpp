@@ -3,11 +3,13 @@
 // decoding a 6000 × 4000 JPEG into 4096² (against a plain turbojpeg decode).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -87,21 +89,22 @@ void save_pages() {
 }
 
 // PDFium's own work for the page: bind, open, load and render into a bitmap at 3000 px.
+void render_bare(const std::string& path) {
+    auto bound = pdf::bind();
+    auto doc = pdf::Document::open(*bound, path);
+    const auto& fn = bound->fn();
+    pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), 0));
+    const int w = 2120, h = 3000;
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+    auto bitmap = fn.FPDFBitmap_CreateEx(w, h, veriroz_razad::pdfium::FPDFBitmap_BGRA, pixels.data(), w * 4);
+    fn.FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFFul);
+    fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, w, h, 0, 0x11);
+    fn.FPDFBitmap_Destroy(bitmap);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
 void BM_RenderBare(benchmark::State& state) {
-    const std::string& path = fixture().plan;
-    for (auto _ : state) {
-        auto bound = pdf::bind();
-        auto doc = pdf::Document::open(*bound, path);
-        const auto& fn = bound->fn();
-        pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), 0));
-        const int w = 2120, h = 3000;
-        std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
-        auto bitmap = fn.FPDFBitmap_CreateEx(w, h, veriroz_razad::pdfium::FPDFBitmap_BGRA, pixels.data(), w * 4);
-        fn.FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFFul);
-        fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, w, h, 0, 0x11);
-        fn.FPDFBitmap_Destroy(bitmap);
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    for (auto _ : state) render_bare(fixture().plan);
 }
 BENCHMARK(BM_RenderBare)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
@@ -117,6 +120,51 @@ void BM_RenderPages(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
+// Both in turn within every iteration, so that a change in the machine's load hits both alike:
+// the counters give what the job adds to the bare render, in process CPU time, in wall time and in
+// page faults (each first touch of fresh memory costs the kernel's time too).
+void BM_RenderOverhead(benchmark::State& state) {
+    const std::string& path = fixture().plan;
+    struct Sample {
+        double cpu, wall, faults;
+    };
+    auto now = [] {
+        timespec cpu{}, wall{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        auto ms = [](const timespec& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6; };
+        return Sample{ms(cpu), ms(wall), static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+    };
+    Sample bare{0, 0, 0}, job{0, 0, 0};
+    auto add = [](Sample& sum, const Sample& from, const Sample& to) {
+        sum.cpu += to.cpu - from.cpu;
+        sum.wall += to.wall - from.wall;
+        sum.faults += to.faults - from.faults;
+    };
+    for (auto _ : state) {
+        const Sample t0 = now();
+        render_bare(path);
+        const Sample t1 = now();
+        auto pages = pdf::render(path);
+        add(bare, t0, t1);
+        add(job, t1, now());
+        if (!pages) state.SkipWithError(pages.error().c_str());
+        benchmark::DoNotOptimize(pages);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bare_cpu_ms"] = bare.cpu / n;
+    state.counters["job_cpu_ms"] = job.cpu / n;
+    state.counters["added_cpu_%"] = (job.cpu / bare.cpu - 1) * 100;
+    state.counters["bare_wall_ms"] = bare.wall / n;
+    state.counters["job_wall_ms"] = job.wall / n;
+    state.counters["added_wall_%"] = (job.wall / bare.wall - 1) * 100;
+    state.counters["bare_faults"] = bare.faults / n;
+    state.counters["job_faults"] = job.faults / n;
+}
+BENCHMARK(BM_RenderOverhead)->Unit(benchmark::kMillisecond)->MinTime(5)->MeasureProcessCPUTime();
+
 // The parts of what we add, on the rendered page: the PNG and the thumbnail.
 const img::RgbaImage& page_image() {
     static const img::RgbaImage image = [] {
@@ -127,9 +175,15 @@ const img::RgbaImage& page_image() {
 }
 
 void BM_PagePng(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(img::encode_png(page_image()));
+    const img::RgbaImage& page = page_image();  // made once, outside the measured loop
+    for (auto _ : state) {
+        auto png = img::encode_png(page);
+        if (!png) state.SkipWithError(png.error().c_str());
+        else state.counters["png_bytes"] = static_cast<double>(png->size());
+        benchmark::DoNotOptimize(png);
+    }
 }
-BENCHMARK(BM_PagePng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PagePng)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 
 void BM_PageThumbnail(benchmark::State& state) {
     const img::RgbaImage& page = page_image();

@@ -11,6 +11,12 @@
 #include <memory>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "basis/deflate.h"
+
 namespace razad_basis::image {
 
 using razad_platform::fail;
@@ -58,10 +64,9 @@ Result<RgbaImage> decode_png(std::string_view bytes, const Caps& caps) {
 }
 
 // PNG writing: the rows get the "up" filter (plans are mostly white with thin lines, so most
-// filtered bytes are zero) and are deflated with run-length matches only, which finds those runs
-// at a fraction of the cost of the general match search, in horizontal bands on several threads;
-// each band ends on a byte boundary (sync flush), so the bands join into one zlib stream, as
-// parallel gzip does.
+// filtered bytes are zero), are filtered straight into the deflate writer's window and are
+// compressed in horizontal bands on several threads; each band ends on a byte boundary, so the
+// bands join into one zlib stream, as parallel gzip does.
 void put_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
@@ -77,7 +82,7 @@ void png_chunk(std::string& out, const char* type, const char* data, std::size_t
 
 struct Band {
     std::string data;
-    uLong adler = 0;
+    std::uint32_t adler = 1;
     std::uint64_t length = 0;  // filtered bytes
     bool ok = false;
 };
@@ -85,40 +90,24 @@ struct Band {
 void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bool last, Band& band) {
     try {
         const std::size_t stride = std::size_t{image.width} * 4;
-        z_stream z{};
-        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-        std::vector<std::uint8_t> line(stride + 1);
-        // The output grows chunk by chunk: a buffer of the worst-case size would be written
-        // (zeroed) in full for a result that is mostly a small fraction of it.
-        std::vector<Bytef> chunk(std::size_t{256} << 10);
-        band.adler = adler32(0, nullptr, 0);
-        bool ok = true;
-        for (std::uint32_t y = y0; y < y1 && ok; ++y) {
-            const std::uint8_t* row = image.pixels.data() + y * stride;
+        // Room for a quarter of the filtered bytes at once (plans shrink to about a tenth): the
+        // output does not move while it grows, and pages never written cost nothing.
+        band.data.reserve(band.data.size() + (stride + 1) * (y1 - y0) / 4 + 4096);
+        deflate::Writer writer(band.data);
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* __restrict row = image.pixels.data() + y * stride;
+            std::uint8_t* __restrict line = writer.reserve(stride + 1);
             line[0] = 2;  // up
             if (y == 0)
-                std::memcpy(line.data() + 1, row, stride);
+                std::memcpy(line + 1, row, stride);
             else
                 for (std::size_t i = 0; i < stride; ++i) line[i + 1] = static_cast<std::uint8_t>(row[i] - row[i - stride]);
-            band.adler = adler32(band.adler, line.data(), static_cast<uInt>(line.size()));
-            z.next_in = line.data();
-            z.avail_in = static_cast<uInt>(line.size());
-            const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-            // Until the input is taken and, when flushing, the output is complete (a full chunk
-            // may leave more to write).
-            int rc = Z_OK;
-            do {
-                z.next_out = chunk.data();
-                z.avail_out = static_cast<uInt>(chunk.size());
-                rc = deflate(&z, flush);
-                band.data.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
-            } while (z.avail_out == 0 && (rc == Z_OK || rc == Z_BUF_ERROR));
-            // A repeated call with nothing left to do answers Z_BUF_ERROR, which is no failure.
-            ok = z.avail_in == 0 && (flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
+            band.adler = deflate::adler32(band.adler, line, stride + 1);
+            writer.commit(stride + 1);
         }
+        writer.finish(last);
         band.length = static_cast<std::uint64_t>(stride + 1) * (y1 - y0);
-        deflateEnd(&z);
-        band.ok = ok;
+        band.ok = true;
     } catch (...) {
         band.ok = false;
     }
@@ -283,21 +272,60 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     std::vector<std::uint8_t> row(src_stride);
     std::uint16_t* __restrict acc = sums.data();
     std::uint8_t* __restrict mid = row.data();
+#if defined(__SSE2__)
+    struct Row {
+        const std::uint8_t* src;
+        __m128i weight;
+    };
+    std::vector<Row> rows;
+#endif
     for (std::uint32_t y = 0; y < height; ++y) {
         // Vertical: the weighted sum of the source rows this target row covers.
-        std::fill(sums.begin(), sums.end(), std::uint16_t{128});
+        std::size_t done = 0;
+#if defined(__SSE2__)
+        // Sixteen samples at a time, their sums kept in registers over the covered rows.
+        rows.clear();
+        for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy)
+            if (ty.weight[k]) rows.push_back({image.pixels.data() + sy * src_stride, _mm_set1_epi16(static_cast<short>(ty.weight[k]))});
+        const Row* const first = rows.data();
+        const std::size_t count = rows.size();
+        for (; done + 16 <= src_stride; done += 16) {
+            __m128i low = _mm_set1_epi16(128), high = low;
+            for (std::size_t r = 0; r < count; ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first[r].src + done));
+                low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), first[r].weight));
+                high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(v, _mm_setzero_si128()), first[r].weight));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + done),
+                             _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
+        }
+#endif
+        std::fill(sums.begin() + static_cast<std::ptrdiff_t>(done), sums.end(), std::uint16_t{128});
         for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
             const std::uint16_t wy = ty.weight[k];
             if (wy == 0) continue;
             const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
-            for (std::size_t i = 0; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
+            for (std::size_t i = done; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
         }
-        for (std::size_t i = 0; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
+        for (std::size_t i = done; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
         // Horizontal: the weighted sum of the covered columns of that row.
         std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t r = 128, g = 128, b = 128, a = 128;
             const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
+#if defined(__SSE2__)
+            // The four channels of a pixel side by side in 16-bit lanes: the same sums.
+            __m128i sum = _mm_set1_epi16(128);
+            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+                std::int32_t four;
+                std::memcpy(&four, p, 4);
+                const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+                sum = _mm_add_epi16(sum, _mm_mullo_epi16(channels, _mm_set1_epi16(static_cast<short>(tx.weight[k]))));
+            }
+            sum = _mm_srli_epi16(sum, 8);
+            const std::int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+            std::memcpy(dst + std::size_t{x} * 4, &pixel, 4);
+#else
+            std::uint32_t r = 128, g = 128, b = 128, a = 128;
             for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
                 const std::uint32_t w = tx.weight[k];
                 r += p[0] * w;
@@ -309,6 +337,7 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
             dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
             dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
             dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
+#endif
         }
     }
     return out;
@@ -331,6 +360,7 @@ Result<std::string> encode_png(const RgbaImage& image) {
     const auto n = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(pixels / 1'500'000, 1, std::min<std::uint64_t>(cores, image.height)));
     std::vector<Band> bands(n);
+    bands[0].data.assign("\x78\x01", 2);  // zlib header: deflate, 32 KiB window, fastest
     std::vector<std::thread> helpers;
     auto first_row = [&](std::uint32_t k) { return static_cast<std::uint32_t>(std::uint64_t{image.height} * k / n); };
     for (std::uint32_t k = 1; k < n; ++k) {
@@ -344,25 +374,27 @@ Result<std::string> encode_png(const RgbaImage& image) {
     deflate_band(image, 0, first_row(1), n == 1, bands[0]);
     for (std::thread& t : helpers) t.join();
 
-    std::string zdata("\x78\x01", 2);
-    uLong adler = adler32(0, nullptr, 0);
+    uLong adler = 1;
+    std::size_t zsize = 4;
     for (const Band& band : bands) {
         if (!band.ok) return fail("PNG nicht erstellbar: Komprimierung fehlgeschlagen");
-        zdata += band.data;
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+        zsize += band.data.size();
     }
-    put_be32(zdata, static_cast<std::uint32_t>(adler));
+    put_be32(bands.back().data, static_cast<std::uint32_t>(adler));
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
     std::string ihdr;
     put_be32(ihdr, image.width);
     put_be32(ihdr, image.height);
     ihdr.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, not interlaced
-    out.reserve(zdata.size() + zdata.size() / (8u << 20) * 12 + 64);
-    png_chunk(out, "IHDR", ihdr.data(), ihdr.size());
     constexpr std::size_t kChunk = std::size_t{8} << 20;
-    for (std::size_t at = 0; at < zdata.size(); at += kChunk)
-        png_chunk(out, "IDAT", zdata.data() + at, std::min(kChunk, zdata.size() - at));
+    out.reserve(zsize + (zsize / kChunk + n + 1) * 12 + 64);
+    png_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    // The zlib header, each band's blocks, the checksum.
+    for (const Band& band : bands)
+        for (std::size_t at = 0; at < band.data.size(); at += kChunk)
+            png_chunk(out, "IDAT", band.data.data() + at, std::min(kChunk, band.data.size() - at));
     png_chunk(out, "IEND", "", 0);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "support/images.h"
@@ -166,6 +167,41 @@ TEST(ImageResize, AveragesTheCoveredArea) {
     EXPECT_EQ(px(big, 0, 1), px(square, 0, 0));
 }
 
+// Against the exact area average in double precision, on noise (so that a channel or a column
+// taken from the wrong place shows), for sizes whose rows end inside and on 16-byte groups.
+TEST(ImageResize, MatchesTheExactAreaAverage) {
+    struct Case {
+        std::uint32_t w, h, tw, th;
+    } cases[] = {{2120, 30, 848, 12}, {1001, 37, 400, 14}, {37, 23, 15, 9}, {13, 7, 40, 21}, {64, 5, 3, 2}};
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        img::RgbaImage picture = gradient(c.w, c.h);
+        for (auto& b : picture.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<std::uint8_t>(seed >> 24);
+        }
+        const img::RgbaImage out = img::resize(picture, c.tw, c.th);
+        ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
+        const double sx = static_cast<double>(c.w) / c.tw, sy = static_cast<double>(c.h) / c.th;
+        // The overlap of a source pixel [s, s + 1) with a target pixel's interval [lo, hi).
+        auto overlap = [](std::uint32_t s, double lo, double hi) { return std::max(0.0, std::min(s + 1.0, hi) - std::max<double>(s, lo)); };
+        int worst = 0;
+        for (std::uint32_t y = 0; y < c.th; ++y)
+            for (std::uint32_t x = 0; x < c.tw; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    double sum = 0, area = 0;
+                    for (std::uint32_t v = static_cast<std::uint32_t>(y * sy); v < c.h && v < (y + 1) * sy; ++v)
+                        for (std::uint32_t u = static_cast<std::uint32_t>(x * sx); u < c.w && u < (x + 1) * sx; ++u) {
+                            const double a = overlap(v, y * sy, (y + 1) * sy) * overlap(u, x * sx, (x + 1) * sx);
+                            sum += a * px(picture, u, v)[ch];
+                            area += a;
+                        }
+                    worst = std::max(worst, std::abs(px(out, x, y)[ch] - static_cast<int>(std::lround(sum / area))));
+                }
+        EXPECT_LE(worst, 3) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    }
+}
+
 TEST(ImageResize, FitIntoDownscalesLargeAndKeepsSmall) {
     const img::RgbaImage small = gradient(40, 30);
     EXPECT_EQ(img::fit_into(small, 100, 100), small);
@@ -217,6 +253,23 @@ TEST(ImageEncode, LargePngsInSeveralBandsRoundTrip) {
         auto back = img::decode(*png);
         ASSERT_TRUE(back) << back.error();
         EXPECT_TRUE(*back == *picture) << picture->width << " x " << picture->height;
+    }
+}
+
+// Our PNGs read back pixel-exact through our decoder and through libpng's row reader, which
+// checks every chunk and the zlib checksum: noise, flat areas and lines, odd widths, one band
+// and several.
+TEST(ImageEncode, PngsReadBackExactlyThroughBothReaders) {
+    const img::Size sizes[] = {{1, 1}, {3, 5}, {17, 67}, {1001, 333}, {2121, 1503}, {4097, 1201}};
+    std::uint32_t seed = 1;
+    for (const img::Size size : sizes) {
+        const img::RgbaImage picture = razad_test::mixed(size.width, size.height, seed++);
+        auto png = img::encode_png(picture);
+        ASSERT_TRUE(png) << png.error();
+        auto back = img::decode(*png);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_TRUE(*back == picture) << size.width << " x " << size.height;
+        EXPECT_TRUE(razad_test::png_rows(*png) == picture) << size.width << " x " << size.height;
     }
 }
 

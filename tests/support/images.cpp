@@ -6,7 +6,9 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace razad_test {
 
@@ -60,6 +62,70 @@ std::string png_file(const img::RgbaImage& image) {
     EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr));
     out.resize(size);
     return out;
+}
+
+img::RgbaImage png_rows(const std::string& file) {
+    struct Source {
+        const std::string* file;
+        std::size_t at;
+    } source{&file, 0};
+    img::RgbaImage image;
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    // Nothing with a destructor is made after this point: libpng's errors jump back here.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        ADD_FAILURE() << "libpng refuses the file";
+        return {};
+    }
+    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t n) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(p));
+        if (n > s->file->size() - s->at) png_error(p, "truncated");
+        std::memcpy(out, s->file->data() + s->at, n);
+        s->at += n;
+    });
+    png_read_info(png, info);
+    const bool rgba = png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA &&
+                      png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    if (rgba) {
+        image.width = png_get_image_width(png, info);
+        image.height = png_get_image_height(png, info);
+        image.pixels.resize(std::size_t{image.width} * image.height * 4);
+        rows.resize(image.height);
+        for (std::uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * image.width * 4;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!rgba) ADD_FAILURE() << "not an 8-bit RGBA PNG";
+    return rgba ? image : img::RgbaImage{};
+}
+
+img::RgbaImage mixed(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+    img::RgbaImage image = gradient(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t{y} * w + x) * 4;
+            switch ((y / 16) % 4) {
+                case 0:  // noise, alpha included
+                    for (int c = 0; c < 4; ++c) {
+                        seed = seed * 1664525u + 1013904223u;
+                        p[c] = static_cast<std::uint8_t>(seed >> 24);
+                    }
+                    break;
+                case 1:  // flat
+                    p[0] = 250, p[1] = 250, p[2] = 240, p[3] = 255;
+                    break;
+                case 2:  // white with thin lines
+                    std::memset(p, x % 13 == 0 || y % 7 == 0 ? 0 : 255, 3);
+                    p[3] = 255;
+                    break;
+                default:  // the gradient as it is
+                    break;
+            }
+        }
+    return image;
 }
 
 std::string jpeg_file(const img::RgbaImage& image, int quality) {

@@ -12,6 +12,13 @@ namespace razad_test {
 razad_basis::image::RgbaImage gradient(std::uint32_t w, std::uint32_t h);
 
 std::string png_file(const razad_basis::image::RgbaImage& image);
+// A PNG file read with libpng's row-by-row reader (chunk checksums and the zlib checksum checked),
+// as 8-bit RGBA; the test fails and the picture is empty when libpng refuses the file or it is in
+// another colour form.
+razad_basis::image::RgbaImage png_rows(const std::string& file);
+// A picture that is hard and easy to compress at once: noise, flat areas, thin lines and a
+// gradient, in bands across the picture.
+razad_basis::image::RgbaImage mixed(std::uint32_t w, std::uint32_t h, std::uint32_t seed);
 std::string jpeg_file(const razad_basis::image::RgbaImage& image, int quality = 92);
 std::string webp_file(const razad_basis::image::RgbaImage& image, bool lossless);
 

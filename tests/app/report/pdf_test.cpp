@@ -11,6 +11,7 @@
 #include "app/report/report_prep.h"
 #include "basis/image.h"
 #include "platform/files.h"
+#include "support/images.h"
 #include "pdf_fixture.h"
 
 namespace pdf = veriroz_razad::pdf;
@@ -194,6 +195,43 @@ TEST_F(PdfTest, PagesAreRenderedAtThreeThousandPixelsWithThumbnails) {
     EXPECT_TRUE(dark(at(4, 0.99, 0.99)));  // 270°: lower right
     EXPECT_TRUE(dark(at(5, 0.99, 0.01)));  // 180°: upper right
     EXPECT_TRUE(white(at(3, 0.99, 0.99)));
+}
+
+// The page's PNG holds exactly the pixels PDFium renders for it, read through our decoder and
+// through libpng's row reader.
+TEST_F(PdfTest, ThePagePngHoldsExactlyWhatPdfiumRendered) {
+    std::string content = "0.3 w 0 G ";
+    for (int i = 0; i < 60; ++i)
+        content += std::to_string(20 + i * 9) + " 40 m " + std::to_string(300 + i * 4) + " 800 l S ";
+    content += "0.6 0.6 0.6 rg 100 100 240 60 re f 0.1 0.3 0.8 rg 400 500 90 200 re f ";
+    content += "BT /F1 14 Tf 60 420 Td (Grundriss EG  Raum 12  M 1:100) Tj ET";
+    PdfSpec spec;
+    spec.pages.push_back(pdf_page(content));
+    const std::string path = pdf("plan.pdf", spec);
+    auto pages = pdf::render(path);
+    ASSERT_TRUE(pages) << pages.error();
+
+    img::RgbaImage rendered;
+    rendered.width = 2120;
+    rendered.height = 3000;
+    rendered.pixels.resize(std::size_t{rendered.width} * rendered.height * 4);
+    {
+        auto bound = pdf::bind();
+        ASSERT_TRUE(bound) << bound.error();
+        auto doc = pdf::Document::open(*bound, path);
+        ASSERT_TRUE(doc) << doc.error();
+        const auto& fn = bound->fn();
+        pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), 0));
+        const int w = static_cast<int>(rendered.width), h = static_cast<int>(rendered.height);
+        auto bitmap = fn.FPDFBitmap_CreateEx(w, h, veriroz_razad::pdfium::FPDFBitmap_BGRA, rendered.pixels.data(), w * 4);
+        fn.FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFFul);
+        fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, w, h, 0, 0x11);
+        fn.FPDFBitmap_Destroy(bitmap);
+    }
+    auto decoded = img::decode(pages->front().png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_TRUE(*decoded == rendered);
+    EXPECT_TRUE(razad_test::png_rows(pages->front().png) == rendered);
 }
 
 TEST_F(PdfTest, AtMostFortyPagesAreRendered) {
