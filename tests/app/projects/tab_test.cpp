@@ -142,6 +142,20 @@ protected:
         click(row_text(row_of(id)));
         step();
     }
+    // Opens the access section of "Schulhaus" and waits for its lists.
+    bool open_access() {
+        if (!press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"})) return false;
+        settle();
+        step();
+        return true;
+    }
+    static ImGuiWindow* people_window() { return window_named("/people_"); }
+    // Opens the menu of persons to add; true when it is offered.
+    bool offer_people() {
+        if (!press(detail_window, {"project_access", school, school, "Person hinzufügen …"})) return false;
+        step();
+        return people_window() != nullptr;
+    }
 
     std::string school;
 };
@@ -226,9 +240,7 @@ TEST_F(ProjectsTabByHand, AccessGetsAGroupAndIsSaved) {
     auto& a = start_session();
     const std::string group = server.add_group("Elektro Team");
     select(school);
-    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
-    settle();
-    step();
+    ASSERT_TRUE(open_access());
     ASSERT_TRUE(a.access) << "the access list is loaded";
     ASSERT_TRUE(press(detail_window, {"project_access", school, school, "Gruppe hinzufügen …"}));
     step();
@@ -377,14 +389,9 @@ TEST_F(ProjectsTabByHand, LiveBarOpensThePlanAndTheCopyIsDiscardedThroughTheDial
 TEST_F(ProjectsTabByHand, PersonAddedAndRemovedAndThresholdSaved) {
     auto& a = start_session();
     select(school);
-    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
-    settle();
-    step();
-    ASSERT_TRUE(press(detail_window, {"project_access", school, school, "Person hinzufügen …"}));
-    step();
-    ImGuiWindow* (*people)() = [] { return window_named("/people_"); };
-    ASSERT_TRUE(people()) << "the persons are offered";
-    ASSERT_TRUE(press(people, {0, "Anna Muster (anna)"}));
+    ASSERT_TRUE(open_access());
+    ASSERT_TRUE(offer_people()) << "the persons are offered";
+    ASSERT_TRUE(press(people_window, {0, "Anna Muster (anna)"}));
     step();
     EXPECT_FALSE(popup_window()) << "a choice closes the menu";
     ASSERT_EQ(a.access->second.users.size(), 1u);
@@ -415,12 +422,9 @@ TEST_F(ProjectsTabByHand, PersonAddedAndRemovedAndThresholdSaved) {
 TEST_F(ProjectsTabByHand, TheNextLoginSeesNothingOfThePreviousDrafts) {
     auto& a = start_session();
     select(school);
-    ASSERT_TRUE(press(detail_window, {"project_access", school, "Zugriff (Gruppen und Web-App)"}));
-    settle();
-    step();
-    ASSERT_TRUE(press(detail_window, {"project_access", school, school, "Person hinzufügen …"}));
-    step();
-    ASSERT_TRUE(press([] { return window_named("/people_"); }, {0, "Anna Muster (anna)"}));
+    ASSERT_TRUE(open_access());
+    ASSERT_TRUE(offer_people());
+    ASSERT_TRUE(press(people_window, {0, "Anna Muster (anna)"}));
     ASSERT_EQ(a.access->second.users.size(), 1u) << "added, not saved";
 
     a.logout();
