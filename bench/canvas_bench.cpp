@@ -66,6 +66,29 @@ void BM_CanvasFrame(benchmark::State& state) {
 // Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.
 BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
+// A frame in which nothing changed: the pointer rests beside the plan.
+void BM_CanvasFrameStill(benchmark::State& state) {
+    Scene scene(static_cast<std::uint8_t>(state.range(0)));
+    scene.frame({5, 5});
+    for (auto _ : state) scene.frame({5, 5});
+}
+BENCHMARK(BM_CanvasFrameStill)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The pointer goes onto a point and off it by turns: in line mode "short" the point's lines are
+// drawn in full while it is pointed at, and the labels in their way give way.
+void BM_CanvasFrameHover(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({5, 5});
+    const auto& p = scene.editor.points[1000];
+    const ImVec2 at = scene.editor.to_screen({0, 0}, p.x, p.y);
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        scene.frame(on ? at : ImVec2{5, 5});
+    }
+}
+BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
+
 // One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
 // layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan.
 void BM_ViewStep(benchmark::State& state) {

@@ -40,6 +40,16 @@ inline ImRect delete_mark(const ImRect& r) {
     return ImRect{min, {min.x + q, min.y + q}};
 }
 
+// Whether the segment a–b meets the closed rectangle: their boxes overlap and the rectangle's
+// corners do not all lie strictly on one side of the segment's line.
+inline bool segment_meets(const ImRect& r, ImVec2 a, ImVec2 b) {
+    if (std::max(a.x, b.x) < r.Min.x || std::min(a.x, b.x) > r.Max.x || std::max(a.y, b.y) < r.Min.y ||
+        std::min(a.y, b.y) > r.Max.y)
+        return false;
+    const float c[4] = {cross(a, b, r.Min), cross(a, b, {r.Max.x, r.Min.y}), cross(a, b, r.Max), cross(a, b, {r.Min.x, r.Max.y})};
+    return !((c[0] > 0 && c[1] > 0 && c[2] > 0 && c[3] > 0) || (c[0] < 0 && c[1] < 0 && c[2] < 0 && c[3] < 0));
+}
+
 inline bool contains(const ImRect& r, ImVec2 p) { return p.x >= r.Min.x && p.x <= r.Max.x && p.y >= r.Min.y && p.y <= r.Max.y; }
 
 // The handles of a rectangle (screen points) under `p`: 1 left, 2 top, 4 right, 8 bottom edge

@@ -139,6 +139,9 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
         if (s.kind == Selection::Kind::Wall && s.index < ed.walls.size()) highlighted[s.index] = true;
     const ImU32 highlight = col({27, 59, 111, 115}), ring = col(kBlue500);
     const ImVec2 cmin = f.canvas.Min;
+    KeptLayer& kept = frame_cache(ed).walls;
+    ItemKey key;
+    kept.begin(f.dl, key.add(theme::zoom()));
     for (std::size_t i = 0; i < ed.walls.size(); ++i) {
         const model::Wall& w = ed.walls[i];
         if (!ed.on_current(w.floor_id)) continue;
@@ -153,21 +156,28 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
             continue;
         const float width = wall_stroke(ed, w);
         const ImU32 colour = col(ed.wall_color(w));
-        if (opening) {
-            const float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
-            const ImVec2 n = l > 0 ? ImVec2{dy / l, -dx / l} : ImVec2{dy, -dx};
-            const float off = width * 0.5f + 7;
-            text(f.dl, {(a.x + b.x) / 2 + n.x * off, (a.y + b.y) / 2 + n.y * off}, {0.5f, 0.5f}, 11, colour,
-                 type->opening == walltype::Opening::Window ? "F" : "T");
-        }
-        if (highlighted[i]) f.dl->AddLine(a, b, highlight, width + 6);
-        f.dl->AddLine(a, b, colour, width);
-        if (highlighted[i])
-            for (const ImVec2 end : {a, b}) {
-                f.dl->AddCircleFilled(end, 5.5f, IM_COL32_WHITE);
-                f.dl->AddCircle(end, 5.5f, ring, 0, 2.0f);
+        const char letter = !opening ? 0 : type->opening == walltype::Opening::Window ? 'F' : 'T';
+        const bool lit = highlighted[i];
+        key.clear();
+        key.add(a).add(b).add(width).add(colour).add(letter).add(lit);
+        kept.item(key, [&] {
+            if (letter) {
+                const float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
+                const ImVec2 n = l > 0 ? ImVec2{dy / l, -dx / l} : ImVec2{dy, -dx};
+                const float off = width * 0.5f + 7;
+                text(f.dl, {(a.x + b.x) / 2 + n.x * off, (a.y + b.y) / 2 + n.y * off}, {0.5f, 0.5f}, 11, colour,
+                     std::string_view(&letter, 1));
             }
+            if (lit) f.dl->AddLine(a, b, highlight, width + 6);
+            f.dl->AddLine(a, b, colour, width);
+            if (lit)
+                for (const ImVec2 end : {a, b}) {
+                    f.dl->AddCircleFilled(end, 5.5f, IM_COL32_WHITE);
+                    f.dl->AddCircle(end, 5.5f, ring, 0, 2.0f);
+                }
+        });
     }
+    kept.end();
 }
 
 void paint_wall_feedback(const FloorPlanEditor& ed, Frame& f) {

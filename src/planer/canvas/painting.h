@@ -14,6 +14,7 @@
 
 #include "basis/theme.h"
 #include "planer/canvas/bubbles.h"
+#include "planer/canvas/kept_layer.h"
 #include "planer/canvas/lines.h"
 #include "planer/canvas/pick.h"
 #include "shared/model.h"
@@ -76,17 +77,20 @@ struct FrameCache {
     // The places of the labels of measurement points, in the order they were placed: the box
     // they went around, their size and distance, and where they went; the rectangles and line
     // segments they avoided. A place serves again when nothing that changed since comes near
-    // any of the label's spots.
+    // any of the spots the search looked at.
     struct Label {
         ImRect around;
         float w = 0, h = 0, gap = 0;
         std::size_t before = 0;  // rectangles placed before it
         ImRect at;
+        int tried = 8;  // the spots the search looked at before it stopped at a free one
     };
     std::vector<ImRect> label_obstacles;
     std::vector<std::pair<ImVec2, ImVec2>> label_segments;
     std::vector<std::size_t> label_segment_ends;
     std::vector<Label> labels;
+    // The walls, the connection lines and the points as drawn, item by item.
+    KeptLayer walls, lines, points;
 };
 // The editor's frame cache, made on first use.
 FrameCache& frame_cache(const FloorPlanEditor& ed);

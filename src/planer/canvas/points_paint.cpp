@@ -37,16 +37,19 @@ public:
         cover(box, [&](std::vector<std::size_t>& c) { c.push_back(id); });
         if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
     }
-    // Calls `visit(id)` once for every item whose cells meet the box.
+    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
     template <class F>
     void query(const ImRect& box, F visit) {
         ++stamp_;
+        bool go_on = true;
         cover(box, [&](std::vector<std::size_t>& c) {
-            for (std::size_t id : c)
+            for (std::size_t id : c) {
+                if (!go_on) return;
                 if (stamps_[id] != stamp_) {
                     stamps_[id] = stamp_;
-                    visit(id);
+                    go_on = visit(id);
                 }
+            }
         });
     }
 
@@ -123,11 +126,42 @@ bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::null
 // ---------------------------------------------------------------------------------------------
 // Bubbles
 
-void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
+namespace {
+
+// What one bubble draws: its place, the colours of halo, origin ring, disc and number, the number
+// and its size. A bubble far outside the canvas draws nothing.
+struct BubbleLook {
+    bool shown = false;
+    ImVec2 at{0, 0};
+    std::optional<ImU32> halo, ring;
+    ImU32 fill = 0, ink = 0;
+    std::string number;
+    float size = 0;
+
+    void add_to(ItemKey& key) const {
+        key.add(shown);
+        if (!shown) return;
+        key.add(at).add(halo.has_value()).add(halo.value_or(0)).add(ring.has_value()).add(ring.value_or(0));
+        key.add(fill).add(ink).add(std::string_view(number)).add(size);
+    }
+    void draw(const Frame& f) const {
+        if (!shown) return;
+        if (halo) f.dl->AddCircle(at, f.r + 4.5f * f.c, *halo, 0, 2 * f.c);
+        if (ring) f.dl->AddCircle(at, f.r + 2.5f * f.c, *ring, 0, 3.5f * f.c);
+        f.dl->AddCircleFilled(at, f.r, fill);
+        f.dl->AddCircle(at, f.r, IM_COL32_WHITE, 0, 1.5f * f.c);
+        text(f.dl, at, {0.5f, 0.5f}, size, ink, number);
+    }
+};
+
+BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
+    BubbleLook look;
     const ImVec2 q = b.pos;
     if (q.x < f.canvas.Min.x - f.r * 3 || q.x > f.canvas.Max.x + f.r * 3 || q.y < f.canvas.Min.y - f.r * 3 ||
         q.y > f.canvas.Max.y + f.r * 3)
-        return;
+        return look;
+    look.shown = true;
+    look.at = q;
     Rgba fill{148, 163, 184, 255};
     if (b.value) {
         const razad_shared::rssi::Rgb c = razad_shared::rssi::rssi_rgb(static_cast<float>(*b.value), ed.threshold_dbm);
@@ -137,17 +171,22 @@ void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
     if (b.origin_id) {
         const razad_shared::rssi::Rgb c = ed.origin_colour(*b.origin_id);
         ring = Rgba{c.r, c.g, c.b, 255};
+        look.ring = col(*ring);
     }
     if (const auto under = ed.bg_at(f.canvas.Min, q);
         under && (close_colours(fill, *under) || (ring && close_colours(*ring, *under))))
-        f.dl->AddCircle(q, f.r + 4.5f * f.c, luma(*under) > 140 ? col(kInk) : IM_COL32_WHITE, 0, 2 * f.c);
-    if (ring) f.dl->AddCircle(q, f.r + 2.5f * f.c, col(*ring), 0, 3.5f * f.c);
-    f.dl->AddCircleFilled(q, f.r, col(fill));
-    f.dl->AddCircle(q, f.r, IM_COL32_WHITE, 0, 1.5f * f.c);
-    const std::string t = b.value ? std::to_string(*b.value) : std::string("–");
+        look.halo = luma(*under) > 140 ? col(kInk) : IM_COL32_WHITE;
+    look.fill = col(fill);
+    look.number = b.value ? std::to_string(*b.value) : std::string("–");
     const std::array<std::uint8_t, 4> fc{fill.r, fill.g, fill.b, 255};
-    text(f.dl, q, {0.5f, 0.5f}, (t.size() < 4 ? 10.5f : 9.0f) * f.k, luma(fc) > 150 ? col(kInk) : IM_COL32_WHITE, t);
+    look.ink = luma(fc) > 150 ? col(kInk) : IM_COL32_WHITE;
+    look.size = (look.number.size() < 4 ? 10.5f : 9.0f) * f.k;
+    return look;
 }
+
+}  // namespace
+
+void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) { look_of(ed, f, b).draw(f); }
 
 // ---------------------------------------------------------------------------------------------
 // Connection lines
@@ -166,6 +205,7 @@ struct LineContext {
     std::size_t asked = 0;  // routes asked for in this frame
     std::vector<std::size_t> ids;
     std::vector<Obstacle> near;
+    ItemKey key;
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
@@ -202,10 +242,14 @@ struct LineContext {
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
         const float pct = opacity * 100;
-        f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), col(theme::opacity(halo, pct)), ImDrawFlags_None,
-                          width + 3);
-        f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), col(theme::opacity(colour, pct)), ImDrawFlags_None,
-                          width);
+        const ImU32 under = col(theme::opacity(halo, pct)), over = col(theme::opacity(colour, pct));
+        key.clear();
+        key.add(under).add(over).add(width).add(path.size());
+        for (const ImVec2& v : path) key.add(v);
+        cache.lines.item(key, [&] {
+            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
+            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
+        });
     }
 };
 
@@ -220,7 +264,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     const ImVec2 cmin = f.canvas.Min;
     Layouts layouts{ed, cmin};
     FrameCache& cache = frame_cache(ed);
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}};
     lc.obstacles.reserve(cache.route_obstacles.size());
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
@@ -234,9 +278,14 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     }
     lc.keep = same(lc.obstacles, cache.route_obstacles);
     if (!lc.keep) cache.route_obstacles = lc.obstacles;
+    ItemKey state;
+    cache.lines.begin(f.dl, state.add(theme::zoom()));
     struct Done {
         LineContext& lc;
-        ~Done() { lc.cache.routes.resize(lc.asked); }
+        ~Done() {
+            lc.cache.routes.resize(lc.asked);
+            lc.cache.lines.end();
+        }
     } done{lc};
     const float w = ed.line_width;
     const std::optional<std::size_t> sel =
@@ -408,21 +457,43 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     auto meets = [](const ImRect& a, const ImRect& b) {
         return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
     };
-    std::vector<std::size_t> moved;  // indices into f.obstacles that differ from the last frame
-    std::size_t compared = 0;        // of f.obstacles, compared with the last frame's
-    auto unchanged_near = [&](const ImRect& spots) {
+    // The rectangles of f.obstacles that differ from the last frame's, old and new, found by place.
+    std::vector<ImRect> moved;
+    std::optional<BoxGrid> moved_grid;
+    std::size_t compared = 0;  // of f.obstacles, compared with the last frame's
+    // Whether nothing that changed meets one of the first `tried` spots (each grown by 2, as the
+    // lines are counted; one more point leaves room for rounding): the spots the last search
+    // looked at, whose costs decided the place.
+    auto unchanged_near = [&](const ImRect* spots, int tried) {
         if (!keep) return false;
-        for (; compared < f.obstacles.size(); ++compared)
-            if (compared >= cache.label_obstacles.size() || !same(f.obstacles[compared], cache.label_obstacles[compared]))
-                moved.push_back(compared);
-        if (moved.size() > 64) return keep = false;
-        for (std::size_t i : moved)
-            if (meets(f.obstacles[i], spots) || (i < cache.label_obstacles.size() && meets(cache.label_obstacles[i], spots)))
-                return false;
+        ImRect box = spots[0];
+        for (int k = 1; k < tried; ++k) box.Add(spots[k]);
+        box.Expand(3);
+        auto meets_a_spot = [&](const ImRect& r) {
+            for (int k = 0; k < tried; ++k)
+                if (meets(r, spots[k])) return true;
+            return false;
+        };
+        for (; compared < f.obstacles.size(); ++compared) {
+            const bool had = compared < cache.label_obstacles.size();
+            if (had && same(f.obstacles[compared], cache.label_obstacles[compared])) continue;
+            if (!moved_grid) moved_grid.emplace(area, 64);
+            moved_grid->add(f.obstacles[compared], moved.size());
+            moved.push_back(f.obstacles[compared]);
+            if (!had) continue;
+            moved_grid->add(cache.label_obstacles[compared], moved.size());
+            moved.push_back(cache.label_obstacles[compared]);
+        }
+        if (moved_grid) {
+            bool near_moved = false;
+            moved_grid->query(box, [&](std::size_t id) { return !(near_moved = meets_a_spot(moved[id])); });
+            if (near_moved) return false;
+        }
         for (const Run& r : changed_lines) {
-            if (!meets(r.box, spots)) continue;
+            if (!meets(r.box, box)) continue;
             for (std::size_t i = 0; i < r.count; ++i)
-                if (meets(geometry::span(r.first[i].first, r.first[i].second), spots)) return false;
+                for (int k = 0; k < tried; ++k)
+                    if (geometry::segment_meets(grown(spots[k], 3), r.first[i].first, r.first[i].second)) return false;
         }
         return true;
     };
@@ -445,6 +516,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     for (const Selection& s : ed.selected)
         if (s.kind == Selection::Kind::Point && s.index < ed.points.size()) chosen[s.index] = true;
     const ImU32 blue = col(kBlue500), dark_line = IM_COL32(40, 40, 40, 255);
+    KeptLayer& kept = cache.points;
+    ItemKey key;
+    kept.begin(f.dl, key.add(theme::zoom()).add(f.k));
+    std::vector<BubbleLook> looks;
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
@@ -455,84 +530,130 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
             continue;
         }
-        if (chosen[i]) f.dl->AddCircle(c, f.s + 4, blue, 0, 2.5f);
+        // Each point is one item: the key holds everything its drawing takes.
+        key.clear();
+        key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
+        auto ring = [&] {
+            if (chosen[i]) f.dl->AddCircle(c, f.s + 4, blue, 0, 2.5f);
+        };
         switch (p.kind) {
         case model::PointKind::Origin: {
             const float d = f.s + 3;
             const razad_shared::rssi::Rgb oc = ed.origin_colour(p.id);
-            const ImVec2 diamond[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
-            f.dl->AddConvexPolyFilled(diamond, 4, IM_COL32(oc.r, oc.g, oc.b, 255));
-            f.dl->AddPolyline(diamond, 4, IM_COL32_WHITE, ImDrawFlags_Closed, 1.5f);
+            const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
+            float size = 10.5f * f.k;
             if (ed.show_labels) {
-                float size = 10.5f * f.k;
                 const float limit = 22 * f.k - 3, wide = text_size(size, p.label).x;
                 if (wide > limit) size = std::max(size * limit / wide, 6.0f);
-                text(f.dl, c, {0.5f, 0.5f}, size, IM_COL32_WHITE, p.label);
             }
+            key.add(fill).add(ed.show_labels).add(size).add(std::string_view(p.label));
+            kept.item(key, [&] {
+                ring();
+                const ImVec2 diamond[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
+                f.dl->AddConvexPolyFilled(diamond, 4, fill);
+                f.dl->AddPolyline(diamond, 4, IM_COL32_WHITE, ImDrawFlags_Closed, 1.5f);
+                if (ed.show_labels) text(f.dl, c, {0.5f, 0.5f}, size, IM_COL32_WHITE, p.label);
+            });
             break;
         }
         case model::PointKind::Measurement: {
+            std::optional<ImU32> pulse;
+            float pulse_radius = 0;
             if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
                 const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
-                f.dl->AddCircle(c, f.s + 6 + 4 * u, col(theme::opacity(kEmerald, a * 100)), 0, 2.0f);
+                pulse = col(theme::opacity(kEmerald, a * 100));
+                pulse_radius = f.s + 6 + 4 * u;
                 razad_basis::widgets::request_repaint(0.05);
             }
+            key.add(pulse.has_value()).add(pulse.value_or(0)).add(pulse_radius);
             const BubbleSet& set = layouts.of(i);
-            for (const Bubble& b : set.bubbles) paint_bubble(ed, f, b);
-            if (set.bubbles.size() == 1 && dist(set.bubbles[0].pos, c) > 0.5f) {
+            looks.clear();
+            for (const Bubble& b : set.bubbles) {
+                looks.push_back(look_of(ed, f, b));
+                looks.back().add_to(key);
+            }
+            // A single bubble beside its point hangs on a leader line; a single bubble on its
+            // point marks the point itself, where the dot would cover its number.
+            const bool single = set.bubbles.size() == 1;
+            const bool beside = single && dist(set.bubbles[0].pos, c) > 0.5f;
+            ImVec2 leader_end{0, 0};
+            if (beside) {
                 const ImVec2 q = set.bubbles[0].pos, u = mul(sub(q, c), 1 / dist(q, c));
-                f.dl->AddLine(c, sub(q, mul(u, f.r + 2.5f * f.c)), dark_line, 1.5f * f.c);
+                leader_end = sub(q, mul(u, f.r + 2.5f * f.c));
             }
-            // A single bubble on its point marks the point itself; the dot would cover its number.
-            if (set.bubbles.size() != 1 || dist(set.bubbles[0].pos, c) > 0.5f) {
-                f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
-                f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
-            }
-            if (!ed.show_labels) break;
-            const float size = std::clamp(12 * f.k, 6.0f, 48.0f);
-            const ImVec2 ts = text_size(size, p.label);
-            const float W = ts.x + 10, H = ts.y + 4;
-            const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
-            ImRect g = square(c, h);
-            if (!set.bubbles.empty()) {
-                g = square(set.bubbles[0].pos, h);
-                for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
-            }
-            const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
-            const ImVec2 spots[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
-                                     {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
-                                     {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
-                                     {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
-            const std::size_t number = placed++;
-            if (number == cache.labels.size()) cache.labels.emplace_back();
-            FrameCache::Label& kept = cache.labels[number];
-            ImRect spots_box{spots[0], {spots[0].x + W, spots[0].y + H}};
-            for (const ImVec2& s : spots) spots_box.Add(ImRect{s, {s.x + W, s.y + H}});
-            spots_box.Expand(2);
+            const bool dot = !single || beside;
+            key.add(beside).add(leader_end).add(dot).add(ed.show_labels);
+            float size = 0;
             ImRect best;
-            if (same(kept.around, g) && same(kept.w, W) && same(kept.h, H) && same(kept.gap, a) &&
-                kept.before == f.obstacles.size() && unchanged_near(spots_box)) {
-                best = kept.at;
-            } else {
-                grids();
-                float best_cost = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const ImRect cand{spots[k], {spots[k].x + W, spots[k].y + H}};
-                    float cost = 0;
-                    obstacles->query(cand, [&](std::size_t id) { cost += overlap(f.obstacles[id], cand); });
-                    const ImRect wide = grown(cand, 2);
-                    std::size_t n = 0;
-                    segments->query(wide,
-                                    [&](std::size_t id) { n += touches(wide, f.segments[id].first, f.segments[id].second); });
-                    cost += static_cast<float>(n) * W * H;
-                    if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
-                    if (cost == 0) break;
+            if (ed.show_labels) {
+                size = std::clamp(12 * f.k, 6.0f, 48.0f);
+                const ImVec2 ts = text_size(size, p.label);
+                const float W = ts.x + 10, H = ts.y + 4;
+                const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
+                ImRect g = square(c, h);
+                if (!set.bubbles.empty()) {
+                    g = square(set.bubbles[0].pos, h);
+                    for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
                 }
-                kept = FrameCache::Label{g, W, H, a, f.obstacles.size(), best};
+                const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
+                const ImVec2 spots[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
+                                         {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
+                                         {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
+                                         {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+                const std::size_t number = placed++;
+                if (number == cache.labels.size()) cache.labels.emplace_back();
+                FrameCache::Label& kept_label = cache.labels[number];
+                ImRect cands[8];
+                for (int k = 0; k < 8; ++k) cands[k] = ImRect{spots[k], {spots[k].x + W, spots[k].y + H}};
+                if (same(kept_label.around, g) && same(kept_label.w, W) && same(kept_label.h, H) &&
+                    same(kept_label.gap, a) && kept_label.before == f.obstacles.size() &&
+                    unchanged_near(cands, kept_label.tried)) {
+                    best = kept_label.at;
+                } else {
+                    grids();
+                    // The sums only grow: a candidate whose partial cost reaches the best one
+                    // cannot replace it and is left unfinished.
+                    float best_cost = 0;
+                    int tried = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        ++tried;
+                        const ImRect& cand = cands[k];
+                        auto open = [&](float partial) { return k == 0 || partial < best_cost; };
+                        float cost = 0;
+                        obstacles->query(cand, [&](std::size_t id) {
+                            cost += overlap(f.obstacles[id], cand);
+                            return open(cost);
+                        });
+                        if (!open(cost)) continue;
+                        const ImRect wide = grown(cand, 2);
+                        std::size_t n = 0;
+                        segments->query(wide, [&](std::size_t id) {
+                            n += touches(wide, f.segments[id].first, f.segments[id].second);
+                            return open(cost + static_cast<float>(n) * W * H);
+                        });
+                        cost += static_cast<float>(n) * W * H;
+                        if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
+                        if (cost == 0) break;
+                    }
+                    kept_label = FrameCache::Label{g, W, H, a, f.obstacles.size(), best, tried};
+                }
+                obstacle(best);
+                key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
             }
-            f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
-            text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
-            obstacle(best);
+            kept.item(key, [&] {
+                ring();
+                if (pulse) f.dl->AddCircle(c, pulse_radius, *pulse, 0, 2.0f);
+                for (const BubbleLook& look : looks) look.draw(f);
+                if (beside) f.dl->AddLine(c, leader_end, dark_line, 1.5f * f.c);
+                if (dot) {
+                    f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
+                    f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
+                }
+                if (ed.show_labels) {
+                    f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
+                    text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
+                }
+            });
             break;
         }
         case model::PointKind::Note: {
@@ -542,16 +663,21 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             const ImVec2 ts = text_size(size, t, 220);
             const ImVec2 m{c.x - 4, c.y - 4};
             const ImRect box{m, {m.x + ts.x + 10, m.y + ts.y + 10}};
-            f.dl->AddRectFilled(box.Min, box.Max, IM_COL32(254, 243, 199, 255), 4);
-            f.dl->AddRect(box.Min, box.Max, col(kAmber600), 4, 0, 1.0f);
-            text(f.dl, {m.x + 5, m.y + 5}, {0, 0}, size, col(kInk), t, 220);
             obstacle(box);
             ed.note_boxes.emplace_back(p.id, box);
-            f.dl->AddCircleFilled(c, 3.0f, col(kAmber600));
+            key.add(size).add(box.Min).add(box.Max).add(std::string_view(t));
+            kept.item(key, [&] {
+                ring();
+                f.dl->AddRectFilled(box.Min, box.Max, IM_COL32(254, 243, 199, 255), 4);
+                f.dl->AddRect(box.Min, box.Max, col(kAmber600), 4, 0, 1.0f);
+                text(f.dl, {m.x + 5, m.y + 5}, {0, 0}, size, col(kInk), t, 220);
+                f.dl->AddCircleFilled(c, 3.0f, col(kAmber600));
+            });
             break;
         }
         }
     }
+    kept.end();
     cache.labels.resize(placed);
     cache.label_obstacles = f.obstacles;
     cache.label_segments = f.segments;

@@ -1,5 +1,6 @@
 // The plan painting recorded in a draw list: the order of the layers, the sheet grid, wall widths,
 // the status box and the labels of the painting.
+#include <cstring>
 #include <functional>
 
 #include "canvas.h"
@@ -290,6 +291,130 @@ TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
             }
         }
     }
+}
+
+// The walls, lines and points drawn item by item and kept between frames: after every kind of
+// change the triangles of a kept frame equal those of an editor that keeps nothing, on a plan
+// large enough to need more than one draw command of 16-bit indices.
+TEST_F(PaintTest, KeptLayersDrawEveryChange) {
+    struct Triangle {
+        ImVec2 pos, uv;
+        ImU32 col;
+        ImVec4 clip;
+    };
+    struct Drawn {
+        std::vector<ImDrawVert> vertices;
+        std::vector<Triangle> corners;  // the triangles' corners, in drawing order
+    };
+    auto frame = [&](std::optional<ImVec2> hover) {
+        Drawn out;
+        gui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int vtx = dl->VtxBuffer.Size;
+            const unsigned int idx = static_cast<unsigned int>(dl->IdxBuffer.Size);
+            e().paint(dl, canvas, hover, 1.0, false);
+            out.vertices.assign(dl->VtxBuffer.begin() + vtx, dl->VtxBuffer.end());
+            for (const ImDrawCmd& cmd : dl->CmdBuffer)
+                for (unsigned int i = std::max(cmd.IdxOffset, idx); i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+                    const ImDrawVert& v = dl->VtxBuffer[static_cast<int>(cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(i)])];
+                    out.corners.push_back({v.pos, v.uv, v.col, cmd.ClipRect});
+                }
+        });
+        return out;
+    };
+    auto equal = [](const Drawn& a, const Drawn& b) {
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        ASSERT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ImDrawVert)));
+        ASSERT_EQ(a.corners.size(), b.corners.size());
+        for (std::size_t i = 0; i < a.corners.size(); ++i)
+            ASSERT_EQ(0, std::memcmp(&a.corners[i], &b.corners[i], sizeof(Triangle))) << i;
+    };
+    const std::string here = e().current_floor, other = "f-other";
+    const std::string door = [&] {
+        for (const auto& t : e().wall_types)
+            if (t.opening == razad_shared::walltype::Opening::Door) return t.id;
+        return std::string();
+    }();
+    ASSERT_FALSE(door.empty());
+    using Editor = razad_planer::FloorPlanEditor;
+    struct Case {
+        const char* what;
+        std::function<void(Editor&)> change;
+        std::optional<ImVec2> hover;
+    };
+    const Case cases[] = {
+        {"nothing", [](Editor&) {}, std::nullopt},
+        {"pointer onto a point", [](Editor&) {}, ImVec2{0, 0}},  // the position of point 10, below
+        {"point moved", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt},
+        {"point relabelled", [](Editor& x) { x.points.edit(14).label = "Treppenhaus"; x.mark_changed(); }, std::nullopt},
+        {"measured value", [](Editor& x) { x.points.edit(16).measurements[0].manual[0] = -91; x.mark_changed(); }, std::nullopt},
+        {"wall moved", [](Editor& x) { x.walls.edit(3).x2 += 0.02; x.mark_changed(); }, std::nullopt},
+        {"wall made a door", [&](Editor& x) { x.walls.edit(5).wall_type = door; x.mark_changed(); }, std::nullopt},
+        {"wall selected", [](Editor& x) { x.selection = Selection{Selection::Kind::Wall, 7}; }, std::nullopt},
+        {"point selected", [](Editor& x) { x.selection = Selection{Selection::Kind::Point, 20}; }, std::nullopt},
+        {"more selected", [](Editor& x) {
+             x.selected.push_back(Selection{Selection::Kind::Wall, 9});
+             x.selected.push_back(Selection{Selection::Kind::Point, 22});
+         }, std::nullopt},
+        {"capture running", [](Editor& x) { x.measure.capture = razad_planer::Capture{x.points[24].id, std::nullopt, 0}; }, std::nullopt},
+        {"threshold", [](Editor& x) { x.threshold_dbm = -70; }, std::nullopt},
+        {"level shown", [](Editor& x) { x.shown_level = model::RepeaterLevel::Level1; }, std::nullopt},
+        {"labels off", [](Editor& x) { x.show_labels = false; }, std::nullopt},
+        {"walls filter", [](Editor& x) { x.pick_filter = PickFilter::Walls; }, std::nullopt},
+        {"wall tool", [](Editor& x) { x.tool = Tool::Wall; }, std::nullopt},
+        {"theme", [](Editor&) { razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Light); }, std::nullopt},
+        {"marker size", [](Editor& x) { x.marker_scale *= 1.25f; }, std::nullopt},
+        {"zoom", [](Editor& x) { x.zoom_about(1.078f, {500, 400}); }, std::nullopt},
+        {"pan", [](Editor& x) { x.pan.x += 3; }, std::nullopt},
+        {"floor switched", [&](Editor& x) { x.current_floor = other; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+        CanvasTest::SetUp();  // a new editor
+        e().pick_filter = PickFilter::All;
+        e().show_labels = true;
+        e().floors = {floor_of(here, "EG"), floor_of(other, "OG")};
+        std::uint32_t seed = 777;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<double>((seed >> 8) % 1000) / 1000.0; };
+        for (const std::string& floor : {here, other}) {
+            for (const char* o : {"o1", "o2"}) {
+                model::MeasurementPoint origin = point_on(floor, floor + o, next(), next());
+                origin.kind = PointKind::Origin;
+                e().points.push_back(origin);
+            }
+            for (int i = 0; i < 150; ++i) {
+                model::MeasurementPoint m = point_on(floor, floor + "m" + std::to_string(i), next() * 0.8 + 0.1, next() * 0.8 + 0.1);
+                m.label = "M" + std::to_string(i + 1);
+                for (const char* o : {"o1", "o2"}) {
+                    model::Measurement& v = m.measurements.emplace_back();
+                    v.origin_id = floor + o;
+                    v.manual[0] = -50 - i % 45;
+                }
+                e().points.push_back(m);
+            }
+            for (int i = 0; i < 300; ++i) e().walls.push_back(wall_on(floor, next(), next(), next(), next()));
+        }
+        model::MeasurementPoint note = point_on(here, "n", 0.5, 0.5);
+        note.kind = PointKind::Note;
+        note.note = "Verteiler";
+        e().points.push_back(note);
+        e().mark_changed();
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        frame(std::nullopt);
+        ASSERT_GT(frame(std::nullopt).vertices.size(), 65536u);
+        std::optional<ImVec2> hover = c.hover;
+        if (hover) *hover = e().to_screen(canvas.Min, e().points[10].x, e().points[10].y);
+        c.change(e());
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        const Drawn kept = frame(hover);
+        e().paint_cache_.reset();
+        const Drawn fresh_frame = frame(hover);
+        equal(kept, fresh_frame);
+        // A frame after the change, kept whole, is the same once more.
+        equal(frame(hover), fresh_frame);
+    }
+    razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
 }
 
 TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
