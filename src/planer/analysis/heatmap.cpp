@@ -42,12 +42,16 @@ bool on_line_of(const WallSeg& o, const WallSeg& m) {
 }
 
 // The wall loss of one leg of a reflection on wall `reflector`: that wall and the walls on its line
-// are left out.
-double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector) {
+// are left out. Once `enough(sum)` holds for the sum so far, the sum so far is returned.
+template <class Enough>
+double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector,
+                Enough&& enough) {
     double sum = 0;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector]))
+        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector])) {
             sum += walls[i].loss_db;
+            if (enough(sum)) break;
+        }
     return sum;
 }
 
@@ -106,10 +110,18 @@ std::optional<Bounce> bounce(double sx, double sy, double px, double py, const W
 // wall's shadow row by row into difference arrays, and it evaluates a reflection only where it can
 // still change the cell's result. The results equal the point-by-point model up to rounding.
 
+// The cell centres, worked out once: the cell loops look them up instead of dividing.
 struct Lattice {
+    Lattice(std::size_t columns, std::size_t row_count) : cols(columns), rows(row_count), xs_(cols), ys_(rows) {
+        for (std::size_t c = 0; c < cols; ++c) xs_[c] = (static_cast<double>(c) + 0.5) / static_cast<double>(cols);
+        for (std::size_t r = 0; r < rows; ++r) ys_[r] = (static_cast<double>(r) + 0.5) / static_cast<double>(rows);
+    }
     std::size_t cols = 0, rows = 0;
-    double x(std::size_t c) const { return (static_cast<double>(c) + 0.5) / static_cast<double>(cols); }
-    double y(std::size_t r) const { return (static_cast<double>(r) + 0.5) / static_cast<double>(rows); }
+    double x(std::size_t c) const { return xs_[c]; }
+    double y(std::size_t r) const { return ys_[r]; }
+
+private:
+    std::vector<double> xs_, ys_;
 };
 
 // The open interval of x on the line y where a + b·x > 0 holds for every constraint.
@@ -561,7 +573,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     if (!count) return {};
     Grid out(*count);
     if (sources.empty() || *count == 0) return out;
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
     const std::size_t n = *count;
@@ -901,16 +913,22 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
                                 std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
                                 double aspect) {
     std::optional<double> best;
-    auto leg_losses = [&](const Bounce& b, std::size_t w) {
-        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
-        return leg_loss(source.x, source.y, b.qx, b.qy, walls, w) + leg_loss(b.qx, b.qy, x, y, walls, w) +
-               walls[w].reflect_db;
-    };
     // With no negative loss a path can only lose more than its length and reflection: one that
     // cannot beat the best so far even so is not followed through the walls. The paths that could
     // be strongest are followed first, so that most others are ruled out; the best of all is the
     // same in any order.
     const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
+    // The level of a reflection: its length and the walls of both legs. Neither leg crosses the
+    // reflecting wall or a wall on its line (each leg ends on that line). Sums that only grow (and
+    // round upwards in step) rule a path out as soon as the walls counted so far do.
+    auto reflection = [&](const Bounce& b, std::size_t w) {
+        const double open = l0 - slope * b.length;
+        auto beaten = [&](double legs) { return losses && best && !(open - (legs + walls[w].reflect_db) > *best); };
+        const double first = leg_loss(source.x, source.y, b.qx, b.qy, walls, w, beaten);
+        if (beaten(first)) return open - (first + walls[w].reflect_db);
+        const double second = leg_loss(b.qx, b.qy, x, y, walls, w, [&](double sum) { return beaten(first + sum); });
+        return open - (first + second + walls[w].reflect_db);
+    };
     struct Open {
         double level;
         std::size_t wall;
@@ -933,7 +951,7 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
             if (ordered) break;
             continue;
         }
-        const double v = l0 - slope * o.bounce.length - leg_losses(o.bounce, o.wall);
+        const double v = reflection(o.bounce, o.wall);
         if (!best || v > *best) best = v;
     }
     return best;
@@ -956,18 +974,32 @@ Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> wal
 
 // --- Fitting ---
 
-std::optional<double> mean_slope(std::span<const Source> sources, std::span<const Sample> samples,
-                                 std::span<const WallSeg> walls, double aspect) {
+namespace {
+
+// One sample seen from its origin: the distance and the level it would have had without walls.
+struct SamplePath {
+    double d, l;
+};
+
+SamplePath sample_path(const Source& s, const Sample& x, std::span<const WallSeg> walls, double aspect) {
+    return {distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)};
+}
+
+// Per source, its samples in list order; the slope and the fit both start from these.
+std::vector<std::vector<SamplePath>> sample_paths(std::span<const Source> sources, std::span<const Sample> samples,
+                                                  std::span<const WallSeg> walls, double aspect) {
+    std::vector<std::vector<SamplePath>> out(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        for (const Sample& x : samples)
+            if (x.origin == i) out[i].push_back(sample_path(sources[i], x, walls, aspect));
+    return out;
+}
+
+std::optional<double> pooled_slope(const std::vector<std::vector<SamplePath>>& paths) {
     double sdd = 0, sdl = 0;
     double fallback_sum = 0;
     std::size_t fallback_n = 0;
-    std::vector<std::pair<double, double>> pairs;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        pairs.clear();
-        const Source& s = sources[i];
-        for (const Sample& x : samples)
-            if (x.origin == i)
-                pairs.push_back({distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)});
+    for (const std::vector<SamplePath>& pairs : paths) {
         for (const auto& [d, l] : pairs)
             if (d > 0.01) {
                 const double v = (-40 - l) / d;
@@ -987,27 +1019,40 @@ std::optional<double> mean_slope(std::span<const Source> sources, std::span<cons
     return std::clamp(*slope, 1.0, 2000.0);
 }
 
+// The mean over the samples of their level without walls plus the slope's loss; none without samples.
+std::optional<PathModel> fitted(std::span<const SamplePath> paths, double slope) {
+    if (paths.empty()) return std::nullopt;
+    double sum = 0;
+    for (const auto& [d, l] : paths) sum += l + slope * d;
+    return PathModel{sum / static_cast<double>(paths.size()), slope};
+}
+
+}  // namespace
+
+std::optional<double> mean_slope(std::span<const Source> sources, std::span<const Sample> samples,
+                                 std::span<const WallSeg> walls, double aspect) {
+    return pooled_slope(sample_paths(sources, samples, walls, aspect));
+}
+
 std::optional<PathModel> fit(const Source& source, std::span<const Sample* const> samples,
                              std::span<const WallSeg> walls, double aspect, double slope) {
-    if (samples.empty()) return std::nullopt;
-    double sum = 0;
-    for (const Sample* x : samples)
-        sum += x->dbm + wall_loss(source.x, source.y, x->x, x->y, walls) +
-               slope * distance(source.x, source.y, x->x, x->y, aspect);
-    return PathModel{sum / static_cast<double>(samples.size()), slope};
+    std::vector<SamplePath> paths;
+    for (const Sample* x : samples) paths.push_back(sample_path(source, *x, walls, aspect));
+    return fitted(paths, slope);
 }
 
 std::vector<OriginData> origin_data(std::span<const Source> sources, std::span<const Sample> samples,
                                     std::span<const WallSeg> walls, double aspect, std::optional<std::size_t> only) {
-    const double slope = mean_slope(sources, samples, walls, aspect).value_or(45.0);
+    // The wall losses of the samples are found once, for the slope and the fits alike.
+    const std::vector<std::vector<SamplePath>> paths = sample_paths(sources, samples, walls, aspect);
+    const double slope = pooled_slope(paths).value_or(45.0);
     std::vector<OriginData> out;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (only && *only != i) continue;
         std::vector<const Sample*> own;
         for (const Sample& x : samples)
             if (x.origin == i) own.push_back(&x);
-        if (const std::optional<PathModel> m = fit(sources[i], own, walls, aspect, slope))
-            out.push_back({std::move(own), sources[i], *m});
+        if (const std::optional<PathModel> m = fitted(paths[i], slope)) out.push_back({std::move(own), sources[i], *m});
     }
     return out;
 }
@@ -1079,7 +1124,7 @@ Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std
         for (const Sample* s : origins[o].samples)
             res[o].push_back({s->x, s->y, s->dbm - model(origins[o].source, origins[o].model, s->x, s->y)});
     const double w0 = 1 / std::max(radius * radius, 1e-6);
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             double best = kLowest;
@@ -1100,7 +1145,7 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     if (origins.empty() || *count == 0) return Grid(*count);
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     const double w0 = 1 / std::max(radius * radius, 1e-6);
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     // The corrections are exact per cell; the engine adds them to each origin's modelled level.
     std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
     std::vector<double> den;
@@ -1127,7 +1172,7 @@ bool in_rect(double x, double y, double x1, double y1, double x2, double y2) {
 void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const razad_shared::model::IgnoreZone> zones) {
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || zones.empty()) return;
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c)
             for (const auto& z : zones)
