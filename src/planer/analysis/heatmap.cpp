@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RAZAD_AVX_KERNELS 1
+#endif
 
 #include "shared/rssi.h"
 
@@ -1075,6 +1079,39 @@ double correction(std::span<const Residual> res, double x, double y, double aspe
     return num / den;
 }
 
+#if defined(RAZAD_AVX_KERNELS)
+// One sample's weights added along a row, four cells at once on processors with AVX; the same
+// operations on each cell as the loops in `corrections`. Returns how many cells it did.
+__attribute__((target("avx"))) std::size_t add_sample_avx(const double* xs, std::size_t cols, double x, double r,
+                                                           double dy2, double* num_row, double* den_row) {
+    const __m256d kx = _mm256_set1_pd(x), kr = _mm256_set1_pd(r), vdy2 = _mm256_set1_pd(dy2);
+    const __m256d least = _mm256_set1_pd(1e-6), one = _mm256_set1_pd(1.0);
+    std::size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(xs + c), kx);
+        const __m256d w = _mm256_div_pd(one, _mm256_max_pd(least, _mm256_add_pd(_mm256_mul_pd(dx, dx), vdy2)));
+        _mm256_storeu_pd(num_row + c, _mm256_add_pd(_mm256_loadu_pd(num_row + c), _mm256_mul_pd(w, kr)));
+        _mm256_storeu_pd(den_row + c, _mm256_add_pd(_mm256_loadu_pd(den_row + c), w));
+    }
+    return c;
+}
+
+// num[i] / den[i] into num, four at once with AVX. Returns how many it did.
+__attribute__((target("avx"))) std::size_t divide_avx(double* num, const double* den, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(num + i, _mm256_div_pd(_mm256_loadu_pd(num + i), _mm256_loadu_pd(den + i)));
+    return i;
+}
+
+bool has_avx() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+#endif
+
 // `correction` for every cell of the lattice into `out`, sample by sample along each row (the same
 // sums in the same order, but a loop the compiler can run on several cells at once).
 void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
@@ -1093,6 +1130,9 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
             std::size_t c = 0;
+#if defined(RAZAD_AVX_KERNELS)
+            if (has_avx()) c = add_sample_avx(xs.data(), g.cols, k.x, k.r, dy2, num_row, den_row);
+#endif
 #if defined(__SSE2__)
             const __m128d kx = _mm_set1_pd(k.x), kr = _mm_set1_pd(k.r), vdy2 = _mm_set1_pd(dy2);
             const __m128d least = _mm_set1_pd(1e-6), one = _mm_set1_pd(1.0);
@@ -1110,7 +1150,11 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
                 den_row[c] += w;
             }
         }
-    for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
+    std::size_t i = 0;
+#if defined(RAZAD_AVX_KERNELS)
+    if (has_avx()) i = divide_avx(out.data(), den.data(), n);
+#endif
+    for (; i < n; ++i) out[i] /= den[i];
 }
 
 }  // namespace
