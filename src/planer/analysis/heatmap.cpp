@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -1289,7 +1290,34 @@ std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size
     return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
 }
 
-static_assert(std::ranges::all_of(kIsoLevels, [](float l) { return l == static_cast<float>(static_cast<int>(l)); }));
+namespace {
+
+// Per cell the number of iso levels at or below its value; 7 for a cell without value.
+std::vector<std::uint8_t> level_bands(std::span<const float> grid) {
+    std::vector<std::uint8_t> out(grid.size());
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi32(7);
+    for (; i + 4 <= grid.size(); i += 4) {
+        const __m128 v = _mm_loadu_ps(grid.data() + i);
+        __m128i n = _mm_setzero_si128();
+        for (float l : kIsoLevels) n = _mm_sub_epi32(n, _mm_castps_si128(_mm_cmple_ps(_mm_set1_ps(l), v)));
+        const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(v, v));
+        n = _mm_or_si128(_mm_andnot_si128(nan, n), _mm_and_si128(nan, none));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n, n), _mm_setzero_si128());
+        const std::int32_t four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out.data() + i, &four, 4);
+    }
+#endif
+    for (; i < grid.size(); ++i) {
+        std::uint8_t n = 0;
+        for (float l : kIsoLevels) n += l <= grid[i];
+        out[i] = std::isnan(grid[i]) ? 7 : n;
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
     std::vector<IsoLine> out;
@@ -1297,35 +1325,51 @@ std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || cols < 2 || rows < 2) return out;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-    for (std::size_t j = 0; j + 1 < rows; ++j)
-        for (std::size_t k = 0; k + 1 < cols; ++k) {
-            const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
-                        bl = grid[(j + 1) * cols + k];
-            if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
-            // A level crosses the square only when it lies above its lowest and at most at its highest corner.
-            const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
-            // The levels are whole numbers: a square without one in (lo, hi] is crossed by none.
-            if (std::fabs(hi) < 1e6f) {
-                const float whole = static_cast<float>(static_cast<std::int32_t>(hi));
-                if (!((whole > hi ? whole - 1 : whole) > lo)) continue;
-            }
-            const float kf = static_cast<float>(k), jf = static_cast<float>(j);
-            for (IsoLine& iso : out) {
-                const float L = iso.level;
-                if (!(lo < L && L <= hi)) continue;
-                std::array<std::array<float, 2>, 4> pts;
-                std::size_t n = 0;
-                auto edge = [&](float a, float b, auto&& place) {
-                    if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
-                };
-                edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
-                edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
-                edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
-                edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
-                if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
-                if (n == 4) iso.segments.push_back({pts[2], pts[3]});
-            }
+    // A level crosses a square only when it lies above its lowest and at most at its highest corner,
+    // so only where the corners hold different numbers of levels at or below them.
+    const std::vector<std::uint8_t> bands = level_bands(grid.first(*count));
+    auto square = [&](std::size_t j, std::size_t k) {
+        const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
+                    bl = grid[(j + 1) * cols + k];
+        if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) return;
+        const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+        const float kf = static_cast<float>(k), jf = static_cast<float>(j);
+        for (IsoLine& iso : out) {
+            const float L = iso.level;
+            if (!(lo < L && L <= hi)) continue;
+            std::array<std::array<float, 2>, 4> pts;
+            std::size_t n = 0;
+            auto edge = [&](float a, float b, auto&& place) {
+                if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
+            };
+            edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
+            edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
+            edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
+            edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
+            if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
+            if (n == 4) iso.segments.push_back({pts[2], pts[3]});
         }
+    };
+    for (std::size_t j = 0; j + 1 < rows; ++j) {
+        const std::uint8_t* top = bands.data() + j * cols;
+        const std::uint8_t* bottom = top + cols;
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        // Sixteen squares at a time: only those whose corners differ are looked at, in order.
+        for (; k + 17 <= cols; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i same = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k + 1))),
+                              _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)))),
+                _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k + 1))));
+            for (unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xffffu; differ != 0;
+                 differ &= differ - 1)
+                square(j, k + static_cast<std::size_t>(std::countr_zero(differ)));
+        }
+#endif
+        for (; k + 1 < cols; ++k)
+            if (top[k] != top[k + 1] || top[k] != bottom[k] || top[k] != bottom[k + 1]) square(j, k);
+    }
     return out;
 }
 
