@@ -861,9 +861,11 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     return out;
 }
 
+// Below −95 dBm a pale grey, otherwise the colour of the scale.
+constexpr razad_shared::rssi::Rgb kBelowScale{216, 220, 225};
+
 std::array<double, 3> scale_rgb(double v, const razad_shared::rssi::RgbScale& scale) {
-    if (v < -95) return {216, 220, 225};
-    const razad_shared::rssi::Rgb c = scale(static_cast<float>(v));
+    const razad_shared::rssi::Rgb c = v < -95 ? kBelowScale : scale(static_cast<float>(v));
     return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
 }
 
@@ -1248,6 +1250,21 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
     if (grid.size() < *count) return out;
     static constexpr std::array<double, 3> kLine{51, 58, 69};
     const razad_shared::rssi::RgbScale scale(threshold);
+    if (!lines) {
+        // The plain colours, a row at a time; the scale's channels are whole numbers already.
+        std::vector<razad_shared::rssi::Rgb> colours(cols);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::span<const float> row = grid.subspan(r * cols, cols);
+            scale.colours(row, colours);
+            for (std::size_t c = 0; c < cols; ++c) {
+                if (std::isnan(row[c])) continue;
+                const razad_shared::rssi::Rgb& colour = row[c] < -95 ? kBelowScale : colours[c];
+                std::uint8_t* px = out.data() + (r * cols + c) * 4;
+                px[0] = colour.r, px[1] = colour.g, px[2] = colour.b, px[3] = alpha;
+            }
+        }
+        return out;
+    }
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const std::size_t i = r * cols + c;
@@ -1255,12 +1272,6 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
             const double v = grid[i];
             const std::array<double, 3> base = scale_rgb(v, scale);
             std::uint8_t* px = out.data() + i * 4;
-            if (!lines) {
-                // The plain colour: the scale's channels are whole numbers already.
-                for (std::size_t ch = 0; ch < 3; ++ch) px[ch] = static_cast<std::uint8_t>(base[ch]);
-                px[3] = alpha;
-                continue;
-            }
             double p = 0;
             auto at = [&](std::size_t cc, std::size_t rr) { return grid[rr * cols + cc]; };
             constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
