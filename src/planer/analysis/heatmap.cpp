@@ -115,6 +115,33 @@ std::optional<Bounce> bounce(double sx, double sy, double px, double py, const W
 // wall's shadow row by row into difference arrays, and it evaluates a reflection only where it can
 // still change the cell's result. The results equal the point-by-point model up to rounding.
 
+#if defined(RAZAD_AVX_KERNELS)
+// Whether the processor (and the system) has AVX: some cell loops then do four cells at a time,
+// with the same operations on each cell.
+bool has_avx() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+// The direct levels l0 − slope × distance − loss of a row's cells, four at a time (the operations
+// of `distance` and of the direct loop). Returns how many cells it did.
+__attribute__((target("avx"))) std::size_t direct_row_avx(const double* xs, std::size_t cols, double sx, double dy,
+                                                           double l0, double slope, const double* loss, double* out) {
+    const __m256d vsx = _mm256_set1_pd(sx), vdy2 = _mm256_set1_pd(dy * dy), vl0 = _mm256_set1_pd(l0),
+                  vslope = _mm256_set1_pd(slope);
+    std::size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m256d dx = _mm256_sub_pd(vsx, _mm256_loadu_pd(xs + c));
+        const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), vdy2));
+        _mm256_storeu_pd(out + c, _mm256_sub_pd(_mm256_sub_pd(vl0, _mm256_mul_pd(vslope, d)), _mm256_loadu_pd(loss + c)));
+    }
+    return c;
+}
+#endif
+
 // The cell centres, worked out once: the cell loops look them up instead of dividing.
 struct Lattice {
     Lattice(std::size_t columns, std::size_t row_count) : cols(columns), rows(row_count), xs_(cols), ys_(rows) {
@@ -124,6 +151,7 @@ struct Lattice {
     std::size_t cols = 0, rows = 0;
     double x(std::size_t c) const { return xs_[c]; }
     double y(std::size_t r) const { return ys_[r]; }
+    const double* xs() const { return xs_.data(); }
 
 private:
     std::vector<double> xs_, ys_;
@@ -597,10 +625,17 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                        [&](std::size_t c, std::size_t r) { return crosses(s.at.x, s.at.y, g.x(c), g.y(r), w); });
         }
         integrate(all, diff);
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < cols; ++c)
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::size_t c = 0;
+#if defined(RAZAD_AVX_KERNELS)
+            if (has_avx())
+                c = direct_row_avx(g.xs(), cols, s.at.x, aspect * (s.at.y - g.y(r)), s.model.l0, s.model.slope,
+                                   diff.data() + all.at(r, 0), d.data() + r * cols);
+#endif
+            for (; c < cols; ++c)
                 d[r * cols + c] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
                                   diff[all.at(r, c)];
+        }
     };
     // The running lower bound of every cell's result: first the direct paths of all sources.
     std::vector<double> best(n, kLowest);
@@ -1106,13 +1141,6 @@ __attribute__((target("avx"))) std::size_t divide_avx(double* num, const double*
     return i;
 }
 
-bool has_avx() {
-    static const bool avx = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return avx;
-}
 #endif
 
 // `correction` for every cell of the lattice into `out`, sample by sample along each row (the same
