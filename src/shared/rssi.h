@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace razad_shared::rssi {
@@ -27,6 +28,9 @@ class RgbScale {
 public:
     explicit RgbScale(std::int32_t threshold);
     Rgb operator()(float dbm) const;
+    // The colour of every value into `out` (as long as `dbm`), as the call above gives it, several
+    // values at a time where the processor allows.
+    void colours(std::span<const float> dbm, std::span<Rgb> out) const;
 
 private:
     std::array<float, 5> stops_{};

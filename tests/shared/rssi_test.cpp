@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "shared/rssi.h"
 
@@ -77,16 +79,29 @@ TEST(Rssi, ScaleObjectMatchesTheInterpolation) {
         {-70, -90.0f, -45.0f, 0.013f},
         {-50, -70.0f, -25.0f, 0.25f},
         {std::numeric_limits<std::int32_t>::min(), -10.0f, 10.0f, 0.5f},
+        {std::numeric_limits<std::int32_t>::max(), 2.147482e9f, 2.147485e9f, 512.0f},  // stops rounded together
     };
     for (const Case& c : cases) {
         const RgbScale scale(c.t);
+        std::vector<float> values;
         for (float v = c.from; v <= c.to; v += c.step) {
             ASSERT_EQ(scale(v), reference(v, c.t)) << v << " " << c.t;
             ASSERT_EQ(rssi_rgb(v, c.t), reference(v, c.t)) << v << " " << c.t;
+            values.push_back(v);
         }
         for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity()})
+                        -std::numeric_limits<float>::infinity()}) {
             EXPECT_EQ(scale(v), reference(v, c.t)) << v << " " << c.t;
+            values.insert(values.begin() + static_cast<std::ptrdiff_t>(values.size() / 3), v);
+        }
+        // Many values at once give the same colours, whatever their position in the list.
+        for (std::size_t skip : {0, 1, 2, 3}) {
+            const std::span<const float> part = std::span<const float>(values).subspan(skip);
+            std::vector<Rgb> got(part.size());
+            scale.colours(part, got);
+            for (std::size_t i = 0; i < part.size(); ++i)
+                ASSERT_EQ(got[i], reference(part[i], c.t)) << part[i] << " " << c.t;
+        }
     }
 }
 

@@ -4,8 +4,13 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RAZAD_AVX_KERNELS 1
 #endif
 
 #include "shared/rssi.h"
@@ -42,12 +47,16 @@ bool on_line_of(const WallSeg& o, const WallSeg& m) {
 }
 
 // The wall loss of one leg of a reflection on wall `reflector`: that wall and the walls on its line
-// are left out.
-double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector) {
+// are left out. Once `enough(sum)` holds for the sum so far, the sum so far is returned.
+template <class Enough>
+double leg_loss(double ax, double ay, double bx, double by, std::span<const WallSeg> walls, std::size_t reflector,
+                Enough&& enough) {
     double sum = 0;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector]))
+        if (i != reflector && crosses(ax, ay, bx, by, walls[i]) && !on_line_of(walls[i], walls[reflector])) {
             sum += walls[i].loss_db;
+            if (enough(sum)) break;
+        }
     return sum;
 }
 
@@ -106,10 +115,46 @@ std::optional<Bounce> bounce(double sx, double sy, double px, double py, const W
 // wall's shadow row by row into difference arrays, and it evaluates a reflection only where it can
 // still change the cell's result. The results equal the point-by-point model up to rounding.
 
+#if defined(RAZAD_AVX_KERNELS)
+// Whether the processor (and the system) has AVX: some cell loops then do four cells at a time,
+// with the same operations on each cell.
+bool has_avx() {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+// The direct levels l0 − slope × distance − loss of a row's cells, four at a time (the operations
+// of `distance` and of the direct loop). Returns how many cells it did.
+__attribute__((target("avx"))) std::size_t direct_row_avx(const double* xs, std::size_t cols, double sx, double dy,
+                                                           double l0, double slope, const double* loss, double* out) {
+    const __m256d vsx = _mm256_set1_pd(sx), vdy2 = _mm256_set1_pd(dy * dy), vl0 = _mm256_set1_pd(l0),
+                  vslope = _mm256_set1_pd(slope);
+    std::size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m256d dx = _mm256_sub_pd(vsx, _mm256_loadu_pd(xs + c));
+        const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), vdy2));
+        _mm256_storeu_pd(out + c, _mm256_sub_pd(_mm256_sub_pd(vl0, _mm256_mul_pd(vslope, d)), _mm256_loadu_pd(loss + c)));
+    }
+    return c;
+}
+#endif
+
+// The cell centres, worked out once: the cell loops look them up instead of dividing.
 struct Lattice {
+    Lattice(std::size_t columns, std::size_t row_count) : cols(columns), rows(row_count), xs_(cols), ys_(rows) {
+        for (std::size_t c = 0; c < cols; ++c) xs_[c] = (static_cast<double>(c) + 0.5) / static_cast<double>(cols);
+        for (std::size_t r = 0; r < rows; ++r) ys_[r] = (static_cast<double>(r) + 0.5) / static_cast<double>(rows);
+    }
     std::size_t cols = 0, rows = 0;
-    double x(std::size_t c) const { return (static_cast<double>(c) + 0.5) / static_cast<double>(cols); }
-    double y(std::size_t r) const { return (static_cast<double>(r) + 0.5) / static_cast<double>(rows); }
+    double x(std::size_t c) const { return xs_[c]; }
+    double y(std::size_t r) const { return ys_[r]; }
+    const double* xs() const { return xs_.data(); }
+
+private:
+    std::vector<double> xs_, ys_;
 };
 
 // The open interval of x on the line y where a + b·x > 0 holds for every constraint.
@@ -561,7 +606,7 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     if (!count) return {};
     Grid out(*count);
     if (sources.empty() || *count == 0) return out;
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     if (!finite_inputs(sources, walls, aspect)) return engine_plain(sources, walls, g, aspect, refl);
     const std::size_t n = *count;
@@ -580,10 +625,17 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
                        [&](std::size_t c, std::size_t r) { return crosses(s.at.x, s.at.y, g.x(c), g.y(r), w); });
         }
         integrate(all, diff);
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < cols; ++c)
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::size_t c = 0;
+#if defined(RAZAD_AVX_KERNELS)
+            if (has_avx())
+                c = direct_row_avx(g.xs(), cols, s.at.x, aspect * (s.at.y - g.y(r)), s.model.l0, s.model.slope,
+                                   diff.data() + all.at(r, 0), d.data() + r * cols);
+#endif
+            for (; c < cols; ++c)
                 d[r * cols + c] = s.model.l0 - s.model.slope * distance(s.at.x, s.at.y, g.x(c), g.y(r), aspect) -
                                   diff[all.at(r, c)];
+        }
     };
     // The running lower bound of every cell's result: first the direct paths of all sources.
     std::vector<double> best(n, kLowest);
@@ -844,9 +896,11 @@ Grid engine(std::span<const EngineSource> sources, std::span<const WallSeg> wall
     return out;
 }
 
+// Below −95 dBm a pale grey, otherwise the colour of the scale.
+constexpr razad_shared::rssi::Rgb kBelowScale{216, 220, 225};
+
 std::array<double, 3> scale_rgb(double v, const razad_shared::rssi::RgbScale& scale) {
-    if (v < -95) return {216, 220, 225};
-    const razad_shared::rssi::Rgb c = scale(static_cast<float>(v));
+    const razad_shared::rssi::Rgb c = v < -95 ? kBelowScale : scale(static_cast<float>(v));
     return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
 }
 
@@ -901,16 +955,22 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
                                 std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
                                 double aspect) {
     std::optional<double> best;
-    auto leg_losses = [&](const Bounce& b, std::size_t w) {
-        // Neither leg crosses the reflecting wall or a wall on its line (each leg ends on that line).
-        return leg_loss(source.x, source.y, b.qx, b.qy, walls, w) + leg_loss(b.qx, b.qy, x, y, walls, w) +
-               walls[w].reflect_db;
-    };
     // With no negative loss a path can only lose more than its length and reflection: one that
     // cannot beat the best so far even so is not followed through the walls. The paths that could
     // be strongest are followed first, so that most others are ruled out; the best of all is the
     // same in any order.
     const bool losses = std::all_of(walls.begin(), walls.end(), [](const WallSeg& w) { return w.loss_db >= 0; });
+    // The level of a reflection: its length and the walls of both legs. Neither leg crosses the
+    // reflecting wall or a wall on its line (each leg ends on that line). Sums that only grow (and
+    // round upwards in step) rule a path out as soon as the walls counted so far do.
+    auto reflection = [&](const Bounce& b, std::size_t w) {
+        const double open = l0 - slope * b.length;
+        auto beaten = [&](double legs) { return losses && best && !(open - (legs + walls[w].reflect_db) > *best); };
+        const double first = leg_loss(source.x, source.y, b.qx, b.qy, walls, w, beaten);
+        if (beaten(first)) return open - (first + walls[w].reflect_db);
+        const double second = leg_loss(b.qx, b.qy, x, y, walls, w, [&](double sum) { return beaten(first + sum); });
+        return open - (first + second + walls[w].reflect_db);
+    };
     struct Open {
         double level;
         std::size_t wall;
@@ -933,7 +993,7 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
             if (ordered) break;
             continue;
         }
-        const double v = l0 - slope * o.bounce.length - leg_losses(o.bounce, o.wall);
+        const double v = reflection(o.bounce, o.wall);
         if (!best || v > *best) best = v;
     }
     return best;
@@ -956,18 +1016,32 @@ Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> wal
 
 // --- Fitting ---
 
-std::optional<double> mean_slope(std::span<const Source> sources, std::span<const Sample> samples,
-                                 std::span<const WallSeg> walls, double aspect) {
+namespace {
+
+// One sample seen from its origin: the distance and the level it would have had without walls.
+struct SamplePath {
+    double d, l;
+};
+
+SamplePath sample_path(const Source& s, const Sample& x, std::span<const WallSeg> walls, double aspect) {
+    return {distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)};
+}
+
+// Per source, its samples in list order; the slope and the fit both start from these.
+std::vector<std::vector<SamplePath>> sample_paths(std::span<const Source> sources, std::span<const Sample> samples,
+                                                  std::span<const WallSeg> walls, double aspect) {
+    std::vector<std::vector<SamplePath>> out(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        for (const Sample& x : samples)
+            if (x.origin == i) out[i].push_back(sample_path(sources[i], x, walls, aspect));
+    return out;
+}
+
+std::optional<double> pooled_slope(const std::vector<std::vector<SamplePath>>& paths) {
     double sdd = 0, sdl = 0;
     double fallback_sum = 0;
     std::size_t fallback_n = 0;
-    std::vector<std::pair<double, double>> pairs;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        pairs.clear();
-        const Source& s = sources[i];
-        for (const Sample& x : samples)
-            if (x.origin == i)
-                pairs.push_back({distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)});
+    for (const std::vector<SamplePath>& pairs : paths) {
         for (const auto& [d, l] : pairs)
             if (d > 0.01) {
                 const double v = (-40 - l) / d;
@@ -987,27 +1061,40 @@ std::optional<double> mean_slope(std::span<const Source> sources, std::span<cons
     return std::clamp(*slope, 1.0, 2000.0);
 }
 
+// The mean over the samples of their level without walls plus the slope's loss; none without samples.
+std::optional<PathModel> fitted(std::span<const SamplePath> paths, double slope) {
+    if (paths.empty()) return std::nullopt;
+    double sum = 0;
+    for (const auto& [d, l] : paths) sum += l + slope * d;
+    return PathModel{sum / static_cast<double>(paths.size()), slope};
+}
+
+}  // namespace
+
+std::optional<double> mean_slope(std::span<const Source> sources, std::span<const Sample> samples,
+                                 std::span<const WallSeg> walls, double aspect) {
+    return pooled_slope(sample_paths(sources, samples, walls, aspect));
+}
+
 std::optional<PathModel> fit(const Source& source, std::span<const Sample* const> samples,
                              std::span<const WallSeg> walls, double aspect, double slope) {
-    if (samples.empty()) return std::nullopt;
-    double sum = 0;
-    for (const Sample* x : samples)
-        sum += x->dbm + wall_loss(source.x, source.y, x->x, x->y, walls) +
-               slope * distance(source.x, source.y, x->x, x->y, aspect);
-    return PathModel{sum / static_cast<double>(samples.size()), slope};
+    std::vector<SamplePath> paths;
+    for (const Sample* x : samples) paths.push_back(sample_path(source, *x, walls, aspect));
+    return fitted(paths, slope);
 }
 
 std::vector<OriginData> origin_data(std::span<const Source> sources, std::span<const Sample> samples,
                                     std::span<const WallSeg> walls, double aspect, std::optional<std::size_t> only) {
-    const double slope = mean_slope(sources, samples, walls, aspect).value_or(45.0);
+    // The wall losses of the samples are found once, for the slope and the fits alike.
+    const std::vector<std::vector<SamplePath>> paths = sample_paths(sources, samples, walls, aspect);
+    const double slope = pooled_slope(paths).value_or(45.0);
     std::vector<OriginData> out;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (only && *only != i) continue;
         std::vector<const Sample*> own;
         for (const Sample& x : samples)
             if (x.origin == i) own.push_back(&x);
-        if (const std::optional<PathModel> m = fit(sources[i], own, walls, aspect, slope))
-            out.push_back({std::move(own), sources[i], *m});
+        if (const std::optional<PathModel> m = fitted(paths[i], slope)) out.push_back({std::move(own), sources[i], *m});
     }
     return out;
 }
@@ -1030,6 +1117,32 @@ double correction(std::span<const Residual> res, double x, double y, double aspe
     return num / den;
 }
 
+#if defined(RAZAD_AVX_KERNELS)
+// One sample's weights added along a row, four cells at once on processors with AVX; the same
+// operations on each cell as the loops in `corrections`. Returns how many cells it did.
+__attribute__((target("avx"))) std::size_t add_sample_avx(const double* xs, std::size_t cols, double x, double r,
+                                                           double dy2, double* num_row, double* den_row) {
+    const __m256d kx = _mm256_set1_pd(x), kr = _mm256_set1_pd(r), vdy2 = _mm256_set1_pd(dy2);
+    const __m256d least = _mm256_set1_pd(1e-6), one = _mm256_set1_pd(1.0);
+    std::size_t c = 0;
+    for (; c + 4 <= cols; c += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(xs + c), kx);
+        const __m256d w = _mm256_div_pd(one, _mm256_max_pd(least, _mm256_add_pd(_mm256_mul_pd(dx, dx), vdy2)));
+        _mm256_storeu_pd(num_row + c, _mm256_add_pd(_mm256_loadu_pd(num_row + c), _mm256_mul_pd(w, kr)));
+        _mm256_storeu_pd(den_row + c, _mm256_add_pd(_mm256_loadu_pd(den_row + c), w));
+    }
+    return c;
+}
+
+// num[i] / den[i] into num, four at once with AVX. Returns how many it did.
+__attribute__((target("avx"))) std::size_t divide_avx(double* num, const double* den, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(num + i, _mm256_div_pd(_mm256_loadu_pd(num + i), _mm256_loadu_pd(den + i)));
+    return i;
+}
+
+#endif
+
 // `correction` for every cell of the lattice into `out`, sample by sample along each row (the same
 // sums in the same order, but a loop the compiler can run on several cells at once).
 void corrections(std::span<const Residual> res, const Lattice& g, double aspect, double w0, std::vector<double>& out,
@@ -1048,6 +1161,9 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
             double* num_row = out.data() + r * g.cols;
             double* den_row = den.data() + r * g.cols;
             std::size_t c = 0;
+#if defined(RAZAD_AVX_KERNELS)
+            if (has_avx()) c = add_sample_avx(xs.data(), g.cols, k.x, k.r, dy2, num_row, den_row);
+#endif
 #if defined(__SSE2__)
             const __m128d kx = _mm_set1_pd(k.x), kr = _mm_set1_pd(k.r), vdy2 = _mm_set1_pd(dy2);
             const __m128d least = _mm_set1_pd(1e-6), one = _mm_set1_pd(1.0);
@@ -1065,7 +1181,11 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
                 den_row[c] += w;
             }
         }
-    for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
+    std::size_t i = 0;
+#if defined(RAZAD_AVX_KERNELS)
+    if (has_avx()) i = divide_avx(out.data(), den.data(), n);
+#endif
+    for (; i < n; ++i) out[i] /= den[i];
 }
 
 }  // namespace
@@ -1079,7 +1199,7 @@ Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std
         for (const Sample* s : origins[o].samples)
             res[o].push_back({s->x, s->y, s->dbm - model(origins[o].source, origins[o].model, s->x, s->y)});
     const double w0 = 1 / std::max(radius * radius, 1e-6);
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             double best = kLowest;
@@ -1100,7 +1220,7 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     if (origins.empty() || *count == 0) return Grid(*count);
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     const double w0 = 1 / std::max(radius * radius, 1e-6);
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     // The corrections are exact per cell; the engine adds them to each origin's modelled level.
     std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
     std::vector<double> den;
@@ -1127,7 +1247,7 @@ bool in_rect(double x, double y, double x1, double y1, double x2, double y2) {
 void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const razad_shared::model::IgnoreZone> zones) {
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || zones.empty()) return;
-    const Lattice g{cols, rows};
+    const Lattice g(cols, rows);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c)
             for (const auto& z : zones)
@@ -1158,6 +1278,21 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
     if (grid.size() < *count) return out;
     static constexpr std::array<double, 3> kLine{51, 58, 69};
     const razad_shared::rssi::RgbScale scale(threshold);
+    if (!lines) {
+        // The plain colours, a row at a time; the scale's channels are whole numbers already.
+        std::vector<razad_shared::rssi::Rgb> colours(cols);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::span<const float> row = grid.subspan(r * cols, cols);
+            scale.colours(row, colours);
+            for (std::size_t c = 0; c < cols; ++c) {
+                if (std::isnan(row[c])) continue;
+                const razad_shared::rssi::Rgb& colour = row[c] < -95 ? kBelowScale : colours[c];
+                std::uint8_t* px = out.data() + (r * cols + c) * 4;
+                px[0] = colour.r, px[1] = colour.g, px[2] = colour.b, px[3] = alpha;
+            }
+        }
+        return out;
+    }
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const std::size_t i = r * cols + c;
@@ -1165,12 +1300,6 @@ std::vector<std::uint8_t> contour_rgba(std::span<const float> grid, std::size_t 
             const double v = grid[i];
             const std::array<double, 3> base = scale_rgb(v, scale);
             std::uint8_t* px = out.data() + i * 4;
-            if (!lines) {
-                // The plain colour: the scale's channels are whole numbers already.
-                for (std::size_t ch = 0; ch < 3; ++ch) px[ch] = static_cast<std::uint8_t>(base[ch]);
-                px[3] = alpha;
-                continue;
-            }
             double p = 0;
             auto at = [&](std::size_t cc, std::size_t rr) { return grid[rr * cols + cc]; };
             constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
@@ -1200,7 +1329,34 @@ std::vector<IsoLine> contour_lines(const Grid& grid, std::size_t cols, std::size
     return contour_lines(std::span<const float>(plain_values(grid)), cols, rows);
 }
 
-static_assert(std::ranges::all_of(kIsoLevels, [](float l) { return l == static_cast<float>(static_cast<int>(l)); }));
+namespace {
+
+// Per cell the number of iso levels at or below its value; 7 for a cell without value.
+std::vector<std::uint8_t> level_bands(std::span<const float> grid) {
+    std::vector<std::uint8_t> out(grid.size());
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi32(7);
+    for (; i + 4 <= grid.size(); i += 4) {
+        const __m128 v = _mm_loadu_ps(grid.data() + i);
+        __m128i n = _mm_setzero_si128();
+        for (float l : kIsoLevels) n = _mm_sub_epi32(n, _mm_castps_si128(_mm_cmple_ps(_mm_set1_ps(l), v)));
+        const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(v, v));
+        n = _mm_or_si128(_mm_andnot_si128(nan, n), _mm_and_si128(nan, none));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n, n), _mm_setzero_si128());
+        const std::int32_t four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out.data() + i, &four, 4);
+    }
+#endif
+    for (; i < grid.size(); ++i) {
+        std::uint8_t n = 0;
+        for (float l : kIsoLevels) n += l <= grid[i];
+        out[i] = std::isnan(grid[i]) ? 7 : n;
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols, std::size_t rows) {
     std::vector<IsoLine> out;
@@ -1208,35 +1364,51 @@ std::vector<IsoLine> contour_lines(std::span<const float> grid, std::size_t cols
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || cols < 2 || rows < 2) return out;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-    for (std::size_t j = 0; j + 1 < rows; ++j)
-        for (std::size_t k = 0; k + 1 < cols; ++k) {
-            const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
-                        bl = grid[(j + 1) * cols + k];
-            if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) continue;
-            // A level crosses the square only when it lies above its lowest and at most at its highest corner.
-            const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
-            // The levels are whole numbers: a square without one in (lo, hi] is crossed by none.
-            if (std::fabs(hi) < 1e6f) {
-                const float whole = static_cast<float>(static_cast<std::int32_t>(hi));
-                if (!((whole > hi ? whole - 1 : whole) > lo)) continue;
-            }
-            const float kf = static_cast<float>(k), jf = static_cast<float>(j);
-            for (IsoLine& iso : out) {
-                const float L = iso.level;
-                if (!(lo < L && L <= hi)) continue;
-                std::array<std::array<float, 2>, 4> pts;
-                std::size_t n = 0;
-                auto edge = [&](float a, float b, auto&& place) {
-                    if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
-                };
-                edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
-                edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
-                edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
-                edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
-                if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
-                if (n == 4) iso.segments.push_back({pts[2], pts[3]});
-            }
+    // A level crosses a square only when it lies above its lowest and at most at its highest corner,
+    // so only where the corners hold different numbers of levels at or below them.
+    const std::vector<std::uint8_t> bands = level_bands(grid.first(*count));
+    auto square = [&](std::size_t j, std::size_t k) {
+        const float tl = grid[j * cols + k], tr = grid[j * cols + k + 1], br = grid[(j + 1) * cols + k + 1],
+                    bl = grid[(j + 1) * cols + k];
+        if (std::isnan(tl) || std::isnan(tr) || std::isnan(br) || std::isnan(bl)) return;
+        const float lo = std::min(std::min(tl, tr), std::min(br, bl)), hi = std::max(std::max(tl, tr), std::max(br, bl));
+        const float kf = static_cast<float>(k), jf = static_cast<float>(j);
+        for (IsoLine& iso : out) {
+            const float L = iso.level;
+            if (!(lo < L && L <= hi)) continue;
+            std::array<std::array<float, 2>, 4> pts;
+            std::size_t n = 0;
+            auto edge = [&](float a, float b, auto&& place) {
+                if ((L <= a) != (L <= b)) pts[n++] = place((L - a) / (b - a));
+            };
+            edge(tl, tr, [&](float f) { return std::array{(kf + 0.5f + f) / fc, (jf + 0.5f) / fr}; });
+            edge(tr, br, [&](float f) { return std::array{(kf + 1.5f) / fc, (jf + 0.5f + f) / fr}; });
+            edge(br, bl, [&](float f) { return std::array{(kf + 1.5f - f) / fc, (jf + 1.5f) / fr}; });
+            edge(bl, tl, [&](float f) { return std::array{(kf + 0.5f) / fc, (jf + 1.5f - f) / fr}; });
+            if (n >= 2) iso.segments.push_back({pts[0], pts[1]});
+            if (n == 4) iso.segments.push_back({pts[2], pts[3]});
         }
+    };
+    for (std::size_t j = 0; j + 1 < rows; ++j) {
+        const std::uint8_t* top = bands.data() + j * cols;
+        const std::uint8_t* bottom = top + cols;
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        // Sixteen squares at a time: only those whose corners differ are looked at, in order.
+        for (; k + 17 <= cols; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i same = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k + 1))),
+                              _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)))),
+                _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k + 1))));
+            for (unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xffffu; differ != 0;
+                 differ &= differ - 1)
+                square(j, k + static_cast<std::size_t>(std::countr_zero(differ)));
+        }
+#endif
+        for (; k + 1 < cols; ++k)
+            if (top[k] != top[k + 1] || top[k] != bottom[k] || top[k] != bottom[k + 1]) square(j, k);
+    }
     return out;
 }
 

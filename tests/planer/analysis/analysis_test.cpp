@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "../editor/editor.h"
@@ -287,6 +288,52 @@ TEST(HeatImage, GoldenFixtureFloor) {
     for (std::size_t i = 0; i < r.picture.pixels.size(); ++i)
         off += std::abs(int(want->pixels[i]) - int(r.picture.pixels[i])) > 1;
     EXPECT_EQ(off, 0u);
+}
+
+// Pictures and iso lines of fixed random floors, with a zone and several thresholds, hashed byte
+// for byte: a faster colouring or line search must not change a single pixel or segment.
+TEST(HeatImage, FixedFloorsKeepTheirPicturesBitForBit) {
+    auto fnv = [](std::uint64_t h, const void* data, std::size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        unsigned seed;
+        std::int32_t threshold;
+        std::uint64_t picture, lines;
+    };
+    const Case cases[] = {
+        {1, -85, 0x2427157224dd8a0eull, 0x54622584a694f366ull},
+        {2, -70, 0x18b30543005572baull, 0x7a0de405f2bfa264ull},
+        {3, -95, 0x18fa4f278c8012e4ull, 0x12ea0431b54b6362ull},
+        {4, -60, 0x5009668987e3429eull, 0x0f1731d137fff44eull},
+    };
+    const double aspect = 0.6;
+    const std::size_t rows = analysis::grid_rows(aspect);
+    for (const Case& k : cases) {
+        std::mt19937 rng(k.seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        std::vector<hm::WallSeg> walls;
+        for (int i = 0; i < 80; ++i) {
+            const double x = u(rng), y = u(rng), len = 0.05 + 0.2 * u(rng);
+            walls.push_back(u(rng) < 0.5 ? hm::WallSeg{x, y, x + len, y, 4 + 8 * u(rng), 6}
+                                         : hm::WallSeg{x, y, x + 0.3 * len, y + len, 4 + 8 * u(rng), 6});
+        }
+        std::vector<hm::SourceModel> sources;
+        for (int i = 0; i < 5; ++i) sources.push_back({{u(rng), u(rng)}, {-30 - 15 * u(rng), 40 + 30 * u(rng)}});
+        const std::vector<model::IgnoreZone> zones{zone_on(std::nullopt, 0.1 * u(rng), 0.6, 0.3, 0.6 + 0.3 * u(rng))};
+        const analysis::Refinement r =
+            analysis::heat_image(hm::sim_grid(sources, walls, 160, rows, aspect, 24), rows, zones, k.threshold);
+        const std::uint64_t picture = fnv(14695981039346656037ull, r.picture.pixels.data(), r.picture.pixels.size());
+        std::uint64_t lines = 14695981039346656037ull;
+        for (const hm::IsoLine& l : r.iso_lines) {
+            lines = fnv(lines, &l.level, sizeof l.level);
+            for (const auto& seg : l.segments) lines = fnv(lines, seg.data(), sizeof seg);
+        }
+        EXPECT_EQ(picture, k.picture) << "seed " << k.seed << ": picture 0x" << std::hex << picture;
+        EXPECT_EQ(lines, k.lines) << "seed " << k.seed << ": lines 0x" << std::hex << lines;
+    }
 }
 
 // --- Ignore zones and detection areas ---

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 #include "planer/analysis/heatmap.h"
@@ -239,6 +242,88 @@ TEST(HeatmapModel, GridsEqualThePointModelOnAlignedFloors) {
                     }
             }
         }
+}
+
+// Fixed random floors (rooms of short walls, some slanted, and a floor whose levels rise with
+// distance), hashed bit for bit: the simulated and the measured grid with the quick and the full
+// reflector count, and the model at scattered points. The grid engine takes many shortcuts; none of
+// them may change a single bit of what it gives.
+TEST(HeatmapModel, FixedFloorsKeepTheirGridsBitForBit) {
+    auto fnv = [](std::uint64_t h, const void* data, std::size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    };
+    auto grid_hash = [&](const Grid& g) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const std::optional<float>& v : g) {
+            const float f = v.value_or(std::numeric_limits<float>::quiet_NaN());
+            const unsigned char present = v.has_value();
+            h = fnv(fnv(h, &present, 1), &f, sizeof f);
+        }
+        return h;
+    };
+    struct Case {
+        unsigned seed;
+        int walls;
+        bool slanted, rising;
+        std::array<std::uint64_t, 5> hashes;  // sim quick, sim full, measured quick, measured full, points
+    };
+    const Case cases[] = {
+        {1, 60, false, false, {0x5d0122896a1c43aaull, 0x6268448c0accb175ull, 0xb98c06e7d798a11dull,
+           0x321e7f74c4e88388ull, 0x895d210370076446ull}},
+        {2, 150, true, false, {0x241d9542555eb9bcull, 0x86de15e2aa250690ull, 0x280126a7f7f22abull,
+           0xd6050ea2825c3501ull, 0xad62f39c4fd78a1full}},
+        {3, 400, false, false, {0x58f27c622938f149ull, 0x1d5ae7ce1bd7552eull, 0x542380c82da0c765ull,
+           0x384c65e4bc159d43ull, 0x3a2d0dc38e1ddce9ull}},
+        {4, 250, true, false, {0x23012655c17cd34bull, 0x2b89d273ce65dc22ull, 0xac5ab297e06f77beull,
+           0x2eacae0653d3f6c0ull, 0x9691814445938aeaull}},
+        {5, 120, true, true, {0xa693d580e7473fa9ull, 0x33fb567462b2d2d8ull, 0xe5882b0475e9de88ull,
+           0xe69bfcd536d79b99ull, 0xabc45623b21173daull}},
+    };
+    constexpr std::size_t cols = 160, rows = 96;
+    constexpr double aspect = 0.6;
+    for (const Case& k : cases) {
+        std::mt19937 rng(k.seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        std::vector<WallSeg> walls;
+        while (walls.size() < static_cast<std::size_t>(k.walls)) {
+            const double x = std::round(u(rng) * 16) / 16, y = std::round(u(rng) * 10) / 10;
+            const double len = 0.02 + 0.1 * u(rng), pick = u(rng);
+            if (k.slanted && pick < 0.2) walls.push_back(seg(x, y, x + len * u(rng), y + len * u(rng), 3 + 9 * u(rng), 4));
+            else if (pick < 0.6) walls.push_back(seg(x, y, std::min(x + len, 1.0), y, 8, 7));
+            else walls.push_back(seg(x, y, x, std::min(y + len / aspect, 1.0), 12, 5));
+        }
+        std::vector<Source> origins;
+        for (int i = 0; i < 8; ++i) origins.push_back({0.05 + 0.9 * u(rng), 0.05 + 0.9 * u(rng)});
+        std::vector<Sample> samples;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const Source& o = origins[i % origins.size()];
+            const double x = std::clamp(o.x + 0.3 * (u(rng) - 0.5), 0.0, 1.0), y = std::clamp(o.y + 0.3 * (u(rng) - 0.5), 0.0, 1.0);
+            const double v = -40 - 45 * distance(o.x, o.y, x, y, aspect) - wall_loss(o.x, o.y, x, y, walls) + 6 * (u(rng) - 0.5);
+            samples.push_back({i % origins.size(), x, y, static_cast<std::int32_t>(std::round(std::max(v, -100.0)))});
+        }
+        std::vector<OriginData> data = origin_data(origins, samples, walls, aspect, std::nullopt);
+        if (k.rising)
+            for (OriginData& d : data) d.model = {-95 - 5 * u(rng), -10 - 30 * u(rng)};
+        std::vector<SourceModel> sources;
+        for (const OriginData& d : data) sources.push_back({d.source, d.model});
+        std::array<std::uint64_t, 5> got{};
+        got[0] = grid_hash(sim_grid(sources, walls, cols, rows, aspect, 24));
+        got[1] = grid_hash(sim_grid(sources, walls, cols, rows, aspect, kNoLimit));
+        got[2] = grid_hash(measured_grid(data, walls, cols, rows, aspect, 0.08, 24));
+        got[3] = grid_hash(measured_grid(data, walls, cols, rows, aspect, 0.08, kNoLimit));
+        const std::vector<std::size_t> refl = reflectors(walls, aspect, 24);
+        got[4] = 14695981039346656037ull;
+        for (int i = 0; i < 500; ++i) {
+            const double x = u(rng), y = u(rng);
+            const double v = level(data[static_cast<std::size_t>(i) % data.size()].source,
+                                   data[static_cast<std::size_t>(i) % data.size()].model, x, y, walls, refl, aspect);
+            got[4] = fnv(got[4], &v, sizeof v);
+        }
+        for (std::size_t h = 0; h < got.size(); ++h)
+            EXPECT_EQ(got[h], k.hashes[h]) << "seed " << k.seed << ", hash " << h << ": 0x" << std::hex << got[h];
+    }
 }
 
 // --- Fitting ---
