@@ -951,9 +951,14 @@ std::vector<std::size_t> reflectors(std::span<const WallSeg> walls, double aspec
     return out;
 }
 
-std::optional<double> reflected(const Source& source, double l0, double slope, double x, double y,
-                                std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
-                                double aspect) {
+namespace {
+
+// The best single reflection with the wall search of a leg given: `leg(ax, ay, bx, by, reflector,
+// enough)` as `leg_loss` gives it.
+template <class Leg>
+std::optional<double> reflected_by(const Source& source, double l0, double slope, double x, double y,
+                                   std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
+                                   double aspect, Leg&& leg) {
     std::optional<double> best;
     // With no negative loss a path can only lose more than its length and reflection: one that
     // cannot beat the best so far even so is not followed through the walls. The paths that could
@@ -966,9 +971,9 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
     auto reflection = [&](const Bounce& b, std::size_t w) {
         const double open = l0 - slope * b.length;
         auto beaten = [&](double legs) { return losses && best && !(open - (legs + walls[w].reflect_db) > *best); };
-        const double first = leg_loss(source.x, source.y, b.qx, b.qy, walls, w, beaten);
+        const double first = leg(source.x, source.y, b.qx, b.qy, w, beaten);
         if (beaten(first)) return open - (first + walls[w].reflect_db);
-        const double second = leg_loss(b.qx, b.qy, x, y, walls, w, [&](double sum) { return beaten(first + sum); });
+        const double second = leg(b.qx, b.qy, x, y, w, [&](double sum) { return beaten(first + sum); });
         return open - (first + second + walls[w].reflect_db);
     };
     struct Open {
@@ -999,11 +1004,37 @@ std::optional<double> reflected(const Source& source, double l0, double slope, d
     return best;
 }
 
+// The modelled level with the wall searches given: `direct(ax, ay, bx, by)` as `wall_loss` gives
+// it, `leg` as for `reflected_by`.
+template <class Direct, class Leg>
+double level_by(const Source& source, const PathModel& model, double x, double y, std::span<const WallSeg> walls,
+                std::span<const std::size_t> reflector_list, double aspect, Direct&& direct, Leg&& leg) {
+    const double d = model.l0 - model.slope * distance(source.x, source.y, x, y, aspect) - direct(source.x, source.y, x, y);
+    const std::optional<double> r =
+        reflected_by(source, model.l0, model.slope, x, y, walls, reflector_list, aspect, std::forward<Leg>(leg));
+    return r ? power_sum(d, *r) : d;
+}
+
+auto every_leg(std::span<const WallSeg> walls) {
+    return [walls](double ax, double ay, double bx, double by, std::size_t w, auto&& enough) {
+        return leg_loss(ax, ay, bx, by, walls, w, enough);
+    };
+}
+
+}  // namespace
+
+std::optional<double> reflected(const Source& source, double l0, double slope, double x, double y,
+                                std::span<const WallSeg> walls, std::span<const std::size_t> reflector_list,
+                                double aspect) {
+    return reflected_by(source, l0, slope, x, y, walls, reflector_list, aspect, every_leg(walls));
+}
+
 double level(const Source& source, const PathModel& model, double x, double y, std::span<const WallSeg> walls,
              std::span<const std::size_t> reflector_list, double aspect) {
-    const double d = simulate(source, model.l0, model.slope, x, y, walls, aspect);
-    const std::optional<double> r = reflected(source, model.l0, model.slope, x, y, walls, reflector_list, aspect);
-    return r ? power_sum(d, *r) : d;
+    return level_by(
+        source, model, x, y, walls, reflector_list, aspect,
+        [walls](double ax, double ay, double bx, double by) { return wall_loss(ax, ay, bx, by, walls); },
+        every_leg(walls));
 }
 
 Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> walls, std::size_t cols,
@@ -1188,6 +1219,56 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     for (; i < n; ++i) out[i] /= den[i];
 }
 
+// The wall searches of the model at a few points (the samples): with finite inputs a path can
+// cross only the walls whose bounds meet its own. Those are looked up, in list order, so the sums
+// are those of the model wall by wall.
+class SampleModel {
+public:
+    SampleModel(std::span<const OriginData> origins, std::span<const WallSeg> walls, double aspect)
+        : walls_(walls), finite_(finite(origins, walls, aspect)), boxes_(finite_ ? walls : std::span<const WallSeg>{}) {}
+
+    double level(const OriginData& o, const Sample& s, std::span<const std::size_t> refl, double aspect) const {
+        if (!finite_ || !std::isfinite(s.x) || !std::isfinite(s.y))
+            return heatmap::level(o.source, o.model, s.x, s.y, walls_, refl, aspect);
+        auto direct = [&](double ax, double ay, double bx, double by) {
+            double sum = 0;
+            meeting(ax, ay, bx, by, [&](std::size_t j) {
+                if (crosses(ax, ay, bx, by, walls_[j])) sum += walls_[j].loss_db;
+            });
+            return sum;
+        };
+        auto leg = [&](double ax, double ay, double bx, double by, std::size_t w, auto&& enough) {
+            double sum = 0;
+            bool done = false;
+            meeting(ax, ay, bx, by, [&](std::size_t j) {
+                if (done || j == w || !crosses(ax, ay, bx, by, walls_[j]) || on_line_of(walls_[j], walls_[w])) return;
+                sum += walls_[j].loss_db;
+                done = enough(sum);
+            });
+            return sum;
+        };
+        return level_by(o.source, o.model, s.x, s.y, walls_, refl, aspect, direct, leg);
+    }
+
+private:
+    static bool finite(std::span<const OriginData> origins, std::span<const WallSeg> walls, double aspect) {
+        return std::all_of(origins.begin(), origins.end(), [&](const OriginData& o) {
+            const EngineSource at{o.source, o.model, nullptr};
+            return finite_inputs({&at, 1}, walls, aspect);
+        });
+    }
+    template <class F>
+    void meeting(double ax, double ay, double bx, double by, F&& f) const {
+        Box b;
+        b.add(ax, ay);
+        b.add(bx, by);
+        boxes_.each_meeting(b.padded(), f);
+    }
+    std::span<const WallSeg> walls_;
+    bool finite_;
+    WallBounds boxes_;
+};
+
 }  // namespace
 
 Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
@@ -1221,6 +1302,7 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     const double w0 = 1 / std::max(radius * radius, 1e-6);
     const Lattice g(cols, rows);
+    const SampleModel model(origins, walls, aspect);
     // The corrections are exact per cell; the engine adds them to each origin's modelled level.
     std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
     std::vector<double> den;
@@ -1228,7 +1310,7 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     for (std::size_t o = 0; o < origins.size(); ++o) {
         std::vector<Residual> res;
         for (const Sample* s : origins[o].samples)
-            res.push_back({s->x, s->y, s->dbm - level(origins[o].source, origins[o].model, s->x, s->y, walls, refl, aspect)});
+            res.push_back({s->x, s->y, s->dbm - model.level(origins[o], *s, refl, aspect)});
         corrections(res, g, aspect, w0, offsets[o], den);
         in.push_back({origins[o].source, origins[o].model, &offsets[o]});
     }
