@@ -1049,22 +1049,80 @@ Grid sim_grid(std::span<const SourceModel> sources, std::span<const WallSeg> wal
 
 namespace {
 
+// The wall searches of the model at a few points (the samples): with finite inputs a path can
+// cross only the walls whose bounds meet its own. Those are looked up, in list order, so the sums
+// are those of the model wall by wall.
+class SampleModel {
+public:
+    // `finite`: whether the origins, the walls and the aspect are finite (see `finite_inputs`).
+    SampleModel(std::span<const WallSeg> walls, bool finite)
+        : walls_(walls), finite_(finite), boxes_(finite_ ? walls : std::span<const WallSeg>{}) {}
+
+    // As `heatmap::wall_loss` gives it.
+    double wall_loss(double ax, double ay, double bx, double by) const {
+        if (!finite_ || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+            return heatmap::wall_loss(ax, ay, bx, by, walls_);
+        return direct(ax, ay, bx, by);
+    }
+
+    // As `heatmap::level` gives it.
+    double level(const OriginData& o, const Sample& s, std::span<const std::size_t> refl, double aspect) const {
+        if (!finite_ || !std::isfinite(s.x) || !std::isfinite(s.y))
+            return heatmap::level(o.source, o.model, s.x, s.y, walls_, refl, aspect);
+        auto leg = [&](double ax, double ay, double bx, double by, std::size_t w, auto&& enough) {
+            double sum = 0;
+            bool done = false;
+            meeting(ax, ay, bx, by, [&](std::size_t j) {
+                if (done || j == w || !crosses(ax, ay, bx, by, walls_[j]) || on_line_of(walls_[j], walls_[w])) return;
+                sum += walls_[j].loss_db;
+                done = enough(sum);
+            });
+            return sum;
+        };
+        return level_by(
+            o.source, o.model, s.x, s.y, walls_, refl, aspect,
+            [&](double ax, double ay, double bx, double by) { return direct(ax, ay, bx, by); }, leg);
+    }
+
+private:
+    double direct(double ax, double ay, double bx, double by) const {
+        double sum = 0;
+        meeting(ax, ay, bx, by, [&](std::size_t j) {
+            if (crosses(ax, ay, bx, by, walls_[j])) sum += walls_[j].loss_db;
+        });
+        return sum;
+    }
+    template <class F>
+    void meeting(double ax, double ay, double bx, double by, F&& f) const {
+        Box b;
+        b.add(ax, ay);
+        b.add(bx, by);
+        boxes_.each_meeting(b.padded(), f);
+    }
+    std::span<const WallSeg> walls_;
+    bool finite_;
+    WallBounds boxes_;
+};
+
 // One sample seen from its origin: the distance and the level it would have had without walls.
 struct SamplePath {
     double d, l;
 };
 
-SamplePath sample_path(const Source& s, const Sample& x, std::span<const WallSeg> walls, double aspect) {
-    return {distance(s.x, s.y, x.x, x.y, aspect), x.dbm + wall_loss(s.x, s.y, x.x, x.y, walls)};
+// `loss`: the wall loss of the path.
+SamplePath sample_path(const Source& s, const Sample& x, double aspect, double loss) {
+    return {distance(s.x, s.y, x.x, x.y, aspect), x.dbm + loss};
 }
 
 // Per source, its samples in list order; the slope and the fit both start from these.
 std::vector<std::vector<SamplePath>> sample_paths(std::span<const Source> sources, std::span<const Sample> samples,
                                                   std::span<const WallSeg> walls, double aspect) {
+    const SampleModel model(walls, finite_inputs({}, walls, aspect));
     std::vector<std::vector<SamplePath>> out(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i)
         for (const Sample& x : samples)
-            if (x.origin == i) out[i].push_back(sample_path(sources[i], x, walls, aspect));
+            if (x.origin == i)
+                out[i].push_back(sample_path(sources[i], x, aspect, model.wall_loss(sources[i].x, sources[i].y, x.x, x.y)));
     return out;
 }
 
@@ -1110,7 +1168,8 @@ std::optional<double> mean_slope(std::span<const Source> sources, std::span<cons
 std::optional<PathModel> fit(const Source& source, std::span<const Sample* const> samples,
                              std::span<const WallSeg> walls, double aspect, double slope) {
     std::vector<SamplePath> paths;
-    for (const Sample* x : samples) paths.push_back(sample_path(source, *x, walls, aspect));
+    for (const Sample* x : samples)
+        paths.push_back(sample_path(source, *x, aspect, wall_loss(source.x, source.y, x->x, x->y, walls)));
     return fitted(paths, slope);
 }
 
@@ -1219,56 +1278,6 @@ void corrections(std::span<const Residual> res, const Lattice& g, double aspect,
     for (; i < n; ++i) out[i] /= den[i];
 }
 
-// The wall searches of the model at a few points (the samples): with finite inputs a path can
-// cross only the walls whose bounds meet its own. Those are looked up, in list order, so the sums
-// are those of the model wall by wall.
-class SampleModel {
-public:
-    SampleModel(std::span<const OriginData> origins, std::span<const WallSeg> walls, double aspect)
-        : walls_(walls), finite_(finite(origins, walls, aspect)), boxes_(finite_ ? walls : std::span<const WallSeg>{}) {}
-
-    double level(const OriginData& o, const Sample& s, std::span<const std::size_t> refl, double aspect) const {
-        if (!finite_ || !std::isfinite(s.x) || !std::isfinite(s.y))
-            return heatmap::level(o.source, o.model, s.x, s.y, walls_, refl, aspect);
-        auto direct = [&](double ax, double ay, double bx, double by) {
-            double sum = 0;
-            meeting(ax, ay, bx, by, [&](std::size_t j) {
-                if (crosses(ax, ay, bx, by, walls_[j])) sum += walls_[j].loss_db;
-            });
-            return sum;
-        };
-        auto leg = [&](double ax, double ay, double bx, double by, std::size_t w, auto&& enough) {
-            double sum = 0;
-            bool done = false;
-            meeting(ax, ay, bx, by, [&](std::size_t j) {
-                if (done || j == w || !crosses(ax, ay, bx, by, walls_[j]) || on_line_of(walls_[j], walls_[w])) return;
-                sum += walls_[j].loss_db;
-                done = enough(sum);
-            });
-            return sum;
-        };
-        return level_by(o.source, o.model, s.x, s.y, walls_, refl, aspect, direct, leg);
-    }
-
-private:
-    static bool finite(std::span<const OriginData> origins, std::span<const WallSeg> walls, double aspect) {
-        return std::all_of(origins.begin(), origins.end(), [&](const OriginData& o) {
-            const EngineSource at{o.source, o.model, nullptr};
-            return finite_inputs({&at, 1}, walls, aspect);
-        });
-    }
-    template <class F>
-    void meeting(double ax, double ay, double bx, double by, F&& f) const {
-        Box b;
-        b.add(ax, ay);
-        b.add(bx, by);
-        boxes_.each_meeting(b.padded(), f);
-    }
-    std::span<const WallSeg> walls_;
-    bool finite_;
-    WallBounds boxes_;
-};
-
 }  // namespace
 
 Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
@@ -1302,7 +1311,10 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     const std::vector<std::size_t> refl = reflectors(walls, aspect, max_reflectors);
     const double w0 = 1 / std::max(radius * radius, 1e-6);
     const Lattice g(cols, rows);
-    const SampleModel model(origins, walls, aspect);
+    const SampleModel model(walls, std::all_of(origins.begin(), origins.end(), [&](const OriginData& o) {
+                                const EngineSource at{o.source, o.model, nullptr};
+                                return finite_inputs({&at, 1}, walls, aspect);
+                            }));
     // The corrections are exact per cell; the engine adds them to each origin's modelled level.
     std::vector<std::vector<double>> offsets(origins.size(), std::vector<double>(*count));
     std::vector<double> den;
