@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
@@ -38,6 +39,22 @@ public:
         cover(box, [&](std::vector<std::size_t>& c) { c.push_back(id); });
         if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
     }
+    // A segment goes only into the cells of its box that it passes through or comes within a
+    // margin of (one point, and more as far from the origin as rounding grows); the border cells,
+    // which hold what lies beyond the grid, take it whenever its box meets them.
+    void add(ImVec2 a, ImVec2 b, std::size_t id) {
+        const float margin = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) + std::abs(area_.Min.x) +
+                                          std::abs(area_.Min.y) + std::abs(area_.Max.x) + std::abs(area_.Max.y) + 2 * cell_);
+        cover(geometry::span(a, b), [&](std::vector<std::size_t>& c, int x, int y) {
+            if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                if (!geometry::segment_meets(near, a, b)) return;
+            }
+            c.push_back(id);
+        });
+        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    }
     // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
     template <class F>
     void query(const ImRect& box, F visit) {
@@ -61,7 +78,11 @@ private:
         auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
         if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
         for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
-            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(cells_[static_cast<std::size_t>(y * cols_ + x)]);
+            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) {
+                std::vector<std::size_t>& c = cells_[static_cast<std::size_t>(y * cols_ + x)];
+                if constexpr (std::is_invocable_v<F, std::vector<std::size_t>&, int, int>) f(c, x, y);
+                else f(c);
+            }
     }
     ImRect area_;
     float cell_;
@@ -545,7 +566,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             obstacles.emplace(area, 32);
             segments.emplace(area, 16);
             for (std::size_t i = 0; i < f.segments.size(); ++i)
-                segments->add(geometry::span(f.segments[i].first, f.segments[i].second), i);
+                segments->add(f.segments[i].first, f.segments[i].second, i);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
     };
