@@ -5,8 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <tuple>
-#include <type_traits>
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
@@ -26,42 +26,34 @@ using geometry::sub;
 
 namespace {
 
-// Items with a box, found again by the boxes they meet: a grid of square cells over the canvas
-// (items beyond it land in the border cells).
-class BoxGrid {
+// A grid of square cells over the canvas, and the items in them (items beyond it land in the
+// border cells), found again by the boxes they meet.
+class Cells {
 public:
-    BoxGrid(const ImRect& area, float cell) : area_(area), cell_(cell) {
+    Cells(const ImRect& area, float cell) : area_(area), cell_(cell) {
         cols_ = std::max(1, static_cast<int>(std::ceil(area.GetWidth() / cell)));
         rows_ = std::max(1, static_cast<int>(std::ceil(area.GetHeight() / cell)));
-        cells_.resize(static_cast<std::size_t>(cols_ * rows_));
     }
-    void add(const ImRect& box, std::size_t id) {
-        cover(box, [&](std::vector<std::size_t>& c) { c.push_back(id); });
-        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
-    }
-    // A segment goes only into the cells of its box that it passes through or comes within a
-    // margin of (one point, and more as far from the origin as rounding grows); the border cells,
-    // which hold what lies beyond the grid, take it whenever its box meets them.
-    void add(ImVec2 a, ImVec2 b, std::size_t id) {
-        const float margin = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) + std::abs(area_.Min.x) +
-                                          std::abs(area_.Min.y) + std::abs(area_.Max.x) + std::abs(area_.Max.y) + 2 * cell_);
-        cover(geometry::span(a, b), [&](std::vector<std::size_t>& c, int x, int y) {
-            if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
-                const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
-                const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
-                if (!geometry::segment_meets(near, a, b)) return;
-            }
-            c.push_back(id);
-        });
-        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
-    }
-    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
+
+protected:
+    std::size_t count() const { return static_cast<std::size_t>(cols_ * rows_); }
+    // Calls `f(cell, x, y)` for the cells the box meets, row by row.
     template <class F>
-    void query(const ImRect& box, F visit) {
+    void cover(const ImRect& box, F f) const {
+        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
+        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
+        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
+            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(static_cast<std::size_t>(y * cols_ + x), x, y);
+    }
+    // Calls `visit(id)` once for every item of `in(cell)` of the cells the box meets, in their
+    // order, until a visit returns false.
+    template <class In, class F>
+    void visit_items(const ImRect& box, In in, F visit) {
         ++stamp_;
         bool go_on = true;
-        cover(box, [&](std::vector<std::size_t>& c) {
-            for (std::size_t id : c) {
+        cover(box, [&](std::size_t cell, int, int) {
+            for (std::size_t id : in(cell)) {
                 if (!go_on) return;
                 if (stamps_[id] != stamp_) {
                     stamps_[id] = stamp_;
@@ -70,26 +62,68 @@ public:
             }
         });
     }
-
-private:
-    template <class F>
-    void cover(const ImRect& box, F f) {
-        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
-        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
-        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
-            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) {
-                std::vector<std::size_t>& c = cells_[static_cast<std::size_t>(y * cols_ + x)];
-                if constexpr (std::is_invocable_v<F, std::vector<std::size_t>&, int, int>) f(c, x, y);
-                else f(c);
-            }
-    }
     ImRect area_;
     float cell_;
     int cols_ = 1, rows_ = 1;
-    std::vector<std::vector<std::size_t>> cells_;
     std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
+};
+
+// Items with a box, added one by one.
+class BoxGrid : Cells {
+public:
+    BoxGrid(const ImRect& area, float cell) : Cells(area, cell) { cells_.resize(count()); }
+    void add(const ImRect& box, std::size_t id) {
+        cover(box, [&](std::size_t c, int, int) { cells_[c].push_back(id); });
+        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    }
+    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
+    template <class F>
+    void query(const ImRect& box, F visit) {
+        visit_items(box, [&](std::size_t c) -> const std::vector<std::size_t>& { return cells_[c]; }, visit);
+    }
+
+private:
+    std::vector<std::vector<std::size_t>> cells_;
+};
+
+// Line segments, all entered at once, each only into the cells of its box that it passes through
+// or comes within a margin of (one point, and more as far from the origin as rounding grows); the
+// border cells, which hold what lies beyond the grid, take it whenever its box meets them.
+class SegmentGrid : Cells {
+public:
+    SegmentGrid(const ImRect& area, float cell, const std::vector<std::pair<ImVec2, ImVec2>>& segments) : Cells(area, cell) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
+        for (std::size_t id = 0; id < segments.size(); ++id) {
+            const auto [a, b] = segments[id];
+            const float margin = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) + std::abs(area_.Min.x) +
+                                              std::abs(area_.Min.y) + std::abs(area_.Max.x) + std::abs(area_.Max.y) + 2 * cell_);
+            cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
+                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                    if (!geometry::segment_meets(near, a, b)) return;
+                }
+                in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id));
+            });
+        }
+        // The cells' lists one after another, each in the order of the segments.
+        start_.assign(count() + 1, 0);
+        for (const auto& [c, id] : in) ++start_[c + 1];
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        ids_.resize(in.size());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (const auto& [c, id] : in) ids_[next[c]++] = id;
+        stamps_.assign(segments.size(), 0);
+    }
+    // Calls `visit(id)` once for every segment whose cells meet the box, until a visit returns false.
+    template <class F>
+    void query(const ImRect& box, F visit) {
+        visit_items(box, [&](std::size_t c) { return std::span<const std::uint32_t>(ids_.data() + start_[c], start_[c + 1] - start_[c]); }, visit);
+    }
+
+private:
+    std::vector<std::uint32_t> start_, ids_;
 };
 
 ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
@@ -559,14 +593,13 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         return &was;
     };
     std::size_t placed = 0;  // labels placed in this frame
-    std::optional<BoxGrid> obstacles, segments;
+    std::optional<BoxGrid> obstacles;
+    std::optional<SegmentGrid> segments;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
     auto grids = [&] {
         if (!obstacles) {
             obstacles.emplace(area, 32);
-            segments.emplace(area, 16);
-            for (std::size_t i = 0; i < f.segments.size(); ++i)
-                segments->add(f.segments[i].first, f.segments[i].second, i);
+            segments.emplace(area, 16, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
     };
