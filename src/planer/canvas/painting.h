@@ -76,19 +76,27 @@ struct FrameCache {
     std::vector<Route> routes;
     // The places of the labels of measurement points, in the order they were placed: the box
     // they went around, their size and distance, and where they went; the rectangles and line
-    // segments they avoided. A place serves again when nothing that changed since comes near
-    // any of the spots the search looked at.
+    // segments they avoided, and the area their search grids covered. A place serves again when
+    // nothing that changed since could have changed the search's outcome, or whole when all it
+    // was worked out from is the same as in the state it came from.
     struct Label {
         ImRect around;
         float w = 0, h = 0, gap = 0;
         std::size_t before = 0;  // rectangles placed before it
         ImRect at;
-        int tried = 8;  // the spots the search looked at before it stopped at a free one
+        int tried = 8;   // the spots the search looked at before it stopped at a free one
+        int chosen = 0;  // the spot it went to, one of them
     };
-    std::vector<ImRect> label_obstacles;
-    std::vector<std::pair<ImVec2, ImVec2>> label_segments;
-    std::vector<std::size_t> label_segment_ends;
-    std::vector<Label> labels;
+    struct Labels {
+        ImRect area;
+        std::vector<ImRect> obstacles;
+        std::vector<std::pair<ImVec2, ImVec2>> segments;
+        std::vector<std::size_t> segment_ends;
+        std::vector<Label> places;
+    };
+    // The last frame's, and those of the last state before it that differed from it (what the
+    // pointer leaving a point returns to).
+    Labels labels, earlier_labels;
     // The walls, the connection lines and the points as drawn, item by item.
     KeptLayer walls, lines, points;
 };

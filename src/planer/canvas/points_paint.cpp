@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <span>
+#include <tuple>
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
@@ -24,26 +26,34 @@ using geometry::sub;
 
 namespace {
 
-// Items with a box, found again by the boxes they meet: a grid of square cells over the canvas
-// (items beyond it land in the border cells).
-class BoxGrid {
+// A grid of square cells over the canvas, and the items in them (items beyond it land in the
+// border cells), found again by the boxes they meet.
+class Cells {
 public:
-    BoxGrid(const ImRect& area, float cell) : area_(area), cell_(cell) {
+    Cells(const ImRect& area, float cell) : area_(area), cell_(cell) {
         cols_ = std::max(1, static_cast<int>(std::ceil(area.GetWidth() / cell)));
         rows_ = std::max(1, static_cast<int>(std::ceil(area.GetHeight() / cell)));
-        cells_.resize(static_cast<std::size_t>(cols_ * rows_));
     }
-    void add(const ImRect& box, std::size_t id) {
-        cover(box, [&](std::vector<std::size_t>& c) { c.push_back(id); });
-        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
-    }
-    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
+
+protected:
+    std::size_t count() const { return static_cast<std::size_t>(cols_ * rows_); }
+    // Calls `f(cell, x, y)` for the cells the box meets, row by row.
     template <class F>
-    void query(const ImRect& box, F visit) {
+    void cover(const ImRect& box, F f) const {
+        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
+        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
+        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
+            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(static_cast<std::size_t>(y * cols_ + x), x, y);
+    }
+    // Calls `visit(id)` once for every item of `in(cell)` of the cells the box meets, in their
+    // order, until a visit returns false.
+    template <class In, class F>
+    void visit_items(const ImRect& box, In in, F visit) {
         ++stamp_;
         bool go_on = true;
-        cover(box, [&](std::vector<std::size_t>& c) {
-            for (std::size_t id : c) {
+        cover(box, [&](std::size_t cell, int, int) {
+            for (std::size_t id : in(cell)) {
                 if (!go_on) return;
                 if (stamps_[id] != stamp_) {
                     stamps_[id] = stamp_;
@@ -52,22 +62,68 @@ public:
             }
         });
     }
-
-private:
-    template <class F>
-    void cover(const ImRect& box, F f) {
-        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
-        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
-        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
-            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(cells_[static_cast<std::size_t>(y * cols_ + x)]);
-    }
     ImRect area_;
     float cell_;
     int cols_ = 1, rows_ = 1;
-    std::vector<std::vector<std::size_t>> cells_;
     std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
+};
+
+// Items with a box, added one by one.
+class BoxGrid : Cells {
+public:
+    BoxGrid(const ImRect& area, float cell) : Cells(area, cell) { cells_.resize(count()); }
+    void add(const ImRect& box, std::size_t id) {
+        cover(box, [&](std::size_t c, int, int) { cells_[c].push_back(id); });
+        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    }
+    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
+    template <class F>
+    void query(const ImRect& box, F visit) {
+        visit_items(box, [&](std::size_t c) -> const std::vector<std::size_t>& { return cells_[c]; }, visit);
+    }
+
+private:
+    std::vector<std::vector<std::size_t>> cells_;
+};
+
+// Line segments, all entered at once, each only into the cells of its box that it passes through
+// or comes within a margin of (one point, and more as far from the origin as rounding grows); the
+// border cells, which hold what lies beyond the grid, take it whenever its box meets them.
+class SegmentGrid : Cells {
+public:
+    SegmentGrid(const ImRect& area, float cell, const std::vector<std::pair<ImVec2, ImVec2>>& segments) : Cells(area, cell) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
+        for (std::size_t id = 0; id < segments.size(); ++id) {
+            const auto [a, b] = segments[id];
+            const float margin = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) + std::abs(area_.Min.x) +
+                                              std::abs(area_.Min.y) + std::abs(area_.Max.x) + std::abs(area_.Max.y) + 2 * cell_);
+            cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
+                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                    if (!geometry::segment_meets(near, a, b)) return;
+                }
+                in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id));
+            });
+        }
+        // The cells' lists one after another, each in the order of the segments.
+        start_.assign(count() + 1, 0);
+        for (const auto& [c, id] : in) ++start_[c + 1];
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        ids_.resize(in.size());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (const auto& [c, id] : in) ids_[next[c]++] = id;
+        stamps_.assign(segments.size(), 0);
+    }
+    // Calls `visit(id)` once for every segment whose cells meet the box, until a visit returns false.
+    template <class F>
+    void query(const ImRect& box, F visit) {
+        visit_items(box, [&](std::size_t c) { return std::span<const std::uint32_t>(ids_.data() + start_[c], start_[c + 1] - start_[c]); }, visit);
+    }
+
+private:
+    std::vector<std::uint32_t> start_, ids_;
 };
 
 ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
@@ -425,87 +481,125 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
         for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
     }
-    // The label places of the last frame serve again where nothing changed near them: a label's
-    // place depends only on the rectangles and segments that meet one of its eight spots, so it
-    // is kept when its own box is the same, as many rectangles lie before it, and neither a
-    // rectangle nor a line that differs from the last frame (old or new) comes near its spots.
+    // The label places of the last frame serve again where nothing that changed could move them.
+    // A spot's cost is a sum of terms that are never negative (the overlap with each rectangle
+    // placed before, W·H for each line segment meeting the spot grown by 2), and the search takes
+    // the first spot of lowest cost, stopping at the first free one. So a rectangle or segment
+    // that is new can move a label only when it meets the spot the label went to (the costs of
+    // the others can only grow), and one that is gone only when it meets another spot the search
+    // looked at (a lower cost there could win). A rectangle that changed in its place in the
+    // order is one gone and one new; a line that changed, all its old segments gone and all its
+    // new ones new. A place is kept when its own box is the same, as many rectangles lie before
+    // it, and that holds. The places of the state before the last serve whole as long as all
+    // the frame's inputs so far are the same as that state's (the pointer going off a point).
     // The grids that the search for a new place needs are made when the first label needs one.
     FrameCache& cache = frame_cache(ed);
+    const FrameCache::Labels& last = cache.labels;
+    const FrameCache::Labels& earlier = cache.earlier_labels;
+    std::vector<FrameCache::Label> places;
+    places.reserve(last.places.size());
     using Segment = std::pair<ImVec2, ImVec2>;
     struct Run {  // the segments of one line that differs from the last frame
         ImRect box;
         const Segment* first;
         std::size_t count;
+        bool added;  // the new frame's, else the last frame's
     };
     std::vector<Run> changed_lines;
-    bool keep = f.segment_ends.size() == cache.label_segment_ends.size();
+    bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
         const std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
-        const std::size_t ob = k ? cache.label_segment_ends[k - 1] : 0, oe = cache.label_segment_ends[k];
+        const std::size_t ob = k ? last.segment_ends[k - 1] : 0, oe = last.segment_ends[k];
         bool equal = ne - nb == oe - ob;
-        for (std::size_t i = 0; equal && i < ne - nb; ++i) equal = same(f.segments[nb + i], cache.label_segments[ob + i]);
+        for (std::size_t i = 0; equal && i < ne - nb; ++i) equal = same(f.segments[nb + i], last.segments[ob + i]);
         if (equal) continue;
-        for (const auto& [from, count] : {std::pair{f.segments.data() + nb, ne - nb}, std::pair{cache.label_segments.data() + ob, oe - ob}}) {
+        for (const auto& [from, count, added] : {std::tuple{static_cast<const Segment*>(f.segments.data()) + nb, ne - nb, true}, std::tuple{last.segments.data() + ob, oe - ob, false}}) {
             if (count == 0) continue;
             ImRect box = geometry::span(from->first, from->second);
             for (std::size_t i = 1; i < count; ++i) box.Add(geometry::span(from[i].first, from[i].second));
-            changed_lines.push_back({box, from, count});
+            changed_lines.push_back({box, from, count, added});
         }
         if (changed_lines.size() > 16) keep = false;
     }
+    bool as_earlier = same(area, earlier.area) && f.segment_ends == earlier.segment_ends && same(f.segments, earlier.segments);
+    std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
     // Closed rectangles that share a point; what does not meet a spot cannot count for it.
     auto meets = [](const ImRect& a, const ImRect& b) {
         return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
     };
-    // The rectangles of f.obstacles that differ from the last frame's, old and new, found by place.
-    std::vector<ImRect> moved;
+    // The rectangles of f.obstacles that differ from the last frame's, new and gone, found by place.
+    struct Moved {
+        ImRect box;
+        bool added;
+    };
+    std::vector<Moved> moved;
     std::optional<BoxGrid> moved_grid;
     std::size_t compared = 0;  // of f.obstacles, compared with the last frame's
-    // Whether nothing that changed meets one of the first `tried` spots (each grown by 2, as the
-    // lines are counted; one more point leaves room for rounding): the spots the last search
-    // looked at, whose costs decided the place.
-    auto unchanged_near = [&](const ImRect* spots, int tried) {
+    // Whether nothing new meets the chosen spot and nothing gone meets another of the first
+    // `tried` spots; segments are tested against the spots grown by 3, as they are counted for
+    // the spots grown by 2 and one more point leaves room for rounding.
+    auto unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was) {
         if (!keep) return false;
+        const int tried = was.tried, chosen = was.chosen;
         ImRect box = spots[0];
         for (int k = 1; k < tried; ++k) box.Add(spots[k]);
         box.Expand(3);
-        auto meets_a_spot = [&](const ImRect& r) {
+        auto counts = [&](auto meets_spot, bool added) {
+            if (added) return meets_spot(spots[chosen]);
             for (int k = 0; k < tried; ++k)
-                if (meets(r, spots[k])) return true;
+                if (k != chosen && meets_spot(spots[k])) return true;
             return false;
         };
         for (; compared < f.obstacles.size(); ++compared) {
-            const bool had = compared < cache.label_obstacles.size();
-            if (had && same(f.obstacles[compared], cache.label_obstacles[compared])) continue;
+            const bool had = compared < last.obstacles.size();
+            if (had && same(f.obstacles[compared], last.obstacles[compared])) continue;
             if (!moved_grid) moved_grid.emplace(area, 64);
             moved_grid->add(f.obstacles[compared], moved.size());
-            moved.push_back(f.obstacles[compared]);
+            moved.push_back({f.obstacles[compared], true});
             if (!had) continue;
-            moved_grid->add(cache.label_obstacles[compared], moved.size());
-            moved.push_back(cache.label_obstacles[compared]);
+            moved_grid->add(last.obstacles[compared], moved.size());
+            moved.push_back({last.obstacles[compared], false});
         }
         if (moved_grid) {
             bool near_moved = false;
-            moved_grid->query(box, [&](std::size_t id) { return !(near_moved = meets_a_spot(moved[id])); });
+            moved_grid->query(box, [&](std::size_t id) {
+                const ImRect& r = moved[id].box;
+                return !(near_moved = counts([&](const ImRect& spot) { return meets(r, spot); }, moved[id].added));
+            });
             if (near_moved) return false;
         }
         for (const Run& r : changed_lines) {
             if (!meets(r.box, box)) continue;
-            for (std::size_t i = 0; i < r.count; ++i)
-                for (int k = 0; k < tried; ++k)
-                    if (geometry::segment_meets(grown(spots[k], 3), r.first[i].first, r.first[i].second)) return false;
+            for (std::size_t i = 0; i < r.count; ++i) {
+                const Segment& s = r.first[i];
+                if (counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), s.first, s.second); }, r.added))
+                    return false;
+            }
         }
         return true;
     };
+    // Labels around the same box, of the same size and distance, after as many rectangles.
+    auto same_box = [](const FrameCache::Label& x, const FrameCache::Label& y) {
+        return same(x.around, y.around) && same(x.w, y.w) && same(x.h, y.h) && same(x.gap, y.gap) && x.before == y.before;
+    };
+    // The earlier state's place of label `number`, when all it was worked out from is the same.
+    auto earlier_place = [&](std::size_t number, const FrameCache::Label& now) -> const FrameCache::Label* {
+        if (!as_earlier || number >= earlier.places.size()) return nullptr;
+        const FrameCache::Label& was = earlier.places[number];
+        if (!same_box(was, now)) return nullptr;
+        for (; compared_earlier < f.obstacles.size(); ++compared_earlier)
+            if (compared_earlier >= earlier.obstacles.size() || !same(f.obstacles[compared_earlier], earlier.obstacles[compared_earlier]))
+                return as_earlier = false, nullptr;
+        return &was;
+    };
     std::size_t placed = 0;  // labels placed in this frame
-    std::optional<BoxGrid> obstacles, segments;
+    std::optional<BoxGrid> obstacles;
+    std::optional<SegmentGrid> segments;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
     auto grids = [&] {
         if (!obstacles) {
             obstacles.emplace(area, 32);
-            segments.emplace(area, 16);
-            for (std::size_t i = 0; i < f.segments.size(); ++i)
-                segments->add(geometry::span(f.segments[i].first, f.segments[i].second), i);
+            segments.emplace(area, 16, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
     };
@@ -601,22 +695,24 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                          {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
                                          {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
                 const std::size_t number = placed++;
-                if (number == cache.labels.size()) cache.labels.emplace_back();
-                FrameCache::Label& kept_label = cache.labels[number];
+                FrameCache::Label& label = places.emplace_back();
+                label.around = g, label.w = W, label.h = H, label.gap = a, label.before = f.obstacles.size();
                 ImRect cands[8];
                 for (int k = 0; k < 8; ++k) cands[k] = ImRect{spots[k], {spots[k].x + W, spots[k].y + H}};
-                if (same(kept_label.around, g) && same(kept_label.w, W) && same(kept_label.h, H) &&
-                    same(kept_label.gap, a) && kept_label.before == f.obstacles.size() &&
-                    unchanged_near(cands, kept_label.tried)) {
-                    best = kept_label.at;
+                const FrameCache::Label* was = earlier_place(number, label);
+                if (!was && number < last.places.size()) {
+                    const FrameCache::Label& l = last.places[number];
+                    if (same_box(l, label) && unchanged_near(cands, l)) was = &l;
+                }
+                if (was) {
+                    label = *was;
                 } else {
                     grids();
                     // The sums only grow: a candidate whose partial cost reaches the best one
                     // cannot replace it and is left unfinished.
                     float best_cost = 0;
-                    int tried = 0;
                     for (int k = 0; k < 8; ++k) {
-                        ++tried;
+                        label.tried = k + 1;
                         const ImRect& cand = cands[k];
                         auto open = [&](float partial) { return k == 0 || partial < best_cost; };
                         float cost = 0;
@@ -632,11 +728,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             return open(cost + static_cast<float>(n) * W * H);
                         });
                         cost += static_cast<float>(n) * W * H;
-                        if (k == 0 || cost < best_cost) best = cand, best_cost = cost;
+                        if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;
                     }
-                    kept_label = FrameCache::Label{g, W, H, a, f.obstacles.size(), best, tried};
                 }
+                best = label.at;
                 obstacle(best);
                 key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
             }
@@ -678,10 +774,20 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
     }
     kept.end();
-    cache.labels.resize(placed);
-    cache.label_obstacles = f.obstacles;
-    cache.label_segments = f.segments;
-    cache.label_segment_ends = f.segment_ends;
+    // A frame whose labels were worked out from the same as the last one's leaves both states as
+    // they were; any other becomes the last, and the last the earlier.
+    bool unchanged = same(area, last.area) && f.segment_ends == last.segment_ends && same(f.segments, last.segments) &&
+                     same(f.obstacles, last.obstacles) && places.size() == last.places.size();
+    for (std::size_t i = 0; unchanged && i < places.size(); ++i) unchanged = same_box(places[i], last.places[i]);
+    if (!unchanged) {
+        std::swap(cache.labels, cache.earlier_labels);
+        FrameCache::Labels& now = cache.labels;
+        now.area = area;
+        now.obstacles = f.obstacles;
+        now.segments = f.segments;
+        now.segment_ends = f.segment_ends;
+        now.places = std::move(places);
+    }
 }
 
 }  // namespace razad_planer::painting

@@ -337,14 +337,32 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
     }();
     ASSERT_FALSE(door.empty());
     using Editor = razad_planer::FloorPlanEditor;
+    // The point under the pointer in the frame after the change, and in the frames before it.
+    using Hover = std::optional<std::size_t>;
     struct Case {
         const char* what;
         std::function<void(Editor&)> change;
-        std::optional<ImVec2> hover;
+        Hover hover;
+        std::vector<Hover> before = {};
+        std::uint8_t lines = 3;  // the line mode
     };
+    auto none = [](Editor&) {};
     const Case cases[] = {
         {"nothing", [](Editor&) {}, std::nullopt},
-        {"pointer onto a point", [](Editor&) {}, ImVec2{0, 0}},  // the position of point 10, below
+        {"pointer onto a point", [](Editor&) {}, 10},
+        {"pointer onto a point, short lines", none, 10, {}, 3},
+        {"pointer onto a point, lines of the selection", none, 10, {}, 0},
+        {"pointer onto a point, chain", none, 10, {}, 4},
+        {"pointer off a point, short lines", none, std::nullopt, {10}, 3},
+        {"pointer off a point, lines of the selection", none, std::nullopt, {10}, 0},
+        {"pointer off a point, chain", none, std::nullopt, {10}, 4},
+        {"pointer from a point onto another, short lines", none, 40, {10, 30}, 3},
+        {"pointer from a point onto another, lines of the selection", none, 40, {10, 30}, 0},
+        {"pointer from a point onto another, chain", none, 40, {10, 30}, 4},
+        {"pointer off a point after another, short lines", none, std::nullopt, {10, 30}, 3},
+        {"pointer back onto a point, short lines", none, 10, {10, std::nullopt}, 3},
+        {"pointer off a point again, short lines", none, std::nullopt, {10, std::nullopt, 10}, 3},
+        {"pointer back onto a point, chain", none, 30, {30, 10}, 4},
         {"point moved", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt},
         {"point relabelled", [](Editor& x) { x.points.edit(14).label = "Treppenhaus"; x.mark_changed(); }, std::nullopt},
         {"measured value", [](Editor& x) { x.points.edit(16).measurements[0].manual[0] = -91; x.mark_changed(); }, std::nullopt},
@@ -401,10 +419,16 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         e().points.push_back(note);
         e().mark_changed();
         e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        auto at = [&](Hover h) -> std::optional<ImVec2> {
+            if (!h) return std::nullopt;
+            return e().to_screen(canvas.Min, e().points[*h].x, e().points[*h].y);
+        };
         frame(std::nullopt);
         ASSERT_GT(frame(std::nullopt).vertices.size(), 65536u);
-        std::optional<ImVec2> hover = c.hover;
-        if (hover) *hover = e().to_screen(canvas.Min, e().points[10].x, e().points[10].y);
+        e().line_mode = c.lines;
+        frame(std::nullopt);
+        for (const Hover& h : c.before) frame(at(h));
+        const std::optional<ImVec2> hover = at(c.hover);
         c.change(e());
         e().refresh_bubbles(canvas.Min, canvas.GetWidth());
         const Drawn kept = frame(hover);
