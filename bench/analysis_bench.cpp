@@ -9,6 +9,7 @@
 
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/heatmap.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -138,4 +139,13 @@ BENCHMARK(BM_PointByPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as the program sets it up, so that a run's working arrays are not faulted in
+// again on every run.
+int main(int argc, char** argv) {
+    razad_platform::keep_freed_memory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

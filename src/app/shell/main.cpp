@@ -19,6 +19,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/capture.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void on_drop(GLFWwindow*, int count, const char** paths) {
 }  // namespace
 
 int main() {
+    razad_platform::keep_freed_memory();
     glfwSetErrorCallback(report_glfw_error);
     if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

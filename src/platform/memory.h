@@ -1,0 +1,14 @@
+#pragma once
+// How the program's heap treats freed memory.
+
+namespace razad_platform {
+
+// Keeps memory the program frees for its own later use instead of handing it back to the system
+// at once. The coverage analysis frees and takes back a few megabytes on every run, each on a
+// thread of its own; handed back, every page is faulted in again on the next run, which costs
+// more than the run's own arithmetic. Freed memory at the top of a heap goes back only beyond
+// 64 MiB; blocks of 32 MiB and more (plan and page pictures) are mapped on their own and go back
+// when freed. Call once at start, before other threads run.
+void keep_freed_memory();
+
+}  // namespace razad_platform
