@@ -9,7 +9,7 @@
 
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/heatmap.h"
-#include "platform/memory.h"
+#include "program_main.h"
 
 namespace {
 
@@ -139,13 +139,4 @@ BENCHMARK(BM_PointByPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-// The heap set up as the program sets it up, so that a run's working arrays are not faulted in
-// again on every run.
-int main(int argc, char** argv) {
-    razad_platform::keep_freed_memory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+RAZAD_PROGRAM_BENCHMARK_MAIN()

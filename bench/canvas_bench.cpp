@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "large_project.h"
+#include "program_main.h"
 #include "planer/editor/lib.h"
 #include "support/headless.h"
 
@@ -117,4 +118,4 @@ BENCHMARK(BM_BubbleLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+RAZAD_PROGRAM_BENCHMARK_MAIN()
