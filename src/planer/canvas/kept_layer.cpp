@@ -117,13 +117,19 @@ void KeptLayer::end() {
     kept_keys_.insert(kept_keys_.end(), new_keys_.begin(), new_keys_.end());
     kept_key_ends_.resize(changed_);
     for (std::size_t e : new_key_ends_) kept_key_ends_.push_back(prefix + e);
-    // Vertices, and indices counted from the layer's first vertex.
+    // Vertices, and indices counted from the layer's first vertex. The items before the first
+    // change were appended from what is kept, so only the rest is taken from the draw list.
+    const std::size_t vtx_kept = changed_ ? kept_vtx_ends_[changed_ - 1] : 0;
+    const std::size_t idx_kept = changed_ ? kept_idx_ends_[changed_ - 1] : 0;
     const int vtx_end = dl->VtxBuffer.Size, idx_end = dl->IdxBuffer.Size;
-    kept_vtx_.assign(dl->VtxBuffer.Data + vtx_begin_, dl->VtxBuffer.Data + vtx_end);
+    const int idx_from = idx_begin_ + static_cast<int>(idx_kept);
+    kept_vtx_.resize(vtx_kept);
+    kept_vtx_.insert(kept_vtx_.end(), dl->VtxBuffer.Data + vtx_begin_ + static_cast<int>(vtx_kept),
+                     dl->VtxBuffer.Data + vtx_end);
     kept_idx_.resize(static_cast<std::size_t>(idx_end - idx_begin_));
     for (int c = cmd_begin_; c < dl->CmdBuffer.Size; ++c) {
         const ImDrawCmd& cmd = dl->CmdBuffer[c];
-        const int from = std::max(static_cast<int>(cmd.IdxOffset), idx_begin_);
+        const int from = std::max(static_cast<int>(cmd.IdxOffset), idx_from);
         const int to = std::min(static_cast<int>(cmd.IdxOffset + cmd.ElemCount), idx_end);
         for (int p = from; p < to; ++p)
             kept_idx_[static_cast<std::size_t>(p - idx_begin_)] =
@@ -131,7 +137,7 @@ void KeptLayer::end() {
     }
     kept_vtx_ends_.resize(items_);
     kept_idx_ends_.resize(items_);
-    for (std::size_t i = 0; i < items_; ++i) {
+    for (std::size_t i = changed_; i < items_; ++i) {
         kept_vtx_ends_[i] = static_cast<std::size_t>((i + 1 < items_ ? item_vtx_[i + 1] : vtx_end) - vtx_begin_);
         kept_idx_ends_[i] = static_cast<std::size_t>((i + 1 < items_ ? item_idx_[i + 1] : idx_end) - idx_begin_);
     }
