@@ -61,7 +61,7 @@ void BM_CanvasFrame(benchmark::State& state) {
     }
     std::size_t vertices = 0;
     const ImDrawData* d = ImGui::GetDrawData();
-    for (int i = 0; i < d->CmdListsCount; ++i) vertices += static_cast<std::size_t>(d->CmdLists[i]->VtxBuffer.Size);
+    for (int i = 0; i < d->CmdListsCount; ++i) vertices += painted_since(d->CmdLists[i], {}).vertices.size();
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 // Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.

@@ -2,6 +2,10 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+
+#include "basis/kept_mesh.h"
+
 Headless::Headless(razad_basis::theme::ThemeMode mode, ImVec2 size, bool screen_window)
     : context_(ImGui::CreateContext()), screen_window_(screen_window) {
     ImGuiIO& io = ImGui::GetIO();
@@ -55,10 +59,46 @@ ImDrawData* Headless::frame(const std::function<void()>& body, Input input) {
 }
 
 bool drawn_in(const ImDrawData* data, ImU32 colour) {
-    for (int i = 0; i < data->CmdListsCount; ++i)
-        for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList* dl = data->CmdLists[i];
+        for (const ImDrawVert& v : dl->VtxBuffer)
             if (v.col == colour) return true;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            if (const auto* mesh = razad_basis::mesh::of(cmd))
+                for (const ImDrawVert& v : mesh->vertices)
+                    if (v.col == colour) return true;
+    }
     return false;
+}
+
+DrawMark mark(const ImDrawList* dl) { return {dl->VtxBuffer.Size, dl->IdxBuffer.Size, dl->CmdBuffer.Size - 1}; }
+
+Strokes painted_since(const ImDrawList* dl, DrawMark from) {
+    Strokes out;
+    int next = from.vertices;  // the draw list's vertices before here are out already
+    for (int c = std::max(from.commands, 0); c < dl->CmdBuffer.Size; ++c) {
+        const ImDrawCmd& cmd = dl->CmdBuffer[c];
+        if (const razad_basis::mesh::KeptMesh* mesh = razad_basis::mesh::of(cmd)) {
+            out.vertices.insert(out.vertices.end(), dl->VtxBuffer.begin() + next, dl->VtxBuffer.begin() + mesh->list_vertices_before());
+            next = mesh->list_vertices_before();
+            for (const razad_basis::mesh::Run& r : mesh->runs) {
+                out.vertices.insert(out.vertices.end(), mesh->vertices.begin() + r.first_vertex,
+                                    mesh->vertices.begin() + r.first_vertex + r.vertex_count);
+                for (std::uint32_t i = r.first_index; i < r.first_index + r.index_count; ++i) {
+                    const ImDrawVert& v = mesh->vertices[mesh->indices[i]];
+                    out.corners.push_back({v.pos, v.uv, v.col, r.clip});
+                }
+            }
+            continue;
+        }
+        if (cmd.UserCallback) continue;
+        for (unsigned int i = std::max(cmd.IdxOffset, static_cast<unsigned int>(from.indices)); i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const ImDrawVert& v = dl->VtxBuffer[static_cast<int>(cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(i)])];
+            out.corners.push_back({v.pos, v.uv, v.col, cmd.ClipRect});
+        }
+    }
+    out.vertices.insert(out.vertices.end(), dl->VtxBuffer.begin() + next, dl->VtxBuffer.end());
+    return out;
 }
 
 bool tooltip_shown() {

@@ -44,7 +44,26 @@ private:
     std::vector<int> held_;
 };
 
-// Whether any vertex drawn has exactly this colour.
+// Whether any vertex drawn has exactly this colour (kept meshes included).
 bool drawn_in(const ImDrawData* data, ImU32 colour);
+
+// Where a draw list stood before something was painted into it.
+struct DrawMark {
+    int vertices = 0, indices = 0, commands = 0;
+};
+DrawMark mark(const ImDrawList* dl);
+// What was painted into a draw list since `from`, with the kept meshes its commands draw put in
+// their places: the vertices in painting order, and the triangles' corners with their clip
+// rectangles in drawing order.
+struct Strokes {
+    struct Corner {
+        ImVec2 pos, uv;
+        ImU32 col;
+        ImVec4 clip;
+    };
+    std::vector<ImDrawVert> vertices;
+    std::vector<Corner> corners;
+};
+Strokes painted_since(const ImDrawList* dl, DrawMark from);
 // Whether a tooltip is shown in the frame just drawn.
 bool tooltip_shown();

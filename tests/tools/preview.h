@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "basis/image.h"
+#include "basis/kept_mesh.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
 
@@ -35,10 +36,14 @@ public:
         ImGui_ImplOpenGL3_Init("#version 130");
         uploader_ = std::make_shared<razad_basis::texture::GlUploader>();
         razad_basis::texture::install(uploader_);
+        meshes_ = std::make_shared<razad_basis::mesh::GlRenderer>();
+        razad_basis::mesh::install(meshes_);
     }
     ~PreviewGl() {
         if (window_) {
             uploader_->shutdown();
+            meshes_->shutdown();
+            razad_basis::mesh::install(nullptr);
             ImGui_ImplOpenGL3_Shutdown();
             ImGui_ImplGlfw_Shutdown();
             ImGui::DestroyContext();
@@ -88,6 +93,7 @@ private:
 
     GLFWwindow* window_ = nullptr;
     std::shared_ptr<razad_basis::texture::GlUploader> uploader_;
+    std::shared_ptr<razad_basis::mesh::GlRenderer> meshes_;
 };
 
 // Draws `body` into a window that fills the screen without padding, as the program's tabs are.

@@ -15,6 +15,7 @@
 #include "app/shell/app.h"
 #include "app/shell/repaint.h"
 #include "basis/settings.h"
+#include "basis/kept_mesh.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
@@ -174,6 +175,9 @@ int main() {
     // Pictures go to the GPU from here on; textures still alive after the frames end free nothing.
     auto textures = std::make_shared<razad_basis::texture::GlUploader>();
     razad_basis::texture::install(textures);
+    // Kept parts of the painting stay on the GPU between frames.
+    auto meshes = std::make_shared<razad_basis::mesh::GlRenderer>();
+    razad_basis::mesh::install(meshes);
 
     GlfwWindow frame_window(window);
     {
@@ -227,6 +231,8 @@ int main() {
     }
     textures->shutdown();
     razad_basis::texture::install(nullptr);
+    meshes->shutdown();
+    razad_basis::mesh::install(nullptr);
     repaint->set_waker({});
     input_repaint = nullptr;
     ImGui_ImplOpenGL3_Shutdown();

@@ -1,5 +1,5 @@
-// Items of a painting layer appended from the last frame's vertices while their inputs stay the
-// same; the rest is drawn anew and kept in their place.
+// Items of a painting layer drawn from the last frame's triangles while their inputs stay the
+// same; the rest is drawn anew into the layer's own draw list and added to the kept mesh.
 #include "planer/canvas/kept_layer.h"
 
 #include <imgui_internal.h>
@@ -10,14 +10,30 @@ namespace razad_planer::painting {
 
 namespace {
 constexpr std::size_t kNone = ~std::size_t{0};
+// The mesh is written anew in item order when it holds more than twice what this frame draws, or
+// when this frame's items lie in more runs than this.
+constexpr std::size_t kMostRuns = 1024;
+
+bool same_rect(const ImVec4& a, const ImVec4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
-void KeptLayer::begin(ImDrawList* dl, const ItemKey& state) {
-    dl_ = dl;
+KeptLayer::KeptLayer() : mesh_(std::make_shared<razad_basis::mesh::KeptMesh>()) {}
+KeptLayer::~KeptLayer() = default;
+
+void KeptLayer::begin(ImDrawList*& dl, const ItemKey& state) {
+    // A second painting of the layer in one frame draws straight into the draw list: the mesh
+    // still holds what the first one drew for this frame.
+    const void* context = ImGui::GetCurrentContext();
+    direct_ = context == frame_context_ && ImGui::GetFrameCount() == frame_;
+    if (direct_) return;
+    frame_context_ = context;
+    frame_ = ImGui::GetFrameCount();
+    target_ = &dl;
+    list_ = dl;
     items_ = 0;
-    run_begin_ = run_end_ = 0;
-    item_vtx_.clear();
-    item_idx_.clear();
+    open_ = false;
+    spans_.clear();
+    fresh_.clear();
     new_keys_.clear();
     new_key_ends_.clear();
     // What every vertex depends on besides the items' own inputs.
@@ -30,28 +46,38 @@ void KeptLayer::begin(ImDrawList* dl, const ItemKey& state) {
     new_state_ = all.bytes();
     valid_ = new_state_ == state_;
     changed_ = valid_ ? kNone : 0;
-    vtx_begin_ = dl->VtxBuffer.Size;
-    idx_begin_ = dl->IdxBuffer.Size;
-    cmd_begin_ = dl->CmdBuffer.Size - 1;
+    clip_ = dl->_CmdHeader.ClipRect;
+    texture_ = dl->_CmdHeader.TextureId;
+    // The layer's own draw list, set up as the one it goes into.
+    if (!own_) own_ = std::make_unique<ImDrawList>(dl->_Data);
+    own_->_Data = dl->_Data;
+    own_->_ResetForNewFrame();
+    own_->Flags = dl->Flags;
+    own_->_FringeScale = dl->_FringeScale;
+    own_->PushClipRect({clip_.x, clip_.y}, {clip_.z, clip_.w});
+    own_->PushTextureID(texture_);
+    dl = own_.get();
 }
 
 bool KeptLayer::reuse(const ItemKey& key) {
+    if (direct_) return false;
+    close_item();
     const std::size_t n = items_++;
     const std::vector<unsigned char>& k = key.bytes();
-    bool same = valid_ && n < kept_count();
+    bool same = valid_ && n < kept_.size();
     if (same) {
         const std::size_t from = n ? kept_key_ends_[n - 1] : 0, to = kept_key_ends_[n];
         same = to - from == k.size() && std::equal(k.begin(), k.end(), kept_keys_.begin() + static_cast<std::ptrdiff_t>(from));
     }
     if (same) {
-        if (run_begin_ == run_end_) run_begin_ = n;
-        run_end_ = n + 1;
+        spans_.push_back(kept_[n]);
     } else {
-        flush();
         if (changed_ == kNone) changed_ = n;
-        item_vtx_.push_back(dl_->VtxBuffer.Size);
-        item_idx_.push_back(dl_->IdxBuffer.Size);
+        spans_.push_back({static_cast<std::uint32_t>(own_->IdxBuffer.Size), 0,
+                          static_cast<std::uint32_t>(own_->VtxBuffer.Size), 0});
+        open_ = true;
     }
+    fresh_.push_back(!same);
     if (changed_ != kNone) {
         new_keys_.insert(new_keys_.end(), k.begin(), k.end());
         new_key_ends_.push_back(new_keys_.size());
@@ -59,87 +85,135 @@ bool KeptLayer::reuse(const ItemKey& key) {
     return same;
 }
 
-void KeptLayer::flush() {
-    ImDrawList* dl = dl_;
-    auto vtx_at = [&](std::size_t i) { return i ? kept_vtx_ends_[i - 1] : 0; };
-    auto idx_at = [&](std::size_t i) { return i ? kept_idx_ends_[i - 1] : 0; };
-    // With 16-bit indices a draw command reaches 65,536 vertices: a run that would pass that is
-    // split between items, where the draw list starts a new command as it does for any item.
-    const bool split = sizeof(ImDrawIdx) == 2 && (dl->Flags & ImDrawListFlags_AllowVtxOffset);
-    std::size_t a = run_begin_;
-    while (a < run_end_) {
-        std::size_t c = a + 1;
-        if (split)
-            while (c < run_end_ && dl->_VtxCurrentIdx + (vtx_at(c + 1) - vtx_at(a)) <= 0xFFFF) ++c;
-        else
-            c = run_end_;
-        const std::size_t v0 = vtx_at(a), nv = vtx_at(c) - v0, i0 = idx_at(a), ni = idx_at(c) - i0;
-        for (std::size_t i = a; i < c; ++i) {
-            item_vtx_.push_back(dl->VtxBuffer.Size + static_cast<int>(vtx_at(i) - v0));
-            item_idx_.push_back(dl->IdxBuffer.Size + static_cast<int>(idx_at(i) - i0));
-        }
-        dl->PrimReserve(static_cast<int>(ni), static_cast<int>(nv));
-        std::memcpy(dl->_VtxWritePtr, kept_vtx_.data() + v0, nv * sizeof(ImDrawVert));
-        const std::uint32_t delta = dl->_VtxCurrentIdx - static_cast<std::uint32_t>(v0);
-        const std::uint32_t* from = kept_idx_.data() + i0;
-        ImDrawIdx* to = dl->_IdxWritePtr;
-        for (std::size_t j = 0; j < ni; ++j) to[j] = static_cast<ImDrawIdx>(from[j] + delta);
-        dl->_VtxWritePtr += nv;
-        dl->_IdxWritePtr += ni;
-        dl->_VtxCurrentIdx += static_cast<unsigned int>(nv);
-        a = c;
-    }
-    run_begin_ = run_end_ = 0;
+void KeptLayer::close_item() {
+    if (!open_) return;
+    Span& s = spans_.back();
+    s.index_count = static_cast<std::uint32_t>(own_->IdxBuffer.Size) - s.first_index;
+    s.vertex_count = static_cast<std::uint32_t>(own_->VtxBuffer.Size) - s.first_vertex;
+    open_ = false;
 }
 
 void KeptLayer::end() {
-    flush();
-    if (changed_ == kNone && items_ == kept_count()) return;  // everything was kept
-    if (changed_ == kNone) changed_ = items_;
-    ImDrawList* dl = dl_;
-    state_ = new_state_;
-    // Keep only a layer drawn with one clip rectangle and texture throughout.
-    const ImDrawCmd& first = dl->CmdBuffer[cmd_begin_];
+    if (direct_) return;
+    close_item();
+    *target_ = list_;
+    razad_basis::mesh::KeptMesh& mesh = *mesh_;
+    // Only a layer drawn with one clip rectangle and texture throughout is kept.
     bool plain = true;
-    for (int c = cmd_begin_; c < dl->CmdBuffer.Size; ++c) {
-        const ImDrawCmd& cmd = dl->CmdBuffer[c];
-        plain = plain && !cmd.UserCallback && cmd.TextureId == first.TextureId &&
-                std::memcmp(&cmd.ClipRect, &first.ClipRect, sizeof cmd.ClipRect) == 0;
+    for (const ImDrawCmd& cmd : own_->CmdBuffer)
+        plain = plain && (cmd.ElemCount == 0 || (!cmd.UserCallback && cmd.TextureId == texture_ && same_rect(cmd.ClipRect, clip_)));
+    if (changed_ != kNone || items_ != kept_.size()) {
+        if (changed_ == kNone) changed_ = items_;
+        if (!valid_) {  // nothing of the mesh serves
+            mesh.vertices.clear();
+            mesh.indices.clear();
+            mesh.rewritten();
+        }
+        take_drawn();
+        if (plain) {
+            std::size_t live = 0;
+            for (const Span& s : spans_) live += s.vertex_count;
+            if (mesh.vertices.size() > 2 * live + 4096) compact();
+        }
+        // Keys: the unchanged ones before the first change, then this frame's.
+        const std::size_t prefix = changed_ ? kept_key_ends_[changed_ - 1] : 0;
+        kept_keys_.resize(prefix);
+        kept_keys_.insert(kept_keys_.end(), new_keys_.begin(), new_keys_.end());
+        kept_key_ends_.resize(changed_);
+        for (std::size_t e : new_key_ends_) kept_key_ends_.push_back(prefix + e);
+        kept_ = spans_;
+        state_ = new_state_;
+        make_runs(plain);
+        if (plain && mesh.runs.size() > kMostRuns) {
+            compact();
+            make_runs(true);
+        }
     }
-    if (!plain) {
-        state_.clear();  // nothing serves next time
+    if (!plain) {  // nothing serves next time
+        state_.clear();
+        kept_.clear();
         kept_key_ends_.clear();
-        return;
     }
-    // Keys: the unchanged ones before the first change, then this frame's.
-    const std::size_t prefix = changed_ ? kept_key_ends_[changed_ - 1] : 0;
-    kept_keys_.resize(prefix);
-    kept_keys_.insert(kept_keys_.end(), new_keys_.begin(), new_keys_.end());
-    kept_key_ends_.resize(changed_);
-    for (std::size_t e : new_key_ends_) kept_key_ends_.push_back(prefix + e);
-    // Vertices, and indices counted from the layer's first vertex. The items before the first
-    // change were appended from what is kept, so only the rest is taken from the draw list.
-    const std::size_t vtx_kept = changed_ ? kept_vtx_ends_[changed_ - 1] : 0;
-    const std::size_t idx_kept = changed_ ? kept_idx_ends_[changed_ - 1] : 0;
-    const int vtx_end = dl->VtxBuffer.Size, idx_end = dl->IdxBuffer.Size;
-    const int idx_from = idx_begin_ + static_cast<int>(idx_kept);
-    kept_vtx_.resize(vtx_kept);
-    kept_vtx_.insert(kept_vtx_.end(), dl->VtxBuffer.Data + vtx_begin_ + static_cast<int>(vtx_kept),
-                     dl->VtxBuffer.Data + vtx_end);
-    kept_idx_.resize(static_cast<std::size_t>(idx_end - idx_begin_));
-    for (int c = cmd_begin_; c < dl->CmdBuffer.Size; ++c) {
-        const ImDrawCmd& cmd = dl->CmdBuffer[c];
-        const int from = std::max(static_cast<int>(cmd.IdxOffset), idx_from);
-        const int to = std::min(static_cast<int>(cmd.IdxOffset + cmd.ElemCount), idx_end);
-        for (int p = from; p < to; ++p)
-            kept_idx_[static_cast<std::size_t>(p - idx_begin_)] =
-                cmd.VtxOffset + dl->IdxBuffer[p] - static_cast<std::uint32_t>(vtx_begin_);
+    if (!mesh.runs.empty()) razad_basis::mesh::add_to(list_, mesh_);
+}
+
+void KeptLayer::take_drawn() {
+    razad_basis::mesh::KeptMesh& mesh = *mesh_;
+    const auto vertex_base = static_cast<std::uint32_t>(mesh.vertices.size());
+    const auto index_base = static_cast<std::uint32_t>(mesh.indices.size());
+    mesh.vertices.insert(mesh.vertices.end(), own_->VtxBuffer.begin(), own_->VtxBuffer.end());
+    // Indices counted from the mesh's first vertex: the draw list counts them from each
+    // command's vertex offset.
+    mesh.indices.resize(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
+    std::uint32_t* to = mesh.indices.data() + index_base;
+    const ImDrawIdx* from = own_->IdxBuffer.Data;
+    stretches_.clear();
+    for (const ImDrawCmd& cmd : own_->CmdBuffer) {
+        if (cmd.ElemCount == 0) continue;
+        const std::uint32_t delta = vertex_base + cmd.VtxOffset;
+        for (unsigned int p = cmd.IdxOffset; p < cmd.IdxOffset + cmd.ElemCount; ++p) to[p] = from[p] + delta;
+        stretches_.push_back({index_base + cmd.IdxOffset, index_base + cmd.IdxOffset + cmd.ElemCount, cmd.ClipRect, cmd.TextureId});
     }
-    kept_vtx_ends_.resize(items_);
-    kept_idx_ends_.resize(items_);
-    for (std::size_t i = changed_; i < items_; ++i) {
-        kept_vtx_ends_[i] = static_cast<std::size_t>((i + 1 < items_ ? item_vtx_[i + 1] : vtx_end) - vtx_begin_);
-        kept_idx_ends_[i] = static_cast<std::size_t>((i + 1 < items_ ? item_idx_[i + 1] : idx_end) - idx_begin_);
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        if (fresh_[i]) {
+            spans_[i].first_index += index_base;
+            spans_[i].first_vertex += vertex_base;
+        }
+}
+
+void KeptLayer::compact() {
+    razad_basis::mesh::KeptMesh& mesh = *mesh_;
+    spare_vertices_.clear();
+    spare_indices_.clear();
+    for (Span& s : spans_) {
+        const auto first_vertex = static_cast<std::uint32_t>(spare_vertices_.size());
+        const auto first_index = static_cast<std::uint32_t>(spare_indices_.size());
+        spare_vertices_.insert(spare_vertices_.end(), mesh.vertices.begin() + s.first_vertex,
+                               mesh.vertices.begin() + s.first_vertex + s.vertex_count);
+        const std::uint32_t delta = first_vertex - s.first_vertex;  // wraps as unsigned, as intended
+        for (std::uint32_t p = s.first_index; p < s.first_index + s.index_count; ++p)
+            spare_indices_.push_back(mesh.indices[p] + delta);
+        s.first_vertex = first_vertex;
+        s.first_index = first_index;
+    }
+    mesh.vertices.swap(spare_vertices_);
+    mesh.indices.swap(spare_indices_);
+    mesh.rewritten();
+    kept_ = spans_;
+}
+
+void KeptLayer::make_runs(bool plain) {
+    razad_basis::mesh::KeptMesh& mesh = *mesh_;
+    mesh.runs.clear();
+    auto add = [&](std::uint32_t first_index, std::uint32_t index_count, std::uint32_t first_vertex,
+                   std::uint32_t vertex_count, const ImVec4& clip, ImTextureID texture) {
+        if (index_count == 0 && vertex_count == 0) return;
+        if (!mesh.runs.empty()) {
+            razad_basis::mesh::Run& last = mesh.runs.back();
+            if (last.first_index + last.index_count == first_index &&
+                last.first_vertex + last.vertex_count == first_vertex && last.texture == texture &&
+                same_rect(last.clip, clip)) {
+                last.index_count += index_count;
+                last.vertex_count += vertex_count;
+                return;
+            }
+        }
+        mesh.runs.push_back({first_index, index_count, first_vertex, vertex_count, clip, texture});
+    };
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span& s = spans_[i];
+        if (plain || !fresh_[i]) {
+            add(s.first_index, s.index_count, s.first_vertex, s.vertex_count, clip_, texture_);
+            continue;
+        }
+        // An item drawn anew with clip rectangles or textures of its own: a piece per command.
+        std::uint32_t vertices = s.vertex_count;
+        for (const Stretch& c : stretches_) {
+            const std::uint32_t from = std::max(c.first, s.first_index), to = std::min(c.end, s.first_index + s.index_count);
+            if (from >= to) continue;
+            add(from, to - from, s.first_vertex + s.vertex_count - vertices, vertices, c.clip, c.texture);
+            vertices = 0;
+        }
     }
 }
 

@@ -1,15 +1,19 @@
 #pragma once
-// What a layer of the plan painting drew in the last frame, item by item (a wall, a line, a
-// point with its bubbles and label): an item whose drawing inputs are byte for byte those it was
-// drawn with is appended from there instead of being tessellated again. Internal to the canvas.
+// What a layer of the plan painting drew in the last frames, item by item (a wall, a line, a
+// point with its bubbles and label), kept in a mesh outside the draw list: an item whose drawing
+// inputs are byte for byte those it was drawn with is drawn from there again, neither tessellated
+// nor copied; the items drawn anew are added to the mesh. Internal to the canvas.
 #include <imgui.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "basis/kept_mesh.h"
 
 namespace razad_planer::painting {
 
@@ -40,45 +44,71 @@ private:
 
 class KeptLayer {
 public:
-    // Starts the layer's frame in `dl`. Kept items serve only when the draw list's state (clip
-    // rectangle, texture, flags, shared data, font atlas) and `state` (what all items share) are
-    // those they were drawn with.
-    void begin(ImDrawList* dl, const ItemKey& state);
+    KeptLayer();
+    ~KeptLayer();
+    KeptLayer(const KeptLayer&) = delete;
+    KeptLayer& operator=(const KeptLayer&) = delete;
+
+    // Starts the layer's frame: `dl` points to the layer's own draw list until `end`, which puts
+    // the layer into the draw list it pointed to. Kept items serve only when that draw list's state
+    // (clip rectangle, texture, flags, shared data, font atlas) and `state` (what all items share)
+    // are those they were drawn with.
+    void begin(ImDrawList*& dl, const ItemKey& state);
     // The items in drawing order: when `key` equals the key kept for this place, the kept
-    // vertices are appended; otherwise `draw` draws the item into the draw list. Everything the
-    // layer draws between `begin` and `end` is drawn inside an item.
+    // triangles serve; otherwise `draw` draws the item. Everything the layer draws between
+    // `begin` and `end` is drawn inside an item.
     template <class F>
     void item(const ItemKey& key, F&& draw) {
         if (!reuse(key)) draw();
     }
-    // Ends the layer's frame; what was drawn anew is kept for the next.
+    // Ends the layer's frame and adds it to the draw list.
     void end();
 
 private:
+    struct Span {  // an item's triangles in the mesh (drawn anew: in the layer's draw list)
+        std::uint32_t first_index, index_count, first_vertex, vertex_count;
+    };
     bool reuse(const ItemKey& key);
-    void flush();  // appends the pending run of kept items
-    std::size_t kept_count() const { return kept_key_ends_.size(); }
+    void close_item();  // the item drawn anew before ends here
+    void take_drawn();  // adds the items drawn anew to the mesh
+    void compact();     // the mesh holds only this frame's items, in order
+    void make_runs(bool plain);  // what the mesh's command draws
 
-    ImDrawList* dl_ = nullptr;
-    bool valid_ = false;          // the kept items may serve in this frame
-    std::size_t items_ = 0;       // items of this frame so far
-    std::size_t changed_ = 0;     // the first item of this frame that was not kept (items_ when none)
-    std::size_t run_begin_ = 0, run_end_ = 0;  // kept items waiting to be appended
-    int vtx_begin_ = 0, idx_begin_ = 0, cmd_begin_ = 0;
-    // Where each item of this frame begins in the draw list.
-    std::vector<int> item_vtx_, item_idx_;
+    ImDrawList** target_ = nullptr;
+    ImDrawList* list_ = nullptr;    // the draw list the layer goes into
+    std::unique_ptr<ImDrawList> own_;  // where the items drawn anew are drawn
+    const void* frame_context_ = nullptr;
+    int frame_ = -1;
+    bool direct_ = false;  // the layer was already painted in this frame: draw straight, keep nothing
+    bool valid_ = false;   // the kept items may serve in this frame
+    bool open_ = false;    // an item drawn anew is open
+    std::size_t items_ = 0;
+    std::size_t changed_ = 0;  // the first item of this frame that was not kept (items_ when none)
+    ImVec4 clip_{};
+    ImTextureID texture_ = nullptr;
+
+    // This frame: where each item's triangles are, in the mesh or (drawn anew) in `own_`.
+    std::vector<Span> spans_;
+    std::vector<bool> fresh_;
+    // The commands of the layer's own draw list, as stretches of the mesh's indices.
+    struct Stretch {
+        std::uint32_t first, end;
+        ImVec4 clip;
+        ImTextureID texture;
+    };
+    std::vector<Stretch> stretches_;
     // Keys of this frame from `changed_` on.
     std::vector<unsigned char> new_keys_;
     std::vector<std::size_t> new_key_ends_;
     std::vector<unsigned char> state_, new_state_;
 
-    // What was kept: the items' keys, vertices and indices (counted from the layer's first
-    // vertex), each item's end in them.
+    // What is kept: the items' keys, each item's end in them, and its triangles in the mesh.
     std::vector<unsigned char> kept_keys_;
     std::vector<std::size_t> kept_key_ends_;
-    std::vector<ImDrawVert> kept_vtx_;
-    std::vector<std::uint32_t> kept_idx_;
-    std::vector<std::size_t> kept_vtx_ends_, kept_idx_ends_;
+    std::vector<Span> kept_;
+    std::shared_ptr<razad_basis::mesh::KeptMesh> mesh_;
+    std::vector<ImDrawVert> spare_vertices_;
+    std::vector<std::uint32_t> spare_indices_;
 };
 
 }  // namespace razad_planer::painting

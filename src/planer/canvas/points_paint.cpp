@@ -611,7 +611,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (s.kind == Selection::Kind::Point && s.index < ed.points.size()) chosen[s.index] = true;
     const ImU32 blue = col(kBlue500), dark_line = IM_COL32(40, 40, 40, 255);
     KeptLayer& kept = cache.points;
-    ItemKey key;
+    ItemKey key, label_key;
     kept.begin(f.dl, key.add(theme::zoom()).add(f.k));
     std::vector<BubbleLook> looks;
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
@@ -734,8 +734,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 }
                 best = label.at;
                 obstacle(best);
-                key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
+                label_key.clear();
+                label_key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
             }
+            // The label is an item of its own, drawn right after its point: a label that gives
+            // way to a line is drawn anew without its point.
             kept.item(key, [&] {
                 ring();
                 if (pulse) f.dl->AddCircle(c, pulse_radius, *pulse, 0, 2.0f);
@@ -745,11 +748,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                     f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
                     f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
                 }
-                if (ed.show_labels) {
+            });
+            if (ed.show_labels)
+                kept.item(label_key, [&] {
                     f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
                     text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
-                }
-            });
+                });
             break;
         }
         case model::PointKind::Note: {

@@ -22,9 +22,9 @@ protected:
     void paint(std::optional<ImVec2> hover = std::nullopt) {
         gui.frame([&] {
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int before = dl->VtxBuffer.Size;
+            const DrawMark before = mark(dl);
             e().paint(dl, canvas, hover, 1.0, false);
-            drawn.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+            drawn = painted_since(dl, before).vertices;
         });
     }
     // The index of the first vertex of this colour, or -1.
@@ -272,9 +272,9 @@ TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
             std::vector<ImDrawVert> out;
             gui.frame([&] {
                 ImDrawList* dl = ImGui::GetWindowDrawList();
-                const int before = dl->VtxBuffer.Size;
+                const DrawMark before = mark(dl);
                 x.paint(dl, canvas, hover, 1.0, false);
-                out.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+                out = painted_since(dl, before).vertices;
             });
             return out;
         };
@@ -297,32 +297,18 @@ TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
 // change the triangles of a kept frame equal those of an editor that keeps nothing, on a plan
 // large enough to need more than one draw command of 16-bit indices.
 TEST_F(PaintTest, KeptLayersDrawEveryChange) {
-    struct Triangle {
-        ImVec2 pos, uv;
-        ImU32 col;
-        ImVec4 clip;
-    };
-    struct Drawn {
-        std::vector<ImDrawVert> vertices;
-        std::vector<Triangle> corners;  // the triangles' corners, in drawing order
-    };
+    using Triangle = Strokes::Corner;
     auto frame = [&](std::optional<ImVec2> hover) {
-        Drawn out;
+        Strokes out;
         gui.frame([&] {
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int vtx = dl->VtxBuffer.Size;
-            const unsigned int idx = static_cast<unsigned int>(dl->IdxBuffer.Size);
+            const DrawMark before = mark(dl);
             e().paint(dl, canvas, hover, 1.0, false);
-            out.vertices.assign(dl->VtxBuffer.begin() + vtx, dl->VtxBuffer.end());
-            for (const ImDrawCmd& cmd : dl->CmdBuffer)
-                for (unsigned int i = std::max(cmd.IdxOffset, idx); i < cmd.IdxOffset + cmd.ElemCount; ++i) {
-                    const ImDrawVert& v = dl->VtxBuffer[static_cast<int>(cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(i)])];
-                    out.corners.push_back({v.pos, v.uv, v.col, cmd.ClipRect});
-                }
+            out = painted_since(dl, before);
         });
         return out;
     };
-    auto equal = [](const Drawn& a, const Drawn& b) {
+    auto equal = [](const Strokes& a, const Strokes& b) {
         ASSERT_EQ(a.vertices.size(), b.vertices.size());
         ASSERT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ImDrawVert)));
         ASSERT_EQ(a.corners.size(), b.corners.size());
@@ -363,6 +349,11 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         {"pointer back onto a point, short lines", none, 10, {10, std::nullopt}, 3},
         {"pointer off a point again, short lines", none, std::nullopt, {10, std::nullopt, 10}, 3},
         {"pointer back onto a point, chain", none, 30, {30, 10}, 4},
+        {"pointer over many points in turn, short lines", none, 12,
+         {10, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 11, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121,
+          131, 141, 13, 33, 43, 53, 63, 73, 83, 93, 103, 113, 123, 133, 143, std::nullopt, 15, 35, 45, 55, 65,
+          75, 85, 95, 105, 115, 125, 135, 145, 17, 37, 47, 57, 67, 77, 87, 97, 107, 117, 127, 137, 147},
+         3},
         {"point moved", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt},
         {"point relabelled", [](Editor& x) { x.points.edit(14).label = "Treppenhaus"; x.mark_changed(); }, std::nullopt},
         {"measured value", [](Editor& x) { x.points.edit(16).measurements[0].manual[0] = -91; x.mark_changed(); }, std::nullopt},
@@ -431,9 +422,9 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         const std::optional<ImVec2> hover = at(c.hover);
         c.change(e());
         e().refresh_bubbles(canvas.Min, canvas.GetWidth());
-        const Drawn kept = frame(hover);
+        const Strokes kept = frame(hover);
         e().paint_cache_.reset();
-        const Drawn fresh_frame = frame(hover);
+        const Strokes fresh_frame = frame(hover);
         equal(kept, fresh_frame);
         // A frame after the change, kept whole, is the same once more.
         equal(frame(hover), fresh_frame);

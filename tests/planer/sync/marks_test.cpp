@@ -268,9 +268,9 @@ protected:
     void paint() {
         gui.frame([&] {
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int before = dl->VtxBuffer.Size;
+            const DrawMark before = mark(dl);
             e().paint(dl, canvas, std::nullopt, 1.0, false);
-            drawn.assign(dl->VtxBuffer.begin() + before, dl->VtxBuffer.end());
+            drawn = painted_since(dl, before).vertices;
         });
     }
     // The vertices of this colour and their bounding box.
