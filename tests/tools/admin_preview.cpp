@@ -4,11 +4,9 @@
 // learning.png and restore.png into the folder.
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "app/shell/app.h"
-#include "basis/theme.h"
 #include "app_preview.h"
 #include "support/api_server.h"
 
@@ -22,9 +20,9 @@ json bucket(const std::string& label, std::optional<double> cpu, double hours) {
     return {{"label", label}, {"avg_cpu", cpu ? json(*cpu) : json(nullptr)}, {"hours", hours}};
 }
 
-// A server with people, groups, a locked account, an audit log, learned values and a busy machine.
-std::string fill(razad_test::ApiServer& server) {
-    const std::string chef = server.add_user({"", "chef", "Chefin-Passwort-1", "Claudia Chef", "admin", "123456"});
+// A server with people besides the administrator, groups, a locked account, an audit log, learned
+// values and a busy machine.
+void fill(razad_test::ApiServer& server) {
     const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", "123456"});
     server.add_user({"", "ben", "Ben-Passwort-123", "Ben Beispiel", "viewer", std::nullopt});
     server.add_user({"", "m.muster", "Max-Passwort-12", "Max Muster", "technician", std::nullopt});
@@ -95,36 +93,15 @@ std::string fill(razad_test::ApiServer& server) {
     o["energy"] = {{"hours", hours}, {"days", days}, {"week", json::array()}, {"week_label", "KW 11"},
                    {"months", json::array()}, {"year", 2026}, {"years", json::array()}};
     server.set_system(o);
-    return chef;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
-    const bool dark = std::string(argv[1]) == "dark";
-    const std::filesystem::path out = argv[2];
-    std::filesystem::create_directories(out);
-    razad_preview::preview_appdata(out / "appdata", dark);
-
-    razad_test::ApiServer server;
-    const std::string chef = fill(server);
-
-    razad_preview::PreviewGl gl(1400, 940, "Verwaltung");
-    if (!gl.ok()) return 1;
-    razad_preview::PreviewWindow frame_window(gl.window());
-    {
-        app::RazadApp razad(razad_preview::preview_services());
-        razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
-
-        auto frames = [&](int n, const char* shot) {
-            razad_preview::app_frames(gl, razad, frame_window, n, shot ? out / shot : std::filesystem::path());
-        };
-
-        veriroz_razad::api::Session session = razad_preview::preview_session(
-            server.base(), server.token_for("chef"), chef, "chef", "Claudia Chef", razad_shared::model::Role::Admin);
-        session.user.totp_enabled = true;
-        razad.session = session;
+    const razad_preview::AppPreview preview{
+        .width = 1400, .height = 940, .title = "Verwaltung",
+        .user = {"", "chef", "Chefin-Passwort-1", "Claudia Chef", "admin", "123456"}, .fill = fill};
+    return preview.run(argc, argv, [](app::RazadApp& razad, razad_test::ApiServer&, const auto& frames) {
         razad.tab = app::Tab::Verwaltung;
         for (auto load : {admin_ui::AdminAction{admin_ui::AdminAction::LoadUsers{}},
                           admin_ui::AdminAction{admin_ui::AdminAction::LoadGroups{}},
@@ -157,7 +134,5 @@ int main(int argc, char** argv) {
         razad.admin.backup_password = "zu kurz";
         razad.admin.confirm = admin_ui::Confirm{admin_ui::Confirm::DeleteGroup{"g", "Team Bern", 0}};
         frames(8, "restore.png");
-        razad.on_exit();
-    }
-    return 0;
+    });
 }

@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "app/shell/app.h"
+#include "basis/theme.h"
 #include "preview.h"
+#include "shared/json.h"
+#include "support/api_server.h"
 
 namespace razad_preview {
 
@@ -52,21 +57,6 @@ inline veriroz_razad::app::Services preview_services() {
     return services;
 }
 
-// A session of server version 2.5.0 for the user `id` ("username", "display name", role).
-inline veriroz_razad::api::Session preview_session(std::string base, std::string token, std::string id,
-                                                   std::string username, std::string display_name,
-                                                   razad_shared::model::Role role) {
-    veriroz_razad::api::Session session;
-    session.base = std::move(base);
-    session.token = std::move(token);
-    session.user.id = std::move(id);
-    session.user.username = std::move(username);
-    session.user.display_name = std::move(display_name);
-    session.user.role = role;
-    session.server_version = "2.5.0";
-    return session;
-}
-
 // Draws `n` frames of the application about 15 ms apart; the last one is saved to `shot` when given.
 inline void app_frames(PreviewGl& gl, veriroz_razad::app::RazadApp& app, veriroz_razad::app::AppWindow& window, int n,
                        const std::filesystem::path& shot = {}) {
@@ -78,5 +68,72 @@ inline void app_frames(PreviewGl& gl, veriroz_razad::app::RazadApp& app, veriroz
         gl.end_frame(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], last ? &shot : nullptr);
     }
 }
+
+// The technician Anna Muster, as the previews log in unless they say otherwise.
+inline razad_test::ApiServer::User preview_technician() {
+    return {"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt};
+}
+
+// A session of server version 2.5.0 for `user`, whose id on `server` is `id`, as a login would give it.
+inline veriroz_razad::api::Session preview_session(razad_test::ApiServer& server, std::string id,
+                                                   const razad_test::ApiServer::User& user) {
+    veriroz_razad::api::Session session;
+    session.base = server.base();
+    session.token = server.token_for(user.username);
+    session.user.id = std::move(id);
+    session.user.username = user.username;
+    session.user.display_name = user.display_name;
+    session.user.role = razad_shared::json::enum_from_name<razad_shared::model::Role>(user.role)
+                            .value_or(razad_shared::model::Role::Viewer);
+    session.user.totp_enabled = user.totp_code.has_value();
+    session.server_version = "2.5.0";
+    return session;
+}
+
+// Draws `n` frames of the application; the last one is saved as `shot` in the tool's folder when given.
+using AppFrames = std::function<void(int n, const char* shot)>;
+
+// A preview tool of the application against the loopback server, called as
+// `tool <light|dark> <folder>`: the window, the configuration folder and who is logged in.
+struct AppPreview {
+    int width = 1400;
+    int height = 900;
+    const char* title = "";
+    // The configuration folder in the folder: "appdata", or "appdata-light" and "appdata-dark".
+    bool appdata_by_theme = false;
+    // The user logged in, the first one on the server; a second factor code turns two-factor login on.
+    razad_test::ApiServer::User user = preview_technician();
+    // Adds what else the server holds.
+    std::function<void(razad_test::ApiServer&)> fill = {};
+
+    // Makes the fresh configuration folder, starts the server with the user and `fill`, opens the
+    // window with the application in the chosen theme, logged in, and runs `scene` on it; the
+    // application exits after it. Returns the tool's exit code: 2 for a short command line, 1 when
+    // the window does not open.
+    int run(int argc, char** argv,
+            const std::function<void(veriroz_razad::app::RazadApp&, razad_test::ApiServer&, const AppFrames&)>& scene) const {
+        if (argc < 3) return 2;
+        const std::string theme = argv[1];
+        const bool dark = theme == "dark";
+        const std::filesystem::path out = argv[2];
+        preview_appdata(out / (appdata_by_theme ? "appdata-" + theme : std::string("appdata")), dark);
+
+        razad_test::ApiServer server;
+        const std::string id = server.add_user(user);
+        if (fill) fill(server);
+
+        PreviewGl gl(width, height, title);
+        if (!gl.ok()) return 1;
+        PreviewWindow window(gl.window());
+        veriroz_razad::app::RazadApp razad(preview_services());
+        razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
+        razad.session = preview_session(server, id, user);
+        scene(razad, server, [&](int n, const char* shot) {
+            app_frames(gl, razad, window, n, shot ? out / shot : std::filesystem::path());
+        });
+        razad.on_exit();
+        return 0;
+    }
+};
 
 }  // namespace razad_preview

@@ -8,15 +8,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app_preview.h"
-#include "basis/theme.h"
 #include "support/api_server.h"
 #include "support/windows.h"
 
@@ -51,26 +48,12 @@ void set_section(const char* scope, const std::string& project_id, const char* l
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
-    const bool dark = std::string(argv[1]) == "dark";
-    const std::filesystem::path out = argv[2];
-    razad_preview::preview_appdata(out / ("appdata-" + std::string(argv[1])), dark);
-
-    razad_test::ApiServer server;
-    const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt});
-    server.add_user({"", "beat", "Beat-Passwort-123", "Beat Meier", "technician", std::nullopt});
-
-    razad_preview::PreviewGl gl(1400, 900, "Projekte");
-    if (!gl.ok()) return 1;
-    razad_preview::PreviewWindow window(gl.window());
-    {
-        app::RazadApp razad(razad_preview::preview_services());
-        razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
-        auto frames = [&](int n, const char* shot) {
-            razad_preview::app_frames(gl, razad, window, n, shot ? out / shot : std::filesystem::path());
-        };
-        razad.session = razad_preview::preview_session(server.base(), server.token_for("anna"), anna, "anna", "Anna Muster",
-                                                       razad_shared::model::Role::Technician);
+    const razad_preview::AppPreview preview{
+        .width = 1400, .height = 900, .title = "Projekte", .appdata_by_theme = true,
+        .fill = [](razad_test::ApiServer& server) {
+            server.add_user({"", "beat", "Beat-Passwort-123", "Beat Meier", "technician", std::nullopt});
+        }};
+    return preview.run(argc, argv, [](app::RazadApp& razad, razad_test::ApiServer& server, const auto& frames) {
         razad.offline_store = veriroz_razad::offline::OfflineStore::open(server.base(), "anna");
         razad.auto_connect = false;
         frames(20, "list_empty.png");
@@ -118,7 +101,5 @@ int main(int argc, char** argv) {
         set_section("project_data", first, "Projektdaten bearbeiten", false);
         set_section("project_access", first, "Zugriff (Gruppen und Web-App)", true);
         frames(10, "detail_access.png");
-        razad.on_exit();
-    }
-    return 0;
+    });
 }

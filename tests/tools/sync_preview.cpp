@@ -2,38 +2,16 @@
 // Einzelheiten", logged in as a technician against the loopback server, for looking at them under
 // Xvfb: sync_preview <light|dark> <folder> writes synced.png, pending.png, syncing.png, failed.png
 // and log.png into the folder.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <optional>
 
 #include "app_preview.h"
-#include "basis/theme.h"
 #include "support/api_server.h"
 
 namespace app = veriroz_razad::app;
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
-    const bool dark = std::string(argv[1]) == "dark";
-    const std::filesystem::path out = argv[2];
-    razad_preview::preview_appdata(out / "appdata", dark);
-
-    razad_test::ApiServer server;
-    const std::string anna = server.add_user({"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt});
-
-    razad_preview::PreviewGl gl(1300, 560, "Abgleich");
-    if (!gl.ok()) return 1;
-    razad_preview::PreviewWindow window(gl.window());
-    {
-        app::RazadApp razad(razad_preview::preview_services());
-        razad_basis::theme::set_mode(dark ? razad_basis::theme::ThemeMode::Dark : razad_basis::theme::ThemeMode::Light);
-        auto frames = [&](int n, const char* shot) {
-            razad_preview::app_frames(gl, razad, window, n, shot ? out / shot : std::filesystem::path());
-        };
-
-        razad.session = razad_preview::preview_session(server.base(), server.token_for("anna"), anna, "anna", "Anna Muster",
-                                                       razad_shared::model::Role::Technician);
+    const razad_preview::AppPreview preview{.width = 1300, .height = 560, .title = "Abgleich"};
+    return preview.run(argc, argv, [](app::RazadApp& razad, razad_test::ApiServer&, const auto& frames) {
         razad.auto_connect = false;
         frames(20, nullptr);  // the first project list arrives: synchronised now
         frames(2, "synced.png");
@@ -63,7 +41,5 @@ int main(int argc, char** argv) {
         razad.sync.sync_issues.clear();
         razad.sync.last_failure.reset();
         frames(4, "log_empty.png");
-        razad.on_exit();
-    }
-    return 0;
+    });
 }
