@@ -4,6 +4,7 @@
 // the view or the plan changed.
 #include <benchmark/benchmark.h>
 
+#include "basis/kept_mesh.h"
 #include "large_project.h"
 #include "program_main.h"
 #include "planer/editor/lib.h"
@@ -61,7 +62,12 @@ void BM_CanvasFrame(benchmark::State& state) {
     }
     std::size_t vertices = 0;
     const ImDrawData* d = ImGui::GetDrawData();
-    for (int i = 0; i < d->CmdListsCount; ++i) vertices += painted_since(d->CmdLists[i], {}).vertices.size();
+    for (int i = 0; i < d->CmdListsCount; ++i) {
+        vertices += static_cast<std::size_t>(d->CmdLists[i]->VtxBuffer.Size);
+        for (const ImDrawCmd& cmd : d->CmdLists[i]->CmdBuffer)
+            if (const auto* mesh = razad_basis::mesh::of(cmd))
+                for (const razad_basis::mesh::Run& r : mesh->runs) vertices += r.vertex_count;
+    }
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 // Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.

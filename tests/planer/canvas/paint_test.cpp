@@ -42,6 +42,24 @@ protected:
     std::size_t count(ImU32 colour) const {
         return static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [&](const ImDrawVert& v) { return v.col == colour; }));
     }
+    // Two origins and a row of points between them and beyond, so that lines bend round bubbles
+    // and labels have to give way.
+    void crowded_row() {
+        point(PointKind::Origin, 100, 100, "o1");
+        point(PointKind::Origin, 900, 150, "o2");
+        for (int i = 0; i < 12; ++i) {
+            const std::size_t m = point(PointKind::Measurement, 150.0f + 60.0f * static_cast<float>(i),
+                                        300.0f + 15.0f * static_cast<float>(i % 3), "m" + std::to_string(i));
+            for (const char* o : {"o1", "o2"}) {
+                model::Measurement& v = e().points.edit(m).measurements.emplace_back();
+                v.origin_id = o;
+                v.manual[0] = -60 - i;
+            }
+            e().points.edit(m).label = "M" + std::to_string(i + 1);
+        }
+        e().mark_changed();
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+    }
     Headless gui{razad_basis::theme::ThemeMode::Dark, {1200, 1000}};  // the whole canvas on screen
     std::vector<ImDrawVert> drawn;
 };
@@ -200,22 +218,7 @@ TEST_F(PaintTest, AKeptFrameDrawsEveryChange) {
         e().pick_filter = PickFilter::All;
         e().line_mode = c.line_mode;
         e().show_labels = true;
-        point(PointKind::Origin, 100, 100, "o1");
-        point(PointKind::Origin, 900, 150, "o2");
-        // A row of points between the origins and beyond, so that lines bend round bubbles and
-        // labels have to give way.
-        for (int i = 0; i < 12; ++i) {
-            const std::size_t m = point(PointKind::Measurement, 150.0f + 60.0f * static_cast<float>(i),
-                                        300.0f + 15.0f * static_cast<float>(i % 3), "m" + std::to_string(i));
-            for (const char* o : {"o1", "o2"}) {
-                model::Measurement& v = e().points.edit(m).measurements.emplace_back();
-                v.origin_id = o;
-                v.manual[0] = -60 - i;
-            }
-            e().points.edit(m).label = "M" + std::to_string(i + 1);
-        }
-        e().mark_changed();
-        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        crowded_row();
         paint();
         paint();  // a second frame that takes what the first kept
         c.change(e());
@@ -232,6 +235,52 @@ TEST_F(PaintTest, AKeptFrameDrawsEveryChange) {
         }
     }
     razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+}
+
+// An editor painted twice in one frame (two views of one plan): each painting draws what an
+// editor painted once would, and so does the next frame.
+TEST_F(PaintTest, PaintedTwiceInOneFrame) {
+    e().pick_filter = PickFilter::All;
+    e().show_labels = true;
+    crowded_row();
+    const std::optional<ImVec2> hover = ImVec2{390, 315};
+    auto alone = [&](std::optional<ImVec2> pointer) {
+        e().paint_cache_.reset();
+        Strokes out;
+        gui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const DrawMark before = mark(dl);
+            e().paint(dl, canvas, pointer, 1.0, false);
+            out = painted_since(dl, before);
+        });
+        return out;
+    };
+    auto same = [](const std::vector<Strokes::Corner>& a, const std::vector<Strokes::Corner>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(0, std::memcmp(&a[i], &b[i], sizeof a[i])) << i;
+    };
+    const Strokes plain = alone(std::nullopt), pointed = alone(hover);
+    Strokes both, second;
+    gui.frame([&] {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const DrawMark one = mark(dl);
+        e().paint(dl, canvas, std::nullopt, 1.0, false);
+        const DrawMark two = mark(dl);
+        e().paint(dl, canvas, hover, 1.0, false);
+        both = painted_since(dl, one);
+        second = painted_since(dl, two);
+    });
+    ASSERT_GE(both.corners.size(), second.corners.size());
+    same({both.corners.begin(), both.corners.end() - static_cast<std::ptrdiff_t>(second.corners.size())}, plain.corners);
+    same(second.corners, pointed.corners);
+    Strokes next;
+    gui.frame([&] {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const DrawMark before = mark(dl);
+        e().paint(dl, canvas, hover, 1.0, false);
+        next = painted_since(dl, before);
+    });
+    same(next.corners, pointed.corners);
 }
 
 // The pointer sweeps over a crowded plan: every frame of an editor that keeps its frames equals
