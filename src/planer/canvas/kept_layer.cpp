@@ -30,7 +30,7 @@ void KeptLayer::begin(ImDrawList*& dl, const ItemKey& state) {
     frame_ = ImGui::GetFrameCount();
     target_ = &dl;
     list_ = dl;
-    items_ = 0;
+    items_ = reused_ = 0;
     open_ = false;
     spans_.clear();
     fresh_.clear();
@@ -70,6 +70,7 @@ bool KeptLayer::reuse(const ItemKey& key) {
         same = to - from == k.size() && std::equal(k.begin(), k.end(), kept_keys_.begin() + static_cast<std::ptrdiff_t>(from));
     }
     if (same) {
+        ++reused_;
         spans_.push_back(kept_[n]);
     } else {
         if (changed_ == kNone) changed_ = n;
@@ -104,7 +105,7 @@ void KeptLayer::end() {
         plain = plain && (cmd.ElemCount == 0 || (!cmd.UserCallback && cmd.TextureId == texture_ && same_rect(cmd.ClipRect, clip_)));
     if (changed_ != kNone || items_ != kept_.size()) {
         if (changed_ == kNone) changed_ = items_;
-        if (!valid_) {  // nothing of the mesh serves
+        if (reused_ == 0) {  // nothing of the mesh serves
             mesh.vertices.clear();
             mesh.indices.clear();
             mesh.rewritten();

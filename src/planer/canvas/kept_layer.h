@@ -83,6 +83,7 @@ private:
     bool valid_ = false;   // the kept items may serve in this frame
     bool open_ = false;    // an item drawn anew is open
     std::size_t items_ = 0;
+    std::size_t reused_ = 0;  // items of this frame drawn from the mesh
     std::size_t changed_ = 0;  // the first item of this frame that was not kept (items_ when none)
     ImVec4 clip_{};
     ImTextureID texture_ = nullptr;
