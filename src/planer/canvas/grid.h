@@ -30,8 +30,7 @@ private:
     float cell_;
     std::size_t cols_ = 1, rows_ = 1;
     std::vector<std::vector<std::size_t>> cells_;
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
+    std::vector<std::uint64_t> seen_;  // ids met by the running query, one bit each
 };
 
 }  // namespace razad_planer

@@ -1,0 +1,74 @@
+// The band grid: a query finds every item that comes within reach of its segment, in ascending
+// order and each once, however the items' ids are spread and however many cells they cover.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "planer/canvas/geometry.h"
+#include "planer/canvas/grid.h"
+
+namespace {
+
+using razad_planer::BandGrid;
+namespace geometry = razad_planer::geometry;
+
+// The distance between two segments (0 when they cross).
+float apart(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d) {
+    const float d1 = geometry::cross(c, d, a), d2 = geometry::cross(c, d, b);
+    const float d3 = geometry::cross(a, b, c), d4 = geometry::cross(a, b, d);
+    if (d1 * d2 < 0 && d3 * d4 < 0) return 0;
+    return std::min({geometry::segment_distance(a, c, d), geometry::segment_distance(b, c, d),
+                     geometry::segment_distance(c, a, b), geometry::segment_distance(d, a, b)});
+}
+
+TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
+    struct Case {
+        const char* what;
+        std::size_t items;
+        std::size_t id_step;  // ids 0, step, 2 step, …
+        float longest;        // longest item segment (0: points)
+        float cell;
+    };
+    for (const Case& c : {Case{"points, dense ids", 300, 1, 0, 32},
+                          Case{"segments, dense ids", 300, 1, 400, 48},
+                          Case{"segments, ids spread over many words", 120, 97, 200, 16},
+                          Case{"long segments over small cells", 60, 1, 1200, 4}}) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t seed = 4242;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10; };
+        const ImRect area{{0, 0}, {1000, 1000}};
+        BandGrid grid(area, c.cell);
+        struct Item {
+            ImVec2 a, b;
+            std::size_t id;
+        };
+        std::vector<Item> items;
+        for (std::size_t i = 0; i < c.items; ++i) {
+            const ImVec2 a{next(), next()};
+            ImVec2 b = a;
+            if (c.longest > 0)
+                b = {std::clamp(a.x + (next() / 1000 - 0.5f) * c.longest, 0.0f, 1000.0f),
+                     std::clamp(a.y + (next() / 1000 - 0.5f) * c.longest, 0.0f, 1000.0f)};
+            items.push_back({a, b, i * c.id_step});
+            grid.add(a, b, i * c.id_step);
+        }
+        std::vector<std::size_t> found;
+        for (int q = 0; q < 200; ++q) {
+            const ImVec2 a{next(), next()}, b = q % 4 == 0 ? a : ImVec2{next(), next()};
+            const float reach = next() / 50;
+            grid.near(a, b, reach, found);
+            EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+            for (const Item& it : items) {
+                if (apart(a, b, it.a, it.b) <= reach) {
+                    ASSERT_TRUE(std::binary_search(found.begin(), found.end(), it.id)) << q << " " << it.id;
+                }
+            }
+            for (std::size_t id : found) EXPECT_EQ(id % c.id_step, 0u);
+        }
+    }
+}
+
+}  // namespace
