@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
+#include <utility>
 
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/grid.h"
@@ -394,23 +396,33 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         auto [cx, cy] = cell_of(shown_pos[i]);
         point_cells[cy * cols + cx].push_back(i);
     }
+    // The ids in the nine cells around v, ascending (each id lies in one cell): marked in a bit
+    // set and read back in order.
+    std::vector<std::uint64_t> marks((std::max(nb, shown_pos.size()) + 63) / 64, 0);
     auto around = [&](ImVec2 v, const std::vector<std::vector<std::size_t>>& cells, std::vector<std::size_t>& out) {
         out.clear();
         auto [cx, cy] = cell_of(v);
+        std::size_t lo = marks.size(), hi = 0;
         for (std::size_t y = cy > 0 ? cy - 1 : 0; y <= std::min(rows - 1, cy + 1); ++y)
             for (std::size_t x = cx > 0 ? cx - 1 : 0; x <= std::min(cols - 1, cx + 1); ++x)
-                out.insert(out.end(), cells[y * cols + x].begin(), cells[y * cols + x].end());
-        std::sort(out.begin(), out.end());
+                for (std::size_t id : cells[y * cols + x]) {
+                    marks[id / 64] |= std::uint64_t{1} << (id % 64);
+                    lo = std::min(lo, id / 64);
+                    hi = std::max(hi, id / 64 + 1);
+                }
+        for (std::size_t w = lo; w < hi; ++w)
+            for (std::uint64_t bits = std::exchange(marks[w], 0); bits; bits &= bits - 1)
+                out.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     };
     // A pair or obstacle whose starting distance exceeds what it needs by more than its bubbles
     // have strayed from their starts cannot act yet (the distance shrank by at most that much),
     // so it is passed over without measuring; `slack` leaves room for rounding.
     struct Pair {
-        std::size_t i, j;
+        std::uint32_t i, j;
         float need, start;
     };
     struct Keep {
-        std::size_t i, q;  // bubble, shown point
+        std::uint32_t i, q;  // bubble, shown point
         float start;
     };
     std::vector<Pair> pairs;
@@ -421,13 +433,14 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
             if (j <= i) continue;
             const float d = dist(b[i], b[j]);
             if (d >= 2 * tether + gap) continue;
-            pairs.push_back({i, j, owners[i].point == owners[j].point ? std::min(gap, d) : gap, d});
+            pairs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                             owners[i].point == owners[j].point ? std::min(gap, d) : gap, d});
         }
         around(b[i], point_cells, found);
         for (std::size_t q : found)
             if (q != owners[i].point) {
                 const float d = dist(b[i], shown_pos[q]);
-                if (d < clearance + tether) obstacles.push_back({i, q, d});
+                if (d < clearance + tether) obstacles.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(q), d});
             }
     }
     constexpr float slack = 0.5f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "shared/hash.h"
 
 namespace razad_test {
 namespace {
@@ -125,6 +126,38 @@ TEST_F(BubblesTest, SeparationKeepsNeighboursApartAndTheKeyDecidesRecomputing) {
     e().show_points = false;
     e().refresh_bubbles({0, 0}, 1200);
     EXPECT_TRUE(e().bubble_shifts.empty());
+}
+
+// A crowded plan laid out as the code laid it out when this was written: the turns, slots and
+// shifts of all its points, hashed (speed work on the layout must not change it).
+TEST_F(BubblesTest, CrowdedPlanLaysOutAsBefore) {
+    std::uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10000; };
+    point(PointKind::Origin, 300, 250, "o1");
+    point(PointKind::Origin, 900, 700, "o2");
+    point(PointKind::Origin, 150, 850, "o3");
+    for (int i = 0; i < 500; ++i) {
+        std::vector<std::string> origins{"o1", "o2"};
+        if (i % 5 == 0) origins.push_back("o3");
+        measured(60 + 1080 * next(), 60 + 880 * next(), origins, "m" + std::to_string(i));
+    }
+    e().refresh_bubbles({0, 0}, 1200);
+    razad_shared::hash::Fnv1a h;
+    auto add = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
+    std::size_t shifted = 0, turned = 0;
+    for (const auto& p : e().points) {
+        h.add(p.id);
+        if (auto t = e().bubble_turns.find(p.id); t != e().bubble_turns.end()) add(t->second), ++turned;
+        if (auto s = e().bubble_slots.find(p.id); s != e().bubble_slots.end())
+            for (std::size_t v : s->second) add(v);
+        if (auto s = e().bubble_shifts.find(p.id); s != e().bubble_shifts.end()) {
+            ++shifted;
+            for (const ImVec2& v : s->second) add(v.x), add(v.y);
+        }
+    }
+    EXPECT_GT(shifted, 100u);  // the plan is crowded enough for the separation to act
+    EXPECT_GT(turned, 10u);
+    EXPECT_EQ(h.hex(), "509513334049dc11");
 }
 
 TEST_F(BubblesTest, KeptLayoutsFollowEditsPansAndZooms) {
