@@ -444,6 +444,7 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
             }
     }
     constexpr float slack = 0.5f;
+    const float clearance_squared = clearance * clearance * 1.0001f;
     std::vector<float> strayed(nb, 0);  // the farthest each bubble has been from its start
     auto moved_to = [&](std::size_t i, ImVec2 to) {
         b[i] = to;
@@ -454,6 +455,8 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         for (const Pair& pr : pairs) {
             if (pr.start - strayed[pr.i] - strayed[pr.j] > pr.need + slack) continue;
             const ImVec2 v = sub(b[pr.j], b[pr.i]);
+            // Clearly farther apart than needed: no root taken (the margin is far above rounding).
+            if (v.x * v.x + v.y * v.y > pr.need * pr.need * 1.0001f) continue;
             const float d = length(v);
             if (!(pr.need > d + 0.05f)) continue;
             const float ij = 13.0f * static_cast<float>(pr.j) + 7.0f * static_cast<float>(pr.i);
@@ -466,6 +469,7 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         for (const Keep& o : obstacles) {
             if (o.start - strayed[o.i] > clearance + slack) continue;
             const ImVec2 v = sub(b[o.i], shown_pos[o.q]);
+            if (v.x * v.x + v.y * v.y > clearance_squared) continue;
             const float d = length(v);
             if (!(clearance > d + 0.05f)) continue;
             const float fi = static_cast<float>(o.i);
