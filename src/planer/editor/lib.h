@@ -501,6 +501,8 @@ public:
     // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
     // or the stored layout change.
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
+    // `bubble_bound` of the point at `index`, kept as `layout_of` keeps the layouts.
+    float bound_of(ImVec2 canvas_min, std::size_t index) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -793,8 +795,11 @@ private:
         float zoom = 0, marker_scale = 0;
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
+        std::vector<std::optional<float>> bounds;
     };
     mutable LayoutCache layout_cache_;
+    // The kept layouts, emptied first when what they were computed for changed.
+    LayoutCache& kept_layouts(ImVec2 canvas_min) const;
 public:
     // What the painting of the points keeps from one frame to the next (connection-line routes,
     // label places), each checked against the frame's own inputs before it is used.
