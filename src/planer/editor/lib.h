@@ -392,6 +392,8 @@ public:
     bool type_combo(const char* salt, std::string& id) const;
     // The colour of a wall's type, lifted when it is too dark to see; by material without a type.
     razad_basis::theme::Rgba wall_color(const model::Wall& wall) const;
+    // The same for the wall's type as `walltype::type_of` found it.
+    static razad_basis::theme::Rgba wall_color(const model::Wall& wall, const razad_shared::walltype::WallType* type);
     // The same for the wall tool's current wall type and material.
     razad_basis::theme::Rgba tool_color() const;
 
