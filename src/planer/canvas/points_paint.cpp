@@ -74,37 +74,73 @@ protected:
     int cols_ = 1, rows_ = 1;
 };
 
-// Items with a box, added one by one, kept in the cells with their boxes.
+// Items with a box, kept in the cells with their boxes: the first ones entered at once (the
+// cells' lists one after another), the later ones added one by one (each cell's chained after).
 class BoxGrid : Cells {
 public:
-    BoxGrid(const ImRect& area, float cell) : Cells(area, cell) { cells_.resize(count()); }
+    // The boxes as items 0, 1, …
+    BoxGrid(const ImRect& area, float cell, std::span<const ImRect> boxes) : Cells(area, cell) {
+        start_.assign(count() + 1, 0);
+        for (const ImRect& box : boxes) cover(box, [&](std::size_t c, int, int) { ++start_[c + 1]; });
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        entries_.resize(start_.back());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (std::size_t id = 0; id < boxes.size(); ++id)
+            if (const auto r = range(boxes[id])) {
+                const Entry e{boxes[id], static_cast<std::uint32_t>(id), r->x0, r->y0};
+                for (int y = r->y0; y <= r->y1; ++y)
+                    for (int x = r->x0; x <= r->x1; ++x) entries_[next[at(x, y)]++] = e;
+            }
+        first_.assign(count(), kNone);
+        last_.assign(count(), kNone);
+    }
+    // An item after all entered so far.
     void add(const ImRect& box, std::size_t id) {
         const auto r = range(box);
         if (!r) return;
         const Entry e{box, static_cast<std::uint32_t>(id), r->x0, r->y0};
         for (int y = r->y0; y <= r->y1; ++y)
-            for (int x = r->x0; x <= r->x1; ++x) cells_[at(x, y)].push_back(e);
+            for (int x = r->x0; x <= r->x1; ++x) {
+                const std::size_t c = at(x, y);
+                const auto link = static_cast<std::uint32_t>(added_.size());
+                added_.push_back({e, kNone});
+                (last_[c] == kNone ? first_[c] : added_[last_[c]].next) = link;
+                last_[c] = link;
+            }
     }
     // Calls `visit(id, box)` once for every item whose cells meet the box, until a visit returns
-    // false: row by row through the cells, in the order the items were added to each, an item in
-    // the first of its cells that the box meets.
+    // false: row by row through the cells, in the order the items were entered into each, an item
+    // in the first of its cells that the box meets.
     template <class F>
     void query(const ImRect& box, F visit) const {
         const auto r = range(box);
         if (!r) return;
+        auto first_met = [&](const Entry& e, int x, int y) { return x == std::max(e.x0, r->x0) && y == std::max(e.y0, r->y0); };
         for (int y = r->y0; y <= r->y1; ++y)
-            for (int x = r->x0; x <= r->x1; ++x)
-                for (const Entry& e : cells_[at(x, y)])
-                    if (x == std::max(e.x0, r->x0) && y == std::max(e.y0, r->y0) && !visit(e.id, e.box)) return;
+            for (int x = r->x0; x <= r->x1; ++x) {
+                const std::size_t c = at(x, y);
+                for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i)
+                    if (first_met(entries_[i], x, y) && !visit(entries_[i].id, entries_[i].box)) return;
+                for (std::uint32_t i = first_[c]; i != kNone; i = added_[i].next)
+                    if (first_met(added_[i].entry, x, y) && !visit(added_[i].entry.id, added_[i].entry.box)) return;
+            }
     }
 
 private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     struct Entry {
         ImRect box;
         std::uint32_t id;
         int x0, y0;  // the item's first cell
     };
-    std::vector<std::vector<Entry>> cells_;
+    struct Link {
+        Entry entry;
+        std::uint32_t next;  // the cell's next added item
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<Entry> entries_;
+    std::vector<Link> added_;
+    std::vector<std::uint32_t> first_, last_;  // each cell's first and last added item
 };
 
 // Line segments, all entered at once, each only into the cells of its box that it passes through
@@ -254,7 +290,25 @@ struct BubbleLook {
     }
 };
 
-BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
+// The colours of the origins met so far while one frame is drawn (the point list stays as it is
+// meanwhile), by id: the few origins of a plan are each looked up once.
+class OriginColours {
+public:
+    explicit OriginColours(const FloorPlanEditor& ed) : ed_(ed) {}
+    razad_shared::rssi::Rgb of(const std::string& id) {
+        for (const auto& [known, colour] : known_)
+            if (known == id) return colour;
+        const razad_shared::rssi::Rgb colour = ed_.origin_colour(id);
+        if (known_.size() < 16) known_.emplace_back(id, colour);
+        return colour;
+    }
+
+private:
+    const FloorPlanEditor& ed_;
+    std::vector<std::pair<std::string, razad_shared::rssi::Rgb>> known_;
+};
+
+BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, OriginColours& origins) {
     BubbleLook look;
     const ImVec2 q = b.pos;
     if (q.x < f.canvas.Min.x - f.r * 3 || q.x > f.canvas.Max.x + f.r * 3 || q.y < f.canvas.Min.y - f.r * 3 ||
@@ -269,7 +323,7 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
     }
     std::optional<Rgba> ring;
     if (b.origin_id) {
-        const razad_shared::rssi::Rgb c = ed.origin_colour(*b.origin_id);
+        const razad_shared::rssi::Rgb c = origins.of(*b.origin_id);
         ring = Rgba{c.r, c.g, c.b, 255};
         look.ring = col(*ring);
     }
@@ -286,7 +340,10 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
 
 }  // namespace
 
-void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) { look_of(ed, f, b).draw(f); }
+void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
+    OriginColours origins(ed);
+    look_of(ed, f, b, origins).draw(f);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Connection lines
@@ -597,7 +654,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (; compared < f.obstacles.size(); ++compared) {
             const bool had = compared < last.obstacles.size();
             if (had && same(f.obstacles[compared], last.obstacles[compared])) continue;
-            if (!moved_grid) moved_grid.emplace(area, 64);
+            if (!moved_grid) moved_grid.emplace(area, 64, std::span<const ImRect>{});
             moved_grid->add(f.obstacles[compared], moved.size());
             moved.push_back({f.obstacles[compared], true});
             if (!had) continue;
@@ -615,6 +672,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             if (!meets(r.box, box)) continue;
             for (std::size_t i = 0; i < r.count; ++i) {
                 const Segment& s = r.first[i];
+                if (!meets(geometry::span(s.first, s.second), box)) continue;  // nor any spot grown by 3
                 if (counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), s.first, s.second); }, r.added))
                     return false;
             }
@@ -641,7 +699,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
     auto grids = [&] {
         if (!obstacles) {
-            obstacles.emplace(area, 32);
+            obstacles.emplace(area, 32, f.obstacles);
+            in_grid = f.obstacles.size();
             segments.emplace(area, 16, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
@@ -657,6 +716,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     ItemKey key;
     kept.begin(f.dl, key.add(theme::zoom()).add(f.k));
     std::vector<BubbleLook> looks;
+    OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
@@ -676,7 +736,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         switch (p.kind) {
         case model::PointKind::Origin: {
             const float d = f.s + 3;
-            const razad_shared::rssi::Rgb oc = ed.origin_colour(p.id);
+            const razad_shared::rssi::Rgb oc = origins.of(p.id);
             const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
             float size = 10.5f * f.k;
             if (ed.show_labels) {
@@ -706,7 +766,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             const BubbleSet& set = layouts.of(i);
             looks.clear();
             for (const Bubble& b : set.bubbles) {
-                looks.push_back(look_of(ed, f, b));
+                looks.push_back(look_of(ed, f, b, origins));
                 looks.back().add_to(key);
             }
             // A single bubble beside its point hangs on a leader line; a single bubble on its
