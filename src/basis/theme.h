@@ -39,7 +39,8 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
     bool operator==(const Rgba&) const = default;
 };
-inline ImU32 straight(Rgba c) { return premultiplied(c.r, c.g, c.b, c.a); }
+// An opaque colour is the same in both forms.
+inline ImU32 straight(Rgba c) { return c.a == 255 ? IM_COL32(c.r, c.g, c.b, 255) : premultiplied(c.r, c.g, c.b, c.a); }
 // The colour at n % opacity: every channel, alpha included, times n / 100, rounded half up.
 Rgba opacity(Rgba colour, float percent);
 // Every channel times f (0.5 added, the fraction cut off, clamped to 0 … 255).

@@ -130,7 +130,11 @@ Opening opening_of(const Wall& wall, std::span<const WallType> types) {
 
 double thickness_of(const Wall& wall, std::span<const WallType> types) {
     if (positive_finite(wall.thickness_m)) return *wall.thickness_m;
-    const WallType* t = type_of(wall, types);
+    return thickness_of(wall, type_of(wall, types));
+}
+
+double thickness_of(const Wall& wall, const WallType* t) {
+    if (positive_finite(wall.thickness_m)) return *wall.thickness_m;
     if (!t) return 0.15;
     switch (t->opening) {
         case Opening::Door: return 0.06;

@@ -94,6 +94,8 @@ Opening opening_of(const Wall& wall, std::span<const WallType> types);
 
 // The wall's own thickness when finite and positive, else its type's default (0.15 m without type).
 double thickness_of(const Wall& wall, std::span<const WallType> types);
+// The same for the wall's type as `type_of` found it.
+double thickness_of(const Wall& wall, const WallType* type);
 
 // The factor by which the type's attenuation is scaled for the wall's thickness (0.5..2.5; 1 for
 // openings, glass, steel and walls without a thickness).

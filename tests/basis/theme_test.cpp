@@ -26,6 +26,23 @@ ImU32 pixel(const std::vector<std::uint8_t>& image, int px, int x, int y) {
 
 }  // namespace
 
+// Premultiplied colours as ImGui draws them: opaque ones unchanged, translucent ones divided by
+// their alpha, rounded to nearest.
+TEST(Theme, StraightColours) {
+    for (int v = 0; v < 256; ++v) {
+        const auto r = static_cast<std::uint8_t>(v), g = static_cast<std::uint8_t>(255 - v), b = static_cast<std::uint8_t>(v / 2);
+        EXPECT_EQ(theme::straight({r, g, b, 255}), IM_COL32(r, g, b, 255)) << v;
+        EXPECT_EQ(theme::straight({r, g, b, 255}), theme::premultiplied(r, g, b, 255)) << v;
+    }
+    struct Case {
+        theme::Rgba in;
+        ImU32 out;
+    };
+    for (const Case& c : {Case{{27, 59, 111, 115}, IM_COL32(60, 131, 246, 115)}, Case{{0, 0, 0, 185}, IM_COL32(0, 0, 0, 185)},
+                          Case{{200, 10, 1, 100}, IM_COL32(255, 26, 3, 100)}, Case{{9, 9, 9, 0}, 0u}})
+        EXPECT_EQ(theme::straight(c.in), c.out) << int(c.in.r) << " " << int(c.in.a);
+}
+
 TEST(Theme, ButtonFillTextAndBorderPerState) {
     struct Case {
         ThemeMode mode;

@@ -189,7 +189,7 @@ struct Cost {
 
 }  // namespace
 
-const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) const {
+FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
     LayoutCache& c = layout_cache_;
     if (c.points != points.generation() || c.maps != layout_generation_ || c.sets.size() != points.size() ||
         c.canvas_min.x != cmin.x || c.canvas_min.y != cmin.y || c.pan.x != pan.x || c.pan.y != pan.y ||
@@ -204,10 +204,21 @@ const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) cons
         c.marker_scale = marker_scale;
         c.level = shown_level;
         c.sets.assign(points.size(), std::nullopt);
+        c.bounds.assign(points.size(), std::nullopt);
     }
-    std::optional<BubbleSet>& set = c.sets[index];
+    return c;
+}
+
+const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) const {
+    std::optional<BubbleSet>& set = kept_layouts(cmin).sets[index];
     if (!set) set = bubble_layout(cmin, points[index]);
     return *set;
+}
+
+float FloorPlanEditor::bound_of(ImVec2 cmin, std::size_t index) const {
+    std::optional<float>& bound = kept_layouts(cmin).bounds[index];
+    if (!bound) bound = bubble_bound(points[index]);
+    return *bound;
 }
 
 void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {

@@ -100,14 +100,17 @@ constexpr std::array<float, 6> kMaterialWidth{3.0f, 2.0f, 3.0f, 4.5f, 6.0f, 6.0f
 }  // namespace
 
 float wall_stroke(const FloorPlanEditor& ed, const model::Wall& w) {
-    const model::Floor* floor = ed.floor(ed.current_floor);
+    return wall_stroke(ed, w, walltype::type_of(w, ed.wall_types), ed.floor(ed.current_floor));
+}
+
+float wall_stroke(const FloorPlanEditor& ed, const model::Wall& w, const walltype::WallType* type, const model::Floor* floor) {
     if (floor && floor->width_m) {
         const float per_metre = ed.zoom * ed.plan_size.x / static_cast<float>(std::max(*floor->width_m, 0.01));
-        return std::max(static_cast<float>(walltype::thickness_of(w, ed.wall_types)) * per_metre, 1.5f);
+        return std::max(static_cast<float>(walltype::thickness_of(w, type)) * per_metre, 1.5f);
     }
     const float root = std::clamp(std::sqrt(ed.zoom), 0.5f, 2.5f);
     const float width = std::clamp(kMaterialWidth[static_cast<std::size_t>(w.material) % 6] * root, 1.5f, 12.0f);
-    return ed.is_opening(w) ? std::max(width * 0.6f, 1.5f) : width;
+    return type && type->opening != walltype::Opening::Wall ? std::max(width * 0.6f, 1.5f) : width;
 }
 
 std::string status_text(const FloorPlanEditor& ed) {
@@ -139,6 +142,7 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
         if (s.kind == Selection::Kind::Wall && s.index < ed.walls.size()) highlighted[s.index] = true;
     const ImU32 highlight = col({27, 59, 111, 115}), ring = col(kBlue500);
     const ImVec2 cmin = f.canvas.Min;
+    const model::Floor* shown = ed.floor(ed.current_floor);
     KeptLayer& kept = frame_cache(ed).walls;
     ItemKey key;
     kept.begin(f.dl, key.add(theme::zoom()));
@@ -154,8 +158,8 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
         if (std::max(a.x, b.x) < f.canvas.Min.x - 40 || std::min(a.x, b.x) > f.canvas.Max.x + 40 ||
             std::max(a.y, b.y) < f.canvas.Min.y - 40 || std::min(a.y, b.y) > f.canvas.Max.y + 40)
             continue;
-        const float width = wall_stroke(ed, w);
-        const ImU32 colour = col(ed.wall_color(w));
+        const float width = wall_stroke(ed, w, type, shown);
+        const ImU32 colour = col(FloorPlanEditor::wall_color(w, type));
         const char letter = !opening ? 0 : type->opening == walltype::Opening::Window ? 'F' : 'T';
         const bool lit = highlighted[i];
         key.clear();

@@ -18,6 +18,7 @@
 #include "planer/canvas/lines.h"
 #include "planer/canvas/pick.h"
 #include "shared/model.h"
+#include "shared/walltype.h"
 
 namespace razad_planer {
 
@@ -124,6 +125,9 @@ ImVec2 zoom_label_corner(const ImRect& canvas, float bottom_inset, ImVec2 text, 
 
 // The stroke width of a wall: its thickness at the floor's scale, else by material and zoom.
 float wall_stroke(const FloorPlanEditor& ed, const razad_shared::model::Wall& wall);
+// The same for the wall's type as `walltype::type_of` found it and the floor shown.
+float wall_stroke(const FloorPlanEditor& ed, const razad_shared::model::Wall& wall, const razad_shared::walltype::WallType* type,
+                  const razad_shared::model::Floor* floor);
 // The text of the status box over the canvas, empty when there is none.
 std::string status_text(const FloorPlanEditor& ed);
 

@@ -71,7 +71,7 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
             const ImVec2 c = to_screen(cmin, p.x, p.y);
             bool hit = false;
             if (p.kind == model::PointKind::Measurement) {
-                if (dist(q, c) > bubble_bound(p) + r) continue;
+                if (dist(q, c) > bound_of(cmin, i) + r) continue;
                 const BubbleSet& set = layout_of(cmin, i);
                 const std::vector<Bubble>& b = set.bubbles;
                 const std::size_t n = b.size();

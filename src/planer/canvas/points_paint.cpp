@@ -26,6 +26,19 @@ using geometry::sub;
 
 namespace {
 
+// Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
+bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
+    if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
+    const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+    for (int i = 0; i < 4; ++i) {
+        const ImVec2 p = c[i], q = c[(i + 1) % 4];
+        const float d1 = geometry::cross(p, q, a), d2 = geometry::cross(p, q, b);
+        const float d3 = geometry::cross(a, b, p), d4 = geometry::cross(a, b, q);
+        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    }
+    return false;
+}
+
 // A grid of square cells over the canvas, and the items in them (items beyond it land in the
 // border cells), found again by the boxes they meet.
 class Cells {
@@ -36,55 +49,98 @@ public:
     }
 
 protected:
+    // The cells a box meets: columns x0..x1, rows y0..y1.
+    struct Range {
+        int x0, y0, x1, y1;
+    };
     std::size_t count() const { return static_cast<std::size_t>(cols_ * rows_); }
+    std::size_t at(int x, int y) const { return static_cast<std::size_t>(y * cols_ + x); }
+    // None for a box without extent (or with a coordinate that is not a number).
+    std::optional<Range> range(const ImRect& box) const {
+        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
+        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return std::nullopt;
+        return Range{col(box.Min.x), row(box.Min.y), col(box.Max.x), row(box.Max.y)};
+    }
     // Calls `f(cell, x, y)` for the cells the box meets, row by row.
     template <class F>
     void cover(const ImRect& box, F f) const {
-        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
-        if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return;
-        for (int y = row(box.Min.y); y <= row(box.Max.y); ++y)
-            for (int x = col(box.Min.x); x <= col(box.Max.x); ++x) f(static_cast<std::size_t>(y * cols_ + x), x, y);
-    }
-    // Calls `visit(id)` once for every item of `in(cell)` of the cells the box meets, in their
-    // order, until a visit returns false.
-    template <class In, class F>
-    void visit_items(const ImRect& box, In in, F visit) {
-        ++stamp_;
-        bool go_on = true;
-        cover(box, [&](std::size_t cell, int, int) {
-            for (std::size_t id : in(cell)) {
-                if (!go_on) return;
-                if (stamps_[id] != stamp_) {
-                    stamps_[id] = stamp_;
-                    go_on = visit(id);
-                }
-            }
-        });
+        if (const auto r = range(box))
+            for (int y = r->y0; y <= r->y1; ++y)
+                for (int x = r->x0; x <= r->x1; ++x) f(at(x, y), x, y);
     }
     ImRect area_;
     float cell_;
     int cols_ = 1, rows_ = 1;
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
 };
 
-// Items with a box, added one by one.
+// Items with a box, kept in the cells with their boxes: the first ones entered at once (the
+// cells' lists one after another), the later ones added one by one (each cell's chained after).
 class BoxGrid : Cells {
 public:
-    BoxGrid(const ImRect& area, float cell) : Cells(area, cell) { cells_.resize(count()); }
-    void add(const ImRect& box, std::size_t id) {
-        cover(box, [&](std::size_t c, int, int) { cells_[c].push_back(id); });
-        if (stamps_.size() <= id) stamps_.resize(id + 1, 0);
+    // The boxes as items 0, 1, …
+    BoxGrid(const ImRect& area, float cell, std::span<const ImRect> boxes) : Cells(area, cell) {
+        start_.assign(count() + 1, 0);
+        for (const ImRect& box : boxes) cover(box, [&](std::size_t c, int, int) { ++start_[c + 1]; });
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        entries_.resize(start_.back());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (std::size_t id = 0; id < boxes.size(); ++id)
+            if (const auto r = range(boxes[id])) {
+                const Entry e{boxes[id], static_cast<std::uint32_t>(id), r->x0, r->y0};
+                for (int y = r->y0; y <= r->y1; ++y)
+                    for (int x = r->x0; x <= r->x1; ++x) entries_[next[at(x, y)]++] = e;
+            }
+        first_.assign(count(), kNone);
+        last_.assign(count(), kNone);
     }
-    // Calls `visit(id)` once for every item whose cells meet the box, until a visit returns false.
+    // An item after all entered so far.
+    void add(const ImRect& box, std::size_t id) {
+        const auto r = range(box);
+        if (!r) return;
+        const Entry e{box, static_cast<std::uint32_t>(id), r->x0, r->y0};
+        for (int y = r->y0; y <= r->y1; ++y)
+            for (int x = r->x0; x <= r->x1; ++x) {
+                const std::size_t c = at(x, y);
+                const auto link = static_cast<std::uint32_t>(added_.size());
+                added_.push_back({e, kNone});
+                (last_[c] == kNone ? first_[c] : added_[last_[c]].next) = link;
+                last_[c] = link;
+            }
+    }
+    // Calls `visit(id, box)` once for every item whose cells meet the box, until a visit returns
+    // false: row by row through the cells, in the order the items were entered into each, an item
+    // in the first of its cells that the box meets.
     template <class F>
-    void query(const ImRect& box, F visit) {
-        visit_items(box, [&](std::size_t c) -> const std::vector<std::size_t>& { return cells_[c]; }, visit);
+    void query(const ImRect& box, F visit) const {
+        const auto r = range(box);
+        if (!r) return;
+        auto first_met = [&](const Entry& e, int x, int y) { return x == std::max(e.x0, r->x0) && y == std::max(e.y0, r->y0); };
+        for (int y = r->y0; y <= r->y1; ++y)
+            for (int x = r->x0; x <= r->x1; ++x) {
+                const std::size_t c = at(x, y);
+                for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i)
+                    if (first_met(entries_[i], x, y) && !visit(entries_[i].id, entries_[i].box)) return;
+                for (std::uint32_t i = first_[c]; i != kNone; i = added_[i].next)
+                    if (first_met(added_[i].entry, x, y) && !visit(added_[i].entry.id, added_[i].entry.box)) return;
+            }
     }
 
 private:
-    std::vector<std::vector<std::size_t>> cells_;
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    struct Entry {
+        ImRect box;
+        std::uint32_t id;
+        int x0, y0;  // the item's first cell
+    };
+    struct Link {
+        Entry entry;
+        std::uint32_t next;  // the cell's next added item
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<Entry> entries_;
+    std::vector<Link> added_;
+    std::vector<std::uint32_t> first_, last_;  // each cell's first and last added item
 };
 
 // Line segments, all entered at once, each only into the cells of its box that it passes through
@@ -96,8 +152,8 @@ public:
         std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
         for (std::size_t id = 0; id < segments.size(); ++id) {
             const auto [a, b] = segments[id];
-            const float margin = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) + std::abs(area_.Min.x) +
-                                              std::abs(area_.Min.y) + std::abs(area_.Max.x) + std::abs(area_.Max.y) + 2 * cell_);
+            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                              std::abs(area_.Max.y) + 2 * cell_);
             cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
                 if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
                     const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
@@ -111,19 +167,55 @@ public:
         start_.assign(count() + 1, 0);
         for (const auto& [c, id] : in) ++start_[c + 1];
         std::partial_sum(start_.begin(), start_.end(), start_.begin());
-        ids_.resize(in.size());
+        entries_.resize(in.size());
         std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-        for (const auto& [c, id] : in) ids_[next[c]++] = id;
+        for (const auto& [c, id] : in) {
+            const auto [a, b] = segments[id];
+            entries_[next[c]++] = {a, b, extent(a, b), id};
+        }
         stamps_.assign(segments.size(), 0);
     }
-    // Calls `visit(id)` once for every segment whose cells meet the box, until a visit returns false.
+    // Counts the segments that touch the rectangle (an end inside it or a proper crossing of an
+    // edge), until `go_on(count)` returns false. A segment whose box lies farther from the
+    // rectangle than a point (and more as far from the origin as rounding grows) cannot touch it:
+    // its ends lie outside, and the sides it lies on, of the edges and of its own line, come out
+    // alike however the products round.
     template <class F>
-    void query(const ImRect& box, F visit) {
-        visit_items(box, [&](std::size_t c) { return std::span<const std::uint32_t>(ids_.data() + start_[c], start_[c + 1] - start_[c]); }, visit);
+    std::size_t touching(const ImRect& r, F go_on) {
+        const auto cells = range(r);
+        if (!cells) return 0;
+        const float around = std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y);
+        ++stamp_;
+        std::size_t n = 0;
+        for (int y = cells->y0; y <= cells->y1; ++y)
+            for (int x = cells->x0; x <= cells->x1; ++x) {
+                const std::size_t c = at(x, y);
+                for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i) {
+                    const Entry& e = entries_[i];
+                    const float m = 1 + 1e-5f * (e.extent + around);
+                    if (std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
+                        std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m)
+                        continue;
+                    if (stamps_[e.id] == stamp_) continue;
+                    stamps_[e.id] = stamp_;
+                    n += touches(r, e.a, e.b);
+                    if (!go_on(n)) return n;
+                }
+            }
+        return n;
     }
 
 private:
-    std::vector<std::uint32_t> start_, ids_;
+    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+    struct Entry {
+        ImVec2 a, b;
+        float extent;
+        std::uint32_t id;
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t stamp_ = 0;
 };
 
 ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
@@ -131,19 +223,6 @@ ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c
 ImRect grown(ImRect r, float by) {
     r.Expand(by);
     return r;
-}
-
-// Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
-bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
-    if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
-    const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
-    for (int i = 0; i < 4; ++i) {
-        const ImVec2 p = c[i], q = c[(i + 1) % 4];
-        const float d1 = geometry::cross(p, q, a), d2 = geometry::cross(p, q, b);
-        const float d3 = geometry::cross(a, b, p), d4 = geometry::cross(a, b, q);
-        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-    }
-    return false;
 }
 
 float overlap(const ImRect& a, const ImRect& b) {
@@ -173,6 +252,7 @@ struct Layouts {
     const FloorPlanEditor& ed;
     ImVec2 cmin;
     const BubbleSet& of(std::size_t i) const { return ed.layout_of(cmin, i); }
+    float bound(std::size_t i) const { return ed.bound_of(cmin, i); }
 };
 
 bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }
@@ -210,7 +290,25 @@ struct BubbleLook {
     }
 };
 
-BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
+// The colours of the origins met so far while one frame is drawn (the point list stays as it is
+// meanwhile), by id: the few origins of a plan are each looked up once.
+class OriginColours {
+public:
+    explicit OriginColours(const FloorPlanEditor& ed) : ed_(ed) {}
+    razad_shared::rssi::Rgb of(const std::string& id) {
+        for (const auto& [known, colour] : known_)
+            if (known == id) return colour;
+        const razad_shared::rssi::Rgb colour = ed_.origin_colour(id);
+        if (known_.size() < 16) known_.emplace_back(id, colour);
+        return colour;
+    }
+
+private:
+    const FloorPlanEditor& ed_;
+    std::vector<std::pair<std::string, razad_shared::rssi::Rgb>> known_;
+};
+
+BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, OriginColours& origins) {
     BubbleLook look;
     const ImVec2 q = b.pos;
     if (q.x < f.canvas.Min.x - f.r * 3 || q.x > f.canvas.Max.x + f.r * 3 || q.y < f.canvas.Min.y - f.r * 3 ||
@@ -225,7 +323,7 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
     }
     std::optional<Rgba> ring;
     if (b.origin_id) {
-        const razad_shared::rssi::Rgb c = ed.origin_colour(*b.origin_id);
+        const razad_shared::rssi::Rgb c = origins.of(*b.origin_id);
         ring = Rgba{c.r, c.g, c.b, 255};
         look.ring = col(*ring);
     }
@@ -242,7 +340,10 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b) {
 
 }  // namespace
 
-void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) { look_of(ed, f, b).draw(f); }
+void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
+    OriginColours origins(ed);
+    look_of(ed, f, b, origins).draw(f);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Connection lines
@@ -478,7 +579,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             if (geometry::contains(near, c)) obstacle(square(c, f.s + 4));
             continue;
         }
-        if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
+        if (!geometry::contains(grown(near, layouts.bound(i)), c)) continue;
         for (const Bubble& b : layouts.of(i).bubbles) obstacle(square(b.pos, f.s + 6 * f.c));
     }
     // The label places of the last frame serve again where nothing that changed could move them.
@@ -553,7 +654,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (; compared < f.obstacles.size(); ++compared) {
             const bool had = compared < last.obstacles.size();
             if (had && same(f.obstacles[compared], last.obstacles[compared])) continue;
-            if (!moved_grid) moved_grid.emplace(area, 64);
+            if (!moved_grid) moved_grid.emplace(area, 64, std::span<const ImRect>{});
             moved_grid->add(f.obstacles[compared], moved.size());
             moved.push_back({f.obstacles[compared], true});
             if (!had) continue;
@@ -562,8 +663,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         if (moved_grid) {
             bool near_moved = false;
-            moved_grid->query(box, [&](std::size_t id) {
-                const ImRect& r = moved[id].box;
+            moved_grid->query(box, [&](std::size_t id, const ImRect& r) {
                 return !(near_moved = counts([&](const ImRect& spot) { return meets(r, spot); }, moved[id].added));
             });
             if (near_moved) return false;
@@ -572,6 +672,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             if (!meets(r.box, box)) continue;
             for (std::size_t i = 0; i < r.count; ++i) {
                 const Segment& s = r.first[i];
+                if (!meets(geometry::span(s.first, s.second), box)) continue;  // nor any spot grown by 3
                 if (counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), s.first, s.second); }, r.added))
                     return false;
             }
@@ -598,7 +699,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
     auto grids = [&] {
         if (!obstacles) {
-            obstacles.emplace(area, 32);
+            obstacles.emplace(area, 32, f.obstacles);
+            in_grid = f.obstacles.size();
             segments.emplace(area, 16, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
@@ -614,13 +716,14 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     ItemKey key, label_key;
     kept.begin(f.dl, key.add(theme::zoom()).add(f.k));
     std::vector<BubbleLook> looks;
+    OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
         if (p.kind == model::PointKind::Measurement) {
             if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) continue;
-            if (!geometry::contains(grown(near, ed.bubble_bound(p)), c)) continue;
+            if (!geometry::contains(grown(near, layouts.bound(i)), c)) continue;
         } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
             continue;
         }
@@ -633,7 +736,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         switch (p.kind) {
         case model::PointKind::Origin: {
             const float d = f.s + 3;
-            const razad_shared::rssi::Rgb oc = ed.origin_colour(p.id);
+            const razad_shared::rssi::Rgb oc = origins.of(p.id);
             const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
             float size = 10.5f * f.k;
             if (ed.show_labels) {
@@ -663,7 +766,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             const BubbleSet& set = layouts.of(i);
             looks.clear();
             for (const Bubble& b : set.bubbles) {
-                looks.push_back(look_of(ed, f, b));
+                looks.push_back(look_of(ed, f, b, origins));
                 looks.back().add_to(key);
             }
             // A single bubble beside its point hangs on a leader line; a single bubble on its
@@ -716,17 +819,14 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                         const ImRect& cand = cands[k];
                         auto open = [&](float partial) { return k == 0 || partial < best_cost; };
                         float cost = 0;
-                        obstacles->query(cand, [&](std::size_t id) {
-                            cost += overlap(f.obstacles[id], cand);
+                        obstacles->query(cand, [&](std::size_t, const ImRect& r) {
+                            cost += overlap(r, cand);
                             return open(cost);
                         });
                         if (!open(cost)) continue;
                         const ImRect wide = grown(cand, 2);
-                        std::size_t n = 0;
-                        segments->query(wide, [&](std::size_t id) {
-                            n += touches(wide, f.segments[id].first, f.segments[id].second);
-                            return open(cost + static_cast<float>(n) * W * H);
-                        });
+                        const std::size_t n =
+                            segments->touching(wide, [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); });
                         cost += static_cast<float>(n) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;

@@ -167,7 +167,11 @@ theme::Rgba material_colour(model::WallMaterial m) {
 }  // namespace
 
 theme::Rgba FloorPlanEditor::wall_color(const model::Wall& wall) const {
-    if (const auto* t = razad_shared::walltype::type_of(wall, wall_types)) return lifted(t->color);
+    return wall_color(wall, razad_shared::walltype::type_of(wall, wall_types));
+}
+
+theme::Rgba FloorPlanEditor::wall_color(const model::Wall& wall, const razad_shared::walltype::WallType* type) {
+    if (type) return lifted(type->color);
     return material_colour(wall.material);
 }
 

@@ -392,6 +392,8 @@ public:
     bool type_combo(const char* salt, std::string& id) const;
     // The colour of a wall's type, lifted when it is too dark to see; by material without a type.
     razad_basis::theme::Rgba wall_color(const model::Wall& wall) const;
+    // The same for the wall's type as `walltype::type_of` found it.
+    static razad_basis::theme::Rgba wall_color(const model::Wall& wall, const razad_shared::walltype::WallType* type);
     // The same for the wall tool's current wall type and material.
     razad_basis::theme::Rgba tool_color() const;
 
@@ -501,6 +503,8 @@ public:
     // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
     // or the stored layout change.
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
+    // `bubble_bound` of the point at `index`, kept as `layout_of` keeps the layouts.
+    float bound_of(ImVec2 canvas_min, std::size_t index) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -793,8 +797,11 @@ private:
         float zoom = 0, marker_scale = 0;
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
+        std::vector<std::optional<float>> bounds;
     };
     mutable LayoutCache layout_cache_;
+    // The kept layouts, emptied first when what they were computed for changed.
+    LayoutCache& kept_layouts(ImVec2 canvas_min) const;
 public:
     // What the painting of the points keeps from one frame to the next (connection-line routes,
     // label places), each checked against the frame's own inputs before it is used.

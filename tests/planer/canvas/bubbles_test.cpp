@@ -1,6 +1,7 @@
 // Value bubbles: shown values, ring positions, the turn and slot search, the separation, and that
 // the layout is recomputed only when its key changes and never during a drag.
 #include <cmath>
+#include <functional>
 
 #include "canvas.h"
 #include "shared/hash.h"
@@ -204,6 +205,46 @@ TEST_F(BubblesTest, KeptLayoutsFollowEditsPansAndZooms) {
         e().zoom_about(f, {500, 500});
         e().refresh_bubbles({0, 0}, 1200);
         EXPECT_GE(spacing(), gap() - 0.1f) << e().zoom;
+    }
+}
+
+// The kept layouts and bounds of the points follow every change they are computed from: after
+// each they equal what the editor works out afresh.
+TEST_F(BubblesTest, KeptBoundsFollowEveryChange) {
+    point(PointKind::Origin, 100, 100, "o");
+    point(PointKind::Origin, 900, 100, "p");
+    const std::size_t a = measured(500, 500, {"o", "p"}, "a");
+    const std::size_t b = measured(505, 500, {"o"}, "b");
+    measured(510, 505, {"o", "p"}, "c");
+    e().refresh_bubbles({0, 0}, 1200);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes{
+        {"point moved", [&] { e().points.edit(b).x = 0.7; }},
+        {"measurement added", [&] { e().points.edit(b).measurements.emplace_back().origin_id = "p"; }},
+        {"layout refreshed after an edit", [&] { e().mark_changed(), e().refresh_bubbles({0, 0}, 1200); }},
+        {"measurement removed", [&] { e().points.edit(a).measurements.pop_back(); }},
+        {"zoom", [&] { e().zoom_about(1.7f, {500, 500}); }},
+        {"layout refreshed after the zoom", [&] { e().refresh_bubbles({0, 0}, 1200); }},
+        {"pan", [&] { e().pan.x += 13; }},
+        {"marker scale", [&] { e().marker_scale = 1.5f; }},
+        {"plan size", [&] { e().plan_size = {2000, 1200}; }},
+        {"layout refreshed at a new width", [&] { e().refresh_bubbles({0, 0}, 1000); }},
+        {"level shown", [&] { e().shown_level = RepeaterLevel::Level1; }},
+        {"point added", [&] { measured(520, 520, {"o", "p"}, "d"); }},
+        {"points layer off", [&] { e().show_points = false, e().refresh_bubbles({0, 0}, 1200); }},
+    };
+    const ImVec2 corners[] = {{0, 0}, {20, 30}};
+    for (const Change& change : changes) {
+        change.make();
+        for (const ImVec2 cmin : corners)
+            for (std::size_t i = 0; i < e().points.size(); ++i) {
+                if (e().points[i].kind != PointKind::Measurement) continue;
+                EXPECT_EQ(e().bound_of(cmin, i), e().bubble_bound(e().points[i])) << change.what << " " << i;
+                EXPECT_EQ(e().layout_of(cmin, i).bubbles, e().bubble_layout(cmin, e().points[i]).bubbles) << change.what << " " << i;
+            }
     }
 }
 
