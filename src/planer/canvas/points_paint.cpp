@@ -262,50 +262,77 @@ struct LineContext {
     std::vector<std::size_t> ids;
     std::vector<Obstacle> near;
     ItemKey key;
+    // The recorded segments are still the last frame's from the first line not drawn yet on.
+    bool in_place = true;
+    std::vector<std::uint64_t> serials;  // of the lines recorded in this frame
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
     // order serves again when its ends and all obstacles are the same.
-    const std::vector<ImVec2>& route(ImVec2 a, ImVec2 b) {
+    const FrameCache::Route& route(ImVec2 a, ImVec2 b) {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
         FrameCache::Route& r = cache.routes[n];
-        if (keep && same(r.from, a) && same(r.to, b)) return r.path;
+        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return r;
         r.from = a;
         r.to = b;
+        std::vector<ImVec2> path;
         if (obstacles.empty()) {
-            r.path.assign({a, b});
-            return r.path;
+            path = {a, b};
+        } else {
+            if (!grid) {
+                grid.emplace(area, 48.0f);
+                for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+            }
+            grid->near(a, b, widest + 4, ids);
+            near.clear();
+            for (std::size_t id : ids) near.push_back(obstacles[id]);
+            path = route_around(a, b, near);
         }
-        if (!grid) {
-            grid.emplace(area, 48.0f);
-            for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+        if (!r.serial || !same(path, r.path)) {
+            r.path = std::move(path);
+            r.serial = ++cache.last_serial;
         }
-        grid->near(a, b, widest + 4, ids);
-        near.clear();
-        for (std::size_t id : ids) near.push_back(obstacles[id]);
-        r.path = route_around(a, b, near);
-        return r.path;
+        return r;
     }
 
-    void draw(const std::vector<ImVec2>& path, Rgba colour, float width, float opacity) {
+    void draw(const FrameCache::Route& r, Rgba colour, float width, float opacity) { draw(r.path, r.serial, colour, width, opacity); }
+    // A polyline; `serial` names it when it is a route's path, else it is 0.
+    void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
         if (path.size() < 2) return;
         if (f.record_segments) {
-            for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
-            f.segment_ends.push_back(f.segments.size());
+            const std::size_t line = f.segment_ends.size(), start = line ? f.segment_ends.back() : 0;
+            const std::vector<std::uint64_t>& was = cache.line_serials;
+            if (!in_place || !serial || line >= was.size() || was[line] != serial) {
+                if (in_place) f.segments.resize(start);
+                in_place = false;
+                for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
+            }
+            f.segment_ends.push_back(start + path.size() - 1);
+            serials.push_back(serial);
         }
         Rgba halo{239, 239, 239, 220};
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
         const float pct = opacity * 100;
         const ImU32 under = col(theme::opacity(halo, pct)), over = col(theme::opacity(colour, pct));
+        // A route's serial stands for its points; a key with the points themselves is longer.
         key.clear();
-        key.add(under).add(over).add(width).add(path.size());
-        for (const ImVec2& v : path) key.add(v);
+        key.add(under).add(over).add(width);
+        if (serial) key.add(serial);
+        else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
         cache.lines.item(key, [&] {
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
         });
+    }
+    // Ends the frame's lines: the recorded segments end with its last line, and the routes with
+    // the last one asked for.
+    void finish() {
+        cache.routes.resize(asked);
+        if (!f.record_segments) return;
+        if (in_place) f.segments.resize(f.segment_ends.empty() ? 0 : f.segment_ends.back());
+        cache.line_serials.swap(serials);
     }
 };
 
@@ -320,7 +347,11 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     const ImVec2 cmin = f.canvas.Min;
     Layouts layouts{ed, cmin};
     FrameCache& cache = frame_cache(ed);
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}};
+    if (f.record_segments) {
+        f.segments.swap(cache.line_segments);
+        cache.segments_lent = true;
+    }
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}};
     lc.obstacles.reserve(cache.route_obstacles.size());
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
@@ -339,7 +370,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     struct Done {
         LineContext& lc;
         ~Done() {
-            lc.cache.routes.resize(lc.asked);
+            lc.finish();
             lc.cache.lines.end();
         }
     } done{lc};
@@ -426,7 +457,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                     const float u = static_cast<float>(i) / 16, a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
                     curve.push_back({a * start.x + b * ctrl.x + c * t.x, a * start.y + b * ctrl.y + c * t.y});
                 }
-                lc.draw(curve, colour, w, 1);
+                lc.draw(curve, 0, colour, w, 1);
             }
             break;
         }
@@ -456,6 +487,13 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             break;
         }
     }
+}
+
+void keep_line_segments(const FloorPlanEditor& ed, Frame& f) {
+    FrameCache& cache = frame_cache(ed);
+    if (!cache.segments_lent) return;
+    cache.line_segments.swap(f.segments);
+    cache.segments_lent = false;
 }
 
 // ---------------------------------------------------------------------------------------------
