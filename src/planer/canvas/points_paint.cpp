@@ -352,16 +352,64 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         cache.segments_lent = true;
     }
     LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}};
+    const std::optional<std::size_t> sel =
+        ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
+            ? std::optional(ed.selection->index)
+            : std::nullopt;
+    // The selected and the hovered point, of either kind.
+    const model::MeasurementPoint* picked_points[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k)
+        if (const std::optional<std::size_t> who = k == 0 ? sel : f.hovered_point) picked_points[k] = &ed.points[*who];
+    auto picked = [&](model::PointKind kind, const std::string& id) {
+        for (const model::MeasurementPoint* p : picked_points)
+            if (p && p->kind == kind && p->id == id) return true;
+        return false;
+    };
+    // One pass over the points finds the obstacles, the origins and the measurement points of
+    // the current floor; a second one over these the targets of all origins.
+    struct Target {
+        ImVec2 at;       // its bubble for the origin
+        bool picked;     // the selected or the hovered point is a measurement point with its id
+    };
+    struct LineOrigin {
+        const model::MeasurementPoint* point;
+        ImVec2 at;
+        std::vector<Target> targets;
+    };
+    std::vector<LineOrigin> origins;
+    std::vector<std::size_t> measured;
     lc.obstacles.reserve(cache.route_obstacles.size());
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (p.kind == model::PointKind::Note || !ed.on_current(p.floor_id)) continue;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
-        const float radius = p.kind == model::PointKind::Origin ? f.s + 6 : layouts.of(i).reach;
+        float radius = f.s + 6;
+        if (p.kind == model::PointKind::Origin) {
+            origins.push_back({&p, c, {}});
+        } else {
+            radius = layouts.of(i).reach;
+            measured.push_back(i);
+        }
         if (lc.obstacles.empty()) lc.area = ImRect{c, c};
         lc.area.Add(c);
         lc.obstacles.push_back({c, radius});
         lc.widest = std::max(lc.widest, radius);
+    }
+    // Targets: the measurement points measured from the origin, at their first bubble for it.
+    for (std::size_t i : origins.empty() ? std::span<const std::size_t>() : std::span<const std::size_t>(measured)) {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (ed.unmeasured_only && has_value(p)) continue;
+        const std::vector<Bubble>& bubbles = layouts.of(i).bubbles;
+        std::optional<bool> is_picked;
+        for (LineOrigin& origin : origins) {
+            const std::string& id = origin.point->id;
+            const auto b = std::find_if(bubbles.begin(), bubbles.end(), [&](const Bubble& x) { return x.origin_id == id; });
+            if (b == bubbles.end() ||
+                std::none_of(p.measurements.begin(), p.measurements.end(), [&](const model::Measurement& m) { return m.origin_id == id; }))
+                continue;
+            if (!is_picked) is_picked = picked(model::PointKind::Measurement, p.id);
+            origin.targets.push_back({b->pos, *is_picked});
+        }
     }
     lc.keep = same(lc.obstacles, cache.route_obstacles);
     if (!lc.keep) cache.route_obstacles = lc.obstacles;
@@ -375,40 +423,17 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
     } done{lc};
     const float w = ed.line_width;
-    const std::optional<std::size_t> sel =
-        ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
-            ? std::optional(ed.selection->index)
-            : std::nullopt;
-    auto related = [&](std::size_t target, const model::MeasurementPoint& origin, bool with_active) {
-        for (const std::optional<std::size_t>& who : {sel, f.hovered_point}) {
-            if (!who) continue;
-            const model::MeasurementPoint& p = ed.points[*who];
-            if ((p.kind == model::PointKind::Measurement && p.id == ed.points[target].id) ||
-                (p.kind == model::PointKind::Origin && p.id == origin.id))
-                return true;
-        }
-        return with_active && ed.measure.active_origin == origin.id;
-    };
-    for (std::size_t oi = 0; oi < ed.points.size(); ++oi) {
-        const model::MeasurementPoint& origin = ed.points[oi];
-        if (origin.kind != model::PointKind::Origin || !ed.on_current(origin.floor_id)) continue;
-        const ImVec2 o = ed.to_screen(cmin, origin.x, origin.y);
+    for (const LineOrigin& line_origin : origins) {
+        const model::MeasurementPoint& origin = *line_origin.point;
+        const std::vector<Target>& targets = line_origin.targets;
+        const ImVec2 o = line_origin.at;
+        // Whether a target and this origin are related: the selected or the hovered point is the
+        // target or the origin; else, when the active origin counts, whether it is this origin.
+        const bool origin_picked = picked(model::PointKind::Origin, origin.id);
+        const bool active = ed.measure.active_origin == origin.id;
+        auto related = [&](const Target& t, bool with_active) { return t.picked || origin_picked || (with_active && active); };
         const razad_shared::rssi::Rgb oc = ed.origin_colour(origin.id);
         const Rgba colour{oc.r, oc.g, oc.b, 255};
-        std::vector<std::pair<std::size_t, ImVec2>> targets;
-        for (std::size_t i = 0; i < ed.points.size(); ++i) {
-            const model::MeasurementPoint& p = ed.points[i];
-            if (p.kind != model::PointKind::Measurement || !ed.on_current(p.floor_id)) continue;
-            if (std::none_of(p.measurements.begin(), p.measurements.end(),
-                             [&](const model::Measurement& m) { return m.origin_id == origin.id; }))
-                continue;
-            if (ed.unmeasured_only && has_value(p)) continue;
-            for (const Bubble& b : layouts.of(i).bubbles)
-                if (b.origin_id == origin.id) {
-                    targets.emplace_back(i, b.pos);
-                    break;
-                }
-        }
         if (targets.empty()) continue;
         switch (ed.line_mode) {
         case 4: {  // chain
@@ -422,7 +447,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                 std::size_t from;  // that point, the first of equals
             };
             std::vector<Remaining> remaining;
-            for (const auto& t : targets) remaining.push_back({t.second, dist(t.second, o), 0});
+            for (const Target& t : targets) remaining.push_back({t.at, dist(t.at, o), 0});
             while (!remaining.empty()) {
                 std::size_t bi = 0;
                 for (std::size_t i = 1; i < remaining.size(); ++i)
@@ -438,7 +463,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
         case 5: {  // bundle
             ImVec2 mean{0, 0};
-            for (const auto& t : targets) mean = add(mean, t.second);
+            for (const Target& t : targets) mean = add(mean, t.at);
             mean = mul(mean, 1.0f / static_cast<float>(targets.size()));
             const ImVec2 junction = add(o, mul(sub(mean, o), 0.65f));
             ImVec2 start = o;
@@ -449,7 +474,8 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             const ImVec2 jv = sub(junction, o);
             const float jl = geometry::length(jv);
             const ImVec2 v = jl > 0 ? mul(jv, 1 / jl) : jv;
-            for (const auto& [index, t] : targets) {
+            for (const Target& target : targets) {
+                const ImVec2 t = target.at;
                 const ImVec2 ctrl = add(start, mul(v, dist(start, t) * 0.35f));
                 std::vector<ImVec2> curve;
                 curve.reserve(17);
@@ -463,7 +489,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
         case 6: {  // tree
             std::vector<ImVec2> pts;
-            for (const auto& t : targets) pts.push_back(t.second);
+            for (const Target& t : targets) pts.push_back(t.at);
             std::vector<TreeSegment> segs;
             tree_split(o, std::move(pts), segs, 0);
             for (const TreeSegment& s : segs)
@@ -471,16 +497,17 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             break;
         }
         default:  // selection, all, short
-            for (const auto& [index, t] : targets) {
+            for (const Target& target : targets) {
+                const ImVec2 t = target.at;
                 if (ed.line_mode == 0) {
-                    if (related(index, origin, true)) lc.draw(lc.route(o, t), colour, w, 1);
+                    if (related(target, true)) lc.draw(lc.route(o, t), colour, w, 1);
                 } else if (ed.line_mode == 1) {
-                    const float opacity = !sel || related(index, origin, false) ? 1.0f : 0.25f;
+                    const float opacity = !sel || related(target, false) ? 1.0f : 0.25f;
                     lc.draw(lc.route(o, t), colour, w, opacity);
                 } else {
                     ImVec2 start = o;
                     const float d = dist(o, t);
-                    if (!related(index, origin, true) && d > 33 * f.k) start = add(t, mul(sub(o, t), 33 * f.k / d));
+                    if (!related(target, true) && d > 33 * f.k) start = add(t, mul(sub(o, t), 33 * f.k / d));
                     lc.draw(lc.route(start, t), colour, w, 1);
                 }
             }
