@@ -266,6 +266,7 @@ void FloorPlanEditor::paint(ImDrawList* dl, ImRect R, std::optional<ImVec2> hove
                 f.hovered_point = h->index;
         paint_lines(*this, f);
         paint_points(*this, f);
+        keep_line_segments(*this, f);
     }
 
     // 8.–18. Editing and data overlays.

@@ -68,13 +68,23 @@ struct Frame {
 // the pointer or the theme is drawn at once.
 struct FrameCache {
     // The routes of the connection lines, in the order the frame asked for them, and the
-    // obstacles they were found around.
+    // obstacles they were found around. A route's serial names its path: a path worked out anew
+    // gets a new one unless it came out as it was; 0 is no path yet.
     struct Route {
         ImVec2 from, to;
         std::vector<ImVec2> path;
+        std::uint64_t serial = 0;
     };
     std::vector<Obstacle> route_obstacles;
     std::vector<Route> routes;
+    std::uint64_t last_serial = 0;
+    // The connection-line segments recorded by the last frame that recorded any, and the serial
+    // of each line's route in their order (0 for a line drawn without a route): a line whose
+    // route and all lines before it are the same finds its segments in place. The frame borrows
+    // them while it paints the lines and the points.
+    std::vector<std::pair<ImVec2, ImVec2>> line_segments;
+    std::vector<std::uint64_t> line_serials;
+    bool segments_lent = false;
     // The places of the labels of measurement points, in the order they were placed: the box
     // they went around, their size and distance, and where they went; the rectangles and line
     // segments they avoided, and the area their search grids covered. A place serves again when
@@ -135,6 +145,8 @@ std::string status_text(const FloorPlanEditor& ed);
 void paint_walls(const FloorPlanEditor& ed, Frame& f);
 void paint_wall_feedback(const FloorPlanEditor& ed, Frame& f);
 void paint_lines(const FloorPlanEditor& ed, Frame& f);
+// Hands the segments that `paint_lines` recorded back to the frame cache, after their last use.
+void keep_line_segments(const FloorPlanEditor& ed, Frame& f);
 void paint_points(const FloorPlanEditor& ed, Frame& f);
 void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b);
 void paint_detect_area(const FloorPlanEditor& ed, Frame& f);

@@ -363,50 +363,77 @@ struct LineContext {
     std::vector<std::size_t> ids;
     std::vector<Obstacle> near;
     ItemKey key;
+    // The recorded segments are still the last frame's from the first line not drawn yet on.
+    bool in_place = true;
+    std::vector<std::uint64_t> serials;  // of the lines recorded in this frame
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
     // order serves again when its ends and all obstacles are the same.
-    const std::vector<ImVec2>& route(ImVec2 a, ImVec2 b) {
+    const FrameCache::Route& route(ImVec2 a, ImVec2 b) {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
         FrameCache::Route& r = cache.routes[n];
-        if (keep && same(r.from, a) && same(r.to, b)) return r.path;
+        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return r;
         r.from = a;
         r.to = b;
+        std::vector<ImVec2> path;
         if (obstacles.empty()) {
-            r.path.assign({a, b});
-            return r.path;
+            path = {a, b};
+        } else {
+            if (!grid) {
+                grid.emplace(area, 48.0f);
+                for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+            }
+            grid->near(a, b, widest + 4, ids);
+            near.clear();
+            for (std::size_t id : ids) near.push_back(obstacles[id]);
+            path = route_around(a, b, near);
         }
-        if (!grid) {
-            grid.emplace(area, 48.0f);
-            for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+        if (!r.serial || !same(path, r.path)) {
+            r.path = std::move(path);
+            r.serial = ++cache.last_serial;
         }
-        grid->near(a, b, widest + 4, ids);
-        near.clear();
-        for (std::size_t id : ids) near.push_back(obstacles[id]);
-        r.path = route_around(a, b, near);
-        return r.path;
+        return r;
     }
 
-    void draw(const std::vector<ImVec2>& path, Rgba colour, float width, float opacity) {
+    void draw(const FrameCache::Route& r, Rgba colour, float width, float opacity) { draw(r.path, r.serial, colour, width, opacity); }
+    // A polyline; `serial` names it when it is a route's path, else it is 0.
+    void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
         if (path.size() < 2) return;
         if (f.record_segments) {
-            for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
-            f.segment_ends.push_back(f.segments.size());
+            const std::size_t line = f.segment_ends.size(), start = line ? f.segment_ends.back() : 0;
+            const std::vector<std::uint64_t>& was = cache.line_serials;
+            if (!in_place || !serial || line >= was.size() || was[line] != serial) {
+                if (in_place) f.segments.resize(start);
+                in_place = false;
+                for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
+            }
+            f.segment_ends.push_back(start + path.size() - 1);
+            serials.push_back(serial);
         }
         Rgba halo{239, 239, 239, 220};
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
         const float pct = opacity * 100;
         const ImU32 under = col(theme::opacity(halo, pct)), over = col(theme::opacity(colour, pct));
+        // A route's serial stands for its points; a key with the points themselves is longer.
         key.clear();
-        key.add(under).add(over).add(width).add(path.size());
-        for (const ImVec2& v : path) key.add(v);
+        key.add(under).add(over).add(width);
+        if (serial) key.add(serial);
+        else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
         cache.lines.item(key, [&] {
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
         });
+    }
+    // Ends the frame's lines: the recorded segments end with its last line, and the routes with
+    // the last one asked for.
+    void finish() {
+        cache.routes.resize(asked);
+        if (!f.record_segments) return;
+        if (in_place) f.segments.resize(f.segment_ends.empty() ? 0 : f.segment_ends.back());
+        cache.line_serials.swap(serials);
     }
 };
 
@@ -421,17 +448,69 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     const ImVec2 cmin = f.canvas.Min;
     Layouts layouts{ed, cmin};
     FrameCache& cache = frame_cache(ed);
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}};
+    if (f.record_segments) {
+        f.segments.swap(cache.line_segments);
+        cache.segments_lent = true;
+    }
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}};
+    const std::optional<std::size_t> sel =
+        ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
+            ? std::optional(ed.selection->index)
+            : std::nullopt;
+    // The selected and the hovered point, of either kind.
+    const model::MeasurementPoint* picked_points[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k)
+        if (const std::optional<std::size_t> who = k == 0 ? sel : f.hovered_point) picked_points[k] = &ed.points[*who];
+    auto picked = [&](model::PointKind kind, const std::string& id) {
+        for (const model::MeasurementPoint* p : picked_points)
+            if (p && p->kind == kind && p->id == id) return true;
+        return false;
+    };
+    // One pass over the points finds the obstacles, the origins and the measurement points of
+    // the current floor; a second one over these the targets of all origins.
+    struct Target {
+        ImVec2 at;       // its bubble for the origin
+        bool picked;     // the selected or the hovered point is a measurement point with its id
+    };
+    struct LineOrigin {
+        const model::MeasurementPoint* point;
+        ImVec2 at;
+        std::vector<Target> targets;
+    };
+    std::vector<LineOrigin> origins;
+    std::vector<std::size_t> measured;
     lc.obstacles.reserve(cache.route_obstacles.size());
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (p.kind == model::PointKind::Note || !ed.on_current(p.floor_id)) continue;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
-        const float radius = p.kind == model::PointKind::Origin ? f.s + 6 : layouts.of(i).reach;
+        float radius = f.s + 6;
+        if (p.kind == model::PointKind::Origin) {
+            origins.push_back({&p, c, {}});
+        } else {
+            radius = layouts.of(i).reach;
+            measured.push_back(i);
+        }
         if (lc.obstacles.empty()) lc.area = ImRect{c, c};
         lc.area.Add(c);
         lc.obstacles.push_back({c, radius});
         lc.widest = std::max(lc.widest, radius);
+    }
+    // Targets: the measurement points measured from the origin, at their first bubble for it.
+    for (std::size_t i : origins.empty() ? std::span<const std::size_t>() : std::span<const std::size_t>(measured)) {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (ed.unmeasured_only && has_value(p)) continue;
+        const std::vector<Bubble>& bubbles = layouts.of(i).bubbles;
+        std::optional<bool> is_picked;
+        for (LineOrigin& origin : origins) {
+            const std::string& id = origin.point->id;
+            const auto b = std::find_if(bubbles.begin(), bubbles.end(), [&](const Bubble& x) { return x.origin_id == id; });
+            if (b == bubbles.end() ||
+                std::none_of(p.measurements.begin(), p.measurements.end(), [&](const model::Measurement& m) { return m.origin_id == id; }))
+                continue;
+            if (!is_picked) is_picked = picked(model::PointKind::Measurement, p.id);
+            origin.targets.push_back({b->pos, *is_picked});
+        }
     }
     lc.keep = same(lc.obstacles, cache.route_obstacles);
     if (!lc.keep) cache.route_obstacles = lc.obstacles;
@@ -440,45 +519,22 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     struct Done {
         LineContext& lc;
         ~Done() {
-            lc.cache.routes.resize(lc.asked);
+            lc.finish();
             lc.cache.lines.end();
         }
     } done{lc};
     const float w = ed.line_width;
-    const std::optional<std::size_t> sel =
-        ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
-            ? std::optional(ed.selection->index)
-            : std::nullopt;
-    auto related = [&](std::size_t target, const model::MeasurementPoint& origin, bool with_active) {
-        for (const std::optional<std::size_t>& who : {sel, f.hovered_point}) {
-            if (!who) continue;
-            const model::MeasurementPoint& p = ed.points[*who];
-            if ((p.kind == model::PointKind::Measurement && p.id == ed.points[target].id) ||
-                (p.kind == model::PointKind::Origin && p.id == origin.id))
-                return true;
-        }
-        return with_active && ed.measure.active_origin == origin.id;
-    };
-    for (std::size_t oi = 0; oi < ed.points.size(); ++oi) {
-        const model::MeasurementPoint& origin = ed.points[oi];
-        if (origin.kind != model::PointKind::Origin || !ed.on_current(origin.floor_id)) continue;
-        const ImVec2 o = ed.to_screen(cmin, origin.x, origin.y);
+    for (const LineOrigin& line_origin : origins) {
+        const model::MeasurementPoint& origin = *line_origin.point;
+        const std::vector<Target>& targets = line_origin.targets;
+        const ImVec2 o = line_origin.at;
+        // Whether a target and this origin are related: the selected or the hovered point is the
+        // target or the origin; else, when the active origin counts, whether it is this origin.
+        const bool origin_picked = picked(model::PointKind::Origin, origin.id);
+        const bool active = ed.measure.active_origin == origin.id;
+        auto related = [&](const Target& t, bool with_active) { return t.picked || origin_picked || (with_active && active); };
         const razad_shared::rssi::Rgb oc = ed.origin_colour(origin.id);
         const Rgba colour{oc.r, oc.g, oc.b, 255};
-        std::vector<std::pair<std::size_t, ImVec2>> targets;
-        for (std::size_t i = 0; i < ed.points.size(); ++i) {
-            const model::MeasurementPoint& p = ed.points[i];
-            if (p.kind != model::PointKind::Measurement || !ed.on_current(p.floor_id)) continue;
-            if (std::none_of(p.measurements.begin(), p.measurements.end(),
-                             [&](const model::Measurement& m) { return m.origin_id == origin.id; }))
-                continue;
-            if (ed.unmeasured_only && has_value(p)) continue;
-            for (const Bubble& b : layouts.of(i).bubbles)
-                if (b.origin_id == origin.id) {
-                    targets.emplace_back(i, b.pos);
-                    break;
-                }
-        }
         if (targets.empty()) continue;
         switch (ed.line_mode) {
         case 4: {  // chain
@@ -492,7 +548,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                 std::size_t from;  // that point, the first of equals
             };
             std::vector<Remaining> remaining;
-            for (const auto& t : targets) remaining.push_back({t.second, dist(t.second, o), 0});
+            for (const Target& t : targets) remaining.push_back({t.at, dist(t.at, o), 0});
             while (!remaining.empty()) {
                 std::size_t bi = 0;
                 for (std::size_t i = 1; i < remaining.size(); ++i)
@@ -508,7 +564,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
         case 5: {  // bundle
             ImVec2 mean{0, 0};
-            for (const auto& t : targets) mean = add(mean, t.second);
+            for (const Target& t : targets) mean = add(mean, t.at);
             mean = mul(mean, 1.0f / static_cast<float>(targets.size()));
             const ImVec2 junction = add(o, mul(sub(mean, o), 0.65f));
             ImVec2 start = o;
@@ -519,7 +575,8 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             const ImVec2 jv = sub(junction, o);
             const float jl = geometry::length(jv);
             const ImVec2 v = jl > 0 ? mul(jv, 1 / jl) : jv;
-            for (const auto& [index, t] : targets) {
+            for (const Target& target : targets) {
+                const ImVec2 t = target.at;
                 const ImVec2 ctrl = add(start, mul(v, dist(start, t) * 0.35f));
                 std::vector<ImVec2> curve;
                 curve.reserve(17);
@@ -527,13 +584,13 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                     const float u = static_cast<float>(i) / 16, a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
                     curve.push_back({a * start.x + b * ctrl.x + c * t.x, a * start.y + b * ctrl.y + c * t.y});
                 }
-                lc.draw(curve, colour, w, 1);
+                lc.draw(curve, 0, colour, w, 1);
             }
             break;
         }
         case 6: {  // tree
             std::vector<ImVec2> pts;
-            for (const auto& t : targets) pts.push_back(t.second);
+            for (const Target& t : targets) pts.push_back(t.at);
             std::vector<TreeSegment> segs;
             tree_split(o, std::move(pts), segs, 0);
             for (const TreeSegment& s : segs)
@@ -541,22 +598,30 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             break;
         }
         default:  // selection, all, short
-            for (const auto& [index, t] : targets) {
+            for (const Target& target : targets) {
+                const ImVec2 t = target.at;
                 if (ed.line_mode == 0) {
-                    if (related(index, origin, true)) lc.draw(lc.route(o, t), colour, w, 1);
+                    if (related(target, true)) lc.draw(lc.route(o, t), colour, w, 1);
                 } else if (ed.line_mode == 1) {
-                    const float opacity = !sel || related(index, origin, false) ? 1.0f : 0.25f;
+                    const float opacity = !sel || related(target, false) ? 1.0f : 0.25f;
                     lc.draw(lc.route(o, t), colour, w, opacity);
                 } else {
                     ImVec2 start = o;
                     const float d = dist(o, t);
-                    if (!related(index, origin, true) && d > 33 * f.k) start = add(t, mul(sub(o, t), 33 * f.k / d));
+                    if (!related(target, true) && d > 33 * f.k) start = add(t, mul(sub(o, t), 33 * f.k / d));
                     lc.draw(lc.route(start, t), colour, w, 1);
                 }
             }
             break;
         }
     }
+}
+
+void keep_line_segments(const FloorPlanEditor& ed, Frame& f) {
+    FrameCache& cache = frame_cache(ed);
+    if (!cache.segments_lent) return;
+    cache.line_segments.swap(f.segments);
+    cache.segments_lent = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -380,6 +380,7 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         Hover hover;
         std::vector<Hover> before = {};
         std::uint8_t lines = 3;  // the line mode
+        std::function<void(Editor&)> ahead = {};  // a change before the frames before it
     };
     auto none = [](Editor&) {};
     const Case cases[] = {
@@ -425,6 +426,18 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         {"zoom", [](Editor& x) { x.zoom_about(1.078f, {500, 400}); }, std::nullopt},
         {"pan", [](Editor& x) { x.pan.x += 3; }, std::nullopt},
         {"floor switched", [&](Editor& x) { x.current_floor = other; }, std::nullopt},
+        {"pointer onto a point, all lines", none, 10, {}, 1},
+        {"point selected, all lines", [](Editor& x) { x.selection = Selection{Selection::Kind::Point, 20}; }, std::nullopt, {}, 1},
+        {"point moved, all lines", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 1},
+        {"point moved, tree", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 6},
+        {"pointer onto a point, bundle", none, 10, {}, 5},
+        {"all lines, then tree", [](Editor& x) { x.line_mode = 6; }, std::nullopt, {}, 1},
+        {"tree, then short lines", [](Editor& x) { x.line_mode = 3; }, std::nullopt, {}, 6},
+        {"no lines, then all", [](Editor& x) { x.line_mode = 1; }, std::nullopt, {std::nullopt}, 2},
+        {"back from the wall tool, all lines", [](Editor& x) { x.tool = Tool::Select; }, std::nullopt, {std::nullopt}, 1,
+         [](Editor& x) { x.tool = Tool::Wall; }},
+        {"back from the walls filter, short lines", [](Editor& x) { x.pick_filter = PickFilter::All; }, 10, {10}, 3,
+         [](Editor& x) { x.pick_filter = PickFilter::Walls; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +480,7 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         ASSERT_GT(frame(std::nullopt).vertices.size(), 65536u);
         e().line_mode = c.lines;
         frame(std::nullopt);
+        if (c.ahead) c.ahead(e());
         for (const Hover& h : c.before) frame(at(h));
         const std::optional<ImVec2> hover = at(c.hover);
         c.change(e());
