@@ -108,6 +108,15 @@ struct FrameCache {
     // The last frame's, and those of the last state before it that differed from it (what the
     // pointer leaving a point returns to).
     Labels labels, earlier_labels;
+    // The chains of the connection lines of the last frame in line mode "chain", one per origin
+    // in painting order: the origin and the targets each was grown from, and its links (from,
+    // to) in the order they joined.
+    struct Chain {
+        ImVec2 origin{};
+        std::vector<ImVec2> targets;
+        std::vector<std::pair<ImVec2, ImVec2>> links;
+    };
+    std::vector<Chain> chains;
     // The walls, the connection lines and the points as drawn, item by item.
     KeptLayer walls, lines, points;
 };

@@ -524,6 +524,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
     } done{lc};
     const float w = ed.line_width;
+    std::size_t chains = 0;  // chains grown or kept in this frame
     for (const LineOrigin& line_origin : origins) {
         const model::MeasurementPoint& origin = *line_origin.point;
         const std::vector<Target>& targets = line_origin.targets;
@@ -541,25 +542,38 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             // The tree grows from the origin: the remaining target nearest to the connected ones
             // joins next (the first target, then the first connected one, on equal distances).
             // Each remaining target keeps its nearest connected one, so a step costs one pass.
-            std::vector<ImVec2> connected{o};
-            struct Remaining {
-                ImVec2 at;
-                float best;        // distance to its nearest connected point
-                std::size_t from;  // that point, the first of equals
-            };
-            std::vector<Remaining> remaining;
-            for (const Target& t : targets) remaining.push_back({t.at, dist(t.at, o), 0});
-            while (!remaining.empty()) {
-                std::size_t bi = 0;
-                for (std::size_t i = 1; i < remaining.size(); ++i)
-                    if (remaining[i].best < remaining[bi].best) bi = i;
-                const Remaining next = remaining[bi];
-                lc.draw(lc.route(connected[next.from], next.at), colour, w, 1);
-                connected.push_back(next.at);
-                remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(bi));
-                for (Remaining& r : remaining)
-                    if (const float d = dist(r.at, next.at); d < r.best) r.best = d, r.from = connected.size() - 1;
+            // The last frame's chain of this origin serves while the origin and its targets
+            // stay where they were.
+            if (cache.chains.size() <= chains) cache.chains.emplace_back();
+            FrameCache::Chain& chain = cache.chains[chains++];
+            bool kept = same(chain.origin, o) && chain.targets.size() == targets.size();
+            for (std::size_t i = 0; kept && i < targets.size(); ++i) kept = same(chain.targets[i], targets[i].at);
+            if (!kept) {
+                chain.origin = o;
+                chain.targets.clear();
+                for (const Target& t : targets) chain.targets.push_back(t.at);
+                chain.links.clear();
+                std::vector<ImVec2> connected{o};
+                struct Remaining {
+                    ImVec2 at;
+                    float best;        // distance to its nearest connected point
+                    std::size_t from;  // that point, the first of equals
+                };
+                std::vector<Remaining> remaining;
+                for (const Target& t : targets) remaining.push_back({t.at, dist(t.at, o), 0});
+                while (!remaining.empty()) {
+                    std::size_t bi = 0;
+                    for (std::size_t i = 1; i < remaining.size(); ++i)
+                        if (remaining[i].best < remaining[bi].best) bi = i;
+                    const Remaining next = remaining[bi];
+                    chain.links.emplace_back(connected[next.from], next.at);
+                    connected.push_back(next.at);
+                    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(bi));
+                    for (Remaining& r : remaining)
+                        if (const float d = dist(r.at, next.at); d < r.best) r.best = d, r.from = connected.size() - 1;
+                }
             }
+            for (const auto& [from, to] : chain.links) lc.draw(lc.route(from, to), colour, w, 1);
             break;
         }
         case 5: {  // bundle

@@ -405,6 +405,8 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
           75, 85, 95, 105, 115, 125, 135, 145, 17, 37, 47, 57, 67, 77, 87, 97, 107, 117, 127, 137, 147},
          3},
         {"point moved", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt},
+        {"point moved, chain", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 4},
+        {"origin moved, chain", [](Editor& x) { x.points.edit(1).y += 0.02; x.mark_changed(); }, std::nullopt, {}, 4},
         {"point relabelled", [](Editor& x) { x.points.edit(14).label = "Treppenhaus"; x.mark_changed(); }, std::nullopt},
         {"measured value", [](Editor& x) { x.points.edit(16).measurements[0].manual[0] = -91; x.mark_changed(); }, std::nullopt},
         {"wall moved", [](Editor& x) { x.walls.edit(3).x2 += 0.02; x.mark_changed(); }, std::nullopt},
