@@ -59,15 +59,9 @@ ImDrawData* Headless::frame(const std::function<void()>& body, Input input) {
 }
 
 bool drawn_in(const ImDrawData* data, ImU32 colour) {
-    for (int i = 0; i < data->CmdListsCount; ++i) {
-        const ImDrawList* dl = data->CmdLists[i];
-        for (const ImDrawVert& v : dl->VtxBuffer)
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawVert& v : painted_since(data->CmdLists[i], {}).vertices)
             if (v.col == colour) return true;
-        for (const ImDrawCmd& cmd : dl->CmdBuffer)
-            if (const auto* mesh = razad_basis::mesh::of(cmd))
-                for (const ImDrawVert& v : mesh->vertices)
-                    if (v.col == colour) return true;
-    }
     return false;
 }
 

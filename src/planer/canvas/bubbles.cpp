@@ -407,23 +407,16 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         auto [cx, cy] = cell_of(shown_pos[i]);
         point_cells[cy * cols + cx].push_back(i);
     }
-    // The ids in the nine cells around v, ascending (each id lies in one cell): marked in a bit
-    // set and read back in order.
-    std::vector<std::uint64_t> marks((std::max(nb, shown_pos.size()) + 63) / 64, 0);
+    // The ids in the nine cells around v, ascending.
+    OrderedIds marks;
+    marks.allow(std::max(nb, shown_pos.size()));
     auto around = [&](ImVec2 v, const std::vector<std::vector<std::size_t>>& cells, std::vector<std::size_t>& out) {
         out.clear();
         auto [cx, cy] = cell_of(v);
-        std::size_t lo = marks.size(), hi = 0;
         for (std::size_t y = cy > 0 ? cy - 1 : 0; y <= std::min(rows - 1, cy + 1); ++y)
             for (std::size_t x = cx > 0 ? cx - 1 : 0; x <= std::min(cols - 1, cx + 1); ++x)
-                for (std::size_t id : cells[y * cols + x]) {
-                    marks[id / 64] |= std::uint64_t{1} << (id % 64);
-                    lo = std::min(lo, id / 64);
-                    hi = std::max(hi, id / 64 + 1);
-                }
-        for (std::size_t w = lo; w < hi; ++w)
-            for (std::uint64_t bits = std::exchange(marks[w], 0); bits; bits &= bits - 1)
-                out.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                for (std::size_t id : cells[y * cols + x]) marks.add(id);
+        marks.take(out);
     };
     // A pair or obstacle whose starting distance exceeds what it needs by more than its bubbles
     // have strayed from their starts cannot act yet (the distance shrank by at most that much),

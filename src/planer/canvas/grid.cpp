@@ -52,27 +52,25 @@ void BandGrid::cover(ImVec2 a, ImVec2 b, float reach, F f) {
         }
 }
 
+void OrderedIds::take(std::vector<std::size_t>& out) {
+    for (std::size_t w = lo_; w < hi_; ++w)
+        for (std::uint64_t bits = std::exchange(bits_[w], 0); bits; bits &= bits - 1)
+            out.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    lo_ = ~std::size_t{0};
+    hi_ = 0;
+}
+
 void BandGrid::add(ImVec2 a, ImVec2 b, std::size_t id) {
-    if (seen_.size() <= id / 64) seen_.resize(id / 64 + 1, 0);
+    seen_.allow(id + 1);
     cover(a, b, 0, [&](std::vector<std::size_t>& c) { c.push_back(id); });
 }
 
 void BandGrid::near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out) {
     out.clear();
-    // The ids met are marked in a bit set and read back in order: ascending and each once
-    // without sorting.
-    std::size_t lo = seen_.size(), hi = 0;
     cover(a, b, reach, [&](std::vector<std::size_t>& c) {
-        for (std::size_t id : c) {
-            const std::size_t w = id / 64;
-            seen_[w] |= std::uint64_t{1} << (id % 64);
-            lo = std::min(lo, w);
-            hi = std::max(hi, w + 1);
-        }
+        for (std::size_t id : c) seen_.add(id);
     });
-    for (std::size_t w = lo; w < hi; ++w)
-        for (std::uint64_t bits = std::exchange(seen_[w], 0); bits; bits &= bits - 1)
-            out.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    seen_.take(out);
 }
 
 }  // namespace razad_planer

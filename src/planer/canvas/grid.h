@@ -5,11 +5,33 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace razad_planer {
+
+// Ids gathered in any order and read back ascending, each once: marked in a bit set instead of
+// sorted.
+class OrderedIds {
+public:
+    // Ids from 0 to `count` − 1 can be added.
+    void allow(std::size_t count) {
+        if (bits_.size() * 64 < count) bits_.resize((count + 63) / 64, 0);
+    }
+    void add(std::size_t id) {
+        bits_[id / 64] |= std::uint64_t{1} << (id % 64);
+        lo_ = std::min(lo_, id / 64);
+        hi_ = std::max(hi_, id / 64 + 1);
+    }
+    // Appends the ids added since the last call to `out`, ascending, and forgets them.
+    void take(std::vector<std::size_t>& out);
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::size_t lo_ = ~std::size_t{0}, hi_ = 0;
+};
 
 class BandGrid {
 public:
@@ -30,7 +52,7 @@ private:
     float cell_;
     std::size_t cols_ = 1, rows_ = 1;
     std::vector<std::vector<std::size_t>> cells_;
-    std::vector<std::uint64_t> seen_;  // ids met by the running query, one bit each
+    OrderedIds seen_;  // ids met by the running query
 };
 
 }  // namespace razad_planer

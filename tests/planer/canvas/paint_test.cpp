@@ -18,14 +18,24 @@ using model::PointKind;
 
 class PaintTest : public CanvasTest {
 protected:
-    // Paints one canvas frame and keeps the vertices drawn.
-    void paint(std::optional<ImVec2> hover = std::nullopt) {
+    // One canvas frame of `x` (the test's editor when none) and what it painted.
+    Strokes painted(std::optional<ImVec2> hover, razad_planer::FloorPlanEditor* x = nullptr) {
+        Strokes out;
         gui.frame([&] {
             ImDrawList* dl = ImGui::GetWindowDrawList();
             const DrawMark before = mark(dl);
-            e().paint(dl, canvas, hover, 1.0, false);
-            drawn = painted_since(dl, before).vertices;
+            (x ? *x : e()).paint(dl, canvas, hover, 1.0, false);
+            out = painted_since(dl, before);
         });
+        return out;
+    }
+    // Paints one canvas frame and keeps the vertices drawn.
+    void paint(std::optional<ImVec2> hover = std::nullopt) { drawn = painted(hover).vertices; }
+    // Both drew the same triangles, corner for corner, with the same clip rectangles.
+    static void same_corners(const Strokes& a, const Strokes& b) {
+        ASSERT_EQ(a.corners.size(), b.corners.size());
+        for (std::size_t i = 0; i < a.corners.size(); ++i)
+            ASSERT_EQ(0, std::memcmp(&a.corners[i], &b.corners[i], sizeof a.corners[i])) << i;
     }
     // The index of the first vertex of this colour, or -1.
     int first(ImU32 colour) const {
@@ -246,18 +256,7 @@ TEST_F(PaintTest, PaintedTwiceInOneFrame) {
     const std::optional<ImVec2> hover = ImVec2{390, 315};
     auto alone = [&](std::optional<ImVec2> pointer) {
         e().paint_cache_.reset();
-        Strokes out;
-        gui.frame([&] {
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const DrawMark before = mark(dl);
-            e().paint(dl, canvas, pointer, 1.0, false);
-            out = painted_since(dl, before);
-        });
-        return out;
-    };
-    auto same = [](const std::vector<Strokes::Corner>& a, const std::vector<Strokes::Corner>& b) {
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(0, std::memcmp(&a[i], &b[i], sizeof a[i])) << i;
+        return painted(pointer);
     };
     const Strokes plain = alone(std::nullopt), pointed = alone(hover);
     Strokes both, second;
@@ -271,16 +270,10 @@ TEST_F(PaintTest, PaintedTwiceInOneFrame) {
         second = painted_since(dl, two);
     });
     ASSERT_GE(both.corners.size(), second.corners.size());
-    same({both.corners.begin(), both.corners.end() - static_cast<std::ptrdiff_t>(second.corners.size())}, plain.corners);
-    same(second.corners, pointed.corners);
-    Strokes next;
-    gui.frame([&] {
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const DrawMark before = mark(dl);
-        e().paint(dl, canvas, hover, 1.0, false);
-        next = painted_since(dl, before);
-    });
-    same(next.corners, pointed.corners);
+    both.corners.resize(both.corners.size() - second.corners.size());  // the first painting's
+    same_corners(both, plain);
+    same_corners(second, pointed);
+    same_corners(painted(hover), pointed);
 }
 
 // The pointer sweeps over a crowded plan: every frame of an editor that keeps its frames equals
@@ -317,21 +310,11 @@ TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
             x->mark_changed();
             x->refresh_bubbles(canvas.Min, canvas.GetWidth());
         }
-        auto frame = [&](razad_planer::FloorPlanEditor& x, std::optional<ImVec2> hover) {
-            std::vector<ImDrawVert> out;
-            gui.frame([&] {
-                ImDrawList* dl = ImGui::GetWindowDrawList();
-                const DrawMark before = mark(dl);
-                x.paint(dl, canvas, hover, 1.0, false);
-                out = painted_since(dl, before).vertices;
-            });
-            return out;
-        };
         for (int step = 0; step < 60; ++step) {
             const std::optional<ImVec2> hover = ImVec2{200.0f + 11.0f * static_cast<float>(step), 300.0f + 7.0f * static_cast<float>(step % 9)};
-            const std::vector<ImDrawVert> kept = frame(e(), hover);
+            const std::vector<ImDrawVert> kept = painted(hover).vertices;
             other.paint_cache_.reset();
-            const std::vector<ImDrawVert> fresh_frame = frame(other, hover);
+            const std::vector<ImDrawVert> fresh_frame = painted(hover, &other).vertices;
             ASSERT_EQ(kept.size(), fresh_frame.size()) << step;
             for (std::size_t i = 0; i < kept.size(); ++i) {
                 ASSERT_EQ(kept[i].pos.x, fresh_frame[i].pos.x) << step << " " << i;
@@ -346,23 +329,10 @@ TEST_F(PaintTest, ASweepOfThePointerDrawsAsAFreshEditor) {
 // change the triangles of a kept frame equal those of an editor that keeps nothing, on a plan
 // large enough to need more than one draw command of 16-bit indices.
 TEST_F(PaintTest, KeptLayersDrawEveryChange) {
-    using Triangle = Strokes::Corner;
-    auto frame = [&](std::optional<ImVec2> hover) {
-        Strokes out;
-        gui.frame([&] {
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const DrawMark before = mark(dl);
-            e().paint(dl, canvas, hover, 1.0, false);
-            out = painted_since(dl, before);
-        });
-        return out;
-    };
     auto equal = [](const Strokes& a, const Strokes& b) {
         ASSERT_EQ(a.vertices.size(), b.vertices.size());
         ASSERT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ImDrawVert)));
-        ASSERT_EQ(a.corners.size(), b.corners.size());
-        for (std::size_t i = 0; i < a.corners.size(); ++i)
-            ASSERT_EQ(0, std::memcmp(&a.corners[i], &b.corners[i], sizeof(Triangle))) << i;
+        same_corners(a, b);
     };
     const std::string here = e().current_floor, other = "f-other";
     const std::string door = [&] {
@@ -478,21 +448,21 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
             if (!h) return std::nullopt;
             return e().to_screen(canvas.Min, e().points[*h].x, e().points[*h].y);
         };
-        frame(std::nullopt);
-        ASSERT_GT(frame(std::nullopt).vertices.size(), 65536u);
+        painted(std::nullopt);
+        ASSERT_GT(painted(std::nullopt).vertices.size(), 65536u);
         e().line_mode = c.lines;
-        frame(std::nullopt);
+        painted(std::nullopt);
         if (c.ahead) c.ahead(e());
-        for (const Hover& h : c.before) frame(at(h));
+        for (const Hover& h : c.before) painted(at(h));
         const std::optional<ImVec2> hover = at(c.hover);
         c.change(e());
         e().refresh_bubbles(canvas.Min, canvas.GetWidth());
-        const Strokes kept = frame(hover);
+        const Strokes kept = painted(hover);
         e().paint_cache_.reset();
-        const Strokes fresh_frame = frame(hover);
+        const Strokes fresh_frame = painted(hover);
         equal(kept, fresh_frame);
         // A frame after the change, kept whole, is the same once more.
-        equal(frame(hover), fresh_frame);
+        equal(painted(hover), fresh_frame);
     }
     razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
 }
