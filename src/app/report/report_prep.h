@@ -8,6 +8,17 @@
 
 #include "platform/clock.h"
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/report/images.h"
+#include "basis/image.h"
+#include "shared/model_plan.h"
+#include "shared/model_project.h"
+
 namespace veriroz_razad::report_prep {
 
 using Duration = std::chrono::steady_clock::duration;
@@ -37,5 +48,29 @@ decltype(auto) timed(std::string_view name, F&& work) {
 // The calling thread's summary: "{name} {seconds with one decimal, decimal comma} s" per step,
 // joined with " · "; empty without steps. Empties the list.
 std::string take_times();
+
+// --- Preparation caches shared by the preview and the export jobs --------------------------------
+
+// A plan image prepared for print, shared read-only; immutable once made.
+struct PlanPrep {
+    // Decoded and reduced for print, whole (not cropped).
+    razad_basis::image::RgbaImage image;
+    // The visible part flattened onto white, as JPEG (quality 88); none when encoding failed.
+    std::optional<std::string> jpeg;
+};
+
+// The prepared plan for these bytes and crop (from the cache when known), or none when the bytes
+// are not a decodable image.
+std::shared_ptr<const PlanPrep> plan(std::string_view bytes, const std::optional<razad_shared::model::Crop>& crop);
+
+// The floor's heat image from the cache, running `compute` (as step "Heatmap") only on a miss. An
+// empty result is cached too.
+report::HeatImage heat(const razad_shared::model::Project& project, std::string_view floor_id,
+                       const report::ReportOptions& options,
+                       std::optional<std::pair<std::uint32_t, std::uint32_t>> plan_size,
+                       const std::function<std::optional<razad_basis::image::RgbaImage>()>& compute);
+
+// Counts preview renders; a preview whose number is no longer the counter's value is outdated.
+extern std::atomic<std::uint64_t> PREVIEW_GEN;
 
 }  // namespace veriroz_razad::report_prep
