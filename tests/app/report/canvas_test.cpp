@@ -8,6 +8,7 @@
 
 #include "app/report/pdf.h"
 #include "platform/clock.h"
+#include "page_text.h"
 #include "pdf_fixture.h"
 
 namespace pdf = veriroz_razad::pdf;
@@ -46,6 +47,7 @@ protected:
     }
     void TearDown() override {
         page.reset();
+        if (font) fn().FPDFFont_Close(font);
         if (doc) fn().FPDF_CloseDocument(doc);
         bound.reset();
     }
@@ -113,30 +115,6 @@ protected:
     pdfium::FPDF_FONT font = nullptr;
     std::optional<pdf::Page> page;
 };
-
-std::string utf8(const std::vector<pdfium::FPDF_WCHAR>& units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 constexpr Rgb kBlue{37, 99, 235};
 constexpr Rgb kGrey{71, 85, 105};
@@ -328,16 +306,9 @@ TEST_F(CanvasTest, ASavedPageKeepsItsObjectsAndAnyUnicodeText) {
     pdf::Page reopened(*bound, fn().FPDF_LoadPage(saved->get(), 0));
     ASSERT_TRUE(reopened);
     ASSERT_EQ(fn().FPDFPage_CountObjects(reopened.get()), 5);
-    auto text_page = fn().FPDFText_LoadPage(reopened.get());
-    ASSERT_NE(text_page, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        auto object = fn().FPDFPage_GetObject(reopened.get(), i + 1);
-        ASSERT_EQ(fn().FPDFPageObj_GetType(object), pdfium::FPDF_PAGEOBJ_TEXT);
-        std::vector<pdfium::FPDF_WCHAR> units(256);
-        fn().FPDFTextObj_GetText(object, text_page, units.data(), static_cast<unsigned long>(units.size() * 2));
-        EXPECT_EQ(utf8(units), texts[i]);
-    }
-    fn().FPDFText_ClosePage(text_page);
+    const auto shown = razad_test::page_texts(*bound, reopened.get());
+    ASSERT_EQ(shown.size(), std::size(texts));
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].text, texts[i]);
 }
 
 struct CutCase {
