@@ -7,6 +7,7 @@
 
 #include "app/report/canvas.h"
 #include "app/report/frame.h"
+#include "app/report/pen.h"
 #include "app/report/plan_page.h"
 #include "app/report/report_prep.h"
 #include "app/report/tables.h"
@@ -103,17 +104,18 @@ pdfium::FPDF_PAGEOBJECT embed_jpeg(const pdf::Bound& bound, pdfium::FPDF_DOCUMEN
 // The origin legend along the foot of a plan page: a colour square and the origin's name each.
 Status legend(Canvas& canvas, pdfium::FPDF_FONT font, const Project& project, const Points& origins) {
     constexpr float kY = 565;
+    Pen pen(canvas, font);
     float x = 28;
     for (const auto* origin : origins) {
         std::string text = origin->label;
         const std::string_view note = origin->note ? razad_shared::text::trim(*origin->note) : std::string_view{};
         if (!note.empty()) text = cut(razad_shared::text::trim(origin->label + " " + std::string(note)), 24);
         const auto colour = razad_shared::model::origin_rgb(project.points, origin->id);
-        if (auto s = canvas.rect(x, kY, 8, 8, Rgb{colour.r, colour.g, colour.b}, std::nullopt); !s) return s;
-        if (auto s = canvas.text(font, x + 11, kY, text, 7, kInk); !s) return s;
+        pen.rect(x, kY, 8, 8, Rgb{colour.r, colour.g, colour.b});
+        pen.text(x + 11, kY, text, 7, kInk);
         x += 4 * static_cast<float>(razad_shared::text::char_count(text)) + 22;
     }
-    return {};
+    return std::move(pen).status();
 }
 
 // A page appended to the document, drawn by `content` between header and footer and finished.
