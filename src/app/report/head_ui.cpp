@@ -94,6 +94,8 @@ bool accent_panel(std::array<std::uint8_t, 3>& accent) {
     }
     if (accent != kDefaultAccent) {
         ImGui::SameLine();
+        // A button without vertical padding, centred on the colour button.
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
         if (widgets::small_button("Standard")) {
             accent = kDefaultAccent;
             changed = true;
