@@ -10,7 +10,6 @@
 
 #include <initializer_list>
 #include <regex>
-#include <variant>
 
 #include "basis/theme.h"
 #include "platform/files.h"
@@ -18,6 +17,7 @@
 #include "support/headless.h"
 #include "support/images.h"
 #include "support/support.h"
+#include "support/windows.h"
 
 namespace branding = veriroz_razad::branding;
 namespace fs = std::filesystem;
@@ -29,8 +29,7 @@ using razad_test::TempDir;
 
 namespace {
 
-using IdPart = std::variant<std::string_view, int>;
-constexpr float kNowhere = -1e6f;
+using razad_test::IdPart;
 
 constexpr const char* kSection = "Berichtskopf, Vorlage und Unterschrift###report_head";
 constexpr const char* kFields = "##report_template_fields";
@@ -72,34 +71,23 @@ protected:
             if ((w->Flags & ImGuiWindowFlags_Popup) && w->Active) return w;
         return nullptr;
     }
-    static ImGuiID id_of(ImGuiWindow* w, std::initializer_list<IdPart> path) {
-        ImGuiID id = w->ID;
-        for (const IdPart& part : path)
-            id = std::holds_alternative<int>(part)
-                     ? ImHashData(&std::get<int>(part), sizeof(int), id)
-                     : ImHashStr(std::get<std::string_view>(part).data(), std::get<std::string_view>(part).size(), id);
-        return id;
-    }
-
-    // The centre of the item as the next frame draws it (the keyboard navigation measures the item
-    // it is on), checked by hovering it; none when it is not drawn.
+    // The centre of the item as the next frame draws it, checked by hovering it; none when it is
+    // not drawn.
     std::optional<ImVec2> locate(ImGuiWindow* (*which)(), std::initializer_list<IdPart> path) {
         ImGuiWindow* w = which();
         if (!w) return std::nullopt;
-        const ImGuiID id = id_of(w, path);
-        w->NavRectRel[0] = ImRect(kNowhere, kNowhere, kNowhere, kNowhere);
-        ImGui::SetFocusID(id, w);
+        const ImGuiID id = razad_test::item_id(w, path);
+        razad_test::measure_item(w, id);
         step();
         w = which();
-        if (!w || w->NavRectRel[0].Min.x == kNowhere) return std::nullopt;
-        const ImVec2 origin = w->DC.CursorStartPos;
-        const ImVec2 at{w->NavRectRel[0].GetCenter().x + origin.x, w->NavRectRel[0].GetCenter().y + origin.y};
+        std::optional<ImRect> rect = w ? razad_test::measured_item(w) : std::nullopt;
+        if (!rect) return std::nullopt;
         HeadlessInput in;
-        in.mouse = at;
+        in.mouse = rect->GetCenter();
         step(in);
         step(in);
         if (ImGui::GetHoveredID() != id) return std::nullopt;
-        return at;
+        return in.mouse;
     }
     bool shown(std::initializer_list<IdPart> path) { return locate(editor_window, path).has_value(); }
 
