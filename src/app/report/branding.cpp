@@ -174,7 +174,9 @@ std::optional<std::string> read_image(const std::optional<std::string>& name) {
 }
 
 Result<std::string> import_image(const fs::path& path, std::string_view kind) {
-    auto bytes = razad_platform::read_bytes(path);
+    // A file larger than any picture the decoder takes is not read whole: the decoder refuses the
+    // first byte too many.
+    auto bytes = razad_platform::read_regular_file(path, image::Caps{}.max_bytes + 1);
     if (!bytes) return fail("Bild nicht lesbar: " + bytes.error());
     auto picture = image::decode(*bytes);
     if (!picture) return std::move(picture).take_error();

@@ -293,7 +293,12 @@ TEST_F(Branding, ImportedPicturesAreShrunkToTheBoxAndStoredAsPng) {
 
 TEST_F(Branding, PicturesThatCannotBeReadAreReported) {
     razad_test::write_text(dir.path() / "kaputt.png", "kein Bild");
-    for (const fs::path& path : {dir.path() / "kaputt.png", dir.path() / "fehlt.png"}) {
+    // A file of a terabyte (sparse) is refused without being read whole.
+    razad_test::write_text(dir.path() / "riesig.png", razad_test::png_file(razad_test::gradient(2, 2)));
+    fs::resize_file(dir.path() / "riesig.png", std::uintmax_t{1} << 40);
+    fs::create_directories(dir.path() / "ordner.png");
+    for (const fs::path& path : {dir.path() / "kaputt.png", dir.path() / "fehlt.png", dir.path() / "riesig.png",
+                                 dir.path() / "ordner.png"}) {
         auto r = branding::import_image(path, "logo");
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().starts_with("Bild nicht lesbar: ")) << r.error();
