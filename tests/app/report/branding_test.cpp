@@ -43,7 +43,7 @@ Template full(std::string name) {
     t.contact = "Bahnhofstrasse 1\n8001 Zürich\ttel\\fax";
     t.accent = {200, 0, 255};
     t.logo = "logo-0a1b2c3d.png";
-    t.footer = "www.example.ch";
+    t.footer = "www.example.ch/a\x01" "b";
     t.signature = true;
     t.signer = "Erika Muster";
     t.place = "Zürich";
@@ -94,6 +94,7 @@ TEST_F(Branding, EveryFieldSurvivesSavingAndLoading) {
     // Texts stay as UTF-8; only what JSON requires is escaped; an absent active name is null.
     EXPECT_NE(first.find("\"company\": \"Müller & Söhne \\\"AG\\\"\""), std::string::npos) << first;
     EXPECT_NE(first.find("\"contact\": \"Bahnhofstrasse 1\\n8001 Zürich\\ttel\\\\fax\""), std::string::npos);
+    EXPECT_NE(first.find("\"footer\": \"www.example.ch/a\\u0001b\""), std::string::npos);
     EXPECT_TRUE(first.ends_with("\"active\": null\n}"));
     Templates back = Templates::load();
     EXPECT_EQ(back, t);
