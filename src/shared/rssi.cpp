@@ -123,4 +123,15 @@ std::string_view label(Grade grade) {
     return labels[static_cast<std::size_t>(grade) % labels.size()];
 }
 
+Rgb grade_rgb(Grade grade) {
+    switch (grade) {
+        case Grade::Excellent:
+        case Grade::Good: return {4, 120, 87};
+        case Grade::Marginal: return {180, 83, 9};
+        case Grade::Critical: return {190, 18, 60};
+        case Grade::NoValues: break;
+    }
+    return {100, 116, 139};
+}
+
 }  // namespace razad_shared::rssi

@@ -45,4 +45,7 @@ Grade grade(std::optional<std::int32_t> dbm, std::int32_t threshold);
 // "Ausgezeichnet", "Bestanden (Gut)", "Grenzwertig", "Kritisch", "Keine Werte".
 std::string_view label(Grade grade);
 
+// The text colour of a grade: green for excellent and good, amber, red, and slate grey without values.
+Rgb grade_rgb(Grade grade);
+
 }  // namespace razad_shared::rssi

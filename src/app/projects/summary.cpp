@@ -80,14 +80,8 @@ std::vector<SummaryRow> summary_rows(const std::vector<const model::MeasurementP
 }
 
 ImU32 grade_colour(rssi::Grade grade) {
-    switch (grade) {
-        case rssi::Grade::Excellent:
-        case rssi::Grade::Good: return IM_COL32(4, 120, 87, 255);
-        case rssi::Grade::Marginal: return IM_COL32(180, 83, 9, 255);
-        case rssi::Grade::Critical: return IM_COL32(190, 18, 60, 255);
-        case rssi::Grade::NoValues: break;
-    }
-    return IM_COL32(100, 116, 139, 255);
+    const rssi::Rgb c = rssi::grade_rgb(grade);
+    return IM_COL32(c.r, c.g, c.b, 255);
 }
 
 void RazadApp::measurement_summary(const std::vector<const model::MeasurementPoint*>& rows,

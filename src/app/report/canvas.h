@@ -49,6 +49,10 @@ struct Canvas {
     Status circle(float cx, float cy, float r, Rgb colour);
 };
 
+// Loads the report's one font, Plus Jakarta Sans Regular as carried by the program, into the
+// document as an embedded TrueType CID font (any Unicode text). The font belongs to the document.
+Result<pdfium::FPDF_FONT> load_font(const pdf::Bound& bound, pdfium::FPDF_DOCUMENT doc);
+
 // Appends a new A4-landscape page (297 × 210 mm) at the end of the document, in manual content
 // generation: the caller generates its content once after the last object.
 Result<pdf::Page> new_page(const pdf::Bound& bound, pdfium::FPDF_DOCUMENT doc);

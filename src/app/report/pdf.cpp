@@ -206,7 +206,7 @@ pdfium::FPDF_FORMHANDLE Document::form() const { return file_ ? file_->form : nu
 
 namespace {
 
-// One page as RGBA, its longer side 3000 pixels; rendered straight into the image's buffer.
+// One page as RGBA, its longer side 3000 pixels.
 Result<razad_basis::image::RgbaImage> render_page(const Bound& bound, const Page& page, pdfium::FPDF_FORMHANDLE form,
                                                   int number) {
     const auto& fn = bound.fn();
@@ -217,21 +217,11 @@ Result<razad_basis::image::RgbaImage> render_page(const Bound& bound, const Page
     float s = kPageSide / w;
     if (h * s > kPageSide) s = kPageSide / h;
     const int bw = std::max(1, static_cast<int>(std::round(w * s))), bh = std::max(1, static_cast<int>(std::round(h * s)));
-    razad_basis::image::RgbaImage image;
-    image.width = static_cast<std::uint32_t>(bw);
-    image.height = static_cast<std::uint32_t>(bh);
-    image.pixels.resize(std::size_t(bw) * std::size_t(bh) * 4);
-    pdfium::FPDF_BITMAP bitmap = fn.FPDFBitmap_CreateEx(bw, bh, pdfium::FPDFBitmap_BGRA, image.pixels.data(), bw * 4);
-    if (!bitmap) return fail(where + " nicht darstellbar: " + error_text(fn.FPDF_GetLastError()));
-    fn.FPDFBitmap_FillRect(bitmap, 0, 0, bw, bh, 0xFFFFFFFFul);
-    const int flags = pdfium::FPDF_ANNOT | pdfium::FPDF_REVERSE_BYTE_ORDER;
-    fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, bw, bh, 0, flags);
-    if (form) fn.FPDF_FFLDraw(form, bitmap, page.get(), 0, 0, bw, bh, 0, flags);
-    const int gw = fn.FPDFBitmap_GetWidth(bitmap), gh = fn.FPDFBitmap_GetHeight(bitmap);
-    const int stride = fn.FPDFBitmap_GetStride(bitmap);
-    const bool own_buffer = fn.FPDFBitmap_GetBuffer(bitmap) == image.pixels.data();
-    fn.FPDFBitmap_Destroy(bitmap);
-    if (!own_buffer || gw != bw || gh != bh || stride != bw * 4) return fail(where + ": ungültiges Bild");
+    auto image = render_rgba(bound, page.get(), form, bw, bh);
+    if (!image) {
+        if (image.error() == kInvalidBitmap) return fail(where + ": " + std::string(kInvalidBitmap));
+        return fail(where + " nicht darstellbar: " + image.error());
+    }
     return image;
 }
 
@@ -241,6 +231,30 @@ razad_basis::image::Size thumb_size(std::uint32_t w, std::uint32_t h) {
 }
 
 }  // namespace
+
+Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FPDF_PAGE page,
+                                                  pdfium::FPDF_FORMHANDLE form, int width, int height) {
+    const auto& fn = bound.fn();
+    if (width <= 0 || height <= 0) return fail(std::string(kInvalidBitmap));
+    razad_basis::image::RgbaImage image;
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    image.pixels.resize(std::size_t(width) * std::size_t(height) * 4);
+    // Rendered straight into the picture's buffer.
+    pdfium::FPDF_BITMAP bitmap =
+        fn.FPDFBitmap_CreateEx(width, height, pdfium::FPDFBitmap_BGRA, image.pixels.data(), width * 4);
+    if (!bitmap) return fail(error_text(fn.FPDF_GetLastError()));
+    fn.FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFFul);
+    const int flags = pdfium::FPDF_ANNOT | pdfium::FPDF_REVERSE_BYTE_ORDER;
+    fn.FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, 0, flags);
+    if (form) fn.FPDF_FFLDraw(form, bitmap, page, 0, 0, width, height, 0, flags);
+    const int gw = fn.FPDFBitmap_GetWidth(bitmap), gh = fn.FPDFBitmap_GetHeight(bitmap);
+    const int stride = fn.FPDFBitmap_GetStride(bitmap);
+    const bool own_buffer = fn.FPDFBitmap_GetBuffer(bitmap) == image.pixels.data();
+    fn.FPDFBitmap_Destroy(bitmap);
+    if (!own_buffer || gw != width || gh != height || stride != width * 4) return fail(std::string(kInvalidBitmap));
+    return image;
+}
 
 Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
     auto bound = bind();

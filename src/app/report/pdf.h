@@ -122,6 +122,13 @@ private:
     pdfium::FPDF_PAGE page_;
 };
 
+// Renders a page into a fresh `width` × `height` RGBA picture on white, with its annotations and,
+// when `form` is given, its form fields. Fails with PDFium's error text when no bitmap can be made,
+// or with `kInvalidBitmap` when the library gives back another bitmap than the one asked for.
+inline constexpr std::string_view kInvalidBitmap = "ungültiges Bild";
+Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FPDF_PAGE page,
+                                                  pdfium::FPDF_FORMHANDLE form, int width, int height);
+
 // The most pages `render` returns, and the longer sides of a page and of its thumbnail.
 inline constexpr int kMaxPages = 40;
 inline constexpr float kPageSide = 3000;
