@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/export_/export.h"
 #include "app/export_/rows.h"
@@ -18,73 +19,74 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::array<std::string_view, 3> kLevelNames{"Original", "L1", "L2"};
 constexpr std::array<std::string_view, 5> kLevelSuffixes{" Ø dBm", " Min dBm", " Max dBm", " Tel.", " Sub."};
 
-// A text field, between double quotes (inner ones doubled) when it holds ";", '"', LF or CR.
-void field(std::string& out, std::string_view text) {
-    if (text.find_first_of(";\"\n\r") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
+// One line of the document: fields separated by ";", ended by CR LF.
+class Line {
+public:
+    explicit Line(std::string& out) : out_(out) {}
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    ~Line() { out_ += kLineEnd; }
 
-// A plan fraction with four decimals and "." (the exact binary value rounded, ties to even).
-void fraction(std::string& out, double value) {
-    char text[400];  // room for any finite double in fixed form
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr;
-    out.append(text, end);
-}
+    // A field as it stands.
+    void plain(std::string_view text) {
+        separate();
+        out_ += text;
+    }
+    // A text field, between double quotes (inner ones doubled) when it holds ";", '"', LF or CR.
+    void text(std::string_view text) {
+        if (text.find_first_of(";\"\n\r") == std::string_view::npos) return plain(text);
+        separate();
+        out_ += '"';
+        for (char c : text) {
+            if (c == '"') out_ += '"';
+            out_ += c;
+        }
+        out_ += '"';
+    }
+    void count(std::uint32_t value) {
+        char digits[16];
+        plain({digits, std::to_chars(digits, digits + sizeof digits, value).ptr});
+    }
+    // A plan fraction with four decimals and "." (the exact binary value rounded, ties to even).
+    void fraction(double value) {
+        char digits[400];  // room for any finite double in fixed form
+        plain({digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr});
+    }
 
-void number(std::string& out, std::uint32_t value) {
-    char text[16];
-    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+private:
+    void separate() {
+        if (std::exchange(first_, false)) return;
+        out_ += ';';
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
 
 void header(std::string& out) {
-    for (std::string_view name : {"Etage", "Punkt", "Notiz", "Ursprung", "Sender", "Gerät", "EEP", "Quelle"}) {
-        out += name;
-        out += ';';
-    }
+    Line line(out);
+    for (std::string_view name : {"Etage", "Punkt", "Notiz", "Ursprung", "Sender", "Gerät", "EEP", "Quelle"})
+        line.plain(name);
     for (std::string_view level : kLevelNames)
-        for (std::string_view suffix : kLevelSuffixes) {
-            out += level;
-            out += suffix;
-            out += ';';
-        }
-    out += "Bester Pfad;Bester Wert dBm;Bewertung;X;Y";
-    out += kLineEnd;
+        for (std::string_view suffix : kLevelSuffixes) line.plain(std::string(level) + std::string(suffix));
+    for (std::string_view name : {"Bester Pfad", "Bester Wert dBm", "Bewertung", "X", "Y"}) line.plain(name);
 }
 
-void line(std::string& out, const Row& row) {
+void write(std::string& out, const Row& row) {
+    Line line(out);
     for (const std::string* text : {&row.floor, &row.point, &row.note, &row.origin, &row.sender, &row.device, &row.eep,
-                                    &row.source}) {
-        field(out, *text);
-        out += ';';
-    }
+                                    &row.source})
+        line.text(*text);
     for (const RowLevel& level : row.levels) {
-        for (const auto& dbm : {level.avg_dbm, level.min_dbm, level.max_dbm}) {
-            out += num(dbm);
-            out += ';';
-        }
-        number(out, level.count);
-        out += ';';
-        number(out, level.subtel_count);
-        out += ';';
+        for (const auto& dbm : {level.avg_dbm, level.min_dbm, level.max_dbm}) line.plain(num(dbm));
+        line.count(level.count);
+        line.count(level.subtel_count);
     }
-    field(out, row.path);
-    out += ';';
-    out += num(row.best_dbm);
-    out += ';';
-    field(out, row.grade_text);
-    out += ';';
-    fraction(out, row.x);
-    out += ';';
-    fraction(out, row.y);
-    out += kLineEnd;
+    line.text(row.path);
+    line.plain(num(row.best_dbm));
+    line.text(row.grade_text);
+    line.fraction(row.x);
+    line.fraction(row.y);
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void line(std::string& out, const Row& row) {
 std::string to_csv(const razad_shared::model::Project& project) {
     std::string out(kBom);
     header(out);
-    for (const Row& row : rows(project)) line(out, row);
+    for (const Row& row : rows(project)) write(out, row);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/export_/export.h"
+#include "export_fixture.h"
 
 namespace export_ = veriroz_razad::export_;
 namespace model = razad_shared::model;
@@ -21,10 +22,8 @@ const std::string kHeader =
     "L2 Ø dBm;L2 Min dBm;L2 Max dBm;L2 Tel.;L2 Sub.;"
     "Bester Pfad;Bester Wert dBm;Bewertung;X;Y\r\n";
 
-model::MeasurementPoint point(std::string label, double x = 0, double y = 0) {
-    model::MeasurementPoint p;
-    p.id = label;
-    p.label = std::move(label);
+model::MeasurementPoint at(std::string label, double x = 0, double y = 0) {
+    model::MeasurementPoint p = export_test::point(label, label);
     p.x = x;
     p.y = y;
     return p;
@@ -49,27 +48,15 @@ TEST(Csv, LinesOfAMeasurementAndOfAPointWithoutValues) {
     model::Project project;
     project.floors.emplace_back().id = "f";
     project.floors.back().name = "EG";
-    model::MeasurementPoint origin = point("Gateway");
-    origin.id = "o";
-    origin.kind = model::PointKind::Origin;
-    origin.floor_id = "f";
-
-    model::Measurement m;
-    m.origin_id = "o";
-    m.sender_id = "FEFF0001";
-    m.category = model::DeviceCategory::Button;
-    m.eep = "F6-02-01";
-    m.original.count = 4;
-    m.original.subtel_count = 9;
-    m.original.avg_dbm = -70;
-    m.original.min_dbm = -61;
-    m.original.max_dbm = -78;
+    const model::MeasurementPoint origin = export_test::point("o", "Gateway", "f", model::PointKind::Origin);
+    model::Measurement m = export_test::of_device("o", "FEFF0001", model::DeviceCategory::Button, "F6-02-01");
+    m.original = export_test::received(-70, -61, -78, 4, 9);
     m.manual[2] = -72;
-    model::MeasurementPoint measured = point("P1", 0.5, 1);
+    model::MeasurementPoint measured = at("P1", 0.5, 1);
     measured.floor_id = "f";
     measured.measurements.push_back(m);
 
-    project.points = {origin, measured, point("P2", 0.12345, 0.03125)};
+    project.points = {origin, measured, at("P2", 0.12345, 0.03125)};
     EXPECT_EQ(body(project),
               "EG;P1;;Gateway;FEFF0001;Taster;F6-02-01;ZOD300, Hand;"
               "-70;-61;-78;4;9;"
@@ -95,7 +82,7 @@ TEST(Csv, TextFieldsAreQuotedOnlyForSeparatorQuoteAndLineBreaks) {
     for (const auto& [note, written] : cases) {
         SCOPED_TRACE(note);
         model::Project project;
-        model::MeasurementPoint p = point("P");
+        model::MeasurementPoint p = at("P");
         p.note = note;
         project.points.push_back(p);
         EXPECT_EQ(body(project), "Grundriss;P;" + written +
@@ -105,7 +92,7 @@ TEST(Csv, TextFieldsAreQuotedOnlyForSeparatorQuoteAndLineBreaks) {
 
 TEST(Csv, APointLabelWithAQuoteIsQuotedAndDoubled) {
     model::Project project;
-    project.points.push_back(point("Raum \"A\"", -0.25, 2.5));
+    project.points.push_back(at("Raum \"A\"", -0.25, 2.5));
     EXPECT_EQ(body(project),
               "Grundriss;\"Raum \"\"A\"\"\";;;;;;;;;;0;0;;;;0;0;;;;0;0;;;Keine Werte;-0.2500;2.5000\r\n");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/export_/rows.h"
+#include "export_fixture.h"
 
 namespace export_ = veriroz_razad::export_;
 namespace model = razad_shared::model;
@@ -17,18 +18,15 @@ using export_::RowLevel;
 using Grade = razad_shared::rssi::Grade;
 using model::PointKind;
 using model::RepeaterLevel;
+using export_test::received;
 using I = std::optional<std::int32_t>;
 
 namespace {
 
 model::MeasurementPoint point(std::string id, std::string label, std::optional<std::string> floor = std::nullopt,
                               std::vector<model::Measurement> ms = {}, PointKind kind = PointKind::Measurement) {
-    model::MeasurementPoint p;
-    p.id = std::move(id);
-    p.label = std::move(label);
-    p.floor_id = std::move(floor);
+    model::MeasurementPoint p = export_test::point(std::move(id), std::move(label), std::move(floor), kind);
     p.measurements = std::move(ms);
-    p.kind = kind;
     return p;
 }
 
@@ -43,18 +41,6 @@ model::Measurement from(std::optional<std::string> origin) {
     model::Measurement m;
     m.origin_id = std::move(origin);
     return m;
-}
-
-// Statistics of a level that received telegrams.
-model::HopStats received(std::int32_t avg, std::int32_t min, std::int32_t max, std::uint32_t count,
-                         std::uint32_t subtels) {
-    model::HopStats s;
-    s.count = count;
-    s.subtel_count = subtels;
-    s.avg_dbm = avg;
-    s.min_dbm = min;
-    s.max_dbm = max;
-    return s;
 }
 
 model::Project project_of(std::vector<model::MeasurementPoint> points, std::vector<model::Floor> floors = {}) {
@@ -123,10 +109,7 @@ TEST(ExportRows, PointsInsideIgnoreZonesAreExported) {
 }
 
 TEST(ExportRows, RowOfAMeasurementCarriesThePointAndTheMeasurement) {
-    model::Measurement m = from("o");
-    m.sender_id = "FEFF0001";
-    m.category = model::DeviceCategory::WindowDoor;
-    m.eep = "D5-00-01";
+    model::Measurement m = export_test::of_device("o", "FEFF0001", model::DeviceCategory::WindowDoor, "D5-00-01");
     m.receiver = "Gateway 2";
     m.original = received(-70, -64, -78, 12, 30);
     m.manual[1] = -72;
