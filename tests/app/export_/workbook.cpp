@@ -127,7 +127,7 @@ std::uint32_t XlsxSheet::rows() const { return cells.empty() ? 0 : cells.rbegin(
 std::vector<XlsxSheet> read_workbook(const std::string& bytes) {
     const std::vector<ArchiveEntry> entries = read_archive(bytes);
     std::vector<std::string> strings;
-    for (const auto& si : all(entry(entries, "xl/sharedStrings.xml"), std::regex("<si><t[^>]*>(.*?)</t></si>")))
+    for (const auto& si : all(entry(entries, "xl/sharedStrings.xml"), std::regex("<si><t[^>]*>([^<]*)</t></si>")))
         strings.push_back(unescape(si[1]));
     const std::vector<XlsxCell> looks = formats(entry(entries, "xl/styles.xml"));
 

@@ -9,6 +9,7 @@
 
 #include "app/export_/export.h"
 #include "planer/measure/measure.h"
+#include "archive.h"
 #include "export_fixture.h"
 #include "support/support.h"
 #include "workbook.h"
@@ -326,6 +327,25 @@ TEST(Xlsx, SendersOfOneGroupAreJoinedOnceInOrderOfFirstSight) {
     const XlsxSheet& materials = sheet(sheets, "Stückliste");
     EXPECT_EQ(materials.number(1, 0), 3);
     EXPECT_EQ(materials.text(1, 4), "0B, 0A, 0C");
+}
+
+TEST(Xlsx, TextsWithMarkupAndControlCharactersKeepEveryPartWellFormed) {
+    model::Project project = site();
+    project.name = "<Haus & \"Hof\">";
+    project.points[1].label = "P1 ]]> &amp;";
+    project.points[1].note = std::string("Zeile\x01\x1f\tTab\nneu");
+    const auto bytes = export_::office::to_xlsx(project, "15.12.2026", {});
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto sheets = read_workbook(*bytes);
+    EXPECT_EQ(sheet(sheets, "Projekt").text(2, 1), "<Haus & \"Hof\">");
+    EXPECT_EQ(sheet(sheets, "Messwerte").text(1, 1), "P1 ]]> &amp;");
+    EXPECT_FALSE(sheet(sheets, "Messwerte").text(1, 2).empty());
+    if (!razad_test::have_python()) GTEST_SKIP() << "python3 is needed for the well-formedness check";
+    for (const razad_test::ArchiveEntry& e : razad_test::read_archive(*bytes)) {
+        if (e.name.ends_with(".xml") || e.name.ends_with(".rels")) {
+            EXPECT_EQ(razad_test::xml_error(e.content), "") << e.name;
+        }
+    }
 }
 
 TEST(Xlsx, TooLongTextFailsWithoutBytesAndLeavesNoFiles) {
