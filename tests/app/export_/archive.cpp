@@ -1,0 +1,106 @@
+#include "archive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "support/support.h"
+
+namespace razad_test {
+
+namespace {
+
+std::uint16_t u16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::uint32_t u32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
+}
+
+// The central directory records from the end-of-directory record, straight from the bytes.
+std::vector<ArchiveEntry> directory(const std::string& b) {
+    std::vector<ArchiveEntry> out;
+    if (b.size() < 22) {
+        ADD_FAILURE() << "archive shorter than its end record";
+        return out;
+    }
+    const std::size_t end = b.size() - 22;  // the office archives carry no comment
+    EXPECT_EQ(u32(b, end), 0x06054b50u);
+    const std::size_t count = u16(b, end + 10);
+    std::size_t at = u32(b, end + 16);
+    for (std::size_t i = 0; i < count && at + 46 <= b.size(); ++i) {
+        EXPECT_EQ(u32(b, at), 0x02014b50u);
+        ArchiveEntry e;
+        e.method = u16(b, at + 10);
+        e.dos_time = u16(b, at + 12);
+        e.dos_date = u16(b, at + 14);
+        const std::size_t name_len = u16(b, at + 28);
+        e.name = b.substr(at + 46, name_len);
+        at += 46 + name_len + u16(b, at + 30) + u16(b, at + 32);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ArchiveEntry> read_archive(const std::string& bytes) {
+    std::vector<ArchiveEntry> entries = directory(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (!archive) {
+        ADD_FAILURE() << "libzip cannot read the archive: " << zip_error_strerror(&error);
+        if (source) zip_source_free(source);
+        zip_error_fini(&error);
+        return {};
+    }
+    zip_error_fini(&error);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    EXPECT_EQ(static_cast<std::size_t>(count), entries.size());
+    for (zip_int64_t i = 0; i < count && static_cast<std::size_t>(i) < entries.size(); ++i) {
+        ArchiveEntry& e = entries[static_cast<std::size_t>(i)];
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        EXPECT_EQ(zip_stat_index(archive, index, 0, &st), 0);
+        EXPECT_EQ(st.name, e.name);
+        EXPECT_EQ(st.comp_method, e.method);
+        zip_file_t* file = zip_fopen_index(archive, index, 0);
+        if (!file) {
+            ADD_FAILURE() << "cannot open entry " << e.name;
+            continue;
+        }
+        e.content.resize(st.size);
+        EXPECT_EQ(zip_fread(file, e.content.data(), st.size), static_cast<zip_int64_t>(st.size));
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return entries;
+}
+
+std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& name) {
+    for (const ArchiveEntry& e : entries)
+        if (e.name == name) return e.content;
+    ADD_FAILURE() << "no entry " << name;
+    return {};
+}
+
+bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
+
+std::string xml_error(const std::string& xml) {
+    TempDir dir;
+    write_text(dir / "part.xml", xml);
+    const std::string command = "python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' '" +
+                                (dir / "part.xml").string() + "' >'" + (dir / "error.txt").string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0) return {};
+    std::ifstream in(dir / "error.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "not well-formed" : text;
+}
+
+}  // namespace razad_test
