@@ -186,4 +186,9 @@ std::vector<ZipEntry> docx_entries(const Document& doc, const std::array<std::ui
     return entries;
 }
 
+Result<std::string> to_docx(const razad_shared::model::Project& project, std::string_view date,
+                            const std::vector<report::FloorPicture>& pictures, const branding::ReportHead& head) {
+    return zip(docx_entries(document(project, date, pictures, head), head.accent), false);
+}
+
 }  // namespace veriroz_razad::export_::office

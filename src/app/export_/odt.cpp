@@ -172,4 +172,10 @@ std::vector<ZipEntry> odt_entries(const Document& doc, const std::array<std::uin
     return entries;
 }
 
+Result<std::string> to_odt(const razad_shared::model::Project& project, std::string_view date,
+                           const std::vector<report::FloorPicture>& pictures, const branding::ReportHead& head) {
+    // The mimetype entry comes first, stored, so that the file's type can be read at a fixed place.
+    return zip(odt_entries(document(project, date, pictures, head), head.accent), true);
+}
+
 }  // namespace veriroz_razad::export_::office

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/export_/rows.h"
 #include "basis/image.h"
 
 namespace veriroz_razad::export_::office {
@@ -34,7 +35,7 @@ std::string esc(std::string_view text) {
     return out;
 }
 
-std::string dbm(std::optional<std::int32_t> value) { return value ? std::to_string(*value) : std::string(); }
+std::string dbm(std::optional<std::int32_t> value) { return num(value); }
 
 std::uint32_t grade_fill(razad_shared::rssi::Grade grade) {
     using razad_shared::rssi::Grade;
