@@ -119,10 +119,8 @@ void cell(std::string& x, std::uint32_t width, std::optional<std::string_view> f
 }
 
 void table_markup(std::string& x, const Block::Table& table) {
-    float total = 0;
-    for (float w : table.widths) total += w;
     std::vector<std::uint32_t> grid;
-    for (float w : table.widths) grid.push_back(saturating<std::uint32_t>(w / total * text_width_twips));
+    for (float w : column_widths(table, text_width_twips)) grid.push_back(saturating<std::uint32_t>(w));
     // A cell beyond the last column takes the last column's width.
     const auto column = [&](std::size_t m) -> std::uint32_t {
         return grid.empty() ? 0 : grid[std::min(m, grid.size() - 1)];
@@ -181,8 +179,7 @@ std::vector<ZipEntry> docx_entries(const Document& doc, const std::array<std::ui
                                   {"word/_rels/document.xml.rels", document_relationships(doc.pictures.size())},
                                   {"word/styles.xml", styles(accent)},
                                   {"word/document.xml", main_document(doc)}};
-    for (std::size_t i = 0; i < doc.pictures.size(); ++i)
-        entries.push_back({"word/media/" + picture_file(i), doc.pictures[i].png});
+    add_pictures(entries, doc.pictures, "word/media/");
     return entries;
 }
 

@@ -125,16 +125,15 @@ private:
 
     void table(const Block::Table& t, std::size_t k) {
         const std::string name = "T" + std::to_string(k);
-        float total = 0;
-        for (float w : t.widths) total += w;
+        const std::vector<float> columns = column_widths(t, table_width_cm);
         auto_ += "<style:style style:name=\"" + name + "\" style:family=\"table\"><style:table-properties "
                  "style:width=\"26.7cm\" table:align=\"left\" fo:margin-bottom=\"0.3cm\"/></style:style>";
-        for (std::size_t l = 0; l < t.widths.size(); ++l)
+        for (std::size_t l = 0; l < columns.size(); ++l)
             auto_ += "<style:style style:name=\"" + name + ".C" + std::to_string(l) +
                      "\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"" +
-                     fixed2(t.widths[l] / total * table_width_cm) + "cm\"/></style:style>";
+                     fixed2(columns[l]) + "cm\"/></style:style>";
         body_ += "<table:table table:name=\"Tabelle" + std::to_string(k) + "\" table:style-name=\"" + name + "\">";
-        for (std::size_t l = 0; l < t.widths.size(); ++l)
+        for (std::size_t l = 0; l < columns.size(); ++l)
             body_ += "<table:table-column table:style-name=\"" + name + ".C" + std::to_string(l) + "\"/>";
         body_ += "<table:table-header-rows><table:table-row>";
         for (const std::string& h : t.headers)
@@ -167,8 +166,7 @@ std::vector<ZipEntry> odt_entries(const Document& doc, const std::array<std::uin
                                   {"META-INF/manifest.xml", manifest(doc.pictures.size())},
                                   {"styles.xml", styles(accent)},
                                   {"content.xml", content.finish()}};
-    for (std::size_t i = 0; i < doc.pictures.size(); ++i)
-        entries.push_back({"Pictures/" + picture_file(i), doc.pictures[i].png});
+    add_pictures(entries, doc.pictures, "Pictures/");
     return entries;
 }
 

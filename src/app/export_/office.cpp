@@ -73,6 +73,21 @@ PictureSize picture_size(const report::FloorPicture& picture, const Block::Pictu
 
 std::string picture_file(std::size_t index) { return "grundriss" + std::to_string(index) + ".png"; }
 
+void add_pictures(std::vector<ZipEntry>& entries, const std::vector<report::FloorPicture>& pictures,
+                  std::string_view folder) {
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        entries.push_back({std::string(folder) + picture_file(i), pictures[i].png});
+}
+
+std::vector<float> column_widths(const Block::Table& table, float text_width) {
+    float total = 0;
+    for (float w : table.widths) total += w;
+    std::vector<float> out;
+    out.reserve(table.widths.size());
+    for (float w : table.widths) out.push_back(w / total * text_width);
+    return out;
+}
+
 std::string fixed2(float value) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);

@@ -84,6 +84,22 @@ std::vector<ArchiveEntry> read_archive(const std::string& bytes) {
     return entries;
 }
 
+std::vector<ArchiveEntry> packed(const std::vector<veriroz_razad::export_::office::ZipEntry>& entries,
+                                 bool store_first) {
+    auto bytes = veriroz_razad::export_::office::zip(entries, store_first);
+    if (!bytes.ok()) {
+        ADD_FAILURE() << bytes.error();
+        return {};
+    }
+    return read_archive(*bytes);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& name) {
     for (const ArchiveEntry& e : entries)
         if (e.name == name) return e.content;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/export_/zip.h"
+
 namespace razad_test {
 
 struct ArchiveEntry {
@@ -20,8 +22,16 @@ struct ArchiveEntry {
 // (consistency checks on) or the central directory does not match.
 std::vector<ArchiveEntry> read_archive(const std::string& bytes);
 
+// The entries packed by the office container and read back; fails the calling test when packing
+// fails.
+std::vector<ArchiveEntry> packed(const std::vector<veriroz_razad::export_::office::ZipEntry>& entries,
+                                 bool store_first);
+
 // The content of the entry of that name; fails the calling test when there is none.
 std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& name);
+
+// How often `part` occurs in `text`, overlaps counted.
+std::size_t occurrences(const std::string& text, const std::string& part);
 
 // The parse errors of xml.etree for the XML entries (names ending in ".xml" or ".rels"), one line
 // per entry that is not well-formed; empty when all are; none when python3 is not on the machine.

@@ -12,22 +12,9 @@ using office::Block;
 
 namespace {
 
-constexpr std::array<std::uint8_t, 3> default_accent{0x0F, 0x17, 0x2A};
-
 std::vector<razad_test::ArchiveEntry> packed(const office::Document& doc,
-                                             const std::array<std::uint8_t, 3>& accent = default_accent) {
-    auto bytes = office::zip(office::docx_entries(doc, accent), false);
-    if (!bytes.ok()) {
-        ADD_FAILURE() << bytes.error();
-        return {};
-    }
-    return razad_test::read_archive(*bytes);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
+                                             const std::array<std::uint8_t, 3>& accent = razad_test::default_accent) {
+    return razad_test::packed(office::docx_entries(doc, accent), false);
 }
 
 }  // namespace
@@ -65,7 +52,7 @@ TEST(Docx, WithoutPicturesOnlyTheStylesRelationship) {
     const auto entries = packed(doc);
     ASSERT_EQ(entries.size(), 5u);
     const std::string rels = razad_test::entry(entries, "word/_rels/document.xml.rels");
-    EXPECT_EQ(count(rels, "<Relationship "), 1u);
+    EXPECT_EQ(razad_test::occurrences(rels, "<Relationship "), 1u);
     EXPECT_NE(razad_test::entry(entries, "[Content_Types].xml")
                   .find("<Default Extension=\"png\" ContentType=\"image/png\"/>"),
               std::string::npos);
@@ -78,7 +65,7 @@ TEST(Docx, EveryPartStartsWithTheStandaloneDeclarationAndOneLineFeed) {
         if (!e.name.ends_with(".xml") && !e.name.ends_with(".rels")) continue;
         EXPECT_TRUE(e.content.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<"))
             << e.name;
-        EXPECT_EQ(count(e.content, "\n"), 1u) << e.name;
+        EXPECT_EQ(razad_test::occurrences(e.content, "\n"), 1u) << e.name;
     }
 }
 
@@ -115,7 +102,7 @@ TEST(Docx, TablesSpreadTheirWeightsOverTheTextWidth) {
     EXPECT_NE(body.find("<w:tcW w:w=\"12615\" w:type=\"dxa\"/><w:shd w:val=\"clear\" w:color=\"auto\" "
                         "w:fill=\"FECACA\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\">Kritisch</w:t>"),
               std::string::npos);
-    EXPECT_EQ(count(body, "w:fill=\"A7F3D0\""), 2u);
+    EXPECT_EQ(razad_test::occurrences(body, "w:fill=\"A7F3D0\""), 2u);
     EXPECT_NE(body.find("</w:tbl><w:p/>"), std::string::npos);
 }
 
@@ -131,12 +118,7 @@ TEST(Docx, TextsAreEscapedWithTabsAndLineBreaksKept) {
     EXPECT_NE(body.find("<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"), std::string::npos);
 }
 
-struct AccentCase {
-    std::array<std::uint8_t, 3> accent;
-    const char* colour;
-};
-
-class DocxHeading : public testing::TestWithParam<AccentCase> {};
+class DocxHeading : public testing::TestWithParam<razad_test::AccentCase> {};
 
 TEST_P(DocxHeading, ColourFollowsTheAccent) {
     const std::string styles = razad_test::entry(packed({}, GetParam().accent), "word/styles.xml");
@@ -148,9 +130,9 @@ TEST_P(DocxHeading, ColourFollowsTheAccent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DocxHeading,
-                         testing::Values(AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
-                                         AccentCase{{0x0F, 0x17, 0x2B}, "0F172B"},
-                                         AccentCase{{0xAB, 0x00, 0x01}, "AB0001"}));
+                         testing::Values(razad_test::AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
+                                         razad_test::AccentCase{{0x0F, 0x17, 0x2B}, "0F172B"},
+                                         razad_test::AccentCase{{0xAB, 0x00, 0x01}, "AB0001"}));
 
 struct ParCase {
     std::optional<std::string_view> style;

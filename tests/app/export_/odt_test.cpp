@@ -12,22 +12,9 @@ using office::Block;
 
 namespace {
 
-constexpr std::array<std::uint8_t, 3> default_accent{0x0F, 0x17, 0x2A};
-
 std::vector<razad_test::ArchiveEntry> packed(const office::Document& doc,
-                                             const std::array<std::uint8_t, 3>& accent = default_accent) {
-    auto bytes = office::zip(office::odt_entries(doc, accent), true);
-    if (!bytes.ok()) {
-        ADD_FAILURE() << bytes.error();
-        return {};
-    }
-    return razad_test::read_archive(*bytes);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
+                                             const std::array<std::uint8_t, 3>& accent = razad_test::default_accent) {
+    return razad_test::packed(office::odt_entries(doc, accent), true);
 }
 
 }  // namespace
@@ -60,7 +47,7 @@ TEST(Odt, WithoutPicturesTheManifestListsTheThreeParts) {
     const auto entries = packed({});
     ASSERT_EQ(entries.size(), 4u);
     const std::string manifest = razad_test::entry(entries, "META-INF/manifest.xml");
-    EXPECT_EQ(count(manifest, "<manifest:file-entry "), 3u);
+    EXPECT_EQ(razad_test::occurrences(manifest, "<manifest:file-entry "), 3u);
     EXPECT_EQ(manifest.find("Pictures"), std::string::npos);
 }
 
@@ -115,8 +102,8 @@ TEST(Odt, TablesAreNamedByTheirBlockPosition) {
 TEST(Odt, OneCellStylePerFillColourAfterTheFixedStyles) {
     const std::string content = razad_test::entry(packed(razad_test::sample_document()), "content.xml");
     const std::string box = "fo:padding=\"0.06cm\" fo:border=\"0.5pt solid #cbd5e1\"/></style:style>";
-    EXPECT_EQ(count(content, "style:name=\"CFA7F3D0\""), 1u);
-    EXPECT_EQ(count(content, "table:style-name=\"CFA7F3D0\""), 2u);
+    EXPECT_EQ(razad_test::occurrences(content, "style:name=\"CFA7F3D0\""), 1u);
+    EXPECT_EQ(razad_test::occurrences(content, "table:style-name=\"CFA7F3D0\""), 2u);
     const auto c = content.find("<style:style style:name=\"C\" style:family=\"table-cell\">"
                                 "<style:table-cell-properties " + box);
     const auto ch = content.find("<style:style style:name=\"CH\" style:family=\"table-cell\">"
@@ -150,12 +137,7 @@ TEST(Odt, TextsAreEscapedWithTabsAndLineBreaksKept) {
               std::string::npos);
 }
 
-struct AccentCase {
-    std::array<std::uint8_t, 3> accent;
-    const char* colour;
-};
-
-class OdtHeading : public testing::TestWithParam<AccentCase> {};
+class OdtHeading : public testing::TestWithParam<razad_test::AccentCase> {};
 
 TEST_P(OdtHeading, ColourFollowsTheAccent) {
     const std::string styles = razad_test::entry(packed({}, GetParam().accent), "styles.xml");
@@ -166,9 +148,9 @@ TEST_P(OdtHeading, ColourFollowsTheAccent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OdtHeading,
-                         testing::Values(AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
-                                         AccentCase{{0x1A, 0x2B, 0x3C}, "1A2B3C"},
-                                         AccentCase{{0xFF, 0xEE, 0x0A}, "FFEE0A"}));
+                         testing::Values(razad_test::AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
+                                         razad_test::AccentCase{{0x1A, 0x2B, 0x3C}, "1A2B3C"},
+                                         razad_test::AccentCase{{0xFF, 0xEE, 0x0A}, "FFEE0A"}));
 
 TEST(Odt, EveryXmlPartIsWellFormed) {
     const auto errors = razad_test::xml_errors(packed(razad_test::sample_document()));

@@ -37,12 +37,6 @@ ReportHead full_head() {
     return head;
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 class OfficeExport : public testing::TestWithParam<Format> {};
@@ -73,8 +67,8 @@ TEST_P(OfficeExport, PacksEveryPictureAndEscapesEveryText) {
     EXPECT_NE(body.find("Unterschrift Eva Prüfer, Elektro &lt;Muster&gt; &amp; Söhne"), std::string::npos);
     EXPECT_EQ(body.find("<Süd>"), std::string::npos);
     // Four pictures shown: two floors, logo, signature.
-    EXPECT_EQ(count(body, "Grundriss 4\""), 1u);
-    EXPECT_EQ(count(body, "Grundriss 5\""), 0u);
+    EXPECT_EQ(razad_test::occurrences(body, "Grundriss 4\""), 1u);
+    EXPECT_EQ(razad_test::occurrences(body, "Grundriss 5\""), 0u);
 
     const auto errors = razad_test::xml_errors(entries);
     EXPECT_EQ(errors.value_or(""), "");  // no check without python3
@@ -88,7 +82,7 @@ TEST_P(OfficeExport, WithoutPicturesOnlyTheXmlParts) {
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     const auto entries = razad_test::read_archive(*bytes);
     for (const auto& e : entries) EXPECT_FALSE(e.name.ends_with(".png")) << e.name;
-    EXPECT_EQ(count(razad_test::entry(entries, f.picture_list), "grundriss"), 0u);
+    EXPECT_EQ(razad_test::occurrences(razad_test::entry(entries, f.picture_list), "grundriss"), 0u);
 }
 
 TEST_P(OfficeExport, TheSameReportGivesTheSameBytes) {

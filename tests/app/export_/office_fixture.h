@@ -13,6 +13,13 @@ namespace razad_test {
 
 namespace office = veriroz_razad::export_::office;
 
+// The accent of a new template, and an accent with the heading colour it gives.
+constexpr std::array<std::uint8_t, 3> default_accent{0x0F, 0x17, 0x2A};
+struct AccentCase {
+    std::array<std::uint8_t, 3> accent;
+    const char* colour;
+};
+
 // Title, heading, a paragraph with markup and control characters, the first picture (2000 × 1000
 // pixels) in the floor box, a two-column table (widths 1 and 5) with two "Ausgezeichnet" cells and
 // one "Kritisch" cell, and a second picture (a 1000 × 2000 JPEG) that no block shows.
