@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/export_/rows.h"
 #include "basis/image.h"
 
 namespace veriroz_razad::export_::office {
@@ -34,7 +35,7 @@ std::string esc(std::string_view text) {
     return out;
 }
 
-std::string dbm(std::optional<std::int32_t> value) { return value ? std::to_string(*value) : std::string(); }
+std::string dbm(std::optional<std::int32_t> value) { return num(value); }
 
 std::uint32_t grade_fill(razad_shared::rssi::Grade grade) {
     using razad_shared::rssi::Grade;
@@ -71,6 +72,21 @@ PictureSize picture_size(const report::FloorPicture& picture, const Block::Pictu
 }
 
 std::string picture_file(std::size_t index) { return "grundriss" + std::to_string(index) + ".png"; }
+
+void add_pictures(std::vector<ZipEntry>& entries, const std::vector<report::FloorPicture>& pictures,
+                  std::string_view folder) {
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        entries.push_back({std::string(folder) + picture_file(i), pictures[i].png});
+}
+
+std::vector<float> column_widths(const Block::Table& table, float text_width) {
+    float total = 0;
+    for (float w : table.widths) total += w;
+    std::vector<float> out;
+    out.reserve(table.widths.size());
+    for (float w : table.widths) out.push_back(w / total * text_width);
+    return out;
+}
 
 std::string fixed2(float value) {
     char buf[64];

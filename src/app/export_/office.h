@@ -111,6 +111,13 @@ PictureSize picture_size(const report::FloorPicture& picture, const Block::Pictu
 
 // The file name of picture i inside both packages' picture folders ("grundriss{i}.png").
 std::string picture_file(std::size_t index);
+// Appends one entry per picture, "{folder}grundriss{i}.png", holding the picture's bytes unchanged
+// whatever their format.
+void add_pictures(std::vector<ZipEntry>& entries, const std::vector<report::FloorPicture>& pictures,
+                  std::string_view folder);
+
+// Each column's part of `text_width`: its weight over the sum of the table's weights.
+std::vector<float> column_widths(const Block::Table& table, float text_width);
 
 // A number with exactly two decimals, a point between; independent of the locale.
 std::string fixed2(float value);

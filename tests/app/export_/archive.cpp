@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <fstream>
 
 #include "support/support.h"
@@ -83,6 +84,22 @@ std::vector<ArchiveEntry> read_archive(const std::string& bytes) {
     return entries;
 }
 
+std::vector<ArchiveEntry> packed(const std::vector<veriroz_razad::export_::office::ZipEntry>& entries,
+                                 bool store_first) {
+    auto bytes = veriroz_razad::export_::office::zip(entries, store_first);
+    if (!bytes.ok()) {
+        ADD_FAILURE() << bytes.error();
+        return {};
+    }
+    return read_archive(*bytes);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& name) {
     for (const ArchiveEntry& e : entries)
         if (e.name == name) return e.content;
@@ -90,17 +107,33 @@ std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& n
     return {};
 }
 
-bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
-
-std::string xml_error(const std::string& xml) {
+std::optional<std::string> xml_errors(const std::vector<ArchiveEntry>& entries) {
     TempDir dir;
-    write_text(dir / "part.xml", xml);
-    const std::string command = "python3 -c 'import sys, xml.etree.ElementTree as t; t.parse(sys.argv[1])' '" +
-                                (dir / "part.xml").string() + "' >'" + (dir / "error.txt").string() + "' 2>&1";
-    if (std::system(command.c_str()) == 0) return {};
-    std::ifstream in(dir / "error.txt");
+    std::string list;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+        const std::string file = (dir / (std::to_string(i) + ".xml")).string();
+        write_text(file, entries[i].content);
+        list += file + "\t" + name + "\n";
+    }
+    write_text(dir / "list.txt", list);
+    write_text(dir / "check.py",
+               "import sys, xml.etree.ElementTree as t\n"
+               "for line in open(sys.argv[1], encoding='utf-8'):\n"
+               "    path, name = line.rstrip('\\n').split('\\t')\n"
+               "    try:\n"
+               "        t.parse(path)\n"
+               "    except Exception as e:\n"
+               "        print(name + ': ' + str(e))\n");
+    const std::string command = "python3 '" + (dir / "check.py").string() + "' '" + (dir / "list.txt").string() +
+                                "' >'" + (dir / "errors.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return std::nullopt;  // no python3
+    std::ifstream in(dir / "errors.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.empty() ? "not well-formed" : text;
+    if (status != 0 && text.empty()) text = "python3 failed";
+    return text;
 }
 
 }  // namespace razad_test

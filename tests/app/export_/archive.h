@@ -2,8 +2,11 @@
 // Reading back the office archives: the entries as libzip lists them, with the compression method
 // and the MS-DOS date and time that the central directory records for each.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/export_/zip.h"
 
 namespace razad_test {
 
@@ -19,12 +22,20 @@ struct ArchiveEntry {
 // (consistency checks on) or the central directory does not match.
 std::vector<ArchiveEntry> read_archive(const std::string& bytes);
 
+// The entries packed by the office container and read back; fails the calling test when packing
+// fails.
+std::vector<ArchiveEntry> packed(const std::vector<veriroz_razad::export_::office::ZipEntry>& entries,
+                                 bool store_first);
+
 // The content of the entry of that name; fails the calling test when there is none.
 std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& name);
 
-// Whether python3 is on the machine; the well-formedness checks need it.
-bool have_python();
-// The parse error of xml.etree for `xml`, empty when the text is well-formed.
-std::string xml_error(const std::string& xml);
+// How often `part` occurs in `text`, overlaps counted.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
+// The parse errors of xml.etree for the XML entries (names ending in ".xml" or ".rels"), one line
+// per entry that is not well-formed; empty when all are; none when python3 is not on the machine.
+// One python3 run checks them all.
+std::optional<std::string> xml_errors(const std::vector<ArchiveEntry>& entries);
 
 }  // namespace razad_test
