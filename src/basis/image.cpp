@@ -197,6 +197,27 @@ struct Taps {
     std::vector<std::uint16_t> weight;
 };
 
+// Appends the taps of one target index from `first` on: the raw weights scaled to 1/256 that add
+// up to exactly 256 (the largest one takes the rounding rest).
+void add_taps(Taps& t, std::uint32_t i, std::uint32_t first, std::vector<double>& raw) {
+    t.first[i] = first;
+    t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
+    double sum = 0;
+    for (double w : raw) sum += w;
+    if (sum <= 0) raw.assign(1, sum = 1.0);
+    int given = 0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        const int w = static_cast<int>(std::lround(raw[k] / sum * 256));
+        t.weight.push_back(static_cast<std::uint16_t>(w));
+        given += w;
+        if (raw[k] > raw[largest]) largest = k;
+    }
+    auto& fix = t.weight[t.offset[i] + largest];
+    fix = static_cast<std::uint16_t>(fix + 256 - given);
+}
+
+// Area: the overlap of the target pixel's interval with each source pixel.
 Taps taps(std::uint32_t src, std::uint32_t dst) {
     Taps t;
     t.first.resize(dst);
@@ -206,26 +227,30 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
     for (std::uint32_t i = 0; i < dst; ++i) {
         const double lo = i * scale, hi = std::min<double>(src, (i + 1) * scale);
         const std::uint32_t a = std::min(static_cast<std::uint32_t>(lo), src - 1);
-        t.first[i] = a;
-        t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
         overlap.clear();
-        double sum = 0;
-        for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s) {
-            const double o = std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo));
-            overlap.push_back(o);
-            sum += o;
-        }
-        if (sum <= 0) overlap.assign(1, sum = 1.0);
-        int given = 0;
-        std::size_t largest = 0;
-        for (std::size_t k = 0; k < overlap.size(); ++k) {
-            const int w = static_cast<int>(std::lround(overlap[k] / sum * 256));
-            t.weight.push_back(static_cast<std::uint16_t>(w));
-            given += w;
-            if (overlap[k] > overlap[largest]) largest = k;
-        }
-        auto& fix = t.weight[t.offset[i] + largest];
-        fix = static_cast<std::uint16_t>(fix + 256 - given);
+        for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s)
+            overlap.push_back(std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo)));
+        add_taps(t, i, a, overlap);
+    }
+    t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
+    return t;
+}
+
+// Triangle: the tent 1 − |d| around the target pixel's centre in source pixels, d divided by the
+// reduction factor (at least 1); the pixels beyond the edges are left out.
+Taps tent_taps(std::uint32_t src, std::uint32_t dst) {
+    Taps t;
+    t.first.resize(dst);
+    t.offset.resize(dst + 1);
+    const double ratio = static_cast<double>(src) / dst, wide = std::max(ratio, 1.0);
+    std::vector<double> weight;
+    for (std::uint32_t i = 0; i < dst; ++i) {
+        const double centre = (i + 0.5) * ratio;
+        const auto a = static_cast<std::uint32_t>(std::clamp(std::floor(centre - wide), 0.0, src - 1.0));
+        const auto b = static_cast<std::uint32_t>(std::clamp(std::ceil(centre + wide), a + 1.0, double(src)));
+        weight.clear();
+        for (std::uint32_t s = a; s < b; ++s) weight.push_back(std::max(0.0, 1 - std::abs(s + 0.5 - centre) / wide));
+        add_taps(t, i, a, weight);
     }
     t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
     return t;
@@ -258,13 +283,14 @@ Size fit_size(std::uint32_t w, std::uint32_t h, std::uint32_t box_w, std::uint32
     return {side(w, std::min(w, box_w)), side(h, std::min(h, box_h))};
 }
 
-RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t height) {
+RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t height, Filter filter) {
     width = std::max<std::uint32_t>(width, 1);
     height = std::max<std::uint32_t>(height, 1);
     RgbaImage out = blank(width, height);
     if (image.empty() || image.pixels.size() < std::size_t{image.width} * image.height * 4) return out;
     if (width == image.width && height == image.height) return image;
-    const Taps tx = taps(image.width, width), ty = taps(image.height, height);
+    const auto pick = filter == Filter::Triangle ? tent_taps : taps;
+    const Taps tx = pick(image.width, width), ty = pick(image.height, height);
     const std::size_t src_stride = std::size_t{image.width} * 4;
     // 8-bit samples times weights of 1/256 that add up to 256 fit 16 bits: the loops work on
     // whole rows of small integers, which the compiler vectorises.
@@ -343,6 +369,20 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     return out;
 }
 
+RgbaImage crop(const RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    if (image.empty() || image.pixels.size() < std::size_t{image.width} * image.height * 4) return {};
+    x = std::min(x, image.width - 1);
+    y = std::min(y, image.height - 1);
+    w = std::clamp<std::uint32_t>(w, 1, image.width - x);
+    h = std::clamp<std::uint32_t>(h, 1, image.height - y);
+    if (x == 0 && y == 0 && w == image.width && h == image.height) return image;
+    RgbaImage out = blank(w, h);
+    for (std::uint32_t row = 0; row < h; ++row)
+        std::memcpy(out.pixels.data() + std::size_t{row} * w * 4,
+                    image.pixels.data() + (std::size_t{y + row} * image.width + x) * 4, std::size_t{w} * 4);
+    return out;
+}
+
 RgbaImage fit_into(RgbaImage image, std::uint32_t width, std::uint32_t height) {
     const Size fit = fit_size(image.width, image.height, width, height);
     if (fit.width == image.width && fit.height == image.height) return image;
@@ -396,6 +436,25 @@ Result<std::string> encode_png(const RgbaImage& image) {
         for (std::size_t at = 0; at < band.data.size(); at += kChunk)
             png_chunk(out, "IDAT", band.data.data() + at, std::min(kChunk, band.data.size() - at));
     png_chunk(out, "IEND", "", 0);
+    return out;
+}
+
+Result<std::string> encode_jpeg(const RgbaImage& image, int quality) {
+    if (image.empty()) return fail("JPEG nicht erstellbar: das Bild hat keine Pixel");
+    if (image.pixels.size() < std::size_t{image.width} * image.height * 4)
+        return fail("JPEG nicht erstellbar: zu wenige Bilddaten");
+    if (image.width > 65500 || image.height > 65500) return fail("JPEG nicht erstellbar: Bild zu gross");
+    tjhandle h = tjInitCompress();
+    if (!h) return fail(std::string("JPEG nicht erstellbar: ") + tjGetErrorStr2(nullptr));
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(h, image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.width) * 4,
+                               static_cast<int>(image.height), TJPF_RGBX, &data, &size, TJSAMP_420,
+                               std::clamp(quality, 1, 100), 0);
+    Result<std::string> out = rc == 0 ? Result<std::string>(std::string(reinterpret_cast<const char*>(data), size))
+                                      : fail(std::string("JPEG nicht erstellbar: ") + tjGetErrorStr2(h));
+    tjFree(data);
+    tjDestroy(h);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures in memory: the RGBA image every screen shows, decoding PNG, JPEG and WebP (the format
-// recognised from the content, never from a file name), downscaling, and PNG encoding.
+// recognised from the content, never from a file name), resampling, cutting out, and PNG and JPEG
+// encoding.
 //
 // Bytes come and go as std::string_view / std::string, the form in which files, server bodies and
 // offline copies carry them. Every function is safe on any thread.
@@ -60,9 +61,17 @@ struct Size {
 // least 1); the picture's own size when it fits already. Never larger than the picture.
 Size fit_size(std::uint32_t w, std::uint32_t h, std::uint32_t box_w, std::uint32_t box_h);
 
-// The picture scaled to exactly width × height (both at least 1) by averaging the area every
-// target pixel covers (for reductions; an enlargement repeats pixels).
-RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t height);
+// How `resize` weighs the source pixels: `Area` averages the area every target pixel covers (for
+// reductions; an enlargement repeats pixels); `Triangle` is the tent filter, widened by the factor
+// when reducing, so an enlargement blends neighbouring pixels linearly (bilinear).
+enum class Filter { Area, Triangle };
+
+// The picture scaled to exactly width × height (both at least 1).
+RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t height, Filter filter = Filter::Area);
+
+// The rectangle of w × h pixels from (x, y), clipped to the picture; at least 1 × 1 pixel of a
+// picture that is not empty (a start beyond the picture is moved onto its last row or column).
+RgbaImage crop(const RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
 
 // The picture scaled down to fit width × height with its aspect ratio kept (`fit_size`); returned
 // unchanged when it fits already. Never enlarges.
@@ -70,5 +79,9 @@ RgbaImage fit_into(RgbaImage image, std::uint32_t width, std::uint32_t height);
 
 // The picture as a PNG file (8-bit RGBA, fast compression). Fails with the encoder's cause.
 Result<std::string> encode_png(const RgbaImage& image);
+
+// The picture's colours as a baseline JPEG file of the given quality (1..100, 4:2:0); alpha is
+// left out as it is (flatten first where it matters). Fails with the encoder's cause.
+Result<std::string> encode_jpeg(const RgbaImage& image, int quality);
 
 }  // namespace razad_basis::image

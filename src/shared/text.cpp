@@ -230,6 +230,11 @@ bool is_plain_id(std::string_view id, std::size_t max_length) {
     return !id.empty() && id.size() <= max_length && std::all_of(id.begin(), id.end(), allowed);
 }
 
+bool is_bare_file_name(std::string_view name) {
+    return !name.empty() && name != "." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
 std::string to_ascii_upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = ascii_upper(c);

@@ -39,6 +39,10 @@ std::string to_lower(std::string_view s);
 // name.
 bool is_plain_id(std::string_view id, std::size_t max_length);
 
+// True for a name from outside that may be joined to a folder and stays inside it: not empty, not
+// ".", no "/", backslash or NUL, and no ".." anywhere.
+bool is_bare_file_name(std::string_view name);
+
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 std::string to_ascii_upper(std::string_view s);

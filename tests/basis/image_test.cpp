@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "support/images.h"
 
@@ -200,6 +201,108 @@ TEST(ImageResize, MatchesTheExactAreaAverage) {
                 }
         EXPECT_LE(worst, 3) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
     }
+}
+
+// The tent filter against its definition in double precision: enlargements blend neighbours
+// linearly, reductions weigh a window widened by the factor.
+TEST(ImageResize, TriangleMatchesTheTentWeights) {
+    struct Case {
+        std::uint32_t w, h, tw, th;
+    } cases[] = {{4, 3, 17, 11}, {160, 10, 1572, 98}, {37, 23, 15, 9}, {9, 1, 2, 1}, {1, 1, 5, 3}};
+    std::uint32_t seed = 5;
+    for (const Case& c : cases) {
+        img::RgbaImage picture = gradient(c.w, c.h);
+        for (auto& b : picture.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<std::uint8_t>(seed >> 24);
+        }
+        const img::RgbaImage out = img::resize(picture, c.tw, c.th, img::Filter::Triangle);
+        ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
+        // The weights of the source pixels along one axis for a target index.
+        auto weights = [](std::uint32_t src, std::uint32_t dst, std::uint32_t i) {
+            const double ratio = double(src) / dst, wide = std::max(ratio, 1.0), centre = (i + 0.5) * ratio;
+            std::vector<double> w(src);
+            for (std::uint32_t s = 0; s < src; ++s) w[s] = std::max(0.0, 1 - std::abs(s + 0.5 - centre) / wide);
+            return w;
+        };
+        int worst = 0;
+        for (std::uint32_t y = 0; y < c.th; ++y) {
+            const std::vector<double> wy = weights(c.h, c.th, y);
+            for (std::uint32_t x = 0; x < c.tw; ++x) {
+                const std::vector<double> wx = weights(c.w, c.tw, x);
+                for (int ch = 0; ch < 4; ++ch) {
+                    double sum = 0, total = 0;
+                    for (std::uint32_t v = 0; v < c.h; ++v)
+                        for (std::uint32_t u = 0; u < c.w; ++u) {
+                            sum += wy[v] * wx[u] * px(picture, u, v)[ch];
+                            total += wy[v] * wx[u];
+                        }
+                    worst = std::max(worst, std::abs(px(out, x, y)[ch] - static_cast<int>(std::lround(sum / total))));
+                }
+            }
+        }
+        EXPECT_LE(worst, 3) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    }
+    // Between two pixels an enlargement passes through the values between them.
+    img::RgbaImage two;
+    two.width = 2;
+    two.height = 1;
+    two.pixels = {0, 0, 0, 0, 200, 200, 200, 200};
+    const img::RgbaImage four = img::resize(two, 4, 1, img::Filter::Triangle);
+    EXPECT_EQ(px(four, 0, 0), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(px(four, 1, 0), (std::array<int, 4>{50, 50, 50, 50}));
+    EXPECT_EQ(px(four, 2, 0), (std::array<int, 4>{150, 150, 150, 150}));
+    EXPECT_EQ(px(four, 3, 0), (std::array<int, 4>{200, 200, 200, 200}));
+}
+
+TEST(ImageCrop, CutsTheRectangleClippedToThePicture) {
+    const img::RgbaImage picture = gradient(10, 6);
+    struct Case {
+        std::uint32_t x, y, w, h;      // asked for
+        std::uint32_t ex, ey, ew, eh;  // cut out
+    } cases[] = {
+        {2, 1, 3, 4, 2, 1, 3, 4},     // inside
+        {0, 0, 10, 6, 0, 0, 10, 6},   // the whole picture
+        {8, 4, 5, 5, 8, 4, 2, 2},     // beyond the right and bottom edges
+        {3, 2, 0, 0, 3, 2, 1, 1},     // empty: one pixel
+        {20, 9, 4, 4, 9, 5, 1, 1},    // starting beyond the picture: its last pixel
+        {0, 5, 4294967295u, 4294967295u, 0, 5, 10, 1},
+    };
+    for (const Case& c : cases) {
+        const img::RgbaImage cut = img::crop(picture, c.x, c.y, c.w, c.h);
+        ASSERT_EQ(cut.width, c.ew) << c.x << "," << c.y;
+        ASSERT_EQ(cut.height, c.eh) << c.x << "," << c.y;
+        ASSERT_EQ(cut.pixels.size(), std::size_t{c.ew} * c.eh * 4);
+        for (std::uint32_t v = 0; v < c.eh; ++v)
+            for (std::uint32_t u = 0; u < c.ew; ++u) EXPECT_EQ(px(cut, u, v), px(picture, c.ex + u, c.ey + v));
+    }
+    EXPECT_TRUE(img::crop(img::RgbaImage{}, 0, 0, 5, 5).empty());
+}
+
+TEST(ImageEncode, JpegReadsBackWithItsSizeAndColours) {
+    img::RgbaImage picture = gradient(120, 80);
+    // Alpha is left out: a transparent pixel keeps its colour.
+    for (std::size_t i = 3; i < picture.pixels.size(); i += 8) picture.pixels[i] = 0;
+    const auto jpeg = img::encode_jpeg(picture, 88);
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    EXPECT_EQ(img::detect(*jpeg), img::Format::Jpeg);
+    const auto back = img::decode(*jpeg);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width, 120u);
+    ASSERT_EQ(back->height, 80u);
+    double diff = 0;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        if (i % 4 != 3) diff += std::abs(int(back->pixels[i]) - int(picture.pixels[i]));
+        else EXPECT_EQ(back->pixels[i], 255);
+    EXPECT_LT(diff / (120.0 * 80 * 3), 4.0);
+    // A lower quality gives a smaller file.
+    const auto rough = img::encode_jpeg(img::RgbaImage(picture), 20);
+    ASSERT_TRUE(rough);
+    EXPECT_LT(rough->size(), jpeg->size());
+
+    const auto empty = img::encode_jpeg(img::RgbaImage{}, 88);
+    ASSERT_FALSE(empty);
+    EXPECT_TRUE(starts_with(empty.error(), "JPEG nicht erstellbar: "));
 }
 
 TEST(ImageResize, FitIntoDownscalesLargeAndKeepsSmall) {

@@ -4,9 +4,25 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <variant>
 
 namespace razad_test {
+
+// One element of an item's identity path: a label (or pushed text) or a pushed number.
+using IdPart = std::variant<std::string_view, int>;
+
+// The id of the item that the window's own id and the parts of `path` make, as the drawing code
+// pushes them.
+ImGuiID item_id(const ImGuiWindow* window, std::initializer_list<IdPart> path);
+
+// Finding an item where it is drawn: `measure_item` puts the keyboard navigation on the item, the
+// caller draws a frame, and `measured_item` gives the screen rectangle that the navigation took of
+// the item while it was drawn; none when it was not drawn.
+void measure_item(ImGuiWindow* window, ImGuiID id);
+std::optional<ImRect> measured_item(const ImGuiWindow* window);
 
 // The active window whose name contains `part`, the one with the shortest name when several do
 // (child windows carry the names of their parents in front of their own); none when no window does.

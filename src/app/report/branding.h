@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/result.h"
+#include "shared/json.h"
 #include "shared/model_templates.h"
 
 namespace veriroz_razad::branding {
@@ -41,7 +43,25 @@ struct Template {
     static Template make(std::string name);  // every other field at its default
     static Template from_shared(const razad_shared::model::SharedTemplate& shared);
     razad_shared::model::SharedTemplate to_shared() const;
+
+    static constexpr std::string_view json_name = "Template";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("name", &Template::name, required),
+                          field("company", &Template::company),
+                          field("contact", &Template::contact),
+                          field("accent", &Template::accent),
+                          field("logo", &Template::logo),
+                          field("footer", &Template::footer),
+                          field("signature", &Template::signature),
+                          field("signer", &Template::signer),
+                          field("place", &Template::place),
+                          field("signature_image", &Template::signature_image)};
+    }
 };
+
+// The name a template is shared under: its name without every leading "Firma: ".
+std::string_view shared_name(std::string_view name);
 
 // The whole file. In memory the list is never empty.
 struct Templates {
@@ -56,6 +76,12 @@ struct Templates {
     Status save() const;
     std::string free_name() const;
     std::size_t active_index() const;
+
+    static constexpr std::string_view json_name = "Templates";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("list", &Templates::list), field("active", &Templates::active)};
+    }
 };
 
 // The templates folder: the configuration folder and "Vorlagen"; not created here.

@@ -71,10 +71,14 @@ void RazadApp::auto_sync() {
         }
     }
 
-    // The measured slope of the open plan; a checked-out project keeps its report pending.
-    if (online && open && !has_copy(*open))
+    // The learned wall values and the measured slope of the open plan; a checked-out project keeps
+    // its reports pending.
+    if (online && open && !has_copy(*open)) {
+        if (std::optional<razad_shared::walllearn::WallReport> report = editor.take_wall_report())
+            send(api::Request::ReportWallLearning{*session, *open, std::move(*report)});
         if (std::optional<model::SlopeReport> report = editor.take_slope_report())
             send(api::Request::ReportSlope{*session, *open, std::move(*report)});
+    }
 
     // The automatic save of the open plan; a working live session carries the changes itself.
     if (editor.dirty && !editor.live_active()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -525,6 +526,29 @@ std::optional<model::SlopeReport> FloorPlanEditor::take_slope_report() {
     if (slope_reported == key) return std::nullopt;
     slope_reported = key;
     return model::SlopeReport{current_floor, c, samples};
+}
+
+std::optional<razad_shared::walllearn::WallReport> FloorPlanEditor::take_wall_report() {
+    if (!analysis || analysis->learned.empty()) return std::nullopt;
+    std::string key = current_floor + ":";
+    for (std::size_t i = 0; i < analysis->learned.size(); ++i) {
+        const razad_shared::walllearn::WallLearned& l = analysis->learned[i];
+        char value[64];
+        std::snprintf(value, sizeof value, "=%.1f/%u", l.db, static_cast<unsigned>(l.samples));
+        key += (i ? "," : "") + l.type_id + value;
+    }
+    if (wall_report_key == key) return std::nullopt;
+    wall_report_key = std::move(key);
+    return razad_shared::walllearn::WallReport{current_floor, analysis->learned};
+}
+
+std::pair<std::optional<razad_shared::walllearn::WallLearned>, std::optional<razad_shared::walllearn::WallLearned>>
+FloorPlanEditor::learned_of(std::string_view type_id) const {
+    auto find = [&](std::span<const razad_shared::walllearn::WallLearned> list) {
+        auto it = std::ranges::find(list, type_id, &razad_shared::walllearn::WallLearned::type_id);
+        return it == list.end() ? std::nullopt : std::optional(*it);
+    };
+    return {analysis ? find(analysis->learned) : std::nullopt, find(wall_learned_all)};
 }
 
 const CoverageView* FloorPlanEditor::coverage() const { return analysis ? &coverage_view_ : nullptr; }

@@ -585,6 +585,13 @@ public:
     void update_analysis();
     // The measured slope of the shown floor for the server, once per change.
     std::optional<model::SlopeReport> take_slope_report();
+    // The learned wall attenuations of the shown floor for the server, once per change at the shown
+    // precision (0.1 dB, sample counts, the set of types, the floor).
+    std::optional<razad_shared::walllearn::WallReport> take_wall_report();
+    // The learned values of one wall type: of the shown floor's analysis (while there is one) and
+    // over all projects.
+    std::pair<std::optional<razad_shared::walllearn::WallLearned>, std::optional<razad_shared::walllearn::WallLearned>>
+    learned_of(std::string_view type_id) const;
     // Origins of the floors one and two places away, 15 dB weaker per ceiling.
     std::vector<heatmap::SourceModel> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
     // The "Experimentell" section of the view options.
@@ -739,6 +746,8 @@ public:
     std::optional<double> slope_default;
     // The last slope report: floor, 100 × dB per metre rounded, sample count.
     std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
+    // The key of the last wall report handed out: floor and each learned value at the shown precision.
+    std::optional<std::string> wall_report_key;
     std::optional<::razad_planer::analysis::Analysis> analysis;
     // The analysis as the canvas reads it, rebuilt when the analysis or its picture changes.
     CoverageView coverage_view_;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kTab = "##detail_tab";
 constexpr const char* kAlone = "##inspectors_alone";
-constexpr float kNowhere = -1e6f;
 
 // A window covering the screen, as the central panel of the tab.
 void begin_screen(const char* name) {
@@ -126,19 +125,10 @@ std::optional<ImRect> DetailPane::locate(std::initializer_list<IdPart> path, boo
         w = item_window(alone);
         if (!w) return std::nullopt;
     }
-    ImGuiID id = w->ID;
-    for (const IdPart& part : path)
-        id = std::holds_alternative<int>(part)
-                 ? ImHashData(&std::get<int>(part), sizeof(int), id)
-                 : ImHashStr(std::get<std::string_view>(part).data(), std::get<std::string_view>(part).size(), id);
     // The navigation keeps the rectangle of its item, measured when the item is drawn.
-    w->NavRectRel[0] = ImRect(kNowhere, kNowhere, kNowhere, kNowhere);
-    ImGui::SetFocusID(id, w);
+    measure_item(w, item_id(w, path));
     redraw();
-    const ImRect rel = w->NavRectRel[0];
-    if (rel.Min.x == kNowhere) return std::nullopt;
-    const ImVec2 origin = w->DC.CursorStartPos;
-    return ImRect({rel.Min.x + origin.x, rel.Min.y + origin.y}, {rel.Max.x + origin.x, rel.Max.y + origin.y});
+    return measured_item(w);
 }
 
 PaneOutput DetailPane::click(std::initializer_list<IdPart> path, bool alone) {

@@ -12,11 +12,9 @@
 
 #include "../shell/shell.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 namespace razad_test {
-
-// One element of an item's identity path: a label (or pushed text) or a pushed number.
-using IdPart = std::variant<std::string_view, int>;
 
 class DetailPane : public AppFixture {
 protected:

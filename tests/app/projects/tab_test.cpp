@@ -17,10 +17,7 @@ using razad_test::window_named;
 
 namespace {
 
-// One element of an item's identity path: a label (or pushed text) or a pushed number.
-using IdPart = std::variant<std::string_view, int>;
-
-constexpr float kNowhere = -1e6f;
+using razad_test::IdPart;
 
 class ProjectsTabByHand : public razad_test::ProjectsFixture {
 protected:
@@ -56,29 +53,18 @@ protected:
         return nullptr;
     }
 
-    static ImGuiID id_of(ImGuiWindow* w, std::initializer_list<IdPart> path) {
-        ImGuiID id = w->ID;
-        for (const IdPart& part : path)
-            id = std::holds_alternative<int>(part)
-                     ? ImHashData(&std::get<int>(part), sizeof(int), id)
-                     : ImHashStr(std::get<std::string_view>(part).data(), std::get<std::string_view>(part).size(), id);
-        return id;
-    }
+    static ImGuiID id_of(ImGuiWindow* w, std::initializer_list<IdPart> path) { return razad_test::item_id(w, path); }
 
     // The screen rectangle of the item in the window `which` as the next frame draws it, none when
-    // it is not drawn. The keyboard navigation measures the item it is on.
+    // it is not drawn.
     std::optional<ImRect> locate(ImGuiWindow* (*which)(), std::initializer_list<IdPart> path) {
         ImGuiWindow* w = which();
         if (!w) return std::nullopt;
-        const ImGuiID id = id_of(w, path);
-        w->NavRectRel[0] = ImRect(kNowhere, kNowhere, kNowhere, kNowhere);
-        ImGui::SetFocusID(id, w);
+        razad_test::measure_item(w, id_of(w, path));
         step();
         w = which();
-        if (!w || w->NavRectRel[0].Min.x == kNowhere) return std::nullopt;
-        const ImRect rel = w->NavRectRel[0];
-        const ImVec2 origin = w->DC.CursorStartPos;
-        return ImRect({rel.Min.x + origin.x, rel.Min.y + origin.y}, {rel.Max.x + origin.x, rel.Max.y + origin.y});
+        if (!w) return std::nullopt;
+        return razad_test::measured_item(w);
     }
 
     // Where the pointer is over the item: scrolled into view with the wheel when it lies outside

@@ -402,6 +402,57 @@ TEST_F(Coordination, TheMeasuredSlopeGoesUpOnceButNotForACheckedOutProject) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
+TEST_F(Coordination, TheLearnedWallValuesGoUpOnceButNotForACheckedOutProject) {
+    auto& a = online();
+    // A wooden wall between the origin and the 24 points behind it (learning needs 20 samples).
+    OfflineProject c = offline_copy("p1", {"f1"});
+    c.project.floors[0].width_m = 30;
+    c.project.points = {on_f1("o1", 0.0, std::nullopt), on_f1("m0", 0.2, -52)};
+    for (int i = 0; i < 24; ++i)
+        c.project.points.push_back(on_f1("m" + std::to_string(i + 1), 0.35 + 0.025 * i, -70 - i));
+    razad_shared::model::Wall wall;
+    wall.id = "w1";
+    wall.floor_id = "f1";
+    wall.x1 = wall.x2 = 0.3;
+    wall.y1 = 0.2, wall.y2 = 0.8;
+    wall.wall_type = "sia-holz";
+    c.project.walls = {wall};
+    const auto open_measured = [&] {
+        a.editor.load_project(c.project);
+        a.editor.experimental.compare = true;
+        a.editor.update_analysis();
+        ASSERT_TRUE(a.editor.analysis);
+        ASSERT_FALSE(a.editor.analysis->learned.empty());
+        quiet_sync();
+        server.clear_seen();
+    };
+
+    check_out(a, c);
+    open_measured();
+    a.auto_sync();
+    EXPECT_TRUE(std::ranges::none_of(server.seen(), [](const auto& r) { return r.path.ends_with("/wall-learning"); }));
+    const std::size_t waiting = a.requests_in_flight;
+
+    a.offline_store->remove("p1");
+    a.offline_copies.clear();
+    open_measured();
+    a.auto_sync();
+    EXPECT_GT(a.requests_in_flight, waiting);
+    answers(8);
+    const auto seen = server.seen();
+    auto sent = std::ranges::find_if(seen, [](const auto& r) { return r.path == "/api/projects/p1/wall-learning"; });
+    ASSERT_NE(sent, seen.end());
+    EXPECT_EQ(sent->method, "PUT");
+    const nlohmann::json body = nlohmann::json::parse(sent->body);
+    EXPECT_EQ(body.at("floor_id"), "f1");
+    EXPECT_EQ(body.at("list").at(0).at("type_id"), "sia-holz");
+    server.clear_seen();
+    a.auto_sync();
+    answers(8);
+    EXPECT_TRUE(std::ranges::none_of(server.seen(), [](const auto& r) { return r.path.ends_with("/wall-learning"); }))
+        << "unchanged values are reported once";
+}
+
 TEST_F(Coordination, TheServersSlopeDefaultReachesTheAnalysisOncePerRun) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     auto& a = online();

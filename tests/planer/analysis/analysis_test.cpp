@@ -185,6 +185,50 @@ TEST_F(AnalysisTest, SlopeDefaultAndSlopeReport) {
     EXPECT_FALSE(ed->take_slope_report());
 }
 
+TEST_F(AnalysisTest, WallReportOncePerShownChange) {
+    using razad_shared::walllearn::WallLearned;
+    EXPECT_FALSE(ed->take_wall_report());  // no analysis
+    ed->points = std::vector{origin_on("f1", "o1", 0.0, 0.5), measured("f1", "m1", 0.2, 0.5, {{"o1", -52}})};
+    ed->experimental.compare = true;
+    ed->update_analysis();
+    ASSERT_TRUE(ed->analysis);
+    ed->analysis->learned.clear();
+    EXPECT_FALSE(ed->take_wall_report());  // nothing learned
+
+    ed->analysis->learned = {WallLearned{"sia-beton", 12.34, 25}};
+    const std::optional<razad_shared::walllearn::WallReport> first = ed->take_wall_report();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->floor_id, "f1");
+    EXPECT_EQ(first->list, ed->analysis->learned);
+    EXPECT_EQ(ed->wall_report_key, "f1:sia-beton=12.3/25");
+    // What changes the report: the shown value, the sample count, the set of types.
+    struct Case {
+        std::vector<WallLearned> learned;
+        bool reported;
+    } cases[] = {
+        {{{"sia-beton", 12.34, 25}}, false},
+        {{{"sia-beton", 12.31, 25}}, false},  // same at one decimal
+        {{{"sia-beton", 12.36, 25}}, true},
+        {{{"sia-beton", 12.36, 26}}, true},
+        {{{"sia-beton", 12.36, 26}, {"sia-holz", 4.0, 3}}, true},
+        {{{"sia-beton", 12.36, 26}, {"sia-holz", 4.0, 3}}, false},
+    };
+    for (const Case& c : cases) {
+        ed->analysis->learned = c.learned;
+        EXPECT_EQ(ed->take_wall_report().has_value(), c.reported) << *ed->wall_report_key;
+    }
+    EXPECT_EQ(ed->wall_report_key, "f1:sia-beton=12.4/26,sia-holz=4.0/3");
+
+    // The learned values of one type: of this floor and of all projects.
+    ed->wall_learned_all = {WallLearned{"sia-holz", 5.5, 40}};
+    auto [here, all] = ed->learned_of("sia-holz");
+    ASSERT_TRUE(here && all);
+    EXPECT_EQ(here->db, 4.0);
+    EXPECT_EQ(all->samples, 40u);
+    auto [none_here, none_all] = ed->learned_of("sia-beton ");
+    EXPECT_FALSE(none_here || none_all);
+}
+
 TEST_F(AnalysisTest, HintsSkipPointsInIgnoreZones) {
     ed->points = std::vector{measured("f1", "g", 0.1, 0.5, {{"", -60}}), measured("f1", "w1", 0.9, 0.5, {{"", -95}}),
                              measured("f1", "w2", 0.5, 0.1, {{"", -95}})};
