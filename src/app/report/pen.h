@@ -31,10 +31,6 @@ public:
         if (!ok()) return;
         if (auto placed = place_image(canvas_, image, x, y, max_w, max_h); !placed) status_ = std::move(placed).take_error();
     }
-    // Takes over the outcome of a call made outside the pen; the first failure stays.
-    void then(Status status) {
-        if (ok()) status_ = std::move(status);
-    }
 
 private:
     Canvas& canvas_;
