@@ -2,6 +2,7 @@
 // its frame and the placeholder, the heat image over it, the connection lines and the symbols with
 // their values and labels.
 #include "app/report/plan_page.h"
+#include "app/report/images.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +330,25 @@ TEST_F(PlanPage, TheHeatImageLetsThePlanShowThrough) {
     EXPECT_NEAR(left[2], 30, 3);
     EXPECT_LT(right[0], 180);
     EXPECT_GT(right[2], 100);
+}
+
+TEST_F(PlanPage, APlacedPictureFillsItsBoxInWidthOrHeight) {
+    struct Case {
+        std::uint32_t w, h;
+        float max_w, max_h;
+        float width, height;
+    } cases[] = {{400, 100, 122, 40, 122, 30.5F}, {100, 100, 122, 40, 40, 40}, {10, 20, 200, 100, 50, 100},
+                 {0, 0, 30, 20, 20, 20}};
+    report::Canvas canvas{*bound, doc, page};
+    float y = 20;
+    for (const Case& c : cases) {
+        const auto placed = report::place_image(canvas, plain(c.w, c.h, {10, 20, 30, 255}), 50, y, c.max_w, c.max_h);
+        ASSERT_TRUE(placed) << placed.error();
+        EXPECT_FLOAT_EQ(*placed, c.width);
+        const auto pictures = of_type(kImageObject);
+        ASSERT_FALSE(pictures.empty());
+        // Top-left corner at canvas (50, y): PDF y from 595 − y − height up to 595 − y.
+        expect_box(pictures.back(), 50, 595 - y - c.height, 50 + c.width, 595 - y);
+        y += 120;
+    }
 }

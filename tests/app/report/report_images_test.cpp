@@ -309,3 +309,44 @@ TEST_F(PlanCache, JpegIsTheVisiblePartFlattenedOntoWhite) {
     EXPECT_NEAR(right[1], 40, 6);
     EXPECT_NEAR(right[2], 120, 6);
 }
+
+TEST(ReportPrepCache, HeatImagesAreComputedOncePerProjectFloorOptionsAndPlanSize) {
+    model::Project project;
+    project.points = {origin("o1", 0.2, 0.2), measured("m1", 0.6, 0.4, {{"o1", -70}})};
+    report::ReportOptions options;
+    options.heat = report::ReportHeat::Measured;
+    int computed = 0;
+    // The computation gives nothing: that result is kept as well.
+    const auto none = [&]() -> std::optional<img::RgbaImage> {
+        ++computed;
+        return std::nullopt;
+    };
+    const std::pair<std::uint32_t, std::uint32_t> size{800, 600};
+    EXPECT_EQ(prep::heat(project, "eg", options, size, none), nullptr);
+    EXPECT_EQ(prep::heat(project, "eg", options, size, none), nullptr);
+    EXPECT_EQ(computed, 1);
+
+    const auto image = [&]() -> std::optional<img::RgbaImage> {
+        ++computed;
+        return sized(160, 100);
+    };
+    // Every input of the key computes anew: a measured value, the floor, an option, the plan size.
+    model::Project changed = project;
+    changed.points[1].measurements[0].manual[0] = -71;
+    report::ReportOptions bubbles_off = options;
+    bubbles_off.bubbles = false;
+    computed = 0;
+    const report::HeatImage first = prep::heat(changed, "eg", options, size, image);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->height, 100u);
+    EXPECT_EQ(prep::heat(changed, "eg", options, size, image), first);
+    EXPECT_EQ(computed, 1);
+    EXPECT_TRUE(prep::heat(changed, "og", options, size, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", bubbles_off, size, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", options, std::pair<std::uint32_t, std::uint32_t>{800, 601}, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", options, std::nullopt, image));
+    EXPECT_EQ(computed, 5);
+    // The first result is still there.
+    EXPECT_EQ(prep::heat(changed, "eg", options, size, image), first);
+    EXPECT_EQ(computed, 5);
+}
