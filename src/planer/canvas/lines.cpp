@@ -2,6 +2,7 @@
 #include "planer/canvas/lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "planer/canvas/geometry.h"
@@ -23,6 +24,16 @@ bool float_less(float a, float b) {
     return a < b;
 }
 
+// The height of a detour's bump at its 33 points, 0 at both ends and 1 in the middle.
+const std::array<float, 33> kBump = [] {
+    std::array<float, 33> bump{};
+    for (std::size_t i = 0; i < bump.size(); ++i) {
+        const float f = static_cast<float>(i) * 0.03125f;
+        bump[i] = 0.5f - 0.5f * std::cos(2 * 3.14159265358979f * f);
+    }
+    return bump;
+}();
+
 }  // namespace
 
 std::vector<ImVec2> route_around(ImVec2 from, ImVec2 to, const std::vector<Obstacle>& obstacles) {
@@ -35,10 +46,12 @@ std::vector<ImVec2> route_around(ImVec2 from, ImVec2 to, const std::vector<Obsta
     };
     std::vector<Detour> detours;
     for (const Obstacle& o : obstacles) {
-        if (!(dist(o.centre, from) > o.radius + 2) || !(dist(o.centre, to) > o.radius + 2)) continue;
+        // Beside the line or beyond its ends, else covering an end: no detour (the cheaper test first).
         const ImVec2 rel = sub(o.centre, from);
         const float along = dot(u, rel), across = dot(n, rel);
-        if (along > 0 && along < d && std::fabs(across) < o.radius + 4) detours.push_back({along, across, o.radius});
+        if (!(along > 0 && along < d && std::fabs(across) < o.radius + 4)) continue;
+        if (!(dist(o.centre, from) > o.radius + 2) || !(dist(o.centre, to) > o.radius + 2)) continue;
+        detours.push_back({along, across, o.radius});
     }
     if (detours.empty()) return {from, to};
     std::stable_sort(detours.begin(), detours.end(), [](const Detour& a, const Detour& b) { return float_less(a.along, b.along); });
@@ -53,8 +66,7 @@ std::vector<ImVec2> route_around(ImVec2 from, ImVec2 to, const std::vector<Obsta
         for (int i = 0; i <= 32; ++i) {
             const float f = static_cast<float>(i) * 0.03125f;
             const float t = std::clamp(det.along - h + 2 * h * f, 0.0f, d);
-            const float bump = 0.5f - 0.5f * std::cos(2 * 3.14159265358979f * f);
-            out.push_back(add(add(from, mul(u, t)), mul(shift, bump)));
+            out.push_back(add(add(from, mul(u, t)), mul(shift, kBump[static_cast<std::size_t>(i)])));
         }
     }
     out.push_back(to);

@@ -56,8 +56,10 @@ struct Frame {
     std::optional<std::size_t> hovered_point;
     // Connection-line segments drawn in this frame, for the label placement.
     std::vector<std::pair<ImVec2, ImVec2>> segments;
-    // Where each drawn line's segments end in `segments`, line by line.
+    // Where each drawn line's segments end in `segments`, line by line, and the serial of each
+    // line's route (0 for a line drawn without one).
     std::vector<std::size_t> segment_ends;
+    std::vector<std::uint64_t> line_serials;
     bool record_segments = false;
     // Rectangles the labels of measurement points avoid.
     std::vector<ImRect> obstacles;
@@ -103,6 +105,7 @@ struct FrameCache {
         std::vector<ImRect> obstacles;
         std::vector<std::pair<ImVec2, ImVec2>> segments;
         std::vector<std::size_t> segment_ends;
+        std::vector<std::uint64_t> line_serials;
         std::vector<Label> places;
     };
     // The last frame's, and those of the last state before it that differed from it (what the

@@ -247,6 +247,27 @@ bool same(const std::vector<T>& a, const std::vector<T>& b) {
     return true;
 }
 
+// Whether line `k` of two painted states (a frame, the state its labels were placed in) has the
+// same segments: those of lines with the same route are (a route's serial names its path), the
+// others are compared.
+template <class A, class B>
+bool same_line(const A& a, const B& b, std::size_t k) {
+    const std::size_t a0 = k ? a.segment_ends[k - 1] : 0, a1 = a.segment_ends[k];
+    const std::size_t b0 = k ? b.segment_ends[k - 1] : 0, b1 = b.segment_ends[k];
+    if (a1 - a0 != b1 - b0) return false;
+    if (a.line_serials[k] && a.line_serials[k] == b.line_serials[k]) return true;
+    for (std::size_t i = 0; i < a1 - a0; ++i)
+        if (!same(a.segments[a0 + i], b.segments[b0 + i])) return false;
+    return true;
+}
+template <class A, class B>
+bool same_lines(const A& a, const B& b) {
+    if (a.segment_ends.size() != b.segment_ends.size()) return false;
+    for (std::size_t k = 0; k < a.segment_ends.size(); ++k)
+        if (!same_line(a, b, k)) return false;
+    return true;
+}
+
 // The bubble layouts of the points, kept by the editor from frame to frame.
 struct Layouts {
     const FloorPlanEditor& ed;
@@ -365,7 +386,6 @@ struct LineContext {
     ItemKey key;
     // The recorded segments are still the last frame's from the first line not drawn yet on.
     bool in_place = true;
-    std::vector<std::uint64_t> serials;  // of the lines recorded in this frame
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
@@ -410,7 +430,7 @@ struct LineContext {
                 for (std::size_t i = 1; i < path.size(); ++i) f.segments.emplace_back(path[i - 1], path[i]);
             }
             f.segment_ends.push_back(start + path.size() - 1);
-            serials.push_back(serial);
+            f.line_serials.push_back(serial);
         }
         Rgba halo{239, 239, 239, 220};
         if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
@@ -433,7 +453,7 @@ struct LineContext {
         cache.routes.resize(asked);
         if (!f.record_segments) return;
         if (in_place) f.segments.resize(f.segment_ends.empty() ? 0 : f.segment_ends.back());
-        cache.line_serials.swap(serials);
+        cache.line_serials = f.line_serials;
     }
 };
 
@@ -452,7 +472,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -688,11 +708,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::vector<Run> changed_lines;
     bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
+        if (same_line(f, last, k)) continue;
         const std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
         const std::size_t ob = k ? last.segment_ends[k - 1] : 0, oe = last.segment_ends[k];
-        bool equal = ne - nb == oe - ob;
-        for (std::size_t i = 0; equal && i < ne - nb; ++i) equal = same(f.segments[nb + i], last.segments[ob + i]);
-        if (equal) continue;
         for (const auto& [from, count, added] : {std::tuple{static_cast<const Segment*>(f.segments.data()) + nb, ne - nb, true}, std::tuple{last.segments.data() + ob, oe - ob, false}}) {
             if (count == 0) continue;
             ImRect box = geometry::span(from->first, from->second);
@@ -701,7 +719,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         if (changed_lines.size() > 16) keep = false;
     }
-    bool as_earlier = same(area, earlier.area) && f.segment_ends == earlier.segment_ends && same(f.segments, earlier.segments);
+    bool as_earlier = same(area, earlier.area) && same_lines(f, earlier);
     std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
     // Closed rectangles that share a point; what does not meet a spot cannot count for it.
     auto meets = [](const ImRect& a, const ImRect& b) {
@@ -959,8 +977,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     kept.end();
     // A frame whose labels were worked out from the same as the last one's leaves both states as
     // they were; any other becomes the last, and the last the earlier.
-    bool unchanged = same(area, last.area) && f.segment_ends == last.segment_ends && same(f.segments, last.segments) &&
-                     same(f.obstacles, last.obstacles) && places.size() == last.places.size();
+    bool unchanged = same(area, last.area) && same_lines(f, last) && same(f.obstacles, last.obstacles) &&
+                     places.size() == last.places.size();
     for (std::size_t i = 0; unchanged && i < places.size(); ++i) unchanged = same_box(places[i], last.places[i]);
     if (!unchanged) {
         std::swap(cache.labels, cache.earlier_labels);
@@ -969,6 +987,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         now.obstacles = f.obstacles;
         now.segments = f.segments;
         now.segment_ends = f.segment_ends;
+        now.line_serials = f.line_serials;
         now.places = std::move(places);
     }
 }
