@@ -340,12 +340,9 @@ TEST(Xlsx, TextsWithMarkupAndControlCharactersKeepEveryPartWellFormed) {
     EXPECT_EQ(sheet(sheets, "Projekt").text(2, 1), "<Haus & \"Hof\">");
     EXPECT_EQ(sheet(sheets, "Messwerte").text(1, 1), "P1 ]]> &amp;");
     EXPECT_FALSE(sheet(sheets, "Messwerte").text(1, 2).empty());
-    if (!razad_test::have_python()) GTEST_SKIP() << "python3 is needed for the well-formedness check";
-    for (const razad_test::ArchiveEntry& e : razad_test::read_archive(*bytes)) {
-        if (e.name.ends_with(".xml") || e.name.ends_with(".rels")) {
-            EXPECT_EQ(razad_test::xml_error(e.content), "") << e.name;
-        }
-    }
+    const std::optional<std::string> errors = razad_test::xml_errors(razad_test::read_archive(*bytes));
+    if (!errors) GTEST_SKIP() << "python3 is needed for the well-formedness check";
+    EXPECT_EQ(*errors, "");
 }
 
 TEST(Xlsx, TooLongTextFailsWithoutBytesAndLeavesNoFiles) {
