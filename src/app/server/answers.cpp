@@ -161,12 +161,18 @@ void RazadApp::apply_answer(api::Response response) {
                 editor.set_plan(a.floor_id, std::move(delivery));
             },
             [&](A::PdfPages& a) { editor.set_pdf_pages(std::move(a.result)); },
-            // The recognised walls of a CAD page and the report window's data go to the wall
-            // recognition and the report window, which take them over once they are part of the
-            // program; until then the editor shows the page import's own state.
+            // The recognised walls of a CAD page go to the wall recognition, which takes them
+            // over once it is part of the program; until then the editor shows the page import's
+            // own state.
             [&](A::PdfVectors&) {},
             [&](A::FloorImages&) { status.clear(); },
-            [&](A::Templates&) {},
+            [&](A::Templates& a) {
+                if (!preview) return;
+                if (a.result)
+                    preview->shared = std::move(a.result).value();
+                else
+                    preview->status = "Firmenvorlagen: " + a.result.error();
+            },
 
             // --- Check-out, check-in and offline copies ---
             [&](A::CheckedOut& a) { apply_checked_out(a); },

@@ -10,18 +10,8 @@
 namespace veriroz_razad::server {
 
 razad_platform::Receiver<std::string> background(std::function<std::string()> job, std::shared_ptr<Repaint> repaint) {
-    return razad_platform::spawn_job(
-        [job = std::move(job), repaint] {
-            std::string text;
-            try {
-                text = job();
-            } catch (...) {
-                text = "Fehler im Hintergrund: " + app::panic_text(std::current_exception());
-            }
-            if (repaint) repaint->wake();
-            return text;
-        },
-        [](const std::string& fault) { return "Fehler im Hintergrund: " + fault; });
+    return send_then_wake<std::string>(
+        std::move(job), [](const std::string& fault) { return "Fehler im Hintergrund: " + fault; }, std::move(repaint));
 }
 
 razad_platform::Result<std::vector<api::FloorPlan>> load_local_plans(const offline::OfflineStore* store,

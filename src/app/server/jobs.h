@@ -1,18 +1,43 @@
 #pragma once
 // Work that must not hold up the frame, each on a short-lived thread of its own: a job whose result
 // is a status text, and the reading of an offline copy's changed plan images before its upload.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/shell/app_time.h"
 #include "app/shell/repaint.h"
 #include "app/sync/offline.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 
 namespace veriroz_razad::server {
+
+// Runs `job` on a new thread and sends its value, or `on_fault` of the message of an internal
+// fault escaping it; then asks `repaint` for a frame, so that the value is taken without waiting
+// for input. A value whose receiver is gone is dropped.
+template <class T, class Job, class Fault>
+razad_platform::Receiver<T> send_then_wake(Job job, Fault on_fault, std::shared_ptr<Repaint> repaint) {
+    auto [tx, rx] = razad_platform::channel<T>();
+    std::thread([job = std::move(job), on_fault = std::move(on_fault), tx = std::move(tx),
+                 repaint = std::move(repaint)]() mutable {
+        std::optional<T> value;
+        try {
+            value.emplace(job());
+        } catch (...) {
+            value.emplace(on_fault(app::panic_text(std::current_exception())));
+        }
+        tx.send(std::move(*value));
+        tx.reset();
+        if (repaint) repaint->wake();
+    }).detach();
+    return std::move(rx);
+}
 
 // Runs `job` on a thread of its own; its text arrives on the receiver, followed by a repaint. An
 // internal fault gives "Fehler im Hintergrund: {}" with its message.

@@ -27,6 +27,7 @@
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
 #include "app/projects/pane.h"
+#include "app/report/window.h"
 #include "app/shell/app_frame_cap.h"
 #include "app/shell/app_status.h"
 #include "app/shell/app_window.h"
@@ -193,6 +194,13 @@ struct Services {
     // Puts a downloaded program file with this SHA-256 in place of the program and starts it.
     std::function<razad_platform::Status(const std::string&, const std::string&)> replace_self =
         [](const std::string& file, const std::string& sha256) { return updater::replace_and_restart(file, sha256); };
+    // The file dialogs of the report window's exports: where to save (title, suggested name,
+    // filters) and which folder; none when cancelled.
+    std::function<std::optional<std::filesystem::path>(const std::string&, const std::string&,
+                                                       const std::vector<razad_platform::FileFilter>&)>
+        save_file = razad_platform::save_file_dialog;
+    std::function<std::optional<std::filesystem::path>(const std::string&)> choose_folder =
+        razad_platform::choose_folder_dialog;
 };
 
 class RazadApp {
@@ -231,6 +239,9 @@ public:
     void login_screen();
     void main_screen();
     void windows();
+    // The report window: its preview, its pending company templates and its exports; nothing
+    // while it is closed.
+    void report_window();
     void login_animation();
     void cap_frame_rate();
 
@@ -255,6 +266,11 @@ public:
     void refresh();
     void close_auto_opened();
     void replace_project(model::Project project);
+    // Opens the report window (in place of an open one) on the project and its floors' plan files,
+    // with the options of the settings, and asks the server for the company templates.
+    void open_report(model::Project project, std::vector<api::FloorPlan> images);
+    // Asks for the export's file or folder and starts its job; the PDF export closes the window.
+    void start_export(ReportExport kind);
 
     // --- Server coordination ---
     // Saves the open plan: into the offline store for a checked-out project, else to the server.
@@ -531,6 +547,8 @@ public:
     veriroz_razad::account::AccountDialog account;
     std::optional<veriroz_razad::pairing::Pairing> pairing;
     veriroz_razad::help::Help help;
+    // The report window, present while it is open.
+    std::optional<ReportPreview> preview;
     std::optional<razad_platform::Receiver<std::vector<notice::Notice>>> notice_fetch;
     // Notices waiting to be shown, the first one in the notice window.
     std::vector<notice::Notice> notices;
