@@ -165,7 +165,7 @@ void RazadApp::apply_answer(api::Response response) {
             // over once it is part of the program; until then the editor shows the page import's
             // own state.
             [&](A::PdfVectors&) {},
-            [&](A::FloorImages&) { status.clear(); },
+            [&](A::FloorImages& a) { open_report(std::move(a.project), std::move(a.images)); },
             [&](A::Templates& a) {
                 if (!preview) return;
                 if (a.result)

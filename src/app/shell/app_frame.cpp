@@ -201,6 +201,7 @@ void RazadApp::windows() {
     };
     drain(report_jobs, to_status);
     drain(copy_jobs, to_status);
+    report_window();
     pairing_window();
     help.show();
     notice_window();
