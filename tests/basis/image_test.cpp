@@ -25,6 +25,17 @@ std::array<int, 4> px(const img::RgbaImage& image, std::uint32_t x, std::uint32_
     return {p[0], p[1], p[2], p[3]};
 }
 
+// A w × h picture of noise in every channel, from a linear congruential sequence that goes on
+// from `seed`.
+img::RgbaImage noise(std::uint32_t w, std::uint32_t h, std::uint32_t& seed) {
+    img::RgbaImage picture = gradient(w, h);
+    for (auto& b : picture.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return picture;
+}
+
 }  // namespace
 
 TEST(ImageDetect, RecognisesFormatsByContentOnly) {
@@ -176,11 +187,7 @@ TEST(ImageResize, MatchesTheExactAreaAverage) {
     } cases[] = {{2120, 30, 848, 12}, {1001, 37, 400, 14}, {37, 23, 15, 9}, {13, 7, 40, 21}, {64, 5, 3, 2}};
     std::uint32_t seed = 11;
     for (const Case& c : cases) {
-        img::RgbaImage picture = gradient(c.w, c.h);
-        for (auto& b : picture.pixels) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(seed >> 24);
-        }
+        const img::RgbaImage picture = noise(c.w, c.h, seed);
         const img::RgbaImage out = img::resize(picture, c.tw, c.th);
         ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
         const double sx = static_cast<double>(c.w) / c.tw, sy = static_cast<double>(c.h) / c.th;
@@ -211,11 +218,7 @@ TEST(ImageResize, TriangleMatchesTheTentWeights) {
     } cases[] = {{4, 3, 17, 11}, {160, 10, 1572, 98}, {37, 23, 15, 9}, {9, 1, 2, 1}, {1, 1, 5, 3}};
     std::uint32_t seed = 5;
     for (const Case& c : cases) {
-        img::RgbaImage picture = gradient(c.w, c.h);
-        for (auto& b : picture.pixels) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(seed >> 24);
-        }
+        const img::RgbaImage picture = noise(c.w, c.h, seed);
         const img::RgbaImage out = img::resize(picture, c.tw, c.th, img::Filter::Triangle);
         ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
         // The weights of the source pixels along one axis for a target index.

@@ -32,6 +32,17 @@ std::optional<razad_basis::image::RgbaImage> heat_image(const razad_shared::mode
                                                         const ReportOptions& options,
                                                         const razad_basis::image::RgbaImage* plan);
 
+// The part of the plan that the crop shows: from (x0·W, y0·H), max(x1 − x0, 0.02)·W ×
+// max(y1 − y0, 0.02)·H pixels, each rounded (halves away from zero), at least 1 and clipped to the
+// picture; the whole picture without a crop.
+razad_basis::image::RgbaImage visible_part(const razad_basis::image::RgbaImage& image,
+                                           const std::optional<razad_shared::model::Crop>& crop);
+
+// Adds the picture's pixels (transparency kept) as an image object of width × height points with its
+// top-left corner at canvas (left, top).
+Status add_image(Canvas& canvas, const razad_basis::image::RgbaImage& image, float left, float top, float width,
+                 float height);
+
 // Adds the picture with its top-left corner at (x, y), within max_w × max_h keeping its
 // proportions; returns the width it was given.
 Result<float> place_image(Canvas& canvas, const razad_basis::image::RgbaImage& image, float x, float y, float max_w,

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "app/report/images.h"
 #include "basis/image.h"
@@ -58,6 +60,40 @@ struct PlanPrep {
     // The visible part flattened onto white, as JPEG (quality 88); none when encoding failed.
     std::optional<std::string> jpeg;
 };
+
+// A process-wide cache: (key, value) pairs in the order they were stored, the oldest first, under
+// its own lock. Looking an entry up does not move it.
+template <class V>
+struct Cache {
+    std::mutex lock;
+    std::vector<std::pair<std::uint64_t, V>> entries;
+
+    // The value stored under `key`, if any.
+    std::optional<V> find(std::uint64_t key) {
+        std::lock_guard guard(lock);
+        for (const auto& [k, v] : entries)
+            if (k == key) return v;
+        return std::nullopt;
+    }
+};
+
+// The most entries a cache holds.
+inline constexpr std::size_t kCacheSize = 12;
+
+// Stores (key, value) at the end in place of any entry with that key; when the cache held 12 or
+// more entries besides, the oldest goes.
+template <class V>
+void remember(Cache<V>& cache, std::uint64_t key, V value) {
+    std::lock_guard guard(cache.lock);
+    std::erase_if(cache.entries, [key](const auto& e) { return e.first == key; });
+    const bool full = cache.entries.size() >= kCacheSize;
+    cache.entries.emplace_back(key, std::move(value));
+    if (full) cache.entries.erase(cache.entries.begin());
+}
+
+// Prepared plans and heat images (a null heat image: the computation gave none) of every report job.
+extern Cache<std::shared_ptr<const PlanPrep>> PLANS;
+extern Cache<report::HeatImage> HEATS;
 
 // The prepared plan for these bytes and crop (from the cache when known), or none when the bytes
 // are not a decodable image.
