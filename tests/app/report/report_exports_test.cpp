@@ -29,7 +29,7 @@ TEST(ReportFileNames, OnlyTheNineForbiddenCharactersAndControlsBecomeUnderscores
         {R"(a\b/c:d*e?f"g<h>i|j)", "a_b_c_d_e_f_g_h_i_j"},
         {"Haus 1. OG (Süd) – neu", "Haus 1. OG (Süd) – neu"},
         {"..", ".."},
-        {std::string("Ost\nWest\t\0x", 12), "Ost_West__x"},
+        {std::string("Ost\nWest\t\0x", 11), "Ost_West__x"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(report::file_safe(c.in), c.out) << c.in;

@@ -243,7 +243,8 @@ TEST_F(ReportWindow, ThePreviewShowsOnePageAtFourteenHundredPixels) {
     ASSERT_FALSE(r.error) << *r.error;
     ASSERT_TRUE(r.texture);
     EXPECT_EQ(r.texture.width(), 1400u);
-    EXPECT_EQ(r.texture.height(), 989u);
+    // 595.28 / 841.89 of 1400, rounded to the nearest pixel.
+    EXPECT_EQ(r.texture.height(), 990u);
     ASSERT_GE(r.pages, 1u);
     EXPECT_EQ(r.page, r.pages - 1);
 }
