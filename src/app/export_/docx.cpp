@@ -2,6 +2,7 @@
 // in landscape, built in memory.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/export_/export.h"
 #include "app/export_/office.h"
@@ -173,13 +174,13 @@ std::string docx_par(std::optional<std::string_view> style, std::string_view tex
     return x;
 }
 
-std::vector<ZipEntry> docx_entries(const Document& doc, const std::array<std::uint8_t, 3>& accent) {
+std::vector<ZipEntry> docx_entries(Document doc, const std::array<std::uint8_t, 3>& accent) {
     std::vector<ZipEntry> entries{{"[Content_Types].xml", content_types()},
                                   {"_rels/.rels", package_relationships()},
                                   {"word/_rels/document.xml.rels", document_relationships(doc.pictures.size())},
                                   {"word/styles.xml", styles(accent)},
                                   {"word/document.xml", main_document(doc)}};
-    add_pictures(entries, doc.pictures, "word/media/");
+    add_pictures(entries, std::move(doc.pictures), "word/media/");
     return entries;
 }
 

@@ -1,5 +1,6 @@
 // The report as an OpenDocument text (ODF 1.2) for an A4 page in landscape, built in memory.
 #include <algorithm>
+#include <utility>
 
 #include "app/export_/export.h"
 #include "app/export_/office.h"
@@ -159,14 +160,14 @@ private:
 
 }  // namespace
 
-std::vector<ZipEntry> odt_entries(const Document& doc, const std::array<std::uint8_t, 3>& accent) {
+std::vector<ZipEntry> odt_entries(Document doc, const std::array<std::uint8_t, 3>& accent) {
     Content content(doc.pictures);
     for (std::size_t k = 0; k < doc.blocks.size(); ++k) content.add(doc.blocks[k], k);
     std::vector<ZipEntry> entries{{"mimetype", std::string(mimetype)},
                                   {"META-INF/manifest.xml", manifest(doc.pictures.size())},
                                   {"styles.xml", styles(accent)},
                                   {"content.xml", content.finish()}};
-    add_pictures(entries, doc.pictures, "Pictures/");
+    add_pictures(entries, std::move(doc.pictures), "Pictures/");
     return entries;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/export_/rows.h"
 #include "basis/image.h"
@@ -73,10 +74,10 @@ PictureSize picture_size(const report::FloorPicture& picture, const Block::Pictu
 
 std::string picture_file(std::size_t index) { return "grundriss" + std::to_string(index) + ".png"; }
 
-void add_pictures(std::vector<ZipEntry>& entries, const std::vector<report::FloorPicture>& pictures,
+void add_pictures(std::vector<ZipEntry>& entries, std::vector<report::FloorPicture> pictures,
                   std::string_view folder) {
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        entries.push_back({std::string(folder) + picture_file(i), pictures[i].png});
+        entries.push_back({std::string(folder) + picture_file(i), std::move(pictures[i].png)});
 }
 
 std::vector<float> column_widths(const Block::Table& table, float text_width) {

@@ -112,8 +112,8 @@ PictureSize picture_size(const report::FloorPicture& picture, const Block::Pictu
 // The file name of picture i inside both packages' picture folders ("grundriss{i}.png").
 std::string picture_file(std::size_t index);
 // Appends one entry per picture, "{folder}grundriss{i}.png", holding the picture's bytes unchanged
-// whatever their format.
-void add_pictures(std::vector<ZipEntry>& entries, const std::vector<report::FloorPicture>& pictures,
+// whatever their format (moved, not copied).
+void add_pictures(std::vector<ZipEntry>& entries, std::vector<report::FloorPicture> pictures,
                   std::string_view folder);
 
 // Each column's part of `text_width`: its weight over the sum of the table's weights.
@@ -126,8 +126,9 @@ std::string fixed2(float value);
 std::string docx_par(std::optional<std::string_view> style, std::string_view text, bool bold);
 
 // The package entries of the document as a Word file (DOCX) and as an OpenDocument text (ODT), in
-// archive order; the headings take `heading_colour` of the accent.
-std::vector<ZipEntry> docx_entries(const Document& doc, const std::array<std::uint8_t, 3>& accent);
-std::vector<ZipEntry> odt_entries(const Document& doc, const std::array<std::uint8_t, 3>& accent);
+// archive order; the headings take `heading_colour` of the accent. The pictures' bytes move into
+// the entries.
+std::vector<ZipEntry> docx_entries(Document doc, const std::array<std::uint8_t, 3>& accent);
+std::vector<ZipEntry> odt_entries(Document doc, const std::array<std::uint8_t, 3>& accent);
 
 }  // namespace veriroz_razad::export_::office
