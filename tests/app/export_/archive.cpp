@@ -136,13 +136,4 @@ std::optional<std::string> xml_errors(const std::vector<ArchiveEntry>& entries) 
     return text;
 }
 
-bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
-
-std::string xml_error(const std::string& xml) {
-    ArchiveEntry part;
-    part.name = "part.xml";
-    part.content = xml;
-    return xml_errors({part}).value_or("");
-}
-
 }  // namespace razad_test

@@ -33,12 +33,6 @@ std::string entry(const std::vector<ArchiveEntry>& entries, const std::string& n
 // How often `part` occurs in `text`, overlaps counted.
 std::size_t occurrences(const std::string& text, const std::string& part);
 
-// Whether python3 is on the machine; the well-formedness checks need it.
-bool have_python();
-// The parse error of xml.etree for one XML text, empty when it is well-formed (or python3 is not
-// there).
-std::string xml_error(const std::string& xml);
-
 // The parse errors of xml.etree for the XML entries (names ending in ".xml" or ".rels"), one line
 // per entry that is not well-formed; empty when all are; none when python3 is not on the machine.
 // One python3 run checks them all.
