@@ -18,6 +18,14 @@ void Repaint::after(duration delay) {
     if (waiting_ && waker_) waker_();
 }
 
+void Repaint::wake() {
+    constexpr auto kAtOnce = razad_platform::Clock::time_point::min();
+    std::lock_guard lock(mutex_);
+    if (due_ == kAtOnce) return;
+    due_ = kAtOnce;
+    if (waiting_ && waker_) waker_();
+}
+
 void Repaint::input() {
     std::lock_guard lock(mutex_);
     input_ = true;

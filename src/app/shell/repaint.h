@@ -22,8 +22,9 @@ public:
 
     // Any thread: draw again no later than `delay` from now.
     void after(duration delay);
-    // Any thread: draw again at once.
-    void wake() { after(duration::zero()); }
+    // Any thread: draw again at once. Reads no clock, so a job thread that ends after the frame
+    // loop (and its clock) is gone still wakes safely.
+    void wake();
 
     // Frame loop: the user gave input (pointer, keys, window changes). The frame that serves it is
     // followed by one more, so that hover and click states settle; a timer or a wake from another

@@ -30,29 +30,20 @@ struct Box {
 };
 
 // A new report document with the report font and one page, drawn on through a canvas.
-class CanvasTest : public PdfTest {
+class CanvasTest : public ReportPdfTest {
 protected:
     void SetUp() override {
-        auto b = pdf::bind();
-        ASSERT_TRUE(b) << b.error();
-        bound.emplace(std::move(*b));
-        doc = fn().FPDF_CreateNewDocument();
-        ASSERT_NE(doc, nullptr);
-        auto f = report::load_font(*bound, doc);
-        ASSERT_TRUE(f) << f.error();
-        font = *f;
+        ReportPdfTest::SetUp();
+        if (HasFatalFailure()) return;
         auto p = report::new_page(*bound, doc);
         ASSERT_TRUE(p) << p.error();
         page.emplace(std::move(*p));
     }
     void TearDown() override {
         page.reset();
-        if (font) fn().FPDFFont_Close(font);
-        if (doc) fn().FPDF_CloseDocument(doc);
-        bound.reset();
+        ReportPdfTest::TearDown();
     }
 
-    const pdfium::Functions& fn() const { return bound->fn(); }
     report::Canvas canvas() { return report::Canvas{*bound, doc, page->get()}; }
     int count() const { return fn().FPDFPage_CountObjects(page->get()); }
     pdfium::FPDF_PAGEOBJECT last() const { return fn().FPDFPage_GetObject(page->get(), count() - 1); }
@@ -110,9 +101,6 @@ protected:
         return path;
     }
 
-    std::optional<pdf::Bound> bound;
-    pdfium::FPDF_DOCUMENT doc = nullptr;
-    pdfium::FPDF_FONT font = nullptr;
     std::optional<pdf::Page> page;
 };
 

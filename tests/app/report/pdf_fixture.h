@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "app/report/canvas.h"
+#include "app/report/pdf.h"
 #include "support/pdf_maker.h"
 #include "support/support.h"
 
@@ -27,4 +30,31 @@ protected:
 private:
     static inline std::unique_ptr<razad_test::TempDir> local_;
     static inline std::unique_ptr<razad_test::ScopedEnv> env_;
+};
+
+// A bound library with a new report document and the report font loaded into it; the font, the
+// document and the binding are released again after the test, in this order.
+class ReportPdfTest : public PdfTest {
+protected:
+    void SetUp() override {
+        auto b = veriroz_razad::pdf::bind();
+        ASSERT_TRUE(b) << b.error();
+        bound.emplace(std::move(*b));
+        doc = fn().FPDF_CreateNewDocument();
+        ASSERT_NE(doc, nullptr);
+        auto f = veriroz_razad::report::load_font(*bound, doc);
+        ASSERT_TRUE(f) << f.error();
+        font = *f;
+    }
+    void TearDown() override {
+        if (font) fn().FPDFFont_Close(font);
+        if (doc) fn().FPDF_CloseDocument(doc);
+        font = nullptr, doc = nullptr;
+        bound.reset();
+    }
+    const veriroz_razad::pdfium::Functions& fn() const { return bound->fn(); }
+
+    std::optional<veriroz_razad::pdf::Bound> bound;
+    veriroz_razad::pdfium::FPDF_DOCUMENT doc = nullptr;
+    veriroz_razad::pdfium::FPDF_FONT font = nullptr;
 };

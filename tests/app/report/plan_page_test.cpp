@@ -39,25 +39,16 @@ struct Obj {
     float left = 0, bottom = 0, right = 0, top = 0;
 };
 
-class PlanPage : public PdfTest {
+class PlanPage : public ReportPdfTest {
 protected:
-    std::optional<pdf::Bound> bound;
-    pdfium::FPDF_DOCUMENT doc = nullptr;
     std::optional<pdf::Page> sheet;
     pdfium::FPDF_PAGE page = nullptr;
-    pdfium::FPDF_FONT font = nullptr;
     model::Project project;
     report::ReportOptions options;
 
     void SetUp() override {
-        auto b = pdf::bind();
-        ASSERT_TRUE(b) << b.error();
-        bound.emplace(std::move(b).value());
-        doc = fn().FPDF_CreateNewDocument();
-        ASSERT_NE(doc, nullptr);
-        auto f = report::load_font(*bound, doc);
-        ASSERT_TRUE(f) << f.error();
-        font = *f;
+        ReportPdfTest::SetUp();
+        if (HasFatalFailure()) return;
         auto p = report::new_page(*bound, doc);
         ASSERT_TRUE(p) << p.error();
         sheet.emplace(std::move(*p));
@@ -68,11 +59,8 @@ protected:
     void TearDown() override {
         sheet.reset();
         page = nullptr;
-        if (doc) fn().FPDF_CloseDocument(doc);
-        doc = nullptr;
-        bound.reset();
+        ReportPdfTest::TearDown();
     }
-    const pdfium::Functions& fn() const { return bound->fn(); }
 
     // Draws the project's points of the first floor.
     void draw(const img::RgbaImage* plan = nullptr, const std::optional<model::Crop>& crop = std::nullopt,

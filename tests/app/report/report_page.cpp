@@ -105,22 +105,11 @@ const Drawn* find_text(const std::vector<Drawn>& objects, std::string_view text)
     return found;
 }
 
-void ReportPageTest::SetUp() {
-    auto b = pdf::bind();
-    ASSERT_TRUE(b) << b.error();
-    bound.emplace(std::move(*b));
-    doc = fn().FPDF_CreateNewDocument();
-    ASSERT_NE(doc, nullptr);
-    auto f = report::load_font(*bound, doc);
-    ASSERT_TRUE(f) << f.error();
-    font = *f;
-}
-
 void ReportPageTest::TearDown() {
     if (scratch_page) fn().FPDF_ClosePage(scratch_page);
+    if (scratch_font) fn().FPDFFont_Close(scratch_font);
     if (scratch_doc) fn().FPDF_CloseDocument(scratch_doc);
-    if (doc) fn().FPDF_CloseDocument(doc);
-    bound.reset();
+    ReportPdfTest::TearDown();
 }
 
 int ReportPageTest::page_count() const { return fn().FPDF_GetPageCount(doc); }

@@ -61,12 +61,10 @@ struct CaseName {
 inline bool near(float a, float b, float tolerance = 0.01F) { return std::fabs(a - b) <= tolerance; }
 
 // A new report document with the report font, whose pages the tests draw and read.
-class ReportPageTest : public PdfTest {
+class ReportPageTest : public ReportPdfTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    const veriroz_razad::pdfium::Functions& fn() const { return bound->fn(); }
     int page_count() const;
     // The objects of page `index` (from 0) of the document.
     std::vector<Drawn> page(int index) const;
@@ -75,10 +73,6 @@ protected:
     // Saves the document as `name` in the folder RAZAD_KEEP_PDF names, when that is set, for a
     // look at the pages.
     void keep(const std::string& name) const;
-
-    std::optional<veriroz_razad::pdf::Bound> bound;
-    veriroz_razad::pdfium::FPDF_DOCUMENT doc = nullptr;
-    veriroz_razad::pdfium::FPDF_FONT font = nullptr;
 
 private:
     veriroz_razad::pdfium::FPDF_DOCUMENT scratch_doc = nullptr;
