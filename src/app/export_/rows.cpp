@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/report/floors.h"
 #include "shared/eep.h"
 
 namespace veriroz_razad::export_ {
@@ -97,11 +98,6 @@ std::string_view device_label(model::DeviceCategory category) {
 std::string num(std::optional<std::int32_t> value) { return value ? std::to_string(*value) : std::string(); }
 
 std::vector<Row> rows(const model::Project& project) {
-    // The floor list: the project's floors, or the one implicit floor.
-    std::vector<std::pair<std::string_view, std::string_view>> floors;
-    for (const model::Floor& f : project.floors) floors.emplace_back(f.id, f.name);
-    if (floors.empty()) floors.emplace_back("main", "Grundriss");
-
     // The measuring points by floor id, each list in project order.
     const std::string_view default_floor = project.first_floor_id();
     std::unordered_map<std::string_view, std::vector<const model::MeasurementPoint*>> by_floor;
@@ -113,7 +109,7 @@ std::vector<Row> rows(const model::Project& project) {
     const PointLabels labels(project);
     const std::int32_t threshold = project.threshold();
     std::vector<Row> out;
-    for (const auto& [id, name] : floors) {
+    for (const auto& [id, name] : report::floor_entries(project)) {
         const auto points = by_floor.find(id);
         if (points == by_floor.end()) continue;
         for (const model::MeasurementPoint* p : points->second)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/report/canvas.h"
+#include "app/report/floors.h"
 #include "app/report/frame.h"
 #include "app/report/pen.h"
 #include "app/report/plan_page.h"
@@ -40,19 +41,11 @@ using Points = std::vector<const MeasurementPoint*>;
 constexpr std::string_view kNothing = "Keine Messpunkte und keine Grundrisse vorhanden.";
 constexpr Rgb kInk{15, 23, 42};
 
-// The report's floors: (id, name) in project order, or the one plan "main" of a project without floors.
-std::vector<std::pair<std::string, std::string>> report_floors(const Project& project) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& floor : project.floors) out.emplace_back(floor.id, floor.name);
-    if (out.empty()) out.emplace_back("main", "Grundriss");
-    return out;
-}
-
 // The points on one floor, of every kind, in project order; those without a floor are the default floor's.
 Points floor_points(const Project& project, std::string_view floor_id, std::string_view default_floor) {
     Points out;
     for (const auto& p : project.points)
-        if (p.floor_id ? *p.floor_id == floor_id : floor_id == default_floor) out.push_back(&p);
+        if (on_floor(p.floor_id, floor_id, default_floor)) out.push_back(&p);
     return out;
 }
 
@@ -139,6 +132,17 @@ std::string plan_title(const Project& project, std::string_view floor_name, std:
 
 // The whole document written into a temporary sibling of `path`, which then replaces it.
 Status save(const pdf::Bound& bound, const ReportDocument& doc, const std::filesystem::path& path) {
+    auto bytes = saved_bytes(bound, doc.get());
+    if (!bytes) return std::move(bytes).take_error();
+    const std::string_view pieces[] = {*bytes};
+    if (auto failure = razad_platform::replace_file(path, pieces))
+        return fail(err(std::generic_category().message(failure->err)));
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> saved_bytes(const pdf::Bound& bound, pdfium::FPDF_DOCUMENT doc) {
     struct Writer : pdfium::FPDF_FILEWRITE {
         std::string bytes;
     } writer;
@@ -148,14 +152,9 @@ Status save(const pdf::Bound& bound, const ReportDocument& doc, const std::files
         return 1;
     };
     const auto& fn = bound.fn();
-    if (!fn.FPDF_SaveAsCopy(doc.get(), &writer, 0)) return fail(err(fn.FPDF_GetLastError()));
-    const std::string_view pieces[] = {writer.bytes};
-    if (auto failure = razad_platform::replace_file(path, pieces))
-        return fail(err(std::generic_category().message(failure->err)));
-    return {};
+    if (!fn.FPDF_SaveAsCopy(doc, &writer, 0)) return fail(err(fn.FPDF_GetLastError()));
+    return std::move(writer.bytes);
 }
-
-}  // namespace
 
 Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, const std::vector<FloorImage>& images,
                              const ReportOptions& options, const branding::ReportHead& head,
@@ -174,7 +173,7 @@ Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, co
     std::size_t page_counter = 0;
     bool any_page = false;
 
-    for (const auto& [floor_id, floor_name] : report_floors(project)) {
+    for (const auto& [floor_id, floor_name] : floor_entries(project)) {
         const Points points = floor_points(project, floor_id, default_floor);
         const Points measurements = of_kind(points, PointKind::Measurement);
         const Points origins = of_kind(points, PointKind::Origin);
@@ -216,7 +215,7 @@ Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, co
             return std::move(s).take_error();
 
         if (floor_names) {
-            floor_names->push_back(floor_name);
+            floor_names->emplace_back(floor_name);
             continue;
         }
         if (!head.skip_tables) {
@@ -247,6 +246,20 @@ Status write_pdf(const ReportInputs& inputs, const std::filesystem::path& path) 
     return report_prep::timed("Speichern", [&] { return save(*bound, *doc, path); });
 }
 
+Result<razad_basis::image::RgbaImage> render_page(const pdf::Bound& bound, const ReportDocument& doc, int index,
+                                                  int width) {
+    const auto& fn = bound.fn();
+    pdf::Page page(bound, fn.FPDF_LoadPage(doc.get(), index));
+    if (!page) return fail(err(fn.FPDF_GetLastError()));
+    const float w = fn.FPDF_GetPageWidthF(page.get()), h = fn.FPDF_GetPageHeightF(page.get());
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+        return fail(err(std::string_view("ungültige Seitengrösse")));
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * width / w)));
+    auto image = pdf::render_rgba(bound, page.get(), nullptr, width, height);
+    if (!image) return fail(err(image.error()));
+    return image;
+}
+
 Result<std::vector<FloorPicture>> floor_overviews(const ReportInputs& inputs, std::uint32_t width) {
     auto bound = pdf::bind();
     if (!bound) return std::move(bound).take_error();
@@ -255,16 +268,12 @@ Result<std::vector<FloorPicture>> floor_overviews(const ReportInputs& inputs, st
         return build(*bound, inputs.project, inputs.images, inputs.options, inputs.head, &names);
     });
     if (!doc) return std::move(doc).take_error();
-    const auto& fn = bound->fn();
+    const int w = static_cast<int>(std::min<std::uint32_t>(width, 1U << 15));
     std::vector<FloorPicture> pictures;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(i)));
-        if (!page) return fail(err(fn.FPDF_GetLastError()));
-        const float page_w = fn.FPDF_GetPageWidthF(page.get()), page_h = fn.FPDF_GetPageHeightF(page.get());
-        const int w = static_cast<int>(std::min<std::uint32_t>(width, 1U << 15));
-        const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * page_h / page_w)));
-        auto image = pdf::render_rgba(*bound, page.get(), nullptr, w, h);
-        if (!image) return fail(err(image.error()));
+        auto image = render_page(*bound, *doc, static_cast<int>(i), w);
+        if (!image) return std::move(image).take_error();
+        const int h = static_cast<int>(image->height);
         if (image->pixels.size() < std::size_t(w) * std::size_t(h) * 4) return fail("Bild der Übersicht ungültig");
         // Between the header band (50 points, and 3 rows below it) and the footer line (579 points).
         const auto rows = static_cast<float>(h);

@@ -12,6 +12,7 @@
 #include "app/report/images.h"
 #include "app/report/options.h"
 #include "app/report/pdf.h"
+#include "basis/image.h"
 #include "shared/model_project.h"
 
 namespace veriroz_razad::report {
@@ -49,6 +50,16 @@ struct ReportInputs {
 Result<ReportDocument> build(const pdf::Bound& bound, const razad_shared::model::Project& project,
                              const std::vector<FloorImage>& images, const ReportOptions& options,
                              const branding::ReportHead& head, std::vector<std::string>* floor_names = nullptr);
+
+// The whole document as the bytes of a PDF file (a complete save, not an incremental one), or
+// "PDF konnte nicht erzeugt werden: …".
+Result<std::string> saved_bytes(const pdf::Bound& bound, pdfium::FPDF_DOCUMENT doc);
+
+// Page `index` of the document rendered `width` pixels wide, its height in the page's proportions
+// (rounded to the nearest pixel); "PDF konnte nicht erzeugt werden: …" when the page cannot be
+// loaded, has no usable size or cannot be rendered.
+Result<razad_basis::image::RgbaImage> render_page(const pdf::Bound& bound, const ReportDocument& doc, int index,
+                                                  int width);
 
 // Builds the report and saves it as a PDF file (steps "Dokument aufbauen" and "Speichern").
 Status write_pdf(const ReportInputs& inputs, const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/report/floors.h"
 #include "app/shell/wall_types.h"
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/heatmap.h"
@@ -18,11 +19,6 @@ using razad_basis::image::RgbaImage;
 namespace {
 
 constexpr std::size_t kHeatCols = 160;
-
-// Whether an element with this floor id lies on `floor` (none: on the default floor only).
-bool on_floor(const std::optional<std::string>& id, std::string_view floor, std::string_view default_floor) {
-    return id ? *id == floor : floor == default_floor;
-}
 
 // A pixel count from a computed size: rounded half away from zero, clamped to 0..4294967295, at least 1.
 std::uint32_t whole_pixels(double v) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <vector>
 
+#include "app/report/document.h"
 #include "app/report/pdf.h"
 #include "platform/clock.h"
 #include "page_text.h"
@@ -87,17 +88,10 @@ protected:
 
     // The document as saved, written to a file of the test's folder.
     std::filesystem::path save() {
-        struct Writer : pdfium::FPDF_FILEWRITE {
-            std::string bytes;
-        } writer;
-        writer.version = 1;
-        writer.WriteBlock = [](pdfium::FPDF_FILEWRITE* self, const void* data, unsigned long size) {
-            static_cast<Writer*>(self)->bytes.append(static_cast<const char*>(data), size);
-            return 1;
-        };
-        EXPECT_TRUE(fn().FPDF_SaveAsCopy(doc, &writer, 0));
+        const auto bytes = report::saved_bytes(*bound, doc);
+        EXPECT_TRUE(bytes) << bytes.error();
         const auto path = dir / "saved.pdf";
-        std::ofstream(path, std::ios::binary) << writer.bytes;
+        std::ofstream(path, std::ios::binary) << bytes.value_or("");
         return path;
     }
 

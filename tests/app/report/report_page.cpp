@@ -1,10 +1,11 @@
 #include "report_page.h"
 
-#include "page_text.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "app/report/document.h"
+#include "page_text.h"
 
 namespace report_test {
 
@@ -23,19 +24,6 @@ std::string text_of(const pdfium::Functions& fn, pdfium::FPDF_PAGEOBJECT object,
 
 Rgb rgb(unsigned r, unsigned g, unsigned b) {
     return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
-}
-
-int write_block(pdfium::FPDF_FILEWRITE* self, const void* data, unsigned long size);
-
-struct FileWriter : pdfium::FPDF_FILEWRITE {
-    std::ofstream out;
-    explicit FileWriter(const std::filesystem::path& path) : pdfium::FPDF_FILEWRITE{1, &write_block}, out(path, std::ios::binary) {}
-};
-
-int write_block(pdfium::FPDF_FILEWRITE* self, const void* data, unsigned long size) {
-    auto* w = static_cast<FileWriter*>(self);
-    w->out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return w->out ? 1 : 0;
 }
 
 }  // namespace
@@ -151,8 +139,9 @@ float ReportPageTest::width_of(std::string_view text, float size) {
 void ReportPageTest::keep(const std::string& name) const {
     const char* folder = std::getenv("RAZAD_KEEP_PDF");
     if (!folder || !*folder) return;
-    FileWriter writer(std::filesystem::path(folder) / name);
-    EXPECT_TRUE(fn().FPDF_SaveAsCopy(doc, &writer, 0));
+    const auto bytes = report::saved_bytes(*bound, doc);
+    ASSERT_TRUE(bytes) << bytes.error();
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << *bytes;
 }
 
 }  // namespace report_test
