@@ -88,6 +88,15 @@ protected:
         answer();
     }
     // One frame of the report window alone.
+    // A preview still being rendered ends before the application and the suite's library folder
+    // go: its thread works inside the PDF library until it sends.
+    void TearDown() override {
+        for (int i = 0; i < 20000 && app && app->preview && app->preview->preview; ++i) {
+            std::this_thread::sleep_for(1ms);
+            app->preview->receive();
+        }
+        DetailPane::TearDown();
+    }
     void window_frame() {
         gui->frame([&] { app->report_window(); });
     }
