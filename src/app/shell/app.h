@@ -123,6 +123,9 @@ struct LiveTelegram {
 
 inline constexpr std::size_t kLiveTelegrams = 300;
 
+// The longest the program waits at its end for the last save, the check-in and running jobs.
+inline constexpr std::chrono::milliseconds kExitWait{10'000};
+
 // One entry of the sync issue log.
 struct SyncIssue {
     std::string time;
@@ -215,10 +218,11 @@ public:
     // One frame, between `ImGui::NewFrame` and `ImGui::Render`.
     void update(AppWindow& window);
     // Shutdown after the last frame: stores the window geometry, saves what was edited since the
-    // last automatic save and checks the auto-opened project in, waiting at most 10 s for both.
+    // last automatic save, checks the auto-opened project in and lets running report jobs end,
+    // waiting at most 10 s for all of it (a job gets at least 1 s).
     void on_exit();
     // The last two steps of `on_exit`, waiting at most `limit` for the answers.
-    void finish_work(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void finish_work(std::chrono::milliseconds limit = kExitWait);
 
     // --- Frame steps (called by `update`; public so that tests can run one at a time) ---
     void track_window(const Viewport& viewport);

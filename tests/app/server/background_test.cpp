@@ -2,7 +2,9 @@
 // the texts that have arrived, in the order the jobs were started.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +70,31 @@ TEST_F(TextJobs, TheLastOfSeveralFinishedJobsStaysAndRunningOnesWait) {
     frame();
     EXPECT_EQ(app->status, "zuletzt");
     EXPECT_TRUE(app->report_jobs.empty());
+}
+
+// The program's end waits for a job that is still running (a preview or export inside the PDF
+// library), and what the job held is gone before the wait ends.
+TEST_F(TextJobs, TheEndOfTheProgramWaitsForRunningJobs) {
+    auto& a = start();
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    std::atomic<bool> finished{false};
+    a.report_jobs.push_back(server::background(
+        [gate, held = std::move(held), &finished] {
+            gate.wait();
+            std::this_thread::sleep_for(50ms);
+            finished = true;
+            return std::string("exportiert");
+        },
+        repaint));
+    EXPECT_FALSE(server::wait_for_jobs(20ms)) << "the job waits for its gate";
+    release.set_value();
+    a.on_exit();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(watch.expired()) << "the job's captures are released before the wait ends";
+    EXPECT_TRUE(server::wait_for_jobs(0ms));
 }
 
 }  // namespace
