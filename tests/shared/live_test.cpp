@@ -11,12 +11,14 @@
 #include "shared/hash.h"
 #include "shared/json.h"
 #include "shared/json_read.h"
+#include "plan_elements.h"
 
 using namespace razad_shared::model;
 using namespace razad_shared::live;
 using razad_shared::hash::fnv1a_hex;
 using razad_shared::json::compact;
 using razad_shared::json::from_text;
+using namespace razad_test;
 
 namespace {
 
@@ -27,41 +29,6 @@ T read(std::string_view text) {
     EXPECT_TRUE(r.ok()) << text << ": " << r.error();
     return r.ok() ? std::move(*r) : T{};
 }
-Wall wall(std::string_view id, double x1) {
-    Wall w;
-    w.id = id;
-    w.x1 = x1;
-    w.x2 = 1;
-    return w;
-}
-MeasurementPoint point(std::string_view id, std::string_view label) {
-    MeasurementPoint p;
-    p.id = id;
-    p.label = label;
-    p.x = 0.5;
-    return p;
-}
-IgnoreZone zone(std::string_view id, double x2) {
-    IgnoreZone z;
-    z.id = id;
-    z.x2 = x2;
-    z.y2 = 1;
-    return z;
-}
-Floor floor(std::string_view id, std::string_view name) {
-    Floor f;
-    f.id = id;
-    f.name = name;
-    return f;
-}
-FoundDevice device(std::string_view id, std::uint32_t count) {
-    FoundDevice d;
-    d.id = id;
-    d.rorg = 0xF6;
-    d.count = count;
-    return d;
-}
-
 // A server message as the tag and the compact text of its fields, e.g. cursor_gone{"from":"c2"}.
 std::string describe(const LiveServerMsg& msg) {
     return std::visit([](const auto& m) { return std::string(m.tag) + compact(m); }, msg.v);

@@ -6,6 +6,7 @@
 #include "planer/editor/cow_list.h"
 #include "shared/json.h"
 #include "shared/live.h"
+#include "shared/plan_elements.h"
 
 namespace {
 
@@ -14,19 +15,8 @@ using razad_planer::CowList;
 using razad_shared::live::apply_op;
 using razad_shared::live::LiveOp;
 using razad_shared::live::state_hash;
-
-Wall wall(std::string id, double x1) {
-    Wall w;
-    w.id = std::move(id);
-    w.x1 = x1;
-    return w;
-}
-MeasurementPoint point(std::string id, std::string label) {
-    MeasurementPoint p;
-    p.id = std::move(id);
-    p.label = std::move(label);
-    return p;
-}
+using razad_test::point;
+using razad_test::wall;
 
 TEST(LiveSharedLists, OperationsAndHashAsOnPlainLists) {
     const LiveOp ops[] = {
