@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,7 +29,7 @@ using razad_shared::live::LiveState;
 
 namespace {
 
-enum Kind { Text, Binary, Ping, Close };
+enum Kind { Text, Binary, Ping, Close, Raw };
 
 std::string json_text(std::string_view text) {
     std::string out;
@@ -103,6 +104,7 @@ struct LiveServer::Session : std::enable_shared_from_this<Session> {
                 break;
             case Ping: ws.async_ping({}, [done](error_code ec) { done(ec); }); break;
             case Close: ws.async_close(websocket::close_code::normal, [done](error_code ec) { done(ec); }); break;
+            case Raw: asio::async_write(ws.next_layer(), asio::buffer(current.second), done); break;
         }
     }
 
@@ -319,6 +321,7 @@ void LiveServer::send_error(const std::string& conn, const std::string& message)
 void LiveServer::send_members(const std::string& conn, const std::vector<LiveMember>& members) {
     to(conn, Text, "{\"t\":\"members\",\"members\":" + members_json(members) + "}");
 }
+void LiveServer::send_raw(const std::string& conn, std::string bytes) { to(conn, Raw, std::move(bytes)); }
 void LiveServer::ping(const std::string& conn) { to(conn, Ping, {}); }
 void LiveServer::close(const std::string& conn) { to(conn, Close, {}); }
 

@@ -72,6 +72,8 @@ public:
     void send_resync(const std::string& conn, const razad_shared::live::LiveState& state);
     void send_error(const std::string& conn, const std::string& message);
     void send_members(const std::string& conn, const std::vector<razad_shared::live::LiveMember>& members);
+    // Bytes written to the connection as they are, past the WebSocket framing (a forged frame).
+    void send_raw(const std::string& conn, std::string bytes);
     void ping(const std::string& conn);
     // A Close frame (normal closure); the connection ends when the client answers.
     void close(const std::string& conn);

@@ -174,7 +174,7 @@ TEST(LiveConnection, WritesQueuedMessagesAsTextFramesInOrderAndTheRelayPassesOps
     ASSERT_TRUE(a.until([](const Client& c) { return !c.server<LiveServerMsg::CursorGone>().empty(); }));
     EXPECT_EQ(a.server<LiveServerMsg::CursorGone>().front()->from, b_id);
     EXPECT_TRUE(a.server<LiveServerMsg::Ops>().empty());
-    EXPECT_EQ(other.events.size(), 1u);
+    EXPECT_TRUE(other.conn->poll().empty());
     for (Client* c : {&a, &b, &other}) EXPECT_TRUE(c->drop());
 }
 
@@ -220,11 +220,27 @@ TEST(LiveConnection, ServerCloseIsReportedAndTheNextAttemptBringsANewWelcome) {
 TEST(LiveConnection, ALargePlanStateFitsInOneMessage) {
     LiveServer relay;
     LiveState big;
-    for (int i = 0; i < 100000; ++i) big.walls.push_back(razad_test::wall("w-" + std::to_string(i), i * 1e-5));
+    // Larger than the 16 MiB that WebSocket libraries commonly allow for one message.
+    for (int i = 0; big.walls.size() < 250000; ++i) big.walls.push_back(razad_test::wall("w-" + std::to_string(i), i * 1e-6));
+    ASSERT_GT(LiveServer::state_json(big).size(), std::size_t{16} << 20);
     relay.set_welcome(big, {});
     Client c(relay.base(), "t", "p-1");
     ASSERT_TRUE(c.until(has_welcomes(1)));
     EXPECT_EQ(c.server<LiveServerMsg::Welcome>().front()->state->walls, big.walls);
+    EXPECT_TRUE(c.drop());
+}
+
+TEST(LiveConnection, AFrameAnnouncedLargerThanAnyPlanEndsTheConnectionBeforeItIsRead) {
+    LiveServer relay;
+    Client c(relay.base(), "t", "p-1");
+    ASSERT_TRUE(c.until(has_welcomes(1)));
+    // A final text frame that claims 1 GiB (64-bit length) and never delivers it.
+    std::string header = {'\x81', '\x7f'};
+    for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<char>((std::uint64_t{1} << 30) >> shift));
+    relay.send_raw("c1", header + "{\"t\":");
+    ASSERT_TRUE(c.until(has_welcomes(2)));
+    ASSERT_EQ(c.statuses().size(), 1u);
+    EXPECT_TRUE(c.statuses().front().starts_with("Live unterbrochen: ")) << c.statuses().front();
     EXPECT_TRUE(c.drop());
 }
 
