@@ -405,6 +405,17 @@ TEST(LiveConnection, DroppingTheHandleSendsTheQueuedBatchThenACloseFrame) {
     EXPECT_EQ(relay.connections().size(), 1u);
 }
 
+TEST(LiveConnection, DroppingTheHandleDuringTheWaitEndsTheThreadWithoutAnotherAttempt) {
+    LiveServer relay;
+    relay.set_token("richtig");
+    live::LiveOptions options = quick();
+    options.retry_wait = std::chrono::milliseconds(500);
+    Client c(relay.base(), "falsch", "p-1", options);
+    ASSERT_TRUE(c.until(has_statuses(1)));
+    EXPECT_TRUE(c.drop());
+    EXPECT_EQ(relay.requests().size(), 1u);
+}
+
 TEST(LiveConnection, MessagesQueuedDuringTheWaitAreTheFirstFramesOfTheNextConnection) {
     LiveServer relay;
     live::LiveOptions options = quick();
