@@ -1,4 +1,5 @@
 #include "support/api_server.h"
+#include "support/live_server.h"
 
 #include "support/support.h"
 
@@ -911,6 +912,7 @@ void ApiServer::serve(int fd) {
     boost::system::error_code ec;
     socket.assign(tcp::v4(), fd, ec);
     bool keep = !ec;
+    bool handed = false;  // the live relay took the connection over
     while (keep && !stopping_) {
         beast::http::request_parser<beast::http::string_body> parser;
         parser.body_limit(1ull << 31);
@@ -942,6 +944,11 @@ void ApiServer::serve(int fd) {
         }
         seen.body = std::move(req.body());
         keep = req.keep_alive();
+        if (LiveServer* live = live_for(seen)) {
+            live->adopt(fd, seen);
+            handed = true;
+            break;
+        }
 
         Reply reply = dispatch(seen);
         if (reply.later) reply = reply.later();
@@ -982,10 +989,21 @@ void ApiServer::serve(int fd) {
         if (ok && chunked) ok = send_all(fd, "0\r\n\r\n", 5);
         if (!ok) break;
     }
-    ::shutdown(fd, SHUT_RDWR);
+    if (!handed) ::shutdown(fd, SHUT_RDWR);
     std::lock_guard lock(mutex_);
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
     socket.close(ec);
+}
+
+void ApiServer::attach_live(LiveServer* live) {
+    std::lock_guard lock(mutex_);
+    live_ = live;
+}
+
+LiveServer* ApiServer::live_for(const Seen& request) {
+    std::lock_guard lock(mutex_);
+    const bool upgrade = request.header("upgrade").value_or("").find("websocket") != std::string::npos;
+    return upgrade && request.path.starts_with("/api/projects/") && request.path.ends_with("/live") ? live_ : nullptr;
 }
 
 unsigned short closed_port() {

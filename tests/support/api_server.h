@@ -27,6 +27,8 @@
 
 namespace razad_test {
 
+class LiveServer;
+
 // A request as the server received it.
 struct Seen {
     std::string method;  // "GET", "POST", …
@@ -182,6 +184,11 @@ public:
     // this seed (the client must not rely on the order); none: in order.
     void set_shuffle(std::optional<std::uint32_t> seed);
 
+    // Hands the opening requests of "/api/projects/{id}/live" with their connections to `live`
+    // (none: they are answered as any other route), so that the API and the live relay share one
+    // base address. `live` must outlive this server.
+    void attach_live(LiveServer* live);
+
     // Every request received so far, oldest first.
     std::vector<Seen> seen() const;
     void clear_seen();
@@ -207,6 +214,8 @@ private:
     void accept_loop();
     void serve(int fd);
     Reply dispatch(const Seen& request);
+    // The live relay that takes this request over, if any.
+    LiveServer* live_for(const Seen& request);
     Reply route(const Seen& request);
     // The user of a valid bearer token, else none.
     std::optional<User> user_of(const Seen& request) const;
@@ -244,6 +253,7 @@ private:
     std::map<std::string, std::uint64_t> seqs_;                       // project → sequence number
     std::map<std::string, std::vector<nlohmann::json>> changes_;      // project → change log
     std::function<Fault(const Seen&)> faults_;
+    LiveServer* live_ = nullptr;
     std::optional<std::uint32_t> shuffle_;
     std::uint64_t shuffles_ = 0;
     // The change tag, with its own lock so that long polls wait without the state lock.
