@@ -9,7 +9,8 @@
 // - reading: `list.size()` and `list[i]` giving `const T&`;
 // - `apply_op` also writes: `list.push_back(T)` appends, `replace_at(list, i, T)` puts an element
 //   in place of element i and `remove_where(list, pred)` removes every element for which
-//   `pred(const T&)` holds (the pair of `delta::set_value`, provided here for std::vector).
+//   `pred(const T&)` holds (the pair that `delta::set_value` uses; "shared/delta.h" gives it for
+//   std::vector).
 // Floors and found devices are always std::vector: they travel as whole lists.
 #include <array>
 #include <cstdint>

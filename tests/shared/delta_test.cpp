@@ -7,6 +7,7 @@
 #include "shared/hash.h"
 #include "shared/json.h"
 #include "shared/json_read.h"
+#include "plan_elements.h"
 
 // Change sets are written with designated initializers naming only the lists they carry.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -16,38 +17,10 @@ using namespace razad_shared::delta;
 using razad_shared::hash::fnv1a_hex;
 using razad_shared::json::compact;
 using razad_shared::json::from_text;
+using namespace razad_test;
 
 namespace {
 
-Wall wall(std::string id, double x1, std::optional<std::string> floor = std::nullopt) {
-    Wall w;
-    w.id = std::move(id);
-    w.x1 = x1;
-    w.x2 = 1;
-    w.floor_id = std::move(floor);
-    return w;
-}
-MeasurementPoint point(std::string id, std::string label, double x = 0.5) {
-    MeasurementPoint p;
-    p.id = std::move(id);
-    p.label = std::move(label);
-    p.x = x;
-    return p;
-}
-IgnoreZone zone(std::string id, double x2 = 1) {
-    IgnoreZone z;
-    z.id = std::move(id);
-    z.x2 = x2;
-    z.y2 = 1;
-    return z;
-}
-Floor floor(std::string id, std::string name, bool has_plan = false) {
-    Floor f;
-    f.id = std::move(id);
-    f.name = std::move(name);
-    f.has_plan = has_plan;
-    return f;
-}
 template <class T>
 std::string hash_of(const T& v) {
     return fnv1a_hex(compact(v));

@@ -1,0 +1,80 @@
+// Costs of a live editing session on a large plan: the benchmark project of 2,000 measuring points
+// (two measurements of 200 timeline entries each) and 5,000 walls.
+//
+// StateHash: the periodic state check, on the editor's shared lists. DiffOps: what the editor pays
+// when it takes its operations after an edit: the entries of walls and points with their texts,
+// compared with the texts last sent (1 % of the points and walls changed since).
+#include <benchmark/benchmark.h>
+
+#include "large_project.h"
+#include "planer/editor/cow_list.h"
+#include "shared/live.h"
+
+namespace live = razad_shared::live;
+namespace model = razad_shared::model;
+
+namespace {
+
+struct Plan {
+    razad_planer::CowList<model::Wall> walls;
+    razad_planer::CowList<model::MeasurementPoint> points;
+    std::vector<model::IgnoreZone> zones;
+    std::vector<model::Floor> floors;
+    std::vector<model::FoundDevice> devices;
+
+    Plan() {
+        model::Project p = razad_bench::large_project(2000, 5000);
+        walls = std::move(p.walls);
+        points = std::move(p.points);
+        zones = std::move(p.zones);
+        floors = std::move(p.floors);
+        devices = std::move(p.devices);
+    }
+};
+
+const Plan& plan() {
+    static const Plan p;
+    return p;
+}
+
+// Element id → text of every element of a list.
+template <class List>
+live::SentMap sent_map(const List& list) {
+    live::SentMap out;
+    for (const auto& e : live::diff_entries(list)) out.emplace(std::string(e.id), e.json);
+    return out;
+}
+
+void StateHash(benchmark::State& state) {
+    const Plan& p = plan();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(live::state_hash(p.walls, p.points, p.zones, p.floors, p.devices));
+}
+BENCHMARK(StateHash)->Unit(benchmark::kMillisecond);
+
+void DiffOps(benchmark::State& state) {
+    Plan p = plan();
+    const live::SentMap sent_walls = sent_map(p.walls);
+    const live::SentMap sent_points = sent_map(p.points);
+    for (std::size_t i = 0; i < p.walls.size(); i += 100) p.walls.edit(i).x1 = 0.5;
+    for (std::size_t i = 0; i < p.points.size(); i += 100) p.points.edit(i).label += " (neu)";
+    std::size_t ops = 0;
+    for (auto _ : state) {
+        auto walls = live::diff_ops(
+            sent_walls, live::diff_entries(p.walls), true,
+            [](const model::Wall& w) { return live::LiveOp{live::LiveOp::Wall{w}}; },
+            [](std::string_view id) { return live::LiveOp{live::LiveOp::WallGone{std::string(id)}}; });
+        auto points = live::diff_ops(
+            sent_points, live::diff_entries(p.points), true,
+            [](const model::MeasurementPoint& pt) { return live::LiveOp{live::LiveOp::Point{pt}}; },
+            [](std::string_view id) { return live::LiveOp{live::LiveOp::PointGone{std::string(id)}}; });
+        ops = walls.size() + points.size();
+        benchmark::DoNotOptimize(ops);
+    }
+    state.counters["ops"] = static_cast<double>(ops);
+}
+BENCHMARK(DiffOps)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
