@@ -244,6 +244,7 @@ void spinner(float size) {
 }
 
 FlowRow::FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+FlowRow::FlowRow(float width) : right_(ImGui::GetCursorScreenPos().x + width) {}
 
 void FlowRow::next(float width) {
     if (std::exchange(first_, false)) return;

@@ -89,6 +89,8 @@ void spinner(float size = 0);
 class FlowRow {
 public:
     FlowRow();
+    // A row that wraps after `width` pixels from the cursor instead of at the region's edge.
+    explicit FlowRow(float width);
     void next(float width);
 
 private:

@@ -2,7 +2,9 @@
 // Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
 // scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
 // canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
-// canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan).
+// canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan),
+// canvaslive and canvaslivedark (a live session: the status row with its members and the pointers
+// of two others) and canvaslivelost (the session after the connection was lost).
 #include <imgui_internal.h>
 
 #include <chrono>
@@ -110,7 +112,9 @@ int main(int argc, char** argv) {
     razad_preview::PreviewGl gl(1400, 860, "Grundriss");
     if (!gl.ok()) return 1;
     const bool canvas_scene = scene.rfind("canvas", 0) == 0;
-    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" || scene == "canvasmarksdark" ? razad_basis::theme::ThemeMode::Dark
+    razad_basis::theme::install(scene == "dark" || scene == "canvasdark" || scene == "canvasmarksdark" ||
+                                        scene == "canvaslivedark"
+                                    ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
     {
         razad_planer::FloorPlanEditor ed;
@@ -143,6 +147,17 @@ int main(int argc, char** argv) {
             }
         }
         ed.set_message("Musterplan übernommen, wird gespeichert …");
+        if (scene.rfind("canvaslive", 0) == 0) {
+            using razad_shared::live::LiveMember;
+            razad_shared::live::LiveState state{p.walls, p.points, p.zones, p.floors, p.devices, p.updated_at};
+            ed.live_welcome("c1", true, std::move(state),
+                            {LiveMember{"c1", "u1", "Anna Meier", {5, 150, 105}, true},
+                             LiveMember{"c2", "u2", "Ben Keller", {220, 38, 38}, true},
+                             LiveMember{"c3", "u3", "Cleo Roth", {124, 58, 237}, false}});
+            ed.live_cursor("c2", "eg", 0.42, 0.33);
+            ed.live_cursor("c3", "eg", 0.62, 0.72);
+            if (scene == "canvaslivelost") ed.live_lost("Live unterbrochen: Verbindung vom Server zurückgesetzt");
+        }
         if (scene.rfind("canvasmarks", 0) == 0) {
             model::Project shifted = p;
             shifted.points[5].x += 0.04;  // the other side's version of M4

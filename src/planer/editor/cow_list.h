@@ -127,8 +127,12 @@ public:
         return true;
     }
 
-    // Puts `item` in place of element i; copies that share the old element keep it.
-    void replace(std::size_t i, T item) { items_[i] = std::make_shared<T>(std::move(item)); }
+    // Puts `item` in place of element i; copies that share the old element keep it. A change like
+    // any other: caches keyed on the generation see it.
+    void replace(std::size_t i, T item) {
+        changed();
+        items_[i] = std::make_shared<T>(std::move(item));
+    }
 
 private:
     void changed() { generation_ = cow_detail::next_generation(); }

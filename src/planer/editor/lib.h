@@ -39,6 +39,7 @@
 #include "planer/editor/import.h"
 #include "planer/editor/versions.h"
 #include "planer/measure/measure.h"
+#include "planer/sync/live.h"
 #include "planer/sync/marks.h"
 #include "platform/clock.h"
 #include "platform/result.h"
@@ -513,18 +514,43 @@ public:
     // The hints over the painted plan: tool hint, analysis chip, scale hint, toast, placement preview.
     void paint_overlays(ImDrawList* painter, ImRect canvas, const PointerInput& in, double time, bool escape);
 
-    // --- Services of later subsystems the canvas calls (hooks.cpp until they land) ---
+    // --- Services of other parts the canvas calls ---
     // Coverage analysis: its result as the canvas shows it (none while there is no picture).
     const CoverageView* coverage() const;
     // Project sync: the change marks as the canvas paints them.
     std::vector<MarkView> mark_views() const;
-    // Live collaboration: whether a session is open, whether remote operations wait, applying
-    // them, the own pointer to send and the pointers of the others.
+
+    // --- Live editing with others (planer/sync/live.cpp) ---
+    // Starts or restarts a session with the server's full state.
+    void live_welcome(std::string you, bool can_edit, razad_shared::live::LiveState state,
+                      std::vector<razad_shared::live::LiveMember> members);
+    // Applies other members' operations without sending them back; held back during a drag or
+    // while a wall is being drawn.
+    void live_apply(std::vector<razad_shared::live::LiveOp> ops);
+    // Takes over the server's state when nothing changed here since the last state check.
+    void live_resync(razad_shared::live::LiveState state);
+    void live_members(std::vector<razad_shared::live::LiveMember> members);
+    void live_cursor(const std::string& from, std::string floor, double x, double y);
+    void live_cursor_gone(const std::string& from);
+    // The own changes to send now (`force`: without waiting for the 500 ms since the last time).
+    std::vector<razad_shared::live::LiveOp> live_take_ops(bool force);
+    // The own pointer to report now, or its removal.
+    std::optional<razad_shared::live::LiveClientMsg> live_take_cursor();
+    // The hash of the plan for the server to compare, in a quiet moment.
+    std::optional<razad_shared::live::LiveClientMsg> live_take_check();
+    void live_lost(std::string reason);
+    void live_off();
+    // The status row of the session: its state and the members (`width`: where the row wraps).
+    void live_bar(float width);
+    // Whether a session is open, whether others' operations wait, applying them (the canvas, when
+    // no drag runs), the own pointer, and the others' pointers as the canvas draws them.
     bool live_active() const;
     bool live_waiting() const;
     void live_flush();
     void set_own_cursor(std::optional<std::tuple<std::string, double, double>> cursor);
     std::vector<RemoteCursor> remote_cursors() const;
+    // A drag of elements runs or a wall waits for its second end.
+    bool interacting() const;
     // --- Measurement workflow (planer/measure) ---
     // Placing points, origins and notes; measurements of a point.
     void place_measurement_point(double x, double y);
@@ -624,6 +650,8 @@ public:
     std::vector<razad_shared::walllearn::WallLearned> wall_learned_all;
     // The change marks of the last merge of others' changes, shown until dismissed.
     std::vector<razad_shared::delta::Mark> marks;
+    // The live session, while the plan is edited together with others.
+    std::optional<::razad_planer::live::LiveSync> live;
 
     // --- Change tracking and history ---
     bool dirty = false;

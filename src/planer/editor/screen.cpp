@@ -69,7 +69,9 @@ void boxes_below_windows() {
 }  // namespace
 
 std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
-    const bool editable = can_edit;
+    // While a live session has lost its connection the plan only shows: edits made now would be
+    // replaced unseen by the server's state after the reconnection.
+    const bool editable = can_edit && !(live && live->lost);
     if (!editable && (tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin || tool == Tool::Note))
         tool = Tool::Select;
     keep_plan_coming();
@@ -165,11 +167,19 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         ImGui::Dummy({w, 0});
         floor_tabs(editable);
         ImGui::Separator();
-        {  // row 1: the tool part at the right end
+        {  // row 1: the live bar, then the tool part at the right end
             ImGuiStorage* memory = ImGui::GetStateStorage();
             const ImGuiID tool_w = ImGui::GetID("tool_part_w");
             const float t = memory->GetFloat(tool_w, pt(260));
-            ImGui::Dummy({std::max(0.0f, w - t - pt(8)), ImGui::GetFrameHeight()});
+            const float left = std::max(0.0f, w - t - pt(8));
+            if (live) {
+                const float from = ImGui::GetCursorScreenPos().x;
+                live_bar(left);
+                ImGui::SameLine(0, 0);
+                ImGui::Dummy({std::max(0.0f, from + left - ImGui::GetCursorScreenPos().x), ImGui::GetFrameHeight()});
+            } else {
+                ImGui::Dummy({left, ImGui::GetFrameHeight()});
+            }
             ImGui::SameLine();
             const float start = ImGui::GetCursorScreenPos().x;
             ImGui::BeginGroup();

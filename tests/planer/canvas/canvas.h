@@ -29,4 +29,23 @@ protected:
     ImVec2 last_{0, 0};
 };
 
+// Whole canvas frames on an ImGui context, the canvas filling 1200 × 800 points at the origin.
+class FrameTest : public EditorTest {
+protected:
+    // One frame with this pointer; what it drew.
+    ImDrawData* run(HeadlessInput input = {}) {
+        return gui.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            ed->canvas({0, 0}, {1200, 800}, true);
+        }, input);
+    }
+    HeadlessInput at(ImVec2 p, bool down = false) {
+        HeadlessInput in;
+        in.mouse = p;
+        in.mouse_down = down;
+        return in;
+    }
+    Headless gui{razad_basis::theme::ThemeMode::Light, {1200, 800}};
+};
+
 }  // namespace razad_test

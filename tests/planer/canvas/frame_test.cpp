@@ -12,23 +12,6 @@ namespace {
 
 using razad_planer::Tool;
 
-class FrameTest : public EditorTest {
-protected:
-    void run(HeadlessInput input = {}) {
-        gui.frame([&] {
-            ImGui::SetCursorScreenPos({0, 0});
-            ed->canvas({0, 0}, {1200, 800}, true);
-        }, input);
-    }
-    HeadlessInput at(ImVec2 p, bool down = false) {
-        HeadlessInput in;
-        in.mouse = p;
-        in.mouse_down = down;
-        return in;
-    }
-    Headless gui{razad_basis::theme::ThemeMode::Light, {1200, 800}};
-};
-
 TEST_F(FrameTest, FitsInTheFirstFrameAndDrawsAWallWithThePointer) {
     run();
     EXPECT_FALSE(ed->fit_pending);

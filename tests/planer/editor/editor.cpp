@@ -35,6 +35,12 @@ model::IgnoreZone zone_on(std::optional<std::string> floor, double x1, double y1
     return z;
 }
 
+model::FoundDevice device_of(std::string id) {
+    model::FoundDevice d;
+    d.id = std::move(id);
+    return d;
+}
+
 razad_basis::image::RgbaImage picture(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
     razad_basis::image::RgbaImage img{w, h, {}};
     img.pixels.reserve(std::size_t{w} * h * 4);

@@ -18,6 +18,7 @@ model::Floor floor_of(std::string id, std::string name, bool has_plan = false);
 model::Wall wall_on(std::optional<std::string> floor, double x1, double y1, double x2, double y2);
 model::MeasurementPoint point_on(std::optional<std::string> floor, std::string id, double x, double y);
 model::IgnoreZone zone_on(std::optional<std::string> floor, double x1, double y1, double x2, double y2);
+model::FoundDevice device_of(std::string id);
 // A picture of one colour.
 razad_basis::image::RgbaImage picture(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba = {255, 255, 255, 255});
 // The kind of a request, for comparisons.

@@ -31,12 +31,6 @@ model::IgnoreZone zone_named(std::string id, std::optional<std::string> floor, d
     return z;
 }
 
-model::FoundDevice device(std::string id) {
-    model::FoundDevice d;
-    d.id = std::move(id);
-    return d;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The bar's texts
 
@@ -115,7 +109,7 @@ protected:
         ed->walls.push_back(wall_on("f1", 0.1, 0.1, 0.5, 0.1));
         ed->points.push_back(point_on("f1", "p1", 0.3, 0.3));
         ed->zones = {zone_named("z", "f1", 0.1), zone_named("y", "f1", 0.4), zone_named("z", "f2", 0.6)};
-        ed->devices = {device("d1")};
+        ed->devices = {device_of("d1")};
         ed->dirty = false;
         ed->floors_dirty = false;
     }
@@ -230,12 +224,12 @@ TEST_F(MarksTest, TakingAFloorListWithoutTheShownFloorShowsOneOfTheNewFloors) {
 }
 
 TEST_F(MarksTest, TakingTheOtherDeviceListAndUndoingIt) {
-    ed->set_marks({mark(ElemKind::Devices, "", Mark::Conflict, "Zora", std::vector<model::FoundDevice>{device("a"), device("b")})});
+    ed->set_marks({mark(ElemKind::Devices, "", Mark::Conflict, "Zora", std::vector<model::FoundDevice>{device_of("a"), device_of("b")})});
     ed->take_other(0);
     ASSERT_EQ(ed->devices.size(), 2u);
     EXPECT_EQ(ed->devices[1].id, "b");
     ed->undo();
-    EXPECT_EQ(ed->devices, (std::vector<model::FoundDevice>{device("d1")}));
+    EXPECT_EQ(ed->devices, (std::vector<model::FoundDevice>{device_of("d1")}));
 }
 
 TEST_F(MarksTest, AConflictWithoutTheOtherValueChangesNothing) {

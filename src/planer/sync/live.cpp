@@ -1,0 +1,373 @@
+// The editor's side of a live session: own changes out as operations, the others' operations in,
+// the pointers both ways, the periodic state check with its resync, and the status row.
+#include "planer/sync/live.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+
+#include "basis/theme.h"
+#include "basis/widgets.h"
+#include "planer/editor/lib.h"
+
+namespace razad_planer {
+
+namespace shared_live = razad_shared::live;
+using shared_live::LiveClientMsg;
+using shared_live::LiveOp;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto id_of = [](const auto& element) -> const std::string& { return element.id; };
+
+// The first element of `list` with this id, if any.
+template <class List>
+auto find_id(const List& list, const std::string& id) {
+    const std::decay_t<decltype(*std::begin(list))>* found = nullptr;
+    for (const auto& e : list)
+        if (e.id == id) return &e;
+    return found;
+}
+
+// Whether the element `id` of `list` differs from what was last sent or received of it.
+template <class List>
+bool unsent(const List& list, const live::SentMap& sent, const std::string& id) {
+    const auto* local = find_id(list, id);
+    if (!local) return false;
+    auto it = sent.find(id);
+    return it == sent.end() || it->second != live::json(*local);
+}
+
+// The operations for one list, and the list's new baseline from the same texts.
+template <class List, class Upsert, class Remove>
+void take_list(const List& list, live::SentMap& sent, std::vector<LiveOp>& out, Upsert upsert, Remove remove) {
+    const auto items = shared_live::diff_entries(list);
+    for (LiveOp& op : shared_live::diff_ops(sent, items, true, upsert, remove)) out.push_back(std::move(op));
+    sent.clear();
+    for (const auto& e : items) sent.insert_or_assign(std::string(e.id), e.json);
+}
+
+// A text drawn with its top leaning right, as italics.
+void slanted_text(ImDrawList* painter, ImFont* font, float size, ImVec2 at, ImU32 colour, std::string_view t) {
+    const int first = painter->VtxBuffer.Size;
+    painter->AddText(font, size, at, colour, t.data(), t.data() + t.size());
+    const float base = at.y + size;
+    for (int i = first; i < painter->VtxBuffer.Size; ++i)
+        painter->VtxBuffer[i].pos.x += (base - painter->VtxBuffer[i].pos.y) * 0.2f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Session start, others' changes and resync
+
+bool FloorPlanEditor::interacting() const { return drag.kind != Drag::Kind::None || wall_start.has_value(); }
+
+void FloorPlanEditor::live_welcome(std::string you, bool can_edit, shared_live::LiveState state,
+                                   std::vector<shared_live::LiveMember> members) {
+    const SelectionKeys keys = selection_keys();
+    live::LiveSync s;
+    s.you = std::move(you);
+    s.members = std::move(members);
+    s.walls_sent = live::map_of(state.walls, id_of);
+    s.points_sent = live::map_of(state.points, id_of);
+    s.zones_sent = live::map_of(state.zones, id_of);
+    // Without floors on the server the own floors stay and go out at the next comparison.
+    s.floors_sent = live::json(shared_live::strip_plan_flags(state.floors));
+    s.devices_sent = live::json(state.devices);
+    s.sent_rev = revision;
+    s.can_edit = can_edit;
+
+    walls.assign(std::move(state.walls));
+    points.assign(std::move(state.points));
+    zones = std::move(state.zones);
+    devices = std::move(state.devices);
+    if (!state.floors.empty()) {
+        // A floor whose plan image is known here keeps it.
+        for (model::Floor& f : state.floors)
+            if (const model::Floor* old = floor(f.id); old && old->has_plan) f.has_plan = true;
+        floors = std::move(state.floors);
+    }
+    restore_selection(keys);
+    // Indices into the replaced lists mean other elements now.
+    if (zone_sel && *zone_sel >= zones.size()) zone_sel.reset();
+    drag = {};
+    dirty = false;
+    floors_dirty = false;
+    server_stamp = std::move(state.updated_at);
+    live = std::move(s);
+    message = can_edit ? "Live verbunden" : "Live verbunden (nur ansehen)";
+}
+
+void FloorPlanEditor::live_apply(std::vector<LiveOp> ops) {
+    if (!live) return;
+    if (interacting()) {
+        for (LiveOp& op : ops) live->pending.push_back(std::move(op));
+        return;
+    }
+    const SelectionKeys keys = selection_keys();
+    bool removed = false;
+    for (const LiveOp& op : ops) {
+        std::vector<model::Floor> received;
+        shared_live::apply_op(op, walls, points, zones, received, devices);
+        live::LiveSync& s = *live;
+        std::visit(
+            [&](const auto& o) {
+                using O = std::decay_t<decltype(o)>;
+                if constexpr (std::is_same_v<O, LiveOp::Wall>) {
+                    s.walls_sent.insert_or_assign(o.wall.id, live::json(o.wall));
+                } else if constexpr (std::is_same_v<O, LiveOp::Point>) {
+                    s.points_sent.insert_or_assign(o.point.id, live::json(o.point));
+                } else if constexpr (std::is_same_v<O, LiveOp::Zone>) {
+                    s.zones_sent.insert_or_assign(o.zone.id, live::json(o.zone));
+                } else if constexpr (std::is_same_v<O, LiveOp::WallGone>) {
+                    s.walls_sent.erase(o.id);
+                    removed = true;
+                } else if constexpr (std::is_same_v<O, LiveOp::PointGone>) {
+                    s.points_sent.erase(o.id);
+                    removed = true;
+                } else if constexpr (std::is_same_v<O, LiveOp::ZoneGone>) {
+                    s.zones_sent.erase(o.id);
+                    removed = true;
+                } else if constexpr (std::is_same_v<O, LiveOp::Floors>) {
+                    // Whether a floor has a plan image is known here, not taken from the sender.
+                    for (model::Floor& f : received) {
+                        const model::Floor* old = floor(f.id);
+                        f.has_plan = old && old->has_plan;
+                    }
+                    floors = std::move(received);
+                    if (!floor(current_floor)) switch_floor(floors.empty() ? std::string("main") : floors.front().id);
+                    s.floors_sent = live::json(shared_live::strip_plan_flags(o.floors));
+                } else if constexpr (std::is_same_v<O, LiveOp::Devices>) {
+                    s.devices_sent = live::json(o.devices);
+                }
+            },
+            op.v);
+    }
+    if (removed) {
+        zone_sel.reset();
+        drag = {};
+        restore_selection(keys);
+    } else if (zone_sel && *zone_sel >= zones.size()) {
+        zone_sel.reset();
+    }
+    ++revision;
+    live->sent_rev = revision;
+}
+
+void FloorPlanEditor::live_flush() {
+    if (!live || live->pending.empty() || interacting()) return;
+    std::vector<LiveOp> ops = std::exchange(live->pending, {});
+    const std::uint64_t sent_before = live->sent_rev;
+    const std::uint64_t revision_before = revision;
+    // An element changed here and not yet sent keeps the own version, which goes out next.
+    std::erase_if(ops, [&](const LiveOp& op) {
+        const live::LiveSync& s = *live;
+        if (const auto* o = std::get_if<LiveOp::Wall>(&op.v)) return unsent(walls, s.walls_sent, o->wall.id);
+        if (const auto* o = std::get_if<LiveOp::Point>(&op.v)) return unsent(points, s.points_sent, o->point.id);
+        if (const auto* o = std::get_if<LiveOp::Zone>(&op.v)) return unsent(zones, s.zones_sent, o->zone.id);
+        return false;
+    });
+    live_apply(std::move(ops));
+    if (sent_before != revision_before) live->sent_rev = revision_before;
+}
+
+void FloorPlanEditor::live_resync(shared_live::LiveState state) {
+    if (!live) return;
+    live::LiveSync& s = *live;
+    if (interacting() || !s.check || s.check->second != revision || s.sent_rev != revision) {
+        s.check.reset();
+        return;
+    }
+    auto cursors = std::move(s.cursors);
+    live_welcome(s.you, s.can_edit, std::move(state), s.members);
+    live->cursors = std::move(cursors);
+    zone_sel.reset();
+    drag = {};
+    ++revision;
+    live->sent_rev = revision;
+    live->check = std::pair{now(), revision};
+    message = "Live: Stand mit dem Server abgeglichen";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Members and pointers
+
+void FloorPlanEditor::live_members(std::vector<shared_live::LiveMember> members) {
+    if (!live) return;
+    std::erase_if(live->cursors, [&](const auto& entry) {
+        return std::none_of(members.begin(), members.end(),
+                            [&](const shared_live::LiveMember& m) { return m.conn == entry.first; });
+    });
+    live->members = std::move(members);
+}
+
+void FloorPlanEditor::live_cursor(const std::string& from, std::string floor, double x, double y) {
+    if (live) live->cursors.insert_or_assign(from, live::Pointer{std::move(floor), x, y});
+}
+
+void FloorPlanEditor::live_cursor_gone(const std::string& from) {
+    if (live) live->cursors.erase(from);
+}
+
+bool FloorPlanEditor::live_active() const { return live.has_value(); }
+
+bool FloorPlanEditor::live_waiting() const { return live && !live->pending.empty(); }
+
+void FloorPlanEditor::set_own_cursor(std::optional<live::Pointer> cursor) {
+    if (live) live->cursor = std::move(cursor);
+}
+
+std::vector<RemoteCursor> FloorPlanEditor::remote_cursors() const {
+    std::vector<RemoteCursor> out;
+    if (!live) return out;
+    for (const auto& [conn, pointer] : live->cursors)
+        for (const shared_live::LiveMember& m : live->members)
+            if (m.conn == conn) {
+                const auto& [floor_id, x, y] = pointer;
+                out.push_back(RemoteCursor{floor_id, x, y, m.name, m.color});
+                break;
+            }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What goes out
+
+std::vector<LiveOp> FloorPlanEditor::live_take_ops(bool force) {
+    if (!live || !live->can_edit || live->lost || interacting() || revision == live->sent_rev) return {};
+    live::LiveSync& s = *live;
+    const Instant t = now();
+    if (!force && s.ops_at && t - *s.ops_at < 500ms) return {};
+    s.ops_at = t;
+    s.sent_rev = revision;
+    std::vector<LiveOp> ops;
+    take_list(
+        walls, s.walls_sent, ops, [](const model::Wall& w) { return LiveOp{LiveOp::Wall{w}}; },
+        [](const std::string& id) { return LiveOp{LiveOp::WallGone{id}}; });
+    take_list(
+        points, s.points_sent, ops, [](const model::MeasurementPoint& p) { return LiveOp{LiveOp::Point{p}}; },
+        [](const std::string& id) { return LiveOp{LiveOp::PointGone{id}}; });
+    take_list(
+        zones, s.zones_sent, ops, [](const model::IgnoreZone& z) { return LiveOp{LiveOp::Zone{z}}; },
+        [](const std::string& id) { return LiveOp{LiveOp::ZoneGone{id}}; });
+    if (std::string text = live::json(shared_live::strip_plan_flags(floors)); text != s.floors_sent) {
+        s.floors_sent = std::move(text);
+        ops.push_back(LiveOp{LiveOp::Floors{floors}});
+    }
+    if (std::string text = live::json(devices); text != s.devices_sent) {
+        s.devices_sent = std::move(text);
+        ops.push_back(LiveOp{LiveOp::Devices{devices}});
+    }
+    // The server keeps the plan: nothing is left to save.
+    dirty = false;
+    floors_dirty = false;
+    return ops;
+}
+
+std::optional<LiveClientMsg> FloorPlanEditor::live_take_cursor() {
+    if (!live || live->lost) return std::nullopt;
+    live::LiveSync& s = *live;
+    const Instant t = now();
+    if (s.cursor_at && t - *s.cursor_at < 80ms) return std::nullopt;
+    if (s.members.size() < 2) return std::nullopt;
+    std::optional<LiveClientMsg> msg;
+    const std::optional<live::Pointer> sent = s.sent_cursor();
+    if (s.cursor) {
+        const auto& [floor_id, x, y] = *s.cursor;
+        if (sent && std::get<0>(*sent) == floor_id && std::fabs(x - std::get<1>(*sent)) < 1e-4 &&
+            std::fabs(y - std::get<2>(*sent)) < 1e-4)
+            return std::nullopt;
+        msg = LiveClientMsg{LiveClientMsg::Cursor{floor_id, x, y}};
+        s.set_sent_cursor(s.cursor);
+    } else {
+        if (!sent) return std::nullopt;
+        msg = LiveClientMsg{LiveClientMsg::CursorGone{}};
+        s.set_sent_cursor(std::nullopt);
+    }
+    s.cursor_at = t;
+    return msg;
+}
+
+std::optional<LiveClientMsg> FloorPlanEditor::live_take_check() {
+    if (!live || interacting() || live->lost || revision != live->sent_rev) return std::nullopt;
+    live::LiveSync& s = *live;
+    const Instant t = now();
+    if (s.ops_at && t - *s.ops_at < 1s) return std::nullopt;
+    if (s.check && t - s.check->first < 5s) return std::nullopt;
+    s.check = std::pair{t, revision};
+    return LiveClientMsg{LiveClientMsg::Check{shared_live::state_hash(walls, points, zones, floors, devices)}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loss and end
+
+void FloorPlanEditor::live_lost(std::string reason) {
+    if (!live) return;
+    live->lost = std::move(reason);
+    live->cursors.clear();
+}
+
+void FloorPlanEditor::live_off() { live.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// The status row
+
+void FloorPlanEditor::live_bar(float width) {
+    namespace widgets = razad_basis::widgets;
+    namespace theme = razad_basis::theme;
+    if (!live) return;
+    const live::LiveSync& s = *live;
+    ImGui::BeginGroup();
+    if (s.lost) {
+        ImGui::AlignTextToFramePadding();
+        widgets::text("● Live getrennt", theme::notice_colour());
+        widgets::hover_text(*s.lost + "\nNeuer Versuch alle 3 s");
+        ImGui::EndGroup();
+        return;
+    }
+    widgets::FlowRow row(width);
+    const char* title = "● Live";
+    row.next(ImGui::CalcTextSize(title).x);
+    {  // bold text is painted at the cursor: lowered by hand onto the buttons' text line
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::BeginGroup();
+        ImGui::SetCursorScreenPos({at.x, at.y + ImGui::GetStyle().FramePadding.y});
+        widgets::text(title, theme::done_colour(), 0, true);
+        ImGui::EndGroup();
+    }
+    widgets::hover_text("Änderungen gehen sofort an alle, die das Projekt offen haben, und werden auf dem Server gespeichert");
+
+    ImFont* font = theme::font(theme::TextStyle::Body);
+    const float size = ImGui::GetFontSize();
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    for (std::size_t i = 0; i < s.members.size(); ++i) {
+        const shared_live::LiveMember& m = s.members[i];
+        const std::string label = m.conn == s.you ? m.name + " (du)" : m.name;
+        const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0, label.c_str(), label.c_str() + label.size());
+        const ImVec2 box{ts.x + 2 * pad.x + (m.can_edit ? 0 : size * 0.2f), ImGui::GetFrameHeight()};
+        row.next(box.x);
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::InvisibleButton("##member", box);  // clicking does nothing
+        ImGui::PopID();
+        const ImVec2 at = ImGui::GetItemRectMin();
+        ImDrawList* painter = ImGui::GetWindowDrawList();
+        painter->AddRectFilled(at, {at.x + box.x, at.y + box.y}, IM_COL32(m.color[0], m.color[1], m.color[2], 255), 10);
+        const ImVec2 text_at{at.x + pad.x, at.y + (box.y - ts.y) / 2};
+        if (m.can_edit)
+            painter->AddText(font, size, text_at, IM_COL32_WHITE, label.c_str(), label.c_str() + label.size());
+        else
+            slanted_text(painter, font, size, text_at, IM_COL32_WHITE, label);
+        widgets::hover_text(m.can_edit ? "bearbeitet mit" : "sieht zu");
+    }
+    if (!s.can_edit) {
+        row.next(ImGui::CalcTextSize("nur ansehen").x);
+        ImGui::AlignTextToFramePadding();
+        widgets::text("nur ansehen", ImGui::GetColorU32(ImGuiCol_TextDisabled));
+    }
+    ImGui::EndGroup();
+}
+
+}  // namespace razad_planer

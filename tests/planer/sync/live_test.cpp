@@ -1,0 +1,560 @@
+// Live editing in the editor: a session's start with the server's state, own changes going out as
+// operations at most every 500 ms, others' changes coming in (held back during a drag), pointers
+// both ways, the state check with its resync, the loss of the connection and the status row.
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "../canvas/canvas.h"
+#include "planer/sync/live.h"
+#include "shared/live.h"
+#include "support/headless.h"
+
+namespace razad_test {
+namespace {
+
+namespace shared_live = razad_shared::live;
+namespace theme = razad_basis::theme;
+using razad_planer::Drag;
+using razad_planer::Selection;
+using razad_planer::Tool;
+using shared_live::LiveClientMsg;
+using shared_live::LiveMember;
+using shared_live::LiveOp;
+using shared_live::LiveState;
+using namespace std::chrono_literals;
+
+model::Wall wall(std::string id, double y, std::optional<std::string> floor = "f1") {
+    model::Wall w = wall_on(std::move(floor), 0.1, y, 0.6, y);
+    w.id = std::move(id);
+    return w;
+}
+
+model::MeasurementPoint point(std::string id, double x) { return point_on("f1", std::move(id), x, 0.5); }
+
+model::IgnoreZone zone(std::string id, double x) {
+    model::IgnoreZone z = zone_on("f1", x, 0.1, x + 0.1, 0.2);
+    z.id = std::move(id);
+    return z;
+}
+
+LiveMember member(std::string conn, std::string name, bool can_edit = true, std::array<std::uint8_t, 3> color = {37, 99, 235}) {
+    return LiveMember{conn, "u-" + conn, std::move(name), color, can_edit};
+}
+
+LiveState state(std::vector<model::Wall> walls, std::vector<model::MeasurementPoint> points = {},
+                std::vector<model::Floor> floors = {floor_of("f1", "EG"), floor_of("f2", "OG")}) {
+    LiveState s;
+    s.walls = std::move(walls);
+    s.points = std::move(points);
+    s.floors = std::move(floors);
+    s.updated_at = "2026-12-15T09:00:00Z";
+    return s;
+}
+
+LiveOp wall_op(model::Wall w) { return LiveOp{LiveOp::Wall{std::move(w)}}; }
+LiveOp wall_gone(std::string id) { return LiveOp{LiveOp::WallGone{std::move(id)}}; }
+
+class LiveTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ed->load_project(project());
+    }
+    // A session with two editing members, "me" being this editor.
+    void welcome(LiveState s = state({wall("w1", 0.2), wall("w2", 0.4)}, {point("p1", 0.3)}), bool can_edit = true) {
+        ed->live_welcome("me", can_edit, std::move(s), {member("me", "Anna"), member("c2", "Ben")});
+    }
+    // A local edit as the canvas makes one: the wall at `index` moved down.
+    void move_wall(std::size_t index, double dy = 0.05) {
+        model::Wall& w = ed->walls.edit(index);
+        w.y1 += dy;
+        w.y2 += dy;
+        ed->mark_changed();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Start of a session
+
+TEST_F(LiveTest, WelcomeTakesTheServersListsAndStartsWithoutUnsavedChanges) {
+    ed->walls.push_back(wall("local", 0.9));
+    ed->mark_floors_changed();
+    const std::uint64_t revision = ed->revision;
+    LiveState s = state({wall("w1", 0.2)}, {point("p1", 0.3)});
+    s.zones = {zone("z1", 0.1)};
+    s.devices = {device_of("0x01")};
+    ed->live_welcome("me", true, s, {member("me", "Anna")});
+    ASSERT_TRUE(ed->live);
+    EXPECT_EQ(ed->walls.to_vector(), s.walls);
+    EXPECT_EQ(ed->points.to_vector(), s.points);
+    EXPECT_EQ(ed->zones, s.zones);
+    EXPECT_EQ(ed->devices, s.devices);
+    EXPECT_EQ(ed->server_stamp, "2026-12-15T09:00:00Z");
+    EXPECT_FALSE(ed->dirty);
+    EXPECT_FALSE(ed->floors_dirty);
+    EXPECT_EQ(ed->revision, revision);
+    EXPECT_EQ(ed->message, "Live verbunden");
+    // Nothing of the server's state goes back.
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+
+    ed->live_welcome("me", false, s, {member("me", "Anna")});
+    EXPECT_EQ(ed->message, "Live verbunden (nur ansehen)");
+}
+
+TEST_F(LiveTest, WelcomeKeepsKnownPlansTheShownFloorAndLocalFloorsWhenTheServerHasNone) {
+    struct Case {
+        const char* name;
+        std::vector<model::Floor> server;
+        std::vector<model::Floor> floors;        // after the welcome
+        bool floors_sent;                         // a `Floors` operation at the next comparison
+    };
+    // Locally: "f1" with a plan, "f2" without; "f2" shown.
+    const std::vector<Case> cases{
+        {"no floors on the server", {}, {floor_of("f1", "EG", true), floor_of("f2", "OG")}, true},
+        {"server's floors, known plan kept", {floor_of("f1", "Erdgeschoss"), floor_of("f3", "DG", true)},
+         {floor_of("f1", "Erdgeschoss", true), floor_of("f3", "DG", true)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        ed->switch_floor("f2");
+        ed->live_welcome("me", true, state({}, {}, c.server), {member("me", "Anna")});
+        EXPECT_EQ(ed->floors, c.floors);
+        EXPECT_EQ(ed->current_floor, "f2");  // also when the server's list lacks it
+        ed->walls.push_back(wall("new", 0.5));
+        ed->mark_changed();
+        const std::vector<LiveOp> ops = ed->live_take_ops(false);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.front(), wall_op(wall("new", 0.5)));
+        const bool floors_op = std::holds_alternative<LiveOp::Floors>(ops.back().v);
+        EXPECT_EQ(floors_op, c.floors_sent);
+        if (floors_op) {
+            EXPECT_EQ(std::get<LiveOp::Floors>(ops.back().v).floors, c.floors);
+        }
+    }
+}
+
+TEST_F(LiveTest, WelcomeKeepsTheSelectionByKey) {
+    ed->points.push_back(point("p1", 0.3));
+    ed->points.push_back(point("p2", 0.6));
+    ed->selection = Selection{Selection::Kind::Point, 1};
+    welcome(state({}, {point("p2", 0.6), point("p1", 0.3)}));
+    EXPECT_EQ(ed->selection, (Selection{Selection::Kind::Point, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Own changes going out
+
+TEST_F(LiveTest, TakeOpsSendsChangesAtMostEvery500MsAndOnlyWhenAllowed) {
+    struct Case {
+        const char* name;
+        bool can_edit = true;
+        std::chrono::milliseconds after{0};  // since the first comparison
+        bool force = false;
+        bool lost = false;
+        bool dragging = false;
+        bool change = true;  // a local change after the first comparison
+        bool sent = false;
+    };
+    const std::vector<Case> cases{
+        {.name = "499 ms later", .after = 499ms, .sent = false},
+        {.name = "500 ms later", .after = 500ms, .sent = true},
+        {.name = "forced at once", .force = true, .sent = true},
+        {.name = "forced without a change", .force = true, .change = false, .sent = false},
+        {.name = "no change", .after = 2s, .change = false, .sent = false},
+        {.name = "viewer", .can_edit = false, .after = 2s, .force = true, .sent = false},
+        {.name = "connection lost", .after = 2s, .force = true, .lost = true, .sent = false},
+        {.name = "during a drag", .after = 2s, .force = true, .dragging = true, .sent = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome(state({wall("w1", 0.2), wall("w2", 0.4)}), c.can_edit);
+        move_wall(0);
+        EXPECT_EQ(ed->live_take_ops(false).size(), c.can_edit ? 1u : 0u);  // the first one goes at once
+        if (c.change) move_wall(1);
+        clock.advance(c.after);
+        if (c.lost) ed->live_lost("Live unterbrochen: x");
+        if (c.dragging) ed->drag.kind = Drag::Kind::WallMove;
+        const std::vector<LiveOp> ops = ed->live_take_ops(c.force);
+        EXPECT_EQ(ops, c.sent ? std::vector<LiveOp>{wall_op(ed->walls[1])} : std::vector<LiveOp>{});
+    }
+}
+
+TEST_F(LiveTest, TakeOpsSendsUpsertsInListOrderThenSortedRemovalsThenFloorsAndDevices) {
+    LiveState s = state({wall("w1", 0.2), wall("w2", 0.4), wall("w3", 0.6)}, {point("p1", 0.3), point("p2", 0.5)});
+    s.zones = {zone("z1", 0.1)};
+    welcome(s);
+    ed->floors[1].has_plan = true;  // a plan flag alone is no change of the floor list
+    ed->mark_changed();
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+
+    ed->walls.push_back(wall("w0", 0.8));
+    move_wall(1);
+    ed->walls.erase_if([](const model::Wall& w) { return w.id == "w3" || w.id == "w1"; });
+    ed->points.erase(1);
+    ed->zones.push_back(zone("z2", 0.5));
+    ed->add_floor("DG");
+    ed->devices.push_back(device_of("0xAB"));
+    ed->dirty = true;
+    const std::vector<LiveOp> ops = ed->live_take_ops(true);
+    const std::vector<LiveOp> expected{wall_op(ed->walls[0]),
+                                       wall_op(wall("w0", 0.8)),
+                                       wall_gone("w1"),
+                                       wall_gone("w3"),
+                                       LiveOp{LiveOp::PointGone{"p2"}},
+                                       LiveOp{LiveOp::Zone{zone("z2", 0.5)}},
+                                       LiveOp{LiveOp::Floors{ed->floors}},
+                                       LiveOp{LiveOp::Devices{{device_of("0xAB")}}}};
+    EXPECT_EQ(ops, expected);
+    EXPECT_TRUE(std::get<LiveOp::Floors>(ops[6].v).floors[1].has_plan);  // sent as it is
+    EXPECT_FALSE(ed->dirty);
+    EXPECT_FALSE(ed->floors_dirty);
+    // Everything went out: a change that is undone again sends nothing.
+    move_wall(0);
+    move_wall(0, -0.05);
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Others' changes coming in
+
+TEST_F(LiveTest, ReceivedOperationsApplyInPlaceAndAreNeverSentBack) {
+    welcome();
+    ed->dirty = false;
+    const std::uint64_t revision = ed->revision;
+    const std::optional<razad_planer::Instant> changed = ed->changed_at;
+    model::Wall moved = wall("w1", 0.7);
+    ed->live_apply({wall_op(moved), wall_op(wall("w9", 0.9)), LiveOp{LiveOp::Devices{{device_of("0x02")}}}});
+    ASSERT_EQ(ed->walls.size(), 3u);
+    EXPECT_EQ(ed->walls[0], moved);  // kept its place
+    EXPECT_EQ(ed->walls[2].id, "w9");
+    EXPECT_EQ(ed->devices, std::vector<model::FoundDevice>{device_of("0x02")});
+    EXPECT_EQ(ed->revision, revision + 1);
+    EXPECT_FALSE(ed->dirty);
+    EXPECT_EQ(ed->changed_at, changed);
+    EXPECT_TRUE(ed->undo_stack.empty());
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+}
+
+TEST_F(LiveTest, ReceivedFloorsKeepThePlansKnownHereAndMoveOffAVanishedFloor) {
+    struct Case {
+        const char* name;
+        std::vector<model::Floor> received;
+        std::vector<model::Floor> floors;
+        std::string shown;
+    };
+    // Locally "f1" has a plan and "f2" is shown.
+    const std::vector<Case> cases{
+        {"plan flags are not taken from the sender", {floor_of("f1", "EG"), floor_of("f2", "OG", true)},
+         {floor_of("f1", "EG", true), floor_of("f2", "OG")}, "f2"},
+        {"shown floor gone", {floor_of("f3", "DG", true), floor_of("f1", "EG")},
+         {floor_of("f3", "DG"), floor_of("f1", "EG", true)}, "f3"},
+        {"no floors left", {}, {}, "main"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome();
+        ed->switch_floor("f2");
+        ed->live_apply({LiveOp{LiveOp::Floors{c.received}}});
+        EXPECT_EQ(ed->floors, c.floors);
+        EXPECT_EQ(ed->current_floor, c.shown);
+        EXPECT_TRUE(ed->live_take_ops(true).empty());
+    }
+}
+
+TEST_F(LiveTest, ARemovedPointLeavesTheSelectionOfTheOthers) {
+    welcome(state({wall("w1", 0.2)}, {point("p1", 0.1), point("p2", 0.2), point("p3", 0.3)}));
+    ed->zones.push_back(zone("z1", 0.1));
+    ed->zone_sel = 0;
+    ed->selection = Selection{Selection::Kind::Point, 1};
+    ed->selected = {Selection{Selection::Kind::Point, 0}, Selection{Selection::Kind::Point, 1},
+                    Selection{Selection::Kind::Point, 2}, Selection{Selection::Kind::Wall, 0}};
+    ed->live_apply({LiveOp{LiveOp::PointGone{"p2"}}});
+    EXPECT_FALSE(ed->selection);
+    EXPECT_EQ(ed->selected, (std::vector<Selection>{{Selection::Kind::Point, 0}, {Selection::Kind::Point, 1},
+                                                    {Selection::Kind::Wall, 0}}));
+    EXPECT_EQ(ed->points[1].id, "p3");
+    EXPECT_FALSE(ed->zone_sel);
+}
+
+TEST_F(LiveTest, OperationsWaitDuringADragOrAWallStartAndTheOwnUnsentVersionWins) {
+    struct Case {
+        const char* name;
+        bool wall_start;       // drawing a wall instead of dragging
+        bool changed_here;     // w1 was changed by the drag
+        LiveOp received;
+        std::optional<double> w1_y;  // w1 after the flush (none: removed)
+        bool own_sent;         // the next comparison sends the own w1
+    };
+    const std::vector<Case> cases{
+        {"untouched wall takes the received one", false, false, wall_op(wall("w1", 0.7)), 0.7, false},
+        {"dragged wall keeps its own version", false, true, wall_op(wall("w1", 0.7)), 0.25, true},
+        {"a removal of the dragged wall applies", false, true, wall_gone("w1"), std::nullopt, false},
+        {"during a wall start", true, false, wall_op(wall("w1", 0.7)), 0.7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome();
+        if (c.wall_start) ed->wall_start = std::array<double, 2>{0.5, 0.5};
+        else ed->drag = Drag{Drag::Kind::WallMove, 0, 0};
+        if (c.changed_here) move_wall(0);
+        ed->live_apply({c.received, wall_op(wall("w5", 0.9))});
+        EXPECT_EQ(ed->walls.size(), 2u);  // nothing applied yet
+        EXPECT_TRUE(ed->live_waiting());
+        ed->live_flush();  // still busy: nothing happens
+        EXPECT_TRUE(ed->live_waiting());
+
+        ed->drag = {};
+        ed->wall_start.reset();
+        ed->live_flush();
+        EXPECT_FALSE(ed->live_waiting());
+        EXPECT_EQ(ed->walls.back().id, "w5");
+        const model::Wall* w1 = nullptr;
+        for (const model::Wall& w : ed->walls)
+            if (w.id == "w1") w1 = &w;
+        ASSERT_EQ(w1 != nullptr, c.w1_y.has_value());
+        if (w1) {
+            EXPECT_DOUBLE_EQ(w1->y1, *c.w1_y);
+        }
+        const std::vector<LiveOp> next = ed->live_take_ops(true);
+        EXPECT_EQ(next, c.own_sent ? std::vector<LiveOp>{wall_op(*w1)} : std::vector<LiveOp>{});
+    }
+}
+
+TEST_F(LiveTest, UndoAfterReceivedOperationsSendsTheDifference) {
+    welcome(state({wall("w1", 0.2)}));
+    ed->push_undo();
+    ed->walls.push_back(wall("w2", 0.4));
+    ed->mark_changed();
+    EXPECT_EQ(ed->live_take_ops(false), std::vector<LiveOp>{wall_op(wall("w2", 0.4))});
+    ed->live_apply({wall_op(wall("w1", 0.6))});
+    ed->undo();  // back to w1 at 0.2, without w2
+    clock.advance(500ms);
+    EXPECT_EQ(ed->live_take_ops(false), (std::vector<LiveOp>{wall_op(wall("w1", 0.2)), wall_gone("w2")}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointers
+
+TEST_F(LiveTest, OwnPointerIsReportedAtMostEvery80MsWhenItMovedAndOthersAreThere) {
+    using Expect = std::optional<std::size_t>;  // index of the message kind; none: no message
+    constexpr std::size_t kCursor = 1, kGone = 2;
+    struct Step {
+        const char* name;
+        std::chrono::milliseconds after;
+        std::optional<razad_planer::live::Pointer> cursor;
+        std::size_t members;
+        Expect expected;
+    };
+    const razad_planer::live::Pointer at{"f1", 0.5, 0.5};
+    const std::vector<Step> steps{
+        {"alone", 0ms, at, 1, std::nullopt},
+        {"alone, pointer gone", 100ms, std::nullopt, 1, std::nullopt},
+        {"nothing sent yet, no pointer", 100ms, std::nullopt, 2, std::nullopt},
+        {"first report", 0ms, at, 2, kCursor},
+        {"79 ms later", 79ms, razad_planer::live::Pointer{"f1", 0.6, 0.5}, 2, std::nullopt},
+        {"80 ms later", 1ms, razad_planer::live::Pointer{"f1", 0.6, 0.5}, 2, kCursor},
+        {"moved less than 1e-4", 100ms, razad_planer::live::Pointer{"f1", 0.60009, 0.50009}, 2, std::nullopt},
+        {"moved 2e-4 on one axis", 0ms, razad_planer::live::Pointer{"f1", 0.6, 0.5002}, 2, kCursor},
+        {"other floor, same place", 100ms, razad_planer::live::Pointer{"f2", 0.6, 0.5002}, 2, kCursor},
+        {"left the canvas", 100ms, std::nullopt, 2, kGone},
+        {"still away", 100ms, std::nullopt, 2, std::nullopt},
+    };
+    welcome();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        std::vector<LiveMember> members{member("me", "Anna"), member("c2", "Ben")};
+        members.resize(s.members);
+        ed->live_members(members);
+        clock.advance(s.after);
+        ed->set_own_cursor(s.cursor);
+        const std::optional<LiveClientMsg> msg = ed->live_take_cursor();
+        ASSERT_EQ(msg.has_value(), s.expected.has_value());
+        if (!msg) continue;
+        EXPECT_EQ(msg->v.index(), *s.expected);
+        if (const auto* c = std::get_if<LiveClientMsg::Cursor>(&msg->v)) {
+            EXPECT_EQ((razad_planer::live::Pointer{c->floor, c->x, c->y}), s.cursor);
+        }
+    }
+    ed->set_own_cursor(at);
+    clock.advance(1s);
+    ed->live_lost("Live vom Server beendet");
+    EXPECT_FALSE(ed->live_take_cursor());
+}
+
+TEST_F(LiveTest, OthersPointersFollowTheMemberListAndVanishWithTheConnection) {
+    welcome();
+    ed->live_members({member("me", "Anna"), member("c2", "Ben", true, {220, 38, 38}), member("c3", "Cleo")});
+    ed->live_cursor("c2", "f1", 0.2, 0.3);
+    ed->live_cursor("c3", "f2", 0.4, 0.5);
+    ed->live_cursor("c2", "f1", 0.25, 0.3);  // replaces the earlier one
+    ed->live_cursor("x9", "f1", 0.1, 0.1);   // not a member: kept but not drawn
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const razad_planer::RemoteCursor& c : ed->remote_cursors()) out.push_back(c.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ben", "Cleo"}));
+    EXPECT_DOUBLE_EQ(ed->remote_cursors()[0].x, 0.25);
+    EXPECT_EQ(ed->remote_cursors()[0].colour, (std::array<std::uint8_t, 3>{220, 38, 38}));
+    ed->live_cursor_gone("c3");
+    EXPECT_EQ(names(), std::vector<std::string>{"Ben"});
+    ed->live_members({member("me", "Anna")});
+    EXPECT_TRUE(ed->live->cursors.empty());
+    ed->live_members({member("me", "Anna"), member("c2", "Ben")});
+    ed->live_cursor("c2", "f1", 0.2, 0.3);
+    ed->live_lost("Live unterbrochen: Zeitüberschreitung");
+    EXPECT_TRUE(ed->remote_cursors().empty());
+    EXPECT_EQ(ed->live->lost, "Live unterbrochen: Zeitüberschreitung");
+}
+
+// ---------------------------------------------------------------------------------------------
+// State check and resync
+
+TEST_F(LiveTest, ACheckComesInAQuietMomentAndAResyncOnlyWhileItsStateHolds) {
+    welcome();
+    // The first check: nothing compared yet.
+    std::optional<LiveClientMsg> check = ed->live_take_check();
+    ASSERT_TRUE(check);
+    const auto& hash = std::get<LiveClientMsg::Check>(check->v).hash;
+    EXPECT_EQ(hash, shared_live::state_hash(ed->walls.to_vector(), ed->points.to_vector(), ed->zones, ed->floors,
+                                            ed->devices));
+    clock.advance(4999ms);
+    EXPECT_FALSE(ed->live_take_check());  // 5 s since the last check
+    clock.advance(1ms);
+    move_wall(0);
+    EXPECT_FALSE(ed->live_take_check());  // a change waits
+    ed->live_take_ops(false);
+    clock.advance(999ms);
+    EXPECT_FALSE(ed->live_take_check());  // 1 s since the comparison
+    clock.advance(1ms);
+    ASSERT_TRUE(ed->live_take_check());
+
+    // A resync while that state holds: the server's lists replace the own ones.
+    ed->live_cursor("c2", "f1", 0.2, 0.2);
+    ed->zones.push_back(zone("z", 0.1));
+    ed->zone_sel = 0;
+    const std::uint64_t revision = ed->revision;
+    ed->live_resync(state({wall("w7", 0.3)}));
+    ASSERT_EQ(ed->walls.size(), 1u);
+    EXPECT_EQ(ed->walls[0].id, "w7");
+    EXPECT_EQ(ed->revision, revision + 1);
+    EXPECT_EQ(ed->message, "Live: Stand mit dem Server abgeglichen");
+    EXPECT_EQ(ed->remote_cursors().size(), 1u);
+    EXPECT_FALSE(ed->zone_sel);
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+    clock.advance(4s);
+    EXPECT_FALSE(ed->live_take_check());  // the resync counts as a check
+
+    // A resync after a local change that came after the check is dropped, and the check forgotten.
+    clock.advance(1s);
+    ASSERT_TRUE(ed->live_take_check());
+    move_wall(0);
+    ed->live_resync(state({wall("w8", 0.3)}));
+    EXPECT_EQ(ed->walls[0].id, "w7");
+    EXPECT_FALSE(ed->live->check);
+    // And one during a drag.
+    ed->live_take_ops(true);
+    clock.advance(1s);
+    ASSERT_TRUE(ed->live_take_check());
+    ed->drag.kind = Drag::Kind::Point;
+    ed->live_resync(state({wall("w8", 0.3)}));
+    EXPECT_EQ(ed->walls[0].id, "w7");
+    EXPECT_FALSE(ed->live->check);
+}
+
+TEST_F(LiveTest, WithoutASessionNothingHappensAndAfterTheEndNothingIsSent) {
+    ed->mark_changed();
+    const std::uint64_t revision = ed->revision;
+    ed->live_apply({wall_op(wall("w1", 0.2))});
+    ed->live_resync(state({wall("w1", 0.2)}));
+    ed->live_members({member("me", "Anna")});
+    ed->live_cursor("c2", "f1", 0.1, 0.1);
+    ed->live_lost("x");
+    EXPECT_FALSE(ed->live);
+    EXPECT_TRUE(ed->walls.empty());
+    EXPECT_EQ(ed->revision, revision);
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+    EXPECT_FALSE(ed->live_take_cursor());
+    EXPECT_FALSE(ed->live_take_check());
+    welcome();
+    ed->live_off();
+    EXPECT_FALSE(ed->live);
+    move_wall(0);
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the screen
+
+TEST_F(LiveTest, TheBarShowsTheSessionAndTheLossAndALostSessionMakesThePlanReadOnly) {
+    Headless gui{theme::ThemeMode::Light};
+    ed->live_welcome("me", false, state({}), {member("me", "Anna", false, {5, 150, 105}), member("c2", "Ben", true, {220, 38, 38})});
+    gui.frame([&] { ed->ui(true); });
+    const ImDrawData* drawn = gui.frame([&] { ed->ui(true); });
+    EXPECT_TRUE(drawn_in(drawn, IM_COL32(5, 150, 105, 255)));  // the members' buttons
+    EXPECT_TRUE(drawn_in(drawn, IM_COL32(220, 38, 38, 255)));
+
+    // The delete key removes a selected wall while connected, not after the loss.
+    HeadlessInput del;
+    del.mouse = {400, 400};
+    del.keys = {GLFW_KEY_DELETE};
+    ed->walls.push_back(wall("w1", 0.2));
+    ed->selection = Selection{Selection::Kind::Wall, 0};
+    gui.frame([&] { ed->ui(true); }, del);
+    EXPECT_TRUE(ed->walls.empty());
+    gui.frame([&] { ed->ui(true); });
+
+    ed->tool = Tool::Wall;
+    ed->live_lost("Live vom Server beendet");
+    drawn = gui.frame([&] { ed->ui(true); });
+    EXPECT_FALSE(drawn_in(drawn, IM_COL32(220, 38, 38, 255)));
+    EXPECT_EQ(ed->tool, Tool::Select);  // read-only: the drawing tools are put away
+    ed->walls.push_back(wall("w1", 0.2));
+    ed->selection = Selection{Selection::Kind::Wall, 0};
+    gui.frame([&] { ed->ui(true); }, del);
+    EXPECT_EQ(ed->walls.size(), 1u);
+}
+
+using LiveCanvasTest = FrameTest;
+
+TEST_F(LiveCanvasTest, TheOwnPointerIsAPlanFractionOverTheCanvasAndAbsentOffIt) {
+    ed->load_project(project());
+    ed->live_welcome("me", true, state({}), {member("me", "Anna"), member("c2", "Ben")});
+    run();
+    ed->plan_size = {1000, 500};
+    ed->zoom = 1;
+    ed->pan = {100, 100};
+    struct Case {
+        ImVec2 mouse;
+        std::optional<razad_planer::live::Pointer> cursor;
+    };
+    const std::vector<Case> cases{
+        {{600, 350}, razad_planer::live::Pointer{"f1", 0.5, 0.5}},
+        {{50, 700}, razad_planer::live::Pointer{"f1", 0.0, 1.0}},  // beside the plan: clamped
+        {{-FLT_MAX, -FLT_MAX}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        run(at(c.mouse));
+        EXPECT_EQ(ed->live->cursor, c.cursor);
+    }
+}
+
+TEST_F(LiveCanvasTest, OthersPointersAreDrawnOnTheirFloorInTheirColour) {
+    ed->load_project(project());
+    ed->live_welcome("me", true, state({}), {member("me", "Anna"), member("c2", "Ben", true, {220, 38, 38}),
+                                             member("c3", "Cleo", true, {124, 58, 237})});
+    ed->live_cursor("c2", "f1", 0.2, 0.3);
+    ed->live_cursor("c3", "f2", 0.2, 0.3);
+    const ImDrawData* drawn = run();
+    EXPECT_TRUE(drawn_in(drawn, IM_COL32(220, 38, 38, 255)));
+    EXPECT_FALSE(drawn_in(drawn, IM_COL32(124, 58, 237, 255)));
+}
+
+}  // namespace
+}  // namespace razad_test
