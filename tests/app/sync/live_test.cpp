@@ -409,7 +409,7 @@ TEST(LiveConnection, DroppingTheHandleDuringTheWaitEndsTheThreadWithoutAnotherAt
     LiveServer relay;
     relay.set_token("richtig");
     live::LiveOptions options = quick();
-    options.retry_wait = std::chrono::milliseconds(500);
+    options.retry_wait = std::chrono::seconds(2);
     Client c(relay.base(), "falsch", "p-1", options);
     ASSERT_TRUE(c.until(has_statuses(1)));
     EXPECT_TRUE(c.drop());
