@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace razad_platform {
@@ -27,6 +29,39 @@ std::thread spawn_thread(std::function<void()> body, std::function<void(const st
             }
         }
     });
+}
+
+namespace {
+
+struct Running {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t count = 0;
+};
+
+// Never destroyed: a thread may still end after the program's static objects are gone.
+Running& running() {
+    static Running* r = new Running;
+    return *r;
+}
+
+}  // namespace
+
+RunningJob::RunningJob() {
+    std::lock_guard lock(running().mutex);
+    ++running().count;
+}
+
+RunningJob::~RunningJob() {
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    if (--r.count == 0) r.done.notify_all();
+}
+
+bool wait_for_jobs(std::chrono::milliseconds limit) {
+    Running& r = running();
+    std::unique_lock lock(r.mutex);
+    return r.done.wait_for(lock, limit, [&] { return r.count == 0; });
 }
 
 }  // namespace razad_platform

@@ -1,5 +1,6 @@
 #pragma once
 // Threads that never end the program: every escaped exception becomes the job's error result.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -38,5 +39,19 @@ Receiver<T> spawn_job(F job, E on_error) {
     }).detach();
     return std::move(rx);
 }
+
+// Counts a detached thread from before it starts until after everything it used is gone, so that
+// the program can wait for such threads before it ends: a thread still inside a library (the PDF
+// renderer, TLS) while the process tears down would crash it.
+class RunningJob {
+public:
+    RunningJob();
+    ~RunningJob();
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
+};
+
+// Waits until no counted thread runs any more or `limit` has passed; true when none runs.
+bool wait_for_jobs(std::chrono::milliseconds limit);
 
 }  // namespace razad_platform

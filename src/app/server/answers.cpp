@@ -234,8 +234,9 @@ void RazadApp::apply_projects(api::Response::Projects& a) {
     keep_copies_fresh();
     sync.last_sync = clock_now();
 
-    // The open plan follows the server while nothing of it waits to be saved.
-    if (editor.project_id && !editor.dirty && !has_copy(*editor.project_id) && !saving) {
+    // The open plan follows the server while nothing of it waits to be saved and no working live
+    // session carries the server's state already.
+    if (editor.project_id && !editor.dirty && !has_copy(*editor.project_id) && !saving && !live_connected()) {
         auto listed = std::find_if(projects.begin(), projects.end(),
                                    [&](const model::Project& p) { return p.id == *editor.project_id; });
         if (listed != projects.end() && listed->updated_at > editor.server_stamp) {

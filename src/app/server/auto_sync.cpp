@@ -30,6 +30,8 @@ bool at_least(const std::optional<Instant>& since, Instant now, std::chrono::sec
 
 }  // namespace
 
+bool RazadApp::live_connected() const { return editor.live && !editor.live->lost; }
+
 void RazadApp::auto_sync() {
     const Instant t = now();
     const bool retry = server::retry_allowed(sync.last_failure, t);
@@ -81,7 +83,7 @@ void RazadApp::auto_sync() {
     }
 
     // The automatic save of the open plan; a working live session carries the changes itself.
-    if (editor.dirty && !editor.live_active()) {
+    if (editor.dirty && !live_connected()) {
         repaint().after(500ms);
         auto listed = open ? std::find_if(projects.begin(), projects.end(),
                                           [&](const model::Project& p) { return p.id == *open; })
@@ -135,9 +137,67 @@ void RazadApp::auto_sync() {
     repaint().after(5s);
 }
 
-// Live collaboration (opening, feeding and closing the open plan's connection) is not part of this
-// program version: no connection is ever opened, so there is nothing to feed or close.
-void RazadApp::live_connection_step() {}
+void RazadApp::live_connection_step() {
+    const std::optional<std::string> open = editor.project_id;
+    const bool wanted = open && session && !offline_mode && session->api_version >= kLiveApi && !has_copy(*open);
+    if (!wanted) {
+        if (live) close_live();
+        return;
+    }
+    if (live && live->project_id != *open) editor.live_off();
+    if (!live || live->project_id != *open || (live_welcomed && !editor.live)) {
+        live.reset();
+        live = live::LiveConnection::open(services_.repaint, session->base, session->token, *open);
+        live_welcomed = false;
+    }
+
+    namespace msg = razad_shared::live::server_msg;
+    for (live::LiveEvent& event : live->poll()) {
+        if (auto* status = std::get_if<live::LiveEvent::Status>(&event.v)) {
+            editor.live_lost(std::move(status->text));
+            live_welcomed = false;
+            continue;
+        }
+        std::visit(Overloaded{
+                       [&](msg::Welcome& m) {
+                           if (!m.state) return;
+                           const Instant t0 = now();
+                           editor.live_welcome(std::move(m.you), m.can_edit, std::move(*m.state), std::move(m.members));
+                           perf::event("ereignis: live verbunden", t0, now());
+                           live_welcomed = true;
+                       },
+                       [&](msg::Members& m) { editor.live_members(std::move(m.members)); },
+                       [&](msg::Ops& m) {
+                           const Instant t0 = now();
+                           editor.live_apply(std::move(m.ops));
+                           perf::event("ereignis: live änderung", t0, now());
+                       },
+                       [&](msg::Cursor& m) { editor.live_cursor(m.from, std::move(m.floor), m.x, m.y); },
+                       [&](msg::CursorGone& m) { editor.live_cursor_gone(m.from); },
+                       [&](msg::Error& m) { editor.set_message(std::move(m.message)); },
+                       [&](msg::Resync& m) {
+                           if (m.state) editor.live_resync(std::move(*m.state));
+                       },
+                   },
+                   std::get<live::LiveEvent::Server>(event.v).msg.v);
+    }
+
+    if (std::vector<razad_shared::live::LiveOp> ops = editor.live_take_ops(false); !ops.empty())
+        live->send({razad_shared::live::LiveClientMsg::Ops{std::move(ops)}});
+    if (std::optional<razad_shared::live::LiveClientMsg> cursor = editor.live_take_cursor()) live->send(std::move(*cursor));
+    if (std::optional<razad_shared::live::LiveClientMsg> check = editor.live_take_check()) live->send(std::move(*check));
+    if (editor.live) repaint().after(100ms);
+}
+
+void RazadApp::close_live() {
+    if (live) {
+        if (std::vector<razad_shared::live::LiveOp> ops = editor.live_take_ops(true); !ops.empty())
+            live->send({razad_shared::live::LiveClientMsg::Ops{std::move(ops)}});
+        live.reset();
+    }
+    editor.live_off();
+    live_welcomed = false;
+}
 
 void RazadApp::integration_step() {
     if (!integration && !leftovers_done) {
@@ -218,7 +278,7 @@ void RazadApp::sync_log_window() {
         } else {
             ui::text("Im Moment ist alles abgeglichen.", ui::done_colour());
         }
-        if (editor.live_active())
+        if (live_connected())
             ui::small_weak_wrapped(
                 "● Live ist aktiv: Änderungen am Grundriss (Wände, Punkte, Bereiche) gehen über die Live-Verbindung und "
                 "sind gespeichert. Die Meldungen unten betreffen den normalen Weg (Projektliste, Pläne, ausgecheckte "

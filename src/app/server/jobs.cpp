@@ -1,8 +1,6 @@
 #include "app/server/jobs.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "app/shell/app.h"
@@ -10,39 +8,6 @@
 #include "platform/thread.h"
 
 namespace veriroz_razad::server {
-
-namespace {
-
-struct Running {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::size_t count = 0;
-};
-
-// Never destroyed: a thread may still end after the program's static objects are gone.
-Running& running() {
-    static Running* r = new Running;
-    return *r;
-}
-
-}  // namespace
-
-RunningJob::RunningJob() {
-    std::lock_guard lock(running().mutex);
-    ++running().count;
-}
-
-RunningJob::~RunningJob() {
-    Running& r = running();
-    std::lock_guard lock(r.mutex);
-    if (--r.count == 0) r.done.notify_all();
-}
-
-bool wait_for_jobs(std::chrono::milliseconds limit) {
-    Running& r = running();
-    std::unique_lock lock(r.mutex);
-    return r.done.wait_for(lock, limit, [&] { return r.count == 0; });
-}
 
 razad_platform::Receiver<std::string> background(std::function<std::string()> job, std::shared_ptr<Repaint> repaint) {
     return send_then_wake<std::string>(

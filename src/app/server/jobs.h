@@ -1,7 +1,6 @@
 #pragma once
 // Work that must not hold up the frame, each on a short-lived thread of its own: a job whose result
 // is a status text, and the reading of an offline copy's changed plan images before its upload.
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,22 +15,9 @@
 #include "app/sync/offline.h"
 #include "platform/channel.h"
 #include "platform/result.h"
+#include "platform/thread.h"
 
 namespace veriroz_razad::server {
-
-// Counts a detached job thread from before it starts until after everything it used is gone, so
-// that the program can wait for such threads before it ends: a thread still inside a library
-// (the PDF renderer) while the process tears down would crash it.
-class RunningJob {
-public:
-    RunningJob();
-    ~RunningJob();
-    RunningJob(const RunningJob&) = delete;
-    RunningJob& operator=(const RunningJob&) = delete;
-};
-
-// Waits until no counted job thread runs any more or `limit` has passed; true when none runs.
-bool wait_for_jobs(std::chrono::milliseconds limit);
 
 // Runs `job` on a new thread and sends its value, or `on_fault` of the message of an internal
 // fault escaping it; then asks `repaint` for a frame, so that the value is taken without waiting
@@ -39,7 +25,7 @@ bool wait_for_jobs(std::chrono::milliseconds limit);
 template <class T, class Job, class Fault>
 razad_platform::Receiver<T> send_then_wake(Job job, Fault on_fault, std::shared_ptr<Repaint> repaint) {
     auto [tx, rx] = razad_platform::channel<T>();
-    auto running = std::make_unique<RunningJob>();
+    auto running = std::make_unique<razad_platform::RunningJob>();
     std::thread([job = std::move(job), on_fault = std::move(on_fault), tx = std::move(tx),
                  repaint = std::move(repaint), running = std::move(running)]() mutable {
         {

@@ -5,7 +5,7 @@
 #include "app/account/handoff.h"
 #include "app/account/manual.h"
 #include "app/report/report_prep.h"
-#include "app/server/jobs.h"
+#include "platform/thread.h"
 #include "app/shell/wall_types.h"
 #include "basis/theme.h"
 #include "shared/version.h"
@@ -105,12 +105,14 @@ RazadApp::~RazadApp() = default;
 void RazadApp::on_exit() {
     if (window) Settings::update([&](Settings& s) { s.window = window; });
     const auto start = std::chrono::steady_clock::now();
+    // The live connection sends the last changes and closes (its thread counts as a running job).
+    close_live();
     finish_work(kExitWait);
-    // A preview still being drawn is not needed any more; an export gets what is left of the time,
-    // and at least a second, to finish its file.
+    // A preview still being drawn is not needed any more; an export and the live connection get
+    // what is left of the time, and at least a second, to finish.
     ++report_prep::PREVIEW_GEN;
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    server::wait_for_jobs(std::max<std::chrono::milliseconds>(kExitWait - spent, std::chrono::seconds(1)));
+    razad_platform::wait_for_jobs(std::max<std::chrono::milliseconds>(kExitWait - spent, std::chrono::seconds(1)));
 }
 
 void RazadApp::track_window(const Viewport& viewport) { app::track_window(window, viewport); }

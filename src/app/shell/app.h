@@ -34,6 +34,7 @@
 #include "app/sync/offline.h"
 #include "app/shell/repaint.h"
 #include "app/sync/integration.h"
+#include "app/sync/live.h"
 #include "app/sync/sync.h"
 #include "app/stick/logger.h"
 #include "app/stick/splitter.h"
@@ -406,6 +407,10 @@ public:
     api::ApiWorker api;
     // Tells when the server's projects changed; the server coordination hands it the session.
     sync::SyncWatcher watcher;
+    // The live-collaboration connection of the project open in the editor, and whether it has
+    // delivered its welcome.
+    std::optional<live::LiveConnection> live;
+    bool live_welcomed = false;
     std::uint64_t requests_in_flight = 0;
     std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
     std::vector<razad_platform::Receiver<std::string>> report_jobs;
@@ -581,8 +586,13 @@ private:
     // Moves a copy created offline to the id the server gave it, with every plan marked changed.
     bool move_copy(const std::string& from, const std::string& to);
     // The open plan's live-collaboration connection: opened, fed and closed as the automatic pass
-    // asks; a no-op while this program version has no live collaboration.
+    // asks.
     void live_connection_step();
+    // Ends the live session: the editor's last changes are queued at once, then the connection
+    // is dropped (its thread sends them before it closes) and the editor leaves the session.
+    void close_live();
+    // Whether a working live session carries the open plan's changes (welcomed, not lost).
+    bool live_connected() const;
     // The integration dialog of a copy that needs it, and the user's decision.
     void integration_step();
     // The header's sync badge, drawn right to left ending at `right`; the left end of what it drew.

@@ -108,6 +108,8 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
 
 void RazadApp::logout() {
     anim_request = std::pair{false, 1};
+    // The last live changes go out while the session still stands.
+    close_live();
     close_auto_opened();
     std::optional<std::pair<std::size_t, std::size_t>> wiped;  // removed, kept with changes
     if (Settings::load().wipe_on_logout && !offline_mode && session && offline_store) {

@@ -393,8 +393,12 @@ struct Thread {
     // One attempt: connect, run, close. None: the thread is to end.
     std::optional<std::string> attempt() {
         if (!address) return address.error();
+        // While connected the program's end waits for the thread (until the socket is gone): the
+        // last changes queued before the handle was dropped go out, then the Close frame.
+        std::optional<razad_platform::RunningJob> connected;
         Result<LiveSocket> socket = connect(*address, token, options.http);
         if (!socket) return socket.error();
+        connected.emplace();
         std::optional<std::string> ended = pump(*socket, outgoing, events, stop, repaint);
         socket->close();
         return ended;

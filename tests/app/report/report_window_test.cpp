@@ -13,6 +13,7 @@
 #include "app/report/report_prep.h"
 #include "app/report/window.h"
 #include "platform/files.h"
+#include "platform/thread.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;
@@ -88,13 +89,11 @@ protected:
         answer();
     }
     // One frame of the report window alone.
-    // A preview still being rendered ends before the application and the suite's library folder
-    // go: its thread works inside the PDF library until it sends.
+    // A preview or export still running ends before the application and the suite's library
+    // folder go, also when its window was closed: its thread works inside the PDF library until it
+    // sends.
     void TearDown() override {
-        for (int i = 0; i < 20000 && app && app->preview && app->preview->preview; ++i) {
-            std::this_thread::sleep_for(1ms);
-            app->preview->receive();
-        }
+        EXPECT_TRUE(razad_platform::wait_for_jobs(std::chrono::seconds(20))) << "a job thread did not end";
         DetailPane::TearDown();
     }
     void window_frame() {

@@ -89,12 +89,12 @@ TEST_F(TextJobs, TheEndOfTheProgramWaitsForRunningJobs) {
             return std::string("exportiert");
         },
         repaint));
-    EXPECT_FALSE(server::wait_for_jobs(20ms)) << "the job waits for its gate";
+    EXPECT_FALSE(razad_platform::wait_for_jobs(20ms)) << "the job waits for its gate";
     release.set_value();
     a.on_exit();
     EXPECT_TRUE(finished);
     EXPECT_TRUE(watch.expired()) << "the job's captures are released before the wait ends";
-    EXPECT_TRUE(server::wait_for_jobs(0ms));
+    EXPECT_TRUE(razad_platform::wait_for_jobs(0ms));
 }
 
 }  // namespace
