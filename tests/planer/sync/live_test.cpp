@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 
 #include "../canvas/canvas.h"
 #include "planer/sync/live.h"
@@ -515,6 +516,16 @@ TEST_F(LiveTest, TheBarShowsTheSessionAndTheLossAndALostSessionMakesThePlanReadO
     drawn = gui.frame([&] { ed->ui(true); });
     EXPECT_FALSE(drawn_in(drawn, IM_COL32(220, 38, 38, 255)));
     EXPECT_EQ(ed->tool, Tool::Select);  // read-only: the drawing tools are put away
+    // "● Live getrennt" tells the reason under the pointer.
+    ImRect label{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+    for (const ImDrawList* dl : std::span(drawn->CmdLists, static_cast<std::size_t>(drawn->CmdListsCount)))
+        for (const ImDrawVert& v : dl->VtxBuffer)
+            if (v.col == theme::notice_colour()) label.Add(v.pos);
+    ASSERT_LT(label.Min.x, label.Max.x);
+    HeadlessInput over;
+    over.mouse = label.GetCenter();
+    for (int i = 0; i < 2; ++i) gui.frame([&] { ed->ui(true); }, over);
+    EXPECT_TRUE(tooltip_shown());
     ed->walls.push_back(wall("w1", 0.2));
     ed->selection = Selection{Selection::Kind::Wall, 0};
     gui.frame([&] { ed->ui(true); }, del);
