@@ -26,15 +26,26 @@ using geometry::sub;
 
 namespace {
 
+ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
+
+ImRect grown(ImRect r, float by) {
+    r.Expand(by);
+    return r;
+}
+
 // Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
 bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
     if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
     const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+    auto opposite = [](float u, float v) { return (u > 0 && v < 0) || (u < 0 && v > 0); };
+    // The side of the segment's line that each corner lies on: only an edge between corners on
+    // opposite sides can be crossed.
+    float side[4];
+    for (int i = 0; i < 4; ++i) side[i] = geometry::cross(a, b, c[i]);
     for (int i = 0; i < 4; ++i) {
+        if (!opposite(side[i], side[(i + 1) % 4])) continue;
         const ImVec2 p = c[i], q = c[(i + 1) % 4];
-        const float d1 = geometry::cross(p, q, a), d2 = geometry::cross(p, q, b);
-        const float d3 = geometry::cross(a, b, p), d4 = geometry::cross(a, b, q);
-        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+        if (opposite(geometry::cross(p, q, a), geometry::cross(p, q, b))) return true;
     }
     return false;
 }
@@ -143,16 +154,40 @@ private:
     std::vector<std::uint32_t> first_, last_;  // each cell's first and last added item
 };
 
-// Line segments, all entered at once, each only into the cells of its box that it passes through
-// or comes within a margin of (one point, and more as far from the origin as rounding grows); the
-// border cells, which hold what lies beyond the grid, take it whenever its box meets them.
-class SegmentGrid : Cells {
+// How many line segments touch each of a set of rectangles (an end inside it or a proper
+// crossing of an edge), counted for all of them in one pass over the segments. The rectangles are
+// kept in the cells they meet; a segment looks at those in the cells of its box that it passes
+// through or comes within a margin of (one point, and more as far from the origin as rounding
+// grows); the border cells, which hold what lies beyond the grid, whenever its box meets them. A
+// segment whose box lies farther from a rectangle than a point (and more as far from the origin as
+// rounding grows) cannot touch it: its ends lie outside, and the sides it lies on, of the edges
+// and of its own line, come out alike however the products round.
+class SegmentCounts : Cells {
 public:
-    SegmentGrid(const ImRect& area, float cell, const std::vector<std::pair<ImVec2, ImVec2>>& segments) : Cells(area, cell) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
-        for (std::size_t id = 0; id < segments.size(); ++id) {
-            const auto [a, b] = segments[id];
-            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+    SegmentCounts(const ImRect& area, float cell, std::span<const ImRect> rects, const std::vector<std::pair<ImVec2, ImVec2>>& segments)
+        : Cells(area, cell), counts_(rects.size(), 0) {
+        // The cells' rectangles one after another, each with the sum of its coordinates' sizes.
+        struct Entry {
+            ImRect r;
+            float around;
+            std::uint32_t id;
+        };
+        std::vector<std::uint32_t> start(count() + 1, 0);
+        for (const ImRect& r : rects) cover(r, [&](std::size_t c, int, int) { ++start[c + 1]; });
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Entry> in(start.back());
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t id = 0; id < rects.size(); ++id) {
+            const ImRect& r = rects[id];
+            const Entry e{r, std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y), static_cast<std::uint32_t>(id)};
+            cover(r, [&](std::size_t c, int, int) { in[next[c]++] = e; });
+        }
+        std::vector<std::size_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
+        std::size_t number = 0;
+        for (const auto& [a, b] : segments) {
+            ++number;
+            const float extent = std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y);
+            const float margin = 1 + 1e-5f * (extent + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                               std::abs(area_.Max.y) + 2 * cell_);
             cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
                 if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
@@ -160,70 +195,25 @@ public:
                     const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
                     if (!geometry::segment_meets(near, a, b)) return;
                 }
-                in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id));
+                for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+                    const Entry& e = in[i];
+                    const ImRect& r = e.r;
+                    const float m = 1 + 1e-5f * (extent + e.around);
+                    if (std::max(a.x, b.x) < r.Min.x - m || std::min(a.x, b.x) > r.Max.x + m || std::max(a.y, b.y) < r.Min.y - m ||
+                        std::min(a.y, b.y) > r.Max.y + m || seen[e.id] == number)
+                        continue;
+                    seen[e.id] = number;
+                    counts_[e.id] += touches(r, a, b);
+                }
             });
         }
-        // The cells' lists one after another, each in the order of the segments.
-        start_.assign(count() + 1, 0);
-        for (const auto& [c, id] : in) ++start_[c + 1];
-        std::partial_sum(start_.begin(), start_.end(), start_.begin());
-        entries_.resize(in.size());
-        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-        for (const auto& [c, id] : in) {
-            const auto [a, b] = segments[id];
-            entries_[next[c]++] = {a, b, extent(a, b), id};
-        }
-        stamps_.assign(segments.size(), 0);
     }
-    // Counts the segments that touch the rectangle (an end inside it or a proper crossing of an
-    // edge), until `go_on(count)` returns false. A segment whose box lies farther from the
-    // rectangle than a point (and more as far from the origin as rounding grows) cannot touch it:
-    // its ends lie outside, and the sides it lies on, of the edges and of its own line, come out
-    // alike however the products round.
-    template <class F>
-    std::size_t touching(const ImRect& r, F go_on) {
-        const auto cells = range(r);
-        if (!cells) return 0;
-        const float around = std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y);
-        ++stamp_;
-        std::size_t n = 0;
-        for (int y = cells->y0; y <= cells->y1; ++y)
-            for (int x = cells->x0; x <= cells->x1; ++x) {
-                const std::size_t c = at(x, y);
-                for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i) {
-                    const Entry& e = entries_[i];
-                    const float m = 1 + 1e-5f * (e.extent + around);
-                    if (std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
-                        std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m)
-                        continue;
-                    if (stamps_[e.id] == stamp_) continue;
-                    stamps_[e.id] = stamp_;
-                    n += touches(r, e.a, e.b);
-                    if (!go_on(n)) return n;
-                }
-            }
-        return n;
-    }
+    // The segments that touch rectangle `id`.
+    std::size_t of(std::size_t id) const { return counts_[id]; }
 
 private:
-    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
-    struct Entry {
-        ImVec2 a, b;
-        float extent;
-        std::uint32_t id;
-    };
-    std::vector<std::uint32_t> start_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
+    std::vector<std::size_t> counts_;
 };
-
-ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
-
-ImRect grown(ImRect r, float by) {
-    r.Expand(by);
-    return r;
-}
 
 float overlap(const ImRect& a, const ImRect& b) {
     const float w = std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x);
@@ -277,6 +267,35 @@ struct Layouts {
 };
 
 bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }
+
+// Where the label of a measurement point at `c` may go: its font size, width and height, the box
+// around the point's bubbles, the gap to it, and the eight spots in the order they are tried.
+struct LabelSpots {
+    float size = 0, w = 0, h = 0, gap = 0;
+    ImRect around;
+    std::array<ImRect, 8> spots;
+};
+
+LabelSpots label_spots(const Frame& f, ImVec2 c, const BubbleSet& set, std::string_view label) {
+    LabelSpots out;
+    out.size = std::clamp(12 * f.k, 6.0f, 48.0f);
+    const ImVec2 ts = text_size(out.size, label);
+    const float W = ts.x + 10, H = ts.y + 4;
+    const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
+    ImRect g = square(c, h);
+    if (!set.bubbles.empty()) {
+        g = square(set.bubbles[0].pos, h);
+        for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
+    }
+    const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
+    const ImVec2 corners[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
+                               {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
+                               {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
+                               {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+    for (int k = 0; k < 8; ++k) out.spots[static_cast<std::size_t>(k)] = ImRect{corners[k], {corners[k].x + W, corners[k].y + H}};
+    out.w = W, out.h = H, out.gap = a, out.around = g;
+    return out;
+}
 
 }  // namespace
 
@@ -386,15 +405,25 @@ struct LineContext {
     ItemKey key;
     // The recorded segments are still the last frame's from the first line not drawn yet on.
     bool in_place = true;
+    // The lines of the frame in drawing order, drawn when all are known: a route (its place in
+    // the order routes were asked for) or a curve of `curves`.
+    struct Line {
+        std::size_t route;
+        std::optional<std::size_t> curve;
+        Rgba colour;
+        float width, opacity;
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<ImVec2>> curves;
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
     // order serves again when its ends and all obstacles are the same.
-    const FrameCache::Route& route(ImVec2 a, ImVec2 b) {
+    std::size_t route(ImVec2 a, ImVec2 b) {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
         FrameCache::Route& r = cache.routes[n];
-        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return r;
+        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return n;
         r.from = a;
         r.to = b;
         std::vector<ImVec2> path;
@@ -414,10 +443,33 @@ struct LineContext {
             r.path = std::move(path);
             r.serial = ++cache.last_serial;
         }
-        return r;
+        return n;
     }
 
-    void draw(const FrameCache::Route& r, Rgba colour, float width, float opacity) { draw(r.path, r.serial, colour, width, opacity); }
+    // Route `n` or a curve as the next line.
+    void draw(std::size_t n, Rgba colour, float width, float opacity) { lines.push_back({n, std::nullopt, colour, width, opacity}); }
+    void draw(std::vector<ImVec2> curve, Rgba colour, float width, float opacity) {
+        lines.push_back({0, curves.size(), colour, width, opacity});
+        curves.push_back(std::move(curve));
+    }
+
+    // Draws the lines in their order. Room for all their segments and triangles is made at
+    // once, so that a frame that draws many anew does not move them again and again as they grow.
+    void draw_all() {
+        std::size_t points = 0;
+        for (const Line& l : lines) points += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
+        if (f.record_segments) f.segments.reserve(f.segments.size() + points);
+        // Each point of a polyline makes at most 4 vertices and 18 indices, and each line is two.
+        cache.lines.reserve(8 * points, 36 * points);
+        for (const Line& l : lines) {
+            if (l.curve) {
+                draw(curves[*l.curve], 0, l.colour, l.width, l.opacity);
+            } else {
+                const FrameCache::Route& r = cache.routes[l.route];
+                draw(r.path, r.serial, l.colour, l.width, l.opacity);
+            }
+        }
+    }
     // A polyline; `serial` names it when it is a route's path, else it is 0.
     void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
         if (path.size() < 2) return;
@@ -450,6 +502,7 @@ struct LineContext {
     // Ends the frame's lines: the recorded segments end with its last line, and the routes with
     // the last one asked for.
     void finish() {
+        draw_all();
         cache.routes.resize(asked);
         if (!f.record_segments) return;
         if (in_place) f.segments.resize(f.segment_ends.empty() ? 0 : f.segment_ends.back());
@@ -472,7 +525,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -618,7 +671,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                     const float u = static_cast<float>(i) / 16, a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
                     curve.push_back({a * start.x + b * ctrl.x + c * t.x, a * start.y + b * ctrl.y + c * t.y});
                 }
-                lc.draw(curve, 0, colour, w, 1);
+                lc.draw(std::move(curve), colour, w, 1);
             }
             break;
         }
@@ -792,13 +845,39 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     std::size_t placed = 0;  // labels placed in this frame
     std::optional<BoxGrid> obstacles;
-    std::optional<SegmentGrid> segments;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
-    auto grids = [&] {
+    // Where point `i` is drawn, when it is.
+    auto drawn_at = [&](std::size_t i) -> std::optional<ImVec2> {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) return std::nullopt;
+        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
+        if (p.kind == model::PointKind::Measurement) {
+            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) return std::nullopt;
+            if (!geometry::contains(grown(near, layouts.bound(i)), c)) return std::nullopt;
+        } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
+            return std::nullopt;
+        }
+        return c;
+    };
+    // The line segments do not change while the labels are placed: when the first label is
+    // searched for, the segments touching every spot of it and of the labels after it (each
+    // grown by 2, as they are counted) are counted at once, in one pass over the segments.
+    std::optional<SegmentCounts> segments;
+    std::vector<std::size_t> first_spot;  // by point, the first of its spots among those counted
+    auto grids = [&](std::size_t from) {
         if (!obstacles) {
             obstacles.emplace(area, 32, f.obstacles);
             in_grid = f.obstacles.size();
-            segments.emplace(area, 16, f.segments);
+            std::vector<ImRect> wide;
+            first_spot.assign(ed.points.size(), 0);
+            for (std::size_t j = from; j < ed.points.size(); ++j) {
+                if (ed.points[j].kind != model::PointKind::Measurement) continue;
+                const std::optional<ImVec2> at = drawn_at(j);
+                if (!at) continue;
+                first_spot[j] = wide.size();
+                for (const ImRect& spot : label_spots(f, *at, layouts.of(j), ed.points[j].label).spots) wide.push_back(grown(spot, 2));
+            }
+            segments.emplace(area, 16, wide, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
     };
@@ -816,14 +895,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
-        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
-        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
-        if (p.kind == model::PointKind::Measurement) {
-            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) continue;
-            if (!geometry::contains(grown(near, layouts.bound(i)), c)) continue;
-        } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
-            continue;
-        }
+        const std::optional<ImVec2> at = drawn_at(i);
+        if (!at) continue;
+        const ImVec2 c = *at;
         // Each point is one item: the key holds everything its drawing takes.
         key.clear();
         key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
@@ -880,25 +954,13 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             float size = 0;
             ImRect best;
             if (ed.show_labels) {
-                size = std::clamp(12 * f.k, 6.0f, 48.0f);
-                const ImVec2 ts = text_size(size, p.label);
-                const float W = ts.x + 10, H = ts.y + 4;
-                const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
-                ImRect g = square(c, h);
-                if (!set.bubbles.empty()) {
-                    g = square(set.bubbles[0].pos, h);
-                    for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
-                }
-                const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
-                const ImVec2 spots[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
-                                         {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
-                                         {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
-                                         {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+                const LabelSpots spots = label_spots(f, c, set, p.label);
+                size = spots.size;
+                const float W = spots.w, H = spots.h;
                 const std::size_t number = placed++;
                 FrameCache::Label& label = places.emplace_back();
-                label.around = g, label.w = W, label.h = H, label.gap = a, label.before = f.obstacles.size();
-                ImRect cands[8];
-                for (int k = 0; k < 8; ++k) cands[k] = ImRect{spots[k], {spots[k].x + W, spots[k].y + H}};
+                label.around = spots.around, label.w = W, label.h = H, label.gap = spots.gap, label.before = f.obstacles.size();
+                const ImRect* cands = spots.spots.data();
                 const FrameCache::Label* was = earlier_place(number, label);
                 if (!was && number < last.places.size()) {
                     const FrameCache::Label& l = last.places[number];
@@ -907,7 +969,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 if (was) {
                     label = *was;
                 } else {
-                    grids();
+                    grids(i);
                     // The sums only grow: a candidate whose partial cost reaches the best one
                     // cannot replace it and is left unfinished.
                     float best_cost = 0;
@@ -921,10 +983,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             return open(cost);
                         });
                         if (!open(cost)) continue;
-                        const ImRect wide = grown(cand, 2);
-                        const std::size_t n =
-                            segments->touching(wide, [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); });
-                        cost += static_cast<float>(n) * W * H;
+                        cost += static_cast<float>(segments->of(first_spot[i] + static_cast<std::size_t>(k))) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;
                     }
