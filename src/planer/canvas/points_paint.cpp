@@ -415,6 +415,8 @@ struct LineContext {
     };
     std::vector<Line> lines;
     std::vector<std::vector<ImVec2>> curves;
+    std::size_t ahead = 0;  // points of the lines not drawn yet
+    bool room = false;      // room for their triangles was made
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
@@ -453,14 +455,12 @@ struct LineContext {
         curves.push_back(std::move(curve));
     }
 
-    // Draws the lines in their order. Room for all their segments and triangles is made at
-    // once, so that a frame that draws many anew does not move them again and again as they grow.
+    // Draws the lines in their order. Room for all their segments, and for the triangles of all
+    // lines from the first one drawn anew on, is made at once, so that a frame that draws many
+    // anew does not move them again and again as they grow.
     void draw_all() {
-        std::size_t points = 0;
-        for (const Line& l : lines) points += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
-        if (f.record_segments) f.segments.reserve(f.segments.size() + points);
-        // Each point of a polyline makes at most 4 vertices and 18 indices, and each line is two.
-        cache.lines.reserve(8 * points, 36 * points);
+        for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
+        if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
         for (const Line& l : lines) {
             if (l.curve) {
                 draw(curves[*l.curve], 0, l.colour, l.width, l.opacity);
@@ -472,6 +472,8 @@ struct LineContext {
     }
     // A polyline; `serial` names it when it is a route's path, else it is 0.
     void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
+        const std::size_t left = ahead;
+        ahead -= std::min(ahead, path.size());
         if (path.size() < 2) return;
         if (f.record_segments) {
             const std::size_t line = f.segment_ends.size(), start = line ? f.segment_ends.back() : 0;
@@ -495,6 +497,8 @@ struct LineContext {
         if (serial) key.add(serial);
         else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
         cache.lines.item(key, [&] {
+            // Each point of a polyline makes at most 4 vertices and 18 indices; a line is two.
+            if (!room) cache.lines.reserve(8 * left, 36 * left), room = true;
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
         });
@@ -525,7 +529,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
