@@ -161,15 +161,17 @@ private:
 // grows); the border cells, which hold what lies beyond the grid, whenever its box meets them. A
 // segment whose box lies farther from a rectangle than a point (and more as far from the origin as
 // rounding grows) cannot touch it: its ends lie outside, and the sides it lies on, of the edges
-// and of its own line, come out alike however the products round.
+// and of its own line, come out alike however the products round. Each rectangle is kept grown by
+// that distance for the farthest segment from the origin, so that it serves every segment.
 class SegmentCounts : Cells {
 public:
     SegmentCounts(const ImRect& area, float cell, std::span<const ImRect> rects, const std::vector<std::pair<ImVec2, ImVec2>>& segments)
         : Cells(area, cell), counts_(rects.size(), 0) {
-        // The cells' rectangles one after another, each with the sum of its coordinates' sizes.
+        float farthest = 0;
+        for (const auto& [a, b] : segments) farthest = std::max(farthest, extent(a, b));
+        // The cells' rectangles one after another, grown.
         struct Entry {
-            ImRect r;
-            float around;
+            ImRect near;
             std::uint32_t id;
         };
         std::vector<std::uint32_t> start(count() + 1, 0);
@@ -179,17 +181,18 @@ public:
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
         for (std::size_t id = 0; id < rects.size(); ++id) {
             const ImRect& r = rects[id];
-            const Entry e{r, std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y), static_cast<std::uint32_t>(id)};
+            const float m = 1 + 1e-5f * (farthest + std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y));
+            const Entry e{grown(r, m), static_cast<std::uint32_t>(id)};
             cover(r, [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
-        std::vector<std::size_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
-        std::size_t number = 0;
+        std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
+        std::uint32_t number = 0;
         for (const auto& [a, b] : segments) {
             ++number;
-            const float extent = std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y);
-            const float margin = 1 + 1e-5f * (extent + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+            const ImRect box = geometry::span(a, b);
+            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                               std::abs(area_.Max.y) + 2 * cell_);
-            cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
+            cover(box, [&](std::size_t c, int x, int y) {
                 if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
                     const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
                     const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
@@ -197,13 +200,11 @@ public:
                 }
                 for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
                     const Entry& e = in[i];
-                    const ImRect& r = e.r;
-                    const float m = 1 + 1e-5f * (extent + e.around);
-                    if (std::max(a.x, b.x) < r.Min.x - m || std::min(a.x, b.x) > r.Max.x + m || std::max(a.y, b.y) < r.Min.y - m ||
-                        std::min(a.y, b.y) > r.Max.y + m || seen[e.id] == number)
+                    if (box.Max.x < e.near.Min.x || box.Min.x > e.near.Max.x || box.Max.y < e.near.Min.y || box.Min.y > e.near.Max.y ||
+                        seen[e.id] == number)
                         continue;
                     seen[e.id] = number;
-                    counts_[e.id] += touches(r, a, b);
+                    counts_[e.id] += touches(rects[e.id], a, b);
                 }
             });
         }
@@ -212,6 +213,7 @@ public:
     std::size_t of(std::size_t id) const { return counts_[id]; }
 
 private:
+    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
     std::vector<std::size_t> counts_;
 };
 
