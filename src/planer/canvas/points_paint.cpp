@@ -457,9 +457,9 @@ struct LineContext {
         curves.push_back(std::move(curve));
     }
 
-    // Draws the lines in their order. Room for all their segments, and for the triangles of all
-    // lines from the first one drawn anew on, is made at once, so that a frame that draws many
-    // anew does not move them again and again as they grow.
+    // Draws the lines in their order. Room for all their segments, and for the triangles of the
+    // lines after the first one drawn anew, is made at once, so that a frame that draws many anew
+    // does not move them again and again as they grow.
     void draw_all() {
         for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
         if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
@@ -499,10 +499,16 @@ struct LineContext {
         if (serial) key.add(serial);
         else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
         cache.lines.item(key, [&] {
-            // Each point of a polyline makes at most 4 vertices and 18 indices; a line is two.
-            if (!room) cache.lines.reserve(8 * left, 36 * left), room = true;
+            const auto vertices = static_cast<std::size_t>(f.dl->VtxBuffer.Size), indices = static_cast<std::size_t>(f.dl->IdxBuffer.Size);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
+            if (room) return;
+            // The first line drawn anew: room for the lines after it, as many triangles for each
+            // of their points as this one made for each of its own.
+            room = true;
+            const std::size_t later = left > path.size() ? left - path.size() : 0;
+            cache.lines.reserve((static_cast<std::size_t>(f.dl->VtxBuffer.Size) - vertices) * later / path.size(),
+                                (static_cast<std::size_t>(f.dl->IdxBuffer.Size) - indices) * later / path.size());
         });
     }
     // Ends the frame's lines: the recorded segments end with its last line, and the routes with
