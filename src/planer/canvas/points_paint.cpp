@@ -3,6 +3,7 @@
 // measurement points placed where they cover least.
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <numeric>
 #include <span>
@@ -185,11 +186,16 @@ public:
             const Entry e{grown(r, m), static_cast<std::uint32_t>(id)};
             cover(r, [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
+        // What all of them cover (nothing when there are none): a segment beyond it meets none.
+        ImRect bounds{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+        for (const Entry& e : in) bounds.Add(e.near);
         std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
         std::uint32_t number = 0;
         for (const auto& [a, b] : segments) {
             ++number;
             const ImRect box = geometry::span(a, b);
+            if (box.Max.x < bounds.Min.x || box.Min.x > bounds.Max.x || box.Max.y < bounds.Min.y || box.Min.y > bounds.Max.y)
+                continue;
             const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                               std::abs(area_.Max.y) + 2 * cell_);
             cover(box, [&](std::size_t c, int x, int y) {
@@ -871,27 +877,45 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         return c;
     };
-    // The line segments do not change while the labels are placed: when the first label is
-    // searched for, the segments touching every spot of it and of the labels after it (each
-    // grown by 2, as they are counted) are counted at once, in one pass over the segments.
-    std::optional<SegmentCounts> segments;
-    std::vector<std::size_t> first_spot;  // by point, the first of its spots among those counted
-    auto grids = [&](std::size_t from) {
+    // The line segments do not change while the labels are placed. The first few labels searched
+    // for count the segments touching their own spots (each grown by 2, as they are counted); when
+    // more are searched for, the segments touching every spot of that label and of the labels
+    // after it are counted at once, in one pass over the segments.
+    constexpr std::size_t kAlone = 4;
+    std::size_t searched = 0;
+    std::optional<SegmentCounts> alone, all_spots;
+    std::vector<std::size_t> first_spot;  // by point, the first of its spots in `all_spots`
+    const SegmentCounts* counts = nullptr;  // those of the label searched for
+    std::size_t first = 0;                  // its first spot in them
+    auto wide_spots = [](const LabelSpots& spots, std::vector<ImRect>& out) {
+        for (const ImRect& spot : spots.spots) out.push_back(grown(spot, 2));
+    };
+    // Makes ready to search for the label of point `i` with these spots.
+    auto grids = [&](std::size_t i, const LabelSpots& spots) {
         if (!obstacles) {
             obstacles.emplace(area, 32, f.obstacles);
             in_grid = f.obstacles.size();
+        }
+        for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+        if (!all_spots && ++searched > kAlone) {
             std::vector<ImRect> wide;
             first_spot.assign(ed.points.size(), 0);
-            for (std::size_t j = from; j < ed.points.size(); ++j) {
+            for (std::size_t j = i; j < ed.points.size(); ++j) {
                 if (ed.points[j].kind != model::PointKind::Measurement) continue;
                 const std::optional<ImVec2> at = drawn_at(j);
                 if (!at) continue;
                 first_spot[j] = wide.size();
-                for (const ImRect& spot : label_spots(f, *at, layouts.of(j), ed.points[j].label).spots) wide.push_back(grown(spot, 2));
+                wide_spots(label_spots(f, *at, layouts.of(j), ed.points[j].label), wide);
             }
-            segments.emplace(area, 16, wide, f.segments);
+            all_spots.emplace(area, 16, wide, f.segments);
         }
-        for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+        if (all_spots) {
+            counts = &*all_spots, first = first_spot[i];
+            return;
+        }
+        std::vector<ImRect> wide;
+        wide_spots(spots, wide);
+        counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
     };
 
     std::vector<bool> chosen(ed.points.size(), false);
@@ -981,7 +1005,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 if (was) {
                     label = *was;
                 } else {
-                    grids(i);
+                    grids(i, spots);
                     // The sums only grow: a candidate whose partial cost reaches the best one
                     // cannot replace it and is left unfinished.
                     float best_cost = 0;
@@ -995,7 +1019,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             return open(cost);
                         });
                         if (!open(cost)) continue;
-                        cost += static_cast<float>(segments->of(first_spot[i] + static_cast<std::size_t>(k))) * W * H;
+                        cost += static_cast<float>(counts->of(first + static_cast<std::size_t>(k))) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;
                     }
