@@ -170,32 +170,48 @@ public:
         : Cells(area, cell), counts_(rects.size(), 0) {
         float farthest = 0;
         for (const auto& [a, b] : segments) farthest = std::max(farthest, extent(a, b));
-        // The cells' rectangles one after another, grown.
         struct Entry {
-            ImRect near;
+            ImRect near;  // the rectangle grown
             std::uint32_t id;
         };
+        auto entry = [&](std::size_t id) {
+            const ImRect& r = rects[id];
+            const float m = 1 + 1e-5f * (farthest + std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y));
+            return Entry{grown(r, m), static_cast<std::uint32_t>(id)};
+        };
+        auto meets = [](const ImRect& box, const ImRect& near) {
+            return !(box.Max.x < near.Min.x || box.Min.x > near.Max.x || box.Max.y < near.Min.y || box.Min.y > near.Max.y);
+        };
+        // What all of them cover grown (nothing when there are none): a segment beyond it meets none.
+        ImRect bounds{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+        if (rects.size() <= kFew) {  // each segment against each rectangle
+            std::vector<Entry> few;
+            for (std::size_t id = 0; id < rects.size(); ++id) few.push_back(entry(id)), bounds.Add(few.back().near);
+            for (const auto& [a, b] : segments) {
+                const ImRect box = geometry::span(a, b);
+                if (!meets(box, bounds)) continue;
+                for (const Entry& e : few)
+                    if (meets(box, e.near)) counts_[e.id] += touches(rects[e.id], a, b);
+            }
+            return;
+        }
+        // The cells' rectangles one after another.
         std::vector<std::uint32_t> start(count() + 1, 0);
         for (const ImRect& r : rects) cover(r, [&](std::size_t c, int, int) { ++start[c + 1]; });
         std::partial_sum(start.begin(), start.end(), start.begin());
         std::vector<Entry> in(start.back());
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
         for (std::size_t id = 0; id < rects.size(); ++id) {
-            const ImRect& r = rects[id];
-            const float m = 1 + 1e-5f * (farthest + std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y));
-            const Entry e{grown(r, m), static_cast<std::uint32_t>(id)};
-            cover(r, [&](std::size_t c, int, int) { in[next[c]++] = e; });
+            const Entry e = entry(id);
+            cover(rects[id], [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
-        // What all of them cover (nothing when there are none): a segment beyond it meets none.
-        ImRect bounds{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
         for (const Entry& e : in) bounds.Add(e.near);
         std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
         std::uint32_t number = 0;
         for (const auto& [a, b] : segments) {
             ++number;
             const ImRect box = geometry::span(a, b);
-            if (box.Max.x < bounds.Min.x || box.Min.x > bounds.Max.x || box.Max.y < bounds.Min.y || box.Min.y > bounds.Max.y)
-                continue;
+            if (!meets(box, bounds)) continue;
             const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                               std::abs(area_.Max.y) + 2 * cell_);
             cover(box, [&](std::size_t c, int x, int y) {
@@ -206,9 +222,7 @@ public:
                 }
                 for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
                     const Entry& e = in[i];
-                    if (box.Max.x < e.near.Min.x || box.Min.x > e.near.Max.x || box.Max.y < e.near.Min.y || box.Min.y > e.near.Max.y ||
-                        seen[e.id] == number)
-                        continue;
+                    if (!meets(box, e.near) || seen[e.id] == number) continue;
                     seen[e.id] = number;
                     counts_[e.id] += touches(rects[e.id], a, b);
                 }
@@ -217,6 +231,8 @@ public:
     }
     // The segments that touch rectangle `id`.
     std::size_t of(std::size_t id) const { return counts_[id]; }
+    // As many rectangles as one label has spots: counted without cells.
+    static constexpr std::size_t kFew = 8;
 
 private:
     static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
@@ -877,11 +893,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         return c;
     };
-    // The line segments do not change while the labels are placed. The first few labels searched
-    // for count the segments touching their own spots (each grown by 2, as they are counted); when
-    // more are searched for, the segments touching every spot of that label and of the labels
-    // after it are counted at once, in one pass over the segments.
-    constexpr std::size_t kAlone = 4;
+    // The line segments do not change while the labels are placed. A label searched for alone
+    // counts the segments touching its own spots (each grown by 2, as they are counted) in a pass
+    // over all segments: so do the first few, and more while these passes stay short. After them,
+    // the segments touching every spot of the label and of the labels after it are counted at
+    // once, in one pass over the segments.
+    constexpr std::size_t kAlone = 4, kAloneSegments = 2'000'000;
     std::size_t searched = 0;
     std::optional<SegmentCounts> alone, all_spots;
     std::vector<std::size_t> first_spot;  // by point, the first of its spots in `all_spots`
@@ -897,7 +914,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             in_grid = f.obstacles.size();
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
-        if (!all_spots && ++searched > kAlone) {
+        if (!all_spots && ++searched > kAlone && searched * f.segments.size() > kAloneSegments) {
             std::vector<ImRect> wide;
             first_spot.assign(ed.points.size(), 0);
             for (std::size_t j = i; j < ed.points.size(); ++j) {
