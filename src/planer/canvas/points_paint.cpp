@@ -155,6 +155,81 @@ private:
     std::vector<std::uint32_t> first_, last_;  // each cell's first and last added item
 };
 
+// Line segments, all entered at once, each only into the cells of its box that it passes through
+// or comes within a margin of (one point, and more as far from the origin as rounding grows); the
+// border cells, which hold what lies beyond the grid, take it whenever its box meets them.
+class SegmentGrid : Cells {
+public:
+    SegmentGrid(const ImRect& area, float cell, const std::vector<std::pair<ImVec2, ImVec2>>& segments) : Cells(area, cell) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
+        for (std::size_t id = 0; id < segments.size(); ++id) {
+            const auto [a, b] = segments[id];
+            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                              std::abs(area_.Max.y) + 2 * cell_);
+            cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
+                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                    if (!geometry::segment_meets(near, a, b)) return;
+                }
+                in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id));
+            });
+        }
+        // The cells' lists one after another, each in the order of the segments.
+        start_.assign(count() + 1, 0);
+        for (const auto& [c, id] : in) ++start_[c + 1];
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        entries_.resize(in.size());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (const auto& [c, id] : in) {
+            const auto [a, b] = segments[id];
+            entries_[next[c]++] = {a, b, extent(a, b), id};
+        }
+        stamps_.assign(segments.size(), 0);
+    }
+    // Counts the segments that touch the rectangle (an end inside it or a proper crossing of an
+    // edge), until `go_on(count)` returns false. A segment whose box lies farther from the
+    // rectangle than a point (and more as far from the origin as rounding grows) cannot touch it:
+    // its ends lie outside, and the sides it lies on, of the edges and of its own line, come out
+    // alike however the products round.
+    template <class F>
+    std::size_t touching(const ImRect& r, F go_on) {
+        const auto cells = range(r);
+        if (!cells) return 0;
+        const float around = std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y);
+        ++stamp_;
+        std::size_t n = 0;
+        for (int y = cells->y0; y <= cells->y1; ++y)
+            for (int x = cells->x0; x <= cells->x1; ++x) {
+                const std::size_t c = at(x, y);
+                for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i) {
+                    const Entry& e = entries_[i];
+                    const float m = 1 + 1e-5f * (e.extent + around);
+                    if (std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
+                        std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m)
+                        continue;
+                    if (stamps_[e.id] == stamp_) continue;
+                    stamps_[e.id] = stamp_;
+                    n += touches(r, e.a, e.b);
+                    if (!go_on(n)) return n;
+                }
+            }
+        return n;
+    }
+
+private:
+    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+    struct Entry {
+        ImVec2 a, b;
+        float extent;
+        std::uint32_t id;
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t stamp_ = 0;
+};
+
 // How many line segments touch each of a set of rectangles (an end inside it or a proper
 // crossing of an edge), counted for all of them in one pass over the segments. The rectangles are
 // kept in the cells they meet; a segment looks at those in the cells of its box that it passes
@@ -893,12 +968,15 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         return c;
     };
-    // The line segments do not change while the labels are placed. A label searched for alone
-    // counts the segments touching its own spots (each grown by 2, as they are counted) in a pass
-    // over all segments: so do the first few, and more while these passes stay short. After them,
-    // the segments touching every spot of the label and of the labels after it are counted at
-    // once, in one pass over the segments.
-    constexpr std::size_t kAlone = 4, kAloneSegments = 2'000'000;
+    // The line segments do not change while the labels are placed. Up to some hundred thousand,
+    // they are entered into a grid in which each spot searched finds those near it. More are
+    // not: the first few labels searched for count the segments touching their own spots (each
+    // grown by 2, as they are counted) in a pass over all segments; after them, the segments
+    // touching every spot of the label and of the labels after it are counted at once, in one
+    // more pass.
+    constexpr std::size_t kInGrid = 200'000;
+    std::optional<SegmentGrid> segments;
+    constexpr std::size_t kAlone = 4;
     std::size_t searched = 0;
     std::optional<SegmentCounts> alone, all_spots;
     std::vector<std::size_t> first_spot;  // by point, the first of its spots in `all_spots`
@@ -914,7 +992,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             in_grid = f.obstacles.size();
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
-        if (!all_spots && ++searched > kAlone && searched * f.segments.size() > kAloneSegments) {
+        if (f.segments.size() <= kInGrid) {
+            if (!segments) segments.emplace(area, 16, f.segments);
+            return;
+        }
+        if (!all_spots && ++searched > kAlone) {
             std::vector<ImRect> wide;
             first_spot.assign(ed.points.size(), 0);
             for (std::size_t j = i; j < ed.points.size(); ++j) {
@@ -1036,7 +1118,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             return open(cost);
                         });
                         if (!open(cost)) continue;
-                        cost += static_cast<float>(counts->of(first + static_cast<std::size_t>(k))) * W * H;
+                        const std::size_t n =
+                            segments ? segments->touching(grown(cand, 2), [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); })
+                                     : counts->of(first + static_cast<std::size_t>(k));
+                        cost += static_cast<float>(n) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;
                     }
