@@ -73,6 +73,25 @@ void BM_CanvasFrame(benchmark::State& state) {
 // Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.
 BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
+// The first frame after the line mode was switched from "short" to the mode given (1 all, 6
+// tree): its routes, line meshes and label places are worked out anew. Before each switch the
+// canvas shows "selection" and then "short", so that no state of the mode switched to is left.
+void BM_LineModeSwitch(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({5, 5});
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{3}}) {
+            scene.editor.line_mode = mode;
+            scene.frame({5, 5});
+        }
+        state.ResumeTiming();
+        scene.editor.line_mode = static_cast<std::uint8_t>(state.range(0));
+        scene.frame({5, 5});
+    }
+}
+BENCHMARK(BM_LineModeSwitch)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
 // A frame in which nothing changed: the pointer rests beside the plan.
 void BM_CanvasFrameStill(benchmark::State& state) {
     Scene scene(static_cast<std::uint8_t>(state.range(0)));

@@ -5,6 +5,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <limits>
+#include <ranges>
+#include <span>
 
 namespace razad_planer::painting {
 
@@ -94,6 +97,15 @@ void KeptLayer::close_item() {
     open_ = false;
 }
 
+void KeptLayer::reserve(std::size_t vertices, std::size_t indices) {
+    if (direct_) return;
+    auto room = [](const auto& buffer, std::size_t more) {
+        return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(buffer.Size) + more, std::numeric_limits<int>::max()));
+    };
+    own_->VtxBuffer.reserve(room(own_->VtxBuffer, vertices));
+    own_->IdxBuffer.reserve(room(own_->IdxBuffer, indices));
+}
+
 void KeptLayer::end() {
     if (direct_) return;
     close_item();
@@ -144,17 +156,20 @@ void KeptLayer::take_drawn() {
     const auto index_base = static_cast<std::uint32_t>(mesh.indices.size());
     mesh.vertices.insert(mesh.vertices.end(), own_->VtxBuffer.begin(), own_->VtxBuffer.end());
     // Indices counted from the mesh's first vertex: the draw list counts them from each
-    // command's vertex offset.
-    mesh.indices.resize(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
-    std::uint32_t* to = mesh.indices.data() + index_base;
+    // command's vertex offset. The commands hold the draw list's indices one after another.
+    mesh.indices.reserve(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
     const ImDrawIdx* from = own_->IdxBuffer.Data;
     stretches_.clear();
     for (const ImDrawCmd& cmd : own_->CmdBuffer) {
         if (cmd.ElemCount == 0) continue;
         const std::uint32_t delta = vertex_base + cmd.VtxOffset;
-        for (unsigned int p = cmd.IdxOffset; p < cmd.IdxOffset + cmd.ElemCount; ++p) to[p] = from[p] + delta;
+        const auto shifted = std::span(from + cmd.IdxOffset, cmd.ElemCount) |
+                             std::views::transform([delta](ImDrawIdx i) { return static_cast<std::uint32_t>(i + delta); });
+        mesh.indices.resize(index_base + cmd.IdxOffset);  // where the command starts (as it is, one after another)
+        mesh.indices.insert(mesh.indices.end(), shifted.begin(), shifted.end());
         stretches_.push_back({index_base + cmd.IdxOffset, index_base + cmd.IdxOffset + cmd.ElemCount, cmd.ClipRect, cmd.TextureId});
     }
+    mesh.indices.resize(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
     for (std::size_t i = 0; i < spans_.size(); ++i)
         if (fresh_[i]) {
             spans_[i].first_index += index_base;

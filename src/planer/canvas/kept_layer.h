@@ -61,6 +61,9 @@ public:
     void item(const ItemKey& key, F&& draw) {
         if (!reuse(key)) draw();
     }
+    // Makes room for `vertices` and `indices` more drawn anew in this frame, before many items
+    // are drawn: the layer's draw list is not moved again and again as it grows.
+    void reserve(std::size_t vertices, std::size_t indices);
     // Ends the layer's frame and adds it to the draw list.
     void end();
 

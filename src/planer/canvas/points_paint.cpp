@@ -3,6 +3,7 @@
 // measurement points placed where they cover least.
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <numeric>
 #include <span>
@@ -26,15 +27,26 @@ using geometry::sub;
 
 namespace {
 
+ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
+
+ImRect grown(ImRect r, float by) {
+    r.Expand(by);
+    return r;
+}
+
 // Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
 bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
     if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
     const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+    auto opposite = [](float u, float v) { return (u > 0 && v < 0) || (u < 0 && v > 0); };
+    // The side of the segment's line that each corner lies on: only an edge between corners on
+    // opposite sides can be crossed.
+    float side[4];
+    for (int i = 0; i < 4; ++i) side[i] = geometry::cross(a, b, c[i]);
     for (int i = 0; i < 4; ++i) {
+        if (!opposite(side[i], side[(i + 1) % 4])) continue;
         const ImVec2 p = c[i], q = c[(i + 1) % 4];
-        const float d1 = geometry::cross(p, q, a), d2 = geometry::cross(p, q, b);
-        const float d3 = geometry::cross(a, b, p), d4 = geometry::cross(a, b, q);
-        if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+        if (opposite(geometry::cross(p, q, a), geometry::cross(p, q, b))) return true;
     }
     return false;
 }
@@ -218,12 +230,89 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
-ImRect square(ImVec2 c, float half) { return ImRect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
+// How many line segments touch each of a set of rectangles (an end inside it or a proper
+// crossing of an edge), counted for all of them in one pass over the segments. The rectangles are
+// kept in the cells they meet; a segment looks at those in the cells of its box that it passes
+// through or comes within a margin of (one point, and more as far from the origin as rounding
+// grows); the border cells, which hold what lies beyond the grid, whenever its box meets them. A
+// segment whose box lies farther from a rectangle than a point (and more as far from the origin as
+// rounding grows) cannot touch it: its ends lie outside, and the sides it lies on, of the edges
+// and of its own line, come out alike however the products round. Each rectangle is kept grown by
+// that distance for the farthest segment from the origin, so that it serves every segment.
+class SegmentCounts : Cells {
+public:
+    SegmentCounts(const ImRect& area, float cell, std::span<const ImRect> rects, const std::vector<std::pair<ImVec2, ImVec2>>& segments)
+        : Cells(area, cell), counts_(rects.size(), 0) {
+        float farthest = 0;
+        for (const auto& [a, b] : segments) farthest = std::max(farthest, extent(a, b));
+        struct Entry {
+            ImRect near;  // the rectangle grown
+            std::uint32_t id;
+        };
+        auto entry = [&](std::size_t id) {
+            const ImRect& r = rects[id];
+            const float m = 1 + 1e-5f * (farthest + std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y));
+            return Entry{grown(r, m), static_cast<std::uint32_t>(id)};
+        };
+        auto meets = [](const ImRect& box, const ImRect& near) {
+            return !(box.Max.x < near.Min.x || box.Min.x > near.Max.x || box.Max.y < near.Min.y || box.Min.y > near.Max.y);
+        };
+        // What all of them cover grown (nothing when there are none): a segment beyond it meets none.
+        ImRect bounds{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+        if (rects.size() <= kFew) {  // each segment against each rectangle
+            std::vector<Entry> few;
+            for (std::size_t id = 0; id < rects.size(); ++id) few.push_back(entry(id)), bounds.Add(few.back().near);
+            for (const auto& [a, b] : segments) {
+                const ImRect box = geometry::span(a, b);
+                if (!meets(box, bounds)) continue;
+                for (const Entry& e : few)
+                    if (meets(box, e.near)) counts_[e.id] += touches(rects[e.id], a, b);
+            }
+            return;
+        }
+        // The cells' rectangles one after another.
+        std::vector<std::uint32_t> start(count() + 1, 0);
+        for (const ImRect& r : rects) cover(r, [&](std::size_t c, int, int) { ++start[c + 1]; });
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<Entry> in(start.back());
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t id = 0; id < rects.size(); ++id) {
+            const Entry e = entry(id);
+            cover(rects[id], [&](std::size_t c, int, int) { in[next[c]++] = e; });
+        }
+        for (const Entry& e : in) bounds.Add(e.near);
+        std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
+        std::uint32_t number = 0;
+        for (const auto& [a, b] : segments) {
+            ++number;
+            const ImRect box = geometry::span(a, b);
+            if (!meets(box, bounds)) continue;
+            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                              std::abs(area_.Max.y) + 2 * cell_);
+            cover(box, [&](std::size_t c, int x, int y) {
+                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                    if (!geometry::segment_meets(near, a, b)) return;
+                }
+                for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+                    const Entry& e = in[i];
+                    if (!meets(box, e.near) || seen[e.id] == number) continue;
+                    seen[e.id] = number;
+                    counts_[e.id] += touches(rects[e.id], a, b);
+                }
+            });
+        }
+    }
+    // The segments that touch rectangle `id`.
+    std::size_t of(std::size_t id) const { return counts_[id]; }
+    // As many rectangles as one label has spots: counted without cells.
+    static constexpr std::size_t kFew = 8;
 
-ImRect grown(ImRect r, float by) {
-    r.Expand(by);
-    return r;
-}
+private:
+    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+    std::vector<std::size_t> counts_;
+};
 
 float overlap(const ImRect& a, const ImRect& b) {
     const float w = std::min(a.Max.x, b.Max.x) - std::max(a.Min.x, b.Min.x);
@@ -277,6 +366,35 @@ struct Layouts {
 };
 
 bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }
+
+// Where the label of a measurement point at `c` may go: its font size, width and height, the box
+// around the point's bubbles, the gap to it, and the eight spots in the order they are tried.
+struct LabelSpots {
+    float size = 0, w = 0, h = 0, gap = 0;
+    ImRect around;
+    std::array<ImRect, 8> spots;
+};
+
+LabelSpots label_spots(const Frame& f, ImVec2 c, const BubbleSet& set, std::string_view label) {
+    LabelSpots out;
+    out.size = std::clamp(12 * f.k, 6.0f, 48.0f);
+    const ImVec2 ts = text_size(out.size, label);
+    const float W = ts.x + 10, H = ts.y + 4;
+    const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
+    ImRect g = square(c, h);
+    if (!set.bubbles.empty()) {
+        g = square(set.bubbles[0].pos, h);
+        for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
+    }
+    const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
+    const ImVec2 corners[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
+                               {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
+                               {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
+                               {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+    for (int k = 0; k < 8; ++k) out.spots[static_cast<std::size_t>(k)] = ImRect{corners[k], {corners[k].x + W, corners[k].y + H}};
+    out.w = W, out.h = H, out.gap = a, out.around = g;
+    return out;
+}
 
 }  // namespace
 
@@ -386,15 +504,27 @@ struct LineContext {
     ItemKey key;
     // The recorded segments are still the last frame's from the first line not drawn yet on.
     bool in_place = true;
+    // The lines of the frame in drawing order, drawn when all are known: a route (its place in
+    // the order routes were asked for) or a curve of `curves`.
+    struct Line {
+        std::size_t route;
+        std::optional<std::size_t> curve;
+        Rgba colour;
+        float width, opacity;
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<ImVec2>> curves;
+    std::size_t ahead = 0;  // points of the lines not drawn yet
+    bool room = false;      // room for their triangles was made
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
     // order serves again when its ends and all obstacles are the same.
-    const FrameCache::Route& route(ImVec2 a, ImVec2 b) {
+    std::size_t route(ImVec2 a, ImVec2 b) {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
         FrameCache::Route& r = cache.routes[n];
-        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return r;
+        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return n;
         r.from = a;
         r.to = b;
         std::vector<ImVec2> path;
@@ -414,12 +544,35 @@ struct LineContext {
             r.path = std::move(path);
             r.serial = ++cache.last_serial;
         }
-        return r;
+        return n;
     }
 
-    void draw(const FrameCache::Route& r, Rgba colour, float width, float opacity) { draw(r.path, r.serial, colour, width, opacity); }
+    // Route `n` or a curve as the next line.
+    void draw(std::size_t n, Rgba colour, float width, float opacity) { lines.push_back({n, std::nullopt, colour, width, opacity}); }
+    void draw(std::vector<ImVec2> curve, Rgba colour, float width, float opacity) {
+        lines.push_back({0, curves.size(), colour, width, opacity});
+        curves.push_back(std::move(curve));
+    }
+
+    // Draws the lines in their order. Room for all their segments, and for the triangles of the
+    // lines after the first one drawn anew, is made at once, so that a frame that draws many anew
+    // does not move them again and again as they grow.
+    void draw_all() {
+        for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
+        if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
+        for (const Line& l : lines) {
+            if (l.curve) {
+                draw(curves[*l.curve], 0, l.colour, l.width, l.opacity);
+            } else {
+                const FrameCache::Route& r = cache.routes[l.route];
+                draw(r.path, r.serial, l.colour, l.width, l.opacity);
+            }
+        }
+    }
     // A polyline; `serial` names it when it is a route's path, else it is 0.
     void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
+        const std::size_t left = ahead;
+        ahead -= std::min(ahead, path.size());
         if (path.size() < 2) return;
         if (f.record_segments) {
             const std::size_t line = f.segment_ends.size(), start = line ? f.segment_ends.back() : 0;
@@ -443,13 +596,22 @@ struct LineContext {
         if (serial) key.add(serial);
         else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
         cache.lines.item(key, [&] {
+            const auto vertices = static_cast<std::size_t>(f.dl->VtxBuffer.Size), indices = static_cast<std::size_t>(f.dl->IdxBuffer.Size);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
             f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
+            if (room) return;
+            // The first line drawn anew: room for the lines after it, as many triangles for each
+            // of their points as this one made for each of its own.
+            room = true;
+            const std::size_t later = left > path.size() ? left - path.size() : 0;
+            cache.lines.reserve((static_cast<std::size_t>(f.dl->VtxBuffer.Size) - vertices) * later / path.size(),
+                                (static_cast<std::size_t>(f.dl->IdxBuffer.Size) - indices) * later / path.size());
         });
     }
     // Ends the frame's lines: the recorded segments end with its last line, and the routes with
     // the last one asked for.
     void finish() {
+        draw_all();
         cache.routes.resize(asked);
         if (!f.record_segments) return;
         if (in_place) f.segments.resize(f.segment_ends.empty() ? 0 : f.segment_ends.back());
@@ -472,7 +634,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -618,7 +780,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                     const float u = static_cast<float>(i) / 16, a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
                     curve.push_back({a * start.x + b * ctrl.x + c * t.x, a * start.y + b * ctrl.y + c * t.y});
                 }
-                lc.draw(curve, 0, colour, w, 1);
+                lc.draw(std::move(curve), colour, w, 1);
             }
             break;
         }
@@ -792,15 +954,67 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     std::size_t placed = 0;  // labels placed in this frame
     std::optional<BoxGrid> obstacles;
-    std::optional<SegmentGrid> segments;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
-    auto grids = [&] {
+    // Where point `i` is drawn, when it is.
+    auto drawn_at = [&](std::size_t i) -> std::optional<ImVec2> {
+        const model::MeasurementPoint& p = ed.points[i];
+        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) return std::nullopt;
+        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
+        if (p.kind == model::PointKind::Measurement) {
+            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) return std::nullopt;
+            if (!geometry::contains(grown(near, layouts.bound(i)), c)) return std::nullopt;
+        } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
+            return std::nullopt;
+        }
+        return c;
+    };
+    // The line segments do not change while the labels are placed. Up to some hundred thousand,
+    // they are entered into a grid in which each spot searched finds those near it. More are
+    // not: the first few labels searched for count the segments touching their own spots (each
+    // grown by 2, as they are counted) in a pass over all segments; after them, the segments
+    // touching every spot of the label and of the labels after it are counted at once, in one
+    // more pass.
+    constexpr std::size_t kInGrid = 200'000;
+    std::optional<SegmentGrid> segments;
+    constexpr std::size_t kAlone = 4;
+    std::size_t searched = 0;
+    std::optional<SegmentCounts> alone, all_spots;
+    std::vector<std::size_t> first_spot;  // by point, the first of its spots in `all_spots`
+    const SegmentCounts* counts = nullptr;  // those of the label searched for
+    std::size_t first = 0;                  // its first spot in them
+    auto wide_spots = [](const LabelSpots& spots, std::vector<ImRect>& out) {
+        for (const ImRect& spot : spots.spots) out.push_back(grown(spot, 2));
+    };
+    // Makes ready to search for the label of point `i` with these spots.
+    auto grids = [&](std::size_t i, const LabelSpots& spots) {
         if (!obstacles) {
             obstacles.emplace(area, 32, f.obstacles);
             in_grid = f.obstacles.size();
-            segments.emplace(area, 16, f.segments);
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+        if (f.segments.size() <= kInGrid) {
+            if (!segments) segments.emplace(area, 16, f.segments);
+            return;
+        }
+        if (!all_spots && ++searched > kAlone) {
+            std::vector<ImRect> wide;
+            first_spot.assign(ed.points.size(), 0);
+            for (std::size_t j = i; j < ed.points.size(); ++j) {
+                if (ed.points[j].kind != model::PointKind::Measurement) continue;
+                const std::optional<ImVec2> at = drawn_at(j);
+                if (!at) continue;
+                first_spot[j] = wide.size();
+                wide_spots(label_spots(f, *at, layouts.of(j), ed.points[j].label), wide);
+            }
+            all_spots.emplace(area, 16, wide, f.segments);
+        }
+        if (all_spots) {
+            counts = &*all_spots, first = first_spot[i];
+            return;
+        }
+        std::vector<ImRect> wide;
+        wide_spots(spots, wide);
+        counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
     };
 
     std::vector<bool> chosen(ed.points.size(), false);
@@ -816,14 +1030,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
-        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) continue;
-        const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
-        if (p.kind == model::PointKind::Measurement) {
-            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) continue;
-            if (!geometry::contains(grown(near, layouts.bound(i)), c)) continue;
-        } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
-            continue;
-        }
+        const std::optional<ImVec2> at = drawn_at(i);
+        if (!at) continue;
+        const ImVec2 c = *at;
         // Each point is one item: the key holds everything its drawing takes.
         key.clear();
         key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
@@ -880,25 +1089,13 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             float size = 0;
             ImRect best;
             if (ed.show_labels) {
-                size = std::clamp(12 * f.k, 6.0f, 48.0f);
-                const ImVec2 ts = text_size(size, p.label);
-                const float W = ts.x + 10, H = ts.y + 4;
-                const float h = 4.5f * f.c + f.s + 2, a = 3 * f.c;
-                ImRect g = square(c, h);
-                if (!set.bubbles.empty()) {
-                    g = square(set.bubbles[0].pos, h);
-                    for (const Bubble& b : set.bubbles) g.Add(square(b.pos, h));
-                }
-                const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
-                const ImVec2 spots[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
-                                         {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
-                                         {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
-                                         {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+                const LabelSpots spots = label_spots(f, c, set, p.label);
+                size = spots.size;
+                const float W = spots.w, H = spots.h;
                 const std::size_t number = placed++;
                 FrameCache::Label& label = places.emplace_back();
-                label.around = g, label.w = W, label.h = H, label.gap = a, label.before = f.obstacles.size();
-                ImRect cands[8];
-                for (int k = 0; k < 8; ++k) cands[k] = ImRect{spots[k], {spots[k].x + W, spots[k].y + H}};
+                label.around = spots.around, label.w = W, label.h = H, label.gap = spots.gap, label.before = f.obstacles.size();
+                const ImRect* cands = spots.spots.data();
                 const FrameCache::Label* was = earlier_place(number, label);
                 if (!was && number < last.places.size()) {
                     const FrameCache::Label& l = last.places[number];
@@ -907,7 +1104,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 if (was) {
                     label = *was;
                 } else {
-                    grids();
+                    grids(i, spots);
                     // The sums only grow: a candidate whose partial cost reaches the best one
                     // cannot replace it and is left unfinished.
                     float best_cost = 0;
@@ -921,9 +1118,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             return open(cost);
                         });
                         if (!open(cost)) continue;
-                        const ImRect wide = grown(cand, 2);
                         const std::size_t n =
-                            segments->touching(wide, [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); });
+                            segments ? segments->touching(grown(cand, 2), [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); })
+                                     : counts->of(first + static_cast<std::size_t>(k));
                         cost += static_cast<float>(n) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;

@@ -471,6 +471,42 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
     razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
 }
 
+// A label goes to the first of its spots that nothing covers: above its point's bubbles, unless
+// a connection line runs through that spot, and then below when nothing lies there.
+TEST_F(PaintTest, LabelsGiveWayToLines) {
+    struct Case {
+        const char* what;
+        std::uint8_t line_mode;
+        ImVec2 origin;
+        bool above;  // else below
+    };
+    for (const Case& c : {Case{"no lines", 2, {500, 150}, true},
+                          Case{"line from above", 1, {500, 150}, false},
+                          Case{"line from below", 1, {500, 850}, true},
+                          Case{"line from the left", 1, {150, 500}, true}}) {
+        SCOPED_TRACE(c.what);
+        CanvasTest::SetUp();  // a new editor
+        e().pick_filter = PickFilter::All;
+        e().show_labels = true;
+        e().line_mode = c.line_mode;
+        point(PointKind::Origin, c.origin.x, c.origin.y, "o");
+        const std::size_t m = point(PointKind::Measurement, 500, 500, "m");
+        e().points.edit(m).measurements.emplace_back().origin_id = "o";
+        e().points.edit(m).label = "M1";
+        e().mark_changed();
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        paint();
+        // The label's box is the only thing in the panel colour near the point.
+        float top = 1e9f, bottom = -1e9f;
+        for (const ImDrawVert& v : drawn)
+            if (v.col == painting::col(painting::kPanel) && std::abs(v.pos.y - 500) < 150 && std::abs(v.pos.x - 500) < 150)
+                top = std::min(top, v.pos.y), bottom = std::max(bottom, v.pos.y);
+        ASSERT_LT(top, bottom);
+        for (const razad_planer::Bubble& b : e().layout_of(canvas.Min, m).bubbles)
+            EXPECT_EQ(bottom < b.pos.y, c.above) << top << " " << bottom << " " << b.pos.y;
+    }
+}
+
 TEST(ZoomLabel, KeepsClearOfTheShortcutBox) {
     const ImRect canvas{{0, 0}, {1200, 800}};
     const ImVec2 text{40, 14};
