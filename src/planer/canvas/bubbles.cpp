@@ -418,16 +418,12 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
                 for (std::size_t id : cells[y * cols + x]) marks.add(id);
         marks.take(out);
     };
-    // A pair or obstacle whose starting distance exceeds what it needs by more than its bubbles
-    // have strayed from their starts cannot act yet (the distance shrank by at most that much),
-    // so it is passed over without measuring; `slack` leaves room for rounding.
     struct Pair {
         std::uint32_t i, j;
-        float need, start;
+        float need;
     };
     struct Keep {
         std::uint32_t i, q;  // bubble, shown point
-        float start;
     };
     std::vector<Pair> pairs;
     std::vector<Keep> obstacles;
@@ -438,26 +434,19 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
             const float d = dist(b[i], b[j]);
             if (d >= 2 * tether + gap) continue;
             pairs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                             owners[i].point == owners[j].point ? std::min(gap, d) : gap, d});
+                             owners[i].point == owners[j].point ? std::min(gap, d) : gap});
         }
         around(b[i], point_cells, found);
         for (std::size_t q : found)
             if (q != owners[i].point) {
                 const float d = dist(b[i], shown_pos[q]);
-                if (d < clearance + tether) obstacles.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(q), d});
+                if (d < clearance + tether) obstacles.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(q)});
             }
     }
-    constexpr float slack = 0.5f;
     const float clearance_squared = clearance * clearance * 1.0001f;
-    std::vector<float> strayed(nb, 0);  // the farthest each bubble has been from its start
-    auto moved_to = [&](std::size_t i, ImVec2 to) {
-        b[i] = to;
-        strayed[i] = std::max(strayed[i], dist(to, start[i]));
-    };
     for (int round = 0; round < 60; ++round) {
         bool moved = false;
         for (const Pair& pr : pairs) {
-            if (pr.start - strayed[pr.i] - strayed[pr.j] > pr.need + slack) continue;
             const ImVec2 v = sub(b[pr.j], b[pr.i]);
             // Clearly farther apart than needed: no root taken (the margin is far above rounding).
             if (v.x * v.x + v.y * v.y > pr.need * pr.need * 1.0001f) continue;
@@ -466,19 +455,18 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
             const float ij = 13.0f * static_cast<float>(pr.j) + 7.0f * static_cast<float>(pr.i);
             const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(ij), std::sin(ij)};
             const ImVec2 push = mul(u, (pr.need - d) / 2);
-            moved_to(pr.i, sub(b[pr.i], push));
-            moved_to(pr.j, add(b[pr.j], push));
+            b[pr.i] = sub(b[pr.i], push);
+            b[pr.j] = add(b[pr.j], push);
             moved = true;
         }
         for (const Keep& o : obstacles) {
-            if (o.start - strayed[o.i] > clearance + slack) continue;
             const ImVec2 v = sub(b[o.i], shown_pos[o.q]);
             if (v.x * v.x + v.y * v.y > clearance_squared) continue;
             const float d = length(v);
             if (!(clearance > d + 0.05f)) continue;
             const float fi = static_cast<float>(o.i);
             const ImVec2 u = d > 0.001f ? mul(v, 1 / d) : ImVec2{std::cos(fi), std::sin(fi)};
-            moved_to(o.i, add(shown_pos[o.q], mul(u, clearance)));
+            b[o.i] = add(shown_pos[o.q], mul(u, clearance));
             moved = true;
         }
         for (std::size_t i = 0; i < nb; ++i) {
