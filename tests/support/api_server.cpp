@@ -876,6 +876,9 @@ void ApiServer::accept_loop() {
 
 Reply ApiServer::dispatch(const Seen& request) {
     std::lock_guard lock(mutex_);
+    // The program opens a project's live WebSocket beside its API calls, on a thread of its own:
+    // without a relay attached it is refused and not counted among the API requests.
+    if (is_live_upgrade(request)) return Reply::error(404, "Nicht gefunden");
     seen_.push_back(request);
     if (hostile_) return hostile_(request);
     Fault fault = faults_ ? faults_(request) : Fault{};
@@ -1000,10 +1003,14 @@ void ApiServer::attach_live(LiveServer* live) {
     live_ = live;
 }
 
+bool ApiServer::is_live_upgrade(const Seen& request) {
+    const bool upgrade = request.header("upgrade").value_or("").find("websocket") != std::string::npos;
+    return upgrade && request.path.starts_with("/api/projects/") && request.path.ends_with("/live");
+}
+
 LiveServer* ApiServer::live_for(const Seen& request) {
     std::lock_guard lock(mutex_);
-    const bool upgrade = request.header("upgrade").value_or("").find("websocket") != std::string::npos;
-    return upgrade && request.path.starts_with("/api/projects/") && request.path.ends_with("/live") ? live_ : nullptr;
+    return is_live_upgrade(request) ? live_ : nullptr;
 }
 
 unsigned short closed_port() {

@@ -189,7 +189,7 @@ public:
     // base address. `live` must outlive this server.
     void attach_live(LiveServer* live);
 
-    // Every request received so far, oldest first.
+    // Every API request received so far, oldest first (live WebSocket upgrades are not among them).
     std::vector<Seen> seen() const;
     void clear_seen();
 
@@ -215,6 +215,8 @@ private:
     void serve(int fd);
     Reply dispatch(const Seen& request);
     // The live relay that takes this request over, if any.
+    // A WebSocket upgrade request for a project's live path.
+    static bool is_live_upgrade(const Seen& request);
     LiveServer* live_for(const Seen& request);
     Reply route(const Seen& request);
     // The user of a valid bearer token, else none.
