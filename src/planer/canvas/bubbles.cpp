@@ -53,6 +53,27 @@ bool segments_cross(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d) {
     return !(dist(a, c) < 1 || dist(a, d) < 1 || dist(b, c) < 1 || dist(b, d) < 1);
 }
 
+int crosses_fan(ImVec2 p, float rho, ImVec2 q, ImVec2 c, ImVec2 d) {
+    const double w = std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y), std::abs(c.x), std::abs(c.y),
+                               std::abs(d.x), std::abs(d.y)}) +
+                     static_cast<double>(rho);
+    const double room = 1e-5 * w * w + 1e-3, near = 1e-5 * w + 1e-2, r = static_cast<double>(rho) + near;
+    auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+    const double px = p.x, py = p.y, qx = q.x, qy = q.y, cx = c.x, cy = c.y, dx = d.x, dy = d.y;
+    const double cd = std::hypot(dx - cx, dy - cy), cq = std::hypot(cx - qx, cy - qy), dq = std::hypot(dx - qx, dy - qy);
+    // The moving end and q against the line c–d.
+    const double s1 = cross(dx - cx, dy - cy, px - cx, py - cy), s2 = cross(dx - cx, dy - cy, qx - cx, qy - cy);
+    // c and d against the line from the moving end to q.
+    const double s3 = cross(px - qx, py - qy, cx - qx, cy - qy), s4 = cross(px - qx, py - qy, dx - qx, dy - qy);
+    const bool sure12 = std::abs(s1) > r * cd + room && std::abs(s2) > room;
+    const bool sure34 = std::abs(s3) > r * cq + room && std::abs(s4) > r * dq + room;
+    if ((sure12 && (s1 > 0) == (s2 > 0)) || (sure34 && (s3 > 0) == (s4 > 0))) return 0;
+    if (!sure12 || !sure34) return -1;
+    const bool apart = std::hypot(px - cx, py - cy) > r + 1 + near && std::hypot(px - dx, py - dy) > r + 1 + near &&
+                       cq > 1 + near && dq > 1 + near;
+    return apart ? 1 : -1;
+}
+
 namespace {
 
 // The sizes every bubble of the marker scale k uses.
@@ -187,6 +208,7 @@ struct Cost {
     float length = 0;
 };
 
+
 }  // namespace
 
 FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
@@ -278,6 +300,7 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     const std::array<float, 8> candidates{0, 1, -1, 2, -2, 3, -3, 4};
     std::vector<std::size_t> found;
     std::vector<std::vector<std::size_t>> near;  // per own target: the foreign segments that can cross it
+    std::vector<std::size_t> sure;               // per own target: the foreign segments that cross it always
     std::vector<int> crossing_memo;              // per (turn, offset, target): crossings with foreign segments
     for (std::size_t i = 0; i < points.size(); ++i) {
         const model::MeasurementPoint& p = points[i];
@@ -298,16 +321,24 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         // Every own segment to target j starts on the ring around the point, so it lies in the
         // band of the ring's radius around the line from the point to the target: only foreign
         // segments that reach that band can cross it.
+        // Of those, the ones that cross every own segment to the target wherever it starts on the
+        // ring are counted once (`sure`); only the rest are tried for each turn and ordering.
         const float ring = length(offsets[0]);
+        float rho = 0;
+        for (const ImVec2& o : offsets) rho = std::max(rho, length(o));
         near.resize(m);
+        sure.assign(m, 0);
         for (std::size_t j = 0; j < m; ++j) {
             near[j].clear();
             for (auto& [origin, grid] : grids) {
                 if (origin == target_origin[j]) continue;
                 grid.near(ps, targets[j], ring, found);
                 for (std::size_t id : found)
-                    if (foreign[id].owner != i && segments_apart(ps, targets[j], foreign[id].a, foreign[id].b) <= ring + 1)
-                        near[j].push_back(id);
+                    if (foreign[id].owner != i && segments_apart(ps, targets[j], foreign[id].a, foreign[id].b) <= ring + 1) {
+                        const int fan = crosses_fan(ps, rho, targets[j], foreign[id].a, foreign[id].b);
+                        if (fan < 0) near[j].push_back(id);
+                        else sure[j] += static_cast<std::size_t>(fan);
+                    }
             }
         }
         // Turn number (0 … 7, the candidates' order), offset, target.
@@ -328,7 +359,7 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
                     memo = 0;
                     for (std::size_t id : near[j]) memo += segments_cross(starts[j], targets[j], foreign[id].a, foreign[id].b);
                 }
-                c.crossings += static_cast<std::size_t>(memo);
+                c.crossings += static_cast<std::size_t>(memo) + sure[j];
             }
             return c;
         };

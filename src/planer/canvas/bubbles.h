@@ -56,4 +56,12 @@ void go(std::vector<std::size_t>& rest, std::vector<std::size_t>& prefix, std::v
 // ends strictly on both sides of the other's line.
 bool segments_cross(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d);
 
+// Whether the segment c–d crosses (`segments_cross`, as computed in floats) every segment that
+// runs from a point within `rho` of p to q (1), none of them (0), or can cross some and not
+// others, or lies too near to tell (−1). Each side test there is linear in the moving end, so it
+// holds for every end within `rho` when it holds for p with room `rho` to spare; the room also
+// covers the rounding of the float computation, which errs by far less than 10⁻⁵ of the squared
+// coordinate size.
+int crosses_fan(ImVec2 p, float rho, ImVec2 q, ImVec2 c, ImVec2 d);
+
 }  // namespace razad_planer

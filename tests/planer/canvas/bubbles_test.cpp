@@ -93,6 +93,35 @@ TEST_F(BubblesTest, RingOfBubblesTurnedToTheirOrigins) {
     EXPECT_EQ(e().bubble_base({0, 0}, e().points[three]).bubbles, ring.bubbles);
 }
 
+// A line to an origin that crosses every own line to the target wherever that starts on the ring
+// is counted once; the verdict must agree with the crossing test for every start within reach.
+TEST(CrossesFan, SureOnlyWhereEveryStartAgrees) {
+    const ImVec2 p{500, 500}, q{100, 500};
+    const float rho = 30;
+    struct Case {
+        ImVec2 c, d;
+        int fan;
+    };
+    const Case cases[]{
+        {{300, 300}, {300, 700}, 1},   // across the whole fan
+        {{300, 700}, {300, 300}, 1},   // the same, ends swapped
+        {{700, 300}, {700, 700}, 0},   // behind the point
+        {{300, 600}, {300, 900}, 0},   // below the fan, not reaching it
+        {{510, 300}, {510, 700}, -1},  // through the ring
+        {{300, 300}, {300, 510}, -1},  // ends inside the fan
+        {{100, 300}, {100, 700}, -1},  // through the target
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(razad_planer::crosses_fan(p, rho, q, c.c, c.d), c.fan) << c.c.x << "," << c.c.y << " " << c.d.x << "," << c.d.y;
+        if (c.fan < 0) continue;
+        for (int k = 0; k < 96; ++k) {
+            const float a = static_cast<float>(k) * 0.4f, r = rho * static_cast<float>(k % 4 + 1) / 4;
+            const ImVec2 start{p.x + r * std::cos(a), p.y + r * std::sin(a)};
+            EXPECT_EQ(razad_planer::segments_cross(start, q, c.c, c.d), c.fan == 1) << k;
+        }
+    }
+}
+
 TEST_F(BubblesTest, SeparationKeepsNeighboursApartAndTheKeyDecidesRecomputing) {
     const std::size_t a = measured(500, 500, {""}, "a");
     const std::size_t b = measured(510, 500, {""}, "b");
