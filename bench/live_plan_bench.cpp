@@ -4,8 +4,9 @@
 // StateHash: the periodic state check, on the editor's shared lists. DiffOps: what the editor pays
 // when it takes its operations after an edit: the entries of walls and points with their texts,
 // compared with the texts last sent (1 % of the points and walls changed since).
-// EditorTakeOps and EditorTakeCheck: the editor's own comparison after one point was moved, and its
-// state check in a quiet moment, in a live session on that plan.
+// EditorTakeOps and EditorTakeCheck: the editor's own comparison after one point was moved, and the
+// frame that takes its state check in a quiet moment (the hash itself is then worked out on a
+// thread of its own), in a live session on that plan.
 #include <benchmark/benchmark.h>
 
 #include "large_project.h"
@@ -117,8 +118,13 @@ void EditorTakeCheck(benchmark::State& state) {
     for (auto _ : state) {
         l.editor.live->check.reset();
         l.editor.live->ops_at.reset();
+        auto started = l.editor.live_take_check();  // the frame that takes the check
+        benchmark::DoNotOptimize(started);
+        state.PauseTiming();  // the hash is worked out beside the frames (StateHash)
+        l.editor.live->hashing.wait();
         auto check = l.editor.live_take_check();
         benchmark::DoNotOptimize(check);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(EditorTakeCheck)->Unit(benchmark::kMillisecond);
