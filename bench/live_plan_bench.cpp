@@ -4,10 +4,15 @@
 // StateHash: the periodic state check, on the editor's shared lists. DiffOps: what the editor pays
 // when it takes its operations after an edit: the entries of walls and points with their texts,
 // compared with the texts last sent (1 % of the points and walls changed since).
+// EditorTakeOps and EditorTakeCheck: the editor's own comparison after one point was moved, and the
+// frame that takes its state check in a quiet moment (the hash itself is then worked out on a
+// thread of its own), in a live session on that plan.
 #include <benchmark/benchmark.h>
 
 #include "large_project.h"
 #include "planer/editor/cow_list.h"
+#include "planer/editor/lib.h"
+#include "planer/sync/live.h"
 #include "shared/live.h"
 
 namespace live = razad_shared::live;
@@ -74,6 +79,55 @@ void DiffOps(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(ops);
 }
 BENCHMARK(DiffOps)->Unit(benchmark::kMillisecond);
+
+// An editor in a live session on the large plan, its state welcomed from the server.
+struct LiveEditor {
+    razad_planer::FloorPlanEditor editor;
+
+    LiveEditor() {
+        model::Project p = razad_bench::large_project(2000, 5000);
+        editor.load_project(p);
+        live::LiveState s;
+        s.walls = p.walls;
+        s.points = p.points;
+        s.zones = p.zones;
+        s.floors = p.floors;
+        s.devices = p.devices;
+        editor.live_welcome("me", true, std::move(s), {});
+    }
+};
+
+void EditorTakeOps(benchmark::State& state) {
+    LiveEditor l;
+    std::size_t ops = 0;
+    for (auto _ : state) {
+        l.editor.points.edit(7).x += 1e-6;
+        l.editor.mark_changed();
+        ops = l.editor.live_take_ops(true).size();
+        benchmark::DoNotOptimize(ops);
+    }
+    state.counters["ops"] = static_cast<double>(ops);
+}
+BENCHMARK(EditorTakeOps)->Unit(benchmark::kMillisecond);
+
+void EditorTakeCheck(benchmark::State& state) {
+    LiveEditor l;
+    l.editor.points.edit(7).x += 1e-6;
+    l.editor.mark_changed();
+    l.editor.live_take_ops(true);
+    for (auto _ : state) {
+        l.editor.live->check.reset();
+        l.editor.live->ops_at.reset();
+        auto started = l.editor.live_take_check();  // the frame that takes the check
+        benchmark::DoNotOptimize(started);
+        state.PauseTiming();  // the hash is worked out beside the frames (StateHash)
+        l.editor.live->hashing.wait();
+        auto check = l.editor.live_take_check();
+        benchmark::DoNotOptimize(check);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(EditorTakeCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,8 +71,6 @@ void FloorPlanEditor::live_welcome(std::string you, bool can_edit, shared_live::
     live::LiveSync s;
     s.you = std::move(you);
     s.members = std::move(members);
-    s.walls_sent = live::map_of(state.walls, id_of);
-    s.points_sent = live::map_of(state.points, id_of);
     s.zones_sent = live::map_of(state.zones, id_of);
     // Without floors on the server the own floors stay and go out at the next comparison.
     s.floors_sent = live::json(shared_live::strip_plan_flags(state.floors));
@@ -82,6 +80,8 @@ void FloorPlanEditor::live_welcome(std::string you, bool can_edit, shared_live::
 
     walls.assign(std::move(state.walls));
     points.assign(std::move(state.points));
+    s.walls_sent.reset(walls);
+    s.points_sent.reset(points);
     zones = std::move(state.zones);
     devices = std::move(state.devices);
     if (!state.floors.empty()) {
@@ -117,9 +117,9 @@ void FloorPlanEditor::live_apply(std::vector<LiveOp> ops) {
             [&](const auto& o) {
                 using O = std::decay_t<decltype(o)>;
                 if constexpr (std::is_same_v<O, LiveOp::Wall>) {
-                    s.walls_sent.insert_or_assign(o.wall.id, live::json(o.wall));
+                    s.walls_sent.set(o.wall.id, live::json(o.wall));
                 } else if constexpr (std::is_same_v<O, LiveOp::Point>) {
-                    s.points_sent.insert_or_assign(o.point.id, live::json(o.point));
+                    s.points_sent.set(o.point.id, live::json(o.point));
                 } else if constexpr (std::is_same_v<O, LiveOp::Zone>) {
                     s.zones_sent.insert_or_assign(o.zone.id, live::json(o.zone));
                 } else if constexpr (std::is_same_v<O, LiveOp::WallGone>) {
@@ -165,8 +165,8 @@ void FloorPlanEditor::live_flush() {
     // An element changed here and not yet sent keeps the own version, which goes out next.
     std::erase_if(ops, [&](const LiveOp& op) {
         const live::LiveSync& s = *live;
-        if (const auto* o = std::get_if<LiveOp::Wall>(&op.v)) return unsent(walls, s.walls_sent, o->wall.id);
-        if (const auto* o = std::get_if<LiveOp::Point>(&op.v)) return unsent(points, s.points_sent, o->point.id);
+        if (const auto* o = std::get_if<LiveOp::Wall>(&op.v)) return unsent(walls, s.walls_sent.texts(), o->wall.id);
+        if (const auto* o = std::get_if<LiveOp::Point>(&op.v)) return unsent(points, s.points_sent.texts(), o->point.id);
         if (const auto* o = std::get_if<LiveOp::Zone>(&op.v)) return unsent(zones, s.zones_sent, o->zone.id);
         return false;
     });
@@ -244,12 +244,12 @@ std::vector<LiveOp> FloorPlanEditor::live_take_ops(bool force) {
     s.ops_at = t;
     s.sent_rev = revision;
     std::vector<LiveOp> ops;
-    take_list(
-        walls, s.walls_sent, ops, [](const model::Wall& w) { return LiveOp{LiveOp::Wall{w}}; },
-        [](const std::string& id) { return LiveOp{LiveOp::WallGone{id}}; });
-    take_list(
-        points, s.points_sent, ops, [](const model::MeasurementPoint& p) { return LiveOp{LiveOp::Point{p}}; },
-        [](const std::string& id) { return LiveOp{LiveOp::PointGone{id}}; });
+    s.walls_sent.take(
+        walls, [&](const model::Wall& w) { ops.push_back(LiveOp{LiveOp::Wall{w}}); },
+        [&](const std::string& id) { ops.push_back(LiveOp{LiveOp::WallGone{id}}); });
+    s.points_sent.take(
+        points, [&](const model::MeasurementPoint& p) { ops.push_back(LiveOp{LiveOp::Point{p}}); },
+        [&](const std::string& id) { ops.push_back(LiveOp{LiveOp::PointGone{id}}); });
     take_list(
         zones, s.zones_sent, ops, [](const model::IgnoreZone& z) { return LiveOp{LiveOp::Zone{z}}; },
         [](const std::string& id) { return LiveOp{LiveOp::ZoneGone{id}}; });
@@ -292,13 +292,34 @@ std::optional<LiveClientMsg> FloorPlanEditor::live_take_cursor() {
 }
 
 std::optional<LiveClientMsg> FloorPlanEditor::live_take_check() {
-    if (!live || interacting() || live->lost || revision != live->sent_rev) return std::nullopt;
+    if (!live) return std::nullopt;
     live::LiveSync& s = *live;
+    if (s.hashing.valid()) {
+        if (s.hashing.wait_for(0s) != std::future_status::ready) return std::nullopt;
+        const std::string hash = std::exchange(s.hashing, {}).get();
+        // A hash of a state that no longer holds here is of no use; the next quiet moment checks anew.
+        if (hash.empty() || s.lost || !s.check || s.check->second != revision || s.sent_rev != revision) {
+            s.check.reset();
+            return std::nullopt;
+        }
+        return LiveClientMsg{LiveClientMsg::Check{hash}};
+    }
+    if (interacting() || s.lost || revision != s.sent_rev) return std::nullopt;
     const Instant t = now();
     if (s.ops_at && t - *s.ops_at < 1s) return std::nullopt;
     if (s.check && t - s.check->first < 5s) return std::nullopt;
     s.check = std::pair{t, revision};
-    return LiveClientMsg{LiveClientMsg::Check{shared_live::state_hash(walls, points, zones, floors, devices)}};
+    // Hashing the whole plan takes far longer than a frame: it runs on copies of the lists (which
+    // share the elements) on a thread of its own.
+    s.hashing = std::async(std::launch::async, [walls = walls, points = points, zones = zones, floors = floors,
+                                                devices = devices]() noexcept {
+                    try {
+                        return shared_live::state_hash(walls, points, zones, floors, devices);
+                    } catch (...) {
+                        return std::string();
+                    }
+                }).share();
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------

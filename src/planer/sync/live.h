@@ -5,14 +5,19 @@
 // (`FloorPlanEditor::live_welcome`, `live_apply`, `live_take_ops`, …) are in live.cpp beside these.
 // UI thread only; nothing here talks to the network.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "planer/editor/cow_list.h"
 #include "platform/clock.h"
 #include "shared/json.h"
 #include "shared/live.h"
@@ -28,6 +33,107 @@ using razad_shared::live::SentMap;
 // A pointer on the plan: floor id, x and y as fractions of the plan's width and height.
 using Pointer = std::tuple<std::string, double, double>;
 
+// The baseline of a shared list, each element's text by id as last sent or received, together with
+// what the last comparison learnt: a copy of the list as it was then, and which of its elements
+// matched their id's text. The copy keeps those elements alive, and the list copies an element
+// before writing it while a copy shares it; so an element of the current list that is still the
+// copy's element is unchanged, and its text is neither written nor compared again.
+template <class T>
+class Baseline {
+public:
+    // Id → text; a later element with the same id wins.
+    const SentMap& texts() const { return texts_; }
+
+    // The baseline of a list taken over whole: every element's text.
+    void reset(const CowList<T>& list) {
+        texts_.clear();
+        touched_.clear();
+        seen_ = {};
+        matched_.clear();
+        take(list, [](const T&) {}, [](const std::string&) {});
+    }
+
+    // One element's text as received from elsewhere, or its id gone.
+    void set(const std::string& id, std::string text) {
+        texts_.insert_or_assign(id, std::move(text));
+        touched_.insert(id);
+    }
+    void erase(const std::string& id) {
+        texts_.erase(id);
+        touched_.insert(id);
+    }
+
+    // Compares the list with the baseline: `changed(element)` for each element, in list order,
+    // whose text differs from its id's text or whose id has none; then `gone(id)` for each id of
+    // the baseline, in id order, that no element has. Afterwards the baseline is the list's texts.
+    template <class Changed, class Gone>
+    void take(const CowList<T>& list, Changed changed, Gone gone) {
+        Scan scan = compare(list);
+        for (std::size_t i : scan.differing) changed(list[i]);
+        std::vector<std::string> vanished;
+        for (const auto& [id, text] : texts_)
+            if (!scan.last.contains(id)) vanished.push_back(id);
+        for (const std::string& id : vanished) gone(id);
+        for (const std::string& id : vanished) texts_.erase(id);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (scan.written[i] && scan.last.at(list[i].id) == i)
+                texts_.insert_or_assign(list[i].id, std::move(*scan.written[i]));
+        remember(list, scan);
+    }
+
+private:
+    struct Scan {
+        // Id → the last place where it occurs.
+        std::unordered_map<std::string_view, std::size_t> last;
+        // The texts written for elements not known to match, by place.
+        std::vector<std::optional<std::string>> written;
+        // The places whose text differs from their id's text, in order.
+        std::vector<std::size_t> differing;
+    };
+
+    Scan compare(const CowList<T>& list) const {
+        Scan scan;
+        const std::size_t n = list.size();
+        scan.last.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) scan.last.insert_or_assign(std::string_view(list[i].id), i);
+        scan.written.resize(n);
+        std::unordered_map<const T*, std::size_t> seen_at;  // built only when the lists do not line up
+        const auto matched = [&](std::size_t i) {
+            const T* e = &list[i];
+            if (!touched_.empty() && touched_.contains(e->id)) return false;
+            if (i < seen_.size() && &seen_[i] == e) return bool(matched_[i]);
+            if (seen_at.empty())
+                for (std::size_t k = 0; k < seen_.size(); ++k) seen_at.emplace(&seen_[k], k);
+            const auto it = seen_at.find(e);
+            return it != seen_at.end() && bool(matched_[it->second]);
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            if (matched(i)) continue;
+            std::string text = razad_shared::live::element_text(list[i]);
+            const auto it = texts_.find(list[i].id);
+            if (it == texts_.end() || it->second != text) scan.differing.push_back(i);
+            scan.written[i] = std::move(text);
+        }
+        return scan;
+    }
+
+    // Keeps the list as the copy of the last comparison, with the elements that match their id's
+    // text now: the last element of each id.
+    void remember(const CowList<T>& list, const Scan& scan) {
+        std::vector<char> matched(list.size(), 0);
+        for (std::size_t i = 0; i < list.size(); ++i) matched[i] = scan.last.at(list[i].id) == i;
+        matched_ = std::move(matched);
+        seen_ = list;
+        touched_.clear();
+    }
+
+    SentMap texts_;
+    // Ids whose text was set from elsewhere since the last comparison.
+    std::set<std::string, std::less<>> touched_;
+    CowList<T> seen_;
+    std::vector<char> matched_;
+};
+
 struct LiveSync {
     // Own connection id.
     std::string you;
@@ -36,8 +142,8 @@ struct LiveSync {
     // The other members' last pointers by connection id.
     std::map<std::string, Pointer, std::less<>> cursors;
     // The baseline: each element's compact JSON as last sent or received.
-    SentMap walls_sent;
-    SentMap points_sent;
+    Baseline<razad_shared::model::Wall> walls_sent;
+    Baseline<razad_shared::model::MeasurementPoint> points_sent;
     SentMap zones_sent;
     // The floor list (without its plan flags) and the device list as last sent or received.
     std::string floors_sent;
@@ -55,6 +161,9 @@ struct LiveSync {
     std::optional<razad_platform::Clock::time_point> ops_at;
     // When the last state check was made, and the revision then.
     std::optional<std::pair<razad_platform::Clock::time_point, std::uint64_t>> check;
+    // The hash of that check's state while it is worked out beside the UI thread (empty text when
+    // it could not be); the check goes out once it is ready.
+    std::shared_future<std::string> hashing;
 
     // The own pointer as last reported.
     std::optional<Pointer> sent_cursor() const { return sent_cursor_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <span>
 
 #include "../canvas/canvas.h"
@@ -16,6 +17,7 @@ namespace razad_test {
 namespace {
 
 namespace shared_live = razad_shared::live;
+namespace live = razad_planer::live;
 namespace theme = razad_basis::theme;
 using razad_planer::Drag;
 using razad_planer::Selection;
@@ -66,6 +68,14 @@ protected:
     // A session with two editing members, "me" being this editor.
     void welcome(LiveState s = state({wall("w1", 0.2), wall("w2", 0.4)}, {point("p1", 0.3)}), bool can_edit = true) {
         ed->live_welcome("me", can_edit, std::move(s), {member("me", "Anna"), member("c2", "Ben")});
+    }
+    // The state check as the program takes it frame by frame: once a check is due its state is
+    // hashed beside the UI thread, and the message comes once the hash is ready.
+    std::optional<LiveClientMsg> take_check() {
+        if (std::optional<LiveClientMsg> msg = ed->live_take_check()) return msg;
+        if (!ed->live || !ed->live->hashing.valid()) return std::nullopt;
+        ed->live->hashing.wait();
+        return ed->live_take_check();
     }
     // A local edit as the canvas makes one: the wall at `index` moved down.
     void move_wall(std::size_t index, double dy = 0.05) {
@@ -217,6 +227,112 @@ TEST_F(LiveTest, TakeOpsSendsUpsertsInListOrderThenSortedRemovalsThenFloorsAndDe
     move_wall(0);
     move_wall(0, -0.05);
     EXPECT_TRUE(ed->live_take_ops(true).empty());
+}
+
+TEST_F(LiveTest, EveryWayAnElementChangesReachesTheComparisonAndTheCheck) {
+    // A wall or point set to a position as the canvas writes it.
+    const auto set_wall = [&](std::size_t index, double y) {
+        model::Wall& w = ed->walls.edit(index);
+        w.y1 = y;
+        w.y2 = y;
+        ed->mark_changed();
+    };
+    struct Case {
+        const char* name;
+        // Made after a first comparison and check, which sent "w1" at 0.25 with an undo step before it.
+        std::function<void()> change;
+        std::function<std::vector<LiveOp>()> sent;
+        // What a further comparison sends without any change.
+        std::vector<LiveOp> again = {};
+    };
+    const auto walls_sent = [](std::vector<model::Wall> walls) {
+        return [walls] {
+            std::vector<LiveOp> ops;
+            for (const model::Wall& w : walls) ops.push_back(wall_op(w));
+            return ops;
+        };
+    };
+    const std::vector<Case> cases{
+        {"edited", [&] { set_wall(1, 0.7); }, walls_sent({wall("w2", 0.7)})},
+        {"edited back to its text at the welcome", [&] { set_wall(0, 0.2); }, walls_sent({wall("w1", 0.2)})},
+        {"edited twice, the second time back", [&] { set_wall(1, 0.7); set_wall(1, 0.4); }, walls_sent({})},
+        {"point edited in place", [&] { ed->points.edit(0).label = "Neu"; ed->mark_changed(); },
+         [&] { return std::vector<LiveOp>{LiveOp{LiveOp::Point{ed->points[0]}}}; }},
+        {"replaced", [&] { ed->walls.replace(1, wall("w2", 0.8)); ed->mark_changed(); }, walls_sent({wall("w2", 0.8)})},
+        {"assigned", [&] { ed->points.assign({point("p1", 0.9)}); ed->mark_changed(); },
+         [] { return std::vector<LiveOp>{LiveOp{LiveOp::Point{point("p1", 0.9)}}}; }},
+        {"assigned the same texts anew",
+         [&] { ed->walls.assign({wall("w1", 0.25), wall("w2", 0.4)}); ed->mark_changed(); }, walls_sent({})},
+        {"removed", [&] { ed->walls.erase_if([](const model::Wall& w) { return w.id == "w2"; }); ed->mark_changed(); },
+         [] { return std::vector<LiveOp>{wall_gone("w2")}; }},
+        {"a second wall with the same id", [&] { ed->walls.push_back(wall("w1", 0.9)); ed->mark_changed(); },
+         walls_sent({wall("w1", 0.9)}), {wall_op(wall("w1", 0.25))}},
+        {"undone", [&] { ed->undo(); }, walls_sent({wall("w1", 0.2)})},
+        {"undone and redone",
+         [&] {
+             ed->undo();
+             ed->live_take_ops(true);
+             ed->redo();
+         },
+         walls_sent({wall("w1", 0.25)})},
+        {"received, then the own version restored",
+         [&] {
+             ed->push_undo();
+             ed->live_apply({wall_op(wall("w1", 0.6))});
+             ed->undo();
+         },
+         walls_sent({wall("w1", 0.25)})},
+        {"removed by another, then restored",
+         [&] {
+             ed->push_undo();
+             ed->live_apply({wall_gone("w1")});
+             ed->undo();
+         },
+         walls_sent({wall("w1", 0.25)})},
+        {"received and sent back unchanged", [&] { ed->live_apply({wall_op(wall("w1", 0.6))}); ed->mark_changed(); },
+         walls_sent({})},
+        {"welcomed anew, then the own version restored",
+         [&] {
+             ed->push_undo();
+             welcome(state({wall("w1", 0.6), wall("w2", 0.4)}, {point("p1", 0.3)}));
+             ed->undo();
+         },
+         walls_sent({wall("w1", 0.25)})},
+        {"resynced, then the own version restored",
+         [&] {
+             ed->push_undo();
+             clock.advance(6s);
+             ASSERT_TRUE(take_check());
+             ed->live_resync(state({wall("w1", 0.6), wall("w2", 0.4)}, {point("p1", 0.3)}));
+             ed->undo();
+         },
+         walls_sent({wall("w1", 0.25)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome();
+        ed->push_undo();
+        set_wall(0, 0.25);
+        ASSERT_EQ(ed->live_take_ops(true), walls_sent({wall("w1", 0.25)})());
+        clock.advance(2s);
+        ASSERT_TRUE(take_check());
+
+        c.change();
+        EXPECT_EQ(ed->live_take_ops(true), c.sent());
+        EXPECT_EQ(ed->live->walls_sent.texts(), live::map_of(ed->walls, [](const model::Wall& w) { return w.id; }));
+        EXPECT_EQ(ed->live->points_sent.texts(),
+                  live::map_of(ed->points, [](const model::MeasurementPoint& p) { return p.id; }));
+        ed->mark_changed();
+        EXPECT_EQ(ed->live_take_ops(true), c.again);
+        // The check hashes the lists as they are.
+        clock.advance(6s);
+        const std::optional<LiveClientMsg> check = take_check();
+        ASSERT_TRUE(check);
+        EXPECT_EQ(std::get<LiveClientMsg::Check>(check->v).hash,
+                  shared_live::state_hash(ed->walls.to_vector(), ed->points.to_vector(), ed->zones, ed->floors,
+                                          ed->devices));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,21 +536,21 @@ TEST_F(LiveTest, OthersPointersFollowTheMemberListAndVanishWithTheConnection) {
 TEST_F(LiveTest, ACheckComesInAQuietMomentAndAResyncOnlyWhileItsStateHolds) {
     welcome();
     // The first check: nothing compared yet.
-    std::optional<LiveClientMsg> check = ed->live_take_check();
+    std::optional<LiveClientMsg> check = take_check();
     ASSERT_TRUE(check);
     const auto& hash = std::get<LiveClientMsg::Check>(check->v).hash;
     EXPECT_EQ(hash, shared_live::state_hash(ed->walls.to_vector(), ed->points.to_vector(), ed->zones, ed->floors,
                                             ed->devices));
     clock.advance(4999ms);
-    EXPECT_FALSE(ed->live_take_check());  // 5 s since the last check
+    EXPECT_FALSE(take_check());  // 5 s since the last check
     clock.advance(1ms);
     move_wall(0);
-    EXPECT_FALSE(ed->live_take_check());  // a change waits
+    EXPECT_FALSE(take_check());  // a change waits
     ed->live_take_ops(false);
     clock.advance(999ms);
-    EXPECT_FALSE(ed->live_take_check());  // 1 s since the comparison
+    EXPECT_FALSE(take_check());  // 1 s since the comparison
     clock.advance(1ms);
-    ASSERT_TRUE(ed->live_take_check());
+    ASSERT_TRUE(take_check());
 
     // A resync while that state holds: the server's lists replace the own ones.
     ed->live_cursor("c2", "f1", 0.2, 0.2);
@@ -450,11 +566,11 @@ TEST_F(LiveTest, ACheckComesInAQuietMomentAndAResyncOnlyWhileItsStateHolds) {
     EXPECT_FALSE(ed->zone_sel);
     EXPECT_TRUE(ed->live_take_ops(true).empty());
     clock.advance(4s);
-    EXPECT_FALSE(ed->live_take_check());  // the resync counts as a check
+    EXPECT_FALSE(take_check());  // the resync counts as a check
 
     // A resync after a local change that came after the check is dropped, and the check forgotten.
     clock.advance(1s);
-    ASSERT_TRUE(ed->live_take_check());
+    ASSERT_TRUE(take_check());
     move_wall(0);
     ed->live_resync(state({wall("w8", 0.3)}));
     EXPECT_EQ(ed->walls[0].id, "w7");
@@ -462,11 +578,55 @@ TEST_F(LiveTest, ACheckComesInAQuietMomentAndAResyncOnlyWhileItsStateHolds) {
     // And one during a drag.
     ed->live_take_ops(true);
     clock.advance(1s);
-    ASSERT_TRUE(ed->live_take_check());
+    ASSERT_TRUE(take_check());
     ed->drag.kind = Drag::Kind::Point;
     ed->live_resync(state({wall("w8", 0.3)}));
     EXPECT_EQ(ed->walls[0].id, "w7");
     EXPECT_FALSE(ed->live->check);
+}
+
+TEST_F(LiveTest, ACheckIsHashedBesideTheFrameAndDroppedWhenItsStateChangedMeanwhile) {
+    const auto plan_hash = [&] {
+        return shared_live::state_hash(ed->walls.to_vector(), ed->points.to_vector(), ed->zones, ed->floors,
+                                       ed->devices);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;  // while the state is being hashed
+        bool sent;
+        bool checked_anew;  // a check of the new state after the next comparison and 1 s
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, true, false},
+        {"a local change", [&] { move_wall(0); }, false, true},
+        {"a received operation", [&] { ed->live_apply({wall_op(wall("w1", 0.6))}); }, false, true},
+        {"the connection lost", [&] { ed->live_lost("Live unterbrochen: x"); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome();
+        const std::string hash_before = plan_hash();
+        ASSERT_FALSE(ed->live_take_check());  // the check is due: its state is being hashed
+        ASSERT_TRUE(ed->live->hashing.valid());
+        c.meanwhile();
+        ed->live->hashing.wait();
+        const std::optional<LiveClientMsg> check = ed->live_take_check();
+        ASSERT_EQ(check.has_value(), c.sent);
+        if (check) {
+            EXPECT_EQ(std::get<LiveClientMsg::Check>(check->v).hash, hash_before);
+            EXPECT_FALSE(ed->live_take_check());  // taken once
+        } else {
+            EXPECT_FALSE(ed->live->check);  // forgotten
+        }
+        if (!c.checked_anew) continue;
+        ed->live_take_ops(true);
+        clock.advance(1s);
+        const std::optional<LiveClientMsg> next = take_check();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(std::get<LiveClientMsg::Check>(next->v).hash, plan_hash());
+        EXPECT_NE(plan_hash(), hash_before);
+    }
 }
 
 TEST_F(LiveTest, WithoutASessionNothingHappensAndAfterTheEndNothingIsSent) {
@@ -482,7 +642,7 @@ TEST_F(LiveTest, WithoutASessionNothingHappensAndAfterTheEndNothingIsSent) {
     EXPECT_EQ(ed->revision, revision);
     EXPECT_TRUE(ed->live_take_ops(true).empty());
     EXPECT_FALSE(ed->live_take_cursor());
-    EXPECT_FALSE(ed->live_take_check());
+    EXPECT_FALSE(take_check());
     welcome();
     ed->live_off();
     EXPECT_FALSE(ed->live);
