@@ -3,7 +3,8 @@
 // the members and their pointers, its own pointer, the operations held back during a drag, and the
 // moments of its last comparison, pointer report and state check. The editor's methods
 // (`FloorPlanEditor::live_welcome`, `live_apply`, `live_take_ops`, …) are in live.cpp beside these.
-// UI thread only; nothing here talks to the network.
+// Used on the UI thread only (the state check hashes copies of the lists on a thread of its own);
+// nothing here talks to the network.
 #include <cstdint>
 #include <future>
 #include <map>
