@@ -127,7 +127,9 @@ void EditorTakeCheck(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(EditorTakeCheck)->Unit(benchmark::kMillisecond);
+// A fixed count: the hash that each round waits for outside the timing lasts far longer than the
+// frame, so a timed minimum would take thousands of rounds.
+BENCHMARK(EditorTakeCheck)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
