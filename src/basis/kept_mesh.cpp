@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace razad_basis::mesh {
 
@@ -156,6 +157,16 @@ void GlRenderer::draw(const KeptMesh& mesh) {
                         static_cast<GLsizeiptr>((ni - b->indices_sent) * ki), mesh.indices.data() + b->indices_sent);
     b->vertices_sent = nv;
     b->indices_sent = ni;
+    // Moved by the mesh's offset through the shader's projection, restored afterwards.
+    const GLint projection = mesh.offset.x != 0 || mesh.offset.y != 0 ? glGetUniformLocation(static_cast<GLuint>(program), "ProjMtx") : -1;
+    GLfloat matrix[16] = {};
+    if (projection >= 0) {
+        glGetUniformfv(static_cast<GLuint>(program), projection, matrix);
+        GLfloat moved[16];
+        std::copy(std::begin(matrix), std::end(matrix), moved);
+        for (int row = 0; row < 4; ++row) moved[12 + row] += matrix[row] * mesh.offset.x + matrix[4 + row] * mesh.offset.y;
+        glUniformMatrix4fv(projection, 1, GL_FALSE, moved);
+    }
     // The runs, clipped as the backend clips its own commands.
     const ImDrawData* frame = ImGui::GetDrawData();
     const ImVec2 off = frame->DisplayPos, scale = frame->FramebufferScale;
@@ -170,6 +181,7 @@ void GlRenderer::draw(const KeptMesh& mesh) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::size_t>(r.first_index) * ki));
     }
+    if (projection >= 0) glUniformMatrix4fv(projection, 1, GL_FALSE, matrix);
     glBindVertexArray(static_cast<GLuint>(last_array));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(last_buffer));
 }

@@ -37,6 +37,10 @@ public:
     std::vector<std::uint32_t> indices;
     // What the next command draws, in order.
     std::vector<Run> runs;
+    // Where the vertices are drawn: each at its position moved by this (the clip rectangles of
+    // the runs are not moved). A painter that draws relative to a corner that moves, as a panned
+    // plan does, keeps its triangles and changes only this.
+    ImVec2 offset{0, 0};
 
     // Call after changing vertices or indices that were there before (appending needs nothing).
     void rewritten() { ++revision_; }

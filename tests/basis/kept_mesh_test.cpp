@@ -97,7 +97,7 @@ TEST(GlMeshes, DrawAsTheDrawListDrawsTheSameTriangles) {
                         dl->PrimReserve(1, 1);
                         dl->PrimWriteIdx(static_cast<ImDrawIdx>(dl->_VtxCurrentIdx));
                         const ImDrawVert& v = m->vertices[m->indices[i]];
-                        dl->PrimWriteVtx(v.pos, v.uv, v.col);
+                        dl->PrimWriteVtx({v.pos.x + m->offset.x, v.pos.y + m->offset.y}, v.uv, v.col);
                     }
                     dl->PopClipRect();
                 }
@@ -147,6 +147,10 @@ TEST(GlMeshes, DrawAsTheDrawListDrawsTheSameTriangles) {
         }
         m->runs = {quads(0, 410, all, font)};
         same_pixels("grown past the buffers");
+        m->offset = {7, -5};
+        same_pixels("moved, the clip rectangles staying");
+        m->offset = {0, 0};
+        same_pixels("moved back");
         mesh::install(nullptr);
         renderer->shutdown();
     }

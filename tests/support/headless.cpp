@@ -75,11 +75,16 @@ Strokes painted_since(const ImDrawList* dl, DrawMark from) {
         if (const razad_basis::mesh::KeptMesh* mesh = razad_basis::mesh::of(cmd)) {
             out.vertices.insert(out.vertices.end(), dl->VtxBuffer.begin() + next, dl->VtxBuffer.begin() + mesh->list_vertices_before());
             next = mesh->list_vertices_before();
+            // Where the mesh's vertices are drawn: moved by its offset.
+            auto moved = [&](ImDrawVert v) {
+                v.pos = {v.pos.x + mesh->offset.x, v.pos.y + mesh->offset.y};
+                return v;
+            };
             for (const razad_basis::mesh::Run& r : mesh->runs) {
-                out.vertices.insert(out.vertices.end(), mesh->vertices.begin() + r.first_vertex,
-                                    mesh->vertices.begin() + r.first_vertex + r.vertex_count);
+                for (std::uint32_t i = r.first_vertex; i < r.first_vertex + r.vertex_count; ++i)
+                    out.vertices.push_back(moved(mesh->vertices[i]));
                 for (std::uint32_t i = r.first_index; i < r.first_index + r.index_count; ++i) {
-                    const ImDrawVert& v = mesh->vertices[mesh->indices[i]];
+                    const ImDrawVert v = moved(mesh->vertices[mesh->indices[i]]);
                     out.corners.push_back({v.pos, v.uv, v.col, r.clip});
                 }
             }

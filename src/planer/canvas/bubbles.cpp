@@ -213,14 +213,14 @@ struct Cost {
 
 FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
     LayoutCache& c = layout_cache_;
+    const ImVec2 corner{cmin.x + pan.x, cmin.y + pan.y};
     if (c.points != points.generation() || c.maps != layout_generation_ || c.sets.size() != points.size() ||
-        c.canvas_min.x != cmin.x || c.canvas_min.y != cmin.y || c.pan.x != pan.x || c.pan.y != pan.y ||
+        std::bit_cast<std::uint64_t>(c.corner) != std::bit_cast<std::uint64_t>(corner) ||
         c.plan_size.x != plan_size.x || c.plan_size.y != plan_size.y || c.zoom != zoom ||
         c.marker_scale != marker_scale || c.level != shown_level) {
         c.points = points.generation();
         c.maps = layout_generation_;
-        c.canvas_min = cmin;
-        c.pan = pan;
+        c.corner = corner;
         c.plan_size = plan_size;
         c.zoom = zoom;
         c.marker_scale = marker_scale;

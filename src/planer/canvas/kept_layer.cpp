@@ -17,22 +17,42 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // when this frame's items lie in more runs than this.
 constexpr std::size_t kMostRuns = 1024;
 
+// The clip rectangle the items are drawn with: nothing is left out on the way.
+constexpr float kFar = 1e7f;
+const ImVec4 kEverywhere{-kFar, -kFar, kFar, kFar};
+
 bool same_rect(const ImVec4& a, const ImVec4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 KeptLayer::KeptLayer() : mesh_(std::make_shared<razad_basis::mesh::KeptMesh>()) {}
 KeptLayer::~KeptLayer() = default;
 
-void KeptLayer::begin(ImDrawList*& dl, const ItemKey& state) {
-    // A second painting of the layer in one frame draws straight into the draw list: the mesh
-    // still holds what the first one drew for this frame.
+void KeptLayer::start_own(const ImDrawList& like) {
+    if (!own_) own_ = std::make_unique<ImDrawList>(like._Data);
+    own_->_Data = like._Data;
+    own_->_ResetForNewFrame();
+    own_->Flags = like.Flags;
+    own_->_FringeScale = like._FringeScale;
+    own_->PushClipRect({kEverywhere.x, kEverywhere.y}, {kEverywhere.z, kEverywhere.w});
+    own_->PushTextureID(like._CmdHeader.TextureId);
+}
+
+void KeptLayer::begin(ImDrawList*& dl, const ItemKey& state, ImVec2 origin) {
+    // A second painting of the layer in one frame is drawn apart and copied: the mesh still
+    // holds what the first one drew for this frame.
     const void* context = ImGui::GetCurrentContext();
     direct_ = context == frame_context_ && ImGui::GetFrameCount() == frame_;
-    if (direct_) return;
-    frame_context_ = context;
-    frame_ = ImGui::GetFrameCount();
     target_ = &dl;
     list_ = dl;
+    origin_ = origin;
+    if (direct_) {
+        clip_ = dl->_CmdHeader.ClipRect;
+        start_own(*dl);
+        dl = own_.get();
+        return;
+    }
+    frame_context_ = context;
+    frame_ = ImGui::GetFrameCount();
     items_ = reused_ = 0;
     open_ = false;
     spans_.clear();
@@ -51,15 +71,39 @@ void KeptLayer::begin(ImDrawList*& dl, const ItemKey& state) {
     changed_ = valid_ ? kNone : 0;
     clip_ = dl->_CmdHeader.ClipRect;
     texture_ = dl->_CmdHeader.TextureId;
-    // The layer's own draw list, set up as the one it goes into.
-    if (!own_) own_ = std::make_unique<ImDrawList>(dl->_Data);
-    own_->_Data = dl->_Data;
-    own_->_ResetForNewFrame();
-    own_->Flags = dl->Flags;
-    own_->_FringeScale = dl->_FringeScale;
-    own_->PushClipRect({clip_.x, clip_.y}, {clip_.z, clip_.w});
-    own_->PushTextureID(texture_);
+    start_own(*dl);
     dl = own_.get();
+}
+
+ImVec4 KeptLayer::screen_clip(const ImVec4& drawn) const {
+    // Items drawn with a clip rectangle of their own keep it, moved to the screen.
+    if (same_rect(drawn, kEverywhere)) return clip_;
+    return {std::max(clip_.x, drawn.x + origin_.x), std::max(clip_.y, drawn.y + origin_.y),
+            std::min(clip_.z, drawn.z + origin_.x), std::min(clip_.w, drawn.w + origin_.y)};
+}
+
+void KeptLayer::copy_own() {
+    ImDrawList& to = *list_;
+    for (const ImDrawCmd& cmd : own_->CmdBuffer) {
+        if (cmd.ElemCount == 0) continue;
+        const ImVec4 clip = screen_clip(cmd.ClipRect);
+        to.PushClipRect({clip.x, clip.y}, {clip.z, clip.w});
+        to.PushTextureID(cmd.TextureId);
+        // Vertices of one command stay under the draw list's index limit: they were one command.
+        const ImDrawIdx* from = own_->IdxBuffer.Data + cmd.IdxOffset;
+        std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max(), highest = 0;
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) lowest = std::min<std::uint32_t>(lowest, from[i]), highest = std::max<std::uint32_t>(highest, from[i]);
+        const int vertices = static_cast<int>(highest - lowest + 1);
+        to.PrimReserve(static_cast<int>(cmd.ElemCount), vertices);
+        const ImDrawIdx base = static_cast<ImDrawIdx>(to._VtxCurrentIdx);
+        for (int v = 0; v < vertices; ++v) {
+            const ImDrawVert& p = own_->VtxBuffer[static_cast<int>(cmd.VtxOffset + lowest) + v];
+            to.PrimWriteVtx({p.pos.x + origin_.x, p.pos.y + origin_.y}, p.uv, p.col);
+        }
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) to.PrimWriteIdx(static_cast<ImDrawIdx>(base + (from[i] - lowest)));
+        to.PopTextureID();
+        to.PopClipRect();
+    }
 }
 
 bool KeptLayer::reuse(const ItemKey& key) {
@@ -107,14 +151,17 @@ void KeptLayer::reserve(std::size_t vertices, std::size_t indices) {
 }
 
 void KeptLayer::end() {
-    if (direct_) return;
-    close_item();
     *target_ = list_;
+    if (direct_) {
+        copy_own();
+        return;
+    }
+    close_item();
     razad_basis::mesh::KeptMesh& mesh = *mesh_;
     // Only a layer drawn with one clip rectangle and texture throughout is kept.
     bool plain = true;
     for (const ImDrawCmd& cmd : own_->CmdBuffer)
-        plain = plain && (cmd.ElemCount == 0 || (!cmd.UserCallback && cmd.TextureId == texture_ && same_rect(cmd.ClipRect, clip_)));
+        plain = plain && (cmd.ElemCount == 0 || (!cmd.UserCallback && cmd.TextureId == texture_ && same_rect(cmd.ClipRect, kEverywhere)));
     if (changed_ != kNone || items_ != kept_.size()) {
         if (changed_ == kNone) changed_ = items_;
         if (reused_ == 0) {  // nothing of the mesh serves
@@ -147,6 +194,7 @@ void KeptLayer::end() {
         kept_.clear();
         kept_key_ends_.clear();
     }
+    mesh.offset = origin_;
     if (!mesh.runs.empty()) razad_basis::mesh::add_to(list_, mesh_);
 }
 
@@ -167,7 +215,7 @@ void KeptLayer::take_drawn() {
                              std::views::transform([delta](ImDrawIdx i) { return static_cast<std::uint32_t>(i + delta); });
         mesh.indices.resize(index_base + cmd.IdxOffset);  // where the command starts (as it is, one after another)
         mesh.indices.insert(mesh.indices.end(), shifted.begin(), shifted.end());
-        stretches_.push_back({index_base + cmd.IdxOffset, index_base + cmd.IdxOffset + cmd.ElemCount, cmd.ClipRect, cmd.TextureId});
+        stretches_.push_back({index_base + cmd.IdxOffset, index_base + cmd.IdxOffset + cmd.ElemCount, screen_clip(cmd.ClipRect), cmd.TextureId});
     }
     mesh.indices.resize(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
     for (std::size_t i = 0; i < spans_.size(); ++i)

@@ -52,8 +52,11 @@ public:
     // Starts the layer's frame: `dl` points to the layer's own draw list until `end`, which puts
     // the layer into the draw list it pointed to. Kept items serve only when that draw list's state
     // (clip rectangle, texture, flags, shared data, font atlas) and `state` (what all items share)
-    // are those they were drawn with.
-    void begin(ImDrawList*& dl, const ItemKey& state);
+    // are those they were drawn with. The items are drawn in coordinates relative to `origin`, the
+    // screen point where the layer's (0, 0) shows: a layer that only moves keeps all its items.
+    // Nothing is left out of an item's drawing for lying outside the clip rectangle, so that
+    // what an item draws does not depend on where it shows; the clip rectangle clips on screen.
+    void begin(ImDrawList*& dl, const ItemKey& state, ImVec2 origin);
     // The items in drawing order: when `key` equals the key kept for this place, the kept
     // triangles serve; otherwise `draw` draws the item. Everything the layer draws between
     // `begin` and `end` is drawn inside an item.
@@ -76,13 +79,19 @@ private:
     void take_drawn();  // adds the items drawn anew to the mesh
     void compact();     // the mesh holds only this frame's items, in order
     void make_runs(bool plain);  // what the mesh's command draws
+    void start_own(const ImDrawList& like);  // the layer's own draw list, empty, set up as `like`
+    void copy_own();  // the own draw list's triangles into the draw list, moved to the screen
+    ImVec4 screen_clip(const ImVec4& drawn) const;  // where a clip rectangle of the items clips
 
     ImDrawList** target_ = nullptr;
     ImDrawList* list_ = nullptr;    // the draw list the layer goes into
     std::unique_ptr<ImDrawList> own_;  // where the items drawn anew are drawn
     const void* frame_context_ = nullptr;
     int frame_ = -1;
-    bool direct_ = false;  // the layer was already painted in this frame: draw straight, keep nothing
+    ImVec2 origin_{0, 0};
+    // The layer was already painted in this frame: its items are drawn into `own_` and copied,
+    // moved to the screen, into the draw list, and nothing is kept.
+    bool direct_ = false;
     bool valid_ = false;   // the kept items may serve in this frame
     bool open_ = false;    // an item drawn anew is open
     std::size_t items_ = 0;

@@ -141,11 +141,12 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
     for (const Selection& s : ed.selected)
         if (s.kind == Selection::Kind::Wall && s.index < ed.walls.size()) highlighted[s.index] = true;
     const ImU32 highlight = col({27, 59, 111, 115}), ring = col(kBlue500);
-    const ImVec2 cmin = f.canvas.Min;
+    const ImVec2 cmin = f.layer_min;
+    const ImRect& view = f.layer_view;
     const model::Floor* shown = ed.floor(ed.current_floor);
     KeptLayer& kept = frame_cache(ed).walls;
     ItemKey key;
-    kept.begin(f.dl, key.add(theme::zoom()));
+    kept.begin(f.dl, key.add(theme::zoom()), f.layer_origin);
     for (std::size_t i = 0; i < ed.walls.size(); ++i) {
         const model::Wall& w = ed.walls[i];
         if (!ed.on_current(w.floor_id)) continue;
@@ -154,15 +155,18 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
         if (ed.tool == Tool::Select && ed.pick_filter == PickFilter::Walls && opening) continue;
         if (ed.tool == Tool::Select && ed.pick_filter == PickFilter::Openings && !opening) continue;
         const ImVec2 a = ed.to_screen(cmin, w.x1, w.y1), b = ed.to_screen(cmin, w.x2, w.y2);
-        // Nothing of a wall far outside the canvas can show.
-        if (std::max(a.x, b.x) < f.canvas.Min.x - 40 || std::min(a.x, b.x) > f.canvas.Max.x + 40 ||
-            std::max(a.y, b.y) < f.canvas.Min.y - 40 || std::min(a.y, b.y) > f.canvas.Max.y + 40)
+        // Nothing of a wall far outside the canvas can show: it stays an item that draws nothing,
+        // so that the walls after it keep their places while the plan is panned.
+        key.clear();
+        if (std::max(a.x, b.x) < view.Min.x - 40 || std::min(a.x, b.x) > view.Max.x + 40 ||
+            std::max(a.y, b.y) < view.Min.y - 40 || std::min(a.y, b.y) > view.Max.y + 40) {
+            kept.item(key, [] {});
             continue;
+        }
         const float width = wall_stroke(ed, w, type, shown);
         const ImU32 colour = col(FloorPlanEditor::wall_color(w, type));
         const char letter = !opening ? 0 : type->opening == walltype::Opening::Window ? 'F' : 'T';
         const bool lit = highlighted[i];
-        key.clear();
         key.add(a).add(b).add(width).add(colour).add(letter).add(lit);
         kept.item(key, [&] {
             if (letter) {
@@ -221,6 +225,9 @@ void FloorPlanEditor::paint(ImDrawList* dl, ImRect R, std::optional<ImVec2> hove
     f.c = std::clamp(f.k, 0.5f, 2.5f);
     f.r = 11 * f.k + 2;
     f.s = 11 * f.k;
+    f.layer_origin = layer_origin(R.Min);
+    f.layer_min = {R.Min.x - f.layer_origin.x, R.Min.y - f.layer_origin.y};
+    f.layer_view = {{R.Min.x - f.layer_origin.x, R.Min.y - f.layer_origin.y}, {R.Max.x - f.layer_origin.x, R.Max.y - f.layer_origin.y}};
     const ImVec2 cmin = R.Min;
     dl->PushClipRect(R.Min, R.Max, true);
 

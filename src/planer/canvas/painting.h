@@ -52,6 +52,13 @@ struct Frame {
     float c = 1;  // clamp(k, 0.5, 2.5)
     float r = 13;  // bubble radius 11 k + 2
     float s = 11;  // 11 k
+    // The walls, lines and points are drawn in layer coordinates, which a pan by whole points
+    // leaves as they are: `layer_origin` is the screen point (whole points) where their (0, 0)
+    // shows, `to_screen(layer_min, …)` gives a plan position in them, and `layer_view` is the
+    // canvas in them.
+    ImVec2 layer_origin{0, 0};
+    ImVec2 layer_min{0, 0};
+    ImRect layer_view;
     // The point under the pointer, when the hover position is known and a point is hit.
     std::optional<std::size_t> hovered_point;
     // Connection-line segments drawn in this frame, for the label placement.

@@ -63,24 +63,27 @@ bool FloorPlanEditor::point_visible(model::PointKind kind) const {
 std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
     const float k = point_scale();
     if (show_points && tool != Tool::Wall) {
+        // The points are tested where the painting drew them: in its layer coordinates.
+        const ImVec2 origin = layer_origin(cmin);
+        const ImVec2 layer_min{cmin.x - origin.x, cmin.y - origin.y}, at{q.x - origin.x, q.y - origin.y};
         const float r = 11 * k + 2 + 4.5f * std::clamp(k, 0.5f, 2.5f);
         for (std::size_t i = points.size(); i-- > 0;) {
             const model::MeasurementPoint& p = points[i];
             if (!on_current(p.floor_id)) continue;
             if (tool == Tool::Select && !pick_admits(p.kind)) continue;
-            const ImVec2 c = to_screen(cmin, p.x, p.y);
+            const ImVec2 c = to_screen(layer_min, p.x, p.y);
             bool hit = false;
             if (p.kind == model::PointKind::Measurement) {
-                if (dist(q, c) > bound_of(cmin, i) + r) continue;
-                const BubbleSet& set = layout_of(cmin, i);
+                if (dist(at, c) > bound_of(layer_min, i) + r) continue;
+                const BubbleSet& set = layout_of(layer_min, i);
                 const std::vector<Bubble>& b = set.bubbles;
                 const std::size_t n = b.size();
-                for (const Bubble& bubble : b) hit = hit || dist(q, bubble.pos) <= r;
-                if (!hit && n == 2) hit = segment_distance(q, b[0].pos, b[1].pos) <= r;
+                for (const Bubble& bubble : b) hit = hit || dist(at, bubble.pos) <= r;
+                if (!hit && n == 2) hit = segment_distance(at, b[0].pos, b[1].pos) <= r;
                 if (!hit && n > 2)
                     for (std::size_t j = 0; j < n && !hit; ++j) {
                         const ImVec2 a = b[j].pos, e = b[(j + 1) % n].pos;
-                        hit = segment_distance(q, a, e) <= r || inside_triangle(q, c, a, e);
+                        hit = segment_distance(at, a, e) <= r || inside_triangle(at, c, a, e);
                     }
             } else {
                 bool boxed = false;
@@ -90,7 +93,7 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
                             boxed = true;
                             hit = hit || (q.x >= box.Min.x && q.x <= box.Max.x && q.y >= box.Min.y && q.y <= box.Max.y);
                         }
-                if (!boxed) hit = dist(q, c) <= 11 * k + 3;
+                if (!boxed) hit = dist(at, c) <= 11 * k + 3;
             }
             if (hit) return Hit{Hit::Kind::Point, i};
         }

@@ -450,8 +450,8 @@ private:
 BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, OriginColours& origins) {
     BubbleLook look;
     const ImVec2 q = b.pos;
-    if (q.x < f.canvas.Min.x - f.r * 3 || q.x > f.canvas.Max.x + f.r * 3 || q.y < f.canvas.Min.y - f.r * 3 ||
-        q.y > f.canvas.Max.y + f.r * 3)
+    const ImRect& view = f.layer_view;
+    if (q.x < view.Min.x - f.r * 3 || q.x > view.Max.x + f.r * 3 || q.y < view.Min.y - f.r * 3 || q.y > view.Max.y + f.r * 3)
         return look;
     look.shown = true;
     look.at = q;
@@ -466,7 +466,7 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, O
         ring = Rgba{c.r, c.g, c.b, 255};
         look.ring = col(*ring);
     }
-    if (const auto under = ed.bg_at(f.canvas.Min, q);
+    if (const auto under = ed.bg_at(f.layer_min, q);
         under && (close_colours(fill, *under) || (ring && close_colours(*ring, *under))))
         look.halo = luma(*under) > 140 ? col(kInk) : IM_COL32_WHITE;
     look.fill = col(fill);
@@ -586,7 +586,7 @@ struct LineContext {
             f.line_serials.push_back(serial);
         }
         Rgba halo{239, 239, 239, 220};
-        if (const auto under = ed.bg_at(f.canvas.Min, path[path.size() / 2]); under && close_colours(colour, *under))
+        if (const auto under = ed.bg_at(f.layer_min, path[path.size() / 2]); under && close_colours(colour, *under))
             halo = luma(*under) > 140 ? kInk : kWhite;
         const float pct = opacity * 100;
         const ImU32 under = col(theme::opacity(halo, pct)), over = col(theme::opacity(colour, pct));
@@ -627,7 +627,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
                         (ed.tool != Tool::Select || pf == PickFilter::All || pf == PickFilter::PointsAndOrigins ||
                          pf == PickFilter::Points || pf == PickFilter::Origins);
     if (ed.line_mode == 2) return;
-    const ImVec2 cmin = f.canvas.Min;
+    const ImVec2 cmin = f.layer_min;
     Layouts layouts{ed, cmin};
     FrameCache& cache = frame_cache(ed);
     if (f.record_segments) {
@@ -697,7 +697,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     lc.keep = same(lc.obstacles, cache.route_obstacles);
     if (!lc.keep) cache.route_obstacles = lc.obstacles;
     ItemKey state;
-    cache.lines.begin(f.dl, state.add(theme::zoom()));
+    cache.lines.begin(f.dl, state.add(theme::zoom()), f.layer_origin);
     struct Done {
         LineContext& lc;
         ~Done() {
@@ -824,14 +824,18 @@ void keep_line_segments(const FloorPlanEditor& ed, Frame& f) {
 // Points, origins, notes and labels
 
 void paint_points(const FloorPlanEditor& ed, Frame& f) {
-    const ImVec2 cmin = f.canvas.Min;
+    const ImVec2 cmin = f.layer_min;
     Layouts layouts{ed, cmin};
-    ImRect area = f.canvas;
-    area.Expand(200);
+    // Points far outside the canvas are neither drawn nor in the way of a label drawn here: those
+    // more than 200 points outside it, counted in whole cells of the layer coordinates, so that a
+    // pan changes which points these are only when it crosses a cell. The label search's grids
+    // cover the same area.
+    constexpr float kCell = 256;
+    const ImRect& view = f.layer_view;
+    const ImRect near{{std::floor((view.Min.x - 200) / kCell) * kCell, std::floor((view.Min.y - 200) / kCell) * kCell},
+                      {std::ceil((view.Max.x + 200) / kCell) * kCell, std::ceil((view.Max.y + 200) / kCell) * kCell}};
+    const ImRect& area = near;
     auto obstacle = [&](const ImRect& r) { f.obstacles.push_back(r); };
-    // Points far outside the canvas are neither drawn nor in the way of a label drawn here.
-    ImRect near = f.canvas;
-    near.Expand(200);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         if (!ed.on_current(p.floor_id)) continue;
@@ -955,13 +959,17 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::size_t placed = 0;  // labels placed in this frame
     std::optional<BoxGrid> obstacles;
     std::size_t in_grid = 0;  // of f.obstacles, entered into `obstacles`
-    // Where point `i` is drawn, when it is.
+    // Whether point `i` is shown, and where it is drawn, when it is not far outside the canvas.
+    auto shown = [&](std::size_t i) {
+        const model::MeasurementPoint& p = ed.points[i];
+        return ed.on_current(p.floor_id) && ed.point_visible(p.kind) &&
+               !(p.kind == model::PointKind::Measurement && ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm));
+    };
     auto drawn_at = [&](std::size_t i) -> std::optional<ImVec2> {
         const model::MeasurementPoint& p = ed.points[i];
-        if (!ed.on_current(p.floor_id) || !ed.point_visible(p.kind)) return std::nullopt;
+        if (!shown(i)) return std::nullopt;
         const ImVec2 c = ed.to_screen(cmin, p.x, p.y);
         if (p.kind == model::PointKind::Measurement) {
-            if (ed.unmeasured_only && (has_value(p) || p.best_rssi_dbm)) return std::nullopt;
             if (!geometry::contains(grown(near, layouts.bound(i)), c)) return std::nullopt;
         } else if (p.kind == model::PointKind::Origin && !geometry::contains(near, c)) {
             return std::nullopt;
@@ -1025,13 +1033,21 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     const ImU32 blue = col(kBlue500), dark_line = IM_COL32(40, 40, 40, 255);
     KeptLayer& kept = cache.points;
     ItemKey key, label_key;
-    kept.begin(f.dl, key.add(theme::zoom()).add(f.k));
+    kept.begin(f.dl, key.add(theme::zoom()).add(f.k), f.layer_origin);
     std::vector<BubbleLook> looks;
     OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
         const std::optional<ImVec2> at = drawn_at(i);
-        if (!at) continue;
+        if (!at) {
+            // A shown point far outside stays as items that draw nothing, so that the items after
+            // it keep their places while the plan is panned.
+            if (!shown(i)) continue;
+            key.clear();
+            kept.item(key, [] {});
+            if (p.kind == model::PointKind::Measurement && ed.show_labels) kept.item(key, [] {});
+            continue;
+        }
         const ImVec2 c = *at;
         // Each point is one item: the key holds everything its drawing takes.
         key.clear();
@@ -1158,7 +1174,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             const ImVec2 m{c.x - 4, c.y - 4};
             const ImRect box{m, {m.x + ts.x + 10, m.y + ts.y + 10}};
             obstacle(box);
-            ed.note_boxes.emplace_back(p.id, box);
+            ed.note_boxes.emplace_back(p.id, ImRect{add(box.Min, f.layer_origin), add(box.Max, f.layer_origin)});
             key.add(size).add(box.Min).add(box.Max).add(std::string_view(t));
             kept.item(key, [&] {
                 ring();

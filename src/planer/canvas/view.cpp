@@ -15,6 +15,13 @@ ImVec2 FloorPlanEditor::to_screen(ImVec2 canvas_min, double x, double y) const {
             canvas_min.y + pan.y + zoom * (static_cast<float>(y) * plan_size.y)};
 }
 
+ImVec2 FloorPlanEditor::layer_origin(ImVec2 canvas_min) const {
+    // Up and left of the plan's corner by a margin: what lies within it keeps positive
+    // coordinates, in which text goes to whole points the same way as on the screen.
+    constexpr float kMargin = 1024;
+    return {std::floor(canvas_min.x + pan.x) - kMargin, std::floor(canvas_min.y + pan.y) - kMargin};
+}
+
 PlanPos FloorPlanEditor::to_plan(ImVec2 canvas_min, ImVec2 s) const {
     const double x = (static_cast<double>(s.x) - canvas_min.x - pan.x) / zoom / plan_size.x;
     const double y = (static_cast<double>(s.y) - canvas_min.y - pan.y) / zoom / plan_size.y;

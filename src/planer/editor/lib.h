@@ -414,6 +414,11 @@ public:
     void canvas(ImVec2 min, ImVec2 max, bool editable);
     ImVec2 to_screen(ImVec2 canvas_min, double x, double y) const;
     PlanPos to_plan(ImVec2 canvas_min, ImVec2 screen) const;
+    // The screen point, in whole points, from which the plan's walls, lines and points are drawn
+    // and tested: positions relative to it (`to_screen(canvas_min − it, …)`) stay bit for bit the
+    // same while the plan is panned by whole points. It lies a margin up and left of the plan's
+    // corner.
+    ImVec2 layer_origin(ImVec2 canvas_min) const;
     // The crop rectangle of the shown floor, or the whole plan.
     model::Crop visible_area() const;
     bool in_visible_area(double x, double y) const;
@@ -830,7 +835,9 @@ private:
     struct LayoutCache {
         std::uint64_t points = 0;  // generation of the point list
         std::uint64_t maps = 0;    // `layout_generation_`
-        ImVec2 canvas_min{0, 0}, pan{0, 0}, plan_size{0, 0};
+        // Where the plan's corner lies, as `to_screen` adds it up: the layouts depend on the
+        // canvas corner and the pan only through it.
+        ImVec2 corner{0, 0}, plan_size{0, 0};
         float zoom = 0, marker_scale = 0;
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
