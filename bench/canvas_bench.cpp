@@ -4,6 +4,8 @@
 // the view or the plan changed.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "basis/kept_mesh.h"
 #include "large_project.h"
 #include "program_main.h"
@@ -116,10 +118,22 @@ void BM_CanvasFrameHover(benchmark::State& state) {
 BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 
 // One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
-// layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan.
+// layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan, 2: pan at four times
+// the zoom, to and fro across the edge of the area whose points are drawn (the worst case of a
+// pan: the points at the edge come and go in every frame).
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(3);
     scene.frame({640, 400});
+    if (state.range(0) == 2) {
+        scene.editor.zoom_about(4.0f, {640, 400});
+        scene.frame({640, 400});
+        // The area's left edge lies 200 points left of the canvas, rounded down to 256 in the
+        // drawing's coordinates: moved to 1.5 points right of where that edge falls.
+        const ImVec2 origin = scene.editor.layer_origin({0, 0});
+        const float left = -origin.x - 200, edge = std::floor(left / 256) * 256;
+        scene.editor.pan.x += left - edge - 1.5f;
+        scene.frame({640, 400});
+    }
     bool in = true;
     for (auto _ : state) {
         if (state.range(0) == 0) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
@@ -128,7 +142,7 @@ void BM_ViewStep(benchmark::State& state) {
         scene.frame({640, 400});
     }
 }
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
 void BM_BubbleLayout(benchmark::State& state) {
