@@ -167,7 +167,6 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f);
 // Hands the segments that `paint_lines` recorded back to the frame cache, after their last use.
 void keep_line_segments(const FloorPlanEditor& ed, Frame& f);
 void paint_points(const FloorPlanEditor& ed, Frame& f);
-void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b);
 void paint_detect_area(const FloorPlanEditor& ed, Frame& f);
 void paint_zones(const FloorPlanEditor& ed, Frame& f);
 void paint_proposals(const FloorPlanEditor& ed, Frame& f);

@@ -479,11 +479,6 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, O
 
 }  // namespace
 
-void paint_bubble(const FloorPlanEditor& ed, Frame& f, const Bubble& b) {
-    OriginColours origins(ed);
-    look_of(ed, f, b, origins).draw(f);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Connection lines
 
