@@ -120,7 +120,8 @@ BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 // One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
 // layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan, 2: pan at four times
 // the zoom, to and fro across the edge of the area whose points are drawn (the worst case of a
-// pan: the points at the edge come and go in every frame).
+// pan: the points at the edge come and go in every frame), 3: pan by part of a point (everything
+// is drawn anew, as after a zoom, but the bubbles keep their layout).
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(3);
     scene.frame({640, 400});
@@ -137,12 +138,13 @@ void BM_ViewStep(benchmark::State& state) {
     bool in = true;
     for (auto _ : state) {
         if (state.range(0) == 0) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
+        else if (state.range(0) == 3) scene.editor.pan.x += in ? 0.25f : -0.25f;
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
         in = !in;
         scene.frame({640, 400});
     }
 }
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
 void BM_BubbleLayout(benchmark::State& state) {
