@@ -115,8 +115,10 @@ void BM_CanvasFrameHover(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 
-// One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
-// layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan.
+// One frame after a wheel step (zooming in and out by turns) or a pan of a few points. After a
+// zoom the frame starts the bubble layout on a job thread and draws with the stored layout; the
+// job is waited for outside the timing, so that it does not share the core with the frames
+// measured. Arg 0: zoom, 1: pan.
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(3);
     scene.frame({640, 400});
@@ -126,9 +128,28 @@ void BM_ViewStep(benchmark::State& state) {
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
         in = !in;
         scene.frame({640, 400});
+        state.PauseTiming();
+        scene.editor.settle_bubbles();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
+// job thread, and the next frame, which draws with it.
+void BM_ZoomSettled(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({640, 400});
+    bool in = true;
+    for (auto _ : state) {
+        scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
+        in = !in;
+        scene.frame({640, 400});
+        scene.editor.settle_bubbles();
+        scene.frame({640, 400});
+    }
+}
+BENCHMARK(BM_ZoomSettled)->Unit(benchmark::kMillisecond);
 
 // The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
 void BM_BubbleLayout(benchmark::State& state) {

@@ -67,5 +67,29 @@ TEST_F(FrameTest, AFrameWithoutChangeKeepsTheBubbleLayout) {
     EXPECT_EQ(ed->bubble_shifts["a"][0].x, 42);
 }
 
+// On a crowded plan the layout after a wheel notch is worked out beside the frames: the frames
+// go on with the stored layout, and the one stored in the end is the one worked out at once.
+TEST_F(FrameTest, AWheelNotchOnACrowdedPlanIsLaidOutBesideTheFrames) {
+    crowd(*ed);
+    run(at({600, 400}));
+    EXPECT_FALSE(ed->bubbles_pending());  // the first picture is laid out in its frame
+    const BubblePrint first = bubble_print(*ed);
+    HeadlessInput wheel = at({600, 400});
+    wheel.wheel = 1;
+    run(wheel);
+    run(at({600, 400}));
+    EXPECT_TRUE(ed->bubbles_pending());
+    EXPECT_EQ(bubble_print(*ed), first);
+    ed->settle_bubbles();
+    run(at({600, 400}));
+    ASSERT_TRUE(ed->bubble_key);
+    EXPECT_EQ(ed->bubble_key->zoom, ed->zoom);
+    const BubblePrint beside = bubble_print(*ed);
+    EXPECT_NE(beside.hash, first.hash);
+    ed->bubble_key.reset();
+    ed->refresh_bubbles({0, 0}, 1200);
+    EXPECT_EQ(bubble_print(*ed), beside);
+}
+
 }  // namespace
 }  // namespace razad_test
