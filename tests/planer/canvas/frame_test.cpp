@@ -2,9 +2,12 @@
 // and a frame without a change does nothing again.
 #include <GLFW/glfw3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "canvas.h"
+#include "platform/thread.h"
 #include "support/headless.h"
 
 namespace razad_test {
@@ -68,8 +71,11 @@ TEST_F(FrameTest, AFrameWithoutChangeKeepsTheBubbleLayout) {
 }
 
 // On a crowded plan the layout after a wheel notch is worked out beside the frames: the frames
-// go on with the stored layout, and the one stored in the end is the one worked out at once.
+// go on with the stored layout, the job wakes the frame loop when it is done, and the layout
+// stored in the end is the one worked out at once.
 TEST_F(FrameTest, AWheelNotchOnACrowdedPlanIsLaidOutBesideTheFrames) {
+    std::atomic<int> woken{0};
+    ed->wake = [&woken] { ++woken; };
     crowd(*ed);
     run(at({600, 400}));
     EXPECT_FALSE(ed->bubbles_pending());  // the first picture is laid out in its frame
@@ -81,6 +87,8 @@ TEST_F(FrameTest, AWheelNotchOnACrowdedPlanIsLaidOutBesideTheFrames) {
     EXPECT_TRUE(ed->bubbles_pending());
     EXPECT_EQ(bubble_print(*ed), first);
     ed->settle_bubbles();
+    ASSERT_TRUE(razad_platform::wait_for_jobs(std::chrono::minutes(5)));
+    EXPECT_EQ(woken.load(), 1);
     run(at({600, 400}));
     ASSERT_TRUE(ed->bubble_key);
     EXPECT_EQ(ed->bubble_key->zoom, ed->zoom);
