@@ -117,11 +117,13 @@ void BM_CanvasFrameHover(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 
-// One frame after a wheel step (zooming in and out by turns) or a pan of a few points, with the
-// layout of the bubbles that the changed view asks for. Arg 0: zoom, 1: pan, 2: pan at four times
-// the zoom, to and fro across the edge of the area whose points are drawn (the worst case of a
-// pan: the points at the edge come and go in every frame), 3: pan by part of a point (everything
-// is drawn anew, as after a zoom, but the bubbles keep their layout).
+// One frame after a wheel step (zooming in and out by turns) or a pan of a few points. After a
+// zoom the frame starts the bubble layout on a job thread and draws with the stored layout; the
+// job is waited for outside the timing, so that it does not share the core with the frames
+// measured. Arg 0: zoom, 1: pan, 2: pan at four times the zoom, to and fro across the edge of the
+// area whose points are drawn (the worst case of a pan: the points at the edge come and go in
+// every frame), 3: pan by part of a point (everything is drawn anew, as after a zoom, but the
+// bubbles keep their layout).
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(3);
     scene.frame({640, 400});
@@ -142,9 +144,28 @@ void BM_ViewStep(benchmark::State& state) {
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
         in = !in;
         scene.frame({640, 400});
+        state.PauseTiming();
+        scene.editor.settle_bubbles();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
+// job thread, and the next frame, which draws with it.
+void BM_ZoomSettled(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({640, 400});
+    bool in = true;
+    for (auto _ : state) {
+        scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
+        in = !in;
+        scene.frame({640, 400});
+        scene.editor.settle_bubbles();
+        scene.frame({640, 400});
+    }
+}
+BENCHMARK(BM_ZoomSettled)->Unit(benchmark::kMillisecond);
 
 // The bubble layout after a zoom: turn and slot search and separation of all bubbles of a floor.
 void BM_BubbleLayout(benchmark::State& state) {

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/grid.h"
 #include "planer/editor/lib.h"
+#include "platform/channel.h"
+#include "platform/thread.h"
 #include "shared/hash.h"
 
 namespace razad_planer {
@@ -96,24 +99,35 @@ ImVec2 rotate(ImVec2 v, float t) {
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-}  // namespace
+// What the bubbles of a point are placed with besides the point: the point list, the marker scale,
+// the level shown, and the turn and slot maps.
+struct Placing {
+    const CowList<model::MeasurementPoint>& points;
+    float scale;
+    std::optional<model::RepeaterLevel> level;
+    const std::unordered_map<std::string, float>& turns;
+    const std::unordered_map<std::string, std::vector<std::size_t>>& slots;
+};
 
-BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoint& point) const {
-    const Sizes z(point_scale());
-    const ImVec2 p = to_screen(cmin, point.x, point.y);
+// The bubbles of a point before shifts. `screen(x, y)` maps a plan position to the screen;
+// `find(id)` is the index of the first point with the id.
+template <class Screen, class Find>
+BubbleSet place_bubbles(const model::MeasurementPoint& point, const Placing& at, Screen screen, Find find) {
+    const Sizes z(at.scale);
+    const ImVec2 p = screen(point.x, point.y);
     BubbleSet out;
     const std::size_t n = point.measurements.size();
     if (n == 0) {
         std::optional<std::int32_t> value;
         const model::RepeaterLevel own = point.repeater_level.value_or(model::RepeaterLevel::Original);
-        if (point.best_rssi_dbm && (!shown_level || *shown_level == own)) value = point.best_rssi_dbm;
+        if (point.best_rssi_dbm && (!at.level || *at.level == own)) value = point.best_rssi_dbm;
         out.bubbles.push_back({std::nullopt, value, p});
         out.reach = z.r + 4;
         return out;
     }
     if (n == 1) {
         const model::Measurement& m = point.measurements[0];
-        out.bubbles.push_back({m.origin_id, bubble_value(m, shown_level), p});
+        out.bubbles.push_back({m.origin_id, bubble_value(m, at.level), p});
         out.reach = z.r + 4;
         return out;
     }
@@ -126,9 +140,9 @@ BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoin
     for (const model::Measurement& m : point.measurements) {
         float angle = -kPi / 2;
         if (m.origin_id)
-            if (auto at = point_by_id(*m.origin_id)) {
-                const ImVec2 o = to_screen(cmin, points[*at].x, points[*at].y);
-                if (dist(o, p) >= 1) angle = std::atan2(o.y - p.y, o.x - p.x);
+            if (std::optional<std::size_t> o = find(*m.origin_id)) {
+                const ImVec2 os = screen(at.points[*o].x, at.points[*o].y);
+                if (dist(os, p) >= 1) angle = std::atan2(os.y - p.y, os.x - p.x);
             }
         entries.push_back({&m, angle});
     }
@@ -140,19 +154,42 @@ BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoin
         cos_sum += std::cos(entries[i].angle - static_cast<float>(i) * step);
     }
     float phi = std::atan2(sin_sum, cos_sum);
-    if (auto t = bubble_turns.find(point.id); t != bubble_turns.end()) phi += t->second;
+    if (auto t = at.turns.find(point.id); t != at.turns.end()) phi += t->second;
     const float d = z.ring(n);
     const std::vector<std::size_t>* slots = nullptr;
-    if (auto s = bubble_slots.find(point.id); s != bubble_slots.end() && s->second.size() == n) slots = &s->second;
+    if (auto s = at.slots.find(point.id); s != at.slots.end() && s->second.size() == n) slots = &s->second;
     out.bubbles.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const float slot = static_cast<float>(slots ? (*slots)[i] : i);
         const float a = phi + slot * step;
-        out.bubbles.push_back({entries[i].m->origin_id, bubble_value(*entries[i].m, shown_level),
+        out.bubbles.push_back({entries[i].m->origin_id, bubble_value(*entries[i].m, at.level),
                                {p.x + d * std::cos(a), p.y + d * std::sin(a)}});
     }
     out.reach = z.r + d + 4;
     return out;
+}
+
+// Whether a point shows its bubbles: a measurement point on the shown floor (`on_floor`) that,
+// with `unmeasured_only`, has no value at any level.
+bool shows_bubbles(const model::MeasurementPoint& point, bool on_floor, bool unmeasured_only) {
+    if (point.kind != model::PointKind::Measurement || !on_floor) return false;
+    if (!unmeasured_only) return true;
+    if (!point.measurements.empty()) return point.values_at(std::nullopt).empty();
+    return !point.best_rssi_dbm.has_value();
+}
+
+// The factor of the stored shifts: they are screen points at the zoom of the stored layout, and
+// while a new one is being worked out after a zoom they grow and shrink with the plan.
+float shift_factor(const std::optional<BubbleKey>& key, float zoom) {
+    return key && key->zoom != zoom && key->zoom > 0 ? zoom / key->zoom : 1.0f;
+}
+
+}  // namespace
+
+BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoint& point) const {
+    return place_bubbles(
+        point, Placing{points, point_scale(), shown_level, bubble_turns, bubble_slots},
+        [&](double x, double y) { return to_screen(cmin, x, y); }, [&](std::string_view id) { return point_by_id(id); });
 }
 
 BubbleSet FloorPlanEditor::bubble_layout(ImVec2 cmin, const model::MeasurementPoint& point) const {
@@ -160,9 +197,9 @@ BubbleSet FloorPlanEditor::bubble_layout(ImVec2 cmin, const model::MeasurementPo
     auto it = bubble_shifts.find(point.id);
     if (it == bubble_shifts.end() || it->second.size() != set.bubbles.size()) return set;
     const ImVec2 p = to_screen(cmin, point.x, point.y);
-    const float k = point_scale();
+    const float k = point_scale(), f = shift_factor(bubble_key, zoom);
     for (std::size_t i = 0; i < set.bubbles.size(); ++i) {
-        set.bubbles[i].pos = add(set.bubbles[i].pos, it->second[i]);
+        set.bubbles[i].pos = add(set.bubbles[i].pos, f == 1 ? it->second[i] : mul(it->second[i], f));
         set.reach = std::max(set.reach, dist(set.bubbles[i].pos, p) + 11 * k + 6);
     }
     return set;
@@ -174,16 +211,13 @@ float FloorPlanEditor::bubble_bound(const model::MeasurementPoint& point) const 
     if (auto it = bubble_shifts.find(point.id); it != bubble_shifts.end()) {
         float longest = 0;
         for (const ImVec2& v : it->second) longest = std::max(longest, length(v));
-        bound += longest;
+        bound += longest * shift_factor(bubble_key, zoom);
     }
     return bound;
 }
 
 bool FloorPlanEditor::shown_measurement_point(const model::MeasurementPoint& point) const {
-    if (point.kind != model::PointKind::Measurement || !on_current(point.floor_id)) return false;
-    if (!unmeasured_only) return true;
-    if (!point.measurements.empty()) return point.values_at(std::nullopt).empty();
-    return !point.best_rssi_dbm.has_value();
+    return shows_bubbles(point, on_current(point.floor_id), unmeasured_only);
 }
 
 namespace {
@@ -243,37 +277,37 @@ float FloorPlanEditor::bound_of(ImVec2 cmin, std::size_t index) const {
     return *bound;
 }
 
-void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
-    const float k = point_scale();
-    razad_shared::hash::Fnv1a h;
-    auto add_bytes = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
-    add_bytes(revision);
-    h.add(current_floor).add(std::string_view("\0", 1));
-    const std::uint8_t level = shown_level ? static_cast<std::uint8_t>(*shown_level) : 255;
-    add_bytes(level);
-    add_bytes(unmeasured_only);
-    add_bytes(show_points);
-    add_bytes(std::bit_cast<std::uint32_t>(k));
-    const BubbleKey key{h.value(), cmin, canvas_width, pan, zoom};
-    // The layout is worked out relative to the plan's corner on the screen, so it does not depend
-    // on where the canvas sits or how far the plan is panned: a pan or a moved canvas keeps it.
-    if (bubble_key && bubble_key->hash == key.hash && bubble_key->canvas_width == key.canvas_width &&
-        bubble_key->zoom == key.zoom) {
-        bubble_key = key;
-        return;
-    }
-    bubble_key = key;
-    ++layout_generation_;
-    bubble_shifts.clear();
-    bubble_turns.clear();
-    bubble_slots.clear();
-    if (!show_points) return;
-    cmin = ImVec2{-pan.x, -pan.y};  // screen positions relative to the plan's corner
-
-    const Sizes z(k);
+BubbleMaps lay_out_bubbles(const BubbleInput& in) {
+    BubbleMaps maps;
+    const CowList<model::MeasurementPoint>& points = in.points;
+    // Screen positions relative to the plan's corner, as the editor's `to_screen` computes them
+    // for a canvas whose corner lies at minus the pan.
+    const ImVec2 cmin{-in.pan.x, -in.pan.y};
+    auto screen = [&](double x, double y) -> ImVec2 {
+        return {cmin.x + in.pan.x + in.zoom * (static_cast<float>(x) * in.plan_size.x),
+                cmin.y + in.pan.y + in.zoom * (static_cast<float>(y) * in.plan_size.y)};
+    };
+    std::unordered_map<std::string_view, std::size_t> by_id;
+    for (std::size_t i = 0; i < points.size(); ++i) by_id.try_emplace(points[i].id, i);
+    auto find = [&](std::string_view id) -> std::optional<std::size_t> {
+        if (auto it = by_id.find(id); it != by_id.end()) return it->second;
+        return std::nullopt;
+    };
+    auto on_current = [&](const std::optional<std::string>& floor_id) {
+        return floor_id ? *floor_id == in.current_floor : in.first_floor_shown;
+    };
+    auto shown_measurement_point = [&](const model::MeasurementPoint& p) {
+        return shows_bubbles(p, on_current(p.floor_id), in.unmeasured_only);
+    };
+    // The bubbles of a point before shifts, with the turns and slots found so far (none during the
+    // search).
+    auto bubble_base = [&](const model::MeasurementPoint& p) {
+        return place_bubbles(p, Placing{points, in.scale, in.level, maps.turns, maps.slots}, screen, find);
+    };
+    const Sizes z(in.scale);
     auto is_origin = [&](const std::optional<std::string>& id) -> std::optional<std::size_t> {
         if (!id) return std::nullopt;
-        auto at = point_by_id(*id);
+        auto at = find(*id);
         if (at && points[*at].kind == model::PointKind::Origin) return at;
         return std::nullopt;
     };
@@ -283,9 +317,9 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const model::MeasurementPoint& p = points[i];
         if (!shown_measurement_point(p)) continue;
-        const ImVec2 ps = to_screen(cmin, p.x, p.y);
+        const ImVec2 ps = screen(p.x, p.y);
         for (const model::Measurement& m : p.measurements)
-            if (auto o = is_origin(m.origin_id)) foreign.push_back({ps, to_screen(cmin, points[*o].x, points[*o].y), i, *o});
+            if (auto o = is_origin(m.origin_id)) foreign.push_back({ps, screen(points[*o].x, points[*o].y), i, *o});
     }
     // One grid per origin: a line never crosses the lines that end at its own origin (the ends
     // meet), so those are not looked at.
@@ -305,15 +339,15 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const model::MeasurementPoint& p = points[i];
         if (p.kind != model::PointKind::Measurement || !on_current(p.floor_id) || p.measurements.size() < 2) continue;
-        if (unmeasured_only && !p.values_at(std::nullopt).empty()) continue;
-        const ImVec2 ps = to_screen(cmin, p.x, p.y);
-        const BubbleSet base = bubble_base(cmin, p);
+        if (in.unmeasured_only && !p.values_at(std::nullopt).empty()) continue;
+        const ImVec2 ps = screen(p.x, p.y);
+        const BubbleSet base = bubble_base(p);
         std::vector<ImVec2> offsets, targets;
         std::vector<std::size_t> target_origin;
         for (const Bubble& b : base.bubbles)
             if (auto o = is_origin(b.origin_id)) {
                 offsets.push_back(sub(b.pos, ps));
-                targets.push_back(to_screen(cmin, points[*o].x, points[*o].y));
+                targets.push_back(screen(points[*o].x, points[*o].y));
                 target_origin.push_back(*o);
             }
         const std::size_t m = offsets.size();
@@ -389,8 +423,8 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         if (best_turn != 0) turns[p.id] = best_turn;
         if (*best_order != identity) slots[p.id] = *best_order;
     }
-    bubble_turns = std::move(turns);
-    bubble_slots = std::move(slots);
+    maps.turns = std::move(turns);
+    maps.slots = std::move(slots);
 
     // Separation.
     const float r_out = z.r + 2.5f * z.c + 2, gap = 2 * r_out + 2 * z.c, tether = 3 * gap, clearance = r_out + 2 * z.c;
@@ -404,17 +438,17 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const model::MeasurementPoint& p = points[i];
         if (!shown_measurement_point(p)) continue;
-        const BubbleSet set = bubble_base(cmin, p);
+        const BubbleSet set = bubble_base(p);
         for (std::size_t j = 0; j < set.bubbles.size(); ++j) {
             owners.push_back({shown.size(), j});
             b.push_back(set.bubbles[j].pos);
         }
         shown.push_back(i);
-        shown_pos.push_back(to_screen(cmin, p.x, p.y));
+        shown_pos.push_back(screen(p.x, p.y));
     }
     start = b;
     const std::size_t nb = b.size();
-    if (nb == 0) return;
+    if (nb == 0) return maps;
 
     // Neighbours through a grid of cells as wide as the farthest reach that counts.
     const float reach = std::max(2 * tether + gap, clearance + tether);
@@ -519,7 +553,122 @@ void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
         }
         if (any) shifts[points[shown[owner]].id] = std::move(list);
     }
-    bubble_shifts = std::move(shifts);
+    maps.shifts = std::move(shifts);
+    return maps;
+}
+
+BubbleKey FloorPlanEditor::bubble_key_now(ImVec2 cmin, float canvas_width) const {
+    razad_shared::hash::Fnv1a h;
+    auto add_bytes = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
+    add_bytes(revision);
+    h.add(current_floor).add(std::string_view("\0", 1));
+    const std::uint8_t level = shown_level ? static_cast<std::uint8_t>(*shown_level) : 255;
+    add_bytes(level);
+    add_bytes(unmeasured_only);
+    add_bytes(show_points);
+    add_bytes(std::bit_cast<std::uint32_t>(point_scale()));
+    return BubbleKey{h.value(), cmin, canvas_width, pan, zoom};
+}
+
+BubbleInput FloorPlanEditor::bubble_input() const {
+    return BubbleInput{points,     current_floor, default_floor_id() == current_floor, unmeasured_only, shown_level, pan,
+                       plan_size, zoom,          point_scale()};
+}
+
+void FloorPlanEditor::store_bubbles(const BubbleKey& key, BubbleMaps maps) {
+    bubble_key = key;
+    bubble_floor_ = current_floor;
+    ++layout_generation_;
+    bubble_turns = std::move(maps.turns);
+    bubble_slots = std::move(maps.slots);
+    bubble_shifts = std::move(maps.shifts);
+}
+
+void FloorPlanEditor::refresh_bubbles(ImVec2 cmin, float canvas_width) {
+    const BubbleKey key = bubble_key_now(cmin, canvas_width);
+    if (bubble_key && bubble_key->same_layout(key)) {
+        bubble_key = key;
+        return;
+    }
+    store_bubbles(key, show_points ? lay_out_bubbles(bubble_input()) : BubbleMaps{});
+}
+
+struct BubbleJob {
+    BubbleKey key;  // what the layout is worked out for
+    razad_platform::Receiver<BubbleMaps> rx;
+};
+
+bool FloorPlanEditor::bubbles_at_once() const {
+    if (!bubble_key || bubble_floor_ != current_floor || !show_points) return true;
+    std::size_t count = 0;
+    for (const model::MeasurementPoint& p : points)
+        if (shown_measurement_point(p) && (count += std::max<std::size_t>(p.measurements.size(), 1)) >= kQuickBubbles)
+            return false;
+    return true;
+}
+
+void FloorPlanEditor::take_bubble_job(bool wait) {
+    if (!bubble_job_) return;
+    std::optional<BubbleMaps> maps = wait ? bubble_job_->rx.recv() : bubble_job_->rx.try_recv();
+    if (!maps && !bubble_job_->rx.disconnected()) return;
+    const BubbleKey key = bubble_job_->key;
+    bubble_job_.reset();
+    // A layout for a key that no longer holds is of no use. A job that ended without one (it
+    // failed) leaves the bubbles unshifted, so that it is not started again and again.
+    if (!bubble_canvas_) return;
+    const BubbleKey now = bubble_key_now(bubble_canvas_->first, bubble_canvas_->second);
+    if (key.same_layout(now)) store_bubbles(now, maps ? std::move(*maps) : BubbleMaps{});
+}
+
+void FloorPlanEditor::refresh_bubbles_async(ImVec2 cmin, float canvas_width) {
+    bubble_canvas_ = std::pair{cmin, canvas_width};
+    take_bubble_job(false);
+    const BubbleKey key = bubble_key_now(cmin, canvas_width);
+    if (bubble_key && bubble_key->same_layout(key)) {
+        bubble_key = key;
+        return;
+    }
+    if (bubbles_at_once()) {
+        refresh_bubbles(cmin, canvas_width);
+        return;
+    }
+    // One job at a time: a key that changed while one runs gets its job when that one ended.
+    if (bubble_job_) return;
+    auto [tx, rx] = razad_platform::channel<BubbleMaps>();
+    try {
+        auto running = std::make_unique<razad_platform::RunningJob>();
+        std::thread([input = bubble_input(), tx = std::move(tx), wake = wake, running = std::move(running)]() mutable {
+            {
+                // Everything the job holds goes before the thread stops counting.
+                const BubbleInput in = std::move(input);
+                const razad_platform::Sender<BubbleMaps> out = std::move(tx);
+                const std::function<void()> woken = std::move(wake);
+                try {
+                    if (out.send(lay_out_bubbles(in)) && woken) woken();
+                } catch (...) {
+                    // Nothing is sent: the editor sees the job end without a layout.
+                }
+            }
+            running.reset();
+        }).detach();
+        bubble_job_ = std::make_shared<BubbleJob>(BubbleJob{key, std::move(rx)});
+    } catch (...) {
+        // No thread: the layout is worked out at once.
+        refresh_bubbles(cmin, canvas_width);
+    }
+}
+
+bool FloorPlanEditor::bubbles_pending() const {
+    if (bubble_job_) return true;
+    if (!bubble_canvas_) return false;
+    return !bubble_key || !bubble_key->same_layout(bubble_key_now(bubble_canvas_->first, bubble_canvas_->second));
+}
+
+void FloorPlanEditor::settle_bubbles() {
+    while (bubbles_pending()) {
+        take_bubble_job(true);
+        if (bubble_canvas_) refresh_bubbles_async(bubble_canvas_->first, bubble_canvas_->second);
+    }
 }
 
 }  // namespace razad_planer

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "planer/editor/cow_list.h"
 #include "shared/model.h"
 
 namespace razad_planer {
@@ -39,7 +41,41 @@ struct BubbleKey {
         return hash == o.hash && canvas_min.x == o.canvas_min.x && canvas_min.y == o.canvas_min.y &&
                canvas_width == o.canvas_width && pan.x == o.pan.x && pan.y == o.pan.y && zoom == o.zoom;
     }
+    // Whether a layout worked out for one key serves the other: the layout lies relative to the
+    // plan's corner on the screen, so where the canvas sits and how far the plan is panned do not
+    // change it.
+    bool same_layout(const BubbleKey& o) const {
+        return hash == o.hash && canvas_width == o.canvas_width && zoom == o.zoom;
+    }
 };
+
+// A worked-out layout: the extra turn of each ring, the order of its slots and the shift of each
+// bubble (screen points), by point id.
+struct BubbleMaps {
+    std::unordered_map<std::string, float> turns;
+    std::unordered_map<std::string, std::vector<std::size_t>> slots;
+    std::unordered_map<std::string, std::vector<ImVec2>> shifts;
+};
+
+// Everything the layout of a floor's bubbles is worked out from, taken from the editor at one
+// moment. The point list is a copy that shares its elements, so that the layout can run on any
+// thread while the editor goes on.
+struct BubbleInput {
+    CowList<razad_shared::model::MeasurementPoint> points;
+    std::string current_floor;
+    // Points without a floor id belong to the shown floor.
+    bool first_floor_shown = false;
+    bool unmeasured_only = false;
+    std::optional<razad_shared::model::RepeaterLevel> level;
+    ImVec2 pan{0, 0};
+    ImVec2 plan_size{0, 0};
+    float zoom = 1;
+    float scale = 1;  // the marker scale at this zoom
+};
+
+// The layout of the bubbles of `in`: the turn and slot search, then the separation. Reads nothing
+// but `in`.
+BubbleMaps lay_out_bubbles(const BubbleInput& in);
 
 // The value a bubble shows for a measurement: the level shown (none: the best of the three, the
 // lower level on equal values; `Other`: no value).

@@ -96,9 +96,10 @@ void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
     if (fitted) last_canvas_size = R.GetSize();  // a fit of this size needs no rescale
     else rescale_view(R.GetSize());
 
-    // 4. Bubble layout and held-back live operations, only without a drag.
+    // 4. Bubble layout (a long one is worked out beside the frames) and held-back live operations,
+    // only without a drag.
     if (drag.kind == Drag::Kind::None) {
-        refresh_bubbles(R.Min, R.GetWidth());
+        refresh_bubbles_async(R.Min, R.GetWidth());
         if (!wall_start && live_active() && live_waiting()) live_flush();
     }
     // 5. Coverage analysis.

@@ -234,6 +234,8 @@ std::string floor_fingerprint(const model::Floor& floor, std::string_view first_
 
 // The fingerprints being computed on a thread (versions.cpp).
 struct FloorPrintJob;
+// A bubble layout being worked out on a thread (bubbles.cpp).
+struct BubbleJob;
 namespace painting {
 struct FrameCache;
 }  // namespace painting
@@ -504,8 +506,19 @@ public:
     bool shown_measurement_point(const model::MeasurementPoint& point) const;
     // How far the bubbles of a point can lie from it (a cheap bound for culling and hit tests).
     float bubble_bound(const model::MeasurementPoint& point) const;
-    // Brings the bubble layout up to date when its key changed.
+    // Brings the bubble layout up to date when its key changed, at once.
     void refresh_bubbles(ImVec2 canvas_min, float canvas_width);
+    // Brings the bubble layout up to date as the canvas frame does: the first layout of a floor
+    // and that of a plan with few bubbles at once, any other on a job thread, whose result a
+    // later call stores when it was worked out for the key of that moment. Until then the stored
+    // layout is shown. At most one job runs; a key that changed meanwhile gets the next one.
+    void refresh_bubbles_async(ImVec2 canvas_min, float canvas_width);
+    // A layout job runs, or the layout is behind the key of the last canvas frame.
+    bool bubbles_pending() const;
+    // Waits until the layout that the last canvas frame asked for is stored.
+    void settle_bubbles();
+    // What the bubble layout is worked out from, as it stands now.
+    BubbleInput bubble_input() const;
     // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
     // or the stored layout change.
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
@@ -707,6 +720,9 @@ public:
     void refresh_floor_prints();
 
     std::optional<BubbleKey> bubble_key;
+    // Layouts with fewer bubbles than this are worked out inside the frame (200 spread over a
+    // plan take about 2 ms, half of a frame's time).
+    static constexpr std::size_t kQuickBubbles = 200;
     std::unordered_map<std::string, std::vector<ImVec2>> bubble_shifts;
     std::unordered_map<std::string, std::vector<std::size_t>> bubble_slots;
     std::unordered_map<std::string, float> bubble_turns;
@@ -853,6 +869,19 @@ public:
 private:
     // Counts the refreshes that rewrote the bubble maps.
     std::uint64_t layout_generation_ = 0;
+    // The bubble layout key of the moment for a canvas at `canvas_min` of that width.
+    BubbleKey bubble_key_now(ImVec2 canvas_min, float canvas_width) const;
+    // Puts a layout worked out for `key` in place.
+    void store_bubbles(const BubbleKey& key, BubbleMaps maps);
+    // Takes the result of a finished layout job (`wait`: waits for a running one to end).
+    void take_bubble_job(bool wait);
+    // Whether the next layout is worked out inside the frame.
+    bool bubbles_at_once() const;
+    std::shared_ptr<BubbleJob> bubble_job_;
+    // The floor the stored bubble maps belong to.
+    std::string bubble_floor_;
+    // The canvas corner and width of the last frame that refreshed the layout.
+    std::optional<std::pair<ImVec2, float>> bubble_canvas_;
     // The pointer drag as the canvas tracks it between frames.
     struct PointerTrack {
         int button = -1;  // 0 primary, 2 middle; -1 none

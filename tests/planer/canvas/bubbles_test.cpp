@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "canvas.h"
-#include "shared/hash.h"
+#include "platform/thread.h"
 
 namespace razad_test {
 namespace {
@@ -23,6 +23,13 @@ protected:
             if (!o.empty()) m.origin_id = o;
         }
         return i;
+    }
+    // The layout that `refresh_bubbles` works out for the editor as it stands.
+    BubblePrint print() { return bubble_print(e()); }
+    BubblePrint at_once() {
+        e().bubble_key.reset();
+        e().refresh_bubbles({0, 0}, 1200);
+        return print();
     }
 };
 
@@ -161,33 +168,12 @@ TEST_F(BubblesTest, SeparationKeepsNeighboursApartAndTheKeyDecidesRecomputing) {
 // A crowded plan laid out as the code laid it out when this was written: the turns, slots and
 // shifts of all its points, hashed (speed work on the layout must not change it).
 TEST_F(BubblesTest, CrowdedPlanLaysOutAsBefore) {
-    std::uint32_t seed = 99;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10000; };
-    point(PointKind::Origin, 300, 250, "o1");
-    point(PointKind::Origin, 900, 700, "o2");
-    point(PointKind::Origin, 150, 850, "o3");
-    for (int i = 0; i < 500; ++i) {
-        std::vector<std::string> origins{"o1", "o2"};
-        if (i % 5 == 0) origins.push_back("o3");
-        measured(60 + 1080 * next(), 60 + 880 * next(), origins, "m" + std::to_string(i));
-    }
+    crowd(e());
     e().refresh_bubbles({0, 0}, 1200);
-    razad_shared::hash::Fnv1a h;
-    auto add = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
-    std::size_t shifted = 0, turned = 0;
-    for (const auto& p : e().points) {
-        h.add(p.id);
-        if (auto t = e().bubble_turns.find(p.id); t != e().bubble_turns.end()) add(t->second), ++turned;
-        if (auto s = e().bubble_slots.find(p.id); s != e().bubble_slots.end())
-            for (std::size_t v : s->second) add(v);
-        if (auto s = e().bubble_shifts.find(p.id); s != e().bubble_shifts.end()) {
-            ++shifted;
-            for (const ImVec2& v : s->second) add(v.x), add(v.y);
-        }
-    }
-    EXPECT_GT(shifted, 100u);  // the plan is crowded enough for the separation to act
-    EXPECT_GT(turned, 10u);
-    EXPECT_EQ(h.hex(), "509513334049dc11");
+    const BubblePrint laid = print();
+    EXPECT_GT(laid.shifted, 100u);  // the plan is crowded enough for the separation to act
+    EXPECT_GT(laid.turned, 10u);
+    EXPECT_EQ(laid.hash, "509513334049dc11");
 }
 
 TEST_F(BubblesTest, KeptLayoutsFollowEditsPansAndZooms) {
@@ -297,6 +283,147 @@ TEST_F(BubblesTest, TurnSearchUncrossesLines) {
         const ImVec2 o = *b.origin_id == "up" ? ImVec2{500, 100} : ImVec2{500, 900};
         EXPECT_FALSE(razad_planer::segments_cross(b.pos, o, {505, 450}, {100, 450})) << *b.origin_id;
     }
+}
+
+// The canvas works a large layout out on a job thread and shows the stored one until the new one
+// is there; what it stores then is exactly what `refresh_bubbles` works out.
+TEST_F(BubblesTest, LayoutOnAJobEqualsTheLayoutAtOnce) {
+    crowd(e());
+    // The first layout is there at once.
+    e().refresh_bubbles_async({0, 0}, 1200);
+    EXPECT_FALSE(e().bubbles_pending());
+    const BubblePrint first = print();
+    EXPECT_EQ(first.hash, "509513334049dc11");
+    // After a wheel notch the stored layout stays until a later call stores the new one.
+    e().zoom_about(1.078f, {600, 500});
+    e().refresh_bubbles_async({0, 0}, 1200);
+    EXPECT_TRUE(e().bubbles_pending());
+    EXPECT_EQ(print(), first);
+    e().settle_bubbles();
+    EXPECT_FALSE(e().bubbles_pending());
+    ASSERT_TRUE(e().bubble_key);
+    EXPECT_EQ(e().bubble_key->zoom, e().zoom);
+    const BubblePrint async = print();
+    EXPECT_GT(async.shifted, 100u);
+    EXPECT_NE(async.hash, first.hash);
+    EXPECT_EQ(async, at_once());
+}
+
+// Keys that change while a job runs: whatever the job's pace, a stored layout always belongs to
+// the key of the moment it is stored, and the end is the layout of the last key.
+TEST_F(BubblesTest, TheLatestKeyWinsAndNoStaleLayoutIsStored) {
+    crowd(e());
+    e().refresh_bubbles_async({0, 0}, 1200);
+    const float first_zoom = e().zoom;
+    for (const float f : {1.078f, 1.078f, 1 / 1.078f, 1.2f}) {
+        e().zoom_about(f, {600, 500});
+        e().refresh_bubbles_async({0, 0}, 1200);
+        ASSERT_TRUE(e().bubble_key);
+        // The stored layout is the first one or that of the zoom of this very moment.
+        EXPECT_TRUE(e().bubble_key->zoom == first_zoom || e().bubble_key->zoom == e().zoom) << e().bubble_key->zoom;
+    }
+    e().settle_bubbles();
+    EXPECT_EQ(e().bubble_key->zoom, e().zoom);
+    EXPECT_EQ(print(), at_once());
+}
+
+// An edit while a job works on the points as they were: that job's layout is not stored; the one
+// stored in the end is that of the edited points.
+TEST_F(BubblesTest, AnEditDuringAJobDropsItsLayout) {
+    crowd(e());
+    e().refresh_bubbles_async({0, 0}, 1200);
+    e().zoom_about(1.078f, {600, 500});
+    e().refresh_bubbles_async({0, 0}, 1200);  // a job for the points as they are
+    ASSERT_TRUE(e().bubbles_pending());
+    const std::size_t moved = *e().point_by_id("m7");
+    const double x = e().points[moved].x, y = e().points[moved].y;
+    e().points.edit(moved).x = 0.5;
+    e().points.edit(moved).y = 0.5;
+    e().mark_changed();
+    e().refresh_bubbles_async({0, 0}, 1200);
+    e().settle_bubbles();
+    const BubblePrint edited = print();
+    EXPECT_EQ(edited, at_once());
+    // The edit changes the layout: a stored stale one would have shown.
+    e().points.edit(moved).x = x;
+    e().points.edit(moved).y = y;
+    e().mark_changed();
+    EXPECT_NE(at_once().hash, edited.hash);
+}
+
+// A plan with few bubbles is laid out inside the frame whatever changed.
+TEST_F(BubblesTest, FewBubblesAreLaidOutAtOnce) {
+    point(PointKind::Origin, 100, 100, "o");
+    for (int i = 0; i < 20; ++i) measured(300 + 10 * static_cast<float>(i), 500, {"o", "o"});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[]{
+        {"first", [] {}},
+        {"zoom", [&] { e().zoom_about(1.078f, {600, 500}); }},
+        {"edit", [&] { e().mark_changed(); }},
+        {"level", [&] { e().shown_level = RepeaterLevel::Level1; }},
+        {"width", [&] { e().refresh_bubbles_async({0, 0}, 900); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        e().refresh_bubbles_async({0, 0}, 1200);
+        EXPECT_FALSE(e().bubbles_pending()) << s.what;
+        EXPECT_EQ(print(), at_once()) << s.what;
+    }
+}
+
+// The first layout of a floor shown anew, and the layout with the points layer off, are there at
+// once also on a crowded plan.
+TEST_F(BubblesTest, FirstLayoutOfAFloorIsThereAtOnce) {
+    crowd(e());
+    const std::string floor = e().current_floor;
+    e().refresh_bubbles_async({0, 0}, 1200);
+    for (const std::string& shown : {std::string("other"), floor}) {
+        e().current_floor = shown;
+        e().refresh_bubbles_async({0, 0}, 1200);
+        EXPECT_FALSE(e().bubbles_pending()) << shown;
+    }
+    EXPECT_EQ(print().hash, "509513334049dc11");
+    e().show_points = false;
+    e().refresh_bubbles_async({0, 0}, 1200);
+    EXPECT_FALSE(e().bubbles_pending());
+    EXPECT_EQ(print().shifted, 0u);
+}
+
+// While the new layout is worked out after a zoom, the stored shifts grow with the plan.
+TEST_F(BubblesTest, StoredShiftsFollowTheZoomUntilTheNewLayout) {
+    const std::size_t a = measured(500, 500, {""}, "a");
+    e().refresh_bubbles({0, 0}, 1200);
+    e().bubble_shifts["a"] = {ImVec2{10, -4}};
+    e().zoom = 2;
+    const ImVec2 base = e().bubble_base({0, 0}, e().points[a]).bubbles[0].pos;
+    const ImVec2 shown = e().bubble_layout({0, 0}, e().points[a]).bubbles[0].pos;
+    EXPECT_FLOAT_EQ(shown.x - base.x, 20);
+    EXPECT_FLOAT_EQ(shown.y - base.y, -8);
+    EXPECT_GE(e().bubble_bound(e().points[a]), std::hypot(20.0f, 8.0f));
+}
+
+// An editor that loads another project or goes away while a job runs: the job ends on its own and
+// its layout goes nowhere.
+TEST_F(BubblesTest, AJobOutlivesItsEditorSafely) {
+    for (const bool drop : {false, true}) {
+        crowd(e());
+        e().refresh_bubbles_async({0, 0}, 1200);
+        e().zoom_about(1.078f, {600, 500});
+        e().refresh_bubbles_async({0, 0}, 1200);
+        ASSERT_TRUE(e().bubbles_pending());
+        if (drop) {
+            ed.reset();
+        } else {
+            e().load_project(project());
+            e().refresh_bubbles_async({0, 0}, 1200);
+            EXPECT_FALSE(e().bubbles_pending());
+            EXPECT_TRUE(e().bubble_shifts.empty());
+        }
+    }
+    EXPECT_TRUE(razad_platform::wait_for_jobs(std::chrono::minutes(5)));
 }
 
 }  // namespace

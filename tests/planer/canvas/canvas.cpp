@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "shared/hash.h"
+
 namespace razad_test {
 
 using razad_planer::PointerInput;
@@ -26,6 +28,44 @@ std::size_t CanvasTest::point(model::PointKind kind, float x, float y, std::stri
     p.kind = kind;
     ed->points.push_back(std::move(p));
     return ed->points.size() - 1;
+}
+
+void crowd(razad_planer::FloorPlanEditor& ed) {
+    auto add = [&](model::PointKind kind, float x, float y, std::string id) {
+        model::MeasurementPoint p = point_on(ed.current_floor, std::move(id), x / 1000.0, y / 1000.0);
+        p.kind = kind;
+        ed.points.push_back(std::move(p));
+        return ed.points.size() - 1;
+    };
+    std::uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10000; };
+    add(model::PointKind::Origin, 300, 250, "o1");
+    add(model::PointKind::Origin, 900, 700, "o2");
+    add(model::PointKind::Origin, 150, 850, "o3");
+    for (int i = 0; i < 500; ++i) {
+        std::vector<std::string> origins{"o1", "o2"};
+        if (i % 5 == 0) origins.push_back("o3");
+        const std::size_t at = add(model::PointKind::Measurement, 60 + 1080 * next(), 60 + 880 * next(), "m" + std::to_string(i));
+        for (const std::string& o : origins) ed.points.edit(at).measurements.emplace_back().origin_id = o;
+    }
+}
+
+BubblePrint bubble_print(const razad_planer::FloorPlanEditor& ed) {
+    razad_shared::hash::Fnv1a h;
+    auto add = [&](const auto& v) { h.add(std::string_view(reinterpret_cast<const char*>(&v), sizeof v)); };
+    BubblePrint out;
+    for (const auto& p : ed.points) {
+        h.add(p.id);
+        if (auto t = ed.bubble_turns.find(p.id); t != ed.bubble_turns.end()) add(t->second), ++out.turned;
+        if (auto s = ed.bubble_slots.find(p.id); s != ed.bubble_slots.end())
+            for (std::size_t v : s->second) add(v);
+        if (auto s = ed.bubble_shifts.find(p.id); s != ed.bubble_shifts.end()) {
+            ++out.shifted;
+            for (const ImVec2& v : s->second) add(v.x), add(v.y);
+        }
+    }
+    out.hash = h.hex();
+    return out;
 }
 
 void CanvasTest::press(ImVec2 at, ImVec2 to, bool shift, bool ctrl) {

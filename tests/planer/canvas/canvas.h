@@ -29,6 +29,19 @@ protected:
     ImVec2 last_{0, 0};
 };
 
+// A crowded plan on the shown floor: three origins and 500 measurement points with two or three
+// measurements each (1,100 bubbles), spread over the plan's 1000 × 1000 middle pixels.
+void crowd(razad_planer::FloorPlanEditor& ed);
+
+// The stored bubble layout in point order: a hash of the turns, slots and shifts (their bits), and
+// how many points are turned and shifted.
+struct BubblePrint {
+    std::string hash;
+    std::size_t turned = 0, shifted = 0;
+    bool operator==(const BubblePrint&) const = default;
+};
+BubblePrint bubble_print(const razad_planer::FloorPlanEditor& ed);
+
 // Whole canvas frames on an ImGui context, the canvas filling 1200 × 800 points at the origin.
 class FrameTest : public EditorTest {
 protected:

@@ -2,9 +2,12 @@
 // and a frame without a change does nothing again.
 #include <GLFW/glfw3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "canvas.h"
+#include "platform/thread.h"
 #include "support/headless.h"
 
 namespace razad_test {
@@ -65,6 +68,35 @@ TEST_F(FrameTest, AFrameWithoutChangeKeepsTheBubbleLayout) {
     ed->zoom *= 2;
     run(at({110, 100}));
     EXPECT_EQ(ed->bubble_shifts["a"][0].x, 42);
+}
+
+// On a crowded plan the layout after a wheel notch is worked out beside the frames: the frames
+// go on with the stored layout, the job wakes the frame loop when it is done, and the layout
+// stored in the end is the one worked out at once.
+TEST_F(FrameTest, AWheelNotchOnACrowdedPlanIsLaidOutBesideTheFrames) {
+    std::atomic<int> woken{0};
+    ed->wake = [&woken] { ++woken; };
+    crowd(*ed);
+    run(at({600, 400}));
+    EXPECT_FALSE(ed->bubbles_pending());  // the first picture is laid out in its frame
+    const BubblePrint first = bubble_print(*ed);
+    HeadlessInput wheel = at({600, 400});
+    wheel.wheel = 1;
+    run(wheel);
+    run(at({600, 400}));
+    EXPECT_TRUE(ed->bubbles_pending());
+    EXPECT_EQ(bubble_print(*ed), first);
+    ed->settle_bubbles();
+    ASSERT_TRUE(razad_platform::wait_for_jobs(std::chrono::minutes(5)));
+    EXPECT_EQ(woken.load(), 1);
+    run(at({600, 400}));
+    ASSERT_TRUE(ed->bubble_key);
+    EXPECT_EQ(ed->bubble_key->zoom, ed->zoom);
+    const BubblePrint beside = bubble_print(*ed);
+    EXPECT_NE(beside.hash, first.hash);
+    ed->bubble_key.reset();
+    ed->refresh_bubbles({0, 0}, 1200);
+    EXPECT_EQ(bubble_print(*ed), beside);
 }
 
 }  // namespace
