@@ -60,9 +60,9 @@ void OrderedIds::take(std::vector<std::size_t>& out) {
     hi_ = 0;
 }
 
-void BandGrid::add(ImVec2 a, ImVec2 b, std::size_t id) {
+void BandGrid::add(ImVec2 a, ImVec2 b, std::size_t id, float reach) {
     seen_.allow(id + 1);
-    cover(a, b, 0, [&](std::vector<std::size_t>& c) { c.push_back(id); });
+    cover(a, b, reach, [&](std::vector<std::size_t>& c) { c.push_back(id); });
 }
 
 void BandGrid::near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out) {

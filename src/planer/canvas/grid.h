@@ -38,8 +38,9 @@ public:
     // A grid over `area` (the items added must lie in it) with cells of at least `cell` points,
     // at most 256 along a side.
     BandGrid(const ImRect& area, float cell);
-    // The segment a–b (a point when a equals b) as item `id`.
-    void add(ImVec2 a, ImVec2 b, std::size_t id);
+    // The segment a–b (a point when a equals b) as item `id`, with all that lies within `reach` of
+    // it: a segment asked about finds the item when it comes within reach of it inside the area.
+    void add(ImVec2 a, ImVec2 b, std::size_t id, float reach = 0);
     // The ids of the items that may come within `reach` of the segment a–b (every item that does
     // is among them), ascending, each once.
     void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out);

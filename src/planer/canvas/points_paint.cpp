@@ -490,7 +490,7 @@ struct LineContext {
     FrameCache& cache;
     std::vector<Obstacle> obstacles;
     ImRect area;
-    std::optional<BandGrid> grid;  // the obstacles' centres, made for the first route worked out
+    std::optional<BandGrid> grid;  // the obstacles, made for the first route worked out
     float widest = 0;
     bool keep = false;      // the obstacles are those of the kept routes
     std::size_t asked = 0;  // routes asked for in this frame
@@ -527,10 +527,16 @@ struct LineContext {
             path = {a, b};
         } else {
             if (!grid) {
-                grid.emplace(area, 48.0f);
-                for (std::size_t id = 0; id < obstacles.size(); ++id) grid->add(obstacles[id].centre, obstacles[id].centre, id);
+                // Each obstacle with the reach in which it makes a detour: a line asks only about
+                // those, each found where the line passes within that reach, which lies within the
+                // area of the obstacles' centres grown by the widest reach.
+                ImRect reach = area;
+                reach.Expand(widest + 4);
+                grid.emplace(reach, 48.0f);
+                for (std::size_t id = 0; id < obstacles.size(); ++id)
+                    grid->add(obstacles[id].centre, obstacles[id].centre, id, obstacles[id].radius + 4);
             }
-            grid->near(a, b, widest + 4, ids);
+            grid->near(a, b, 0, ids);
             near.clear();
             for (std::size_t id : ids) near.push_back(obstacles[id]);
             path = route_around(a, b, near);

@@ -1,5 +1,6 @@
-// The band grid: a query finds every item that comes within reach of its segment, in ascending
-// order and each once, however the items' ids are spread and however many cells they cover.
+// The band grid: a query finds every item that comes within reach of its segment (its own reach
+// and the item's), in ascending order and each once, however the items' ids are spread and however
+// many cells they cover.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,11 +31,14 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
         std::size_t id_step;  // ids 0, step, 2 step, …
         float longest;        // longest item segment (0: points)
         float cell;
+        float widest = 0;     // the largest reach of an item of its own (0: none)
     };
     for (const Case& c : {Case{"points, dense ids", 300, 1, 0, 32},
                           Case{"segments, dense ids", 300, 1, 400, 48},
                           Case{"segments, ids spread over many words", 120, 97, 200, 16},
-                          Case{"long segments over small cells", 60, 1, 1200, 4}}) {
+                          Case{"long segments over small cells", 60, 1, 1200, 4},
+                          Case{"points with reaches of their own", 300, 1, 0, 48, 150},
+                          Case{"segments with reaches of their own over small cells", 80, 3, 300, 8, 60}}) {
         SCOPED_TRACE(c.what);
         std::uint32_t seed = 4242;
         auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10; };
@@ -43,6 +47,7 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
         struct Item {
             ImVec2 a, b;
             std::size_t id;
+            float reach;
         };
         std::vector<Item> items;
         for (std::size_t i = 0; i < c.items; ++i) {
@@ -51,8 +56,9 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
             if (c.longest > 0)
                 b = {std::clamp(a.x + (next() / 1000 - 0.5f) * c.longest, 0.0f, 1000.0f),
                      std::clamp(a.y + (next() / 1000 - 0.5f) * c.longest, 0.0f, 1000.0f)};
-            items.push_back({a, b, i * c.id_step});
-            grid.add(a, b, i * c.id_step);
+            const float reach = c.widest > 0 ? next() / 1000 * c.widest : 0;
+            items.push_back({a, b, i * c.id_step, reach});
+            grid.add(a, b, i * c.id_step, reach);
         }
         std::vector<std::size_t> found;
         for (int q = 0; q < 200; ++q) {
@@ -62,7 +68,7 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
             EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
             EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
             for (const Item& it : items) {
-                if (apart(a, b, it.a, it.b) <= reach) {
+                if (apart(a, b, it.a, it.b) <= reach + it.reach) {
                     ASSERT_TRUE(std::binary_search(found.begin(), found.end(), it.id)) << q << " " << it.id;
                 }
             }
