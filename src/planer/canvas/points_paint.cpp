@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 #include <span>
+#include <thread>
 #include <tuple>
 
 #include "basis/widgets.h"
@@ -15,6 +16,7 @@
 #include "planer/canvas/lines.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
+#include "platform/thread.h"
 #include "shared/text.h"
 
 namespace razad_planer::painting {
@@ -33,6 +35,15 @@ ImRect grown(ImRect r, float by) {
     r.Expand(by);
     return r;
 }
+
+// Into how many parts to split work on `n` items, side by side on as many threads: at least
+// `per_part` items each, at most one part per processor (and eight).
+std::size_t parts_of(std::size_t n, std::size_t per_part) {
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(n / per_part, 1, cores);
+}
+// The first item of part `k` of `parts` over `n` items (`n` for k = parts).
+std::size_t part_start(std::size_t n, std::size_t parts, std::size_t k) { return n * k / parts; }
 
 // Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
 bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
@@ -262,12 +273,15 @@ public:
         if (rects.size() <= kFew) {  // each segment against each rectangle
             std::vector<Entry> few;
             for (std::size_t id = 0; id < rects.size(); ++id) few.push_back(entry(id)), bounds.Add(few.back().near);
-            for (const auto& [a, b] : segments) {
-                const ImRect box = geometry::span(a, b);
-                if (!meets(box, bounds)) continue;
-                for (const Entry& e : few)
-                    if (meets(box, e.near)) counts_[e.id] += touches(rects[e.id], a, b);
-            }
+            in_parts(segments, [&](std::size_t from, std::size_t to, std::vector<std::size_t>& counts) {
+                for (std::size_t s = from; s < to; ++s) {
+                    const auto [a, b] = segments[s];
+                    const ImRect box = geometry::span(a, b);
+                    if (!meets(box, bounds)) continue;
+                    for (const Entry& e : few)
+                        if (meets(box, e.near)) counts[e.id] += touches(rects[e.id], a, b);
+                }
+            });
             return;
         }
         // The cells' rectangles one after another.
@@ -281,28 +295,30 @@ public:
             cover(rects[id], [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
         for (const Entry& e : in) bounds.Add(e.near);
-        std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
-        std::uint32_t number = 0;
-        for (const auto& [a, b] : segments) {
-            ++number;
-            const ImRect box = geometry::span(a, b);
-            if (!meets(box, bounds)) continue;
-            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
-                                              std::abs(area_.Max.y) + 2 * cell_);
-            cover(box, [&](std::size_t c, int x, int y) {
-                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
-                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
-                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
-                    if (!geometry::segment_meets(near, a, b)) return;
-                }
-                for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
-                    const Entry& e = in[i];
-                    if (!meets(box, e.near) || seen[e.id] == number) continue;
-                    seen[e.id] = number;
-                    counts_[e.id] += touches(rects[e.id], a, b);
-                }
-            });
-        }
+        in_parts(segments, [&](std::size_t from, std::size_t to, std::vector<std::size_t>& counts) {
+            std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
+            for (std::size_t s = from; s < to; ++s) {
+                const auto number = static_cast<std::uint32_t>(s + 1);
+                const auto [a, b] = segments[s];
+                const ImRect box = geometry::span(a, b);
+                if (!meets(box, bounds)) continue;
+                const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                                  std::abs(area_.Max.y) + 2 * cell_);
+                cover(box, [&](std::size_t c, int x, int y) {
+                    if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                        const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                        const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                        if (!geometry::segment_meets(near, a, b)) return;
+                    }
+                    for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+                        const Entry& e = in[i];
+                        if (!meets(box, e.near) || seen[e.id] == number) continue;
+                        seen[e.id] = number;
+                        counts[e.id] += touches(rects[e.id], a, b);
+                    }
+                });
+            }
+        });
     }
     // The segments that touch rectangle `id`.
     std::size_t of(std::size_t id) const { return counts_[id]; }
@@ -311,6 +327,19 @@ public:
 
 private:
     static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+    // Calls `count(from, to, counts)` for stretches of the segments that together cover them all,
+    // side by side when there are many, and adds up what they counted.
+    template <class F>
+    void in_parts(const std::vector<std::pair<ImVec2, ImVec2>>& segments, F count) {
+        const std::size_t n = parts_of(segments.size(), kPerPart);
+        std::vector<std::vector<std::size_t>> counts(n - 1, std::vector<std::size_t>(counts_.size(), 0));
+        razad_platform::run_parts(n, [&](std::size_t k) {
+            count(part_start(segments.size(), n, k), part_start(segments.size(), n, k + 1), k ? counts[k - 1] : counts_);
+        });
+        for (const std::vector<std::size_t>& part : counts)
+            for (std::size_t id = 0; id < counts_.size(); ++id) counts_[id] += part[id];
+    }
+    static constexpr std::size_t kPerPart = 500'000;
     std::vector<std::size_t> counts_;
 };
 
