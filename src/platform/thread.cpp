@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -57,6 +58,11 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part) {
     for (std::jthread& t : helpers) t.join();
     for (const std::exception_ptr& e : thrown)
         if (e) std::rethrow_exception(e);
+}
+
+std::size_t parts_for(std::size_t n, std::size_t per_part) {
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(n / std::max<std::size_t>(per_part, 1), 1, cores);
 }
 
 namespace {

@@ -2,12 +2,12 @@
 // the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
 // measurement points placed where they cover least.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
 #include <span>
-#include <thread>
 #include <tuple>
 
 #include "basis/widgets.h"
@@ -35,15 +35,6 @@ ImRect grown(ImRect r, float by) {
     r.Expand(by);
     return r;
 }
-
-// Into how many parts to split work on `n` items, side by side on as many threads: at least
-// `per_part` items each, at most one part per processor (and eight).
-std::size_t parts_of(std::size_t n, std::size_t per_part) {
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    return std::clamp<std::size_t>(n / per_part, 1, cores);
-}
-// The first item of part `k` of `parts` over `n` items (`n` for k = parts).
-std::size_t part_start(std::size_t n, std::size_t parts, std::size_t k) { return n * k / parts; }
 
 // Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
 bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
@@ -273,7 +264,8 @@ public:
         if (rects.size() <= kFew) {  // each segment against each rectangle
             std::vector<Entry> few;
             for (std::size_t id = 0; id < rects.size(); ++id) few.push_back(entry(id)), bounds.Add(few.back().near);
-            in_parts(segments, [&](std::size_t from, std::size_t to, std::vector<std::size_t>& counts) {
+            in_parts(segments, [&](std::size_t from, std::size_t to, Tally& tally) {
+                std::vector<std::size_t>& counts = tally.counts;
                 for (std::size_t s = from; s < to; ++s) {
                     const auto [a, b] = segments[s];
                     const ImRect box = geometry::span(a, b);
@@ -295,8 +287,10 @@ public:
             cover(rects[id], [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
         for (const Entry& e : in) bounds.Add(e.near);
-        in_parts(segments, [&](std::size_t from, std::size_t to, std::vector<std::size_t>& counts) {
-            std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
+        in_parts(segments, [&](std::size_t from, std::size_t to, Tally& tally) {
+            std::vector<std::size_t>& counts = tally.counts;
+            std::vector<std::uint32_t>& seen = tally.seen;  // the last segment (counted from 1) that met each
+            if (seen.empty()) seen.assign(rects.size(), 0);
             for (std::size_t s = from; s < to; ++s) {
                 const auto number = static_cast<std::uint32_t>(s + 1);
                 const auto [a, b] = segments[s];
@@ -327,18 +321,30 @@ public:
 
 private:
     static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
-    // Calls `count(from, to, counts)` for stretches of the segments that together cover them all,
-    // side by side when there are many, and adds up what they counted.
+    // What one thread counted, and by which segment (counted from 1) it last met each rectangle.
+    struct Tally {
+        std::vector<std::size_t> counts;
+        std::vector<std::uint32_t> seen;
+    };
+    // Calls `count(from, to, tally)` for stretches of the segments that together cover them all,
+    // on several threads when there are many (each thread takes the next stretch not taken yet
+    // and counts into a tally of its own), and adds up what they counted.
     template <class F>
     void in_parts(const std::vector<std::pair<ImVec2, ImVec2>>& segments, F count) {
-        const std::size_t n = parts_of(segments.size(), kPerPart);
-        std::vector<std::vector<std::size_t>> counts(n - 1, std::vector<std::size_t>(counts_.size(), 0));
+        const std::size_t n = razad_platform::parts_for(segments.size(), kPerPart);
+        std::vector<Tally> tallies(n);
+        tallies[0].counts.swap(counts_);
+        for (std::size_t k = 1; k < n; ++k) tallies[k].counts.assign(tallies[0].counts.size(), 0);
+        std::atomic<std::size_t> next = 0;
         razad_platform::run_parts(n, [&](std::size_t k) {
-            count(part_start(segments.size(), n, k), part_start(segments.size(), n, k + 1), k ? counts[k - 1] : counts_);
+            for (std::size_t from; (from = next.fetch_add(kStretch)) < segments.size();)
+                count(from, std::min(from + kStretch, segments.size()), tallies[k]);
         });
-        for (const std::vector<std::size_t>& part : counts)
-            for (std::size_t id = 0; id < counts_.size(); ++id) counts_[id] += part[id];
+        counts_.swap(tallies[0].counts);
+        for (std::size_t k = 1; k < n; ++k)
+            for (std::size_t id = 0; id < counts_.size(); ++id) counts_[id] += tallies[k].counts[id];
     }
+    static constexpr std::size_t kStretch = 8192;
     static constexpr std::size_t kPerPart = 500'000;
     std::vector<std::size_t> counts_;
 };
@@ -545,6 +551,16 @@ struct LineContext {
     std::vector<std::vector<ImVec2>> curves;
     std::size_t ahead = 0;  // points of the lines not drawn yet
     bool room = false;      // room for their triangles was made
+    // A frame with lines of this many points draws those that are not kept once all are known,
+    // on several threads when they are many.
+    static constexpr std::size_t kManyPoints = 100'000;
+    bool many = false;
+    struct Waiting {
+        const std::vector<ImVec2>* path;
+        ImU32 under, over;
+        float width;
+    };
+    std::vector<Waiting> waiting;
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
@@ -589,6 +605,7 @@ struct LineContext {
     void draw_all() {
         for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
         if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
+        many = ahead >= kManyPoints;
         for (const Line& l : lines) {
             if (l.curve) {
                 draw(curves[*l.curve], 0, l.colour, l.width, l.opacity);
@@ -597,6 +614,19 @@ struct LineContext {
                 draw(r.path, r.serial, l.colour, l.width, l.opacity);
             }
         }
+        if (!many) return;
+        // A polyline of n points makes at most 4 vertices and 18 indices per point.
+        cache.lines.draw_waiting(
+            f.dl, [&](std::size_t k) { return KeptLayer::Room{8 * waiting[k].path->size(), 36 * waiting[k].path->size()}; },
+            [&](std::size_t k, ImDrawList* dl) {
+                const Waiting& w = waiting[k];
+                polyline(dl, *w.path, w.under, w.over, w.width);
+            });
+    }
+    // A line's halo and the line itself.
+    static void polyline(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 under, ImU32 over, float width) {
+        dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
+        dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
     }
     // A polyline; `serial` names it when it is a route's path, else it is 0.
     void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
@@ -624,10 +654,13 @@ struct LineContext {
         key.add(under).add(over).add(width);
         if (serial) key.add(serial);
         else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
+        if (many) {  // drawn by draw_all with the others
+            if (!cache.lines.later(key)) waiting.push_back({&path, under, over, width});
+            return;
+        }
         cache.lines.item(key, [&] {
             const auto vertices = static_cast<std::size_t>(f.dl->VtxBuffer.Size), indices = static_cast<std::size_t>(f.dl->IdxBuffer.Size);
-            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
-            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
+            polyline(f.dl, path, under, over, width);
             if (room) return;
             // The first line drawn anew: room for the lines after it, as many triangles for each
             // of their points as this one made for each of its own.
@@ -663,7 +696,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false, false, {}};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
