@@ -1,6 +1,7 @@
 #pragma once
 // How the program's heap treats freed memory, and memory about to be filled.
 #include <cstddef>
+#include <vector>
 
 namespace razad_platform {
 
@@ -17,5 +18,11 @@ void keep_freed_memory();
 // when it is large, instead of page by page as it is first written. Contents stay as they are; a
 // system that cannot do this leaves the memory as it was.
 void map_in(void* data, std::size_t bytes);
+// Room for `n` elements in `v`, the new room mapped in at once.
+template <class T>
+void reserve_mapped(std::vector<T>& v, std::size_t n) {
+    v.reserve(n);
+    map_in(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
 
 }  // namespace razad_platform

@@ -191,14 +191,11 @@ bool KeptLayer::write_waiting(std::size_t parts, const std::function<Room(std::s
         s.first_vertex = static_cast<std::uint32_t>(vertex_at), s.first_index = static_cast<std::uint32_t>(index_at);
         vertex_at += s.vertex_count, index_at += s.index_count;
     }
-    auto grow = [](auto& v, std::size_t size) {
-        // Mapped in on several threads, not page by page as the new elements are set to zero.
-        v.reserve(size);
-        razad_platform::map_in(v.data() + v.size(), (v.capacity() - v.size()) * sizeof v[0]);
-        v.resize(size);
-    };
-    grow(mesh.vertices, vertex_at);
-    grow(mesh.indices, index_at);
+    // Mapped in on several threads, not page by page as the new elements are set to zero.
+    razad_platform::reserve_mapped(mesh.vertices, vertex_at);
+    razad_platform::reserve_mapped(mesh.indices, index_at);
+    mesh.vertices.resize(vertex_at);
+    mesh.indices.resize(index_at);
     // Written: each item drawn again, its indices counted from the mesh's first vertex.
     std::vector<char> alike(parts, 1);
     razad_platform::run_parts(parts, [&](std::size_t p) {

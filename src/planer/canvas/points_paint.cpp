@@ -16,6 +16,7 @@
 #include "planer/canvas/lines.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
+#include "platform/memory.h"
 #include "platform/thread.h"
 #include "shared/text.h"
 
@@ -604,7 +605,7 @@ struct LineContext {
     // does not move them again and again as they grow.
     void draw_all() {
         for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
-        if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
+        if (f.record_segments) razad_platform::reserve_mapped(f.segments, ahead);  // fewer segments than points
         many = ahead >= kManyPoints;
         for (const Line& l : lines) {
             if (l.curve) {
@@ -1244,6 +1245,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         FrameCache::Labels& now = cache.labels;
         now.area = area;
         now.obstacles = f.obstacles;
+        razad_platform::reserve_mapped(now.segments, f.segments.size());
         now.segments = f.segments;
         now.segment_ends = f.segment_ends;
         now.line_serials = f.line_serials;
