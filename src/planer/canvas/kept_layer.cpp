@@ -114,8 +114,8 @@ void KeptLayer::draw_waiting(ImDrawList* dl, const std::function<Room(std::size_
                              const std::function<void(std::size_t, ImDrawList*)>& draw) {
     close_item();
     const std::size_t n = waiting_.size();
-    std::size_t vertices = 0, indices = 0;
-    for (std::size_t k = 0; k < n; ++k) vertices += room(k).vertices, indices += room(k).indices;
+    std::size_t vertices = 0;
+    for (std::size_t k = 0; k < n; ++k) vertices += room(k).vertices;
     const std::size_t parts = direct_ ? 1 : razad_platform::parts_for(vertices, kVerticesPerPart);
     // One after another, as items drawn at once, unless they were written on several threads.
     if (parts == 1 || !write_waiting(parts, room, draw))

@@ -241,7 +241,8 @@ private:
 // segment whose box lies farther from a rectangle than a point (and more as far from the origin as
 // rounding grows) cannot touch it: its ends lie outside, and the sides it lies on, of the edges
 // and of its own line, come out alike however the products round. Each rectangle is kept grown by
-// that distance for the farthest segment from the origin, so that it serves every segment.
+// that distance for the farthest segment from the origin, so that it serves every segment. Many
+// segments are counted in stretches on several threads, whose counts are added up.
 class SegmentCounts : Cells {
 public:
     SegmentCounts(const ImRect& area, float cell, std::span<const ImRect> rects, const std::vector<std::pair<ImVec2, ImVec2>>& segments)
