@@ -10,6 +10,7 @@
 #include "large_project.h"
 #include "program_main.h"
 #include "planer/editor/lib.h"
+#include "shared/hash.h"
 #include "support/headless.h"
 
 namespace {
@@ -53,6 +54,35 @@ struct Scene {
     }
 };
 
+// The hash of everything the last frame drew: each draw list's vertices, indices and commands,
+// and the triangles and runs of each kept mesh a command draws. Shown as the benchmark's label,
+// so that runs before and after a change can be compared.
+std::string frame_hash() {
+    razad_shared::hash::Fnv1a h;
+    auto add = [&h](const auto* data, std::size_t n) { h.add({reinterpret_cast<const char*>(data), n * sizeof *data}); };
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; i < d->CmdListsCount; ++i) {
+        const ImDrawList& dl = *d->CmdLists[i];
+        add(dl.VtxBuffer.Data, static_cast<std::size_t>(dl.VtxBuffer.Size));
+        add(dl.IdxBuffer.Data, static_cast<std::size_t>(dl.IdxBuffer.Size));
+        for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+            add(&cmd.ClipRect, 1);
+            add(&cmd.ElemCount, 1);
+            add(&cmd.IdxOffset, 1);
+            add(&cmd.VtxOffset, 1);
+            if (const auto* mesh = razad_basis::mesh::of(cmd)) {
+                add(mesh->vertices.data(), mesh->vertices.size());
+                add(mesh->indices.data(), mesh->indices.size());
+                for (const razad_basis::mesh::Run& r : mesh->runs) {
+                    add(&r.first_index, 1), add(&r.index_count, 1), add(&r.first_vertex, 1), add(&r.vertex_count, 1);
+                    add(&r.clip, 1);
+                }
+            }
+        }
+    }
+    return h.hex();
+}
+
 // A steady frame: the pointer moves over the plan, nothing else changes.
 void BM_CanvasFrame(benchmark::State& state) {
     Scene scene(static_cast<std::uint8_t>(state.range(0)));
@@ -71,6 +101,7 @@ void BM_CanvasFrame(benchmark::State& state) {
                 for (const razad_basis::mesh::Run& r : mesh->runs) vertices += r.vertex_count;
     }
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.SetLabel(frame_hash());
 }
 // Line modes: 3 short (the default), 0 selection, 1 all, 2 none, 4 chain, 5 bundle, 6 tree.
 BENCHMARK(BM_CanvasFrame)->Arg(3)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
@@ -91,6 +122,7 @@ void BM_LineModeSwitch(benchmark::State& state) {
         scene.editor.line_mode = static_cast<std::uint8_t>(state.range(0));
         scene.frame({5, 5});
     }
+    state.SetLabel(frame_hash());
 }
 BENCHMARK(BM_LineModeSwitch)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "basis/deflate.h"
+#include "platform/thread.h"
 
 namespace razad_basis::image {
 
@@ -396,23 +396,11 @@ Result<std::string> encode_png(const RgbaImage& image) {
     if (image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu) return fail("PNG nicht erstellbar: Bild zu gross");
     // About 1.5 million pixels per band, at most one band per processor (and eight).
     const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const auto n = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(pixels / 1'500'000, 1, std::min<std::uint64_t>(cores, image.height)));
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(razad_platform::parts_for(pixels, 1'500'000), image.height));
     std::vector<Band> bands(n);
     bands[0].data.assign("\x78\x01", 2);  // zlib header: deflate, 32 KiB window, fastest
-    std::vector<std::thread> helpers;
-    auto first_row = [&](std::uint32_t k) { return static_cast<std::uint32_t>(std::uint64_t{image.height} * k / n); };
-    for (std::uint32_t k = 1; k < n; ++k) {
-        try {
-            helpers.emplace_back(deflate_band, std::cref(image), first_row(k), first_row(k + 1), k + 1 == n,
-                                 std::ref(bands[k]));
-        } catch (...) {
-            deflate_band(image, first_row(k), first_row(k + 1), k + 1 == n, bands[k]);
-        }
-    }
-    deflate_band(image, 0, first_row(1), n == 1, bands[0]);
-    for (std::thread& t : helpers) t.join();
+    auto first_row = [&](std::size_t k) { return static_cast<std::uint32_t>(std::uint64_t{image.height} * k / n); };
+    razad_platform::run_parts(n, [&](std::size_t k) { deflate_band(image, first_row(k), first_row(k + 1), k + 1 == n, bands[k]); });
 
     uLong adler = 1;
     std::size_t zsize = 4;

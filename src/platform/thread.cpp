@@ -1,8 +1,10 @@
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace razad_platform {
 
@@ -29,6 +31,38 @@ std::thread spawn_thread(std::function<void()> body, std::function<void(const st
             }
         }
     });
+}
+
+void run_parts(std::size_t n, const std::function<void(std::size_t)>& part) {
+    std::vector<std::exception_ptr> thrown(n);
+    auto run = [&](std::size_t k) {
+        try {
+            part(k);
+        } catch (...) {
+            thrown[k] = std::current_exception();
+        }
+    };
+    std::vector<std::jthread> helpers;
+    std::vector<std::size_t> left;  // parts whose thread did not start
+    helpers.reserve(n);
+    left.reserve(n);
+    for (std::size_t k = 1; k < n; ++k) {
+        try {
+            helpers.emplace_back(run, k);
+        } catch (...) {
+            left.push_back(k);
+        }
+    }
+    if (n) run(0);
+    for (std::size_t k : left) run(k);
+    for (std::jthread& t : helpers) t.join();
+    for (const std::exception_ptr& e : thrown)
+        if (e) std::rethrow_exception(e);
+}
+
+std::size_t parts_for(std::size_t n, std::size_t per_part) {
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(n / std::max<std::size_t>(per_part, 1), 1, cores);
 }
 
 namespace {

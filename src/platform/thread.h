@@ -19,6 +19,15 @@ std::string exception_text(std::exception_ptr e);
 // exception's text; nothing escapes the thread. The thread is returned joinable.
 std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error = {});
 
+// Runs `part(k)` for k = 0 … n-1 side by side: part 0 on the calling thread, each other on a
+// thread of its own, and returns when all have ended. A part whose thread cannot start runs on the
+// calling thread after part 0. When parts throw, the first of them by number is thrown again
+// once all have ended.
+void run_parts(std::size_t n, const std::function<void(std::size_t)>& part);
+// Into how many parts to split work on `n` items for `run_parts`: at least `per_part` items each,
+// at most one part per processor (and eight).
+std::size_t parts_for(std::size_t n, std::size_t per_part);
+
 // Starts a one-shot thread that sends the value of `job()` into the returned receiver. When `job`
 // throws, `on_error(text)` is sent instead; when that throws as well, nothing is sent and the
 // receiver sees the channel disconnected. The thread is detached; it ends after sending.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -35,4 +38,35 @@ TEST(Thread, EscapedExceptionGoesToTheHandler) {
     EXPECT_EQ(seen, "kaputt");
     std::thread quiet = razad_platform::spawn_thread([] { throw 1; });  // no handler: still no crash
     quiet.join();
+}
+
+TEST(Thread, PartsRunOnceEachAndPartZeroOnTheCaller) {
+    for (std::size_t n : {0u, 1u, 2u, 7u}) {
+        std::vector<std::atomic<int>> runs(n);
+        std::vector<std::thread::id> on(n);
+        razad_platform::run_parts(n, [&](std::size_t k) {
+            ++runs[k];
+            on[k] = std::this_thread::get_id();
+        });
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(runs[k].load(), 1) << n << " parts, part " << k;
+        if (n) {
+            EXPECT_EQ(on[0], std::this_thread::get_id());
+        }
+        for (std::size_t k = 1; k < n; ++k) EXPECT_NE(on[k], on[0]) << k;
+    }
+}
+
+TEST(Thread, TheFirstPartByNumberToThrowIsThrownAfterAllEnded) {
+    std::atomic<int> ended = 0;
+    try {
+        razad_platform::run_parts(4, [&](std::size_t k) {
+            ++ended;
+            if (k == 2) throw std::runtime_error("Teil 2");
+            if (k == 3) throw std::logic_error("Teil 3");
+        });
+        FAIL() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Teil 2");
+    }
+    EXPECT_EQ(ended.load(), 4);
 }

@@ -9,6 +9,9 @@
 #include <ranges>
 #include <span>
 
+#include "platform/memory.h"
+#include "platform/thread.h"
+
 namespace razad_planer::painting {
 
 namespace {
@@ -16,6 +19,9 @@ constexpr std::size_t kNone = ~std::size_t{0};
 // The mesh is written anew in item order when it holds more than twice what this frame draws, or
 // when this frame's items lie in more runs than this.
 constexpr std::size_t kMostRuns = 1024;
+// Items waiting to be drawn are drawn on several threads when they need room for this many
+// vertices per thread.
+constexpr std::size_t kVerticesPerPart = 1'000'000;
 
 // The clip rectangle the items are drawn with: nothing is left out on the way.
 constexpr float kFar = 1e7f;
@@ -141,6 +147,132 @@ void KeptLayer::close_item() {
     open_ = false;
 }
 
+bool KeptLayer::later(const ItemKey& key) {
+    if (reuse(key)) return true;
+    open_ = false;  // drawn by draw_waiting
+    waiting_.push_back(items_ - 1);
+    return false;
+}
+
+void KeptLayer::draw_waiting(ImDrawList* dl, const std::function<Room(std::size_t)>& room,
+                             const std::function<void(std::size_t, ImDrawList*)>& draw) {
+    close_item();
+    const std::size_t n = waiting_.size();
+    std::size_t vertices = 0;
+    for (std::size_t k = 0; k < n; ++k) vertices += room(k).vertices;
+    const std::size_t parts = direct_ ? 1 : razad_platform::parts_for(vertices, kVerticesPerPart);
+    // One after another, as items drawn at once, unless they were written on several threads.
+    if (parts == 1 || !write_waiting(parts, room, draw))
+        for (std::size_t k = 0; k < n; ++k) {
+            if (direct_) {
+                draw(k, dl);
+                continue;
+            }
+            Span& s = spans_[waiting_[k]];
+            s.first_index = static_cast<std::uint32_t>(own_->IdxBuffer.Size);
+            s.first_vertex = static_cast<std::uint32_t>(own_->VtxBuffer.Size);
+            draw(k, own_.get());
+            s.index_count = static_cast<std::uint32_t>(own_->IdxBuffer.Size) - s.first_index;
+            s.vertex_count = static_cast<std::uint32_t>(own_->VtxBuffer.Size) - s.first_vertex;
+        }
+    waiting_.clear();
+}
+
+bool KeptLayer::write_waiting(std::size_t parts, const std::function<Room(std::size_t)>& room,
+                              const std::function<void(std::size_t, ImDrawList*)>& draw) {
+    const std::size_t n = waiting_.size();
+    // Parts of about equal room, each a stretch of the waiting items: part p from item first[p].
+    std::vector<std::size_t> first(parts + 1, n);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < n; ++k) total += room(k).vertices;
+    first[0] = 0;
+    for (std::size_t k = 0, sum = 0, p = 1; k < n && p < parts; ++k) {
+        sum += room(k).vertices;
+        while (p < parts && sum * parts >= total * p) first[p++] = k + 1;
+    }
+    // Each part's list, set up here as the layer's own: it holds one item at a time and has room
+    // for the part's largest, so that drawing on the part's thread allocates nothing.
+    std::vector<std::unique_ptr<ImDrawList>> lists(parts);
+    auto set_up = [&](ImDrawList& l) {
+        l._ResetForNewFrame();
+        l.Flags = own_->Flags;
+        l._FringeScale = own_->_FringeScale;
+        l.PushClipRect({kEverywhere.x, kEverywhere.y}, {kEverywhere.z, kEverywhere.w});
+        l.PushTextureID(texture_);
+    };
+    for (std::size_t p = 0; p < parts; ++p) {
+        Room most;
+        for (std::size_t k = first[p]; k < first[p + 1]; ++k)
+            most.vertices = std::max(most.vertices, room(k).vertices), most.indices = std::max(most.indices, room(k).indices);
+        lists[p] = std::make_unique<ImDrawList>(own_->_Data);
+        ImDrawList& l = *lists[p];
+        set_up(l);
+        l.VtxBuffer.reserve(static_cast<int>(std::min<std::size_t>(most.vertices, std::numeric_limits<int>::max())));
+        l.IdxBuffer.reserve(static_cast<int>(std::min<std::size_t>(most.indices, std::numeric_limits<int>::max())));
+        l.CmdBuffer.reserve(static_cast<int>(std::min<std::size_t>(4 + most.vertices / 0x8000, std::numeric_limits<int>::max())));
+    }
+    // Counted: the triangles of each item.
+    std::vector<Span> drawn(n);
+    razad_platform::run_parts(parts, [&](std::size_t p) {
+        ImDrawList& l = *lists[p];
+        for (std::size_t k = first[p]; k < first[p + 1]; ++k) {
+            set_up(l);
+            draw(k, &l);
+            drawn[k].index_count = static_cast<std::uint32_t>(l.IdxBuffer.Size);
+            drawn[k].vertex_count = static_cast<std::uint32_t>(l.VtxBuffer.Size);
+        }
+    });
+    // Their places after what the mesh holds (nothing of it when nothing of it serves).
+    razad_basis::mesh::KeptMesh& mesh = *mesh_;
+    if (reused_ == 0) {
+        mesh.vertices.clear();
+        mesh.indices.clear();
+        mesh.rewritten();
+    }
+    const std::size_t vertex_base = mesh.vertices.size(), index_base = mesh.indices.size();
+    std::size_t vertex_at = vertex_base, index_at = index_base;
+    for (Span& s : drawn) {
+        s.first_vertex = static_cast<std::uint32_t>(vertex_at), s.first_index = static_cast<std::uint32_t>(index_at);
+        vertex_at += s.vertex_count, index_at += s.index_count;
+    }
+    // Mapped in on several threads, not page by page as the new elements are set to zero.
+    razad_platform::reserve_mapped(mesh.vertices, vertex_at);
+    razad_platform::reserve_mapped(mesh.indices, index_at);
+    mesh.vertices.resize(vertex_at);
+    mesh.indices.resize(index_at);
+    // Written: each item drawn again, its indices counted from the mesh's first vertex.
+    std::vector<char> alike(parts, 1);
+    razad_platform::run_parts(parts, [&](std::size_t p) {
+        ImDrawList& l = *lists[p];
+        for (std::size_t k = first[p]; k < first[p + 1]; ++k) {
+            set_up(l);
+            draw(k, &l);
+            const Span& s = drawn[k];
+            if (static_cast<std::uint32_t>(l.VtxBuffer.Size) != s.vertex_count || static_cast<std::uint32_t>(l.IdxBuffer.Size) != s.index_count) {
+                alike[p] = 0;
+                return;
+            }
+            std::copy(l.VtxBuffer.begin(), l.VtxBuffer.end(), mesh.vertices.begin() + s.first_vertex);
+            for (const ImDrawCmd& cmd : l.CmdBuffer) {
+                const std::uint32_t delta = s.first_vertex + cmd.VtxOffset;
+                std::transform(l.IdxBuffer.Data + cmd.IdxOffset, l.IdxBuffer.Data + cmd.IdxOffset + cmd.ElemCount,
+                               mesh.indices.begin() + s.first_index + cmd.IdxOffset, [delta](ImDrawIdx i) { return static_cast<std::uint32_t>(i + delta); });
+            }
+        }
+    });
+    if (std::find(alike.begin(), alike.end(), 0) != alike.end()) {  // drawn otherwise: drawn again as usual
+        mesh.vertices.resize(vertex_base);
+        mesh.indices.resize(index_base);
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        spans_[waiting_[k]] = drawn[k];
+        fresh_[waiting_[k]] = false;  // in the mesh already
+    }
+    written_ = true;
+    return true;
+}
+
 void KeptLayer::reserve(std::size_t vertices, std::size_t indices) {
     if (direct_) return;
     auto room = [](const auto& buffer, std::size_t more) {
@@ -164,7 +296,7 @@ void KeptLayer::end() {
         plain = plain && (cmd.ElemCount == 0 || (!cmd.UserCallback && cmd.TextureId == texture_ && same_rect(cmd.ClipRect, kEverywhere)));
     if (changed_ != kNone || items_ != kept_.size()) {
         if (changed_ == kNone) changed_ = items_;
-        if (reused_ == 0) {  // nothing of the mesh serves
+        if (reused_ == 0 && !written_) {  // nothing of the mesh serves
             mesh.vertices.clear();
             mesh.indices.clear();
             mesh.rewritten();
@@ -194,6 +326,7 @@ void KeptLayer::end() {
         kept_.clear();
         kept_key_ends_.clear();
     }
+    written_ = false;
     mesh.offset = origin_;
     if (!mesh.runs.empty()) razad_basis::mesh::add_to(list_, mesh_);
 }

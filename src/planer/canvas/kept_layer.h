@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -64,6 +65,19 @@ public:
     void item(const ItemKey& key, F&& draw) {
         if (!reuse(key)) draw();
     }
+    // Items whose drawing waits until all items of the frame are known: `later` is `item` for such
+    // an item, true when the kept triangles serve, else the item waits. `draw_waiting`, the last
+    // thing before `end`, draws the waiting items in order: `draw(k, list)` draws the k-th of them
+    // into `list` (set up as `dl`, the layer's draw list) and needs room for at most `room(k)`
+    // vertices and indices. When many wait, they are drawn on several threads, each item into a
+    // small list of its thread: once to count its triangles, once more to write them into the
+    // mesh where they belong, so `draw` must draw the same each time and touch nothing shared.
+    struct Room {
+        std::size_t vertices = 0, indices = 0;
+    };
+    bool later(const ItemKey& key);
+    void draw_waiting(ImDrawList* dl, const std::function<Room(std::size_t)>& room,
+                      const std::function<void(std::size_t, ImDrawList*)>& draw);
     // Makes room for `vertices` and `indices` more drawn anew in this frame, before many items
     // are drawn: the layer's draw list is not moved again and again as it grows.
     void reserve(std::size_t vertices, std::size_t indices);
@@ -77,6 +91,10 @@ private:
     bool reuse(const ItemKey& key);
     void close_item();  // the item drawn anew before ends here
     void take_drawn();  // adds the items drawn anew to the mesh
+    // Draws the waiting items on `parts` threads straight into the mesh; false when an item drew
+    // otherwise the second time, and nothing was written.
+    bool write_waiting(std::size_t parts, const std::function<Room(std::size_t)>& room,
+                       const std::function<void(std::size_t, ImDrawList*)>& draw);
     void compact();     // the mesh holds only this frame's items, in order
     void make_runs(bool plain);  // what the mesh's command draws
     void start_own(const ImDrawList& like);  // the layer's own draw list, empty, set up as `like`
@@ -102,7 +120,9 @@ private:
 
     // This frame: where each item's triangles are, in the mesh or (drawn anew) in `own_`.
     std::vector<Span> spans_;
-    std::vector<bool> fresh_;
+    std::vector<bool> fresh_;  // drawn anew into `own_`
+    std::vector<std::size_t> waiting_;  // the items waiting to be drawn
+    bool written_ = false;  // items drawn anew were written into the mesh straight
     // The commands of the layer's own draw list, as stretches of the mesh's indices.
     struct Stretch {
         std::uint32_t first, end;

@@ -2,6 +2,7 @@
 // the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
 // measurement points placed where they cover least.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "planer/canvas/lines.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
+#include "platform/memory.h"
+#include "platform/thread.h"
 #include "shared/text.h"
 
 namespace razad_planer::painting {
@@ -238,7 +241,8 @@ private:
 // segment whose box lies farther from a rectangle than a point (and more as far from the origin as
 // rounding grows) cannot touch it: its ends lie outside, and the sides it lies on, of the edges
 // and of its own line, come out alike however the products round. Each rectangle is kept grown by
-// that distance for the farthest segment from the origin, so that it serves every segment.
+// that distance for the farthest segment from the origin, so that it serves every segment. Many
+// segments are counted in stretches on several threads, whose counts are added up.
 class SegmentCounts : Cells {
 public:
     SegmentCounts(const ImRect& area, float cell, std::span<const ImRect> rects, const std::vector<std::pair<ImVec2, ImVec2>>& segments)
@@ -262,12 +266,16 @@ public:
         if (rects.size() <= kFew) {  // each segment against each rectangle
             std::vector<Entry> few;
             for (std::size_t id = 0; id < rects.size(); ++id) few.push_back(entry(id)), bounds.Add(few.back().near);
-            for (const auto& [a, b] : segments) {
-                const ImRect box = geometry::span(a, b);
-                if (!meets(box, bounds)) continue;
-                for (const Entry& e : few)
-                    if (meets(box, e.near)) counts_[e.id] += touches(rects[e.id], a, b);
-            }
+            in_parts(segments, [&](std::size_t from, std::size_t to, Tally& tally) {
+                std::vector<std::size_t>& counts = tally.counts;
+                for (std::size_t s = from; s < to; ++s) {
+                    const auto [a, b] = segments[s];
+                    const ImRect box = geometry::span(a, b);
+                    if (!meets(box, bounds)) continue;
+                    for (const Entry& e : few)
+                        if (meets(box, e.near)) counts[e.id] += touches(rects[e.id], a, b);
+                }
+            });
             return;
         }
         // The cells' rectangles one after another.
@@ -281,28 +289,32 @@ public:
             cover(rects[id], [&](std::size_t c, int, int) { in[next[c]++] = e; });
         }
         for (const Entry& e : in) bounds.Add(e.near);
-        std::vector<std::uint32_t> seen(rects.size(), 0);  // the last segment (counted from 1) that met each
-        std::uint32_t number = 0;
-        for (const auto& [a, b] : segments) {
-            ++number;
-            const ImRect box = geometry::span(a, b);
-            if (!meets(box, bounds)) continue;
-            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
-                                              std::abs(area_.Max.y) + 2 * cell_);
-            cover(box, [&](std::size_t c, int x, int y) {
-                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
-                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
-                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
-                    if (!geometry::segment_meets(near, a, b)) return;
-                }
-                for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
-                    const Entry& e = in[i];
-                    if (!meets(box, e.near) || seen[e.id] == number) continue;
-                    seen[e.id] = number;
-                    counts_[e.id] += touches(rects[e.id], a, b);
-                }
-            });
-        }
+        in_parts(segments, [&](std::size_t from, std::size_t to, Tally& tally) {
+            std::vector<std::size_t>& counts = tally.counts;
+            std::vector<std::uint32_t>& seen = tally.seen;  // the last segment (counted from 1) that met each
+            if (seen.empty()) seen.assign(rects.size(), 0);
+            for (std::size_t s = from; s < to; ++s) {
+                const auto number = static_cast<std::uint32_t>(s + 1);
+                const auto [a, b] = segments[s];
+                const ImRect box = geometry::span(a, b);
+                if (!meets(box, bounds)) continue;
+                const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                                  std::abs(area_.Max.y) + 2 * cell_);
+                cover(box, [&](std::size_t c, int x, int y) {
+                    if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
+                        const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
+                        const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
+                        if (!geometry::segment_meets(near, a, b)) return;
+                    }
+                    for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+                        const Entry& e = in[i];
+                        if (!meets(box, e.near) || seen[e.id] == number) continue;
+                        seen[e.id] = number;
+                        counts[e.id] += touches(rects[e.id], a, b);
+                    }
+                });
+            }
+        });
     }
     // The segments that touch rectangle `id`.
     std::size_t of(std::size_t id) const { return counts_[id]; }
@@ -311,6 +323,31 @@ public:
 
 private:
     static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+    // What one thread counted, and by which segment (counted from 1) it last met each rectangle.
+    struct Tally {
+        std::vector<std::size_t> counts;
+        std::vector<std::uint32_t> seen;
+    };
+    // Calls `count(from, to, tally)` for stretches of the segments that together cover them all,
+    // on several threads when there are many (each thread takes the next stretch not taken yet
+    // and counts into a tally of its own), and adds up what they counted.
+    template <class F>
+    void in_parts(const std::vector<std::pair<ImVec2, ImVec2>>& segments, F count) {
+        const std::size_t n = razad_platform::parts_for(segments.size(), kPerPart);
+        std::vector<Tally> tallies(n);
+        tallies[0].counts.swap(counts_);
+        for (std::size_t k = 1; k < n; ++k) tallies[k].counts.assign(tallies[0].counts.size(), 0);
+        std::atomic<std::size_t> next = 0;
+        razad_platform::run_parts(n, [&](std::size_t k) {
+            for (std::size_t from; (from = next.fetch_add(kStretch)) < segments.size();)
+                count(from, std::min(from + kStretch, segments.size()), tallies[k]);
+        });
+        counts_.swap(tallies[0].counts);
+        for (std::size_t k = 1; k < n; ++k)
+            for (std::size_t id = 0; id < counts_.size(); ++id) counts_[id] += tallies[k].counts[id];
+    }
+    static constexpr std::size_t kStretch = 8192;
+    static constexpr std::size_t kPerPart = 500'000;
     std::vector<std::size_t> counts_;
 };
 
@@ -511,6 +548,16 @@ struct LineContext {
     std::vector<std::vector<ImVec2>> curves;
     std::size_t ahead = 0;  // points of the lines not drawn yet
     bool room = false;      // room for their triangles was made
+    // A frame with lines of this many points draws those that are not kept once all are known,
+    // on several threads when they are many.
+    static constexpr std::size_t kManyPoints = 100'000;
+    bool many = false;
+    struct Waiting {
+        const std::vector<ImVec2>* path;
+        ImU32 under, over;
+        float width;
+    };
+    std::vector<Waiting> waiting;
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
@@ -560,7 +607,8 @@ struct LineContext {
     // does not move them again and again as they grow.
     void draw_all() {
         for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
-        if (f.record_segments) f.segments.reserve(ahead);  // fewer segments than points
+        if (f.record_segments) razad_platform::reserve_mapped(f.segments, ahead);  // fewer segments than points
+        many = ahead >= kManyPoints;
         for (const Line& l : lines) {
             if (l.curve) {
                 draw(curves[*l.curve], 0, l.colour, l.width, l.opacity);
@@ -569,6 +617,19 @@ struct LineContext {
                 draw(r.path, r.serial, l.colour, l.width, l.opacity);
             }
         }
+        if (!many) return;
+        // A polyline of n points makes at most 4 vertices and 18 indices per point.
+        cache.lines.draw_waiting(
+            f.dl, [&](std::size_t k) { return KeptLayer::Room{8 * waiting[k].path->size(), 36 * waiting[k].path->size()}; },
+            [&](std::size_t k, ImDrawList* dl) {
+                const Waiting& w = waiting[k];
+                polyline(dl, *w.path, w.under, w.over, w.width);
+            });
+    }
+    // A line's halo and the line itself.
+    static void polyline(ImDrawList* dl, const std::vector<ImVec2>& path, ImU32 under, ImU32 over, float width) {
+        dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
+        dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
     }
     // A polyline; `serial` names it when it is a route's path, else it is 0.
     void draw(const std::vector<ImVec2>& path, std::uint64_t serial, Rgba colour, float width, float opacity) {
@@ -596,10 +657,13 @@ struct LineContext {
         key.add(under).add(over).add(width);
         if (serial) key.add(serial);
         else key.add(std::string_view(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(ImVec2)));
+        if (many) {  // drawn by draw_all with the others
+            if (!cache.lines.later(key)) waiting.push_back({&path, under, over, width});
+            return;
+        }
         cache.lines.item(key, [&] {
             const auto vertices = static_cast<std::size_t>(f.dl->VtxBuffer.Size), indices = static_cast<std::size_t>(f.dl->IdxBuffer.Size);
-            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), under, ImDrawFlags_None, width + 3);
-            f.dl->AddPolyline(path.data(), static_cast<int>(path.size()), over, ImDrawFlags_None, width);
+            polyline(f.dl, path, under, over, width);
             if (room) return;
             // The first line drawn anew: room for the lines after it, as many triangles for each
             // of their points as this one made for each of its own.
@@ -635,7 +699,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false};
+    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false, false, {}};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -1199,6 +1263,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         FrameCache::Labels& now = cache.labels;
         now.area = area;
         now.obstacles = f.obstacles;
+        razad_platform::reserve_mapped(now.segments, f.segments.size());
         now.segments = f.segments;
         now.segment_ends = f.segment_ends;
         now.line_serials = f.line_serials;
