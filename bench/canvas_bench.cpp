@@ -155,9 +155,9 @@ BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 // measured. Arg 0: zoom, 1: pan, 2: pan at four times the zoom, to and fro across the edge of the
 // area whose points are drawn (the worst case of a pan: the points at the edge come and go in
 // every frame), 3: pan by part of a point (everything is drawn anew, as after a zoom, but the
-// bubbles keep their layout).
+// bubbles keep their layout), 4: pan of a few points in line mode "all".
 void BM_ViewStep(benchmark::State& state) {
-    Scene scene(3);
+    Scene scene(state.range(0) == 4 ? 1 : 3);
     scene.frame({640, 400});
     if (state.range(0) == 2) {
         scene.editor.zoom_about(4.0f, {640, 400});
@@ -181,7 +181,7 @@ void BM_ViewStep(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
 // job thread, and the next frame, which draws with it.
