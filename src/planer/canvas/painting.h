@@ -14,6 +14,7 @@
 
 #include "basis/theme.h"
 #include "planer/canvas/bubbles.h"
+#include "planer/canvas/grid.h"
 #include "planer/canvas/kept_layer.h"
 #include "planer/canvas/lines.h"
 #include "planer/canvas/pick.h"
@@ -85,6 +86,7 @@ struct FrameCache {
         std::uint64_t serial = 0;
     };
     std::vector<Obstacle> route_obstacles;
+    std::optional<BandGrid> route_grid;  // those obstacles, found by the places they reach
     std::vector<Route> routes;
     std::uint64_t last_serial = 0;
     // The connection-line segments recorded by the last frame that recorded any, and the serial

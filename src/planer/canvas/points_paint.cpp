@@ -527,7 +527,6 @@ struct LineContext {
     FrameCache& cache;
     std::vector<Obstacle> obstacles;
     ImRect area;
-    std::optional<BandGrid> grid;  // the obstacles, made for the first route worked out
     float widest = 0;
     bool keep = false;      // the obstacles are those of the kept routes
     std::size_t asked = 0;  // routes asked for in this frame
@@ -573,10 +572,12 @@ struct LineContext {
         if (obstacles.empty()) {
             path = {a, b};
         } else {
+            // Each obstacle with the reach in which it makes a detour: a line asks only about
+            // those, each found where the line passes within that reach, which lies within the
+            // area of the obstacles' centres grown by the widest reach. Made for the first route
+            // worked out, and kept while the obstacles stay the same.
+            std::optional<BandGrid>& grid = cache.route_grid;
             if (!grid) {
-                // Each obstacle with the reach in which it makes a detour: a line asks only about
-                // those, each found where the line passes within that reach, which lies within the
-                // area of the obstacles' centres grown by the widest reach.
                 ImRect reach = area;
                 reach.Expand(widest + 4);
                 grid.emplace(reach, 48.0f);
@@ -699,7 +700,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, std::nullopt, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false, false, {}};
+    LineContext lc{ed, f, cache, {}, {}, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false, false, {}};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -760,7 +761,10 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         }
     }
     lc.keep = same(lc.obstacles, cache.route_obstacles);
-    if (!lc.keep) cache.route_obstacles = lc.obstacles;
+    if (!lc.keep) {
+        cache.route_obstacles = lc.obstacles;
+        cache.route_grid.reset();
+    }
     ItemKey state;
     cache.lines.begin(f.dl, state.add(theme::zoom()), f.layer_origin);
     struct Done {
