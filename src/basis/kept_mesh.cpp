@@ -69,6 +69,7 @@ struct GlRenderer::Buffers {
     std::uint64_t serial = 0;
     GLuint array = 0, vertices = 0, indices = 0;
     GLint program = -1;  // the shader the attributes were set up for
+    GLint projection = -1;  // where that shader takes its projection
     std::uint64_t revision = ~std::uint64_t{0};
     std::size_t vertex_room = 0, index_room = 0;  // the buffers' sizes, in elements
     std::size_t vertices_sent = 0, indices_sent = 0;
@@ -135,6 +136,7 @@ void GlRenderer::draw(const KeptMesh& mesh) {
         attribute(pos, 2, GL_FLOAT, GL_FALSE, offsetof(ImDrawVert, pos));
         attribute(uv, 2, GL_FLOAT, GL_FALSE, offsetof(ImDrawVert, uv));
         attribute(colour, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(ImDrawVert, col));
+        b->projection = glGetUniformLocation(p, "ProjMtx");
     }
     // What the buffers lack: all of it after a rewrite or when they are too small, else what the
     // mesh appended since.
@@ -158,7 +160,7 @@ void GlRenderer::draw(const KeptMesh& mesh) {
     b->vertices_sent = nv;
     b->indices_sent = ni;
     // Moved by the mesh's offset through the shader's projection, restored afterwards.
-    const GLint projection = mesh.offset.x != 0 || mesh.offset.y != 0 ? glGetUniformLocation(static_cast<GLuint>(program), "ProjMtx") : -1;
+    const GLint projection = mesh.offset.x != 0 || mesh.offset.y != 0 ? b->projection : -1;
     GLfloat matrix[16] = {};
     if (projection >= 0) {
         glGetUniformfv(static_cast<GLuint>(program), projection, matrix);

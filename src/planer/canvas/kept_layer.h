@@ -65,6 +65,9 @@ public:
     void item(const ItemKey& key, F&& draw) {
         if (!reuse(key)) draw();
     }
+    // An item that draws nothing (something outside the picture), holding its place in the order
+    // so that the items after it are found kept as the picture moves.
+    void blank() { item(ItemKey{}, [] {}); }
     // Items whose drawing waits until all items of the frame are known: `later` is `item` for such
     // an item, true when the kept triangles serve, else the item waits. `draw_waiting`, the last
     // thing before `end`, draws the waiting items in order: `draw(k, list)` draws the k-th of them

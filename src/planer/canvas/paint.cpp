@@ -157,16 +157,16 @@ void paint_walls(const FloorPlanEditor& ed, Frame& f) {
         const ImVec2 a = ed.to_screen(cmin, w.x1, w.y1), b = ed.to_screen(cmin, w.x2, w.y2);
         // Nothing of a wall far outside the canvas can show: it stays an item that draws nothing,
         // so that the walls after it keep their places while the plan is panned.
-        key.clear();
         if (std::max(a.x, b.x) < view.Min.x - 40 || std::min(a.x, b.x) > view.Max.x + 40 ||
             std::max(a.y, b.y) < view.Min.y - 40 || std::min(a.y, b.y) > view.Max.y + 40) {
-            kept.item(key, [] {});
+            kept.blank();
             continue;
         }
         const float width = wall_stroke(ed, w, type, shown);
         const ImU32 colour = col(FloorPlanEditor::wall_color(w, type));
         const char letter = !opening ? 0 : type->opening == walltype::Opening::Window ? 'F' : 'T';
         const bool lit = highlighted[i];
+        key.clear();
         key.add(a).add(b).add(width).add(colour).add(letter).add(lit);
         kept.item(key, [&] {
             if (letter) {

@@ -1112,9 +1112,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             // A shown point far outside stays as items that draw nothing, so that the items after
             // it keep their places while the plan is panned.
             if (!shown(i)) continue;
-            key.clear();
-            kept.item(key, [] {});
-            if (p.kind == model::PointKind::Measurement && ed.show_labels) kept.item(key, [] {});
+            kept.blank();
+            if (p.kind == model::PointKind::Measurement && ed.show_labels) kept.blank();
             continue;
         }
         const ImVec2 c = *at;
