@@ -44,9 +44,10 @@ struct Scene {
         editor.line_mode = line_mode;
         editor.pick_filter = razad_planer::PickFilter::All;
     }
-    void frame(ImVec2 pointer) {
+    void frame(ImVec2 pointer, bool down = false) {
         HeadlessInput in;
         in.mouse = pointer;
+        in.mouse_down = down;
         gui.frame([&] {
             ImGui::SetCursorScreenPos({0, 0});
             editor.canvas({0, 0}, {1280, 800}, true);
@@ -148,6 +149,27 @@ void BM_CanvasFrameHover(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
+
+// A frame of a drag: a measuring point, taken with the select tool, moves a few points in
+// each frame (to and fro). The bubble layout stays as it is until the drag ends.
+void BM_PointDrag(benchmark::State& state) {
+    Scene scene(3);
+    scene.frame({5, 5});
+    const auto& p = scene.editor.points[1000];
+    const ImVec2 at = scene.editor.to_screen({0, 0}, p.x, p.y);
+    scene.frame(at);
+    scene.frame(at, true);
+    scene.frame({at.x + 12, at.y}, true);  // beyond the drag threshold
+    float dx = 12;
+    bool out = true;
+    for (auto _ : state) {
+        dx += out ? 3.0f : -3.0f;
+        if (std::abs(dx) >= 30) out = !out;
+        scene.frame({at.x + dx, at.y}, true);
+    }
+    if (scene.editor.drag.kind != razad_planer::Drag::Kind::Point) state.SkipWithError("no point dragged");
+}
+BENCHMARK(BM_PointDrag)->Unit(benchmark::kMillisecond);
 
 // One frame after a wheel step (zooming in and out by turns) or a pan of a few points. After a
 // zoom the frame starts the bubble layout on a job thread and draws with the stored layout; the

@@ -20,12 +20,12 @@ std::string exception_text(std::exception_ptr e);
 std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error = {});
 
 // Runs `part(k)` for k = 0 … n-1 side by side: part 0 on the calling thread, each other on a
-// thread of its own, and returns when all have ended. A part whose thread cannot start runs on the
-// calling thread after part 0. When parts throw, the first of them by number is thrown again
-// once all have ended.
+// thread of its own (threads kept from run to run, unless another run uses them), and returns
+// when all have ended. A part whose thread cannot start runs on the calling thread after part 0.
+// When parts throw, the first of them by number is thrown again once all have ended.
 void run_parts(std::size_t n, const std::function<void(std::size_t)>& part);
 // Into how many parts to split work on `n` items for `run_parts`: at least `per_part` items each,
-// at most one part per processor (and eight).
+// at most one part per processor the process may run on (and eight).
 std::size_t parts_for(std::size_t n, std::size_t per_part);
 
 // Starts a one-shot thread that sends the value of `job()` into the returned receiver. When `job`

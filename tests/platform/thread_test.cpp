@@ -70,3 +70,27 @@ TEST(Thread, TheFirstPartByNumberToThrowIsThrownAfterAllEnded) {
     }
     EXPECT_EQ(ended.load(), 4);
 }
+
+// Runs that overlap (from several threads at once) or nest (a part that runs parts of its own)
+// each run every part once and return: the threads kept for one run are not waited for by
+// another.
+TEST(Thread, OverlappingAndNestedRunsRunEveryPartOnce) {
+    constexpr std::size_t kCallers = 4, kParts = 5, kRounds = 200;
+    std::vector<std::atomic<int>> runs(kCallers * kParts * kParts);
+    std::vector<std::thread> callers;
+    for (std::size_t c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            for (std::size_t round = 0; round < kRounds; ++round)
+                razad_platform::run_parts(kParts, [&](std::size_t k) {
+                    const bool nest = round % 10 == 0;
+                    razad_platform::run_parts(nest ? kParts : 1,
+                                              [&](std::size_t j) { ++runs[(c * kParts + k) * kParts + j]; });
+                });
+        });
+    for (std::thread& t : callers) t.join();
+    for (std::size_t c = 0; c < kCallers; ++c)
+        for (std::size_t k = 0; k < kParts; ++k)
+            for (std::size_t j = 0; j < kParts; ++j)
+                EXPECT_EQ(runs[(c * kParts + k) * kParts + j].load(), static_cast<int>(j == 0 ? kRounds : kRounds / 10))
+                    << c << " " << k << " " << j;
+}

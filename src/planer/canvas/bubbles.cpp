@@ -3,6 +3,7 @@
 #include "planer/canvas/bubbles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -78,6 +79,10 @@ int crosses_fan(ImVec2 p, float rho, ImVec2 q, ImVec2 c, ImVec2 d) {
 }
 
 namespace {
+
+// Points whose layouts are worked out side by side: at least so many per thread, taken in
+// stretches of so many.
+constexpr std::size_t kLayoutsPerPart = 128, kLayoutStretch = 32;
 
 // The sizes every bubble of the marker scale k uses.
 struct Sizes {
@@ -187,13 +192,21 @@ float shift_factor(const std::optional<BubbleKey>& key, float zoom) {
 }  // namespace
 
 BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoint& point) const {
+    return bubble_base(cmin, point, [&](std::string_view id) { return point_by_id(id); });
+}
+
+BubbleSet FloorPlanEditor::bubble_base(ImVec2 cmin, const model::MeasurementPoint& point, const FindPoint& find) const {
     return place_bubbles(
         point, Placing{points, point_scale(), shown_level, bubble_turns, bubble_slots},
-        [&](double x, double y) { return to_screen(cmin, x, y); }, [&](std::string_view id) { return point_by_id(id); });
+        [&](double x, double y) { return to_screen(cmin, x, y); }, find);
 }
 
 BubbleSet FloorPlanEditor::bubble_layout(ImVec2 cmin, const model::MeasurementPoint& point) const {
-    BubbleSet set = bubble_base(cmin, point);
+    return bubble_layout(cmin, point, [&](std::string_view id) { return point_by_id(id); });
+}
+
+BubbleSet FloorPlanEditor::bubble_layout(ImVec2 cmin, const model::MeasurementPoint& point, const FindPoint& find) const {
+    BubbleSet set = bubble_base(cmin, point, find);
     auto it = bubble_shifts.find(point.id);
     if (it == bubble_shifts.end() || it->second.size() != set.bubbles.size()) return set;
     const ImVec2 p = to_screen(cmin, point.x, point.y);
@@ -269,6 +282,32 @@ const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) cons
     std::optional<BubbleSet>& set = kept_layouts(cmin).sets[index];
     if (!set) set = bubble_layout(cmin, points[index]);
     return *set;
+}
+
+void FloorPlanEditor::lay_out_points(ImVec2 cmin, const std::vector<std::size_t>& indices) const {
+    LayoutCache& kept = kept_layouts(cmin);
+    std::vector<std::size_t> missing;
+    for (std::size_t i : indices)
+        if (i < kept.sets.size() && !kept.sets[i]) missing.push_back(i);
+    const std::size_t parts = razad_platform::parts_for(missing.size(), kLayoutsPerPart);
+    if (parts == 1) {  // as `layout_of` would
+        for (std::size_t i : missing) kept.sets[i] = bubble_layout(cmin, points[i]);
+        return;
+    }
+    // The id index is brought up to date here and only read on the threads; each thread takes
+    // the next stretch of points not taken yet.
+    const PointIndex& ix = point_index();
+    std::vector<char> stale(parts, 0);
+    std::atomic<std::size_t> next = 0;
+    razad_platform::run_parts(parts, [&](std::size_t part) {
+        bool found_stale = false;
+        const FindPoint find = [&](std::string_view id) { return find_point(ix, id, found_stale); };
+        for (std::size_t from; (from = next.fetch_add(kLayoutStretch)) < missing.size();)
+            for (std::size_t j = from; j < std::min(from + kLayoutStretch, missing.size()); ++j)
+                kept.sets[missing[j]] = bubble_layout(cmin, points[missing[j]], find);
+        stale[part] = found_stale;
+    });
+    if (std::find(stale.begin(), stale.end(), 1) != stale.end()) point_index_.revision = ~std::uint64_t{0};
 }
 
 float FloorPlanEditor::bound_of(ImVec2 cmin, std::size_t index) const {

@@ -41,19 +41,32 @@ public:
     // The segment a–b (a point when a equals b) as item `id`, with all that lies within `reach` of
     // it: a segment asked about finds the item when it comes within reach of it inside the area.
     void add(ImVec2 a, ImVec2 b, std::size_t id, float reach = 0);
+    // Items with ids from the next after those added so far, entered as `add` enters them one by
+    // one: many on several threads, each entering them into a band of rows of cells.
+    struct Item {
+        ImVec2 a, b;
+        float reach = 0;
+    };
+    void add_all(const std::vector<Item>& items);
     // The ids of the items that may come within `reach` of the segment a–b (every item that does
     // is among them), ascending, each once.
-    void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out);
+    void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out) { near(a, b, reach, out, seen_); }
+    // The same, gathered in `seen` (which allows every id added): queries with sets of their own
+    // can run side by side.
+    void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out, OrderedIds& seen) const;
 
 private:
+    // Calls `f(cell)` with the index of each cell within `reach` of the segment a–b, in the rows
+    // from `row` up to `end_row`.
     template <class F>
-    void cover(ImVec2 a, ImVec2 b, float reach, F f);
+    void cover(ImVec2 a, ImVec2 b, float reach, F f, std::size_t row = 0, std::size_t end_row = ~std::size_t{0}) const;
 
     ImRect area_;
     float cell_;
     std::size_t cols_ = 1, rows_ = 1;
     std::vector<std::vector<std::size_t>> cells_;
     OrderedIds seen_;  // ids met by the running query
+    std::size_t next_id_ = 0;  // after the largest id added
 };
 
 }  // namespace razad_planer

@@ -525,14 +525,13 @@ struct LineContext {
     const FloorPlanEditor& ed;
     Frame& f;
     FrameCache& cache;
-    std::vector<Obstacle> obstacles;
-    ImRect area;
+    std::vector<Obstacle> obstacles{};
+    ImRect area{};
     float widest = 0;
     bool keep = false;      // the obstacles are those of the kept routes
     std::size_t asked = 0;  // routes asked for in this frame
-    std::vector<std::size_t> ids;
-    std::vector<Obstacle> near;
-    ItemKey key;
+    std::vector<std::size_t> anew{};  // of those, the ones not kept
+    ItemKey key{};
     // The recorded segments are still the last frame's from the first line not drawn yet on.
     bool in_place = true;
     // The lines of the frame in drawing order, drawn when all are known: a route (its place in
@@ -543,8 +542,8 @@ struct LineContext {
         Rgba colour;
         float width, opacity;
     };
-    std::vector<Line> lines;
-    std::vector<std::vector<ImVec2>> curves;
+    std::vector<Line> lines{};
+    std::vector<std::vector<ImVec2>> curves{};
     std::size_t ahead = 0;  // points of the lines not drawn yet
     bool room = false;      // room for their triangles was made
     // A frame with lines of this many points draws those that are not kept once all are known,
@@ -556,11 +555,12 @@ struct LineContext {
         ImU32 under, over;
         float width;
     };
-    std::vector<Waiting> waiting;
+    std::vector<Waiting> waiting{};
 
     // The route from a to b around the obstacles that can lie in its way: those whose centre
     // comes within their radius + 4 of the line. The last frame's route in the same place of the
-    // order serves again when its ends and all obstacles are the same.
+    // order serves again when its ends and all obstacles are the same; any other is worked out
+    // with the others before the lines are drawn.
     std::size_t route(ImVec2 a, ImVec2 b) {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
@@ -568,33 +568,59 @@ struct LineContext {
         if (keep && r.serial && same(r.from, a) && same(r.to, b)) return n;
         r.from = a;
         r.to = b;
-        std::vector<ImVec2> path;
+        anew.push_back(n);
+        return n;
+    }
+    // Works out the routes asked for anew, on several threads when they are many: each thread
+    // takes the next stretch not taken yet. A route keeps its serial when it came out as it was,
+    // else it gets the next one, in the order the routes were asked for.
+    void work_out_routes() {
+        if (anew.empty()) return;
+        std::vector<std::vector<ImVec2>> paths(anew.size());
         if (obstacles.empty()) {
-            path = {a, b};
+            for (std::size_t j = 0; j < anew.size(); ++j) paths[j] = {cache.routes[anew[j]].from, cache.routes[anew[j]].to};
         } else {
             // Each obstacle with the reach in which it makes a detour: a line asks only about
             // those, each found where the line passes within that reach, which lies within the
-            // area of the obstacles' centres grown by the widest reach. Made for the first route
-            // worked out, and kept while the obstacles stay the same.
+            // area of the obstacles' centres grown by the widest reach. Kept while the obstacles
+            // stay the same.
             std::optional<BandGrid>& grid = cache.route_grid;
             if (!grid) {
                 ImRect reach = area;
                 reach.Expand(widest + 4);
                 grid.emplace(reach, 48.0f);
-                for (std::size_t id = 0; id < obstacles.size(); ++id)
-                    grid->add(obstacles[id].centre, obstacles[id].centre, id, obstacles[id].radius + 4);
+                std::vector<BandGrid::Item> items;
+                items.reserve(obstacles.size());
+                for (const Obstacle& o : obstacles) items.push_back({o.centre, o.centre, o.radius + 4});
+                grid->add_all(items);
             }
-            grid->near(a, b, 0, ids);
-            near.clear();
-            for (std::size_t id : ids) near.push_back(obstacles[id]);
-            path = route_around(a, b, near);
+            const BandGrid& found = *grid;
+            std::atomic<std::size_t> next = 0;
+            razad_platform::run_parts(razad_platform::parts_for(anew.size(), kRoutesPerPart), [&](std::size_t) {
+                OrderedIds seen;
+                seen.allow(obstacles.size());
+                std::vector<std::size_t> ids;
+                std::vector<Obstacle> near;
+                for (std::size_t from; (from = next.fetch_add(kRouteStretch)) < anew.size();)
+                    for (std::size_t j = from; j < std::min(from + kRouteStretch, anew.size()); ++j) {
+                        const FrameCache::Route& r = cache.routes[anew[j]];
+                        found.near(r.from, r.to, 0, ids, seen);
+                        near.clear();
+                        for (std::size_t id : ids) near.push_back(obstacles[id]);
+                        paths[j] = route_around(r.from, r.to, near);
+                    }
+            });
         }
-        if (!r.serial || !same(path, r.path)) {
-            r.path = std::move(path);
-            r.serial = ++cache.last_serial;
+        for (std::size_t j = 0; j < anew.size(); ++j) {
+            FrameCache::Route& r = cache.routes[anew[j]];
+            if (!r.serial || !same(paths[j], r.path)) {
+                r.path = std::move(paths[j]);
+                r.serial = ++cache.last_serial;
+            }
         }
-        return n;
+        anew.clear();
     }
+    static constexpr std::size_t kRoutesPerPart = 64, kRouteStretch = 16;
 
     // Route `n` or a curve as the next line.
     void draw(std::size_t n, Rgba colour, float width, float opacity) { lines.push_back({n, std::nullopt, colour, width, opacity}); }
@@ -607,6 +633,7 @@ struct LineContext {
     // lines after the first one drawn anew, is made at once, so that a frame that draws many anew
     // does not move them again and again as they grow.
     void draw_all() {
+        work_out_routes();
         for (const Line& l : lines) ahead += l.curve ? curves[*l.curve].size() : cache.routes[l.route].path.size();
         if (f.record_segments) razad_platform::reserve_mapped(f.segments, ahead);  // fewer segments than points
         many = ahead >= kManyPoints;
@@ -700,7 +727,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         f.segments.swap(cache.line_segments);
         cache.segments_lent = true;
     }
-    LineContext lc{ed, f, cache, {}, {}, 0, false, 0, {}, {}, {}, true, {}, {}, 0, false, false, {}};
+    LineContext lc{ed, f, cache};
     const std::optional<std::size_t> sel =
         ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size()
             ? std::optional(ed.selection->index)
@@ -923,36 +950,39 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // that is new can move a label only when it meets the spot the label went to (the costs of
     // the others can only grow), and one that is gone only when it meets another spot the search
     // looked at (a lower cost there could win). A rectangle that changed in its place in the
-    // order is one gone and one new; a line that changed, all its old segments gone and all its
-    // new ones new. A place is kept when its own box is the same, as many rectangles lie before
-    // it, and that holds. The places of the state before the last serve whole as long as all
-    // the frame's inputs so far are the same as that state's (the pointer going off a point).
-    // The grids that the search for a new place needs are made when the first label needs one.
+    // order is one gone and one new; a line that changed, its old segments gone and its new ones
+    // new, but for those at its start and its end that it kept. A place is kept when its own box
+    // is the same, as many rectangles lie before it, and that holds. The places of the state
+    // before the last serve whole as long as all the frame's inputs so far are the same as that
+    // state's (the pointer going off a point). The grids that the search for a new place needs
+    // are made when the first label needs one.
     FrameCache& cache = frame_cache(ed);
     const FrameCache::Labels& last = cache.labels;
     const FrameCache::Labels& earlier = cache.earlier_labels;
     std::vector<FrameCache::Label> places;
     places.reserve(last.places.size());
     using Segment = std::pair<ImVec2, ImVec2>;
-    struct Run {  // the segments of one line that differs from the last frame
-        ImRect box;
-        const Segment* first;
-        std::size_t count;
-        bool added;  // the new frame's, else the last frame's
+    // The segments of the lines that differ from the last frame (the new frame's, else the last
+    // frame's), found by place once a label asks.
+    struct Changed {
+        const Segment* segment;
+        bool added;
     };
-    std::vector<Run> changed_lines;
+    std::vector<Changed> changed_segments;
+    std::optional<BoxGrid> changed_grid;
+    std::size_t changed_lines = 0;
     bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
         if (same_line(f, last, k)) continue;
-        const std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
-        const std::size_t ob = k ? last.segment_ends[k - 1] : 0, oe = last.segment_ends[k];
-        for (const auto& [from, count, added] : {std::tuple{static_cast<const Segment*>(f.segments.data()) + nb, ne - nb, true}, std::tuple{last.segments.data() + ob, oe - ob, false}}) {
-            if (count == 0) continue;
-            ImRect box = geometry::span(from->first, from->second);
-            for (std::size_t i = 1; i < count; ++i) box.Add(geometry::span(from[i].first, from[i].second));
-            changed_lines.push_back({box, from, count, added});
-        }
-        if (changed_lines.size() > 16) keep = false;
+        std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
+        std::size_t ob = k ? last.segment_ends[k - 1] : 0, oe = last.segment_ends[k];
+        // The segments at its start and at its end that it still has (a route that changed
+        // around one obstacle keeps those around the others) are neither gone nor new.
+        while (nb < ne && ob < oe && same(f.segments[nb], last.segments[ob])) ++nb, ++ob;
+        while (nb < ne && ob < oe && same(f.segments[ne - 1], last.segments[oe - 1])) --ne, --oe;
+        for (std::size_t i = nb; i < ne; ++i) changed_segments.push_back({&f.segments[i], true});
+        for (std::size_t i = ob; i < oe; ++i) changed_segments.push_back({&last.segments[i], false});
+        if (++changed_lines > 8) keep = false;
     }
     bool as_earlier = same(area, earlier.area) && same_lines(f, earlier);
     std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
@@ -1000,14 +1030,21 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             });
             if (near_moved) return false;
         }
-        for (const Run& r : changed_lines) {
-            if (!meets(r.box, box)) continue;
-            for (std::size_t i = 0; i < r.count; ++i) {
-                const Segment& s = r.first[i];
-                if (!meets(geometry::span(s.first, s.second), box)) continue;  // nor any spot grown by 3
-                if (counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), s.first, s.second); }, r.added))
-                    return false;
+        if (!changed_segments.empty()) {
+            if (!changed_grid) {
+                std::vector<ImRect> boxes;
+                boxes.reserve(changed_segments.size());
+                for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
+                changed_grid.emplace(area, 64, boxes);
             }
+            bool near_changed = false;
+            changed_grid->query(box, [&](std::size_t id, const ImRect& span) {
+                if (!meets(span, box)) return true;  // nor any spot grown by 3
+                const auto [a, b] = *changed_segments[id].segment;
+                return !(near_changed = counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); },
+                                               changed_segments[id].added));
+            });
+            if (near_changed) return false;
         }
         return true;
     };

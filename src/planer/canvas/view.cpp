@@ -120,14 +120,20 @@ const PointIndex& FloorPlanEditor::point_index() const {
 }
 
 std::optional<std::size_t> FloorPlanEditor::point_by_id(std::string_view id) const {
-    const PointIndex& ix = point_index();
+    bool stale = false;
+    const std::optional<std::size_t> at = find_point(point_index(), id, stale);
+    if (stale) point_index_.revision = ~std::uint64_t{0};
+    return at;
+}
+
+std::optional<std::size_t> FloorPlanEditor::find_point(const PointIndex& ix, std::string_view id, bool& stale) const {
     if (auto it = ix.by_id.find(std::string(id)); it != ix.by_id.end() && it->second < points.size() &&
                                                   points[it->second].id == id)
         return it->second;
     // The list changed without a new revision (a loaded project starts again at 0): search.
     for (std::size_t i = 0; i < points.size(); ++i)
         if (points[i].id == id) {
-            point_index_.revision = ~std::uint64_t{0};
+            stale = true;
             return i;
         }
     return std::nullopt;

@@ -524,6 +524,9 @@ public:
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
     // `bubble_bound` of the point at `index`, kept as `layout_of` keeps the layouts.
     float bound_of(ImVec2 canvas_min, std::size_t index) const;
+    // Works out `layout_of` for the points at `indices` that it does not keep yet, on several
+    // threads when they are many (after a zoom, all of them).
+    void lay_out_points(ImVec2 canvas_min, const std::vector<std::size_t>& indices) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -862,6 +865,14 @@ private:
     mutable LayoutCache layout_cache_;
     // The kept layouts, emptied first when what they were computed for changed.
     LayoutCache& kept_layouts(ImVec2 canvas_min) const;
+    // Looks for points by id as `point_by_id`, in the index given, without changing anything
+    // (safe side by side): the position of the first point with the id; `stale` is set when the
+    // index did not know it.
+    using FindPoint = std::function<std::optional<std::size_t>(std::string_view)>;
+    std::optional<std::size_t> find_point(const PointIndex& index, std::string_view id, bool& stale) const;
+    // `bubble_base`, `bubble_layout` with the points found by `find`.
+    BubbleSet bubble_base(ImVec2 canvas_min, const model::MeasurementPoint& point, const FindPoint& find) const;
+    BubbleSet bubble_layout(ImVec2 canvas_min, const model::MeasurementPoint& point, const FindPoint& find) const;
 public:
     // What the painting of the points keeps from one frame to the next (connection-line routes,
     // label places), each checked against the frame's own inputs before it is used.

@@ -38,7 +38,8 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
                           Case{"segments, ids spread over many words", 120, 97, 200, 16},
                           Case{"long segments over small cells", 60, 1, 1200, 4},
                           Case{"points with reaches of their own", 300, 1, 0, 48, 150},
-                          Case{"segments with reaches of their own over small cells", 80, 3, 300, 8, 60}}) {
+                          Case{"segments with reaches of their own over small cells", 80, 3, 300, 8, 60},
+                          Case{"many points with reaches of their own", 2000, 1, 0, 24, 90}}) {
         SCOPED_TRACE(c.what);
         std::uint32_t seed = 4242;
         auto next = [&] { return seed = seed * 1103515245u + 12345u, static_cast<float>((seed >> 8) % 10000) / 10; };
@@ -60,7 +61,16 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
             items.push_back({a, b, i * c.id_step, reach});
             grid.add(a, b, i * c.id_step, reach);
         }
-        std::vector<std::size_t> found;
+        // The same items entered at once (their ids counted on from those added before), when
+        // the ids are dense: the queries find the same.
+        BandGrid at_once(area, c.cell);
+        if (c.id_step == 1) {
+            at_once.add(items[0].a, items[0].b, 0, items[0].reach);
+            std::vector<BandGrid::Item> rest;
+            for (std::size_t i = 1; i < items.size(); ++i) rest.push_back({items[i].a, items[i].b, items[i].reach});
+            at_once.add_all(rest);
+        }
+        std::vector<std::size_t> found, found_at_once;
         for (int q = 0; q < 200; ++q) {
             const ImVec2 a{next(), next()}, b = q % 4 == 0 ? a : ImVec2{next(), next()};
             const float reach = next() / 50;
@@ -73,6 +83,10 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
                 }
             }
             for (std::size_t id : found) EXPECT_EQ(id % c.id_step, 0u);
+            if (c.id_step == 1) {
+                at_once.near(a, b, reach, found_at_once);
+                EXPECT_EQ(found_at_once, found) << q;
+            }
         }
     }
 }

@@ -404,6 +404,8 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         {"pointer onto a point, all lines", none, 10, {}, 1},
         {"point selected, all lines", [](Editor& x) { x.selection = Selection{Selection::Kind::Point, 20}; }, std::nullopt, {}, 1},
         {"point moved, all lines", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 1},
+        {"point under the pointer dragged a little, short lines", [](Editor& x) { x.points.edit(10).x += 0.004; }, 10, {10, 10}, 3},
+        {"point under the pointer dragged a little, all lines", [](Editor& x) { x.points.edit(10).y -= 0.004; }, 10, {10, 10}, 1},
         {"point moved, tree", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 6},
         {"pointer onto a point, bundle", none, 10, {}, 5},
         {"pointer off a point, all lines", none, std::nullopt, {10}, 1},
