@@ -70,6 +70,10 @@ void BandGrid::add(ImVec2 a, ImVec2 b, std::size_t id, float reach) {
     cover(a, b, reach, [&](std::size_t c) { cells_[c].push_back(id); });
 }
 
+void BandGrid::remove(ImVec2 a, ImVec2 b, std::size_t id, float reach) {
+    cover(a, b, reach, [&](std::size_t c) { std::erase(cells_[c], id); });
+}
+
 void BandGrid::add_all(const std::vector<Item>& items) {
     const std::size_t first = next_id_;
     next_id_ += items.size();

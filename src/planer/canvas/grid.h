@@ -48,6 +48,8 @@ public:
         float reach = 0;
     };
     void add_all(const std::vector<Item>& items);
+    // Takes item `id`, added as the segment a–b with `reach`, out again.
+    void remove(ImVec2 a, ImVec2 b, std::size_t id, float reach = 0);
     // The ids of the items that may come within `reach` of the segment a–b (every item that does
     // is among them), ascending, each once.
     void near(ImVec2 a, ImVec2 b, float reach, std::vector<std::size_t>& out) { near(a, b, reach, out, seen_); }

@@ -87,6 +87,7 @@ struct FrameCache {
     };
     std::vector<Obstacle> route_obstacles;
     std::optional<BandGrid> route_grid;  // those obstacles, found by the places they reach
+    ImRect route_grid_area;              // the area of that grid
     std::vector<Route> routes;
     std::uint64_t last_serial = 0;
     // The connection-line segments recorded by the last frame that recorded any, and the serial

@@ -528,7 +528,25 @@ struct LineContext {
     std::vector<Obstacle> obstacles{};
     ImRect area{};
     float widest = 0;
-    bool keep = false;      // the obstacles are those of the kept routes
+    bool keep = false;      // the obstacles are those of the kept routes, but for `moved`
+    // Obstacles that changed in their place in the order since the kept routes were worked out,
+    // as they were and as they are: a kept route that passes none of them within its reach
+    // would come out as it is.
+    std::vector<Obstacle> moved{};
+    // The area the obstacles reach: their centres' grown by the widest reach.
+    ImRect reach() const {
+        ImRect r = area;
+        r.Expand(widest + 4);
+        return r;
+    }
+    bool near_moved(ImVec2 a, ImVec2 b) const {
+        for (const Obstacle& o : moved) {
+            const float rounding = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) +
+                                                std::abs(o.centre.x) + std::abs(o.centre.y));
+            if (geometry::segment_distance(o.centre, a, b) <= o.radius + 4 + rounding) return true;
+        }
+        return false;
+    }
     std::size_t asked = 0;  // routes asked for in this frame
     std::vector<std::size_t> anew{};  // of those, the ones not kept
     ItemKey key{};
@@ -565,7 +583,7 @@ struct LineContext {
         const std::size_t n = asked++;
         if (n == cache.routes.size()) cache.routes.emplace_back();
         FrameCache::Route& r = cache.routes[n];
-        if (keep && r.serial && same(r.from, a) && same(r.to, b)) return n;
+        if (keep && r.serial && same(r.from, a) && same(r.to, b) && !near_moved(a, b)) return n;
         r.from = a;
         r.to = b;
         anew.push_back(n);
@@ -586,9 +604,8 @@ struct LineContext {
             // stay the same.
             std::optional<BandGrid>& grid = cache.route_grid;
             if (!grid) {
-                ImRect reach = area;
-                reach.Expand(widest + 4);
-                grid.emplace(reach, 48.0f);
+                cache.route_grid_area = reach();
+                grid.emplace(cache.route_grid_area, 48.0f);
                 std::vector<BandGrid::Item> items;
                 items.reserve(obstacles.size());
                 for (const Obstacle& o : obstacles) items.push_back({o.centre, o.centre, o.radius + 4});
@@ -714,6 +731,10 @@ struct LineContext {
 
 }  // namespace
 
+// Obstacles that may move from one frame to the next while the routes that do not pass them
+// are kept.
+constexpr std::size_t kFewMoved = 16;
+
 void paint_lines(const FloorPlanEditor& ed, Frame& f) {
     const PickFilter pf = ed.pick_filter;
     f.record_segments = ed.tool != Tool::Wall &&
@@ -787,11 +808,28 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
             origin.targets.push_back({b->pos, *is_picked});
         }
     }
-    lc.keep = same(lc.obstacles, cache.route_obstacles);
-    if (!lc.keep) {
-        cache.route_obstacles = lc.obstacles;
-        cache.route_grid.reset();
+    // A few obstacles that moved (a point dragged) leave the routes that do not pass them, and
+    // are moved in the route grid; more start the routes and the grid anew.
+    std::vector<std::size_t> moved_ids;
+    lc.keep = lc.obstacles.size() == cache.route_obstacles.size();
+    for (std::size_t id = 0; lc.keep && id < lc.obstacles.size(); ++id)
+        if (!same(lc.obstacles[id], cache.route_obstacles[id])) {
+            lc.keep = moved_ids.size() < kFewMoved;
+            moved_ids.push_back(id);
+        }
+    if (!lc.keep) moved_ids.clear();
+    for (std::size_t id : moved_ids) {
+        const Obstacle &was = cache.route_obstacles[id], &now = lc.obstacles[id];
+        lc.moved.push_back(was);
+        lc.moved.push_back(now);
+        if (cache.route_grid) {
+            cache.route_grid->remove(was.centre, was.centre, id, was.radius + 4);
+            cache.route_grid->add(now.centre, now.centre, id, now.radius + 4);
+        }
     }
+    // The grid serves while the obstacles reach no farther than it covers.
+    if (!lc.keep || (cache.route_grid && !cache.route_grid_area.Contains(lc.reach()))) cache.route_grid.reset();
+    if (!lc.keep || !moved_ids.empty()) cache.route_obstacles = lc.obstacles;
     ItemKey state;
     cache.lines.begin(f.dl, state.add(theme::zoom()), f.layer_origin);
     struct Done {

@@ -1,6 +1,6 @@
 // The band grid: a query finds every item that comes within reach of its segment (its own reach
-// and the item's), in ascending order and each once, however the items' ids are spread and however
-// many cells they cover.
+// and the item's), in ascending order and each once, however the items' ids are spread, however
+// many cells they cover, and after items were moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,17 @@ TEST(BandGrid, QueriesFindEveryItemInReachOnceAndInOrder) {
             std::vector<BandGrid::Item> rest;
             for (std::size_t i = 1; i < items.size(); ++i) rest.push_back({items[i].a, items[i].b, items[i].reach});
             at_once.add_all(rest);
+        }
+        // Some items moved: taken out where they were and added where they are, in both.
+        for (std::size_t i = 3; i < items.size(); i += 7) {
+            Item& it = items[i];
+            grid.remove(it.a, it.b, it.id, it.reach);
+            if (c.id_step == 1) at_once.remove(it.a, it.b, it.id, it.reach);
+            const ImVec2 by{next() / 20 - 25, next() / 20 - 25};
+            it.a = {std::clamp(it.a.x + by.x, 0.0f, 1000.0f), std::clamp(it.a.y + by.y, 0.0f, 1000.0f)};
+            it.b = {std::clamp(it.b.x + by.x, 0.0f, 1000.0f), std::clamp(it.b.y + by.y, 0.0f, 1000.0f)};
+            grid.add(it.a, it.b, it.id, it.reach);
+            if (c.id_step == 1) at_once.add(it.a, it.b, it.id, it.reach);
         }
         std::vector<std::size_t> found, found_at_once;
         for (int q = 0; q < 200; ++q) {
