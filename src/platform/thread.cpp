@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -60,8 +62,19 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part) {
         if (e) std::rethrow_exception(e);
 }
 
+namespace {
+
+// The processors the calling thread may run on: all of the machine's unless it is bound to some.
+std::size_t processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 std::size_t parts_for(std::size_t n, std::size_t per_part) {
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t cores = std::clamp<std::size_t>(processors(), 1, 8);
     return std::clamp<std::size_t>(n / std::max<std::size_t>(per_part, 1), 1, cores);
 }
 
