@@ -191,19 +191,35 @@ void BM_ViewStep(benchmark::State& state) {
         scene.editor.pan.x += left - edge - 1.5f;
         scene.frame({640, 400});
     }
-    bool in = true;
-    for (auto _ : state) {
+    auto step = [&](bool in) {
         if (state.range(0) == 0) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
         else if (state.range(0) == 3) scene.editor.pan.x += in ? 0.25f : -0.25f;
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
+    };
+    const float zoom = scene.editor.zoom;
+    const ImVec2 pan = scene.editor.pan;
+    bool in = true;
+    for (auto _ : state) {
+        step(in);
         in = !in;
         scene.frame({640, 400});
         state.PauseTiming();
         scene.editor.settle_bubbles();
         state.ResumeTiming();
     }
+    // The label: the frame of one step from the view the steps started from, its bubbles laid
+    // out, so that the hash does not depend on the number of iterations.
+    scene.editor.zoom = zoom;
+    scene.editor.pan = pan;
+    scene.frame({640, 400});
+    scene.editor.settle_bubbles();
+    scene.frame({640, 400});
+    step(true);
+    scene.frame({640, 400});
+    state.SetLabel(frame_hash());
 }
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+// The steps of a frame are drawn on several threads: real time is what the user waits for.
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
 // job thread, and the next frame, which draws with it.

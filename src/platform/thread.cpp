@@ -139,13 +139,19 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part) {
         if (e) std::rethrow_exception(e);
 }
 
-std::size_t parts_for(std::size_t n, std::size_t per_part) {
-    // The processors this process may run on, which can be fewer than the machine has.
+namespace {
+
+// The processors the calling thread may run on: all of the machine's unless it is bound to some.
+std::size_t processors() {
     cpu_set_t set;
-    CPU_ZERO(&set);
-    const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    const std::size_t cores =
-        std::clamp<std::size_t>(allowed > 0 ? static_cast<std::size_t>(allowed) : std::thread::hardware_concurrency(), 1, 8);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+std::size_t parts_for(std::size_t n, std::size_t per_part) {
+    const std::size_t cores = std::clamp<std::size_t>(processors(), 1, 8);
     return std::clamp<std::size_t>(n / std::max<std::size_t>(per_part, 1), 1, cores);
 }
 

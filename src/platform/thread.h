@@ -25,7 +25,7 @@ std::thread spawn_thread(std::function<void()> body, std::function<void(const st
 // When parts throw, the first of them by number is thrown again once all have ended.
 void run_parts(std::size_t n, const std::function<void(std::size_t)>& part);
 // Into how many parts to split work on `n` items for `run_parts`: at least `per_part` items each,
-// at most one part per processor the process may run on (and eight).
+// at most one part per processor the calling thread may run on (and eight).
 std::size_t parts_for(std::size_t n, std::size_t per_part);
 
 // Starts a one-shot thread that sends the value of `job()` into the returned receiver. When `job`

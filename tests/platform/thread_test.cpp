@@ -1,6 +1,7 @@
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -93,4 +94,23 @@ TEST(Thread, OverlappingAndNestedRunsRunEveryPartOnce) {
             for (std::size_t j = 0; j < kParts; ++j)
                 EXPECT_EQ(runs[(c * kParts + k) * kParts + j].load(), static_cast<int>(j == 0 ? kRounds : kRounds / 10))
                     << c << " " << k << " " << j;
+}
+
+// Work is split into no more parts than processors the thread may run on: a program bound to
+// one processor runs its work in one part.
+TEST(Thread, NoMorePartsThanProcessorsToRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const std::size_t many = 1'000'000;
+    EXPECT_LE(razad_platform::parts_for(many, 1), static_cast<std::size_t>(CPU_COUNT(&all)));
+    EXPECT_EQ(razad_platform::parts_for(many, many), 1u);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t bound = razad_platform::parts_for(many, 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(bound, 1u);
 }

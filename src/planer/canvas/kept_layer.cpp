@@ -21,7 +21,7 @@ constexpr std::size_t kNone = ~std::size_t{0};
 constexpr std::size_t kMostRuns = 1024;
 // Items waiting to be drawn are drawn on several threads when they need room for this many
 // vertices per thread.
-constexpr std::size_t kVerticesPerPart = 1'000'000;
+constexpr std::size_t kVerticesPerPart = 250'000;
 
 // The clip rectangle the items are drawn with: nothing is left out on the way.
 constexpr float kFar = 1e7f;

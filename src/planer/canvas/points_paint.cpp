@@ -456,13 +456,14 @@ struct BubbleLook {
         key.add(at).add(halo.has_value()).add(halo.value_or(0)).add(ring.has_value()).add(ring.value_or(0));
         key.add(fill).add(ink).add(std::string_view(number)).add(size);
     }
-    void draw(const Frame& f) const {
+    // Drawn with bubble radius `r` and the marker scale clamped, `c`.
+    void draw(ImDrawList* dl, float r, float c) const {
         if (!shown) return;
-        if (halo) f.dl->AddCircle(at, f.r + 4.5f * f.c, *halo, 0, 2 * f.c);
-        if (ring) f.dl->AddCircle(at, f.r + 2.5f * f.c, *ring, 0, 3.5f * f.c);
-        f.dl->AddCircleFilled(at, f.r, fill);
-        f.dl->AddCircle(at, f.r, IM_COL32_WHITE, 0, 1.5f * f.c);
-        text(f.dl, at, {0.5f, 0.5f}, size, ink, number);
+        if (halo) dl->AddCircle(at, r + 4.5f * c, *halo, 0, 2 * c);
+        if (ring) dl->AddCircle(at, r + 2.5f * c, *ring, 0, 3.5f * c);
+        dl->AddCircleFilled(at, r, fill);
+        dl->AddCircle(at, r, IM_COL32_WHITE, 0, 1.5f * c);
+        text(dl, at, {0.5f, 0.5f}, size, ink, number);
     }
 };
 
@@ -512,6 +513,110 @@ BubbleLook look_of(const FloorPlanEditor& ed, const Frame& f, const Bubble& b, O
     look.ink = luma(fc) > 150 ? col(kInk) : IM_COL32_WHITE;
     look.size = (look.number.size() < 4 ? 10.5f : 9.0f) * f.k;
     return look;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items of the points layer
+
+// What all items of the points layer draw with in one frame: the marker sizes and colours.
+struct PointsStyle {
+    float s = 11, r = 13, c = 1;  // as in the frame
+    ImU32 blue = 0, dark_line = 0, panel = 0, amber = 0, ink = 0;
+};
+
+PointsStyle points_style(const Frame& f) {
+    return {f.s, f.r, f.c, col(kBlue500), IM_COL32(40, 40, 40, 255), col(kPanel), col(kAmber600), col(kInk)};
+}
+
+// What one item of the points layer draws, taken down before the item is drawn, so that it can
+// be drawn once all items of the frame are known, on any thread: an origin, a measurement point
+// with its bubbles (its `looks` from `first_look` on), a measurement point's label, or a note.
+// The texts stay in the point list, which does not change while the frame is drawn.
+struct PointItem {
+    enum class Kind : std::uint8_t { Origin, Measurement, Label, Note };
+    Kind kind = Kind::Origin;
+    ImVec2 c{0, 0};        // the point
+    bool ring = false;     // the selection ring around it
+    ImU32 fill = 0;        // an origin's diamond
+    float size = 0;        // the text's
+    std::string_view text;  // an origin's label (none while labels are hidden), a label, a note
+    ImRect box;            // of a label or a note
+    std::optional<ImU32> pulse;  // the capture pulse around a measurement point
+    float pulse_radius = 0;
+    std::size_t first_look = 0, looks = 0;
+    bool beside = false, dot = false;  // a single bubble on a leader line; the dot on the point
+    ImVec2 leader_end{0, 0};
+};
+
+// The most vertices and indices a drawing of `it` makes: a stroked path at most 4 vertices and
+// 18 indices per point, a filled convex one 2 and 9, a glyph (at most one per byte of text) 4 and
+// 6; a circle's path has at most one point per sample of the draw list's arc table and one more,
+// a rounded rectangle's four quarters of it.
+KeptLayer::Room room_of(const PointItem& it, std::span<const BubbleLook> looks) {
+    constexpr std::size_t kCircle = IM_DRAWLIST_ARCFAST_SAMPLE_MAX + 1, kRounded = 4 * (IM_DRAWLIST_ARCFAST_SAMPLE_MAX / 4 + 1);
+    KeptLayer::Room room;
+    auto stroke = [&](std::size_t points) { room.vertices += 4 * points, room.indices += 18 * points; };
+    auto filled = [&](std::size_t points) { room.vertices += 2 * points, room.indices += 9 * points; };
+    auto text = [&](std::string_view t) { room.vertices += 4 * t.size(), room.indices += 6 * t.size(); };
+    if (it.ring) stroke(kCircle);
+    switch (it.kind) {
+    case PointItem::Kind::Origin:
+        filled(4), stroke(4), text(it.text);
+        break;
+    case PointItem::Kind::Measurement:
+        if (it.pulse) stroke(kCircle);
+        for (const BubbleLook& look : looks.subspan(it.first_look, it.looks)) {
+            if (!look.shown) continue;
+            if (look.halo) stroke(kCircle);
+            if (look.ring) stroke(kCircle);
+            filled(kCircle), stroke(kCircle), text(look.number);
+        }
+        if (it.beside) stroke(2);
+        if (it.dot) filled(kCircle), stroke(kCircle);
+        break;
+    case PointItem::Kind::Label:
+        filled(kRounded), text(it.text);
+        break;
+    case PointItem::Kind::Note:
+        filled(kRounded), stroke(kRounded), text(it.text), filled(kCircle);
+        break;
+    }
+    return room;
+}
+
+// Draws `it` into `dl`: reads nothing but its arguments and the fonts.
+void draw_item(ImDrawList* dl, const PointItem& it, std::span<const BubbleLook> looks, const PointsStyle& st) {
+    const ImVec2 c = it.c;
+    if (it.ring) dl->AddCircle(c, st.s + 4, st.blue, 0, 2.5f);
+    switch (it.kind) {
+    case PointItem::Kind::Origin: {
+        const float d = st.s + 3;
+        const ImVec2 diamond[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
+        dl->AddConvexPolyFilled(diamond, 4, it.fill);
+        dl->AddPolyline(diamond, 4, IM_COL32_WHITE, ImDrawFlags_Closed, 1.5f);
+        text(dl, c, {0.5f, 0.5f}, it.size, IM_COL32_WHITE, it.text);
+        break;
+    }
+    case PointItem::Kind::Measurement:
+        if (it.pulse) dl->AddCircle(c, it.pulse_radius, *it.pulse, 0, 2.0f);
+        for (const BubbleLook& look : looks.subspan(it.first_look, it.looks)) look.draw(dl, st.r, st.c);
+        if (it.beside) dl->AddLine(c, it.leader_end, st.dark_line, 1.5f * st.c);
+        if (it.dot) {
+            dl->AddCircleFilled(c, 2.5f * st.c, IM_COL32_WHITE);
+            dl->AddCircle(c, 2.5f * st.c, st.dark_line, 0, 1.0f);
+        }
+        break;
+    case PointItem::Kind::Label:
+        dl->AddRectFilled(it.box.Min, it.box.Max, st.panel, 4);
+        text(dl, {it.box.Min.x + 5, it.box.Min.y + 2}, {0, 0}, it.size, IM_COL32_WHITE, it.text);
+        break;
+    case PointItem::Kind::Note:
+        dl->AddRectFilled(it.box.Min, it.box.Max, IM_COL32(254, 243, 199, 255), 4);
+        dl->AddRect(it.box.Min, it.box.Max, st.amber, 4, 0, 1.0f);
+        text(dl, {it.box.Min.x + 5, it.box.Min.y + 5}, {0, 0}, it.size, st.ink, it.text, 220);
+        dl->AddCircleFilled(c, 3.0f, st.amber);
+        break;
+    }
 }
 
 }  // namespace
@@ -1174,11 +1279,18 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         chosen[ed.selection->index] = true;
     for (const Selection& s : ed.selected)
         if (s.kind == Selection::Kind::Point && s.index < ed.points.size()) chosen[s.index] = true;
-    const ImU32 blue = col(kBlue500), dark_line = IM_COL32(40, 40, 40, 255);
     KeptLayer& kept = cache.points;
     ItemKey key, label_key;
     kept.begin(f.dl, key.add(theme::zoom()).add(f.k), f.layer_origin);
+    // The items not kept wait, with what they draw, until all are known; the bubbles of the
+    // waiting measurement points are in `looks`.
+    std::vector<PointItem> waiting;
     std::vector<BubbleLook> looks;
+    auto later = [&](const ItemKey& k, const PointItem& it) {
+        if (kept.later(k)) return false;
+        waiting.push_back(it);
+        return true;
+    };
     OriginColours origins(ed);
     for (std::size_t i = 0; i < ed.points.size(); ++i) {
         const model::MeasurementPoint& p = ed.points[i];
@@ -1195,12 +1307,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         // Each point is one item: the key holds everything its drawing takes.
         key.clear();
         key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
-        auto ring = [&] {
-            if (chosen[i]) f.dl->AddCircle(c, f.s + 4, blue, 0, 2.5f);
-        };
+        PointItem item;
+        item.c = c;
+        item.ring = chosen[i];
         switch (p.kind) {
         case model::PointKind::Origin: {
-            const float d = f.s + 3;
             const razad_shared::rssi::Rgb oc = origins.of(p.id);
             const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
             float size = 10.5f * f.k;
@@ -1209,13 +1320,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 if (wide > limit) size = std::max(size * limit / wide, 6.0f);
             }
             key.add(fill).add(ed.show_labels).add(size).add(std::string_view(p.label));
-            kept.item(key, [&] {
-                ring();
-                const ImVec2 diamond[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
-                f.dl->AddConvexPolyFilled(diamond, 4, fill);
-                f.dl->AddPolyline(diamond, 4, IM_COL32_WHITE, ImDrawFlags_Closed, 1.5f);
-                if (ed.show_labels) text(f.dl, c, {0.5f, 0.5f}, size, IM_COL32_WHITE, p.label);
-            });
+            item.kind = PointItem::Kind::Origin;
+            item.fill = fill;
+            item.size = size;
+            if (ed.show_labels) item.text = p.label;
+            later(key, item);
             break;
         }
         case model::PointKind::Measurement: {
@@ -1229,7 +1338,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             }
             key.add(pulse.has_value()).add(pulse.value_or(0)).add(pulse_radius);
             const BubbleSet& set = layouts.of(i);
-            looks.clear();
+            item.first_look = looks.size();
+            item.looks = set.bubbles.size();
             for (const Bubble& b : set.bubbles) {
                 looks.push_back(look_of(ed, f, b, origins));
                 looks.back().add_to(key);
@@ -1292,21 +1402,22 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             }
             // The label is an item of its own, drawn right after its point: a label that gives
             // way to a line is drawn anew without its point.
-            kept.item(key, [&] {
-                ring();
-                if (pulse) f.dl->AddCircle(c, pulse_radius, *pulse, 0, 2.0f);
-                for (const BubbleLook& look : looks) look.draw(f);
-                if (beside) f.dl->AddLine(c, leader_end, dark_line, 1.5f * f.c);
-                if (dot) {
-                    f.dl->AddCircleFilled(c, 2.5f * f.c, IM_COL32_WHITE);
-                    f.dl->AddCircle(c, 2.5f * f.c, dark_line, 0, 1.0f);
-                }
-            });
-            if (ed.show_labels)
-                kept.item(label_key, [&] {
-                    f.dl->AddRectFilled(best.Min, best.Max, col(kPanel), 4);
-                    text(f.dl, {best.Min.x + 5, best.Min.y + 2}, {0, 0}, size, IM_COL32_WHITE, p.label);
-                });
+            item.kind = PointItem::Kind::Measurement;
+            item.pulse = pulse;
+            item.pulse_radius = pulse_radius;
+            item.beside = beside;
+            item.leader_end = leader_end;
+            item.dot = dot;
+            if (!later(key, item)) looks.resize(item.first_look);  // kept: its bubbles are not drawn again
+            if (ed.show_labels) {
+                PointItem label;
+                label.kind = PointItem::Kind::Label;
+                label.c = c;
+                label.box = best;
+                label.size = size;
+                label.text = p.label;
+                later(label_key, label);
+            }
             break;
         }
         case model::PointKind::Note: {
@@ -1319,17 +1430,21 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             obstacle(box);
             ed.note_boxes.emplace_back(p.id, ImRect{add(box.Min, f.layer_origin), add(box.Max, f.layer_origin)});
             key.add(size).add(box.Min).add(box.Max).add(std::string_view(t));
-            kept.item(key, [&] {
-                ring();
-                f.dl->AddRectFilled(box.Min, box.Max, IM_COL32(254, 243, 199, 255), 4);
-                f.dl->AddRect(box.Min, box.Max, col(kAmber600), 4, 0, 1.0f);
-                text(f.dl, {m.x + 5, m.y + 5}, {0, 0}, size, col(kInk), t, 220);
-                f.dl->AddCircleFilled(c, 3.0f, col(kAmber600));
-            });
+            item.kind = PointItem::Kind::Note;
+            item.box = box;
+            item.size = size;
+            item.text = t;
+            later(key, item);
             break;
         }
         }
     }
+    // Drawn in their order: on several threads straight into the kept mesh when many wait (a
+    // frame after a zoom), else one after another.
+    const PointsStyle style = points_style(f);
+    kept.draw_waiting(
+        f.dl, [&](std::size_t k) { return room_of(waiting[k], looks); },
+        [&](std::size_t k, ImDrawList* dl) { draw_item(dl, waiting[k], looks, style); });
     kept.end();
     // A frame whose labels were worked out from the same as the last one's leaves both states as
     // they were; any other becomes the last, and the last the earlier.

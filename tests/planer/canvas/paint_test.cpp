@@ -353,6 +353,21 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         std::function<void(Editor&)> ahead = {};  // a change before the frames before it
     };
     auto none = [](Editor&) {};
+    // So many more points that a frame drawing all of them anew draws them on several threads.
+    auto crowded = [&](Editor& x) {
+        for (int i = 0; i < 1600; ++i) {
+            model::MeasurementPoint m = point_on(here, "c" + std::to_string(i), 0.04 + 0.023 * (i % 40), 0.04 + 0.023 * (i / 40));
+            m.label = "C" + std::to_string(i + 1);
+            for (const char* o : {"o1", "o2"}) {
+                model::Measurement& v = m.measurements.emplace_back();
+                v.origin_id = here + o;
+                v.manual[0] = -45 - i % 50;
+            }
+            x.points.push_back(m);
+        }
+        x.mark_changed();
+        x.refresh_bubbles(canvas.Min, canvas.GetWidth());
+    };
     const Case cases[] = {
         {"nothing", [](Editor&) {}, std::nullopt},
         {"pointer onto a point", [](Editor&) {}, 10},
@@ -401,6 +416,7 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         {"zoomed in, then panned far: walls and points come into view and go", [](Editor& x) { x.pan.x -= 700; x.pan.y -= 300; },
          std::nullopt, {std::nullopt}, 3, [](Editor& x) { x.zoom_about(4.0f, {500, 400}); }},
         {"floor switched", [&](Editor& x) { x.current_floor = other; }, std::nullopt},
+        {"zoom, many points", [](Editor& x) { x.zoom_about(1.078f, {500, 400}); }, std::nullopt, {std::nullopt}, 3, crowded},
         {"pointer onto a point, all lines", none, 10, {}, 1},
         {"point selected, all lines", [](Editor& x) { x.selection = Selection{Selection::Kind::Point, 20}; }, std::nullopt, {}, 1},
         {"point moved, all lines", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 1},
