@@ -222,18 +222,21 @@ bool KeptLayer::write_waiting(std::size_t parts, const std::function<Room(std::s
             drawn[k].vertex_count = static_cast<std::uint32_t>(l.VtxBuffer.Size);
         }
     });
-    // Their places after what the mesh holds (nothing of it when nothing of it serves).
+    // Their places after what the mesh holds, or from its start when nothing of it serves.
     razad_basis::mesh::KeptMesh& mesh = *mesh_;
-    if (reused_ == 0) {
-        mesh.vertices.clear();
-        mesh.indices.clear();
-        mesh.rewritten();
-    }
-    const std::size_t vertex_base = mesh.vertices.size(), index_base = mesh.indices.size();
+    const bool anew = reused_ == 0;
+    const std::size_t vertex_base = anew ? 0 : mesh.vertices.size(), index_base = anew ? 0 : mesh.indices.size();
     std::size_t vertex_at = vertex_base, index_at = index_base;
     for (Span& s : drawn) {
         s.first_vertex = static_cast<std::uint32_t>(vertex_at), s.first_index = static_cast<std::uint32_t>(index_at);
         vertex_at += s.vertex_count, index_at += s.index_count;
+    }
+    if (anew) {
+        // Every element up to the new ends is written: those the mesh holds are written over
+        // rather than set to zero first, unless it must move to grow (then it moves empty).
+        if (mesh.vertices.capacity() < vertex_at) mesh.vertices.clear();
+        if (mesh.indices.capacity() < index_at) mesh.indices.clear();
+        mesh.rewritten();
     }
     // Mapped in on several threads, not page by page as the new elements are set to zero.
     razad_platform::reserve_mapped(mesh.vertices, vertex_at);
