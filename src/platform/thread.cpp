@@ -1,8 +1,11 @@
 #include "platform/thread.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -141,6 +144,9 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part) {
 
 namespace {
 
+// The nice value of a thread that gives way.
+constexpr int kGivingWay = 10;
+
 // The processors the calling thread may run on: all of the machine's unless it is bound to some.
 std::size_t processors() {
     cpu_set_t set;
@@ -149,6 +155,15 @@ std::size_t processors() {
 }
 
 }  // namespace
+
+void give_way() {
+    // The nice value of this thread alone, raised to 10 (which is always allowed) unless it is
+    // that high already.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && now < kGivingWay) setpriority(PRIO_PROCESS, self, kGivingWay);
+}
 
 std::size_t parts_for(std::size_t n, std::size_t per_part) {
     const std::size_t cores = std::clamp<std::size_t>(processors(), 1, 8);

@@ -28,6 +28,10 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part);
 // at most one part per processor the calling thread may run on (and eight).
 std::size_t parts_for(std::size_t n, std::size_t per_part);
 
+// Lets the calling thread give way to the program's other threads whenever they want the
+// processors: for work that nothing waits for frame by frame (it lowers the thread's priority).
+void give_way();
+
 // Starts a one-shot thread that sends the value of `job()` into the returned receiver. When `job`
 // throws, `on_error(text)` is sent instead; when that throws as well, nothing is sent and the
 // receiver sees the channel disconnected. The thread is detached; it ends after sending.

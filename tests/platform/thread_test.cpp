@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -113,4 +116,18 @@ TEST(Thread, NoMorePartsThanProcessorsToRunOn) {
     const std::size_t bound = razad_platform::parts_for(many, 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(bound, 1u);
+}
+
+// A thread that gives way runs at a low priority (never a higher one than before); the others
+// keep theirs.
+TEST(Thread, AThreadThatGivesWayRunsAtALowerPriority) {
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int before = 0, after = 0;
+    std::thread([&] {
+        before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        razad_platform::give_way();
+        after = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    }).join();
+    EXPECT_EQ(after, std::max(before, 10));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine);
 }

@@ -677,6 +677,8 @@ void FloorPlanEditor::refresh_bubbles_async(ImVec2 cmin, float canvas_width) {
     try {
         auto running = std::make_unique<razad_platform::RunningJob>();
         std::thread([input = bubble_input(), tx = std::move(tx), wake = wake, running = std::move(running)]() mutable {
+            // The frames drawn meanwhile come first.
+            razad_platform::give_way();
             {
                 // Everything the job holds goes before the thread stops counting.
                 const BubbleInput in = std::move(input);
