@@ -1,5 +1,7 @@
 #pragma once
 // Threads that never end the program: every escaped exception becomes the job's error result.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -27,6 +29,25 @@ void run_parts(std::size_t n, const std::function<void(std::size_t)>& part);
 // Into how many parts to split work on `n` items for `run_parts`: at least `per_part` items each,
 // at most one part per processor the calling thread may run on (and eight).
 std::size_t parts_for(std::size_t n, std::size_t per_part);
+
+// Items 0 … n − 1 shared out among the parts of a `run_parts` run in stretches: each part takes
+// the next stretch not taken yet until none is left, so that parts whose items take long take
+// fewer of them.
+class Stretches {
+public:
+    Stretches(std::size_t n, std::size_t stretch) : n_(n), stretch_(std::max<std::size_t>(stretch, 1)) {}
+    // The next stretch, items `from` up to `to`; false when none is left.
+    bool take(std::size_t& from, std::size_t& to) {
+        from = next_.fetch_add(stretch_);
+        if (from >= n_) return false;
+        to = std::min(from + stretch_, n_);
+        return true;
+    }
+
+private:
+    std::size_t n_, stretch_;
+    std::atomic<std::size_t> next_ = 0;
+};
 
 // Lets the calling thread give way to the program's other threads whenever they want the
 // processors: for work that nothing waits for frame by frame (it lowers the thread's priority).

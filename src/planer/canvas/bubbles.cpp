@@ -3,7 +3,6 @@
 #include "planer/canvas/bubbles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +273,7 @@ FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
         c.level = shown_level;
         c.sets.assign(points.size(), std::nullopt);
         c.bounds.assign(points.size(), std::nullopt);
+        c.complete.reset();
     }
     return c;
 }
@@ -284,30 +284,30 @@ const BubbleSet& FloorPlanEditor::layout_of(ImVec2 cmin, std::size_t index) cons
     return *set;
 }
 
-void FloorPlanEditor::lay_out_points(ImVec2 cmin, const std::vector<std::size_t>& indices) const {
+void FloorPlanEditor::lay_out_floor(ImVec2 cmin) const {
     LayoutCache& kept = kept_layouts(cmin);
+    if (kept.complete == current_floor) return;
     std::vector<std::size_t> missing;
-    for (std::size_t i : indices)
-        if (i < kept.sets.size() && !kept.sets[i]) missing.push_back(i);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i].kind == model::PointKind::Measurement && on_current(points[i].floor_id) && !kept.sets[i]) missing.push_back(i);
     const std::size_t parts = razad_platform::parts_for(missing.size(), kLayoutsPerPart);
     if (parts == 1) {  // as `layout_of` would
         for (std::size_t i : missing) kept.sets[i] = bubble_layout(cmin, points[i]);
-        return;
+    } else {
+        // The id index is brought up to date here and only read on the threads.
+        const PointIndex& ix = point_index();
+        std::vector<char> stale(parts, 0);
+        razad_platform::Stretches stretches(missing.size(), kLayoutStretch);
+        razad_platform::run_parts(parts, [&](std::size_t part) {
+            bool found_stale = false;
+            const FindPoint find = [&](std::string_view id) { return find_point(ix, id, found_stale); };
+            for (std::size_t from, to; stretches.take(from, to);)
+                for (std::size_t j = from; j < to; ++j) kept.sets[missing[j]] = bubble_layout(cmin, points[missing[j]], find);
+            stale[part] = found_stale;
+        });
+        if (std::find(stale.begin(), stale.end(), 1) != stale.end()) point_index_.revision = ~std::uint64_t{0};
     }
-    // The id index is brought up to date here and only read on the threads; each thread takes
-    // the next stretch of points not taken yet.
-    const PointIndex& ix = point_index();
-    std::vector<char> stale(parts, 0);
-    std::atomic<std::size_t> next = 0;
-    razad_platform::run_parts(parts, [&](std::size_t part) {
-        bool found_stale = false;
-        const FindPoint find = [&](std::string_view id) { return find_point(ix, id, found_stale); };
-        for (std::size_t from; (from = next.fetch_add(kLayoutStretch)) < missing.size();)
-            for (std::size_t j = from; j < std::min(from + kLayoutStretch, missing.size()); ++j)
-                kept.sets[missing[j]] = bubble_layout(cmin, points[missing[j]], find);
-        stale[part] = found_stale;
-    });
-    if (std::find(stale.begin(), stale.end(), 1) != stale.end()) point_index_.revision = ~std::uint64_t{0};
+    kept.complete = current_floor;
 }
 
 float FloorPlanEditor::bound_of(ImVec2 cmin, std::size_t index) const {

@@ -270,10 +270,7 @@ void FloorPlanEditor::paint(ImDrawList* dl, ImRect R, std::optional<ImVec2> hove
     if (show_points) {
         // The bubble layouts of the floor's measurement points, all worked out at once after a
         // zoom.
-        std::vector<std::size_t> measured;
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (points[i].kind == model::PointKind::Measurement && on_current(points[i].floor_id)) measured.push_back(i);
-        lay_out_points(f.layer_min, measured);
+        lay_out_floor(f.layer_min);
         if (hover)
             if (auto h = hit_test(cmin, *hover); h && h->kind == Hit::Kind::Point && h->index < points.size())
                 f.hovered_point = h->index;

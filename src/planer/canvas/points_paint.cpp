@@ -2,7 +2,6 @@
 // the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
 // measurement points placed where they cover least.
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -337,10 +336,9 @@ private:
         std::vector<Tally> tallies(n);
         tallies[0].counts.swap(counts_);
         for (std::size_t k = 1; k < n; ++k) tallies[k].counts.assign(tallies[0].counts.size(), 0);
-        std::atomic<std::size_t> next = 0;
+        razad_platform::Stretches stretches(segments.size(), kStretch);
         razad_platform::run_parts(n, [&](std::size_t k) {
-            for (std::size_t from; (from = next.fetch_add(kStretch)) < segments.size();)
-                count(from, std::min(from + kStretch, segments.size()), tallies[k]);
+            for (std::size_t from, to; stretches.take(from, to);) count(from, to, tallies[k]);
         });
         counts_.swap(tallies[0].counts);
         for (std::size_t k = 1; k < n; ++k)
@@ -717,14 +715,14 @@ struct LineContext {
                 grid->add_all(items);
             }
             const BandGrid& found = *grid;
-            std::atomic<std::size_t> next = 0;
+            razad_platform::Stretches stretches(anew.size(), kRouteStretch);
             razad_platform::run_parts(razad_platform::parts_for(anew.size(), kRoutesPerPart), [&](std::size_t) {
                 OrderedIds seen;
                 seen.allow(obstacles.size());
                 std::vector<std::size_t> ids;
                 std::vector<Obstacle> near;
-                for (std::size_t from; (from = next.fetch_add(kRouteStretch)) < anew.size();)
-                    for (std::size_t j = from; j < std::min(from + kRouteStretch, anew.size()); ++j) {
+                for (std::size_t from, to; stretches.take(from, to);)
+                    for (std::size_t j = from; j < to; ++j) {
                         const FrameCache::Route& r = cache.routes[anew[j]];
                         found.near(r.from, r.to, 0, ids, seen);
                         near.clear();

@@ -524,9 +524,10 @@ public:
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
     // `bubble_bound` of the point at `index`, kept as `layout_of` keeps the layouts.
     float bound_of(ImVec2 canvas_min, std::size_t index) const;
-    // Works out `layout_of` for the points at `indices` that it does not keep yet, on several
-    // threads when they are many (after a zoom, all of them).
-    void lay_out_points(ImVec2 canvas_min, const std::vector<std::size_t>& indices) const;
+    // Works out `layout_of` for the measurement points of the current floor that it does not keep
+    // yet, on several threads when they are many (after a zoom, all of them); once all are kept,
+    // nothing until the kept layouts are emptied.
+    void lay_out_floor(ImVec2 canvas_min) const;
 
     // --- Painting (paint.cpp and its neighbours) ---
     void paint(ImDrawList* painter, ImRect canvas, std::optional<ImVec2> hover, double time, bool shift);
@@ -861,6 +862,7 @@ private:
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
         std::vector<std::optional<float>> bounds;
+        std::optional<std::string> complete;  // the floor whose measurement points all have a set
     };
     mutable LayoutCache layout_cache_;
     // The kept layouts, emptied first when what they were computed for changed.
