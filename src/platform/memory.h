@@ -1,5 +1,6 @@
 #pragma once
 // How the program's heap treats freed memory, and memory about to be filled.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,11 +19,18 @@ void keep_freed_memory();
 // when it is large, instead of page by page as it is first written. Contents stay as they are; a
 // system that cannot do this leaves the memory as it was.
 void map_in(void* data, std::size_t bytes);
-// Room for `n` elements in `v`, the new room mapped in at once.
+// Room for at least `n` elements in `v`. A vector that must move for it takes half as much again
+// as it had room for, at least, so that one that grows a little at a time seldom moves (room
+// reserved for just what it holds moves it, and copies all it holds, every time it grows).
+template <class T>
+void reserve_growing(std::vector<T>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+}
+// Room for `n` elements in `v` as `reserve_growing` makes it, mapped in at once up to the `n`th.
 template <class T>
 void reserve_mapped(std::vector<T>& v, std::size_t n) {
-    v.reserve(n);
-    map_in(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+    reserve_growing(v, n);
+    if (n > v.size()) map_in(v.data() + v.size(), (n - v.size()) * sizeof(T));
 }
 
 }  // namespace razad_platform

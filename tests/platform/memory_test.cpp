@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,4 +21,28 @@ TEST(Memory, MappedInMemoryKeepsItsContents) {
     }
     buffer[12345] = 7;
     EXPECT_EQ(buffer[12345], 7u);
+}
+
+// A vector given room a little at a time (as a kept mesh takes a frame's few new items) moves
+// only now and then, keeping what it holds; room for less than it has changes nothing.
+TEST(Memory, RoomGivenALittleAtATimeMovesSeldom) {
+    for (const bool mapped : {false, true}) {
+        std::vector<std::uint32_t> v(1000, 7);
+        int moves = 0;
+        for (std::size_t n = 1010; n <= 100'000; n += 10) {
+            const std::uint32_t* was = v.data();
+            if (mapped)
+                razad_platform::reserve_mapped(v, n);
+            else
+                razad_platform::reserve_growing(v, n);
+            EXPECT_GE(v.capacity(), n);
+            moves += v.data() != was;
+            v.resize(n, 7);
+        }
+        EXPECT_LE(moves, 12) << mapped;
+        EXPECT_EQ(std::count(v.begin(), v.end(), 7u), static_cast<std::ptrdiff_t>(v.size()));
+        const std::size_t room = v.capacity();
+        razad_platform::reserve_growing(v, 10);
+        EXPECT_EQ(v.capacity(), room);
+    }
 }

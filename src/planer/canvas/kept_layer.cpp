@@ -341,7 +341,7 @@ void KeptLayer::take_drawn() {
     mesh.vertices.insert(mesh.vertices.end(), own_->VtxBuffer.begin(), own_->VtxBuffer.end());
     // Indices counted from the mesh's first vertex: the draw list counts them from each
     // command's vertex offset. The commands hold the draw list's indices one after another.
-    mesh.indices.reserve(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
+    razad_platform::reserve_growing(mesh.indices, index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));
     const ImDrawIdx* from = own_->IdxBuffer.Data;
     stretches_.clear();
     for (const ImDrawCmd& cmd : own_->CmdBuffer) {
