@@ -109,6 +109,11 @@ struct FrameCache {
         ImRect at;
         int tried = 8;   // the spots the search looked at before it stopped at a free one
         int chosen = 0;  // the spot it went to, one of them
+        // Each tried spot's overlap with the rectangles before it, where it was worked out whole
+        // and nothing new or gone met the spot since: a search that follows a change takes it
+        // over.
+        std::array<float, 8> overlap{};
+        std::uint8_t overlap_known = 0;  // a bit for each spot
     };
     struct Labels {
         ImRect area;

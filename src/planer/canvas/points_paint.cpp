@@ -36,6 +36,10 @@ ImRect grown(ImRect r, float by) {
     return r;
 }
 
+// The sum of the magnitudes of two points' coordinates: how far from the origin they reach, on
+// which the rounding of what is worked out from them depends.
+float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
+
 // Whether the segment touches the rectangle: an end inside it, or a proper crossing of an edge.
 bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
     if (geometry::contains(r, a) || geometry::contains(r, b)) return true;
@@ -220,7 +224,6 @@ public:
     }
 
 private:
-    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
     struct Entry {
         ImVec2 a, b;
         float extent;
@@ -321,7 +324,6 @@ public:
     static constexpr std::size_t kFew = 8;
 
 private:
-    static float extent(ImVec2 a, ImVec2 b) { return std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y); }
     // What one thread counted, and by which segment (counted from 1) it last met each rectangle.
     struct Tally {
         std::vector<std::size_t> counts;
@@ -1139,10 +1141,40 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::vector<Moved> moved;
     std::optional<BoxGrid> moved_grid;
     std::size_t compared = 0;  // of f.obstacles, compared with the last frame's
+    auto track_moved = [&] {
+        for (; compared < f.obstacles.size(); ++compared) {
+            const bool had = compared < last.obstacles.size();
+            if (had && same(f.obstacles[compared], last.obstacles[compared])) continue;
+            if (!moved_grid) moved_grid.emplace(area, 64, std::span<const ImRect>{});
+            moved_grid->add(f.obstacles[compared], moved.size());
+            moved.push_back({f.obstacles[compared], true});
+            if (!had) continue;
+            moved_grid->add(last.obstacles[compared], moved.size());
+            moved.push_back({last.obstacles[compared], false});
+        }
+    };
+    // Whether a rectangle new or gone among those placed so far meets the spot.
+    auto moved_meets = [&](const ImRect& spot) {
+        track_moved();
+        bool met = false;
+        if (moved_grid) moved_grid->query(spot, [&](std::size_t, const ImRect& r) { return !(met = meets(r, spot)); });
+        return met;
+    };
+    // The segments of the changed lines, found by place (their grid made when first asked for).
+    auto changed_near = [&]() -> const BoxGrid& {
+        if (!changed_grid) {
+            std::vector<ImRect> boxes;
+            boxes.reserve(changed_segments.size());
+            for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
+            changed_grid.emplace(area, 64, boxes);
+        }
+        return *changed_grid;
+    };
     // Whether nothing new meets the chosen spot and nothing gone meets another of the first
     // `tried` spots; segments are tested against the spots grown by 3, as they are counted for
     // the spots grown by 2 and one more point leaves room for rounding.
-    auto unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was) {
+    // Where it holds, `stale` gets the spots that a rectangle new or gone meets.
+    auto unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was, std::uint8_t& stale) {
         if (!keep) return false;
         const int tried = was.tried, chosen = was.chosen;
         ImRect box = spots[0];
@@ -1154,32 +1186,19 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 if (k != chosen && meets_spot(spots[k])) return true;
             return false;
         };
-        for (; compared < f.obstacles.size(); ++compared) {
-            const bool had = compared < last.obstacles.size();
-            if (had && same(f.obstacles[compared], last.obstacles[compared])) continue;
-            if (!moved_grid) moved_grid.emplace(area, 64, std::span<const ImRect>{});
-            moved_grid->add(f.obstacles[compared], moved.size());
-            moved.push_back({f.obstacles[compared], true});
-            if (!had) continue;
-            moved_grid->add(last.obstacles[compared], moved.size());
-            moved.push_back({last.obstacles[compared], false});
-        }
+        track_moved();
         if (moved_grid) {
             bool near_moved = false;
             moved_grid->query(box, [&](std::size_t id, const ImRect& r) {
+                for (int k = 0; k < 8; ++k)
+                    if (meets(r, spots[k])) stale |= static_cast<std::uint8_t>(1u << k);
                 return !(near_moved = counts([&](const ImRect& spot) { return meets(r, spot); }, moved[id].added));
             });
             if (near_moved) return false;
         }
         if (!changed_segments.empty()) {
-            if (!changed_grid) {
-                std::vector<ImRect> boxes;
-                boxes.reserve(changed_segments.size());
-                for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
-                changed_grid.emplace(area, 64, boxes);
-            }
             bool near_changed = false;
-            changed_grid->query(box, [&](std::size_t id, const ImRect& span) {
+            changed_near().query(box, [&](std::size_t id, const ImRect& span) {
                 if (!meets(span, box)) return true;  // nor any spot grown by 3
                 const auto [a, b] = *changed_segments[id].segment;
                 return !(near_changed = counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); },
@@ -1240,13 +1259,16 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     auto wide_spots = [](const LabelSpots& spots, std::vector<ImRect>& out) {
         for (const ImRect& spot : spots.spots) out.push_back(grown(spot, 2));
     };
-    // Makes ready to search for the label of point `i` with these spots.
-    auto grids = [&](std::size_t i, const LabelSpots& spots) {
+    // Makes the rectangles placed so far ready to be found by place.
+    auto need_obstacles = [&] {
         if (!obstacles) {
             obstacles.emplace(area, 32, f.obstacles);
             in_grid = f.obstacles.size();
         }
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+    };
+    // Makes ready to count the segments touching the spots of point `i`'s label.
+    auto need_counts = [&](std::size_t i, const LabelSpots& spots) {
         if (f.segments.size() <= kInGrid) {
             if (!segments) segments.emplace(area, 16, f.segments);
             return;
@@ -1364,27 +1386,47 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 label.around = spots.around, label.w = W, label.h = H, label.gap = spots.gap, label.before = f.obstacles.size();
                 const ImRect* cands = spots.spots.data();
                 const FrameCache::Label* was = earlier_place(number, label);
+                const FrameCache::Label* prior = nullptr;  // the last frame's search, when its overlaps may serve
+                std::uint8_t stale = 0;
                 if (!was && number < last.places.size()) {
                     const FrameCache::Label& l = last.places[number];
-                    if (same_box(l, label) && unchanged_near(cands, l)) was = &l;
+                    if (same_box(l, label)) {
+                        if (unchanged_near(cands, l, stale)) was = &l;
+                        else if (keep) prior = &l;
+                    }
                 }
                 if (was) {
                     label = *was;
+                    label.overlap_known &= static_cast<std::uint8_t>(~stale);
                 } else {
-                    grids(i, spots);
                     // The sums only grow: a candidate whose partial cost reaches the best one
-                    // cannot replace it and is left unfinished.
+                    // cannot replace it and is left unfinished. The last frame's overlap of a
+                    // spot serves where it was whole and no rectangle new or gone meets the spot;
+                    // where it does, the new overlaps are worked out whole, for the next frame to
+                    // take over in turn (a label near a point dragged is searched again in every
+                    // frame of the drag).
                     float best_cost = 0;
+                    bool counting = false;
                     for (int k = 0; k < 8; ++k) {
                         label.tried = k + 1;
                         const ImRect& cand = cands[k];
+                        const auto bit = static_cast<std::uint8_t>(1u << k);
                         auto open = [&](float partial) { return k == 0 || partial < best_cost; };
+                        auto go_on = [&](float partial) { return prior || open(partial); };
                         float cost = 0;
-                        obstacles->query(cand, [&](std::size_t, const ImRect& r) {
-                            cost += overlap(r, cand);
-                            return open(cost);
-                        });
+                        bool whole = true;
+                        if (prior && (prior->overlap_known & bit) && !moved_meets(cand)) {
+                            cost = prior->overlap[k];
+                        } else {
+                            need_obstacles();
+                            obstacles->query(cand, [&](std::size_t, const ImRect& r) {
+                                cost += overlap(r, cand);
+                                return whole = go_on(cost);
+                            });
+                        }
+                        if (whole) label.overlap[k] = cost, label.overlap_known |= bit;
                         if (!open(cost)) continue;
+                        if (!counting) need_counts(i, spots), counting = true;
                         const std::size_t n =
                             segments ? segments->touching(grown(cand, 2), [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); })
                                      : counts->of(first + static_cast<std::size_t>(k));

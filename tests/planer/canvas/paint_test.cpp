@@ -351,6 +351,7 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         std::vector<Hover> before = {};
         std::uint8_t lines = 3;  // the line mode
         std::function<void(Editor&)> ahead = {};  // a change before the frames before it
+        int steps = 1;  // frames painted with the change made once more (a drag), the last one compared
     };
     auto none = [](Editor&) {};
     // So many more points that a frame drawing all of them anew draws them on several threads.
@@ -422,6 +423,9 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         {"point moved, all lines", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 1},
         {"point under the pointer dragged a little, short lines", [](Editor& x) { x.points.edit(10).x += 0.004; }, 10, {10, 10}, 3},
         {"point under the pointer dragged a little, all lines", [](Editor& x) { x.points.edit(10).y -= 0.004; }, 10, {10, 10}, 1},
+        {"point under the pointer dragged in steps, short lines", [](Editor& x) { x.points.edit(10).x += 0.003; }, 10, {10}, 3, {}, 6},
+        {"point dragged in steps among many points, short lines", [](Editor& x) { x.points.edit(10).y += 0.004; }, std::nullopt, {}, 3,
+         crowded, 5},
         {"point moved, tree", [](Editor& x) { x.points.edit(12).x += 0.01; x.mark_changed(); }, std::nullopt, {}, 6},
         {"pointer onto a point, bundle", none, 10, {}, 5},
         {"pointer off a point, all lines", none, std::nullopt, {10}, 1},
@@ -480,6 +484,10 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         if (c.ahead) c.ahead(e());
         for (const Hover& h : c.before) painted(at(h));
         const std::optional<ImVec2> hover = at(c.hover);
+        for (int step = 1; step < c.steps; ++step) {
+            c.change(e());
+            painted(hover);
+        }
         c.change(e());
         e().refresh_bubbles(canvas.Min, canvas.GetWidth());
         const Strokes kept = painted(hover);
