@@ -151,7 +151,9 @@ void BM_CanvasFrameHover(benchmark::State& state) {
 BENCHMARK(BM_CanvasFrameHover)->Unit(benchmark::kMillisecond);
 
 // A frame of a drag: a measuring point, taken with the select tool, moves a few points in
-// each frame (to and fro). The bubble layout stays as it is until the drag ends.
+// each frame (to and fro). The bubble layout stays as it is until the drag ends. Measured from
+// the drag's start (0), or after the first 64 frames of the drag (1): the frames in which the
+// connection lines that change with the point become known.
 void BM_PointDrag(benchmark::State& state) {
     Scene scene(3);
     scene.frame({5, 5});
@@ -162,14 +164,17 @@ void BM_PointDrag(benchmark::State& state) {
     scene.frame({at.x + 12, at.y}, true);  // beyond the drag threshold
     float dx = 12;
     bool out = true;
-    for (auto _ : state) {
+    auto step = [&] {
         dx += out ? 3.0f : -3.0f;
         if (std::abs(dx) >= 30) out = !out;
         scene.frame({at.x + dx, at.y}, true);
-    }
+    };
+    if (state.range(0) == 1)
+        for (int k = 0; k < 64; ++k) step();
+    for (auto _ : state) step();
     if (scene.editor.drag.kind != razad_planer::Drag::Kind::Point) state.SkipWithError("no point dragged");
 }
-BENCHMARK(BM_PointDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One frame after a wheel step (zooming in and out by turns) or a pan of a few points. After a
 // zoom the frame starts the bubble layout on a job thread and draws with the stored layout; the

@@ -114,6 +114,13 @@ struct FrameCache {
         // over.
         std::array<float, 8> overlap{};
         std::uint8_t overlap_known = 0;  // a bit for each spot
+        // Each tried spot's count of the segments touching it grown by 2, but for those of the
+        // lines named by `moving` (the lines changing in the frames it was counted and kept in),
+        // where it was counted whole. While only these lines change from frame to frame (a drag),
+        // only their segments are counted again.
+        std::array<std::uint32_t, 8> apart{};
+        std::uint8_t apart_known = 0;  // a bit for each spot
+        std::uint64_t moving = 0;
     };
     struct Labels {
         ImRect area;
@@ -122,10 +129,15 @@ struct FrameCache {
         std::vector<std::size_t> segment_ends;
         std::vector<std::uint64_t> line_serials;
         std::vector<Label> places;
+        // The lines that changed from frame to frame since the labels were last placed without
+        // taking anything over, in ascending order, and their number (none: 0).
+        std::vector<std::size_t> moving_lines;
+        std::uint64_t moving = 0;
     };
     // The last frame's, and those of the last state before it that differed from it (what the
     // pointer leaving a point returns to).
     Labels labels, earlier_labels;
+    std::uint64_t movings = 0;  // the number of the last set of changing lines, never given twice
     // The chains of the connection lines of the last frame in line mode "chain", one per origin
     // in painting order: the origin and the targets each was grown from, and its links (from,
     // to) in the order they joined.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <span>
 #include <tuple>
@@ -1114,9 +1115,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::vector<Changed> changed_segments;
     std::optional<BoxGrid> changed_grid;
     std::size_t changed_lines = 0;
+    std::vector<std::size_t> changed;  // the lines
     bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
         if (same_line(f, last, k)) continue;
+        changed.push_back(k);
         std::size_t nb = k ? f.segment_ends[k - 1] : 0, ne = f.segment_ends[k];
         std::size_t ob = k ? last.segment_ends[k - 1] : 0, oe = last.segment_ends[k];
         // The segments at its start and at its end that it still has (a route that changed
@@ -1127,6 +1130,30 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (std::size_t i = ob; i < oe; ++i) changed_segments.push_back({&last.segments[i], false});
         if (++changed_lines > 8) keep = false;
     }
+    // The lines changing from frame to frame: those of the last frame and those that changed
+    // since, up to some (then those that changed since), none in a frame that takes nothing over.
+    // Their segments, found by place once a label asks, are counted apart. Each new set gets a
+    // new number, so that counts made apart from another set, or from the same lines before
+    // others changed, are never taken for counts apart from these.
+    constexpr std::size_t kMostMoving = 16;
+    std::vector<std::size_t> moving_lines;
+    if (keep) {
+        std::set_union(last.moving_lines.begin(), last.moving_lines.end(), changed.begin(), changed.end(), std::back_inserter(moving_lines));
+        if (moving_lines.size() > kMostMoving) moving_lines = changed;
+    }
+    std::uint64_t moving = 0;
+    if (!moving_lines.empty()) moving = moving_lines == last.moving_lines && last.moving ? last.moving : ++cache.movings;
+    std::optional<SegmentGrid> moving_grid;
+    auto moving_near = [&]() -> SegmentGrid& {
+        if (!moving_grid) {
+            std::vector<Segment> of_moving;
+            for (std::size_t k : moving_lines)
+                of_moving.insert(of_moving.end(), f.segments.begin() + static_cast<std::ptrdiff_t>(k ? f.segment_ends[k - 1] : 0),
+                                 f.segments.begin() + static_cast<std::ptrdiff_t>(f.segment_ends[k]));
+            moving_grid.emplace(area, 16, of_moving);
+        }
+        return *moving_grid;
+    };
     bool as_earlier = same(area, earlier.area) && same_lines(f, earlier);
     std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
     // Closed rectangles that share a point; what does not meet a spot cannot count for it.
@@ -1268,9 +1295,13 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
     };
     // Makes ready to count the segments touching the spots of point `i`'s label.
+    // In a frame that follows a small change (a drag step) the first few labels that need it are
+    // counted in passes of their own at any number of segments, as they are often the only ones
+    // and making the grid costs many such passes.
     auto need_counts = [&](std::size_t i, const LabelSpots& spots) {
-        if (f.segments.size() <= kInGrid) {
-            if (!segments) segments.emplace(area, 16, f.segments);
+        if (segments) return;
+        if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
+            segments.emplace(area, 16, f.segments);
             return;
         }
         if (!all_spots && ++searched > kAlone) {
@@ -1407,6 +1438,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                     // frame of the drag).
                     float best_cost = 0;
                     bool counting = false;
+                    label.moving = moving;
+                    // The counts apart from the same changing lines hold for every spot, looked at or not.
+                    const bool apart = prior && moving && prior->moving == moving;
+                    if (apart) label.apart = prior->apart, label.apart_known = prior->apart_known;
                     for (int k = 0; k < 8; ++k) {
                         label.tried = k + 1;
                         const ImRect& cand = cands[k];
@@ -1426,10 +1461,20 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                         }
                         if (whole) label.overlap[k] = cost, label.overlap_known |= bit;
                         if (!open(cost)) continue;
-                        if (!counting) need_counts(i, spots), counting = true;
-                        const std::size_t n =
-                            segments ? segments->touching(grown(cand, 2), [&](std::size_t count) { return open(cost + static_cast<float>(count) * W * H); })
-                                     : counts->of(first + static_cast<std::size_t>(k));
+                        const ImRect wide = grown(cand, 2);
+                        std::size_t n = 0;
+                        if (apart && (label.apart_known & bit)) {
+                            const std::uint32_t others = label.apart[k];
+                            n = others + moving_near().touching(wide, [&](std::size_t count) { return open(cost + static_cast<float>(others + count) * W * H); });
+                        } else {
+                            if (!counting) need_counts(i, spots), counting = true;
+                            whole = true;
+                            n = segments ? segments->touching(wide, [&](std::size_t count) { return whole = go_on(cost + static_cast<float>(count) * W * H); })
+                                         : counts->of(first + static_cast<std::size_t>(k));
+                            if (whole && moving && prior)
+                                label.apart[k] = static_cast<std::uint32_t>(n - moving_near().touching(wide, [](std::size_t) { return true; })),
+                                label.apart_known |= bit;
+                        }
                         cost += static_cast<float>(n) * W * H;
                         if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
                         if (cost == 0) break;
@@ -1489,7 +1534,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // A frame whose labels were worked out from the same as the last one's leaves both states as
     // they were; any other becomes the last, and the last the earlier.
     bool unchanged = same(area, last.area) && same_lines(f, last) && same(f.obstacles, last.obstacles) &&
-                     places.size() == last.places.size();
+                     places.size() == last.places.size() && moving == last.moving;
     for (std::size_t i = 0; unchanged && i < places.size(); ++i) unchanged = same_box(places[i], last.places[i]);
     if (!unchanged) {
         std::swap(cache.labels, cache.earlier_labels);
@@ -1500,6 +1545,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         now.segments = f.segments;
         now.segment_ends = f.segment_ends;
         now.line_serials = f.line_serials;
+        now.moving_lines = std::move(moving_lines);
+        now.moving = moving;
         now.places = std::move(places);
     }
 }
