@@ -272,7 +272,6 @@ FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
         c.marker_scale = marker_scale;
         c.level = shown_level;
         c.sets.assign(points.size(), std::nullopt);
-        c.bounds.assign(points.size(), std::nullopt);
         c.complete.reset();
     }
     return c;
@@ -310,8 +309,18 @@ void FloorPlanEditor::lay_out_floor(ImVec2 cmin) const {
     kept.complete = current_floor;
 }
 
-float FloorPlanEditor::bound_of(ImVec2 cmin, std::size_t index) const {
-    std::optional<float>& bound = kept_layouts(cmin).bounds[index];
+float FloorPlanEditor::bound_of(std::size_t index) const {
+    BoundCache& c = bound_cache_;
+    if (c.points != points.generation() || c.maps != layout_generation_ || c.bounds.size() != points.size() ||
+        c.plan_size.x != plan_size.x || c.plan_size.y != plan_size.y || c.zoom != zoom || c.marker_scale != marker_scale) {
+        c.points = points.generation();
+        c.maps = layout_generation_;
+        c.plan_size = plan_size;
+        c.zoom = zoom;
+        c.marker_scale = marker_scale;
+        c.bounds.assign(points.size(), std::nullopt);
+    }
+    std::optional<float>& bound = c.bounds[index];
     if (!bound) bound = bubble_bound(points[index]);
     return *bound;
 }

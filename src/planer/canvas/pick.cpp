@@ -74,7 +74,7 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
             const ImVec2 c = to_screen(layer_min, p.x, p.y);
             bool hit = false;
             if (p.kind == model::PointKind::Measurement) {
-                if (dist(at, c) > bound_of(layer_min, i) + r) continue;
+                if (dist(at, c) > bound_of(i) + r) continue;
                 const BubbleSet& set = layout_of(layer_min, i);
                 const std::vector<Bubble>& b = set.bubbles;
                 const std::size_t n = b.size();

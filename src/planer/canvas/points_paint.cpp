@@ -400,7 +400,7 @@ struct Layouts {
     const FloorPlanEditor& ed;
     ImVec2 cmin;
     const BubbleSet& of(std::size_t i) const { return ed.layout_of(cmin, i); }
-    float bound(std::size_t i) const { return ed.bound_of(cmin, i); }
+    float bound(std::size_t i) const { return ed.bound_of(i); }
 };
 
 bool has_value(const model::MeasurementPoint& p) { return !p.values_at(std::nullopt).empty(); }

@@ -522,8 +522,9 @@ public:
     // `bubble_layout` of the point at `index`, kept from frame to frame until the points, the view
     // or the stored layout change.
     const BubbleSet& layout_of(ImVec2 canvas_min, std::size_t index) const;
-    // `bubble_bound` of the point at `index`, kept as `layout_of` keeps the layouts.
-    float bound_of(ImVec2 canvas_min, std::size_t index) const;
+    // `bubble_bound` of the point at `index`, kept until the points, the zoom, the marker size or
+    // the stored layout change (a pan keeps it).
+    float bound_of(std::size_t index) const;
     // Works out `layout_of` for the measurement points of the current floor that it does not keep
     // yet, on several threads when they are many (after a zoom, all of them); once all are kept,
     // nothing until the kept layouts are emptied.
@@ -861,10 +862,17 @@ private:
         float zoom = 0, marker_scale = 0;
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
-        std::vector<std::optional<float>> bounds;
         std::optional<std::string> complete;  // the floor whose measurement points all have a set
     };
     mutable LayoutCache layout_cache_;
+    // The kept bounds, and what they were worked out from.
+    struct BoundCache {
+        std::uint64_t points = 0, maps = 0;
+        ImVec2 plan_size{0, 0};
+        float zoom = 0, marker_scale = 0;
+        std::vector<std::optional<float>> bounds;
+    };
+    mutable BoundCache bound_cache_;
     // The kept layouts, emptied first when what they were computed for changed.
     LayoutCache& kept_layouts(ImVec2 canvas_min) const;
     // Looks for points by id as `point_by_id`, in the index given, without changing anything

@@ -257,7 +257,7 @@ TEST_F(BubblesTest, KeptBoundsFollowEveryChange) {
         for (const ImVec2 cmin : corners)
             for (std::size_t i = 0; i < e().points.size(); ++i) {
                 if (e().points[i].kind != PointKind::Measurement) continue;
-                EXPECT_EQ(e().bound_of(cmin, i), e().bubble_bound(e().points[i])) << change.what << " " << i;
+                EXPECT_EQ(e().bound_of(i), e().bubble_bound(e().points[i])) << change.what << " " << i;
                 EXPECT_EQ(e().layout_of(cmin, i).bubbles, e().bubble_layout(cmin, e().points[i]).bubbles) << change.what << " " << i;
             }
     }
