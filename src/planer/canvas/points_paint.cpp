@@ -88,6 +88,44 @@ protected:
             for (int y = r->y0; y <= r->y1; ++y)
                 for (int x = r->x0; x <= r->x1; ++x) f(at(x, y), x, y);
     }
+    // Calls `f(cell, x, y)` for the cells of the segment's box that it passes through or comes
+    // within a margin of (one point, and more as far from the origin as rounding grows), and for
+    // the border cells of its box, which hold what lies beyond the grid; row by row. In each row
+    // the stretch of the segment within the row's height (grown by the margin) gives the columns,
+    // found in doubles and grown by half a point more, so that no cell within the margin is left
+    // out however the arithmetic rounds.
+    template <class F>
+    void passed(ImVec2 a, ImVec2 b, F f) const {
+        const auto r = range(geometry::span(a, b));
+        if (!r) return;
+        const double margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
+                                           std::abs(area_.Max.y) + 2 * cell_);
+        const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_;
+        auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - area_.Min.x) / cell), 0.0, cols_ - 1.0)); };
+        for (int y = r->y0; y <= r->y1; ++y) {
+            int x0 = r->x0, x1 = r->x1;  // the columns passed
+            if (y > 0 && y < rows_ - 1) {
+                const double low = area_.Min.y + y * cell - margin, high = area_.Min.y + (y + 1) * cell + margin;
+                double from = 0, to = 1;  // of the segment, within the row
+                if (ay != by) {
+                    from = (low - ay) / (by - ay), to = (high - ay) / (by - ay);
+                    if (from > to) std::swap(from, to);
+                    from = std::max(from, 0.0), to = std::min(to, 1.0);
+                } else if (ay < low || ay > high) {
+                    from = 1, to = 0;
+                }
+                if (from > to) {
+                    x0 = 1, x1 = 0;  // none but the border columns
+                } else {
+                    const double xa = ax + from * (bx - ax), xb = ax + to * (bx - ax);
+                    x0 = std::max(x0, col(std::min(xa, xb) - margin - 0.5)), x1 = std::min(x1, col(std::max(xa, xb) + margin + 0.5));
+                }
+                if (r->x0 == 0 && x0 > 0) f(at(0, y), 0, y);
+            }
+            for (int x = x0; x <= x1; ++x) f(at(x, y), x, y);
+            if (y > 0 && y < rows_ - 1 && r->x1 == cols_ - 1 && x1 < cols_ - 1) f(at(cols_ - 1, y), cols_ - 1, y);
+        }
+    }
     ImRect area_;
     float cell_;
     int cols_ = 1, rows_ = 1;
@@ -171,16 +209,7 @@ public:
         std::vector<std::pair<std::uint32_t, std::uint32_t>> in;  // cell, segment
         for (std::size_t id = 0; id < segments.size(); ++id) {
             const auto [a, b] = segments[id];
-            const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
-                                              std::abs(area_.Max.y) + 2 * cell_);
-            cover(geometry::span(a, b), [&](std::size_t c, int x, int y) {
-                if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
-                    const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
-                    const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
-                    if (!geometry::segment_meets(near, a, b)) return;
-                }
-                in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id));
-            });
+            passed(a, b, [&](std::size_t c, int, int) { in.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id)); });
         }
         // The cells' lists one after another, each in the order of the segments.
         start_.assign(count() + 1, 0);
@@ -301,14 +330,7 @@ public:
                 const auto [a, b] = segments[s];
                 const ImRect box = geometry::span(a, b);
                 if (!meets(box, bounds)) continue;
-                const float margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
-                                                  std::abs(area_.Max.y) + 2 * cell_);
-                cover(box, [&](std::size_t c, int x, int y) {
-                    if (x > 0 && y > 0 && x < cols_ - 1 && y < rows_ - 1) {
-                        const ImVec2 min{area_.Min.x + static_cast<float>(x) * cell_, area_.Min.y + static_cast<float>(y) * cell_};
-                        const ImRect near{{min.x - margin, min.y - margin}, {min.x + cell_ + margin, min.y + cell_ + margin}};
-                        if (!geometry::segment_meets(near, a, b)) return;
-                    }
+                passed(a, b, [&](std::size_t c, int, int) {
                     for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
                         const Entry& e = in[i];
                         if (!meets(box, e.near) || seen[e.id] == number) continue;
