@@ -257,13 +257,48 @@ struct Cost {
 
 }  // namespace
 
+std::optional<std::vector<std::size_t>> FloorPlanEditor::few_changed(std::vector<std::uint64_t>& versions) const {
+    constexpr std::size_t kFew = 16;
+    if (versions.size() != points.size()) return std::nullopt;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points.version(i) != versions[i] && changed.size() <= kFew) changed.push_back(i);
+    if (changed.size() > kFew) return std::nullopt;
+    for (std::size_t i : changed) versions[i] = points.version(i);
+    return changed;
+}
+
 FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
     LayoutCache& c = layout_cache_;
     const ImVec2 corner{cmin.x + pan.x, cmin.y + pan.y};
-    if (c.points != points.generation() || c.maps != layout_generation_ || c.sets.size() != points.size() ||
-        std::bit_cast<std::uint64_t>(c.corner) != std::bit_cast<std::uint64_t>(corner) ||
-        c.plan_size.x != plan_size.x || c.plan_size.y != plan_size.y || c.zoom != zoom ||
-        c.marker_scale != marker_scale || c.level != shown_level) {
+    const bool same_view = c.maps == layout_generation_ && c.sets.size() == points.size() &&
+                           std::bit_cast<std::uint64_t>(c.corner) == std::bit_cast<std::uint64_t>(corner) &&
+                           c.plan_size.x == plan_size.x && c.plan_size.y == plan_size.y && c.zoom == zoom &&
+                           c.marker_scale == marker_scale && c.level == shown_level;
+    if (same_view && c.points == points.generation()) return c;
+    // A point that changed (a point dragged) changes its own set. It changes others' only when
+    // its id changed, or when others were measured from it (an origin): then all are made anew.
+    if (same_view) {
+        std::vector<std::uint64_t> versions = c.versions;
+        if (const auto changed = few_changed(versions)) {
+            auto own = [&](std::size_t i) {
+                const std::string& id = points[i].id;
+                if (id != c.ids[i]) return false;
+                for (const model::MeasurementPoint& p : points)
+                    for (const model::Measurement& m : p.measurements)
+                        if (m.origin_id == id) return false;
+                return true;
+            };
+            if (std::all_of(changed->begin(), changed->end(), own)) {
+                for (std::size_t i : *changed) c.sets[i].reset();
+                if (!changed->empty()) c.complete.reset();
+                c.versions = std::move(versions);
+                c.points = points.generation();
+                return c;
+            }
+        }
+    }
+    {
         c.points = points.generation();
         c.maps = layout_generation_;
         c.corner = corner;
@@ -273,6 +308,9 @@ FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
         c.level = shown_level;
         c.sets.assign(points.size(), std::nullopt);
         c.complete.reset();
+        c.versions = points.versions();
+        c.ids.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) c.ids[i] = points[i].id;
     }
     return c;
 }
@@ -310,15 +348,23 @@ void FloorPlanEditor::lay_out_floor(ImVec2 cmin) const {
 }
 
 float FloorPlanEditor::bound_of(std::size_t index) const {
+    // A bound depends on its own point alone among the points.
     BoundCache& c = bound_cache_;
-    if (c.points != points.generation() || c.maps != layout_generation_ || c.bounds.size() != points.size() ||
-        c.plan_size.x != plan_size.x || c.plan_size.y != plan_size.y || c.zoom != zoom || c.marker_scale != marker_scale) {
+    const bool same_view = c.maps == layout_generation_ && c.bounds.size() == points.size() && c.plan_size.x == plan_size.x &&
+                           c.plan_size.y == plan_size.y && c.zoom == zoom && c.marker_scale == marker_scale;
+    if (!same_view || c.points != points.generation()) {
+        const auto changed = same_view ? few_changed(c.versions) : std::nullopt;
+        if (changed) {
+            for (std::size_t i : *changed) c.bounds[i].reset();
+        } else {
+            c.maps = layout_generation_;
+            c.plan_size = plan_size;
+            c.zoom = zoom;
+            c.marker_scale = marker_scale;
+            c.bounds.assign(points.size(), std::nullopt);
+            c.versions = points.versions();
+        }
         c.points = points.generation();
-        c.maps = layout_generation_;
-        c.plan_size = plan_size;
-        c.zoom = zoom;
-        c.marker_scale = marker_scale;
-        c.bounds.assign(points.size(), std::nullopt);
     }
     std::optional<float>& bound = c.bounds[index];
     if (!bound) bound = bubble_bound(points[index]);

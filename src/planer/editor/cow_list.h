@@ -56,11 +56,16 @@ public:
     CowList(std::vector<T> items) { assign(std::move(items)); }  // NOLINT: a list converts freely
     CowList(const CowList&) = default;
     CowList& operator=(const CowList&) = default;
-    CowList(CowList&& o) noexcept : items_(std::move(o.items_)), generation_(o.generation_) { o.changed(); }
+    CowList(CowList&& o) noexcept : items_(std::move(o.items_)), versions_(std::move(o.versions_)), generation_(o.generation_) {
+        o.versions_.clear();
+        o.changed();
+    }
     CowList& operator=(CowList&& o) noexcept {
         if (this == &o) return *this;
         items_ = std::move(o.items_);
+        versions_ = std::move(o.versions_);
         generation_ = o.generation_;
+        o.versions_.clear();
         o.changed();
         return *this;
     }
@@ -69,6 +74,12 @@ public:
     // (including handing an element out for writing) takes a new one. Caches of what is derived
     // from the elements compare it.
     std::uint64_t generation() const { return generation_; }
+    // The same for element i alone: a number no element had before, given anew whenever the
+    // element is handed out for writing or put in; copies keep it. An element at i with the
+    // version a cache saw at i is the one it saw, unchanged (also after others were removed or
+    // put in before it).
+    std::uint64_t version(std::size_t i) const { return versions_[i]; }
+    const std::vector<std::uint64_t>& versions() const { return versions_; }
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -83,6 +94,7 @@ public:
     // reads of a copy that another thread has just let go.
     T& edit(std::size_t i) {
         changed();
+        versions_[i] = generation_;
         std::shared_ptr<T>& item = items_[i];
         if (item.use_count() > 1) item = std::make_shared<T>(*item);
         else std::atomic_thread_fence(std::memory_order_acquire);
@@ -92,30 +104,49 @@ public:
     void push_back(T item) {
         changed();
         items_.push_back(std::make_shared<T>(std::move(item)));
+        versions_.push_back(generation_);
     }
     void insert(std::size_t at, T item) {
         changed();
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_shared<T>(std::move(item)));
+        versions_.insert(versions_.begin() + static_cast<std::ptrdiff_t>(at), generation_);
     }
     void erase(std::size_t at) {
         changed();
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+        versions_.erase(versions_.begin() + static_cast<std::ptrdiff_t>(at));
     }
     // Removes the elements for which `pred(element)` holds; returns how many.
     template <class P>
     std::size_t erase_if(P pred) {
         changed();
-        return std::erase_if(items_, [&](const std::shared_ptr<T>& item) { return pred(std::as_const(*item)); });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (pred(std::as_const(*items_[i]))) continue;
+            items_[kept] = std::move(items_[i]);
+            versions_[kept] = versions_[i];
+            ++kept;
+        }
+        const std::size_t removed = items_.size() - kept;
+        items_.resize(kept);
+        versions_.resize(kept);
+        return removed;
     }
     void clear() {
         changed();
         items_.clear();
+        versions_.clear();
     }
     void assign(std::vector<T> items) {
         changed();
         items_.clear();
+        versions_.clear();
         items_.reserve(items.size());
-        for (T& item : items) items_.push_back(std::make_shared<T>(std::move(item)));
+        versions_.reserve(items.size());
+        for (T& item : items) {
+            items_.push_back(std::make_shared<T>(std::move(item)));
+            versions_.push_back(cow_detail::next_generation());
+        }
     }
     // A plain copy of the elements, for saving and sending.
     std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
@@ -132,12 +163,14 @@ public:
     void replace(std::size_t i, T item) {
         changed();
         items_[i] = std::make_shared<T>(std::move(item));
+        versions_[i] = generation_;
     }
 
 private:
     void changed() { generation_ = cow_detail::next_generation(); }
 
     std::vector<std::shared_ptr<T>> items_;
+    std::vector<std::uint64_t> versions_;  // of each element
     std::uint64_t generation_ = cow_detail::next_generation();
 };
 

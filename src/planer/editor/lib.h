@@ -863,6 +863,8 @@ private:
         std::optional<model::RepeaterLevel> level;
         std::vector<std::optional<BubbleSet>> sets;
         std::optional<std::string> complete;  // the floor whose measurement points all have a set
+        std::vector<std::uint64_t> versions;  // of the points, as the sets saw them
+        std::vector<std::string> ids;
     };
     mutable LayoutCache layout_cache_;
     // The kept bounds, and what they were worked out from.
@@ -871,7 +873,11 @@ private:
         ImVec2 plan_size{0, 0};
         float zoom = 0, marker_scale = 0;
         std::vector<std::optional<float>> bounds;
+        std::vector<std::uint64_t> versions;  // of the points, as the bounds saw them
     };
+    // The points that changed since `versions` were taken, when they are few (and the list's
+    // length is the same), with `versions` brought up to date; none when they are many.
+    std::optional<std::vector<std::size_t>> few_changed(std::vector<std::uint64_t>& versions) const;
     mutable BoundCache bound_cache_;
     // The kept layouts, emptied first when what they were computed for changed.
     LayoutCache& kept_layouts(ImVec2 canvas_min) const;

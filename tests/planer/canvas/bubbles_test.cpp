@@ -236,6 +236,7 @@ TEST_F(BubblesTest, KeptBoundsFollowEveryChange) {
         const char* what;
         std::function<void()> make;
     };
+    razad_planer::CowList<model::MeasurementPoint> saved;  // a copy, as an undo step keeps it
     const std::vector<Change> changes{
         {"point moved", [&] { e().points.edit(b).x = 0.7; }},
         {"measurement added", [&] { e().points.edit(b).measurements.emplace_back().origin_id = "p"; }},
@@ -249,12 +250,23 @@ TEST_F(BubblesTest, KeptBoundsFollowEveryChange) {
         {"layout refreshed at a new width", [&] { e().refresh_bubbles({0, 0}, 1000); }},
         {"level shown", [&] { e().shown_level = RepeaterLevel::Level1; }},
         {"point added", [&] { measured(520, 520, {"o", "p"}, "d"); }},
+        {"origin moved", [&] { e().points.edit(0).y = 0.5; }},
+        {"point dragged, twice", [&] { e().points.edit(a).x += 0.01, e().points.edit(a).y -= 0.02; }},
+        {"id of an origin changed", [&] { e().points.edit(1).id = "q"; }},
+        {"id changed back", [&] { e().points.edit(1).id = "p"; }},
+        {"point removed, another added", [&] { e().points.erase(b), measured(530, 480, {"p"}, "e"); }},
+        {"points kept as they are", [&] { saved = e().points; }},
+        {"point dragged once more", [&] { e().points.edit(a).x -= 0.03; }},
+        {"points as they were kept", [&] { e().points = saved; }},
         {"points layer off", [&] { e().show_points = false, e().refresh_bubbles({0, 0}, 1200); }},
     };
+    // Each change is checked first at the corner checked last before it (where kept sets serve),
+    // then at the other.
     const ImVec2 corners[] = {{0, 0}, {20, 30}};
-    for (const Change& change : changes) {
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const Change& change = changes[k];
         change.make();
-        for (const ImVec2 cmin : corners)
+        for (const ImVec2 cmin : {corners[k % 2], corners[1 - k % 2]})
             for (std::size_t i = 0; i < e().points.size(); ++i) {
                 if (e().points[i].kind != PointKind::Measurement) continue;
                 EXPECT_EQ(e().bound_of(i), e().bubble_bound(e().points[i])) << change.what << " " << i;
