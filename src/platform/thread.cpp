@@ -25,18 +25,33 @@ std::string exception_text(std::exception_ptr e) {
     return "unbekannter Fehler";
 }
 
-std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error) {
-    return std::thread([body = std::move(body), on_error = std::move(on_error)] {
-        try {
-            body();
-        } catch (...) {
-            if (on_error) {
-                try {
-                    on_error(exception_text(std::current_exception()));
-                } catch (...) {
-                }
+namespace {
+
+// Runs `body`; an exception escaping it goes to `on_error` with its text, and nothing escapes.
+template <class Body>
+void guarded(Body& body, const std::function<void(const std::string&)>& on_error) noexcept {
+    try {
+        body();
+    } catch (...) {
+        if (on_error) {
+            try {
+                on_error(exception_text(std::current_exception()));
+            } catch (...) {
             }
         }
+    }
+}
+
+}  // namespace
+
+std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error) {
+    return std::thread([body = std::move(body), on_error = std::move(on_error)] { guarded(body, on_error); });
+}
+
+std::jthread spawn_owned(std::function<void(std::stop_token)> body, std::function<void(const std::string&)> on_error) {
+    return std::jthread([body = std::move(body), on_error = std::move(on_error)](std::stop_token stop) {
+        auto run = [&] { body(std::move(stop)); };
+        guarded(run, on_error);
     });
 }
 

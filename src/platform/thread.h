@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -20,6 +21,11 @@ std::string exception_text(std::exception_ptr e);
 // Starts a thread running `body`. An exception escaping it is handed to `on_error` with the
 // exception's text; nothing escapes the thread. The thread is returned joinable.
 std::thread spawn_thread(std::function<void()> body, std::function<void(const std::string&)> on_error = {});
+// As `spawn_thread`, for a thread that must not outlive its owner: `body` gets the thread's stop
+// token, and dropping (or replacing) the returned thread asks it to stop and waits until it ends.
+// A thread still inside a library (HTTP, TLS) while the process tears down would crash it.
+std::jthread spawn_owned(std::function<void(std::stop_token)> body,
+                         std::function<void(const std::string&)> on_error = {});
 
 // Runs `part(k)` for k = 0 … n-1 side by side: part 0 on the calling thread, each other on a
 // thread of its own (threads kept from run to run, unless another run uses them), and returns

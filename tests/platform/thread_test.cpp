@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,13 +38,34 @@ TEST(Thread, JobValueOrItsErrorArrives) {
 }
 
 TEST(Thread, EscapedExceptionGoesToTheHandler) {
-    std::string seen;
-    std::thread t = razad_platform::spawn_thread([] { throw std::logic_error("kaputt"); },
-                                                 [&](const std::string& e) { seen = e; });
-    t.join();
-    EXPECT_EQ(seen, "kaputt");
-    std::thread quiet = razad_platform::spawn_thread([] { throw 1; });  // no handler: still no crash
-    quiet.join();
+    using OnError = std::function<void(const std::string&)>;
+    // Each way to start a thread, with its body throwing and with the error handler given; the
+    // thread has ended when the call returns.
+    const std::function<void(std::function<void()>, OnError)> starts[] = {
+        [](std::function<void()> body, OnError on_error) { razad_platform::spawn_thread(body, on_error).join(); },
+        [](std::function<void()> body, OnError on_error) {
+            razad_platform::spawn_owned([body](std::stop_token) { body(); }, on_error);
+        },
+    };
+    for (const auto& start : starts) {
+        std::string seen;
+        start([] { throw std::logic_error("kaputt"); }, [&](const std::string& e) { seen = e; });
+        EXPECT_EQ(seen, "kaputt");
+        start([] { throw 1; }, {});  // no handler: still no crash
+    }
+}
+
+TEST(Thread, DroppingAnOwnedThreadStopsItAndWaitsForItsEnd) {
+    for (bool replaced : {false, true}) {
+        std::atomic<bool> ended = false;
+        std::jthread owned = razad_platform::spawn_owned([&](std::stop_token stop) {
+            while (!stop.stop_requested()) std::this_thread::yield();
+            ended = true;
+        });
+        if (replaced) owned = razad_platform::spawn_owned([](std::stop_token) {});
+        else owned = {};
+        EXPECT_TRUE(ended) << (replaced ? "replaced" : "dropped");
+    }
 }
 
 TEST(Thread, PartsRunOnceEachAndPartZeroOnTheCaller) {

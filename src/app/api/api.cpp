@@ -26,8 +26,9 @@ struct WorkerEnds {
     razad_platform::Sender<Response> responses;
 };
 
-void run_worker(WorkerEnds& ends, const Progress& progress, const http::Options& options) {
-    auto client = make_client(options);
+void run_worker(WorkerEnds& ends, const Progress& progress, http::Options options, std::stop_token stop) {
+    options.stop = stop;
+    auto client = make_client(std::move(options));
     if (!client) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(kClientFailed.size()), kClientFailed.data());
         return;
@@ -49,10 +50,12 @@ ApiWorker ApiWorker::spawn(http::Options options) {
     worker.responses = std::move(response_rx);
     worker.progress = transfer::TransferProgress::create();
     auto ends = std::make_shared<WorkerEnds>(WorkerEnds{std::move(request_rx), std::move(response_tx)});
-    // The thread owns what it uses; it ends after the request in hand once either channel closes.
-    razad_platform::spawn_thread(
-        [ends, progress = worker.progress, options = std::move(options)] { run_worker(*ends, progress, options); })
-        .detach();
+    // The thread owns what it uses; it ends after the request in hand once either channel closes
+    // or the handle is dropped.
+    worker.thread_ = razad_platform::spawn_owned(
+        [ends, progress = worker.progress, options = std::move(options)](std::stop_token stop) {
+            run_worker(*ends, progress, options, std::move(stop));
+        });
     return worker;
 }
 

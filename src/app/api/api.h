@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -499,7 +500,9 @@ public:
 
     ApiWorker(ApiWorker&&) noexcept = default;
     ApiWorker& operator=(ApiWorker&&) noexcept = default;
-    // Closes the request channel; the worker finishes the request in hand and ends.
+    // Closes both channels, calls off the server call in hand and waits until the worker has ended
+    // (a job in hand that is not a server call is finished first; an idle worker ends once the
+    // request senders handed to other threads are gone as well).
     ~ApiWorker();
 
     // Queues a request; never blocks. Dropped when the worker has ended.
@@ -513,6 +516,7 @@ public:
 
 private:
     ApiWorker() = default;
+    std::jthread thread_;  // last: stopped and joined after the channels are closed
 };
 
 // The fatal text of a worker whose HTTP client cannot be built.

@@ -173,8 +173,15 @@ struct Response::Impl {
     std::size_t direct_cap = 0;
     std::size_t direct_len = 0;
     std::vector<std::string> secrets;
+    // Wakes a wait for the network when a stop is requested (from any thread).
+    struct Wake {
+        CURLM* multi;
+        void operator()() const { curl_multi_wakeup(multi); }
+    };
+    std::optional<std::stop_callback<Wake>> on_stop;
 
     ~Impl() {
+        on_stop.reset();
         stop();
         if (easy) curl_easy_cleanup(easy);
         if (multi) curl_multi_cleanup(multi);
@@ -202,6 +209,12 @@ struct Response::Impl {
     template <class Ready>
     void drive(Ready ready) {
         while (!ready() && !done) {
+            if (options.stop.stop_requested()) {
+                done = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                std::snprintf(errbuf, sizeof errbuf, "%s", "Anfrage abgebrochen");
+                break;
+            }
             int running = 0;
             CURLMcode mc = curl_multi_perform(multi, &running);
             int queued = 0;
@@ -357,6 +370,7 @@ Result<Client> Client::create(Options options) {
     client.impl_->multi = curl_multi_init();
     client.impl_->easy = curl_easy_init();
     if (!client.impl_->multi || !client.impl_->easy) return fail("curl konnte nicht gestartet werden");
+    client.impl_->on_stop.emplace(client.impl_->options.stop, Response::Impl::Wake{client.impl_->multi});
     return client;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,9 @@ struct Options {
     // A PEM file of certificate authorities that servers are verified against in place of the
     // system's bundle; none: the system's. Certificates are always verified.
     std::optional<std::string> ca_file;
+    // Once a stop is requested here, a call in progress ends at once ("Anfrage abgebrochen"), and
+    // so does every later one: for a client on a thread that ends with its owner.
+    std::stop_token stop;
 };
 
 class Client;

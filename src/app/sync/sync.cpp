@@ -1,5 +1,7 @@
 #include "app/sync/sync.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/api/api.h"
@@ -83,17 +85,25 @@ SyncWatcher SyncWatcher::spawn(std::function<void()> repaint, Options options) {
     SyncWatcher w;
     w.changes_ = std::move(rx);
     w.shared_ = std::make_shared<Shared>();
-    if (!options.pause) options.pause = [](milliseconds d) { std::this_thread::sleep_for(d); };
     options.http.timeout = kWatchTimeout;
-    razad_platform::spawn_thread([shared = w.shared_, tx = std::move(tx), repaint = std::move(repaint),
-                                  options = std::move(options)]() mutable {
+    w.thread_ = razad_platform::spawn_owned([shared = w.shared_, tx = std::move(tx), repaint = std::move(repaint),
+                                             options = std::move(options)](std::stop_token stop) mutable {
+        // Dropping the watcher calls off the poll in hand and ends a pause.
+        options.http.stop = stop;
+        if (!options.pause) {
+            options.pause = [stop](milliseconds d) {
+                std::mutex mutex;
+                std::condition_variable_any stopped;
+                std::unique_lock lock(mutex);
+                stopped.wait_for(lock, stop, d, [] { return false; });
+            };
+        }
         auto client = api::make_client(options.http);
         if (!client) return;
         Poll poll{*client, *shared, tx, repaint, {}, std::nullopt};
-        // The thread also ends once the watcher is gone, so that nothing polls for nobody.
-        while (tx.receiver_alive() && poll.round(options.pause)) {
+        while (!stop.stop_requested() && poll.round(options.pause)) {
         }
-    }).detach();
+    });
     return w;
 }
 

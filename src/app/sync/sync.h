@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/api/http.h"
@@ -24,11 +25,12 @@ public:
     struct Options {
         // The client's settings; the whole-call time-out is set to 40 s.
         http::Options http;
-        // How the thread waits between rounds (a plain sleep).
+        // How the thread waits between rounds (none: a sleep that dropping the watcher ends).
         std::function<void(std::chrono::milliseconds)> pause;
     };
 
-    // Starts the thread; `repaint` asks the GUI to draw again (called from the thread).
+    // Starts the thread; `repaint` asks the GUI to draw again (called from the thread). Dropping
+    // the watcher calls off its poll or pause and waits until the thread has ended.
     static SyncWatcher spawn(std::function<void()> repaint);
     static SyncWatcher spawn(std::function<void()> repaint, Options options);
 
@@ -51,6 +53,7 @@ private:
     SyncWatcher() = default;
     razad_platform::Receiver<Change> changes_;
     std::shared_ptr<Shared> shared_;
+    std::jthread thread_;
 };
 
 // The poll's constants.

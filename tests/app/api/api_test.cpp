@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "app/api/api.h"
 #include "app/api/requests.h"
@@ -118,21 +119,31 @@ TEST_F(Api, EveryRequestIsAnsweredExactlyOnceInOrder) {
     }
 }
 
-// Dropping the handle while a request runs: that request is still carried out, its answer is
-// dropped, and the worker ends (a remaining sender then finds no receiver).
-TEST_F(Api, DroppedHandleEndsTheWorkerAfterTheRequestInHand) {
-    Reply slow = Reply::json(200, nlohmann::json::array());
-    slow.delay = std::chrono::milliseconds(200);
-    server_.answer("GET", "/api/groups", slow);
+// Dropping the handle while a request waits for the server: that call is called off, its answer
+// is dropped, and the worker has ended by the time the drop returns (a remaining sender finds no
+// receiver, and the thread holds nothing any more): a worker left running would still be inside
+// the HTTP library when the process ends.
+TEST_F(Api, DroppedHandleCallsOffTheRequestInHandAndEndsTheWorker) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Reply hangs;
+    hangs.later = [released] {
+        released.wait();
+        return Reply::json(200, nlohmann::json::array());
+    };
+    server_.answer("GET", "/api/groups", hangs);
     razad_platform::Sender<Request> other;
+    std::weak_ptr<veriroz_razad::transfer::TransferProgress> progress;
     {
         api::ApiWorker worker = api::ApiWorker::spawn();
         other = worker.sender();
+        progress = worker.progress;
         worker.send(Request::LoadGroups{session_for(server_.base(), server_.token_for("anna"))});
         while (server_.seen().empty()) std::this_thread::yield();
     }
-    for (int i = 0; i < 1000 && other.receiver_alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(other.receiver_alive());
+    EXPECT_TRUE(progress.expired());
+    release.set_value();
     EXPECT_EQ(server_.seen().size(), 1u);
 }
 

@@ -2,6 +2,10 @@
 // redirects may lead and which headers follow them, time-outs of calls and transfers.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <stop_token>
+#include <thread>
+
 #include "app/api/api.h"
 #include "app/api/http.h"
 #include "shared/json_value.h"
@@ -196,6 +200,66 @@ TEST(Timeouts, JsonCallsEndTransfersRunWhileBytesMove) {
     ASSERT_TRUE(as_transfer) << as_transfer.error();
     EXPECT_EQ(as_transfer->size(), 8u * 4096);
     EXPECT_FALSE(read("/stalled", http::Limit::Transfer));
+}
+
+// A stop requested on the client's token calls off the call in hand, whether it waits for the
+// answer or for the rest of the body, and every later call before anything is sent.
+TEST(Stop, CallsOffTheCallInHandAndEveryLaterOne) {
+    ApiServer server;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Reply hangs;
+    hangs.later = [released] {
+        released.wait();
+        return Reply::json(200, {{"ok", true}});
+    };
+    server.answer("GET", "/hangs", hangs);
+    Reply trickles = Reply::bytes(std::make_shared<const std::string>(8 * 4096, 'x'));
+    trickles.piece = 4096;
+    trickles.trickle = std::chrono::milliseconds(100);
+    server.answer("GET", "/trickles", trickles);
+
+    enum class When { WaitingForTheAnswer, InTheBody, BeforeTheCall };
+    struct Case {
+        const char* name;
+        const char* path;
+        When when;
+    } cases[] = {
+        {"waiting for the answer", "/hangs", When::WaitingForTheAnswer},
+        {"in the middle of the body", "/trickles", When::InTheBody},
+        {"before the call", "/api/health", When::BeforeTheCall},
+    };
+    for (const Case& c : cases) {
+        server.clear_seen();
+        std::stop_source stop;
+        http::Options options;
+        options.stop = stop.get_token();
+        auto client = http::Client::create(options);
+        ASSERT_TRUE(client);
+        if (c.when == When::BeforeTheCall) stop.request_stop();
+        // Asks for the stop once the server has the call, while this thread waits for the answer.
+        std::jthread stopper;
+        if (c.when == When::WaitingForTheAnswer) {
+            stopper = std::jthread([&] {
+                while (server.seen().empty()) std::this_thread::yield();
+                stop.request_stop();
+            });
+        }
+        http::Call call(http::Method::Get, server.base() + c.path);
+        call.limit = http::Limit::Transfer;
+        auto answer = client->send(std::move(call));
+        razad_platform::Result<std::string> body = answer ? razad_platform::Result<std::string>(std::string())
+                                                          : std::move(answer).take_error();
+        if (answer) {
+            EXPECT_EQ(c.when, When::InTheBody) << c.name;
+            stop.request_stop();
+            body = answer->read_all();
+        }
+        ASSERT_FALSE(body) << c.name;
+        EXPECT_EQ(body.error(), "Anfrage abgebrochen") << c.name;
+        EXPECT_EQ(server.seen().size(), c.when == When::BeforeTheCall ? 0u : 1u) << c.name;
+    }
+    release.set_value();
 }
 
 }  // namespace

@@ -164,4 +164,26 @@ TEST_F(Watcher, PausesAfterFailures) {
     EXPECT_FALSE(watcher->changed());
 }
 
+// Dropping the watcher ends its thread before the drop returns, whether it pauses without a
+// session (its own pause) or waits in a long poll: a thread left running would still be inside
+// the HTTP library when the process ends.
+TEST_F(Watcher, DroppingTheWatcherEndsItsThread) {
+    server.set_poll_limit(std::chrono::minutes(1));
+    struct Case {
+        const char* name;
+        bool with_session;
+    } cases[] = {{"pause without a session", false}, {"long poll", true}};
+    for (const Case& c : cases) {
+        auto held = std::make_shared<int>(0);  // held by the thread for as long as it runs
+        std::weak_ptr<int> running = held;
+        std::optional<watch::SyncWatcher> dropped(watch::SyncWatcher::spawn([held = std::move(held)] {}));
+        if (c.with_session) {
+            dropped->set_session(mine());
+            polls(1);
+        }
+        dropped.reset();
+        EXPECT_TRUE(running.expired()) << c.name;
+    }
+}
+
 }  // namespace
