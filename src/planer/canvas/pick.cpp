@@ -67,14 +67,15 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
         const ImVec2 origin = layer_origin(cmin);
         const ImVec2 layer_min{cmin.x - origin.x, cmin.y - origin.y}, at{q.x - origin.x, q.y - origin.y};
         const float r = 11 * k + 2 + 4.5f * std::clamp(k, 0.5f, 2.5f);
+        // The distance is looked at first: it rules out most points at less cost than the floor.
         for (std::size_t i = points.size(); i-- > 0;) {
             const model::MeasurementPoint& p = points[i];
+            const ImVec2 c = to_screen(layer_min, p.x, p.y);
+            if (p.kind == model::PointKind::Measurement && dist(at, c) > bound_of(i) + r) continue;
             if (!on_current(p.floor_id)) continue;
             if (tool == Tool::Select && !pick_admits(p.kind)) continue;
-            const ImVec2 c = to_screen(layer_min, p.x, p.y);
             bool hit = false;
             if (p.kind == model::PointKind::Measurement) {
-                if (dist(at, c) > bound_of(i) + r) continue;
                 const BubbleSet& set = layout_of(layer_min, i);
                 const std::vector<Bubble>& b = set.bubbles;
                 const std::size_t n = b.size();
@@ -108,9 +109,8 @@ std::optional<Hit> FloorPlanEditor::hit_test_all(ImVec2 cmin, ImVec2 q) const {
         float best_d = 0;
         for (std::size_t i = 0; i < walls.size(); ++i) {
             const model::Wall& w = walls[i];
-            if (!on_current(w.floor_id)) continue;
             const float d = segment_distance(q, to_screen(cmin, w.x1, w.y1), to_screen(cmin, w.x2, w.y2));
-            if (d <= kEndReach && (!best || d < best_d)) best = i, best_d = d;
+            if (d <= kEndReach && (!best || d < best_d) && on_current(w.floor_id)) best = i, best_d = d;
         }
         if (best) return Hit{Hit::Kind::WallMove, *best};
     }
@@ -123,9 +123,9 @@ std::optional<Hit> FloorPlanEditor::hit_test(ImVec2 cmin, ImVec2 q) const {
     if (show_walls && (tool == Tool::Wall || (tool == Tool::Select && wall_filter))) {
         for (std::size_t i = walls.size(); i-- > 0;) {
             const model::Wall& w = walls[i];
-            if (!on_current(w.floor_id) || !wall_pickable(w)) continue;
             const float d1 = dist(q, to_screen(cmin, w.x1, w.y1)), d2 = dist(q, to_screen(cmin, w.x2, w.y2));
             if (d1 > kEndReach && d2 > kEndReach) continue;
+            if (!on_current(w.floor_id) || !wall_pickable(w)) continue;
             if (w.group) return Hit{Hit::Kind::WallMove, i};
             return Hit{d1 <= kEndReach ? Hit::Kind::WallStart : Hit::Kind::WallEnd, i};
         }
