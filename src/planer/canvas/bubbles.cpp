@@ -279,8 +279,8 @@ FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
     // A point that changed (a point dragged) changes its own set. It changes others' only when
     // its id changed, or when others were measured from it (an origin): then all are made anew.
     if (same_view) {
-        std::vector<std::uint64_t> versions = c.versions;
-        if (const auto changed = few_changed(versions)) {
+        // (Versions brought up to date here are taken anew below when the sets are made anew.)
+        if (const auto changed = few_changed(c.versions)) {
             auto own = [&](std::size_t i) {
                 const std::string& id = points[i].id;
                 if (id != c.ids[i]) return false;
@@ -292,26 +292,26 @@ FloorPlanEditor::LayoutCache& FloorPlanEditor::kept_layouts(ImVec2 cmin) const {
             if (std::all_of(changed->begin(), changed->end(), own)) {
                 for (std::size_t i : *changed) c.sets[i].reset();
                 if (!changed->empty()) c.complete.reset();
-                c.versions = std::move(versions);
                 c.points = points.generation();
                 return c;
             }
         }
     }
-    {
-        c.points = points.generation();
-        c.maps = layout_generation_;
-        c.corner = corner;
-        c.plan_size = plan_size;
-        c.zoom = zoom;
-        c.marker_scale = marker_scale;
-        c.level = shown_level;
-        c.sets.assign(points.size(), std::nullopt);
-        c.complete.reset();
+    // The points' versions and ids, taken again only when the points changed.
+    if (c.points != points.generation() || c.ids.size() != points.size()) {
         c.versions = points.versions();
         c.ids.resize(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) c.ids[i] = points[i].id;
     }
+    c.points = points.generation();
+    c.maps = layout_generation_;
+    c.corner = corner;
+    c.plan_size = plan_size;
+    c.zoom = zoom;
+    c.marker_scale = marker_scale;
+    c.level = shown_level;
+    c.sets.assign(points.size(), std::nullopt);
+    c.complete.reset();
     return c;
 }
 
@@ -362,7 +362,7 @@ float FloorPlanEditor::bound_of(std::size_t index) const {
             c.zoom = zoom;
             c.marker_scale = marker_scale;
             c.bounds.assign(points.size(), std::nullopt);
-            c.versions = points.versions();
+            if (c.points != points.generation() || c.versions.size() != points.size()) c.versions = points.versions();
         }
         c.points = points.generation();
     }

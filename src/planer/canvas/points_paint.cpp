@@ -669,8 +669,7 @@ struct LineContext {
     }
     bool near_moved(ImVec2 a, ImVec2 b) const {
         for (const Obstacle& o : moved) {
-            const float rounding = 1 + 1e-5f * (std::abs(a.x) + std::abs(a.y) + std::abs(b.x) + std::abs(b.y) +
-                                                std::abs(o.centre.x) + std::abs(o.centre.y));
+            const float rounding = 1 + 1e-5f * (extent(a, b) + std::abs(o.centre.x) + std::abs(o.centre.y));
             if (geometry::segment_distance(o.centre, a, b) <= o.radius + 4 + rounding) return true;
         }
         return false;
@@ -1136,7 +1135,6 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     std::vector<Changed> changed_segments;
     std::optional<BoxGrid> changed_grid;
-    std::size_t changed_lines = 0;
     std::vector<std::size_t> changed;  // the lines
     bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
@@ -1150,7 +1148,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         while (nb < ne && ob < oe && same(f.segments[ne - 1], last.segments[oe - 1])) --ne, --oe;
         for (std::size_t i = nb; i < ne; ++i) changed_segments.push_back({&f.segments[i], true});
         for (std::size_t i = ob; i < oe; ++i) changed_segments.push_back({&last.segments[i], false});
-        if (++changed_lines > 8) keep = false;
+        if (changed.size() > 8) keep = false;
     }
     // The lines changing from frame to frame: those of the last frame and those that changed
     // since, up to some (then those that changed since), none in a frame that takes nothing over.
