@@ -2,12 +2,16 @@
 // the bubbles themselves, origins, notes, selection rings, the capture pulse and the labels of
 // measurement points placed where they cover least.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <span>
+#include <thread>
 #include <tuple>
 
 #include "basis/widgets.h"
@@ -62,7 +66,9 @@ bool touches(const ImRect& r, ImVec2 a, ImVec2 b) {
 // border cells), found again by the boxes they meet.
 class Cells {
 public:
-    Cells(const ImRect& area, float cell) : area_(area), cell_(cell) {
+    // The side of a cell is a power of two, so that multiplying by its inverse, which is cheaper
+    // than dividing, finds the same cell.
+    Cells(const ImRect& area, float cell) : area_(area), cell_(cell), per_cell_(1 / cell) {
         cols_ = std::max(1, static_cast<int>(std::ceil(area.GetWidth() / cell)));
         rows_ = std::max(1, static_cast<int>(std::ceil(area.GetHeight() / cell)));
     }
@@ -76,8 +82,8 @@ protected:
     std::size_t at(int x, int y) const { return static_cast<std::size_t>(y * cols_ + x); }
     // None for a box without extent (or with a coordinate that is not a number).
     std::optional<Range> range(const ImRect& box) const {
-        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) / cell_)), 0, cols_ - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) / cell_)), 0, rows_ - 1); };
+        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) * per_cell_)), 0, cols_ - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) * per_cell_)), 0, rows_ - 1); };
         if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return std::nullopt;
         return Range{col(box.Min.x), row(box.Min.y), col(box.Max.x), row(box.Max.y)};
     }
@@ -100,8 +106,8 @@ protected:
         if (!r) return;
         const double margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                            std::abs(area_.Max.y) + 2 * cell_);
-        const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_;
-        auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - area_.Min.x) / cell), 0.0, cols_ - 1.0)); };
+        const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_, per_cell = per_cell_;
+        auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - area_.Min.x) * per_cell), 0.0, cols_ - 1.0)); };
         for (int y = r->y0; y <= r->y1; ++y) {
             int x0 = r->x0, x1 = r->x1;  // the columns passed
             if (y > 0 && y < rows_ - 1) {
@@ -127,7 +133,7 @@ protected:
         }
     }
     ImRect area_;
-    float cell_;
+    float cell_, per_cell_;
     int cols_ = 1, rows_ = 1;
 };
 
@@ -221,36 +227,40 @@ public:
             const auto [a, b] = segments[id];
             entries_[next[c]++] = {a, b, extent(a, b), id};
         }
-        stamps_.assign(segments.size(), 0);
+        segments_ = segments.size();
     }
+    // By segment, the last look that met it, so that a segment in several cells is counted once:
+    // one for each thread that looks.
+    struct Seen {
+        std::vector<std::uint32_t> by_segment;
+        std::uint32_t look = 0;
+    };
     // Counts the segments that touch the rectangle (an end inside it or a proper crossing of an
-    // edge), until `go_on(count)` returns false. A segment whose box lies farther from the
-    // rectangle than a point (and more as far from the origin as rounding grows) cannot touch it:
-    // its ends lie outside, and the sides it lies on, of the edges and of its own line, come out
-    // alike however the products round.
+    // edge), until `go_on(count)` returns false. Safe on several threads at once, each with a
+    // `seen` of its own.
     template <class F>
-    std::size_t touching(const ImRect& r, F go_on) {
+    std::size_t touching(const ImRect& r, F go_on, Seen& seen) const {
         const auto cells = range(r);
         if (!cells) return 0;
-        const float around = std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y);
-        ++stamp_;
+        const float around = around_of(r);
+        const std::uint32_t look = next_look(seen);
         std::size_t n = 0;
         for (int y = cells->y0; y <= cells->y1; ++y)
             for (int x = cells->x0; x <= cells->x1; ++x) {
                 const std::size_t c = at(x, y);
                 for (std::uint32_t i = start_[c]; i < start_[c + 1]; ++i) {
                     const Entry& e = entries_[i];
-                    const float m = 1 + 1e-5f * (e.extent + around);
-                    if (std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
-                        std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m)
-                        continue;
-                    if (stamps_[e.id] == stamp_) continue;
-                    stamps_[e.id] = stamp_;
+                    if (!near(e, r, around) || seen.by_segment[e.id] == look) continue;
+                    seen.by_segment[e.id] = look;
                     n += touches(r, e.a, e.b);
                     if (!go_on(n)) return n;
                 }
             }
         return n;
+    }
+    template <class F>
+    std::size_t touching(const ImRect& r, F go_on) {
+        return touching(r, go_on, seen_);
     }
 
 private:
@@ -259,10 +269,24 @@ private:
         float extent;
         std::uint32_t id;
     };
+    static float around_of(const ImRect& r) { return std::abs(r.Min.x) + std::abs(r.Min.y) + std::abs(r.Max.x) + std::abs(r.Max.y); }
+    // Whether the segment may touch the rectangle: a segment whose box lies farther from it than
+    // a point (and more as far from the origin as rounding grows) cannot: its ends lie outside,
+    // and the sides it lies on, of the edges and of its own line, come out alike however the
+    // products round.
+    static bool near(const Entry& e, const ImRect& r, float around) {
+        const float m = 1 + 1e-5f * (e.extent + around);
+        return !(std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
+                 std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m);
+    }
+    std::uint32_t next_look(Seen& seen) const {
+        if (seen.by_segment.size() != segments_) seen.by_segment.assign(segments_, 0), seen.look = 0;
+        return ++seen.look;
+    }
+    std::size_t segments_ = 0;
     std::vector<std::uint32_t> start_;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
+    Seen seen_;
 };
 
 // How many line segments touch each of a set of rectangles (an end inside it or a proper
@@ -1207,53 +1231,61 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (moved_grid) moved_grid->query(spot, [&](std::size_t, const ImRect& r) { return !(met = meets(r, spot)); });
         return met;
     };
-    // The segments of the changed lines, found by place (their grid made when first asked for).
-    auto changed_near = [&]() -> const BoxGrid& {
-        if (!changed_grid) {
-            std::vector<ImRect> boxes;
-            boxes.reserve(changed_segments.size());
-            for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
-            changed_grid.emplace(area, 64, boxes);
-        }
-        return *changed_grid;
+    // The segments of the changed lines, found by place.
+    auto make_changed_grid = [&] {
+        std::vector<ImRect> boxes;
+        boxes.reserve(changed_segments.size());
+        for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
+        changed_grid.emplace(area, 64, boxes);
+    };
+    // The box of the spots that the last search tried, grown by 3: segments are tested against
+    // the spots grown by 3, as they are counted for the spots grown by 2 and one more point leaves
+    // room for rounding.
+    auto tried_box = [](const ImRect* spots, const FrameCache::Label& was) {
+        ImRect box = spots[0];
+        for (int k = 1; k < was.tried; ++k) box.Add(spots[k]);
+        box.Expand(3);
+        return box;
+    };
+    // Whether a rectangle or segment that is new meets the spot chosen, or one that is gone
+    // another spot tried.
+    auto moves = [](const ImRect* spots, const FrameCache::Label& was, auto meets_spot, bool added) {
+        if (added) return meets_spot(spots[was.chosen]);
+        for (int k = 0; k < was.tried; ++k)
+            if (k != was.chosen && meets_spot(spots[k])) return true;
+        return false;
+    };
+    // The part of `unchanged_near` that the segments decide: once the grid of the changed ones is
+    // made, on several threads at once.
+    auto segments_unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was) {
+        const ImRect box = tried_box(spots, was);
+        bool near_changed = false;
+        changed_grid->query(box, [&](std::size_t id, const ImRect& span) {
+            if (!meets(span, box)) return true;  // nor any spot grown by 3
+            const auto [a, b] = *changed_segments[id].segment;
+            return !(near_changed = moves(
+                         spots, was, [&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); },
+                         changed_segments[id].added));
+        });
+        return !near_changed;
     };
     // Whether nothing new meets the chosen spot and nothing gone meets another of the first
-    // `tried` spots; segments are tested against the spots grown by 3, as they are counted for
-    // the spots grown by 2 and one more point leaves room for rounding.
-    // Where it holds, `stale` gets the spots that a rectangle new or gone meets.
-    auto unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was, std::uint8_t& stale) {
+    // `tried` spots, given what the segments decided. Where it holds, `stale` gets the spots that
+    // a rectangle new or gone meets.
+    auto unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was, std::uint8_t& stale, bool segments_unchanged) {
         if (!keep) return false;
-        const int tried = was.tried, chosen = was.chosen;
-        ImRect box = spots[0];
-        for (int k = 1; k < tried; ++k) box.Add(spots[k]);
-        box.Expand(3);
-        auto counts = [&](auto meets_spot, bool added) {
-            if (added) return meets_spot(spots[chosen]);
-            for (int k = 0; k < tried; ++k)
-                if (k != chosen && meets_spot(spots[k])) return true;
-            return false;
-        };
+        const ImRect box = tried_box(spots, was);
         track_moved();
         if (moved_grid) {
             bool near_moved = false;
             moved_grid->query(box, [&](std::size_t id, const ImRect& r) {
                 for (int k = 0; k < 8; ++k)
                     if (meets(r, spots[k])) stale |= static_cast<std::uint8_t>(1u << k);
-                return !(near_moved = counts([&](const ImRect& spot) { return meets(r, spot); }, moved[id].added));
+                return !(near_moved = moves(spots, was, [&](const ImRect& spot) { return meets(r, spot); }, moved[id].added));
             });
             if (near_moved) return false;
         }
-        if (!changed_segments.empty()) {
-            bool near_changed = false;
-            changed_near().query(box, [&](std::size_t id, const ImRect& span) {
-                if (!meets(span, box)) return true;  // nor any spot grown by 3
-                const auto [a, b] = *changed_segments[id].segment;
-                return !(near_changed = counts([&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); },
-                                               changed_segments[id].added));
-            });
-            if (near_changed) return false;
-        }
-        return true;
+        return segments_unchanged;
     };
     // Labels around the same box, of the same size and distance, after as many rectangles.
     auto same_box = [](const FrameCache::Label& x, const FrameCache::Label& y) {
@@ -1345,6 +1377,118 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
     };
 
+    // Each label's spots, and what the segments of the changed and the changing lines tell of
+    // it, worked out before the labels are placed (by label, in the order they are placed). A
+    // label placed before another changes neither, so that they are worked out on several threads:
+    // whether the changed segments leave the label where it was; else, when the last frame counted
+    // its spots apart from the changing lines, the search for its place as it goes when the spots'
+    // overlaps with the rectangles placed before are the last frame's (they mostly are), with the
+    // changing lines' segments that touch each spot it looks at, counted as far as the search
+    // counts them. The search proper takes over these counts as long as it meets the same
+    // overlaps, as it then goes the same way, and a count to the end wherever it goes.
+    struct Ahead {
+        LabelSpots spots;
+        bool segments_unchanged = true;
+        std::uint8_t counted = 0;  // a bit for each spot whose segments of the changing lines are counted
+        std::uint8_t whole = 0;    // and of those, each counted to the end
+        std::array<std::uint32_t, 8> moving_counts{};
+    };
+    std::vector<Ahead> ahead;
+    if (ed.show_labels)
+        for (std::size_t i = 0; i < ed.points.size(); ++i)
+            if (ed.points[i].kind == model::PointKind::Measurement)
+                if (const std::optional<ImVec2> at = drawn_at(i)) ahead.push_back({label_spots(f, *at, layouts.of(i), ed.points[i].label)});
+    std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, after `make_grids`
+    std::function<void()> make_grids;
+    std::function<void(std::size_t, SegmentGrid::Seen&)> work_out;
+    if (keep) {
+        // The labels that could be left where they were: of the same box and size as the last frame's.
+        const std::size_t n = std::min(ahead.size(), last.places.size());
+        auto same_spots = [&](std::size_t number) {
+            const FrameCache::Label& l = last.places[number];
+            const LabelSpots& a = ahead[number].spots;
+            return same(l.around, a.around) && same(l.w, a.w) && same(l.h, a.h) && same(l.gap, a.gap);
+        };
+        // Without a changed segment only a rectangle can move a label, which none of this tells.
+        if (!changed_segments.empty()) {
+            bool count_ahead = false;
+            for (std::size_t number = 0; number < n && moving && !count_ahead; ++number)
+                count_ahead = last.places[number].moving == moving && last.places[number].apart_known && same_spots(number);
+            ahead_n = n;
+            make_grids = [&, count_ahead] {
+                razad_platform::run_parts(count_ahead ? 2 : 1, [&](std::size_t part) {
+                    if (part == 0) make_changed_grid();
+                    else moving_near();
+                });
+            };
+            work_out = [&, count_ahead, same_spots](std::size_t number, SegmentGrid::Seen& seen) {
+                if (!same_spots(number)) return;
+                Ahead& a = ahead[number];
+                const FrameCache::Label& l = last.places[number];
+                a.segments_unchanged = segments_unchanged_near(a.spots.spots.data(), l);
+                if (a.segments_unchanged || !count_ahead || l.moving != moving || !l.apart_known) return;
+                const float W = a.spots.w, H = a.spots.h;
+                float best_cost = 0;
+                for (std::size_t k = 0; k < 8; ++k) {
+                    const auto bit = static_cast<std::uint8_t>(1u << k);
+                    if (!(l.overlap_known & bit) || !(l.apart_known & bit)) break;
+                    auto open = [&](float partial) { return k == 0 || partial < best_cost; };
+                    float cost = l.overlap[k];
+                    if (!open(cost)) continue;
+                    const std::uint32_t others = l.apart[k];
+                    bool whole = true;
+                    const std::size_t touch = moving_grid->touching(
+                        grown(a.spots.spots[k], 2),
+                        [&](std::size_t count) { return whole = open(cost + static_cast<float>(others + count) * W * H); }, seen);
+                    a.moving_counts[k] = static_cast<std::uint32_t>(touch), a.counted |= bit;
+                    if (whole) a.whole |= bit;
+                    cost += static_cast<float>(others + touch) * W * H;
+                    if (k == 0 || cost < best_cost) best_cost = cost;
+                    if (cost == 0) break;
+                }
+            };
+        }
+    }
+    // Labels are worked out ahead by the other threads, each taking the next not yet taken, while
+    // this one places them, working out itself those not yet taken when it comes to them and
+    // waiting for those taken but not yet done. One that cannot be worked out ahead is searched
+    // as if the changed segments moved it. Where the state before the last is likely to serve
+    // (the pointer went off a point), nothing is searched: each label is worked out here, and
+    // only when asked for.
+    const bool go_ahead = ahead_n && !as_earlier;
+    if (go_ahead) make_grids();
+    std::unique_ptr<std::atomic<std::uint8_t>[]> ahead_state(new std::atomic<std::uint8_t>[ahead_n]{});  // 1 taken, 2 done
+    std::atomic<std::size_t> next_ahead = 0;
+    auto take = [&](std::size_t number) {
+        std::uint8_t none = 0;
+        return ahead_state[number].compare_exchange_strong(none, 1, std::memory_order_acq_rel);
+    };
+    auto help_ahead = [&] {
+        SegmentGrid::Seen seen;
+        for (std::size_t number; (number = next_ahead.fetch_add(1, std::memory_order_relaxed)) < ahead_n;) {
+            if (!take(number)) continue;
+            try {
+                work_out(number, seen);
+            } catch (...) {
+                Ahead& a = ahead[number];
+                a.segments_unchanged = false, a.counted = 0, a.whole = 0;
+            }
+            ahead_state[number].store(2, std::memory_order_release);
+        }
+    };
+    SegmentGrid::Seen seen_here;
+    auto ahead_for = [&](std::size_t number) -> const Ahead& {
+        if (number < ahead_n) {
+            if (!changed_grid) make_grids();
+            if (take(number)) {
+                work_out(number, seen_here);
+                ahead_state[number].store(2, std::memory_order_release);
+            }
+            while (ahead_state[number].load(std::memory_order_acquire) != 2) std::this_thread::yield();
+        }
+        return ahead[number];
+    };
+
     std::vector<bool> chosen(ed.points.size(), false);
     if (ed.selection && ed.selection->kind == Selection::Kind::Point && ed.selection->index < ed.points.size())
         chosen[ed.selection->index] = true;
@@ -1363,187 +1507,205 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         return true;
     };
     OriginColours origins(ed);
-    for (std::size_t i = 0; i < ed.points.size(); ++i) {
-        const model::MeasurementPoint& p = ed.points[i];
-        const std::optional<ImVec2> at = drawn_at(i);
-        if (!at) {
-            // A shown point far outside stays as items that draw nothing, so that the items after
-            // it keep their places while the plan is panned.
-            if (!shown(i)) continue;
-            kept.blank();
-            if (p.kind == model::PointKind::Measurement && ed.show_labels) kept.blank();
-            continue;
-        }
-        const ImVec2 c = *at;
-        // Each point is one item: the key holds everything its drawing takes.
-        key.clear();
-        key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
-        PointItem item;
-        item.c = c;
-        item.ring = chosen[i];
-        switch (p.kind) {
-        case model::PointKind::Origin: {
-            const razad_shared::rssi::Rgb oc = origins.of(p.id);
-            const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
-            float size = 10.5f * f.k;
-            if (ed.show_labels) {
-                const float limit = 22 * f.k - 3, wide = text_size(size, p.label).x;
-                if (wide > limit) size = std::max(size * limit / wide, 6.0f);
+    auto place_all = [&] {
+        for (std::size_t i = 0; i < ed.points.size(); ++i) {
+            const model::MeasurementPoint& p = ed.points[i];
+            const std::optional<ImVec2> at = drawn_at(i);
+            if (!at) {
+                // A shown point far outside stays as items that draw nothing, so that the items after
+                // it keep their places while the plan is panned.
+                if (!shown(i)) continue;
+                kept.blank();
+                if (p.kind == model::PointKind::Measurement && ed.show_labels) kept.blank();
+                continue;
             }
-            key.add(fill).add(ed.show_labels).add(size).add(std::string_view(p.label));
-            item.kind = PointItem::Kind::Origin;
-            item.fill = fill;
-            item.size = size;
-            if (ed.show_labels) item.text = p.label;
-            later(key, item);
-            break;
-        }
-        case model::PointKind::Measurement: {
-            std::optional<ImU32> pulse;
-            float pulse_radius = 0;
-            if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
-                const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
-                pulse = col(theme::opacity(kEmerald, a * 100));
-                pulse_radius = f.s + 6 + 4 * u;
-                razad_basis::widgets::request_repaint(0.05);
-            }
-            key.add(pulse.has_value()).add(pulse.value_or(0)).add(pulse_radius);
-            const BubbleSet& set = layouts.of(i);
-            item.first_look = looks.size();
-            item.looks = set.bubbles.size();
-            for (const Bubble& b : set.bubbles) {
-                looks.push_back(look_of(ed, f, b, origins));
-                looks.back().add_to(key);
-            }
-            // A single bubble beside its point hangs on a leader line; a single bubble on its
-            // point marks the point itself, where the dot would cover its number.
-            const bool single = set.bubbles.size() == 1;
-            const bool beside = single && dist(set.bubbles[0].pos, c) > 0.5f;
-            ImVec2 leader_end{0, 0};
-            if (beside) {
-                const ImVec2 q = set.bubbles[0].pos, u = mul(sub(q, c), 1 / dist(q, c));
-                leader_end = sub(q, mul(u, f.r + 2.5f * f.c));
-            }
-            const bool dot = !single || beside;
-            key.add(beside).add(leader_end).add(dot).add(ed.show_labels);
-            float size = 0;
-            ImRect best;
-            if (ed.show_labels) {
-                const LabelSpots spots = label_spots(f, c, set, p.label);
-                size = spots.size;
-                const float W = spots.w, H = spots.h;
-                const std::size_t number = placed++;
-                FrameCache::Label& label = places.emplace_back();
-                label.around = spots.around, label.w = W, label.h = H, label.gap = spots.gap, label.before = f.obstacles.size();
-                const ImRect* cands = spots.spots.data();
-                const FrameCache::Label* was = earlier_place(number, label);
-                const FrameCache::Label* prior = nullptr;  // the last frame's search, when its overlaps may serve
-                std::uint8_t stale = 0;
-                if (!was && number < last.places.size()) {
-                    const FrameCache::Label& l = last.places[number];
-                    if (same_box(l, label)) {
-                        if (unchanged_near(cands, l, stale)) was = &l;
-                        else if (keep) prior = &l;
-                    }
+            const ImVec2 c = *at;
+            // Each point is one item: the key holds everything its drawing takes.
+            key.clear();
+            key.add(p.kind).add(c).add(static_cast<bool>(chosen[i]));
+            PointItem item;
+            item.c = c;
+            item.ring = chosen[i];
+            switch (p.kind) {
+            case model::PointKind::Origin: {
+                const razad_shared::rssi::Rgb oc = origins.of(p.id);
+                const ImU32 fill = IM_COL32(oc.r, oc.g, oc.b, 255);
+                float size = 10.5f * f.k;
+                if (ed.show_labels) {
+                    const float limit = 22 * f.k - 3, wide = text_size(size, p.label).x;
+                    if (wide > limit) size = std::max(size * limit / wide, 6.0f);
                 }
-                if (was) {
-                    label = *was;
-                    label.overlap_known &= static_cast<std::uint8_t>(~stale);
-                } else {
-                    // The sums only grow: a candidate whose partial cost reaches the best one
-                    // cannot replace it and is left unfinished. The last frame's overlap of a
-                    // spot serves where it was whole and no rectangle new or gone meets the spot;
-                    // where it does, the new overlaps are worked out whole, for the next frame to
-                    // take over in turn (a label near a point dragged is searched again in every
-                    // frame of the drag).
-                    float best_cost = 0;
-                    bool counting = false;
-                    label.moving = moving;
-                    // The counts apart from the same changing lines hold for every spot, looked at or not.
-                    const bool apart = prior && moving && prior->moving == moving;
-                    if (apart) label.apart = prior->apart, label.apart_known = prior->apart_known;
-                    for (int k = 0; k < 8; ++k) {
-                        label.tried = k + 1;
-                        const ImRect& cand = cands[k];
-                        const auto bit = static_cast<std::uint8_t>(1u << k);
-                        auto open = [&](float partial) { return k == 0 || partial < best_cost; };
-                        auto go_on = [&](float partial) { return prior || open(partial); };
-                        float cost = 0;
-                        bool whole = true;
-                        if (prior && (prior->overlap_known & bit) && !moved_meets(cand)) {
-                            cost = prior->overlap[k];
-                        } else {
-                            need_obstacles();
-                            obstacles->query(cand, [&](std::size_t, const ImRect& r) {
-                                cost += overlap(r, cand);
-                                return whole = go_on(cost);
-                            });
-                        }
-                        if (whole) label.overlap[k] = cost, label.overlap_known |= bit;
-                        if (!open(cost)) continue;
-                        const ImRect wide = grown(cand, 2);
-                        std::size_t n = 0;
-                        if (apart && (label.apart_known & bit)) {
-                            const std::uint32_t others = label.apart[k];
-                            n = others + moving_near().touching(wide, [&](std::size_t count) { return open(cost + static_cast<float>(others + count) * W * H); });
-                        } else {
-                            if (!counting) need_counts(i, spots), counting = true;
-                            whole = true;
-                            n = segments ? segments->touching(wide, [&](std::size_t count) { return whole = go_on(cost + static_cast<float>(count) * W * H); })
-                                         : counts->of(first + static_cast<std::size_t>(k));
-                            if (whole && moving && prior)
-                                label.apart[k] = static_cast<std::uint32_t>(n - moving_near().touching(wide, [](std::size_t) { return true; })),
-                                label.apart_known |= bit;
-                        }
-                        cost += static_cast<float>(n) * W * H;
-                        if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
-                        if (cost == 0) break;
-                    }
+                key.add(fill).add(ed.show_labels).add(size).add(std::string_view(p.label));
+                item.kind = PointItem::Kind::Origin;
+                item.fill = fill;
+                item.size = size;
+                if (ed.show_labels) item.text = p.label;
+                later(key, item);
+                break;
+            }
+            case model::PointKind::Measurement: {
+                std::optional<ImU32> pulse;
+                float pulse_radius = 0;
+                if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
+                    const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
+                    pulse = col(theme::opacity(kEmerald, a * 100));
+                    pulse_radius = f.s + 6 + 4 * u;
+                    razad_basis::widgets::request_repaint(0.05);
                 }
-                best = label.at;
-                obstacle(best);
-                label_key.clear();
-                label_key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
+                key.add(pulse.has_value()).add(pulse.value_or(0)).add(pulse_radius);
+                const BubbleSet& set = layouts.of(i);
+                item.first_look = looks.size();
+                item.looks = set.bubbles.size();
+                for (const Bubble& b : set.bubbles) {
+                    looks.push_back(look_of(ed, f, b, origins));
+                    looks.back().add_to(key);
+                }
+                // A single bubble beside its point hangs on a leader line; a single bubble on its
+                // point marks the point itself, where the dot would cover its number.
+                const bool single = set.bubbles.size() == 1;
+                const bool beside = single && dist(set.bubbles[0].pos, c) > 0.5f;
+                ImVec2 leader_end{0, 0};
+                if (beside) {
+                    const ImVec2 q = set.bubbles[0].pos, u = mul(sub(q, c), 1 / dist(q, c));
+                    leader_end = sub(q, mul(u, f.r + 2.5f * f.c));
+                }
+                const bool dot = !single || beside;
+                key.add(beside).add(leader_end).add(dot).add(ed.show_labels);
+                float size = 0;
+                ImRect best;
+                if (ed.show_labels) {
+                    const std::size_t number = placed++;
+                    const LabelSpots& spots = ahead[number].spots;
+                    size = spots.size;
+                    const float W = spots.w, H = spots.h;
+                    FrameCache::Label& label = places.emplace_back();
+                    label.around = spots.around, label.w = W, label.h = H, label.gap = spots.gap, label.before = f.obstacles.size();
+                    const ImRect* cands = spots.spots.data();
+                    const FrameCache::Label* was = earlier_place(number, label);
+                    const FrameCache::Label* prior = nullptr;  // the last frame's search, when its overlaps may serve
+                    const Ahead* ahead_of = nullptr;            // with what was worked out ahead of it
+                    std::uint8_t stale = 0;
+                    if (!was && number < last.places.size()) {
+                        const FrameCache::Label& l = last.places[number];
+                        if (same_box(l, label)) {
+                            ahead_of = &ahead_for(number);
+                            if (unchanged_near(cands, l, stale, ahead_of->segments_unchanged)) was = &l;
+                            else if (keep) prior = &l;
+                        }
+                    }
+                    if (was) {
+                        label = *was;
+                        label.overlap_known &= static_cast<std::uint8_t>(~stale);
+                    } else {
+                        // The sums only grow: a candidate whose partial cost reaches the best one
+                        // cannot replace it and is left unfinished. The last frame's overlap of a
+                        // spot serves where it was whole and no rectangle new or gone meets the spot;
+                        // where it does, the new overlaps are worked out whole, for the next frame to
+                        // take over in turn (a label near a point dragged is searched again in every
+                        // frame of the drag).
+                        float best_cost = 0;
+                        bool counting = false;
+                        label.moving = moving;
+                        // The counts apart from the same changing lines hold for every spot, looked at or not.
+                        const bool apart = prior && moving && prior->moving == moving;
+                        if (apart) label.apart = prior->apart, label.apart_known = prior->apart_known;
+                        bool as_ahead = apart;  // the search so far as it went ahead
+                        for (int k = 0; k < 8; ++k) {
+                            label.tried = k + 1;
+                            const ImRect& cand = cands[k];
+                            const auto bit = static_cast<std::uint8_t>(1u << k);
+                            auto open = [&](float partial) { return k == 0 || partial < best_cost; };
+                            auto go_on = [&](float partial) { return prior || open(partial); };
+                            float cost = 0;
+                            bool whole = true;
+                            if (prior && (prior->overlap_known & bit) && !moved_meets(cand)) {
+                                cost = prior->overlap[k];
+                            } else {
+                                need_obstacles();
+                                obstacles->query(cand, [&](std::size_t, const ImRect& r) {
+                                    cost += overlap(r, cand);
+                                    return whole = go_on(cost);
+                                });
+                            }
+                            if (whole) label.overlap[k] = cost, label.overlap_known |= bit;
+                            as_ahead = as_ahead && whole && (prior->overlap_known & bit) && same(cost, prior->overlap[k]);
+                            if (!open(cost)) continue;
+                            const ImRect wide = grown(cand, 2);
+                            std::size_t n = 0;
+                            if (apart && (label.apart_known & bit)) {
+                                const std::uint32_t others = label.apart[k];
+                                // Counted ahead, or here until the cost reaches the best one. A count to the
+                                // end serves wherever the search goes: where the search would have stopped
+                                // counting, the cost reaches the best one all the same.
+                                const bool counted = (ahead_of->whole & bit) || (as_ahead && (ahead_of->counted & bit));
+                                n = others + (counted ? ahead_of->moving_counts[static_cast<std::size_t>(k)]
+                                                               : moving_near().touching(wide, [&](std::size_t count) {
+                                                                     return open(cost + static_cast<float>(others + count) * W * H);
+                                                                 }));
+                            } else {
+                                if (!counting) need_counts(i, spots), counting = true;
+                                whole = true;
+                                n = segments ? segments->touching(wide, [&](std::size_t count) { return whole = go_on(cost + static_cast<float>(count) * W * H); })
+                                             : counts->of(first + static_cast<std::size_t>(k));
+                                if (whole && moving && prior)
+                                    label.apart[k] = static_cast<std::uint32_t>(n - moving_near().touching(wide, [](std::size_t) { return true; })),
+                                    label.apart_known |= bit;
+                            }
+                            cost += static_cast<float>(n) * W * H;
+                            if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
+                            if (cost == 0) break;
+                        }
+                    }
+                    best = label.at;
+                    obstacle(best);
+                    label_key.clear();
+                    label_key.add(size).add(best.Min).add(best.Max).add(std::string_view(p.label));
+                }
+                // The label is an item of its own, drawn right after its point: a label that gives
+                // way to a line is drawn anew without its point.
+                item.kind = PointItem::Kind::Measurement;
+                item.pulse = pulse;
+                item.pulse_radius = pulse_radius;
+                item.beside = beside;
+                item.leader_end = leader_end;
+                item.dot = dot;
+                if (!later(key, item)) looks.resize(item.first_look);  // kept: its bubbles are not drawn again
+                if (ed.show_labels) {
+                    PointItem label;
+                    label.kind = PointItem::Kind::Label;
+                    label.c = c;
+                    label.box = best;
+                    label.size = size;
+                    label.text = p.label;
+                    later(label_key, label);
+                }
+                break;
             }
-            // The label is an item of its own, drawn right after its point: a label that gives
-            // way to a line is drawn anew without its point.
-            item.kind = PointItem::Kind::Measurement;
-            item.pulse = pulse;
-            item.pulse_radius = pulse_radius;
-            item.beside = beside;
-            item.leader_end = leader_end;
-            item.dot = dot;
-            if (!later(key, item)) looks.resize(item.first_look);  // kept: its bubbles are not drawn again
-            if (ed.show_labels) {
-                PointItem label;
-                label.kind = PointItem::Kind::Label;
-                label.c = c;
-                label.box = best;
-                label.size = size;
-                label.text = p.label;
-                later(label_key, label);
+            case model::PointKind::Note: {
+                const bool has_note = p.note && !razad_shared::text::trim(*p.note).empty();
+                const std::string& t = has_note ? *p.note : p.label;
+                const float size = theme::pt(12);
+                const ImVec2 ts = text_size(size, t, 220);
+                const ImVec2 m{c.x - 4, c.y - 4};
+                const ImRect box{m, {m.x + ts.x + 10, m.y + ts.y + 10}};
+                obstacle(box);
+                ed.note_boxes.emplace_back(p.id, ImRect{add(box.Min, f.layer_origin), add(box.Max, f.layer_origin)});
+                key.add(size).add(box.Min).add(box.Max).add(std::string_view(t));
+                item.kind = PointItem::Kind::Note;
+                item.box = box;
+                item.size = size;
+                item.text = t;
+                later(key, item);
+                break;
             }
-            break;
+            }
         }
-        case model::PointKind::Note: {
-            const bool has_note = p.note && !razad_shared::text::trim(*p.note).empty();
-            const std::string& t = has_note ? *p.note : p.label;
-            const float size = theme::pt(12);
-            const ImVec2 ts = text_size(size, t, 220);
-            const ImVec2 m{c.x - 4, c.y - 4};
-            const ImRect box{m, {m.x + ts.x + 10, m.y + ts.y + 10}};
-            obstacle(box);
-            ed.note_boxes.emplace_back(p.id, ImRect{add(box.Min, f.layer_origin), add(box.Max, f.layer_origin)});
-            key.add(size).add(box.Min).add(box.Max).add(std::string_view(t));
-            item.kind = PointItem::Kind::Note;
-            item.box = box;
-            item.size = size;
-            item.text = t;
-            later(key, item);
-            break;
-        }
-        }
-    }
+    };
+    // The labels are placed on this thread, the others work ahead of it.
+    if (const std::size_t parts = go_ahead ? razad_platform::parts_for(ahead_n, 128) : 1; parts > 1)
+        razad_platform::run_parts(parts, [&](std::size_t part) { part == 0 ? place_all() : help_ahead(); });
+    else
+        place_all();
     // Drawn in their order: on several threads straight into the kept mesh when many wait (a
     // frame after a zoom), else one after another.
     const PointsStyle style = points_style(f);
