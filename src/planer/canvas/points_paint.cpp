@@ -1384,8 +1384,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // its spots apart from the changing lines, the search for its place as it goes when the spots'
     // overlaps with the rectangles placed before are the last frame's (they mostly are), with the
     // changing lines' segments that touch each spot it looks at, counted as far as the search
-    // counts them. The search proper takes over these counts as long as it meets the same
-    // overlaps, as it then goes the same way, and a count to the end wherever it goes.
+    // counts them. The search proper takes over a count that went to the end, or one that makes
+    // the spot lose there as well (as it mostly does where the search goes the same way).
     struct Ahead {
         LabelSpots spots;
         bool segments_unchanged = true;
@@ -1609,7 +1609,6 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                         // The counts apart from the same changing lines hold for every spot, looked at or not.
                         const bool apart = prior && moving && prior->moving == moving;
                         if (apart) label.apart = prior->apart, label.apart_known = prior->apart_known;
-                        bool as_ahead = apart;  // the search so far as it went ahead
                         for (int k = 0; k < 8; ++k) {
                             label.tried = k + 1;
                             const ImRect& cand = cands[k];
@@ -1628,17 +1627,18 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                 });
                             }
                             if (whole) label.overlap[k] = cost, label.overlap_known |= bit;
-                            as_ahead = as_ahead && whole && (prior->overlap_known & bit) && same(cost, prior->overlap[k]);
                             if (!open(cost)) continue;
                             const ImRect wide = grown(cand, 2);
                             std::size_t n = 0;
                             if (apart && (label.apart_known & bit)) {
                                 const std::uint32_t others = label.apart[k];
-                                // Counted ahead, or here until the cost reaches the best one. A count to the
-                                // end serves wherever the search goes: where the search would have stopped
-                                // counting, the cost reaches the best one all the same.
-                                const bool counted = (ahead_of->whole & bit) || (as_ahead && (ahead_of->counted & bit));
-                                n = others + (counted ? ahead_of->moving_counts[static_cast<std::size_t>(k)]
+                                // Counted ahead, or here until the cost reaches the best one. A count ahead
+                                // serves when it was counted to the end, or when it reaches the best one as
+                                // well: the spot then loses whatever the count, as where the count here stops.
+                                const std::uint32_t ahead_count = ahead_of->moving_counts[static_cast<std::size_t>(k)];
+                                const bool counted = (ahead_of->counted & bit) &&
+                                                     ((ahead_of->whole & bit) || !open(cost + static_cast<float>(others + ahead_count) * W * H));
+                                n = others + (counted ? ahead_count
                                                                : moving_near().touching(wide, [&](std::size_t count) {
                                                                      return open(cost + static_cast<float>(others + count) * W * H);
                                                                  }));
