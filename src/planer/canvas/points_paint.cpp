@@ -1398,8 +1398,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (std::size_t i = 0; i < ed.points.size(); ++i)
             if (ed.points[i].kind == model::PointKind::Measurement)
                 if (const std::optional<ImVec2> at = drawn_at(i)) ahead.push_back({label_spots(f, *at, layouts.of(i), ed.points[i].label)});
-    std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, after `make_grids`
-    std::function<void()> make_grids;
+    std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
+    bool count_ahead = false;  // the grid of the changing lines too
     std::function<void(std::size_t, SegmentGrid::Seen&)> work_out;
     if (keep) {
         // The labels that could be left where they were: of the same box and size as the last frame's.
@@ -1411,17 +1411,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         };
         // Without a changed segment only a rectangle can move a label, which none of this tells.
         if (!changed_segments.empty()) {
-            bool count_ahead = false;
             for (std::size_t number = 0; number < n && moving && !count_ahead; ++number)
                 count_ahead = last.places[number].moving == moving && last.places[number].apart_known && same_spots(number);
             ahead_n = n;
-            make_grids = [&, count_ahead] {
-                razad_platform::run_parts(count_ahead ? 2 : 1, [&](std::size_t part) {
-                    if (part == 0) make_changed_grid();
-                    else moving_near();
-                });
-            };
-            work_out = [&, count_ahead, same_spots](std::size_t number, SegmentGrid::Seen& seen) {
+            work_out = [&, same_spots](std::size_t number, SegmentGrid::Seen& seen) {
                 if (!same_spots(number)) return;
                 Ahead& a = ahead[number];
                 const FrameCache::Label& l = last.places[number];
@@ -1456,14 +1449,40 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // (the pointer went off a point), nothing is searched: each label is worked out here, and
     // only when asked for.
     const bool go_ahead = ahead_n && !as_earlier;
-    if (go_ahead) make_grids();
+    // The grids (the changed segments', the changing lines'), each made by the first thread that
+    // needs it while the others that need it wait: 0 not made, 1 being made, 2 made.
+    std::array<std::atomic<std::uint8_t>, 2> grid_state{};
+    auto need_grid = [&](std::size_t g) {
+        for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
+            if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
+                try {
+                    g == 0 ? make_changed_grid() : (void)moving_near();
+                } catch (...) {
+                    grid_state[g].store(0, std::memory_order_release);  // for the next that needs it to try
+                    throw;
+                }
+                grid_state[g].store(2, std::memory_order_release);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    };
+    auto need_grids = [&](std::size_t start) {
+        for (std::size_t g : {start, 1 - start})
+            if (g == 0 || count_ahead) need_grid(g);
+    };
     std::unique_ptr<std::atomic<std::uint8_t>[]> ahead_state(new std::atomic<std::uint8_t>[ahead_n]{});  // 1 taken, 2 done
     std::atomic<std::size_t> next_ahead = 0;
     auto take = [&](std::size_t number) {
         std::uint8_t none = 0;
         return ahead_state[number].compare_exchange_strong(none, 1, std::memory_order_acq_rel);
     };
-    auto help_ahead = [&] {
+    auto help_ahead = [&](std::size_t part) {
+        try {
+            need_grids(part % 2);
+        } catch (...) {
+            return;  // to be made by another
+        }
         SegmentGrid::Seen seen;
         for (std::size_t number; (number = next_ahead.fetch_add(1, std::memory_order_relaxed)) < ahead_n;) {
             if (!take(number)) continue;
@@ -1479,7 +1498,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     SegmentGrid::Seen seen_here;
     auto ahead_for = [&](std::size_t number) -> const Ahead& {
         if (number < ahead_n) {
-            if (!changed_grid) make_grids();
+            need_grids(0);
             if (take(number)) {
                 work_out(number, seen_here);
                 ahead_state[number].store(2, std::memory_order_release);
@@ -1703,7 +1722,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     // The labels are placed on this thread, the others work ahead of it.
     if (const std::size_t parts = go_ahead ? razad_platform::parts_for(ahead_n, 128) : 1; parts > 1)
-        razad_platform::run_parts(parts, [&](std::size_t part) { part == 0 ? place_all() : help_ahead(); });
+        razad_platform::run_parts(parts, [&](std::size_t part) { part == 0 ? place_all() : help_ahead(part); });
     else
         place_all();
     // Drawn in their order: on several threads straight into the kept mesh when many wait (a
