@@ -1394,10 +1394,18 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         std::array<std::uint32_t, 8> moving_counts{};
     };
     std::vector<Ahead> ahead;
+    std::vector<std::pair<std::size_t, ImVec2>> labelled;  // by label, its point and where it is drawn
     if (ed.show_labels)
         for (std::size_t i = 0; i < ed.points.size(); ++i)
             if (ed.points[i].kind == model::PointKind::Measurement)
-                if (const std::optional<ImVec2> at = drawn_at(i)) ahead.push_back({label_spots(f, *at, layouts.of(i), ed.points[i].label)});
+                if (const std::optional<ImVec2> at = drawn_at(i)) labelled.emplace_back(i, *at);
+    ahead.resize(labelled.size());
+    auto make_spots = [&] {
+        for (std::size_t number = 0; number < labelled.size(); ++number) {
+            const auto [i, at] = labelled[number];
+            ahead[number].spots = label_spots(f, at, layouts.of(i), ed.points[i].label);
+        }
+    };
     std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
     bool count_ahead = false;  // the grid of the changing lines too
     std::function<void(std::size_t, SegmentGrid::Seen&)> work_out;
@@ -1412,7 +1420,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         // Without a changed segment only a rectangle can move a label, which none of this tells.
         if (!changed_segments.empty()) {
             for (std::size_t number = 0; number < n && moving && !count_ahead; ++number)
-                count_ahead = last.places[number].moving == moving && last.places[number].apart_known && same_spots(number);
+                count_ahead = last.places[number].moving == moving && last.places[number].apart_known;
             ahead_n = n;
             work_out = [&, same_spots](std::size_t number, SegmentGrid::Seen& seen) {
                 if (!same_spots(number)) return;
@@ -1477,12 +1485,14 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         std::uint8_t none = 0;
         return ahead_state[number].compare_exchange_strong(none, 1, std::memory_order_acq_rel);
     };
+    std::atomic<bool> spots_made = false;
     auto help_ahead = [&](std::size_t part) {
         try {
             need_grids(part % 2);
         } catch (...) {
             return;  // to be made by another
         }
+        while (!spots_made.load(std::memory_order_acquire)) std::this_thread::yield();
         SegmentGrid::Seen seen;
         for (std::size_t number; (number = next_ahead.fetch_add(1, std::memory_order_relaxed)) < ahead_n;) {
             if (!take(number)) continue;
@@ -1720,11 +1730,20 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             }
         }
     };
-    // The labels are placed on this thread, the others work ahead of it.
-    if (const std::size_t parts = go_ahead ? razad_platform::parts_for(ahead_n, 128) : 1; parts > 1)
-        razad_platform::run_parts(parts, [&](std::size_t part) { part == 0 ? place_all() : help_ahead(part); });
-    else
+    // The labels are placed on this thread, the others work ahead of it; meanwhile this one works
+    // out the spots and makes the grid of the rectangles placed so far.
+    if (const std::size_t parts = go_ahead ? razad_platform::parts_for(ahead_n, 128) : 1; parts > 1) {
+        razad_platform::run_parts(parts, [&](std::size_t part) {
+            if (part != 0) return help_ahead(part);
+            make_spots();
+            spots_made.store(true, std::memory_order_release);
+            need_obstacles();
+            place_all();
+        });
+    } else {
+        make_spots();
         place_all();
+    }
     // Drawn in their order: on several threads straight into the kept mesh when many wait (a
     // frame after a zoom), else one after another.
     const PointsStyle style = points_style(f);
