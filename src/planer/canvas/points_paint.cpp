@@ -1735,7 +1735,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     if (const std::size_t parts = go_ahead ? razad_platform::parts_for(ahead_n, 128) : 1; parts > 1) {
         razad_platform::run_parts(parts, [&](std::size_t part) {
             if (part != 0) return help_ahead(part);
-            make_spots();
+            try {
+                make_spots();
+            } catch (...) {
+                spots_made.store(true, std::memory_order_release);  // so that no thread waits for them
+                throw;
+            }
             spots_made.store(true, std::memory_order_release);
             need_obstacles();
             place_all();
