@@ -1393,12 +1393,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         std::uint8_t whole = 0;    // and of those, each counted to the end
         std::array<std::uint32_t, 8> moving_counts{};
     };
+    std::vector<std::optional<ImVec2>> drawn(ed.points.size());  // by point, where it is drawn
+    std::vector<std::pair<std::size_t, ImVec2>> labelled;        // by label, its point and where it is drawn
+    for (std::size_t i = 0; i < ed.points.size(); ++i)
+        if ((drawn[i] = drawn_at(i)) && ed.show_labels && ed.points[i].kind == model::PointKind::Measurement)
+            labelled.emplace_back(i, *drawn[i]);
     std::vector<Ahead> ahead;
-    std::vector<std::pair<std::size_t, ImVec2>> labelled;  // by label, its point and where it is drawn
-    if (ed.show_labels)
-        for (std::size_t i = 0; i < ed.points.size(); ++i)
-            if (ed.points[i].kind == model::PointKind::Measurement)
-                if (const std::optional<ImVec2> at = drawn_at(i)) labelled.emplace_back(i, *at);
     ahead.resize(labelled.size());
     auto make_spots = [&] {
         for (std::size_t number = 0; number < labelled.size(); ++number) {
@@ -1539,7 +1539,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     auto place_all = [&] {
         for (std::size_t i = 0; i < ed.points.size(); ++i) {
             const model::MeasurementPoint& p = ed.points[i];
-            const std::optional<ImVec2> at = drawn_at(i);
+            const std::optional<ImVec2>& at = drawn[i];
             if (!at) {
                 // A shown point far outside stays as items that draw nothing, so that the items after
                 // it keep their places while the plan is panned.
