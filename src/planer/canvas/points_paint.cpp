@@ -1392,6 +1392,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         std::uint8_t counted = 0;  // a bit for each spot whose segments of the changing lines are counted
         std::uint8_t whole = 0;    // and of those, each counted to the end
         std::array<std::uint32_t, 8> moving_counts{};
+        // The last frame's counts apart from its changing lines, made counts apart from this
+        // frame's, where lines joined them.
+        bool joined = false;
+        std::uint8_t apart_known = 0;
+        std::array<std::uint32_t, 8> apart{};
     };
     std::vector<std::optional<ImVec2>> drawn(ed.points.size());  // by point, where it is drawn
     std::vector<std::pair<std::size_t, ImVec2>> labelled;        // by label, its point and where it is drawn
@@ -1408,7 +1413,28 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
     bool count_ahead = false;  // the grid of the changing lines too
-    std::function<void(std::size_t, SegmentGrid::Seen&)> work_out;
+    // Lines that joined the changing ones since the last frame, where the set only grew. A label's
+    // counts apart from the last set become counts apart from this one when the joined lines'
+    // segments of the last frame are taken away: they did not change while the label's counts
+    // were carried from frame to frame, else they would have joined before.
+    std::vector<std::size_t> joined;
+    if (keep && moving && last.moving && moving != last.moving &&
+        std::includes(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end()))
+        std::set_difference(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end(),
+                            std::back_inserter(joined));
+    std::optional<SegmentGrid> joined_grid;
+    auto make_joined_grid = [&] {
+        std::vector<Segment> of_joined;
+        for (std::size_t k : joined)
+            of_joined.insert(of_joined.end(), last.segments.begin() + static_cast<std::ptrdiff_t>(k ? last.segment_ends[k - 1] : 0),
+                             last.segments.begin() + static_cast<std::ptrdiff_t>(last.segment_ends[k]));
+        joined_grid.emplace(area, 16, of_joined);
+    };
+    // What one thread looks at the changing and the joined lines' segments with.
+    struct Looks {
+        SegmentGrid::Seen moving, joined;
+    };
+    std::function<void(std::size_t, Looks&)> work_out;
     if (keep) {
         // The labels that could be left where they were: of the same box and size as the last frame's.
         const std::size_t n = std::min(ahead.size(), last.places.size());
@@ -1419,24 +1445,40 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         };
         // Without a changed segment only a rectangle can move a label, which none of this tells.
         if (!changed_segments.empty()) {
-            for (std::size_t number = 0; number < n && moving && !count_ahead; ++number)
-                count_ahead = last.places[number].moving == moving && last.places[number].apart_known;
+            auto apart_from = [&](const FrameCache::Label& l) {
+                return l.apart_known && (l.moving == moving || (!joined.empty() && l.moving == last.moving));
+            };
+            for (std::size_t number = 0; number < n && moving && !count_ahead; ++number) count_ahead = apart_from(last.places[number]);
             ahead_n = n;
-            work_out = [&, same_spots](std::size_t number, SegmentGrid::Seen& seen) {
+            work_out = [&, same_spots, apart_from](std::size_t number, Looks& looks) {
                 if (!same_spots(number)) return;
                 Ahead& a = ahead[number];
                 const FrameCache::Label& l = last.places[number];
                 a.segments_unchanged = segments_unchanged_near(a.spots.spots.data(), l);
-                if (a.segments_unchanged || !count_ahead || l.moving != moving || !l.apart_known) return;
+                if (a.segments_unchanged || !count_ahead || !apart_from(l)) return;
+                std::uint8_t apart_known = l.apart_known;
+                std::array<std::uint32_t, 8> apart = l.apart;
+                if (l.moving != moving) {
+                    for (std::size_t k = 0; k < 8; ++k) {
+                        const auto bit = static_cast<std::uint8_t>(1u << k);
+                        if (!(apart_known & bit)) continue;
+                        const std::size_t of_joined =
+                            joined_grid->touching(grown(a.spots.spots[k], 2), [](std::size_t) { return true; }, looks.joined);
+                        if (of_joined <= apart[k]) apart[k] -= static_cast<std::uint32_t>(of_joined);
+                        else apart_known &= static_cast<std::uint8_t>(~bit);  // cannot be: counted again
+                    }
+                    a.joined = true, a.apart_known = apart_known, a.apart = apart;
+                }
+                SegmentGrid::Seen& seen = looks.moving;
                 const float W = a.spots.w, H = a.spots.h;
                 float best_cost = 0;
                 for (std::size_t k = 0; k < 8; ++k) {
                     const auto bit = static_cast<std::uint8_t>(1u << k);
-                    if (!(l.overlap_known & bit) || !(l.apart_known & bit)) break;
+                    if (!(l.overlap_known & bit) || !(apart_known & bit)) break;
                     auto open = [&](float partial) { return k == 0 || partial < best_cost; };
                     float cost = l.overlap[k];
                     if (!open(cost)) continue;
-                    const std::uint32_t others = l.apart[k];
+                    const std::uint32_t others = apart[k];
                     bool whole = true;
                     const std::size_t touch = moving_grid->touching(
                         grown(a.spots.spots[k], 2),
@@ -1459,12 +1501,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     const bool go_ahead = ahead_n && !as_earlier;
     // The grids (the changed segments', the changing lines'), each made by the first thread that
     // needs it while the others that need it wait: 0 not made, 1 being made, 2 made.
-    std::array<std::atomic<std::uint8_t>, 2> grid_state{};
+    std::array<std::atomic<std::uint8_t>, 3> grid_state{};
     auto need_grid = [&](std::size_t g) {
         for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
             if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
                 try {
-                    g == 0 ? make_changed_grid() : (void)moving_near();
+                    g == 0 ? make_changed_grid() : g == 1 ? (void)moving_near() : make_joined_grid();
                 } catch (...) {
                     grid_state[g].store(0, std::memory_order_release);  // for the next that needs it to try
                     throw;
@@ -1476,8 +1518,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
     };
     auto need_grids = [&](std::size_t start) {
-        for (std::size_t g : {start, 1 - start})
-            if (g == 0 || count_ahead) need_grid(g);
+        for (std::size_t k = 0; k < grid_state.size(); ++k)
+            if (const std::size_t g = (start + k) % grid_state.size(); g == 0 || (count_ahead && (g == 1 || !joined.empty())))
+                need_grid(g);
     };
     std::unique_ptr<std::atomic<std::uint8_t>[]> ahead_state(new std::atomic<std::uint8_t>[ahead_n]{});  // 1 taken, 2 done
     std::atomic<std::size_t> next_ahead = 0;
@@ -1488,29 +1531,29 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::atomic<bool> spots_made = false;
     auto help_ahead = [&](std::size_t part) {
         try {
-            need_grids(part % 2);
+            need_grids(part % grid_state.size());
         } catch (...) {
             return;  // to be made by another
         }
         while (!spots_made.load(std::memory_order_acquire)) std::this_thread::yield();
-        SegmentGrid::Seen seen;
+        Looks looks;
         for (std::size_t number; (number = next_ahead.fetch_add(1, std::memory_order_relaxed)) < ahead_n;) {
             if (!take(number)) continue;
             try {
-                work_out(number, seen);
+                work_out(number, looks);
             } catch (...) {
                 Ahead& a = ahead[number];
-                a.segments_unchanged = false, a.counted = 0, a.whole = 0;
+                a.segments_unchanged = false, a.counted = 0, a.whole = 0, a.joined = false;
             }
             ahead_state[number].store(2, std::memory_order_release);
         }
     };
-    SegmentGrid::Seen seen_here;
+    Looks looks_here;
     auto ahead_for = [&](std::size_t number) -> const Ahead& {
         if (number < ahead_n) {
             need_grids(0);
             if (take(number)) {
-                work_out(number, seen_here);
+                work_out(number, looks_here);
                 ahead_state[number].store(2, std::memory_order_release);
             }
             while (ahead_state[number].load(std::memory_order_acquire) != 2) std::this_thread::yield();
@@ -1636,8 +1679,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                         bool counting = false;
                         label.moving = moving;
                         // The counts apart from the same changing lines hold for every spot, looked at or not.
-                        const bool apart = prior && moving && prior->moving == moving;
-                        if (apart) label.apart = prior->apart, label.apart_known = prior->apart_known;
+                        const bool apart = prior && moving && (prior->moving == moving || ahead_of->joined);
+                        if (apart && prior->moving == moving) label.apart = prior->apart, label.apart_known = prior->apart_known;
+                        else if (apart) label.apart = ahead_of->apart, label.apart_known = ahead_of->apart_known;
                         for (int k = 0; k < 8; ++k) {
                             label.tried = k + 1;
                             const ImRect& cand = cands[k];
