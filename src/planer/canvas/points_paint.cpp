@@ -1187,17 +1187,16 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     }
     std::uint64_t moving = 0;
     if (!moving_lines.empty()) moving = moving_lines == last.moving_lines && last.moving ? last.moving : ++cache.movings;
-    std::optional<SegmentGrid> moving_grid;
-    auto moving_near = [&]() -> SegmentGrid& {
-        if (!moving_grid) {
-            std::vector<Segment> of_moving;
-            for (std::size_t k : moving_lines)
-                of_moving.insert(of_moving.end(), f.segments.begin() + static_cast<std::ptrdiff_t>(k ? f.segment_ends[k - 1] : 0),
-                                 f.segments.begin() + static_cast<std::ptrdiff_t>(f.segment_ends[k]));
-            moving_grid.emplace(area, 16, of_moving);
-        }
-        return *moving_grid;
+    // The segments of the lines given, of this frame's lines or the last frame's.
+    auto segments_of = [](const auto& lines, const std::vector<std::size_t>& which) {
+        std::vector<Segment> out;
+        for (std::size_t k : which)
+            out.insert(out.end(), lines.segments.begin() + static_cast<std::ptrdiff_t>(k ? lines.segment_ends[k - 1] : 0),
+                       lines.segments.begin() + static_cast<std::ptrdiff_t>(lines.segment_ends[k]));
+        return out;
     };
+    std::optional<SegmentGrid> moving_grid;
+    auto make_moving_grid = [&] { moving_grid.emplace(area, 16, segments_of(f, moving_lines)); };
     bool as_earlier = same(area, earlier.area) && same_lines(f, earlier);
     std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
     // Closed rectangles that share a point; what does not meet a spot cannot count for it.
@@ -1321,62 +1320,6 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
         return c;
     };
-    // The line segments do not change while the labels are placed. Up to some hundred thousand,
-    // they are entered into a grid in which each spot searched finds those near it. More are
-    // not: the first few labels searched for count the segments touching their own spots (each
-    // grown by 2, as they are counted) in a pass over all segments; after them, the segments
-    // touching every spot of the label and of the labels after it are counted at once, in one
-    // more pass.
-    constexpr std::size_t kInGrid = 200'000;
-    std::optional<SegmentGrid> segments;
-    constexpr std::size_t kAlone = 4;
-    std::size_t searched = 0;
-    std::optional<SegmentCounts> alone, all_spots;
-    std::vector<std::size_t> first_spot;  // by point, the first of its spots in `all_spots`
-    const SegmentCounts* counts = nullptr;  // those of the label searched for
-    std::size_t first = 0;                  // its first spot in them
-    auto wide_spots = [](const LabelSpots& spots, std::vector<ImRect>& out) {
-        for (const ImRect& spot : spots.spots) out.push_back(grown(spot, 2));
-    };
-    // Makes the rectangles placed so far ready to be found by place.
-    auto need_obstacles = [&] {
-        if (!obstacles) {
-            obstacles.emplace(area, 32, f.obstacles);
-            in_grid = f.obstacles.size();
-        }
-        for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
-    };
-    // Makes ready to count the segments touching the spots of point `i`'s label.
-    // In a frame that follows a small change (a drag step) the first few labels that need it are
-    // counted in passes of their own at any number of segments, as they are often the only ones
-    // and making the grid costs many such passes.
-    auto need_counts = [&](std::size_t i, const LabelSpots& spots) {
-        if (segments) return;
-        if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
-            segments.emplace(area, 16, f.segments);
-            return;
-        }
-        if (!all_spots && ++searched > kAlone) {
-            std::vector<ImRect> wide;
-            first_spot.assign(ed.points.size(), 0);
-            for (std::size_t j = i; j < ed.points.size(); ++j) {
-                if (ed.points[j].kind != model::PointKind::Measurement) continue;
-                const std::optional<ImVec2> at = drawn_at(j);
-                if (!at) continue;
-                first_spot[j] = wide.size();
-                wide_spots(label_spots(f, *at, layouts.of(j), ed.points[j].label), wide);
-            }
-            all_spots.emplace(area, 16, wide, f.segments);
-        }
-        if (all_spots) {
-            counts = &*all_spots, first = first_spot[i];
-            return;
-        }
-        std::vector<ImRect> wide;
-        wide_spots(spots, wide);
-        counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
-    };
-
     // Each label's spots, and what the segments of the changed and the changing lines tell of
     // it, worked out before the labels are placed (by label, in the order they are placed). A
     // label placed before another changes neither, so that they are worked out on several threads:
@@ -1403,14 +1346,66 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     for (std::size_t i = 0; i < ed.points.size(); ++i)
         if ((drawn[i] = drawn_at(i)) && ed.show_labels && ed.points[i].kind == model::PointKind::Measurement)
             labelled.emplace_back(i, *drawn[i]);
-    std::vector<Ahead> ahead;
-    ahead.resize(labelled.size());
+    std::vector<Ahead> ahead(labelled.size());
     auto make_spots = [&] {
         for (std::size_t number = 0; number < labelled.size(); ++number) {
             const auto [i, at] = labelled[number];
             ahead[number].spots = label_spots(f, at, layouts.of(i), ed.points[i].label);
         }
     };
+    // The line segments do not change while the labels are placed. Up to some hundred thousand,
+    // they are entered into a grid in which each spot searched finds those near it. More are
+    // not: the first few labels searched for count the segments touching their own spots (each
+    // grown by 2, as they are counted) in a pass over all segments; after them, the segments
+    // touching every spot of the label and of the labels after it are counted at once, in one
+    // more pass.
+    constexpr std::size_t kInGrid = 200'000;
+    std::optional<SegmentGrid> segments;
+    constexpr std::size_t kAlone = 4;
+    std::size_t searched = 0;
+    std::optional<SegmentCounts> alone, all_spots;
+    std::vector<std::size_t> first_spot;  // by label, the first of its spots in `all_spots`
+    const SegmentCounts* counts = nullptr;  // those of the label searched for
+    std::size_t first = 0;                  // its first spot in them
+    auto wide_spots = [](const LabelSpots& spots, std::vector<ImRect>& out) {
+        for (const ImRect& spot : spots.spots) out.push_back(grown(spot, 2));
+    };
+    // Makes the rectangles placed so far ready to be found by place.
+    auto need_obstacles = [&] {
+        if (!obstacles) {
+            obstacles.emplace(area, 32, f.obstacles);
+            in_grid = f.obstacles.size();
+        }
+        for (; in_grid < f.obstacles.size(); ++in_grid) obstacles->add(f.obstacles[in_grid], in_grid);
+    };
+    // Makes ready to count the segments touching the spots of label `number`.
+    // In a frame that follows a small change (a drag step) the first few labels that need it are
+    // counted in passes of their own at any number of segments, as they are often the only ones
+    // and making the grid costs many such passes.
+    auto need_counts = [&](std::size_t number, const LabelSpots& spots) {
+        if (segments) return;
+        if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
+            segments.emplace(area, 16, f.segments);
+            return;
+        }
+        if (!all_spots && ++searched > kAlone) {
+            std::vector<ImRect> wide;
+            first_spot.assign(ahead.size(), 0);
+            for (std::size_t later = number; later < ahead.size(); ++later) {
+                first_spot[later] = wide.size();
+                wide_spots(ahead[later].spots, wide);
+            }
+            all_spots.emplace(area, 16, wide, f.segments);
+        }
+        if (all_spots) {
+            counts = &*all_spots, first = first_spot[number];
+            return;
+        }
+        std::vector<ImRect> wide;
+        wide_spots(spots, wide);
+        counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
+    };
+
     std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
     bool count_ahead = false;  // the grid of the changing lines too
     // Lines that joined the changing ones since the last frame, where the set only grew. A label's
@@ -1423,13 +1418,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         std::set_difference(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end(),
                             std::back_inserter(joined));
     std::optional<SegmentGrid> joined_grid;
-    auto make_joined_grid = [&] {
-        std::vector<Segment> of_joined;
-        for (std::size_t k : joined)
-            of_joined.insert(of_joined.end(), last.segments.begin() + static_cast<std::ptrdiff_t>(k ? last.segment_ends[k - 1] : 0),
-                             last.segments.begin() + static_cast<std::ptrdiff_t>(last.segment_ends[k]));
-        joined_grid.emplace(area, 16, of_joined);
-    };
+    auto make_joined_grid = [&] { joined_grid.emplace(area, 16, segments_of(last, joined)); };
     // What one thread looks at the changing and the joined lines' segments with.
     struct Looks {
         SegmentGrid::Seen moving, joined;
@@ -1499,14 +1488,15 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // (the pointer went off a point), nothing is searched: each label is worked out here, and
     // only when asked for.
     const bool go_ahead = ahead_n && !as_earlier;
-    // The grids (the changed segments', the changing lines'), each made by the first thread that
-    // needs it while the others that need it wait: 0 not made, 1 being made, 2 made.
+    // The grids (the changed segments', the changing lines', the joined lines'), each made by the
+    // first thread that needs it while the others that need it wait: 0 not made, 1 being made,
+    // 2 made.
     std::array<std::atomic<std::uint8_t>, 3> grid_state{};
     auto need_grid = [&](std::size_t g) {
         for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
             if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
                 try {
-                    g == 0 ? make_changed_grid() : g == 1 ? (void)moving_near() : make_joined_grid();
+                    g == 0 ? make_changed_grid() : g == 1 ? make_moving_grid() : make_joined_grid();
                 } catch (...) {
                     grid_state[g].store(0, std::memory_order_release);  // for the next that needs it to try
                     throw;
@@ -1521,6 +1511,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (std::size_t k = 0; k < grid_state.size(); ++k)
             if (const std::size_t g = (start + k) % grid_state.size(); g == 0 || (count_ahead && (g == 1 || !joined.empty())))
                 need_grid(g);
+    };
+    // The changing lines' segments, for this thread.
+    auto moving_near = [&]() -> SegmentGrid& {
+        need_grid(1);
+        return *moving_grid;
     };
     std::unique_ptr<std::atomic<std::uint8_t>[]> ahead_state(new std::atomic<std::uint8_t>[ahead_n]{});  // 1 taken, 2 done
     std::atomic<std::size_t> next_ahead = 0;
@@ -1716,7 +1711,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                                                      return open(cost + static_cast<float>(others + count) * W * H);
                                                                  }));
                             } else {
-                                if (!counting) need_counts(i, spots), counting = true;
+                                if (!counting) need_counts(number, spots), counting = true;
                                 whole = true;
                                 n = segments ? segments->touching(wide, [&](std::size_t count) { return whole = go_on(cost + static_cast<float>(count) * W * H); })
                                              : counts->of(first + static_cast<std::size_t>(k));
