@@ -182,7 +182,9 @@ BENCHMARK(BM_PointDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // measured. Arg 0: zoom, 1: pan, 2: pan at four times the zoom, to and fro across the edge of the
 // area whose points are drawn (the worst case of a pan: the points at the edge come and go in
 // every frame), 3: pan by part of a point (everything is drawn anew, as after a zoom, but the
-// bubbles keep their layout), 4: pan of a few points in line mode "all".
+// bubbles keep their layout), 4: pan of a few points in line mode "all", 5: zoom six steps in and
+// six out (Arg 0 goes to and fro, so that each frame shows the view of the frame before the last,
+// whose label places serve again; here none does, as when the wheel turns on).
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(state.range(0) == 4 ? 1 : 3);
     scene.frame({640, 400});
@@ -197,16 +199,17 @@ void BM_ViewStep(benchmark::State& state) {
         scene.frame({640, 400});
     }
     auto step = [&](bool in) {
-        if (state.range(0) == 0) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
+        if (state.range(0) == 0 || state.range(0) == 5) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
         else if (state.range(0) == 3) scene.editor.pan.x += in ? 0.25f : -0.25f;
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
     };
     const float zoom = scene.editor.zoom;
     const ImVec2 pan = scene.editor.pan;
     bool in = true;
+    std::size_t steps = 0;
     for (auto _ : state) {
         step(in);
-        in = !in;
+        in = state.range(0) == 5 ? ++steps / 6 % 2 == 0 : !in;
         scene.frame({640, 400});
         state.PauseTiming();
         scene.editor.settle_bubbles();
@@ -224,7 +227,7 @@ void BM_ViewStep(benchmark::State& state) {
     state.SetLabel(frame_hash());
 }
 // The steps of a frame are drawn on several threads: real time is what the user waits for.
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
 // job thread, and the next frame, which draws with it.

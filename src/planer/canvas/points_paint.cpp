@@ -1328,7 +1328,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // overlaps with the rectangles placed before are the last frame's (they mostly are), with the
     // changing lines' segments that touch each spot it looks at, counted as far as the search
     // counts them. The search proper takes over a count that went to the end, or one that makes
-    // the spot lose there as well (as it mostly does where the search goes the same way).
+    // the spot lose there as well (as it mostly does where the search goes the same way). In a
+    // frame that keeps nothing, the segments of all lines that touch its spots.
     struct Ahead {
         LabelSpots spots;
         bool segments_unchanged = true;
@@ -1340,6 +1341,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         bool joined = false;
         std::uint8_t apart_known = 0;
         std::array<std::uint32_t, 8> apart{};
+        // In a frame that keeps nothing, the segments touching each spot, all counted (a bit for
+        // each spot counted so).
+        std::uint8_t touching_known = 0;
+        std::array<std::uint32_t, 8> touching{};
     };
     std::vector<std::optional<ImVec2>> drawn(ed.points.size());  // by point, where it is drawn
     std::vector<std::pair<std::size_t, ImVec2>> labelled;        // by label, its point and where it is drawn
@@ -1353,6 +1358,19 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             ahead[number].spots = label_spots(f, at, layouts.of(i), ed.points[i].label);
         }
     };
+    std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
+    bool count_ahead = false;  // the grid of the changing lines too
+    // Lines that joined the changing ones since the last frame, where the set only grew. A label's
+    // counts apart from the last set become counts apart from this one when the joined lines'
+    // segments of the last frame are taken away: they did not change while the label's counts
+    // were carried from frame to frame, else they would have joined before.
+    std::vector<std::size_t> joined;
+    if (keep && moving && last.moving && moving != last.moving &&
+        std::includes(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end()))
+        std::set_difference(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end(),
+                            std::back_inserter(joined));
+    std::optional<SegmentGrid> joined_grid;
+    auto make_joined_grid = [&] { joined_grid.emplace(area, 16, segments_of(last, joined)); };
     // The line segments do not change while the labels are placed. Up to some hundred thousand,
     // they are entered into a grid in which each spot searched finds those near it. More are
     // not: the first few labels searched for count the segments touching their own spots (each
@@ -1361,6 +1379,31 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // more pass.
     constexpr std::size_t kInGrid = 200'000;
     std::optional<SegmentGrid> segments;
+    // The grids (the changed segments', the changing lines', the joined lines', all segments'),
+    // each made by the first thread that needs it while the others that need it wait: 0 not made,
+    // 1 being made, 2 made.
+    enum Grid : std::size_t { kChanged, kMoving, kJoined, kAll, kGrids };
+    std::array<std::atomic<std::uint8_t>, kGrids> grid_state{};
+    auto need_grid = [&](std::size_t g) {
+        for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
+            if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
+                try {
+                    switch (g) {
+                    case kChanged: make_changed_grid(); break;
+                    case kMoving: make_moving_grid(); break;
+                    case kJoined: make_joined_grid(); break;
+                    default: segments.emplace(area, 16, f.segments); break;
+                    }
+                } catch (...) {
+                    grid_state[g].store(0, std::memory_order_release);  // for the next that needs it to try
+                    throw;
+                }
+                grid_state[g].store(2, std::memory_order_release);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    };
     constexpr std::size_t kAlone = 4;
     std::size_t searched = 0;
     std::optional<SegmentCounts> alone, all_spots;
@@ -1383,9 +1426,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // counted in passes of their own at any number of segments, as they are often the only ones
     // and making the grid costs many such passes.
     auto need_counts = [&](std::size_t number, const LabelSpots& spots) {
-        if (segments) return;
+        if (grid_state[kAll].load(std::memory_order_acquire) == 2) return;
         if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
-            segments.emplace(area, 16, f.segments);
+            need_grid(kAll);
             return;
         }
         if (!all_spots && ++searched > kAlone) {
@@ -1406,25 +1449,28 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         counts = &alone.emplace(area, 16, wide, f.segments), first = 0;
     };
 
-    std::size_t ahead_n = 0;  // labels 0 … ahead_n − 1 are worked out by `work_out`, with the grids
-    bool count_ahead = false;  // the grid of the changing lines too
-    // Lines that joined the changing ones since the last frame, where the set only grew. A label's
-    // counts apart from the last set become counts apart from this one when the joined lines'
-    // segments of the last frame are taken away: they did not change while the label's counts
-    // were carried from frame to frame, else they would have joined before.
-    std::vector<std::size_t> joined;
-    if (keep && moving && last.moving && moving != last.moving &&
-        std::includes(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end()))
-        std::set_difference(moving_lines.begin(), moving_lines.end(), last.moving_lines.begin(), last.moving_lines.end(),
-                            std::back_inserter(joined));
-    std::optional<SegmentGrid> joined_grid;
-    auto make_joined_grid = [&] { joined_grid.emplace(area, 16, segments_of(last, joined)); };
-    // What one thread looks at the changing and the joined lines' segments with.
+    // What one thread looks at the segments of the changing lines, the joined lines and all lines with.
     struct Looks {
-        SegmentGrid::Seen moving, joined;
+        SegmentGrid::Seen moving, joined, all;
     };
     std::function<void(std::size_t, Looks&)> work_out;
-    if (keep) {
+    // A frame that keeps nothing (a zoom step, a pan, many lines changed) searches for every label
+    // anew. The segments touching its spots do not depend on the labels placed before: they are
+    // counted ahead, to the end, for the labels not yet taken when the search comes to them, spot
+    // by spot up to the first that no segment touches (the search mostly ends there).
+    const bool count_all_ahead = !keep && !f.segments.empty() && f.segments.size() <= kInGrid;
+    if (count_all_ahead) {
+        ahead_n = ahead.size();
+        work_out = [&](std::size_t number, Looks& looks) {
+            Ahead& a = ahead[number];
+            for (std::size_t k = 0; k < 8; ++k) {
+                a.touching[k] = static_cast<std::uint32_t>(
+                    segments->touching(grown(a.spots.spots[k], 2), [](std::size_t) { return true; }, looks.all));
+                a.touching_known |= static_cast<std::uint8_t>(1u << k);
+                if (a.touching[k] == 0) break;
+            }
+        };
+    } else if (keep) {
         // The labels that could be left where they were: of the same box and size as the last frame's.
         const std::size_t n = std::min(ahead.size(), last.places.size());
         auto same_spots = [&](std::size_t number) {
@@ -1482,39 +1528,28 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         }
     }
     // Labels are worked out ahead by the other threads, each taking the next not yet taken, while
-    // this one places them, working out itself those not yet taken when it comes to them and
-    // waiting for those taken but not yet done. One that cannot be worked out ahead is searched
+    // this one places them, working out itself those not yet taken when it comes to them (in a
+    // frame that keeps nothing, the search counts their spots) and waiting for those taken but not
+    // yet done. One that cannot be worked out ahead is searched
     // as if the changed segments moved it. Where the state before the last is likely to serve
     // (the pointer went off a point), nothing is searched: each label is worked out here, and
     // only when asked for.
     const bool go_ahead = ahead_n && !as_earlier;
-    // The grids (the changed segments', the changing lines', the joined lines'), each made by the
-    // first thread that needs it while the others that need it wait: 0 not made, 1 being made,
-    // 2 made.
-    std::array<std::atomic<std::uint8_t>, 3> grid_state{};
-    auto need_grid = [&](std::size_t g) {
-        for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
-            if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
-                try {
-                    g == 0 ? make_changed_grid() : g == 1 ? make_moving_grid() : make_joined_grid();
-                } catch (...) {
-                    grid_state[g].store(0, std::memory_order_release);  // for the next that needs it to try
-                    throw;
-                }
-                grid_state[g].store(2, std::memory_order_release);
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    };
     auto need_grids = [&](std::size_t start) {
+        auto needed = [&](std::size_t g) {
+            switch (g) {
+            case kChanged: return !count_all_ahead;
+            case kMoving: return count_ahead;
+            case kJoined: return count_ahead && !joined.empty();
+            default: return count_all_ahead;
+            }
+        };
         for (std::size_t k = 0; k < grid_state.size(); ++k)
-            if (const std::size_t g = (start + k) % grid_state.size(); g == 0 || (count_ahead && (g == 1 || !joined.empty())))
-                need_grid(g);
+            if (const std::size_t g = (start + k) % grid_state.size(); needed(g)) need_grid(g);
     };
     // The changing lines' segments, for this thread.
     auto moving_near = [&]() -> SegmentGrid& {
-        need_grid(1);
+        need_grid(kMoving);
         return *moving_grid;
     };
     std::unique_ptr<std::atomic<std::uint8_t>[]> ahead_state(new std::atomic<std::uint8_t>[ahead_n]{});  // 1 taken, 2 done
@@ -1538,7 +1573,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 work_out(number, looks);
             } catch (...) {
                 Ahead& a = ahead[number];
-                a.segments_unchanged = false, a.counted = 0, a.whole = 0, a.joined = false;
+                a.segments_unchanged = false, a.counted = 0, a.whole = 0, a.joined = false, a.touching_known = 0;
             }
             ahead_state[number].store(2, std::memory_order_release);
         }
@@ -1548,7 +1583,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (number < ahead_n) {
             need_grids(0);
             if (take(number)) {
-                work_out(number, looks_here);
+                if (!count_all_ahead) work_out(number, looks_here);
                 ahead_state[number].store(2, std::memory_order_release);
             }
             while (ahead_state[number].load(std::memory_order_acquire) != 2) std::this_thread::yield();
@@ -1660,6 +1695,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             else if (keep) prior = &l;
                         }
                     }
+                    if (!was && !ahead_of && count_all_ahead) ahead_of = &ahead_for(number);
                     if (was) {
                         label = *was;
                         label.overlap_known &= static_cast<std::uint8_t>(~stale);
@@ -1710,6 +1746,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                                                : moving_near().touching(wide, [&](std::size_t count) {
                                                                      return open(cost + static_cast<float>(others + count) * W * H);
                                                                  }));
+                            } else if (ahead_of && (ahead_of->touching_known & bit)) {
+                                n = ahead_of->touching[static_cast<std::size_t>(k)];
                             } else {
                                 if (!counting) need_counts(number, spots), counting = true;
                                 whole = true;
