@@ -99,11 +99,17 @@ protected:
     // the border cells of its box, which hold what lies beyond the grid; row by row. In each row
     // the stretch of the segment within the row's height (grown by the margin) gives the columns,
     // found in doubles and grown by half a point more, so that no cell within the margin is left
-    // out however the arithmetic rounds.
+    // out however the arithmetic rounds. A segment whose box meets at most two columns and two rows
+    // (most of them) gets all cells of its box: a cell more costs less than working out the rows.
     template <class F>
     void passed(ImVec2 a, ImVec2 b, F f) const {
         const auto r = range(geometry::span(a, b));
         if (!r) return;
+        if (r->x1 - r->x0 <= 1 && r->y1 - r->y0 <= 1) {
+            for (int y = r->y0; y <= r->y1; ++y)
+                for (int x = r->x0; x <= r->x1; ++x) f(at(x, y), x, y);
+            return;
+        }
         const double margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                            std::abs(area_.Max.y) + 2 * cell_);
         const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_, per_cell = per_cell_;
