@@ -1725,6 +1725,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             const auto bit = static_cast<std::uint8_t>(1u << k);
                             auto open = [&](float partial) { return k == 0 || partial < best_cost; };
                             auto go_on = [&](float partial) { return prior || open(partial); };
+                            // A spot whose segments counted ahead cost as much as the best one loses
+                            // whatever it overlaps.
+                            if (k > 0 && ahead_of && (ahead_of->touching_known & bit) &&
+                                !open(static_cast<float>(ahead_of->touching[static_cast<std::size_t>(k)]) * W * H))
+                                continue;
                             float cost = 0;
                             bool whole = true;
                             if (prior && (prior->overlap_known & bit) && !moved_meets(cand)) {
