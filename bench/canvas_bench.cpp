@@ -184,7 +184,8 @@ BENCHMARK(BM_PointDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // every frame), 3: pan by part of a point (everything is drawn anew, as after a zoom, but the
 // bubbles keep their layout), 4: pan of a few points in line mode "all", 5: zoom six steps in and
 // six out (Arg 0 goes to and fro, so that each frame shows the view of the frame before the last,
-// whose label places serve again; here none does, as when the wheel turns on).
+// whose label places serve again; here none does, as when the wheel turns on), 6: pan by part of
+// a point six steps one way and six back (as 5 to 3).
 void BM_ViewStep(benchmark::State& state) {
     Scene scene(state.range(0) == 4 ? 1 : 3);
     scene.frame({640, 400});
@@ -200,7 +201,7 @@ void BM_ViewStep(benchmark::State& state) {
     }
     auto step = [&](bool in) {
         if (state.range(0) == 0 || state.range(0) == 5) scene.editor.zoom_about(in ? 1.078f : 1 / 1.078f, {640, 400});
-        else if (state.range(0) == 3) scene.editor.pan.x += in ? 0.25f : -0.25f;
+        else if (state.range(0) == 3 || state.range(0) == 6) scene.editor.pan.x += in ? 0.25f : -0.25f;
         else scene.editor.pan.x += in ? 3.0f : -3.0f;
     };
     const float zoom = scene.editor.zoom;
@@ -209,7 +210,7 @@ void BM_ViewStep(benchmark::State& state) {
     std::size_t steps = 0;
     for (auto _ : state) {
         step(in);
-        in = state.range(0) == 5 ? ++steps / 6 % 2 == 0 : !in;
+        in = state.range(0) >= 5 ? ++steps / 6 % 2 == 0 : !in;
         scene.frame({640, 400});
         state.PauseTiming();
         scene.editor.settle_bubbles();
@@ -227,7 +228,7 @@ void BM_ViewStep(benchmark::State& state) {
     state.SetLabel(frame_hash());
 }
 // The steps of a frame are drawn on several threads: real time is what the user waits for.
-BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From a wheel step until its bubble layout is stored: the frame of the step, the layout on its
 // job thread, and the next frame, which draws with it.
