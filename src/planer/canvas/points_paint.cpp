@@ -1461,9 +1461,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     };
     std::function<void(std::size_t, Looks&)> work_out;
     // A frame that keeps nothing (a zoom step, a pan, many lines changed) searches for every label
-    // anew. The segments touching its spots do not depend on the labels placed before: they are
-    // counted ahead, to the end, for the labels not yet taken when the search comes to them, spot
-    // by spot up to the first that no segment touches (the search mostly ends there).
+    // anew. The segments touching its spots do not depend on the labels placed before: the other
+    // threads count them ahead, to the end, spot by spot up to the first that no segment touches
+    // (the search mostly ends there). A label that no thread has taken when the search comes to
+    // it is counted by the search itself, as far as it needs.
     const bool count_all_ahead = !keep && !f.segments.empty() && f.segments.size() <= kInGrid;
     if (count_all_ahead) {
         ahead_n = ahead.size();
