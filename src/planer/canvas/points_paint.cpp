@@ -1537,10 +1537,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // Labels are worked out ahead by the other threads, each taking the next not yet taken, while
     // this one places them, working out itself those not yet taken when it comes to them (in a
     // frame that keeps nothing, the search counts their spots) and waiting for those taken but not
-    // yet done. One that cannot be worked out ahead is searched
-    // as if the changed segments moved it. Where the state before the last is likely to serve
-    // (the pointer went off a point), nothing is searched: each label is worked out here, and
-    // only when asked for.
+    // yet done. One that cannot be worked out ahead is searched as if the changed segments moved
+    // it. Where the state before the last is likely to serve (the pointer went off a point),
+    // nothing is searched: each label is worked out here, and only when asked for.
     const bool go_ahead = ahead_n && !as_earlier;
     auto need_grids = [&](std::size_t start) {
         auto needed = [&](std::size_t g) {
@@ -1580,7 +1579,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                 work_out(number, looks);
             } catch (...) {
                 Ahead& a = ahead[number];
-                a.segments_unchanged = false, a.counted = 0, a.whole = 0, a.joined = false, a.touching_known = 0;
+                a = Ahead{.spots = std::move(a.spots), .segments_unchanged = false};
             }
             ahead_state[number].store(2, std::memory_order_release);
         }
@@ -1726,11 +1725,13 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             const auto bit = static_cast<std::uint8_t>(1u << k);
                             auto open = [&](float partial) { return k == 0 || partial < best_cost; };
                             auto go_on = [&](float partial) { return prior || open(partial); };
-                            // A spot whose segments counted ahead cost as much as the best one loses
-                            // whatever it overlaps.
-                            if (k > 0 && ahead_of && (ahead_of->touching_known & bit) &&
-                                !open(static_cast<float>(ahead_of->touching[static_cast<std::size_t>(k)]) * W * H))
-                                continue;
+                            // The segments touching the spot, when counted ahead: a spot whose
+                            // segments cost as much as the best one loses whatever it overlaps.
+                            const std::optional<std::uint32_t> touching =
+                                ahead_of && (ahead_of->touching_known & bit)
+                                    ? std::optional(ahead_of->touching[static_cast<std::size_t>(k)])
+                                    : std::nullopt;
+                            if (k > 0 && touching && !open(static_cast<float>(*touching) * W * H)) continue;
                             float cost = 0;
                             bool whole = true;
                             if (prior && (prior->overlap_known & bit) && !moved_meets(cand)) {
@@ -1758,8 +1759,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                                                                : moving_near().touching(wide, [&](std::size_t count) {
                                                                      return open(cost + static_cast<float>(others + count) * W * H);
                                                                  }));
-                            } else if (ahead_of && (ahead_of->touching_known & bit)) {
-                                n = ahead_of->touching[static_cast<std::size_t>(k)];
+                            } else if (touching) {
+                                n = *touching;
                             } else {
                                 if (!counting) need_counts(number, spots), counting = true;
                                 whole = true;
