@@ -74,6 +74,12 @@ public:
     }
 
 protected:
+    // The whole part of a number of cells, limited to 0 … n − 1: limited first, so that cutting off
+    // the fraction gives its floor (and a number beyond any int cannot overflow).
+    template <class T>
+    static int whole(T cells, int n) {
+        return static_cast<int>(std::clamp(cells, T{0}, static_cast<T>(n - 1)));
+    }
     // The cells a box meets: columns x0..x1, rows y0..y1.
     struct Range {
         int x0, y0, x1, y1;
@@ -82,8 +88,8 @@ protected:
     std::size_t at(int x, int y) const { return static_cast<std::size_t>(y * cols_ + x); }
     // None for a box without extent (or with a coordinate that is not a number).
     std::optional<Range> range(const ImRect& box) const {
-        auto col = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - area_.Min.x) * per_cell_)), 0, cols_ - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>(std::floor((y - area_.Min.y) * per_cell_)), 0, rows_ - 1); };
+        auto col = [&](float x) { return whole((x - area_.Min.x) * per_cell_, cols_); };
+        auto row = [&](float y) { return whole((y - area_.Min.y) * per_cell_, rows_); };
         if (!(box.Min.x <= box.Max.x) || !(box.Min.y <= box.Max.y)) return std::nullopt;
         return Range{col(box.Min.x), row(box.Min.y), col(box.Max.x), row(box.Max.y)};
     }
@@ -112,15 +118,15 @@ protected:
         }
         const double margin = 1 + 1e-5f * (extent(a, b) + std::abs(area_.Min.x) + std::abs(area_.Min.y) + std::abs(area_.Max.x) +
                                            std::abs(area_.Max.y) + 2 * cell_);
-        const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_, per_cell = per_cell_;
-        auto col = [&](double x) { return static_cast<int>(std::clamp(std::floor((x - area_.Min.x) * per_cell), 0.0, cols_ - 1.0)); };
+        const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cell = cell_, per_cell = per_cell_, per_dy = 1 / (by - ay);
+        auto col = [&](double x) { return whole((x - area_.Min.x) * per_cell, cols_); };
         for (int y = r->y0; y <= r->y1; ++y) {
             int x0 = r->x0, x1 = r->x1;  // the columns passed
             if (y > 0 && y < rows_ - 1) {
                 const double low = area_.Min.y + y * cell - margin, high = area_.Min.y + (y + 1) * cell + margin;
                 double from = 0, to = 1;  // of the segment, within the row
                 if (ay != by) {
-                    from = (low - ay) / (by - ay), to = (high - ay) / (by - ay);
+                    from = (low - ay) * per_dy, to = (high - ay) * per_dy;
                     if (from > to) std::swap(from, to);
                     from = std::max(from, 0.0), to = std::min(to, 1.0);
                 } else if (ay < low || ay > high) {
