@@ -1163,14 +1163,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     std::vector<FrameCache::Label> places;
     places.reserve(last.places.size());
     using Segment = std::pair<ImVec2, ImVec2>;
-    // The segments of the lines that differ from the last frame (the new frame's, else the last
-    // frame's), found by place once a label asks.
-    struct Changed {
-        const Segment* segment;
-        bool added;
-    };
-    std::vector<Changed> changed_segments;
-    std::optional<BoxGrid> changed_grid;
+    // The segments of the lines that differ from the last frame, found by place once a label
+    // asks: the last frame's that are gone, and the new frame's (each made into a grid of its
+    // own, so that two threads make them).
+    std::array<std::vector<const Segment*>, 2> changed_segments;  // gone, added
+    std::array<std::optional<BoxGrid>, 2> changed_grid;
     std::vector<std::size_t> changed;  // the lines
     bool keep = same(area, last.area) && f.segment_ends.size() == last.segment_ends.size();
     for (std::size_t k = 0; keep && k < f.segment_ends.size(); ++k) {
@@ -1182,8 +1179,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         // around one obstacle keeps those around the others) are neither gone nor new.
         while (nb < ne && ob < oe && same(f.segments[nb], last.segments[ob])) ++nb, ++ob;
         while (nb < ne && ob < oe && same(f.segments[ne - 1], last.segments[oe - 1])) --ne, --oe;
-        for (std::size_t i = nb; i < ne; ++i) changed_segments.push_back({&f.segments[i], true});
-        for (std::size_t i = ob; i < oe; ++i) changed_segments.push_back({&last.segments[i], false});
+        for (std::size_t i = nb; i < ne; ++i) changed_segments[1].push_back(&f.segments[i]);
+        for (std::size_t i = ob; i < oe; ++i) changed_segments[0].push_back(&last.segments[i]);
         if (changed.size() > 8) keep = false;
     }
     // The lines changing from frame to frame: those of the last frame and those that changed
@@ -1207,8 +1204,9 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                        lines.segments.begin() + static_cast<std::ptrdiff_t>(lines.segment_ends[k]));
         return out;
     };
+    // In larger cells than the other grids: the changing lines are few, and their segments long.
     std::optional<SegmentGrid> moving_grid;
-    auto make_moving_grid = [&] { moving_grid.emplace(area, 16, segments_of(f, moving_lines)); };
+    auto make_moving_grid = [&] { moving_grid.emplace(area, 32, segments_of(f, moving_lines)); };
     bool as_earlier = same(area, earlier.area) && same_lines(f, earlier);
     std::size_t compared_earlier = 0;  // of f.obstacles, found equal to the earlier state's
     // Closed rectangles that share a point; what does not meet a spot cannot count for it.
@@ -1242,12 +1240,12 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         if (moved_grid) moved_grid->query(spot, [&](std::size_t, const ImRect& r) { return !(met = meets(r, spot)); });
         return met;
     };
-    // The segments of the changed lines, found by place.
-    auto make_changed_grid = [&] {
+    // The segments of the changed lines, gone or added, found by place.
+    auto make_changed_grid = [&](bool added) {
         std::vector<ImRect> boxes;
-        boxes.reserve(changed_segments.size());
-        for (const Changed& c : changed_segments) boxes.push_back(geometry::span(c.segment->first, c.segment->second));
-        changed_grid.emplace(area, 64, boxes);
+        boxes.reserve(changed_segments[added].size());
+        for (const Segment* s : changed_segments[added]) boxes.push_back(geometry::span(s->first, s->second));
+        changed_grid[added].emplace(area, 64, boxes);
     };
     // The box of the spots that the last search tried, grown by 3: segments are tested against
     // the spots grown by 3, as they are counted for the spots grown by 2 and one more point leaves
@@ -1266,19 +1264,23 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             if (k != was.chosen && meets_spot(spots[k])) return true;
         return false;
     };
-    // The part of `unchanged_near` that the segments decide: once the grid of the changed ones is
-    // made, on several threads at once.
+    // The part of `unchanged_near` that the segments decide: once the grids of the changed ones
+    // are made, on several threads at once. The gone ones first: where a change moves a label, it
+    // is mostly a line gone from a spot that the label's search tried, and the first that moves
+    // it ends the look.
     auto segments_unchanged_near = [&](const ImRect* spots, const FrameCache::Label& was) {
         const ImRect box = tried_box(spots, was);
         bool near_changed = false;
-        changed_grid->query(box, [&](std::size_t id, const ImRect& span) {
-            if (!meets(span, box)) return true;  // nor any spot grown by 3
-            const auto [a, b] = *changed_segments[id].segment;
-            return !(near_changed = moves(
-                         spots, was, [&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); },
-                         changed_segments[id].added));
-        });
-        return !near_changed;
+        for (const bool added : {false, true}) {
+            changed_grid[added]->query(box, [&](std::size_t id, const ImRect& span) {
+                if (!meets(span, box)) return true;  // nor any spot grown by 3
+                const auto [a, b] = *changed_segments[added][id];
+                return !(near_changed = moves(
+                             spots, was, [&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); }, added));
+            });
+            if (near_changed) return false;
+        }
+        return true;
     };
     // Whether nothing new meets the chosen spot and nothing gone meets another of the first
     // `tried` spots, given what the segments decided. Where it holds, `stale` gets the spots that
@@ -1391,17 +1393,18 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // more pass.
     constexpr std::size_t kInGrid = 200'000;
     std::optional<SegmentGrid> segments;
-    // The grids (the changed segments', the changing lines', the joined lines', all segments'),
-    // each made by the first thread that needs it while the others that need it wait: 0 not made,
-    // 1 being made, 2 made.
-    enum Grid : std::size_t { kChanged, kMoving, kJoined, kAll, kGrids };
+    // The grids (the changed segments' gone and added, the changing lines', the joined lines',
+    // all segments'), each made by the first thread that needs it while the others that need it
+    // wait: 0 not made, 1 being made, 2 made.
+    enum Grid : std::size_t { kGone, kAdded, kMoving, kJoined, kAll, kGrids };
     std::array<std::atomic<std::uint8_t>, kGrids> grid_state{};
     auto need_grid = [&](std::size_t g) {
         for (std::uint8_t state; (state = grid_state[g].load(std::memory_order_acquire)) != 2;) {
             if (state == 0 && grid_state[g].compare_exchange_strong(state, 1, std::memory_order_acq_rel)) {
                 try {
                     switch (g) {
-                    case kChanged: make_changed_grid(); break;
+                    case kGone: make_changed_grid(false); break;
+                    case kAdded: make_changed_grid(true); break;
                     case kMoving: make_moving_grid(); break;
                     case kJoined: make_joined_grid(); break;
                     default: segments.emplace(area, 16, f.segments); break;
@@ -1492,7 +1495,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             return same(l.around, a.around) && same(l.w, a.w) && same(l.h, a.h) && same(l.gap, a.gap);
         };
         // Without a changed segment only a rectangle can move a label, which none of this tells.
-        if (!changed_segments.empty()) {
+        if (!changed_segments[0].empty() || !changed_segments[1].empty()) {
             auto apart_from = [&](const FrameCache::Label& l) {
                 return l.apart_known && (l.moving == moving || (!joined.empty() && l.moving == last.moving));
             };
@@ -1550,7 +1553,8 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     auto need_grids = [&](std::size_t start) {
         auto needed = [&](std::size_t g) {
             switch (g) {
-            case kChanged: return !count_all_ahead;
+            case kGone:
+            case kAdded: return !count_all_ahead;
             case kMoving: return count_ahead;
             case kJoined: return count_ahead && !joined.empty();
             default: return count_all_ahead;
