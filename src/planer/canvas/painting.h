@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,11 @@ struct FrameCache {
     // pointer leaving a point returns to).
     Labels labels, earlier_labels;
     std::uint64_t movings = 0;  // the number of the last set of changing lines, never given twice
+    // The segments of the lines that stay while those of set `staying_moving` change, found by
+    // place (a grid of the points' painting's own): made by the first frame of a drag that needs
+    // them, and kept while the same lines change.
+    std::shared_ptr<void> staying;
+    std::uint64_t staying_moving = 0;
     // The chains of the connection lines of the last frame in line mode "chain", one per origin
     // in painting order: the origin and the targets each was grown from, and its links (from,
     // to) in the order they joined.

@@ -291,8 +291,10 @@ private:
         return !(std::max(e.a.x, e.b.x) < r.Min.x - m || std::min(e.a.x, e.b.x) > r.Max.x + m ||
                  std::max(e.a.y, e.b.y) < r.Min.y - m || std::min(e.a.y, e.b.y) > r.Max.y + m);
     }
+    // A look that no segment's mark holds yet: the marks start again when the number would wrap
+    // (a grid kept from frame to frame is looked at without end).
     std::uint32_t next_look(Seen& seen) const {
-        if (seen.by_segment.size() != segments_) seen.by_segment.assign(segments_, 0), seen.look = 0;
+        if (seen.by_segment.size() != segments_ || seen.look == ~std::uint32_t{0}) seen.by_segment.assign(segments_, 0), seen.look = 0;
         return ++seen.look;
     }
     std::size_t segments_ = 0;
@@ -1419,6 +1421,24 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             }
         }
     };
+    // In a frame of a drag (some lines change from frame to frame, the others stay), a spot's
+    // segments are those of the staying lines and those of the changing ones, each found by place.
+    // The staying lines' grid is made in place of the grid of all segments, and kept from frame to
+    // frame while the set of changing lines keeps its number: until then no other line changes,
+    // as a line that changes joins the set, which then gets a new number.
+    std::shared_ptr<SegmentGrid> staying;
+    if (moving && cache.staying_moving == moving) staying = std::static_pointer_cast<SegmentGrid>(cache.staying);
+    else cache.staying.reset();
+    auto make_staying = [&] {
+        std::vector<std::size_t> lines;
+        for (std::size_t k = 0, m = 0; k < f.segment_ends.size(); ++k) {
+            if (m < moving_lines.size() && moving_lines[m] == k) ++m;
+            else lines.push_back(k);
+        }
+        staying = std::make_shared<SegmentGrid>(area, 16, segments_of(f, lines));
+        cache.staying = staying;
+        cache.staying_moving = moving;
+    };
     constexpr std::size_t kAlone = 4;
     std::size_t searched = 0;
     std::optional<SegmentCounts> alone, all_spots;
@@ -1441,9 +1461,10 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // counted in passes of their own at any number of segments, as they are often the only ones
     // and making the grid costs many such passes.
     auto need_counts = [&](std::size_t number, const LabelSpots& spots) {
-        if (grid_state[kAll].load(std::memory_order_acquire) == 2) return;
+        if (staying || grid_state[kAll].load(std::memory_order_acquire) == 2) return;
         if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
-            need_grid(kAll);
+            if (moving) make_staying();
+            else need_grid(kAll);
             return;
         }
         if (!all_spots && ++searched > kAlone) {
@@ -1774,11 +1795,20 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
                             } else {
                                 if (!counting) need_counts(number, spots), counting = true;
                                 whole = true;
-                                n = segments ? segments->touching(wide, [&](std::size_t count) { return whole = go_on(cost + static_cast<float>(count) * W * H); })
-                                             : counts->of(first + static_cast<std::size_t>(k));
-                                if (whole && moving && prior)
-                                    label.apart[k] = static_cast<std::uint32_t>(n - moving_near().touching(wide, [](std::size_t) { return true; })),
-                                    label.apart_known |= bit;
+                                // Counts on after `before` segments, until the cost reaches the best one.
+                                auto after = [&](std::size_t before) {
+                                    return [&, before](std::size_t count) { return whole = go_on(cost + static_cast<float>(before + count) * W * H); };
+                                };
+                                if (staying) {
+                                    const std::size_t others = staying->touching(wide, after(0));
+                                    n = others + (whole ? moving_near().touching(wide, after(others)) : 0);
+                                    if (whole && prior) label.apart[k] = static_cast<std::uint32_t>(others), label.apart_known |= bit;
+                                } else {
+                                    n = segments ? segments->touching(wide, after(0)) : counts->of(first + static_cast<std::size_t>(k));
+                                    if (whole && moving && prior)
+                                        label.apart[k] = static_cast<std::uint32_t>(n - moving_near().touching(wide, [](std::size_t) { return true; })),
+                                        label.apart_known |= bit;
+                                }
                             }
                             cost += static_cast<float>(n) * W * H;
                             if (k == 0 || cost < best_cost) label.at = cand, label.chosen = k, best_cost = cost;
