@@ -1389,10 +1389,11 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     auto make_joined_grid = [&] { joined_grid.emplace(area, 16, segments_of(last, joined)); };
     // The line segments do not change while the labels are placed. Up to some hundred thousand,
     // they are entered into a grid in which each spot searched finds those near it. More are
-    // not: the first few labels searched for count the segments touching their own spots (each
-    // grown by 2, as they are counted) in a pass over all segments; after them, the segments
-    // touching every spot of the label and of the labels after it are counted at once, in one
-    // more pass.
+    // not: after a small change the first few labels searched for count the segments touching
+    // their own spots (each grown by 2, as they are counted) in a pass over all segments; after
+    // them, and from the first in a frame that keeps no label place (all are searched), the
+    // segments touching every spot of the label and of the labels after it are counted at once,
+    // in one more pass.
     constexpr std::size_t kInGrid = 200'000;
     std::optional<SegmentGrid> segments;
     // The grids (the changed segments' gone and added, the changing lines', the joined lines',
@@ -1467,7 +1468,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             else need_grid(kAll);
             return;
         }
-        if (!all_spots && ++searched > kAlone) {
+        if (!all_spots && (!keep || ++searched > kAlone)) {
             std::vector<ImRect> wide;
             first_spot.assign(ahead.size(), 0);
             for (std::size_t later = number; later < ahead.size(); ++later) {
