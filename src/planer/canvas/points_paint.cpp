@@ -1460,7 +1460,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
     // Makes ready to count the segments touching the spots of label `number`.
     // In a frame that follows a small change (a drag step) the first few labels that need it are
     // counted in passes of their own at any number of segments, as they are often the only ones
-    // and making the grid costs many such passes.
+    // and making the grid (in a drag, the staying lines', then kept) costs many such passes.
     auto need_counts = [&](std::size_t number, const LabelSpots& spots) {
         if (staying || grid_state[kAll].load(std::memory_order_acquire) == 2) return;
         if (f.segments.size() <= kInGrid && (!keep || searched >= kAlone)) {
