@@ -5,6 +5,7 @@
 
 #include "canvas.h"
 #include "support/headless.h"
+#include "planer/canvas/geometry.h"
 #include "planer/canvas/painting.h"
 
 namespace razad_test {
@@ -498,6 +499,115 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
         equal(painted(hover), fresh_frame);
     }
     razad_basis::theme::set_mode(razad_basis::theme::ThemeMode::Dark);
+}
+
+// Every label lies at the first of its eight spots of lowest cost, as a plain search over all
+// rectangles placed before it and all line segments of the frame finds it: with few segments
+// (found by place) and with more than a grid takes (counted for all spots at once in a frame that
+// keeps nothing, and label by label after a small change).
+TEST_F(PaintTest, LabelsTakeTheFirstSpotOfLowestCost) {
+    using Editor = razad_planer::FloorPlanEditor;
+    // The cost of each spot of `label`, worked out from the rectangles placed before it and all
+    // line segments of the frame, one by one.
+    auto plain_search = [](const painting::FrameCache::Labels& frame, const painting::FrameCache::Label& label) {
+        const ImRect& g = label.around;
+        const float W = label.w, H = label.h, a = label.gap;
+        const float gx = (g.Min.x + g.Max.x) / 2, gy = (g.Min.y + g.Max.y) / 2;
+        const ImVec2 corners[8] = {{gx - W / 2, g.Min.y - a - H}, {gx - W / 2, g.Max.y + a},
+                                   {g.Max.x + a, gy - H / 2},     {g.Min.x - a - W, gy - H / 2},
+                                   {g.Max.x, g.Min.y - a - H},    {g.Min.x - W, g.Min.y - a - H},
+                                   {g.Max.x, g.Max.y + a},        {g.Min.x - W, g.Max.y + a}};
+        auto touches = [](const ImRect& r, ImVec2 p, ImVec2 q) {
+            namespace geo = razad_planer::geometry;
+            if (geo::contains(r, p) || geo::contains(r, q)) return true;
+            const ImVec2 c[4] = {r.Min, {r.Max.x, r.Min.y}, r.Max, {r.Min.x, r.Max.y}};
+            auto opposite = [](float u, float v) { return (u > 0 && v < 0) || (u < 0 && v > 0); };
+            for (int i = 0; i < 4; ++i)
+                if (opposite(geo::cross(p, q, c[i]), geo::cross(p, q, c[(i + 1) % 4])) &&
+                    opposite(geo::cross(c[i], c[(i + 1) % 4], p), geo::cross(c[i], c[(i + 1) % 4], q)))
+                    return true;
+            return false;
+        };
+        // The segments near any spot.
+        ImRect all{corners[0], corners[0]};
+        for (const ImVec2& corner : corners) all.Add(ImRect{corner, {corner.x + W, corner.y + H}});
+        all.Expand(3);
+        std::vector<std::pair<ImVec2, ImVec2>> near;
+        for (const auto& [p, q] : frame.segments)
+            if (std::max(p.x, q.x) >= all.Min.x && std::min(p.x, q.x) <= all.Max.x && std::max(p.y, q.y) >= all.Min.y &&
+                std::min(p.y, q.y) <= all.Max.y)
+                near.emplace_back(p, q);
+        std::array<double, 8> cost{};
+        for (int k = 0; k < 8; ++k) {
+            const ImRect spot{corners[k], {corners[k].x + W, corners[k].y + H}};
+            const ImRect wide{{spot.Min.x - 2, spot.Min.y - 2}, {spot.Max.x + 2, spot.Max.y + 2}};
+            for (std::size_t i = 0; i < label.before; ++i) {
+                const ImRect& r = frame.obstacles[i];
+                const double w = std::min(r.Max.x, spot.Max.x) - std::max(r.Min.x, spot.Min.x);
+                const double h = std::min(r.Max.y, spot.Max.y) - std::max(r.Min.y, spot.Min.y);
+                if (w > 0 && h > 0) cost[static_cast<std::size_t>(k)] += w * h;
+            }
+            for (const auto& [p, q] : near)
+                if (std::max(p.x, q.x) >= wide.Min.x && std::min(p.x, q.x) <= wide.Max.x && std::max(p.y, q.y) >= wide.Min.y &&
+                    std::min(p.y, q.y) <= wide.Max.y && touches(wide, p, q))
+                    cost[static_cast<std::size_t>(k)] += static_cast<double>(W) * H;
+        }
+        return cost;
+    };
+    // Each label's spot against the plain search: no spot before it is cheaper or free, none
+    // after it is cheaper (sums that differ only by their rounding count as equal).
+    auto check = [&](const Editor& x) {
+        const painting::FrameCache::Labels& frame = painting::frame_cache(x).labels;
+        ASSERT_FALSE(frame.places.empty());
+        for (std::size_t n = 0; n < frame.places.size(); ++n) {
+            const painting::FrameCache::Label& label = frame.places[n];
+            const std::array<double, 8> cost = plain_search(frame, label);
+            const auto chosen = static_cast<std::size_t>(label.chosen);
+            const double slack = 1e-4 * (1 + cost[chosen]);
+            for (std::size_t k = 0; k < 8; ++k) {
+                if (k < chosen) EXPECT_TRUE(cost[k] > 0 && cost[k] >= cost[chosen] - slack) << "label " << n << ", spot " << k;
+                else EXPECT_GE(cost[k], cost[chosen] - slack) << "label " << n << ", spot " << k;
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Editor&)> plan;
+        bool beyond_grid;  // more segments than the painting enters into a grid (200,000)
+        std::function<void(Editor&)> change = {};
+    };
+    // The crowd of 500 points, every other one measured from one origin and every seventh from
+    // all: lines with some 220,000 segments, which bend round the bubbles they pass.
+    auto thinned = [](Editor& x) {
+        crowd(x);
+        for (std::size_t i = 0; i < x.points.size(); ++i)
+            std::erase_if(x.points.edit(i).measurements,
+                          [&](const model::Measurement& v) { return i % 7 != 0 && (v.origin_id != "o1" || i % 2 != 0); });
+        x.mark_changed();
+    };
+    const Case cases[] = {
+        {"a row with lines from two origins", [&](Editor&) { crowded_row(); }, false},
+        {"a crowd, all lines", thinned, true},
+        {"a crowd, all lines, one label longer", thinned, true,
+         [](Editor& x) { x.points.edit(250).label = "Eingang Treppenhaus Nord"; x.mark_changed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasTest::SetUp();  // a new editor
+        e().pick_filter = PickFilter::All;
+        e().show_labels = true;
+        e().line_mode = 1;
+        c.plan(e());
+        e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+        painted(std::nullopt);
+        ASSERT_EQ(painting::frame_cache(e()).labels.segments.size() > 200'000, c.beyond_grid);
+        if (c.change) {
+            c.change(e());
+            e().refresh_bubbles(canvas.Min, canvas.GetWidth());
+            painted(std::nullopt);
+        }
+        check(e());
+    }
 }
 
 // A label goes to the first of its spots that nothing covers: above its point's bubbles, unless
