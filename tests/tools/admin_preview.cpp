@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/admin/admin_ui.h"
 #include "app/shell/app.h"
 #include "app_preview.h"
 #include "support/api_server.h"

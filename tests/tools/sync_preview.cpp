@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app_preview.h"
+#include "planer/editor/lib.h"
 #include "support/api_server.h"
 
 namespace app = veriroz_razad::app;

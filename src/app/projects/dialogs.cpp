@@ -7,6 +7,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {
 

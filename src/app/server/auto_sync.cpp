@@ -11,6 +11,7 @@
 #include "app/shell/perf.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {
 

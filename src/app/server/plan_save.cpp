@@ -4,6 +4,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
+#include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {
 

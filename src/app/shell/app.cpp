@@ -4,10 +4,12 @@
 
 #include "app/account/handoff.h"
 #include "app/account/manual.h"
+#include "app/admin/admin_ui.h"
 #include "app/report/report_prep.h"
 #include "platform/thread.h"
 #include "app/shell/wall_types.h"
 #include "basis/theme.h"
+#include "planer/editor/lib.h"
 #include "shared/version.h"
 
 namespace veriroz_razad::app {
@@ -73,6 +75,10 @@ RazadApp::RazadApp(Services services)
       watcher(sync::SyncWatcher::spawn([repaint = services.repaint] {
           if (repaint) repaint->wake();
       })),
+      editor_owner_(std::make_unique<razad_planer::FloorPlanEditor>()),
+      editor(*editor_owner_),
+      admin_owner_(std::make_unique<admin_ui::AdminPanel>()),
+      admin(*admin_owner_),
       services_(std::move(services)) {
     updater::cleanup_old();
     Settings settings = Settings::load();

@@ -24,7 +24,6 @@
 #include "app/account/notice.h"
 #include "app/account/pairing.h"
 #include "app/account/updater.h"
-#include "app/admin/admin_ui.h"
 #include "app/api/api.h"
 #include "app/projects/pane.h"
 #include "app/report/window.h"
@@ -41,16 +40,27 @@
 #include "app/stick/usb.h"
 #include "basis/login_anim.h"
 #include "basis/settings.h"
-#include "planer/editor/lib.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "shared/delta.h"
 #include "shared/eep.h"
 #include "shared/model.h"
 #include "shared/model_share.h"
 #include "shared/model_status.h"
 #include "shared/model_users.h"
 #include "shared/walltype.h"
+
+// The floor-plan editor and the administration panel are held on the heap: the files that use them
+// include their headers, the others compile without them.
+namespace razad_planer {
+class FloorPlanEditor;
+struct EditorAction;
+}  // namespace razad_planer
+namespace veriroz_razad::admin_ui {
+class AdminPanel;
+struct AdminAction;
+}  // namespace veriroz_razad::admin_ui
 
 namespace veriroz_razad::app {
 
@@ -440,7 +450,12 @@ public:
     std::optional<std::pair<bool, int>> anim_request;
 
     // --- Screens and project data ---
-    razad_planer::FloorPlanEditor editor;
+private:
+    // The editor itself, made before and dropped after the reference below that names it.
+    std::unique_ptr<razad_planer::FloorPlanEditor> editor_owner_;
+
+public:
+    razad_planer::FloorPlanEditor& editor;
     // Files dropped on the window since the last frame.
     std::vector<std::string> dropped_files;
     Tab tab = Tab::Projekte;
@@ -550,7 +565,12 @@ public:
     std::optional<Instant> unreachable_since;
 
     // --- Administration ---
-    admin_ui::AdminPanel admin;
+private:
+    // The panel itself, made before and dropped after the reference below that names it.
+    std::unique_ptr<admin_ui::AdminPanel> admin_owner_;
+
+public:
+    admin_ui::AdminPanel& admin;
 
     // --- Account, help and service ---
     veriroz_razad::account::AccountDialog account;

@@ -7,6 +7,7 @@
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app {

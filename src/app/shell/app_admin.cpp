@@ -2,6 +2,7 @@
 // administration requests put back into the panel, the session and the status line.
 #include <variant>
 
+#include "app/admin/admin_ui.h"
 #include "app/shell/app.h"
 #include "basis/theme.h"
 

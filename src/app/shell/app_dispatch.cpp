@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/admin/admin_ui.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/wall_types.h"
+#include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {
 

@@ -3,6 +3,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/perf.h"
+#include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {
 

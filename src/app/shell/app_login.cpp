@@ -8,6 +8,7 @@
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 #include "shared/text.h"
 #include "shared/version.h"
 

@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "app/account/manual.h"
+#include "app/admin/admin_ui.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/shell/perf.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 #include "shared/version.h"
 
 namespace veriroz_razad::app {

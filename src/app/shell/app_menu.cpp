@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/admin/admin_ui.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 #include "shared/version.h"
 
 namespace veriroz_razad::app {

@@ -5,6 +5,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
+#include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/text.h"
 

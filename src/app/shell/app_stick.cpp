@@ -6,6 +6,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
+#include "planer/editor/lib.h"
 #include "platform/thread.h"
 
 namespace veriroz_razad::app {

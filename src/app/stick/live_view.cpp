@@ -11,6 +11,7 @@
 #include "basis/device_icon.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/lib.h"
 #include "shared/eep.h"
 #include "shared/text.h"
 

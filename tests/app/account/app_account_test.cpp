@@ -9,6 +9,7 @@
 
 #include "../shell/shell.h"
 #include "app/account/handoff.h"
+#include "planer/editor/lib.h"
 #include "platform/files.h"
 #include "shared/hash.h"
 #include "support/api_server.h"

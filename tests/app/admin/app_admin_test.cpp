@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../shell/shell.h"
+#include "app/admin/admin_ui.h"
 #include "platform/files.h"
 #include "support/api_server.h"
 

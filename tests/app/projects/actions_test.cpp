@@ -7,6 +7,7 @@
 
 #include "app/projects/detail.h"
 #include "detail_frames.h"
+#include "planer/editor/lib.h"
 
 using namespace veriroz_razad::app;
 using namespace std::chrono_literals;

@@ -6,6 +6,7 @@
 
 #include "app/projects/detail.h"
 #include "detail_frames.h"
+#include "planer/editor/lib.h"
 
 using namespace veriroz_razad::app;
 namespace api = veriroz_razad::api;

@@ -3,6 +3,7 @@
 // the server's refusal.
 #include <gtest/gtest.h>
 
+#include "planer/editor/lib.h"
 #include "projects.h"
 
 using namespace veriroz_razad::app;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "planer/editor/lib.h"
 #include "projects.h"
 
 using namespace std::chrono_literals;

@@ -6,6 +6,7 @@
 
 #include "app/projects/summary.h"
 #include "forms_fixture.h"
+#include "planer/editor/lib.h"
 #include "shared/rssi.h"
 
 using namespace veriroz_razad::app;

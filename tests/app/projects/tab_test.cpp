@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <variant>
 
+#include "planer/editor/lib.h"
 #include "projects.h"
 
 using namespace veriroz_razad::app;

@@ -8,6 +8,7 @@
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
 #include "../shell/shell.h"
+#include "planer/editor/lib.h"
 #include "support/api_server.h"
 
 using namespace std::chrono_literals;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../shell/shell.h"
+#include "planer/editor/lib.h"
 #include "support/api_server.h"
 #include "support/live_server.h"
 

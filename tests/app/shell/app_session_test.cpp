@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/admin/admin_ui.h"
 #include "app/shell/wall_types.h"
+#include "planer/editor/lib.h"
 #include "shell.h"
 #include "support/api_server.h"
 

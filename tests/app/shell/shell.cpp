@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "planer/editor/lib.h"
 #include "platform/capture.h"
 #include "support/clock.h"
 

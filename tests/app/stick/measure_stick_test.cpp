@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/shell.h"
+#include "planer/editor/lib.h"
 #include "support/stick.h"
 
 using namespace std::chrono_literals;

@@ -8,6 +8,7 @@
 #include "app/sync/api_sync.h"
 #include "app/sync/sync_fixture.h"
 #include "basis/settings.h"
+#include "planer/editor/lib.h"
 #include "planer/sync/marks.h"
 #include "shared/json.h"
 #include "support/api_server.h"
