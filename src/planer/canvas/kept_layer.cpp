@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <ranges>
 #include <span>
 
 #include "platform/memory.h"
@@ -347,10 +346,8 @@ void KeptLayer::take_drawn() {
     for (const ImDrawCmd& cmd : own_->CmdBuffer) {
         if (cmd.ElemCount == 0) continue;
         const std::uint32_t delta = vertex_base + cmd.VtxOffset;
-        const auto shifted = std::span(from + cmd.IdxOffset, cmd.ElemCount) |
-                             std::views::transform([delta](ImDrawIdx i) { return static_cast<std::uint32_t>(i + delta); });
         mesh.indices.resize(index_base + cmd.IdxOffset);  // where the command starts (as it is, one after another)
-        mesh.indices.insert(mesh.indices.end(), shifted.begin(), shifted.end());
+        for (const ImDrawIdx i : std::span(from + cmd.IdxOffset, cmd.ElemCount)) mesh.indices.push_back(i + delta);
         stretches_.push_back({index_base + cmd.IdxOffset, index_base + cmd.IdxOffset + cmd.ElemCount, screen_clip(cmd.ClipRect), cmd.TextureId});
     }
     mesh.indices.resize(index_base + static_cast<std::size_t>(own_->IdxBuffer.Size));

@@ -365,7 +365,7 @@ public:
             if (seen.empty()) seen.assign(rects.size(), 0);
             for (std::size_t s = from; s < to; ++s) {
                 const auto number = static_cast<std::uint32_t>(s + 1);
-                const auto [a, b] = segments[s];
+                const ImVec2 a = segments[s].first, b = segments[s].second;  // named apart: the lambda below takes them
                 const ImRect box = geometry::span(a, b);
                 if (!meets(box, bounds)) continue;
                 passed(a, b, [&](std::size_t c, int, int) {
@@ -1276,7 +1276,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
         for (const bool added : {false, true}) {
             changed_grid[added]->query(box, [&](std::size_t id, const ImRect& span) {
                 if (!meets(span, box)) return true;  // nor any spot grown by 3
-                const auto [a, b] = *changed_segments[added][id];
+                const ImVec2 a = changed_segments[added][id]->first, b = changed_segments[added][id]->second;
                 return !(near_changed = moves(
                              spots, was, [&](const ImRect& spot) { return geometry::segment_meets(grown(spot, 3), a, b); }, added));
             });
