@@ -98,10 +98,12 @@ void deflate_band(const RgbaImage& image, std::uint32_t y0, std::uint32_t y1, bo
             const std::uint8_t* __restrict row = image.pixels.data() + y * stride;
             std::uint8_t* __restrict line = writer.reserve(stride + 1);
             line[0] = 2;  // up
-            if (y == 0)
+            if (y == 0) {
                 std::memcpy(line + 1, row, stride);
-            else
-                for (std::size_t i = 0; i < stride; ++i) line[i + 1] = static_cast<std::uint8_t>(row[i] - row[i - stride]);
+            } else {
+                const std::uint8_t* __restrict above = row - stride;  // the row above: only where there is one
+                for (std::size_t i = 0; i < stride; ++i) line[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
+            }
             band.adler = deflate::adler32(band.adler, line, stride + 1);
             writer.commit(stride + 1);
         }
@@ -190,35 +192,44 @@ Result<RgbaImage> decode_any(std::string_view bytes, const Caps& caps, std::opti
 // --- Resampling -----------------------------------------------------------------------------
 
 // For every target index along one axis: the first source index and the weights of the source
-// pixels it covers (the overlap of the intervals), in 1/256 that add up to exactly 256.
+// pixels it covers (the overlap of the intervals), in fractions of `unit` that add up to exactly
+// `unit`.
 struct Taps {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t> offset;  // into `weight`, one more entry than targets
-    std::vector<std::uint16_t> weight;
+    std::vector<std::uint32_t> weight;
 };
 
-// Appends the taps of one target index from `first` on: the raw weights scaled to 1/256 that add
-// up to exactly 256 (the largest one takes the rounding rest).
-void add_taps(Taps& t, std::uint32_t i, std::uint32_t first, std::vector<double>& raw) {
+// Weights of 1/256: 8-bit samples times them fit the 16-bit sums that the vectorised loops add.
+constexpr std::uint32_t kCoarseShift = 8;
+// Weights of 1/2^24 with 32-bit sums (255 · 2^24 plus the rounding half still fits): where a
+// target covers more source pixels than this, most would weigh less than 1/256.
+constexpr std::uint32_t kFineShift = 24;
+constexpr double kMostCoarseTaps = 64;
+
+// Appends the taps of one target index from `first` on: the raw weights scaled to 2^shift. Each
+// weight is the rounded running total less the one before it, so that they add up to exactly
+// 2^shift and none is negative, however many pixels a target covers.
+void add_taps(Taps& t, std::uint32_t i, std::uint32_t first, std::vector<double>& raw, std::uint32_t shift) {
     t.first[i] = first;
     t.offset[i] = static_cast<std::uint32_t>(t.weight.size());
     double sum = 0;
     for (double w : raw) sum += w;
     if (sum <= 0) raw.assign(1, sum = 1.0);
-    int given = 0;
-    std::size_t largest = 0;
-    for (std::size_t k = 0; k < raw.size(); ++k) {
-        const int w = static_cast<int>(std::lround(raw[k] / sum * 256));
-        t.weight.push_back(static_cast<std::uint16_t>(w));
-        given += w;
-        if (raw[k] > raw[largest]) largest = k;
+    const double unit = std::ldexp(1.0, static_cast<int>(shift));
+    double running = 0;
+    std::uint64_t given = 0;
+    for (double w : raw) {
+        running += w;
+        const auto upto = static_cast<std::uint64_t>(std::llround(std::min(running / sum, 1.0) * unit));
+        t.weight.push_back(static_cast<std::uint32_t>(upto - given));
+        given = upto;
     }
-    auto& fix = t.weight[t.offset[i] + largest];
-    fix = static_cast<std::uint16_t>(fix + 256 - given);
+    t.weight.back() += static_cast<std::uint32_t>((std::uint64_t{1} << shift) - given);  // a running total short of the whole
 }
 
 // Area: the overlap of the target pixel's interval with each source pixel.
-Taps taps(std::uint32_t src, std::uint32_t dst) {
+Taps taps(std::uint32_t src, std::uint32_t dst, std::uint32_t shift) {
     Taps t;
     t.first.resize(dst);
     t.offset.resize(dst + 1);
@@ -230,7 +241,7 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
         overlap.clear();
         for (std::uint32_t s = a; s < src && (s < hi || s == a); ++s)
             overlap.push_back(std::max(0.0, std::min<double>(s + 1, hi) - std::max<double>(s, lo)));
-        add_taps(t, i, a, overlap);
+        add_taps(t, i, a, overlap, shift);
     }
     t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
     return t;
@@ -238,7 +249,7 @@ Taps taps(std::uint32_t src, std::uint32_t dst) {
 
 // Triangle: the tent 1 − |d| around the target pixel's centre in source pixels, d divided by the
 // reduction factor (at least 1); the pixels beyond the edges are left out.
-Taps tent_taps(std::uint32_t src, std::uint32_t dst) {
+Taps tent_taps(std::uint32_t src, std::uint32_t dst, std::uint32_t shift) {
     Taps t;
     t.first.resize(dst);
     t.offset.resize(dst + 1);
@@ -250,10 +261,56 @@ Taps tent_taps(std::uint32_t src, std::uint32_t dst) {
         const auto b = static_cast<std::uint32_t>(std::clamp(std::ceil(centre + wide), a + 1.0, double(src)));
         weight.clear();
         for (std::uint32_t s = a; s < b; ++s) weight.push_back(std::max(0.0, 1 - std::abs(s + 0.5 - centre) / wide));
-        add_taps(t, i, a, weight);
+        add_taps(t, i, a, weight, shift);
     }
     t.offset[dst] = static_cast<std::uint32_t>(t.weight.size());
     return t;
+}
+
+// Target row `y` of the vertical pass from sample `done` on: the weighted sum of the source rows
+// it covers, in sums of type `Sum` with weights of 1/2^shift.
+template <class Sum>
+void vertical_rest(const RgbaImage& image, const Taps& ty, std::uint32_t y, std::size_t done, std::uint32_t shift,
+                   std::vector<Sum>& sums, std::uint8_t* __restrict mid) {
+    const std::size_t stride = std::size_t{image.width} * 4;
+    Sum* __restrict acc = sums.data();
+    std::fill(sums.begin() + static_cast<std::ptrdiff_t>(done), sums.end(), static_cast<Sum>(Sum{1} << (shift - 1)));
+    for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
+        const Sum wy = static_cast<Sum>(ty.weight[k]);
+        if (wy == 0) continue;
+        const std::uint8_t* __restrict src = image.pixels.data() + sy * stride;
+        for (std::size_t i = done; i < stride; ++i) acc[i] = static_cast<Sum>(acc[i] + src[i] * wy);
+    }
+    for (std::size_t i = done; i < stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> shift);
+}
+
+// Target pixel `x` of the horizontal pass over one row of the vertical pass.
+void horizontal_pixel(const Taps& tx, std::uint32_t x, const std::uint8_t* mid, std::uint32_t shift, std::uint8_t* dst) {
+    const std::uint8_t* p = mid + std::size_t{tx.first[x]} * 4;
+    const std::uint32_t half = 1u << (shift - 1);
+    std::uint32_t r = half, g = half, b = half, a = half;
+    for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
+        const std::uint32_t w = tx.weight[k];
+        r += p[0] * w;
+        g += p[1] * w;
+        b += p[2] * w;
+        a += p[3] * w;
+    }
+    dst[0] = static_cast<std::uint8_t>(r >> shift);
+    dst[1] = static_cast<std::uint8_t>(g >> shift);
+    dst[2] = static_cast<std::uint8_t>(b >> shift);
+    dst[3] = static_cast<std::uint8_t>(a >> shift);
+}
+
+// Large reductions: weights of 1/2^24 in 32-bit sums, without the vectorised loops.
+void resize_fine(const RgbaImage& image, const Taps& tx, const Taps& ty, RgbaImage& out) {
+    std::vector<std::uint32_t> sums(std::size_t{image.width} * 4);
+    std::vector<std::uint8_t> row(sums.size());
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+        vertical_rest(image, ty, y, 0, kFineShift, sums, row.data());
+        std::uint8_t* dst = out.pixels.data() + std::size_t{y} * out.width * 4;
+        for (std::uint32_t x = 0; x < out.width; ++x) horizontal_pixel(tx, x, row.data(), kFineShift, dst + std::size_t{x} * 4);
+    }
 }
 
 }  // namespace
@@ -290,13 +347,17 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
     if (image.empty() || image.pixels.size() < std::size_t{image.width} * image.height * 4) return out;
     if (width == image.width && height == image.height) return image;
     const auto pick = filter == Filter::Triangle ? tent_taps : taps;
-    const Taps tx = pick(image.width, width), ty = pick(image.height, height);
+    const double most = std::max(static_cast<double>(image.width) / width, static_cast<double>(image.height) / height);
+    if (most * (filter == Filter::Triangle ? 2 : 1) > kMostCoarseTaps) {
+        resize_fine(image, pick(image.width, width, kFineShift), pick(image.height, height, kFineShift), out);
+        return out;
+    }
+    const Taps tx = pick(image.width, width, kCoarseShift), ty = pick(image.height, height, kCoarseShift);
     const std::size_t src_stride = std::size_t{image.width} * 4;
     // 8-bit samples times weights of 1/256 that add up to 256 fit 16 bits: the loops work on
     // whole rows of small integers, which the compiler vectorises.
     std::vector<std::uint16_t> sums(src_stride);
     std::vector<std::uint8_t> row(src_stride);
-    std::uint16_t* __restrict acc = sums.data();
     std::uint8_t* __restrict mid = row.data();
 #if defined(__SSE2__)
     struct Row {
@@ -326,20 +387,13 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
                              _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
         }
 #endif
-        std::fill(sums.begin() + static_cast<std::ptrdiff_t>(done), sums.end(), std::uint16_t{128});
-        for (std::uint32_t k = ty.offset[y], sy = ty.first[y]; k < ty.offset[y + 1]; ++k, ++sy) {
-            const std::uint16_t wy = ty.weight[k];
-            if (wy == 0) continue;
-            const std::uint8_t* __restrict src = image.pixels.data() + sy * src_stride;
-            for (std::size_t i = done; i < src_stride; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + src[i] * wy);
-        }
-        for (std::size_t i = done; i < src_stride; ++i) mid[i] = static_cast<std::uint8_t>(acc[i] >> 8);
+        vertical_rest(image, ty, y, done, kCoarseShift, sums, mid);
         // Horizontal: the weighted sum of the covered columns of that row.
         std::uint8_t* __restrict dst = out.pixels.data() + std::size_t{y} * width * 4;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
 #if defined(__SSE2__)
             // The four channels of a pixel side by side in 16-bit lanes: the same sums.
+            const std::uint8_t* __restrict p = mid + std::size_t{tx.first[x]} * 4;
             __m128i sum = _mm_set1_epi16(128);
             for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
                 std::int32_t four;
@@ -351,18 +405,7 @@ RgbaImage resize(const RgbaImage& image, std::uint32_t width, std::uint32_t heig
             const std::int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
             std::memcpy(dst + std::size_t{x} * 4, &pixel, 4);
 #else
-            std::uint32_t r = 128, g = 128, b = 128, a = 128;
-            for (std::uint32_t k = tx.offset[x], end = tx.offset[x + 1]; k < end; ++k, p += 4) {
-                const std::uint32_t w = tx.weight[k];
-                r += p[0] * w;
-                g += p[1] * w;
-                b += p[2] * w;
-                a += p[3] * w;
-            }
-            dst[x * 4 + 0] = static_cast<std::uint8_t>(r >> 8);
-            dst[x * 4 + 1] = static_cast<std::uint8_t>(g >> 8);
-            dst[x * 4 + 2] = static_cast<std::uint8_t>(b >> 8);
-            dst[x * 4 + 3] = static_cast<std::uint8_t>(a >> 8);
+            horizontal_pixel(tx, x, mid, kCoarseShift, dst + std::size_t{x} * 4);
 #endif
         }
     }

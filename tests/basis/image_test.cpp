@@ -179,6 +179,33 @@ TEST(ImageResize, AveragesTheCoveredArea) {
     EXPECT_EQ(px(big, 0, 1), px(square, 0, 0));
 }
 
+namespace {
+
+// The largest difference of any channel of `out` from the exact area average of `picture` in
+// double precision.
+int worst_from_area_average(const img::RgbaImage& picture, const img::RgbaImage& out) {
+    const std::uint32_t w = picture.width, h = picture.height, tw = out.width, th = out.height;
+    const double sx = static_cast<double>(w) / tw, sy = static_cast<double>(h) / th;
+    // The overlap of a source pixel [s, s + 1) with a target pixel's interval [lo, hi).
+    auto overlap = [](std::uint32_t s, double lo, double hi) { return std::max(0.0, std::min(s + 1.0, hi) - std::max<double>(s, lo)); };
+    int worst = 0;
+    for (std::uint32_t y = 0; y < th; ++y)
+        for (std::uint32_t x = 0; x < tw; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                double sum = 0, area = 0;
+                for (std::uint32_t v = static_cast<std::uint32_t>(y * sy); v < h && v < (y + 1) * sy; ++v)
+                    for (std::uint32_t u = static_cast<std::uint32_t>(x * sx); u < w && u < (x + 1) * sx; ++u) {
+                        const double a = overlap(v, y * sy, (y + 1) * sy) * overlap(u, x * sx, (x + 1) * sx);
+                        sum += a * px(picture, u, v)[ch];
+                        area += a;
+                    }
+                worst = std::max(worst, std::abs(px(out, x, y)[ch] - static_cast<int>(std::lround(sum / area))));
+            }
+    return worst;
+}
+
+}  // namespace
+
 // Against the exact area average in double precision, on noise (so that a channel or a column
 // taken from the wrong place shows), for sizes whose rows end inside and on 16-byte groups.
 TEST(ImageResize, MatchesTheExactAreaAverage) {
@@ -190,24 +217,45 @@ TEST(ImageResize, MatchesTheExactAreaAverage) {
         const img::RgbaImage picture = noise(c.w, c.h, seed);
         const img::RgbaImage out = img::resize(picture, c.tw, c.th);
         ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
-        const double sx = static_cast<double>(c.w) / c.tw, sy = static_cast<double>(c.h) / c.th;
-        // The overlap of a source pixel [s, s + 1) with a target pixel's interval [lo, hi).
-        auto overlap = [](std::uint32_t s, double lo, double hi) { return std::max(0.0, std::min(s + 1.0, hi) - std::max<double>(s, lo)); };
-        int worst = 0;
-        for (std::uint32_t y = 0; y < c.th; ++y)
-            for (std::uint32_t x = 0; x < c.tw; ++x)
-                for (int ch = 0; ch < 4; ++ch) {
-                    double sum = 0, area = 0;
-                    for (std::uint32_t v = static_cast<std::uint32_t>(y * sy); v < c.h && v < (y + 1) * sy; ++v)
-                        for (std::uint32_t u = static_cast<std::uint32_t>(x * sx); u < c.w && u < (x + 1) * sx; ++u) {
-                            const double a = overlap(v, y * sy, (y + 1) * sy) * overlap(u, x * sx, (x + 1) * sx);
-                            sum += a * px(picture, u, v)[ch];
-                            area += a;
-                        }
-                    worst = std::max(worst, std::abs(px(out, x, y)[ch] - static_cast<int>(std::lround(sum / area))));
-                }
-        EXPECT_LE(worst, 3) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+        EXPECT_LE(worst_from_area_average(picture, out), 3) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
     }
+}
+
+// Thumbnails of long strips reduce by hundreds or thousands: every target still weighs exactly
+// the area it covers, on a plan-like strip (white, a dark line every 100 pixels and a hatch of
+// every fourth pixel in places) as on noise.
+TEST(ImageResize, LargeReductionsKeepTheAreaAverage) {
+    auto strip = [](std::uint32_t w, std::uint32_t h) {
+        img::RgbaImage picture = gradient(w, h);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const bool dark = x % 100 == 0 || (x / 5000 % 2 == 1 && x % 4 == 0);
+                std::uint8_t* p = picture.pixels.data() + (std::size_t{y} * w + x) * 4;
+                p[0] = p[1] = p[2] = dark ? 20 : 255;
+                p[3] = 255;
+            }
+        return picture;
+    };
+    const struct {
+        const char* name;
+        bool noisy;
+        std::uint32_t w, h, tw, th;
+    } cases[] = {
+        {"strip 300x", false, 30000, 3, 100, 1},      {"strip 1000x", false, 30000, 2, 30, 1},
+        {"noise 300x", true, 30000, 3, 100, 1},       {"noise 1000x both ways", true, 3000, 2000, 3, 2},
+        {"strip 1000x, tall", false, 3, 30000, 1, 30},
+    };
+    std::uint32_t seed = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const img::RgbaImage picture = c.noisy ? noise(c.w, c.h, seed) : strip(c.w, c.h);
+        const img::RgbaImage out = img::resize(picture, c.tw, c.th);
+        ASSERT_EQ(out.pixels.size(), std::size_t{c.tw} * c.th * 4);
+        EXPECT_LE(worst_from_area_average(picture, out), 1);
+    }
+    // The whole strip into one pixel: its mean (255 − 235 · 0.13), not its first pixel.
+    const img::RgbaImage one = img::resize(strip(30000, 1), 1, 1);
+    EXPECT_NEAR(px(one, 0, 0)[0], 224.45, 1.0);
 }
 
 // The tent filter against its definition in double precision: enlargements blend neighbours

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +69,19 @@ void remove_session() {
         std::error_code ec;
         fs::remove(*path, ec);
     }
+}
+
+// What the restart row needs before it to start a line of its own: nothing after a whole row (or
+// in an empty file), the line feed after a lone carriage return, else CR LF: a write that a crash
+// cut short ends in half a row.
+std::string_view line_break_before(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "\r\n";
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)) last = 0;
+    ::close(fd);
+    return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
 }
 
 }  // namespace
@@ -279,7 +293,7 @@ std::optional<Logger> Logger::resume(Clocks clocks) {
     }
     Logger logger(path, std::move(*file), session->duration_s, session->started_unix,
                   session->count, true, std::move(clocks));
-    logger.append(gap_row(local_clock(now), gap), false);
+    logger.append(std::string(line_break_before(path)) + gap_row(local_clock(now), gap), false);
     logger.write_out();
     logger.save_session();
     return logger;

@@ -30,7 +30,7 @@ constexpr std::int64_t kStart = 1715932992;
 
 std::string read(const fs::path& path) { return razad_platform::read_file(path).value_or("<missing>"); }
 
-std::string expected(const std::string& name) { return read(fs::path(__FILE__).parent_path() / "data" / name); }
+std::string expected(const std::string& name) { return read(fs::path(RAZAD_TEST_SOURCE) / "tests/app/stick/data" / name); }
 
 Erp1Telegram with(Erp1Telegram t, std::int32_t dbm, std::vector<std::int32_t> subs = {}, std::uint8_t count = 0) {
     t.dbm = dbm;
@@ -207,6 +207,34 @@ TEST_F(LoggerFiles, RestartRules) {
             (void)std::move(*l).finish();
         }
         fs::remove(folder() / "Logger-x.csv");
+    }
+}
+
+// A crash can cut the last write short: the restart row still starts a line of its own.
+TEST_F(LoggerFiles, RestartRowStartsOnItsOwnLine) {
+    const std::string whole = std::string(logger::kHeader) + "10:03:15;0180A1B2;F6;;-67;Original;1;;Taste B0 gedrückt;70\r\n";
+    const struct {
+        const char* what;
+        std::string before;  // the file as the crash left it
+        const char* between;  // what comes before the restart row
+    } cases[] = {
+        {"whole rows", whole, ""},
+        {"cut in a row", whole + "10:03:17;0180A1B2;F6;;-6", "\r\n"},
+        {"cut between CR and LF", whole.substr(0, whole.size() - 1), "\n"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder() / "Logger-x.csv";
+        razad_test::write_text(path, c.before);
+        razad_test::write_text(session(), R"({"path":")" + path.string() + R"(","started_unix":)" + std::to_string(wall) +
+                                              R"(,"duration_s":3600,"count":1,"alive_unix":)" + std::to_string(wall) + "}");
+        auto l = Logger::resume(clocks());
+        ASSERT_TRUE(l);
+        (void)std::move(*l).finish();
+        EXPECT_EQ(read(path), c.before + c.between +
+                                  "10:03:12;;;;;;;;Programm neu gestartet, Aufzeichnung fortgesetzt (Lücke bis 0 min);\r\n");
+        fs::remove(path);
     }
 }
 
