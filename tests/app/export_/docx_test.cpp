@@ -132,9 +132,11 @@ TEST_P(DocxHeading, ColourFollowsTheAccent) {
 INSTANTIATE_TEST_SUITE_P(Cases, DocxHeading,
                          testing::Values(razad_test::AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
                                          razad_test::AccentCase{{0x0F, 0x17, 0x2B}, "0F172B"},
-                                         razad_test::AccentCase{{0xAB, 0x00, 0x01}, "AB0001"}));
+                                         razad_test::AccentCase{{0xAB, 0x00, 0x01}, "AB0001"}),
+                         razad_test::AccentName{});
 
 struct ParCase {
+    const char* name;
     std::optional<std::string_view> style;
     std::string text;
     bool bold;
@@ -149,15 +151,16 @@ TEST_P(DocxPar, OneParagraphOneRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocxPar,
-    testing::Values(ParCase{std::nullopt, "", false, "<w:p><w:r><w:t xml:space=\"preserve\"></w:t></w:r></w:p>"},
-                    ParCase{"Title", "T", false,
+    testing::Values(ParCase{"EmptyPlain", std::nullopt, "", false, "<w:p><w:r><w:t xml:space=\"preserve\"></w:t></w:r></w:p>"},
+                    ParCase{"TitleStyle", "Title", "T", false,
                             "<w:p><w:pPr><w:pStyle w:val=\"Title\"/></w:pPr><w:r><w:t xml:space=\"preserve\">T"
                             "</w:t></w:r></w:p>"},
-                    ParCase{std::nullopt, "<b>", true,
+                    ParCase{"BoldEscaped", std::nullopt, "<b>", true,
                             "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">&lt;b&gt;</w:t></w:r></w:p>"},
-                    ParCase{"Heading1", "x", true,
+                    ParCase{"HeadingBold", "Heading1", "x", true,
                             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
-                            "<w:t xml:space=\"preserve\">x</w:t></w:r></w:p>"}));
+                            "<w:t xml:space=\"preserve\">x</w:t></w:r></w:p>"}),
+    [](const testing::TestParamInfo<ParCase>& p) { return std::string(p.param.name); });
 
 TEST(Docx, EveryXmlPartIsWellFormed) {
     const auto errors = razad_test::xml_errors(packed(razad_test::sample_document()));

@@ -150,7 +150,8 @@ TEST_P(OdtHeading, ColourFollowsTheAccent) {
 INSTANTIATE_TEST_SUITE_P(Cases, OdtHeading,
                          testing::Values(razad_test::AccentCase{{0x0F, 0x17, 0x2A}, "047857"},
                                          razad_test::AccentCase{{0x1A, 0x2B, 0x3C}, "1A2B3C"},
-                                         razad_test::AccentCase{{0xFF, 0xEE, 0x0A}, "FFEE0A"}));
+                                         razad_test::AccentCase{{0xFF, 0xEE, 0x0A}, "FFEE0A"}),
+                         razad_test::AccentName{});
 
 TEST(Odt, EveryXmlPartIsWellFormed) {
     const auto errors = razad_test::xml_errors(packed(razad_test::sample_document()));

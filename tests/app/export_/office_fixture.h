@@ -1,6 +1,8 @@
 #pragma once
 // A project with measurements on two floors, for the office report's tests, and a neutral office
 // document with every kind of block, for the two writers' tests.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ constexpr std::array<std::uint8_t, 3> default_accent{0x0F, 0x17, 0x2A};
 struct AccentCase {
     std::array<std::uint8_t, 3> accent;
     const char* colour;
+};
+// Names an accent case after the heading colour it gives.
+struct AccentName {
+    std::string operator()(const testing::TestParamInfo<AccentCase>& info) const {
+        return std::string("Colour") + info.param.colour;
+    }
 };
 
 // Title, heading, a paragraph with markup and control characters, the first picture (2000 × 1000

@@ -12,6 +12,7 @@ using razad_shared::rssi::Grade;
 using veriroz_razad::report::FloorPicture;
 
 struct EscCase {
+    const char* name;
     std::string in;
     std::string out;
 };
@@ -22,14 +23,15 @@ TEST_P(OfficeEsc, EscapesMarkupAndDropsControlCharacters) { EXPECT_EQ(office::es
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfficeEsc,
-    testing::Values(EscCase{"", ""}, EscCase{"Küche 1.OG", "Küche 1.OG"},
-                    EscCase{"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
-                    EscCase{"it's > 3", "it&apos;s &gt; 3"},
-                    EscCase{"&amp;", "&amp;amp;"},
-                    EscCase{"Seite\fzwei", "Seitezwei"},
-                    EscCase{"a\tb\nc\r\nd", "a\tb\nc\r\nd"},
-                    EscCase{std::string("x\0y\x01\x1f\x7fz", 7), "xy\x7fz"},
-                    EscCase{"Grundriss · Ø −3 dBm", "Grundriss · Ø −3 dBm"}));
+    testing::Values(EscCase{"Empty", "", ""}, EscCase{"PlainText", "Küche 1.OG", "Küche 1.OG"},
+                    EscCase{"MarkupCharacters", "a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
+                    EscCase{"ApostropheAndGreater", "it's > 3", "it&apos;s &gt; 3"},
+                    EscCase{"EntityEscapedAgain", "&amp;", "&amp;amp;"},
+                    EscCase{"FormFeedDropped", "Seite\fzwei", "Seitezwei"},
+                    EscCase{"TabsAndLineBreaksKept", "a\tb\nc\r\nd", "a\tb\nc\r\nd"},
+                    EscCase{"ControlCharactersDropped", std::string("x\0y\x01\x1f\x7fz", 7), "xy\x7fz"},
+                    EscCase{"NonAsciiKept", "Grundriss · Ø −3 dBm", "Grundriss · Ø −3 dBm"}),
+    [](const testing::TestParamInfo<EscCase>& p) { return std::string(p.param.name); });
 
 TEST(OfficeDbm, LevelsAsPlainDecimals) {
     EXPECT_EQ(office::dbm(std::nullopt), "");
@@ -58,6 +60,7 @@ TEST(OfficeHeadingColour, GreenForTheDefaultAccentElseTheAccent) {
 }
 
 struct SizeCase {
+    const char* name;
     std::uint32_t w, h;
     float box_w, box_h;
     float width_cm, height_cm;
@@ -73,13 +76,14 @@ TEST_P(OfficePictureSize, FitsTheBoxWithTheAspectKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OfficePictureSize,
-                         testing::Values(SizeCase{2000, 1000, 26.7f, 16.0f, 26.7f, 13.35f},
-                                         SizeCase{1000, 2000, 26.7f, 16.0f, 8.0f, 16.0f},
-                                         SizeCase{600, 200, 6.0f, 2.0f, 6.0f, 2.0f},
-                                         SizeCase{100, 100, 6.0f, 2.0f, 2.0f, 2.0f},
-                                         SizeCase{0, 0, 6.0f, 2.0f, 2.0f, 2.0f},
-                                         SizeCase{0, 50, 26.7f, 16.0f, 16.0f / 50.0f, 16.0f},
-                                         SizeCase{50, 0, 26.7f, 16.0f, 26.7f, 26.7f / 50.0f}));
+                         testing::Values(SizeCase{"WideFillsTheWidth", 2000, 1000, 26.7f, 16.0f, 26.7f, 13.35f},
+                                         SizeCase{"TallFillsTheHeight", 1000, 2000, 26.7f, 16.0f, 8.0f, 16.0f},
+                                         SizeCase{"ExactFit", 600, 200, 6.0f, 2.0f, 6.0f, 2.0f},
+                                         SizeCase{"SquareIntoWideBox", 100, 100, 6.0f, 2.0f, 2.0f, 2.0f},
+                                         SizeCase{"NoPixels", 0, 0, 6.0f, 2.0f, 2.0f, 2.0f},
+                                         SizeCase{"NoWidth", 0, 50, 26.7f, 16.0f, 16.0f / 50.0f, 16.0f},
+                                         SizeCase{"NoHeight", 50, 0, 26.7f, 16.0f, 26.7f, 26.7f / 50.0f}),
+                         [](const testing::TestParamInfo<SizeCase>& p) { return std::string(p.param.name); });
 
 TEST(OfficePictureSize, ABoxWithoutHeightUsesItsWidth) {
     const auto size = office::picture_size(FloorPicture{"x", "", 100, 50}, office::Block::Picture{0, 6.0f, std::numeric_limits<float>::quiet_NaN()});

@@ -179,7 +179,10 @@ TEST_P(HeaderLogo, SitsCentredInTheWhiteBox) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HeaderLogo,
                          ::testing::Values(LogoCase{1000, 100, 110, 11}, LogoCase{100, 1000, 3.4F, 34},
-                                           LogoCase{200, 100, 68, 34}, LogoCase{64, 64, 34, 34}));
+                                           LogoCase{200, 100, 68, 34}, LogoCase{64, 64, 34, 34}),
+                         [](const ::testing::TestParamInfo<LogoCase>& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
 
 TEST_F(FrameTest, HeaderWithLogoCutsFactsTo125Characters) {
     branding::ReportHead head;

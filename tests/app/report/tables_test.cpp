@@ -113,7 +113,8 @@ TEST_P(TablePages, HoldTwentyRowsEach) {
 
 INSTANTIATE_TEST_SUITE_P(RowCounts, TablePages,
                          ::testing::Values(PagesCase{0, {}}, PagesCase{1, {1}}, PagesCase{20, {20}},
-                                           PagesCase{21, {20, 1}}, PagesCase{41, {20, 20, 1}}));
+                                           PagesCase{21, {20, 1}}, PagesCase{41, {20, 20, 1}}),
+                         [](const ::testing::TestParamInfo<PagesCase>& p) { return std::to_string(p.param.rows) + "Points"; });
 
 TEST_F(TablesTest, PageHasHeadingBandStripesAndSeparators) {
     model::Project project;
@@ -306,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(Values, TableGrade,
                                            GradeCase{-85, -93, "Grenzwertig", kAmber},
                                            GradeCase{-85, -94, "Kritisch", kRed},
                                            GradeCase{-60, -63, "Ausgezeichnet", kGreen},
-                                           GradeCase{-40, -90, "Grenzwertig", kAmber}));
+                                           GradeCase{-40, -90, "Grenzwertig", kAmber}),
+                         [](const ::testing::TestParamInfo<GradeCase>& p) {
+                             return "Threshold" + std::to_string(-p.param.threshold) + "Level" + std::to_string(-p.param.dbm);
+                         });
 
 TEST_F(TablesTest, OriginSquareTakesTheOriginColour) {
     model::Project project;

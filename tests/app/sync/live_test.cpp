@@ -141,7 +141,8 @@ TEST_P(LiveWelcome, ArrivesAsEventWithTheOpeningRequestsHeadersAndAWake) {
     EXPECT_TRUE(c.drop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Live, LiveWelcome, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Live, LiveWelcome, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "ThroughTheApiServer" : "OwnPort"; });
 
 TEST(LiveConnection, WritesQueuedMessagesAsTextFramesInOrderAndTheRelayPassesOpsOn) {
     LiveServer relay;

@@ -311,14 +311,7 @@ TEST(HeatImage, GoldenFixtureFloor) {
     const hm::Grid grid = hm::measured_grid(data, walls, 160, rows, aspect, 0.08, hm::kNoLimit);
     const std::vector<model::IgnoreZone> zones{zone_on(std::nullopt, 0.05, 0.8, 0.2, 0.95)};
     const analysis::Refinement r = analysis::heat_image(grid, rows, zones, -85);
-    // The checkout holding the build folder of this test program.
-    std::filesystem::path golden;
-    for (std::filesystem::path d = razad_platform::program_dir(); d.has_relative_path(); d = d.parent_path())
-        if (std::filesystem::exists(d / "tests/planer/analysis/golden_heat.png")) {
-            golden = d / "tests/planer/analysis/golden_heat.png";
-            break;
-        }
-    ASSERT_FALSE(golden.empty());
+    const std::filesystem::path golden = std::filesystem::path(RAZAD_TEST_SOURCE) / "tests/planer/analysis/golden_heat.png";
     if (std::getenv("RAZAD_UPDATE_GOLDEN")) {
         ASSERT_TRUE(razad_platform::write_file_atomic(golden, *razad_basis::image::encode_png(r.picture)));
     }
