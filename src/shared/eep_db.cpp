@@ -87,6 +87,76 @@ double case_divisor(const std::vector<Field>& fields, std::span<const std::uint8
 // that a divisor field of the same case scales. Fields with a scale, and enumerations, keep theirs.
 bool divisible(const Field& f) { return f.range && !f.scale; }
 
+// What some profiles give only in their prose. The unit of a value chosen by another field of its
+// case (the meters' data type: cumulative or current value; the unit fields of two gas sensors),
+// by that field's raw value.
+struct UnitChoice {
+    std::string_view eep;
+    std::string_view value;     // short name of the value's field
+    std::string_view selector;  // short name of the field that chooses the unit
+    std::size_t count;          // of units, one per raw value of the selector from 0 on
+    std::array<std::string_view, 4> units;
+};
+constexpr UnitChoice kUnitChoices[] = {
+    {"A5-12-00", "MR", "DT", 2, {"", "1/s", "", ""}},   {"A5-12-01", "MR", "DT", 2, {"kWh", "W", "", ""}},
+    {"A5-12-02", "MR", "DT", 2, {"m³", "l/s", "", ""}}, {"A5-12-03", "MR", "DT", 2, {"m³", "l/s", "", ""}},
+    {"A5-12-10", "MR", "DT", 2, {"kWh", "W", "", ""}},  {"A5-09-0B", "Ract", "VUNIT", 4, {"µSv/h", "cpm", "Bq/L", "Bq/kg"}},
+    {"A5-09-0C", "Conc", "Unit", 2, {"ppb", "µg/m³", "", ""}},
+};
+// Values that a scale-multiplier field multiplies by the factor its item names ("0.01" … "100000").
+constexpr std::pair<std::string_view, std::string_view> kMultiplied[] = {
+    {"A5-09-05", "Conc"}, {"A5-09-0B", "Ract"}, {"A5-09-0C", "Conc"}};
+constexpr std::string_view kMultiplier = "SCM";
+
+// The raw value of the field of a case with the short name `short_name`; none when there is no
+// such field or it lies beyond the data.
+std::optional<std::uint64_t> raw_of(const std::vector<Field>& fields, std::string_view short_name,
+                                    std::span<const std::uint8_t> data, std::uint8_t status) {
+    for (const Field& f : fields)
+        if (f.short_ == short_name) return read_bits(f.off, f.size, f.status, data, status);
+    return std::nullopt;
+}
+
+// The factor the scale-multiplier field of a case names for this telegram; none when it names none.
+std::optional<double> multiplier(const std::vector<Field>& fields, std::span<const std::uint8_t> data, std::uint8_t status) {
+    for (const Field& f : fields) {
+        if (f.short_ != kMultiplier) continue;
+        auto raw = read_bits(f.off, f.size, f.status, data, status);
+        if (!raw) return std::nullopt;
+        for (const Item& item : f.items) {
+            if (!item.value || *item.value != *raw) continue;
+            double factor = 0;
+            const char* end = item.text.data() + item.text.size();
+            auto [at, ec] = std::from_chars(item.text.data(), end, factor);
+            if (ec != std::errc{} || at != end) return std::nullopt;
+            return factor;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The unit and factor of one data point as its profile's prose gives them: a unit chosen by
+// another field, a scale multiplier, and the percent range 1 to 100 of the switch and dimmer
+// actuators' output value between its items 0 (off) and 127 (not valid).
+void complete(const Profile& profile, const std::vector<Field>& fields, const Field& field, std::span<const std::uint8_t> data,
+              std::uint8_t status, Value& value, std::string& unit) {
+    double* number = std::get_if<double>(&value);
+    if (!number) return;
+    if (profile.rorg == 0xD2 && profile.func == 0x01) {
+        if (field.short_ == "OV" && *number >= 1 && *number <= 100) unit = "%";
+        return;
+    }
+    for (const UnitChoice& c : kUnitChoices)
+        if (c.eep == profile.eep && c.value == field.short_) {
+            auto raw = raw_of(fields, c.selector, data, status);
+            unit = raw && *raw < c.count ? c.units[*raw] : std::string_view{};
+        }
+    for (const auto& [code, value_short] : kMultiplied)
+        if (code == profile.eep && value_short == field.short_)
+            if (auto factor = multiplier(fields, data, status)) *number *= *factor;
+}
+
 }  // namespace
 
 Db read_db(std::string_view document) {
@@ -202,6 +272,7 @@ std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const st
                 std::uint64_t joined = lsb.size >= 64 ? *low : (*raw << lsb.size | *low);
                 const Field merged = merged_field(field, lsb);
                 auto [value, unit] = field_value(merged, joined);
+                complete(profile, fields, merged, data, status, value, unit);
                 out.push_back({split_base(field.name, false).value_or(field.name),
                                split_base(field.short_, false).value_or(field.short_), std::move(unit),
                                scaled(merged, std::move(value)), joined});
@@ -209,6 +280,7 @@ std::vector<Datapoint> decode_profile(const Profile& profile, std::span<const st
             }
         }
         auto [value, unit] = field_value(field, *raw);
+        complete(profile, fields, field, data, status, value, unit);
         out.push_back({field.name, field.short_, std::move(unit), scaled(field, std::move(value)), *raw});
     }
     return out;

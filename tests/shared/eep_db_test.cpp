@@ -8,6 +8,9 @@
 #include <span>
 #include <thread>
 
+#include "shared/esp3.h"
+#include "support/stick.h"
+
 namespace eep_db = razad_shared::eep_db;
 using eep_db::Value;
 
@@ -498,14 +501,15 @@ TEST(EepDecode, CaseChoice) {
 // Meter readings and current clamps carry a divisor field ("x/1" … "x/1000") that scales the
 // numbers of their case: the telegrams below are laid out as such devices send them.
 TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
-    // The data points of a meter telegram (A5-12): reading, tariff or channel, data type, divisor;
-    // the gas meter's profile writes its names in lower case.
-    auto meter = [](const char* meter_name, Point second, double reading, std::uint64_t raw, bool current, unsigned div) {
+    // The data points of a meter telegram (A5-12): reading (in the unit its data type gives),
+    // tariff or channel, data type, divisor; the gas meter's profile writes its names in lower case.
+    auto meter = [](const char* meter_name, Point second, double reading, std::string unit, std::uint64_t raw, bool current,
+                    unsigned div) {
         const bool lower = meter_name[0] == 'm';
         const char* const divisors[] = {"x/1", "x/10", "x/100", "x/1000"};
         return std::vector<Point>{
             {"LRN Bit", "LRNB", "", std::string("Data telegram"), 1},
-            {std::string(meter_name) + " reading", "MR", "DT", reading, raw},
+            {std::string(meter_name) + " reading", "MR", std::move(unit), reading, raw},
             std::move(second),
             {lower ? "data type (unit)" : "Data type (unit)", "DT", "", current ? "Current value" : "Cumulative value", current},
             {lower ? "divisor (scale)" : "Divisor (scale)", "DIV", "", divisors[div], div}};
@@ -526,19 +530,19 @@ TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
          {{"Power Fail", "PF", "", "False", 0}, {"Divisor", "DIV", "", "x/10", 1}, {"Channel 1", "CH1", "A", 409.5, 4095},
           {"Channel 2", "CH2", "A", 409.5, 4095}}},
         // Electricity meter: 12,345.6 kWh cumulative in tenths, tariff 0; the tariff keeps its value.
-        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 12345.6, 123456, false, 1)},
+        {"A5-12-01", {0x01, 0xE2, 0x40, 0x09}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 12345.6, "kWh", 123456, false, 1)},
         // The same meter reporting its current value of 1.5 in thousandths, tariff 3.
-        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F}, meter("Meter", {"Tariff info", "TI", "1", 3.0, 3}, 1.5, 1500, true, 3)},
+        {"A5-12-01", {0x00, 0x05, 0xDC, 0x3F}, meter("Meter", {"Tariff info", "TI", "1", 3.0, 3}, 1.5, "W", 1500, true, 3)},
         // Gas meter (names in lower case in the profile) in hundredths, tariff 2.
-        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A}, meter("meter", {"Tariff info", "TI", "1", 2.0, 2}, 47.11, 4711, false, 2)},
+        {"A5-12-02", {0x00, 0x12, 0x67, 0x2A}, meter("meter", {"Tariff info", "TI", "1", 2.0, 2}, 47.11, "m³", 4711, false, 2)},
         // Water meter in whole units.
-        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 42.0, 42, false, 0)},
+        {"A5-12-03", {0x00, 0x00, 0x2A, 0x08}, meter("Meter", {"Tariff info", "TI", "1", 0.0, 0}, 42.0, "m³", 42, false, 0)},
         // Counter and 16-channel current meter: the channel number is not divided.
         {"A5-12-00", {0x00, 0x30, 0x39, 0x5A},
-         meter("Meter", {"Measurement channel", "CH", "1", 5.0, 5}, 123.45, 12345, false, 2)},
-        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF}, meter("Meter", {"Measurement channel", "CH", "", 15.0, 15}, 1.0, 1000, true, 3)},
-        // Cut short before the divisor: the reading stays as sent.
-        {"A5-12-01", {0x01, 0xE2, 0x40}, {{"Meter reading", "MR", "DT", 123456.0, 123456}}},
+         meter("Meter", {"Measurement channel", "CH", "1", 5.0, 5}, 123.45, "", 12345, false, 2)},
+        {"A5-12-10", {0x00, 0x03, 0xE8, 0xFF}, meter("Meter", {"Measurement channel", "CH", "", 15.0, 15}, 1.0, "W", 1000, true, 3)},
+        // Cut short before the divisor and the data type: the reading stays as sent, without a unit.
+        {"A5-12-01", {0x01, 0xE2, 0x40}, {{"Meter reading", "MR", "", 123456.0, 123456}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eep);
@@ -553,6 +557,48 @@ TEST(EepDecode, DivisorScalesTheValuesOfItsCase) {
                 if (!f.items.empty() && f.items.front().text.starts_with("x/")) with_divisor.push_back(p.eep);
     EXPECT_EQ(with_divisor, (std::vector<std::string>{"A5-12-00", "A5-12-01", "A5-12-02", "A5-12-03", "A5-12-10",
                                                       "D2-32-00", "D2-32-01", "D2-32-02"}));
+}
+
+// Units and factors that the profiles give in words, on telegrams read from whole ESP3 frames as a
+// stick sends them: the meter's data type chooses kWh or W, the gas sensors' unit fields choose
+// theirs and their scale multiplier multiplies, and an actuator's output value between its items 0
+// (off) and 127 (not valid) is a percentage.
+TEST(EepDecode, UnitsAndFactorsTheProfilesGiveInWords) {
+    const struct {
+        const char* name;
+        const char* eep;
+        std::uint8_t rorg;
+        razad_test::Bytes user;
+        const char* short_;  // of the data point looked at
+        Value value;
+        std::string unit;
+    } cases[] = {
+        {"meter, cumulative in tenths", "A5-12-01", 0xA5, {0x00, 0x30, 0x39, 0x09}, "MR", 1234.5, "kWh"},
+        {"meter, current value", "A5-12-01", 0xA5, {0x00, 0x30, 0x39, 0x0C}, "MR", 12345.0, "W"},
+        {"water meter, current value", "A5-12-03", 0xA5, {0x00, 0x00, 0x07, 0x0C}, "MR", 7.0, "l/s"},
+        {"VOC times 0.01", "A5-09-05", 0xA5, {0x01, 0xF4, 0x00, 0x08}, "Conc", 500 * 0.01, "ppb"},
+        {"VOC times 10", "A5-09-05", 0xA5, {0x01, 0xF4, 0x00, 0x0B}, "Conc", 5000.0, "ppb"},
+        {"VOC in micrograms, times 0.1", "A5-09-0C", 0xA5, {0x00, 0x64, 0x01, 0x0D}, "Conc", 100 * 0.1, "µg/m³"},
+        {"VOC in ppb, times 1", "A5-09-0C", 0xA5, {0x00, 0x64, 0x01, 0x0A}, "Conc", 100.0, "ppb"},
+        {"radioactivity in cpm, times 10", "A5-09-0B", 0xA5, {0xF0, 0xFF, 0xFF, 0x4A}, "Ract", 65530.0, "cpm"},
+        {"radioactivity: the supply voltage keeps its scale", "A5-09-0B", 0xA5, {0xF0, 0xFF, 0xFF, 0x4A}, "SV", 5.0, "V"},
+        {"actuator at 50 %", "D2-01-12", 0xD2, {0x04, 0x00, 0x32}, "OV", 50.0, "%"},
+        {"actuator at 100 %", "D2-01-00", 0xD2, {0x04, 0x00, 0x64}, "OV", 100.0, "%"},
+        {"actuator off", "D2-01-12", 0xD2, {0x04, 0x00, 0x00}, "OV", "Output value 0% or OFF", ""},
+        {"actuator without a valid value", "D2-01-12", 0xD2, {0x04, 0x00, 0x7F}, "OV", "Output value not valid / not applicable", ""},
+        {"actuator beyond 100", "D2-01-12", 0xD2, {0x04, 0x00, 0x6E}, "OV", 110.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_shared::esp3::Esp3Parser parser;
+        const auto telegrams = parser.feed(razad_test::erp1_frame(c.rorg, c.user, 0x0180A1B2, 0x00));
+        ASSERT_EQ(telegrams.size(), 1u);
+        const auto points = eep_db::decode_profile(must(c.eep), telegrams[0].data, telegrams[0].status);
+        const auto at = std::find_if(points.begin(), points.end(), [&](const eep_db::Datapoint& d) { return d.short_ == c.short_; });
+        ASSERT_NE(at, points.end());
+        EXPECT_EQ(at->value, c.value);
+        EXPECT_EQ(at->unit, c.unit);
+    }
 }
 
 TEST(EepDecode, DivisorRules) {
