@@ -1,5 +1,6 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
-// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys and dark, and the canvas
+// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys, dark and drop (files
+// dragged over the window), and the canvas
 // scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
 // canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
 // canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan),
@@ -15,6 +16,7 @@
 
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "platform/file_drag.h"
 #include "preview.h"
 
 namespace model = razad_shared::model;
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
                 pages.push_back({"", image::resize(sample, 600, 455), i});
             ed.set_pdf_pages(std::move(pages));
         }
+        razad_platform::file_drag::note(scene == "drop");
         if (scene == "keys") {
             ed.keys_open = true;
             ed.rebinding = razad_planer::KeyAction::Wall;

@@ -102,6 +102,11 @@ void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
     };
     std::visit(Overloaded{
                    [&](E::Save) {
+                       // A working live session has saved every change as it was made.
+                       if (live_connected()) {
+                           editor.set_message("Live: Änderungen sind bereits gespeichert");
+                           return;
+                       }
                        if (saving) return;
                        save_floor_plan();
                    },

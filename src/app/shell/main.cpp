@@ -20,7 +20,12 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/capture.h"
+#include "platform/file_drag.h"
 #include "platform/memory.h"
+
+// The X11 connection of the window toolkit, from its native interface (declared here as that
+// interface does, without the X11 headers and their macros).
+extern "C" struct _XDisplay* glfwGetX11Display(void);
 
 namespace {
 
@@ -158,6 +163,7 @@ int main() {
     }
     theme::install_window_icon(window);
     glfwSetDropCallback(window, on_drop);
+    razad_platform::file_drag::watch(glfwGetX11Display());
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);

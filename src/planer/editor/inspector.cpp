@@ -41,6 +41,16 @@ void FloorPlanEditor::selection_panel(bool editable) {
         weak(std::to_string(point_entries) + " Punkte / Ursprünge / Notizen · " + std::to_string(n - point_entries) +
              " Wände. Strg+Klick ändert die Auswahl, Strg+C kopiert, Entf löscht.");
         ImGui::PopTextWrapPos();
+        if (widgets::button("Kopieren")) copy_selection();
+        widgets::hover_text("Strg+C, dann Etage wählen und Strg+V (gleiche Stelle)");
+        if (editable) {
+            ImGui::SameLine();
+            if (widgets::button("Alle löschen")) {
+                delete_selection();
+                ImGui::Separator();
+                return;
+            }
+        }
         std::vector<std::size_t> wall_ix;
         for (const Selection& s : selected)
             if (s.kind == Selection::Kind::Wall && s.index < walls.size()) wall_ix.push_back(s.index);

@@ -432,9 +432,8 @@ const razad_shared::walltype::WallType* FloorPlanEditor::wall_type_by_id(std::st
 }
 
 std::vector<std::size_t> FloorPlanEditor::group_of(std::size_t wall) const {
-    if (wall >= walls.size()) return {};
+    if (wall >= walls.size() || !walls[wall].group) return {wall};
     const std::optional<std::string>& group = walls[wall].group;
-    if (!group) return {wall};
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < walls.size(); ++i)
         if (walls[i].group == group) out.push_back(i);
@@ -448,7 +447,8 @@ void FloorPlanEditor::set_walls_type(const std::vector<std::size_t>& chosen, con
     push_undo();
     std::vector<std::size_t> all;
     for (std::size_t w : chosen)
-        for (std::size_t i : group_of(w)) all.push_back(i);
+        if (w < walls.size())
+            for (std::size_t i : group_of(w)) all.push_back(i);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (std::size_t i : all) {
@@ -462,6 +462,7 @@ void FloorPlanEditor::set_walls_type(const std::vector<std::size_t>& chosen, con
 }
 
 void FloorPlanEditor::set_wall_thickness(std::size_t wall, std::optional<double> thickness_m) {
+    if (wall >= walls.size()) return;
     for (std::size_t i : group_of(wall)) walls.edit(i).thickness_m = thickness_m;
     mark_changed();
 }

@@ -9,6 +9,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "platform/file_drag.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -244,7 +245,22 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     replaced_window();
     version_window(editable);
 
-    // 20. Drop zone.
+    // 20. Drop zone: shown while files are dragged over the window, above every window.
+    if (editable && !pdf_pending && !import_pages && razad_platform::file_drag::files_over()) {
+        ImDrawList* painter = ImGui::GetForegroundDrawList();
+        painter->AddRectFilled(r.Min, r.Max, IM_COL32(0, 0, 0, 150));
+        painter->AddRect({r.Min.x + pt(12), r.Min.y + pt(12)}, {r.Max.x - pt(12), r.Max.y - pt(12)}, IM_COL32(96, 165, 250, 255),
+                         pt(12), 0, pt(2));
+        ImFont* font = theme::font(theme::Family::Proportional, 20);
+        const float size = pt(20);
+        const std::string_view lines[] = {"Grundriss hier ablegen", "PNG, JPEG, WebP oder PDF"};
+        float y = r.GetCenter().y - size * static_cast<float>(std::size(lines)) / 2;
+        for (std::string_view line : lines) {
+            const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size());
+            painter->AddText(font, size, {r.GetCenter().x - extent.x / 2, y}, IM_COL32_WHITE, line.data(), line.data() + line.size());
+            y += size;
+        }
+    }
     if (editable && !pdf_pending && !import_pages && !dropped_files.empty()) {
         for (const std::string& path : dropped_files)
             if (!path.empty()) {

@@ -36,6 +36,66 @@ TEST_F(ClipTest, CopyTakesWholeShapesAndReports) {
     EXPECT_EQ(e().clip.walls.size(), 4u);
 }
 
+// The inspector of several selected elements copies them and, where the plan may be edited,
+// deletes them all, clicked in real frames.
+TEST_F(ClipTest, InspectorOfSeveralCopiesAndDeletesThemAll) {
+    Headless gui{razad_basis::theme::ThemeMode::Light, {400, 500}};
+    auto draw = [&](HeadlessInput input) {
+        ImGuiID copy = 0, remove = 0;
+        gui.frame([&] {
+            copy = ImGui::GetID("Kopieren");
+            remove = ImGui::GetID("Alle löschen");
+            e().selection_panel(editable);
+        }, input);
+        return std::pair{copy, remove};
+    };
+    // Where the pointer is over the button with this id (0: the copy button, 1: the delete
+    // button), found by moving it over the panel; none when the button is not drawn.
+    auto find = [&](int which) -> std::optional<ImVec2> {
+        for (float y = 3; y < 300; y += 6)
+            for (float x = 3; x < 380; x += 12) {
+                HeadlessInput in;
+                in.mouse = {x, y};
+                const auto ids = draw(in);
+                if (ImGui::GetCurrentContext()->HoveredId == (which == 0 ? ids.first : ids.second)) return in.mouse;
+            }
+        return std::nullopt;
+    };
+    auto click = [&](ImVec2 at) {
+        for (bool down : {false, true, false}) {
+            HeadlessInput in;
+            in.mouse = at;
+            in.mouse_down = down;
+            draw(in);
+        }
+    };
+    for (int i = 0; i < 3; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "tri");
+    const std::size_t m = point(PointKind::Measurement, 500, 500);
+    e().selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Point, m}};
+
+    const auto copy = find(0);
+    ASSERT_TRUE(copy);
+    click(*copy);
+    EXPECT_EQ(e().message, "Kopiert: 3 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
+    EXPECT_EQ(e().clip.walls.size(), 3u);
+    // Its tooltip while the pointer rests on it.
+    for (int i = 0; i < 60; ++i) {
+        HeadlessInput in;
+        in.mouse = *copy;
+        draw(in);
+    }
+    EXPECT_TRUE(tooltip_shown());
+
+    editable = false;
+    EXPECT_FALSE(find(1)) << "no delete button where the plan may not be edited";
+    editable = true;
+    const auto remove = find(1);
+    ASSERT_TRUE(remove);
+    click(*remove);
+    EXPECT_TRUE(e().walls.empty());
+    EXPECT_TRUE(e().points.empty());
+}
+
 TEST_F(ClipTest, PasteMakesNewShapesAtTheSamePlacesOnTheShownFloor) {
     for (int i = 0; i < 3; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "tri");
     const std::size_t o = point(PointKind::Origin, 600, 600);

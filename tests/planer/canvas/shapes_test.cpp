@@ -88,11 +88,19 @@ TEST_F(ShapesTest, AddShapeMakesAClosedRingOfOneGroup) {
     EXPECT_EQ(e().walls[2].x2, 0.5);  // clamped into the crop
     EXPECT_EQ(e().walls[4].x2, e().walls[2].x1);  // the ring closes
     EXPECT_EQ(e().selection, (razad_planer::Selection{razad_planer::Selection::Kind::Wall, 4}));
-    // group_of: the walls of a group on every floor, a wall without group alone.
+    // group_of: the walls of a group on every floor, a wall without group alone, an index beyond
+    // the list alone as well; a thickness given to such an index changes nothing.
     e().walls.edit(3).floor_id = "other";
     EXPECT_EQ(e().group_of(3), (std::vector<std::size_t>{2, 3, 4}));
     e().walls.edit(0).group.reset();
     EXPECT_EQ(e().group_of(0), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(e().group_of(5), (std::vector<std::size_t>{5}));
+    EXPECT_EQ(e().group_of(~std::size_t{0}), (std::vector<std::size_t>{~std::size_t{0}}));
+    std::vector<std::optional<double>> thickness;
+    for (std::size_t i = 0; i < e().walls.size(); ++i) thickness.push_back(e().walls[i].thickness_m);
+    e().set_wall_thickness(5, 0.3);
+    ASSERT_EQ(e().walls.size(), thickness.size());
+    for (std::size_t i = 0; i < thickness.size(); ++i) EXPECT_EQ(e().walls[i].thickness_m, thickness[i]) << i;
 }
 
 TEST_F(ShapesTest, ChoosingAShapeDropsAPolygonInProgress) {

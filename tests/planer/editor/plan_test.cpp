@@ -6,6 +6,7 @@
 #include "basis/image.h"
 #include "editor.h"
 #include "planer/editor/sample_plan.h"
+#include "platform/file_drag.h"
 #include "support/headless.h"
 
 namespace razad_test {
@@ -266,6 +267,31 @@ TEST_F(EditorTest, AnImageFileBecomesAOnePageImportInTheNextFrame) {
     gui.frame([&] { ed->ui(true); });
     ASSERT_TRUE(ed->message);
     EXPECT_TRUE(ed->message->starts_with("Bild nicht lesbar: ")) << *ed->message;
+}
+
+// While files are dragged over the window the plan shows where to drop them: a dimmed canvas with a
+// blue frame and the hint, over every window; not without edit right nor while a PDF is rendered.
+TEST_F(EditorTest, FilesDraggedOverShowTheDropZone) {
+    ed->load_project(project());
+    Headless gui;
+    const struct {
+        const char* name;
+        bool dragged, editable, pdf_pending, shown;
+    } cases[] = {
+        {"nothing dragged", false, true, false, false},
+        {"files dragged", true, true, false, true},
+        {"without edit right", true, false, false, false},
+        {"while a PDF is rendered", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_platform::file_drag::note(c.dragged);
+        ed->pdf_pending = c.pdf_pending;
+        const ImDrawData* drawn = gui.frame([&] { ed->ui(c.editable); });
+        EXPECT_EQ(drawn_in(drawn, IM_COL32(96, 165, 250, 255)), c.shown);
+        EXPECT_EQ(drawn_in(drawn, IM_COL32(0, 0, 0, 150)), c.shown);
+    }
+    razad_platform::file_drag::note(false);
 }
 
 }  // namespace
