@@ -4,4 +4,6 @@ namespace razad_platform {
 
 bool set_capture_protection(bool protect) { return !protect; }
 
+bool capture_protection_available() { return false; }
+
 }  // namespace razad_platform

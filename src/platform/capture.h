@@ -9,4 +9,7 @@ namespace razad_platform {
 // gives true.
 bool set_capture_protection(bool protect);
 
+// Whether the windowing system can keep the window out of screen captures at all.
+bool capture_protection_available();
+
 }  // namespace razad_platform

@@ -106,7 +106,7 @@ void RazadApp::apply_capture_protection(AppWindow& win) {
     if (capture_applied == wanted) return;
     capture_applied = wanted;
     // Never pretend: where the window system cannot keep the window out of captures, say so.
-    if (!win.protect_from_capture(wanted) && wanted) status = "Bildschirmschutz wird von diesem Windows nicht unterstützt";
+    if (!win.protect_from_capture(wanted) && wanted) status = "Bildschirmschutz ist auf diesem System nicht möglich: das Fenster bleibt in Bildschirmaufnahmen sichtbar";
 }
 
 void RazadApp::poll_background() {

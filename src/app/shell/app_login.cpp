@@ -5,6 +5,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
+#include "app/shell/login_line.h"
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
@@ -92,36 +93,21 @@ void RazadApp::login_card_content(const std::optional<std::optional<model::Serve
 
     // Server address and the server's state.
     ImGui::TextUnformatted("Serveradresse");
-    std::string state;
-    ImU32 colour = ui::notice_colour();
-    const char* hover = nullptr;
-    if (!server) {
-        state = "● prüfe …";
-        colour = ui::weak_colour();
-    } else if (!*server) {
-        bool restarting;
-        {
-            std::lock_guard lock(ping->mutex);
-            restarting = ping->state.was_updating;
-        }
-        if (restarting) {
-            state = "● Server startet neu …";
-        } else {
-            state = "● Offline-Modus";
-            hover = "Server nicht erreichbar. Ausgecheckte Projekte lassen sich offline bearbeiten.";
-        }
-    } else if ((*server)->updating) {
-        state = "● Update läuft";
-        hover = "Der Server wird gerade aktualisiert und startet gleich neu. Anmelden geht danach wieder.";
-    } else {
-        state = "● Online";
-        colour = ui::done_colour();
+    bool restarting;
+    {
+        std::lock_guard lock(ping->mutex);
+        restarting = ping->state.was_updating;
     }
+    const Reach reach = !server ? Reach::Unknown : !*server ? Reach::Unreachable : (*server)->updating ? Reach::Updating : Reach::Online;
+    const ServerLine server_line = login_server_line(!api::normalize_address(login_server).empty(), reach, restarting);
+    const ImU32 colour = server_line.tone == ServerLine::Tone::Weak    ? ui::weak_colour()
+                         : server_line.tone == ServerLine::Tone::Online ? ui::done_colour()
+                                                                  : ui::notice_colour();
     ImGui::SameLine();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + width - ImGui::GetItemRectSize().x - ImGui::GetStyle().ItemSpacing.x -
-                         ImGui::CalcTextSize(state.c_str()).x);
-    ui::text(state, colour);
-    if (hover) widgets::hover_text(hover);
+                         ImGui::CalcTextSize(server_line.text.c_str()).x);
+    ui::text(server_line.text, colour);
+    widgets::hover_text(server_line.hover);
 
     if (edit_server) {
         ImGui::InputText("##server", &login_server);

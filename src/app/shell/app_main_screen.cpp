@@ -251,8 +251,9 @@ void RazadApp::tab_buttons(bool in_menu) {
 
 void RazadApp::status_bar() {
     const float height = ImGui::GetFrameHeight();
-    const float top = ImGui::GetCursorScreenPos().y;
-    status_area();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float top = start.y;
+    // The right end first: the status text takes only the room left of it.
     RightToLeft row(top, height);
     row.text(razad_shared::maker_line(current_year()), ui::weak_colour(), razad_shared::maker_notice.data());
     if (usb) {
@@ -260,6 +261,11 @@ void RazadApp::status_bar() {
         auto [summary, hover] = stick_summary(*this);
         row.text(summary, ui::done_colour(), hover.empty() ? nullptr : hover.c_str());
     }
+    // The status text ends where the clip rectangle ends.
+    ImGui::SetCursorScreenPos(start);
+    ImGui::PushClipRect({ImGui::GetWindowPos().x, top}, {row.right(), top + height}, true);
+    status_area();
+    ImGui::PopClipRect();
     ImGui::SetCursorScreenPos({ImGui::GetWindowPos().x, top + height});
     ImGui::Dummy({0, 0});
 }

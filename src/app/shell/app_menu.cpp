@@ -9,6 +9,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "platform/capture.h"
 #include "shared/version.h"
 
 namespace veriroz_razad::app {
@@ -134,9 +135,11 @@ void RazadApp::user_menu_items() {
         pause_controls = session->user.is_admin;
     } else {
         ImGui::Checkbox("Vor Bildschirmaufnahmen schützen", &settings.capture_protection);
-        widgets::hover_text(
-            "Windows zeigt das Fenster in Screenshots, Aufnahmen, Bildschirmfreigaben (Teams, Zoom) und Fernwartung "
-            "schwarz an. Gilt ab sofort.");
+        widgets::hover_text(razad_platform::capture_protection_available()
+                                ? "Das Fenster erscheint in Screenshots, Aufnahmen, Bildschirmfreigaben (Teams, Zoom) und "
+                                  "Fernwartung schwarz. Gilt ab sofort."
+                                : "Auf diesem System nicht möglich: das Fenster bleibt in Screenshots, Aufnahmen, "
+                                  "Bildschirmfreigaben und Fernwartung sichtbar.");
         pause_controls = settings.capture_protection && session && session->user.is_admin;
     }
     if (pause_controls) {

@@ -6,6 +6,7 @@
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/api/transfer.h"
+#include "app/projects/project_row.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"
@@ -139,7 +140,12 @@ void RazadApp::status_area() {
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
     ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x,
                                row_top + (row_height - ImGui::GetTextLineHeight()) / 2});
-    ui::text(status_shown(status, status_changed_at, t) ? status : std::string(" "), ui::weak_colour());
+    // A long text (a saved report's path) ends with "…" where the row's clip rectangle ends (the
+    // status bar sets it before the items at the right end).
+    const float room =
+        std::max(0.0f, ImGui::GetWindowDrawList()->GetClipRectMax().x - ImGui::GetCursorScreenPos().x - ImGui::GetStyle().ItemSpacing.x);
+    const std::string shown = status_shown(status, status_changed_at, t) ? status : std::string(" ");
+    ui::text(project_row::shorten(shown, theme::style_size(theme::TextStyle::Small), room), ui::weak_colour());
     ImGui::PopFont();
     widgets::hover_text("Klick: alle Meldungen untereinander (zum Nachlesen und Kopieren)");
     if (ImGui::IsItemClicked()) messages_open = !messages_open;

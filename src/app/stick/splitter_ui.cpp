@@ -7,6 +7,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"
+#include "platform/port_sharing.h"
 #include "platform/thread.h"
 
 namespace veriroz_razad::app {
@@ -107,7 +108,9 @@ void RazadApp::splitter_ui() {
             return small ? widgets::small_button(t) : widgets::button(t);
         };
         label("ZODView parallel:");
-        if (!state.installed) {
+        if (!razad_platform::port_sharing_available()) {
+            label("Portteilung ist auf diesem System nicht verfügbar.", ui::weak_colour());
+        } else if (!state.installed) {
             label("Serial Port Splitter (FabulaTech) ist nicht installiert.", ui::notice_colour());
             if (button("Installieren")) action = SplitterAction::Install;
             widgets::hover_text("Lädt das offizielle Installationspaket von " + std::string(splitter::kVendorHost) +

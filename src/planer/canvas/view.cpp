@@ -46,7 +46,12 @@ PlanPos FloorPlanEditor::clamp_to_visible(PlanPos p) const {
     return {std::clamp(p[0], v[0], v[2]), std::clamp(p[1], v[1], v[3])};
 }
 
-void FloorPlanEditor::fit_view(ImVec2 size) {
+void FloorPlanEditor::fit_view(ImVec2 canvas_size) {
+    // Into the part of the canvas that the bars above and below leave free (the whole canvas where
+    // they would leave too little of it).
+    float top = std::max(top_inset, 0.0f), bottom = std::max(bottom_inset, 0.0f);
+    if (canvas_size.y - top - bottom <= 20) top = bottom = 0;
+    const ImVec2 size{canvas_size.x, canvas_size.y - top - bottom};
     const model::Floor* f = floor(current_floor);
     if (f && f->crop) {
         const model::Crop& c = *f->crop;
@@ -55,10 +60,10 @@ void FloorPlanEditor::fit_view(ImVec2 size) {
         zoom = std::max(std::min(size.x / ex, size.y / ey) * 0.92f, 0.01f);
         const float cx = static_cast<float>((c[0] + c[2]) / 2) * plan_size.x;
         const float cy = static_cast<float>((c[1] + c[3]) / 2) * plan_size.y;
-        pan = {size.x / 2 - zoom * cx, size.y / 2 - zoom * cy};
+        pan = {size.x / 2 - zoom * cx, top + size.y / 2 - zoom * cy};
     } else {
         zoom = std::max(std::min(size.x / plan_size.x, size.y / plan_size.y) * 0.92f, 0.01f);
-        pan = {(size.x - zoom * plan_size.x) / 2, (size.y - zoom * plan_size.y) / 2};
+        pan = {(size.x - zoom * plan_size.x) / 2, top + (size.y - zoom * plan_size.y) / 2};
     }
     fit_pending = false;
 }

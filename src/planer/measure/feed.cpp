@@ -170,7 +170,10 @@ void FloorPlanEditor::feed(const razad_shared::esp3::Erp1Telegram& t) {
                 dev->eep = entry.eep;
                 marked = true;
             }
-            if (entry.category != DeviceCategory::Unknown && dev->category != entry.category) {
+            // A category guessed from the telegram type alone (the entry has no EEP) does not
+            // replace the one the device has already (from its profile or chosen by hand).
+            if (entry.category != DeviceCategory::Unknown && dev->category != entry.category &&
+                (entry.eep || dev->category == DeviceCategory::Unknown)) {
                 marked = true;
                 dev->category = entry.category;
             }
@@ -299,8 +302,8 @@ void FloorPlanEditor::merge_devices() {
             if (!e->eep && d.eep) {
                 e->eep = d.eep;
                 e->category = d.category;
-            } else if (e->category == DeviceCategory::Unknown) {
-                e->category = d.category;
+            } else if (e->category == DeviceCategory::Unknown || (!e->eep && d.category != DeviceCategory::Unknown)) {
+                e->category = d.category;  // the device's category before a guess from the telegram type
             }
             continue;
         }

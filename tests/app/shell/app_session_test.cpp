@@ -8,6 +8,7 @@
 #include "app/admin/admin_ui.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"
+#include "platform/capture.h"
 #include "shell.h"
 #include "support/api_server.h"
 
@@ -319,6 +320,7 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
     open.floors = {model::Floor{"f1", "EG", true, "plan.png", {}, {}, {}}, model::Floor{"f2", "OG", false, {}, {}, {}, {}}};
     a.editor.load_project(open);
 
+    enum class Live { None, Working, Lost };
     const struct {
         const char* what;
         Edit action;
@@ -326,8 +328,11 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
         std::optional<std::string> message;
         std::vector<std::size_t> answers;  // one per request sent, in order
         std::vector<std::size_t> follow = {};  // the requests their answers send
+        Live live = Live::None;
     } cases[] = {
         {"save", Edit::Save{}, true, "Speichern …", {answer_kind<R::FloorPlanSaved>()}},
+        {"save in a working live session", Edit::Save{}, true, "Live: Änderungen sind bereits gespeichert", {}, {}, Live::Working},
+        {"save after the live connection was lost", Edit::Save{}, true, "Speichern …", {answer_kind<R::FloorPlanSaved>()}, {}, Live::Lost},
         {"versions", Edit::ListVersions{"f1"}, true, std::nullopt, {answer_kind<R::PlanVersions>()}},
         {"one version", Edit::LoadVersion{"f1", 3}, true, std::nullopt, {answer_kind<R::PlanVersion>()}},
         {"save a version", Edit::SaveVersion{"f1"}, true, "Version wird gesichert …", {answer_kind<R::PlanVersions>()}},
@@ -347,6 +352,9 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
     for (const auto& c : cases) {
         a.editor.project_id = c.project ? std::optional(p) : std::nullopt;
         a.editor.message.reset();
+        a.editor.live.reset();
+        if (c.live != Live::None) a.editor.live.emplace();
+        if (c.live == Live::Lost) a.editor.live->lost = "Verbindung unterbrochen";
         a.editor_dispatch(c.action);
         EXPECT_EQ(a.editor.message, c.message) << c.what;
         EXPECT_EQ(a.requests_in_flight, c.answers.size()) << c.what;
@@ -365,6 +373,7 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
             EXPECT_EQ(floors, (std::vector<std::string>{"f1", "f2"}));  // in list order
         }
     }
+    a.editor.live.reset();
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
@@ -396,7 +405,8 @@ TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
     a.apply_capture_protection(window);
     EXPECT_EQ(window.protections, std::vector<bool>{true});
     // This window system cannot keep the window out of captures: it says so.
-    EXPECT_EQ(a.status, "Bildschirmschutz wird von diesem Windows nicht unterstützt");
+    EXPECT_FALSE(razad_platform::capture_protection_available());
+    EXPECT_EQ(a.status, "Bildschirmschutz ist auf diesem System nicht möglich: das Fenster bleibt in Bildschirmaufnahmen sichtbar");
     a.status = "Bereit";
     a.apply_capture_protection(window);
     EXPECT_EQ(window.protections.size(), 1u);  // not repeated while the wish is the same
@@ -432,7 +442,7 @@ TEST_F(AppCapture, ProtectionIsNeverClaimedAndAPauseEndsOnError) {
         clock.advance(1s);
         a.apply_capture_protection(window);
         EXPECT_EQ(a.status, supported ? "Schutz vor Bildschirmaufnahmen wieder aktiv"
-                                      : "Bildschirmschutz wird von diesem Windows nicht unterstützt");
+                                      : "Bildschirmschutz ist auf diesem System nicht möglich: das Fenster bleibt in Bildschirmaufnahmen sichtbar");
         EXPECT_EQ(window.protections.back(), true);
     }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/login_line.h"
+
 using namespace veriroz_razad::app;
 using namespace std::chrono_literals;
 
@@ -82,6 +84,33 @@ TEST(Notices, FetchTiming) {
         {"unreachable only 119 s", t0, t0 + 181s, t0 + 300s, false},
     };
     for (const auto& c : cases) EXPECT_EQ(notices_due(c.fetched, c.unreachable, c.now), c.due) << c.what;
+}
+
+// The server state on the login card, from what the ping knows; an empty address is never pinged
+// and says so instead of waiting for an answer that cannot come.
+TEST(LoginServerLine, Texts) {
+    using Tone = ServerLine::Tone;
+    const std::string offline_hover = "Server nicht erreichbar. Ausgecheckte Projekte lassen sich offline bearbeiten.";
+    const struct {
+        const char* name;
+        bool has_address;
+        Reach reach;
+        bool restarting;
+        ServerLine line;
+    } cases[] = {
+        {"no address", false, Reach::Unknown, false,
+         {"● keine Serveradresse", "Die Adresse des Servers eintragen; sie wird dann geprüft.", Tone::Weak}},
+        {"no address, whatever an earlier address said", false, Reach::Online, true,
+         {"● keine Serveradresse", "Die Adresse des Servers eintragen; sie wird dann geprüft.", Tone::Weak}},
+        {"not answered yet", true, Reach::Unknown, false, {"● prüfe …", "", Tone::Weak}},
+        {"unreachable", true, Reach::Unreachable, false, {"● Offline-Modus", offline_hover, Tone::Offline}},
+        {"unreachable after an update was seen", true, Reach::Unreachable, true, {"● Server startet neu …", "", Tone::Offline}},
+        {"updating", true, Reach::Updating, false,
+         {"● Update läuft", "Der Server wird gerade aktualisiert und startet gleich neu. Anmelden geht danach wieder.",
+          Tone::Offline}},
+        {"online", true, Reach::Online, false, {"● Online", "", Tone::Online}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(login_server_line(c.has_address, c.reach, c.restarting), c.line) << c.name;
 }
 
 TEST(ServerBadge, Texts) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/port_sharing.h"
 #include "support/splitter.h"
 
 namespace splitter = veriroz_razad::splitter;
@@ -192,8 +193,10 @@ TEST(Splitter, Uninstall) {
     }
 }
 
-// On this system the tool never exists: nothing is installed, downloaded or run.
+// On this system the tool never exists: nothing is installed, downloaded or run, and the panel
+// says so instead of offering an installation.
 TEST(Splitter, ThisSystem) {
+    EXPECT_FALSE(razad_platform::port_sharing_available());
     EXPECT_FALSE(splitter::installed());
     EXPECT_FALSE(splitter::spscmd());
     EXPECT_EQ(splitter::cached_state(), splitter::State{});

@@ -12,6 +12,7 @@ using razad_planer::PlanPos;
 class ViewTest : public CanvasTest {};
 
 TEST_F(ViewTest, FitsThePlanOrItsCrop) {
+    e().top_inset = e().bottom_inset = 0;  // a canvas without bars over it
     e().plan_size = {1600, 1000};
     e().fit_view({1000, 800});
     EXPECT_FLOAT_EQ(e().zoom, 0.575f);
@@ -36,6 +37,30 @@ TEST_F(ViewTest, FitsThePlanOrItsCrop) {
     e().plan_size = {100000, 100000};
     e().fit_view({100, 100});
     EXPECT_FLOAT_EQ(e().zoom, 0.01f);
+}
+
+// The bars over the top and bottom of the canvas hide nothing of a fitted plan: it fills the part
+// between them; where they would leave no room, the whole canvas counts.
+TEST_F(ViewTest, FitLeavesTheBarsFree) {
+    e().plan_size = {1000, 1000};
+    e().top_inset = 120;
+    e().bottom_inset = 80;
+    e().fit_view({1000, 800});
+    EXPECT_FLOAT_EQ(e().zoom, 600 * 0.92f / 1000);
+    EXPECT_NEAR(e().to_screen({0, 0}, 0.5, 0.0).y, 120 + 600 * 0.04, 1e-3);
+    EXPECT_NEAR(e().to_screen({0, 0}, 0.5, 1.0).y, 800 - 80 - 600 * 0.04, 1e-3);
+    EXPECT_NEAR(e().to_screen({0, 0}, 0.5, 0.5).x, 500, 1e-3);
+    // A crop is centred in the free part as well.
+    e().floors.front().crop = model::Crop{0.0, 0.0, 0.5, 0.5};
+    e().fit_view({1000, 800});
+    EXPECT_NEAR(e().to_screen({0, 0}, 0.25, 0.25).y, 120 + 300, 1e-3);
+    e().floors.front().crop.reset();
+    // Bars taller than the canvas: the whole canvas.
+    e().top_inset = 500;
+    e().bottom_inset = 400;
+    e().fit_view({1000, 800});
+    EXPECT_FLOAT_EQ(e().zoom, 800 * 0.92f / 1000);
+    EXPECT_NEAR(e().to_screen({0, 0}, 0.5, 0.5).y, 400, 1e-3);
 }
 
 TEST_F(ViewTest, ResizeKeepsTheCentreAndIgnoresSmallOrCollapsedCanvases) {

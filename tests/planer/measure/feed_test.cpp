@@ -141,6 +141,34 @@ TEST_F(MeasureFeed, FoundDevicesOnlyWithAProject) {
     EXPECT_TRUE(e().sender_category("0A0A0A0A"));
 }
 
+// After a restart the stick hears the project's devices before the project is opened: what the
+// devices were given (by hand or from their profile) stays, and hearing them changes nothing to save.
+TEST_F(MeasureFeed, KnownDevicesHeardAfterARestartChangeNothing) {
+    model::Project p = project();
+    model::FoundDevice rocker = device_of("01000003");  // a rocker switch its user calls a presence device
+    rocker.rorg = 0xF6;
+    rocker.category = DeviceCategory::Presence;
+    model::FoundDevice sensor = device_of("01000004");  // a temperature sensor known from its teach-in
+    sensor.rorg = 0xA5;
+    sensor.eep = "A5-02-05";
+    sensor.category = DeviceCategory::Climate;
+    p.devices = {rocker, sensor};
+    e().feed(telegram("01000003", -66));  // heard on the projects screen, before the project opens
+    e().feed(telegram("01000004", -70, 0xA5, {0x00, 0x00, 0x80, 0x08}));
+    e().load_project(p);
+    EXPECT_EQ(e().sender_category("01000003"), DeviceCategory::Presence);
+    const std::uint64_t rev = e().revision;
+    for (int i = 0; i < 3; ++i) {
+        e().feed(telegram("01000003", -60));
+        e().feed(telegram("01000004", -71, 0xA5, {0x00, 0x00, 0x80, 0x08}));
+    }
+    EXPECT_EQ(e().revision, rev);
+    EXPECT_FALSE(e().dirty);
+    EXPECT_EQ(e().devices[0].category, DeviceCategory::Presence);
+    EXPECT_EQ(e().devices[1].category, DeviceCategory::Climate);
+    EXPECT_EQ(e().devices[0].count, rocker.count + 3);
+}
+
 // Scripted capture sessions on the manual clock.
 TEST_F(MeasureFeed, SingleModeEndsEightHundredMillisecondsAfterTheFirstTelegram) {
     open_project();
