@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+
 using razad_planer::vecwalls::parse_scales;
 
 TEST(ParseScales, FindsTheScaleTextsOfTheDrawing) {
@@ -26,4 +32,363 @@ TEST(ParseScales, FindsTheScaleTextsOfTheDrawing) {
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_scales(c.text), c.found) << c.text;
+}
+
+namespace {
+
+namespace vw = razad_planer::vecwalls;
+using razad_shared::walltype::Hatch;
+using vw::Candidate;
+using vw::Point;
+using vw::VecPage;
+
+// A page being drawn: every stroke and fill is its own path object unless a key is given.
+struct Page {
+    VecPage page;
+    std::uint32_t next = 0;
+    explicit Page(double w = 842, double h = 595) { page.width = w, page.height = h; }
+    Page& line(double x1, double y1, double x2, double y2, double width = 0.5, vw::Rgb rgb = {0, 0, 0}) {
+        page.segs.push_back({{x1, y1}, {x2, y2}, width, next++, rgb});
+        return *this;
+    }
+    Page& fill(std::vector<Point> pts, vw::Rgb rgb = {0, 0, 0}) {
+        page.fills.push_back({std::move(pts), next++, rgb});
+        return *this;
+    }
+    Page& rect(double x0, double y0, double x1, double y1, vw::Rgb rgb) {
+        return fill({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, rgb);
+    }
+    // Two parallel horizontal strokes `gap` apart from x0 to x1, centred on y.
+    // Five tiny strokes of width 0.25, far from everything: they set the median line width.
+    Page& thin_noise() {
+        for (int k = 0; k < 5; ++k) line(800, 500 + 10 * k, 801, 500 + 10 * k, 0.25);
+        return *this;
+    }
+    Page& pair(double x0, double x1, double y, double gap, double width = 0.5) {
+        return line(x0, y - gap / 2, x1, y - gap / 2, width).line(x0, y + gap / 2, x1, y + gap / 2, width);
+    }
+};
+
+std::vector<Candidate> of_source(const std::vector<Candidate>& list, std::uint8_t source) {
+    std::vector<Candidate> out;
+    for (const Candidate& c : list)
+        if (c.feature.source == source) out.push_back(c);
+    return out;
+}
+
+const vw::Rgb kGrey{90, 90, 90};  // luma below 110
+
+}  // namespace
+
+TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
+    struct Case {
+        const char* name;
+        Page page;
+        std::size_t pairs;
+        bool solid;
+    } cases[] = {
+        {"two strokes 10 apart", Page().pair(100, 300, 200, 10), 1, false},
+        {"a grey fill between them", Page().pair(100, 300, 200, 10).rect(100, 195, 300, 205, kGrey), 1, true},
+        {"a dark fill outside one of them only", Page().pair(100, 300, 200, 10).rect(100, 206, 300, 215, kGrey), 0,
+         false},
+        {"30 apart", Page().pair(100, 300, 200, 30), 0, false},
+        {"1.2 apart", Page().pair(100, 300, 200, 1.2), 0, false},
+        {"widths too different", Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 1.3), 0, false},
+        {"colours too different",
+         Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 0.5, {200, 0, 0}), 0, false},
+        {"overlapping too little", Page().line(100, 195, 300, 195).line(250, 205, 450, 205), 0, false},
+    };
+    for (const Case& c : cases) {
+        const auto pairs = of_source(vw::candidates(c.page.page), 1);
+        ASSERT_EQ(pairs.size(), c.pairs) << c.name;
+        if (c.pairs == 0) continue;
+        EXPECT_DOUBLE_EQ(pairs[0].feature.thickness, 10) << c.name;
+        EXPECT_EQ(pairs[0].feature.solid, c.solid) << c.name;
+        EXPECT_NEAR(pairs[0].a.y, 200, 1e-9) << c.name;
+        EXPECT_NEAR(std::abs(pairs[0].b.x - pairs[0].a.x), 200, 1e-9) << c.name;
+        EXPECT_EQ(pairs[0].material, razad_shared::model::WallMaterial::Brick) << c.name;
+    }
+    // A thin line on the pair's centre, too short to be a partner, is no candidate of its own.
+    EXPECT_TRUE(of_source(vw::candidates(Page().pair(100, 300, 200, 10).line(150, 200, 165, 200).page), 3).empty());
+}
+
+TEST(VecCandidates, ThickStrokesFillsAndNearWhiteLineWork) {
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::uint8_t> sources;
+    } cases[] = {
+        {"width 2, length 7", Page(100, 100).line(10, 10, 17, 10, 2), {}},
+        {"width 2, length 8", Page(100, 100).line(10, 10, 18, 10, 2), {0}},
+        {"near-white strokes", Page().line(10, 10, 300, 10, 2, {240, 240, 240}), {}},
+        {"near-white fill", Page().rect(10, 10, 300, 20, {250, 250, 250}), {}},
+        {"fill 1.4 thick", Page().rect(10, 10, 300, 11.4, kGrey), {2}},
+        {"fill 25 thick", Page().rect(10, 10, 300, 35, kGrey), {2}},
+        {"fill 1.39 thick", Page().rect(10, 10, 300, 11.39, kGrey), {}},
+        {"fill 25.01 thick", Page().rect(10, 10, 300, 35.01, kGrey), {}},
+        {"fill not elongated", Page().rect(10, 10, 30, 30, kGrey), {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> sources;
+        for (const Candidate& k : vw::candidates(c.page.page)) sources.push_back(k.feature.source);
+        EXPECT_EQ(sources, c.sources) << c.name;
+    }
+}
+
+TEST(VecCandidates, HatchInsideAWallGivesItsPatternAndType) {
+    // A pair 10 thick along y = 200 with short strokes across its band, drawn as one path object.
+    auto hatched = [](int at45, int at135, vw::Rgb rgb) {
+        Page p;
+        p.pair(100, 300, 200, 10);
+        for (int k = 0; k < at45; ++k) p.line(120 + 10 * k, 197, 126 + 10 * k, 203, 0.25, rgb);
+        for (int k = 0; k < at135; ++k) p.line(125 + 10 * k, 203, 131 + 10 * k, 197, 0.25, rgb);
+        for (std::size_t k = 2; k < p.page.segs.size(); ++k) p.page.segs[k].path = 2;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        Hatch hatch;
+        std::optional<std::string> type;
+    } cases[] = {
+        {"five strokes at 45 degrees", hatched(5, 0, {0, 0, 0}), Hatch::DiagonalLeft, std::nullopt},
+        {"three at 45 and three at 135", hatched(3, 3, {0, 0, 0}), Hatch::Cross, "sia-beton"},
+        {"two strokes", hatched(2, 0, {0, 0, 0}), Hatch::None, std::nullopt},
+        {"red strokes at 135", hatched(0, 5, {222, 64, 40}), Hatch::DiagonalRight, "sia-mauerwerk"},
+        {"a black fill inside", Page().pair(100, 300, 200, 10).rect(100, 196, 300, 204, {10, 10, 10}), Hatch::Solid,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto pairs = of_source(vw::candidates(c.page.page), 1);
+        ASSERT_EQ(pairs.size(), 1u) << c.name;
+        EXPECT_EQ(pairs[0].feature.hatch, c.hatch) << c.name;
+        EXPECT_EQ(pairs[0].wall_type, c.type) << c.name;
+    }
+    // A black filled shape without hatch is solid and gets no type by its hatch.
+    const auto shape = vw::candidates(Page().rect(10, 10, 300, 20, {0, 0, 0}).page);
+    ASSERT_EQ(shape.size(), 1u);
+    EXPECT_EQ(shape[0].feature.hatch, Hatch::Solid);
+    EXPECT_FALSE(shape[0].wall_type);
+}
+
+TEST(VecCandidates, LetteringTextAndDuplicatesAreLeftOut) {
+    // Letters 8 high and 4 wide, 2 apart, each a closed path of its own.
+    auto letters = [](int n) {
+        Page p;
+        for (int k = 0; k < n; ++k) {
+            const double x = 100 + 6 * k;
+            const std::uint32_t key = p.next++;
+            for (auto [a, b] : std::vector<std::pair<Point, Point>>{
+                     {{x, 100}, {x + 4, 100}}, {{x + 4, 100}, {x + 4, 108}}, {{x + 4, 108}, {x, 108}}, {{x, 108}, {x, 100}}})
+                p.page.segs.push_back({a, b, 0.5, key, {0, 0, 0}});
+        }
+        return p.page;
+    };
+    EXPECT_TRUE(vw::strip_text(letters(3)).segs.empty());
+    EXPECT_EQ(vw::strip_text(letters(3)).texts.size(), 3u);
+    EXPECT_EQ(vw::strip_text(letters(2)).segs.size(), 8u);
+
+    Candidate c;
+    c.a = {0, 0}, c.b = {100, 0};
+    const std::vector<std::array<double, 4>> six{{-1, -1, 51, 1}}, five{{-1, -1, 41, 1}};
+    EXPECT_TRUE(vw::in_text(six, c));
+    EXPECT_FALSE(vw::in_text(five, c));
+    EXPECT_FALSE(vw::in_text({}, c));
+
+    Candidate twin = c;
+    std::swap(twin.a, twin.b);
+    EXPECT_EQ(vw::dedup({c, c, twin}).size(), 1u);
+}
+
+TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
+    Candidate wall, thin, near;
+    wall.a = {0, 0}, wall.b = {100, 0}, wall.feature.thickness = 10, wall.feature.source = 1;
+    thin.a = {0, 2}, thin.b = {100, 2}, thin.feature.thickness = 0.5, thin.feature.source = 3;
+    near.a = {0, 4}, near.b = {100, 4}, near.feature.thickness = 2, near.feature.source = 1;
+    const std::vector<Candidate> list{wall, thin, near};
+    EXPECT_EQ(vw::candidate_at(list, {50, 3}), &list[2]);
+    EXPECT_EQ(vw::candidate_at(list, {50, 1}), &list[0]);
+    EXPECT_EQ(vw::candidate_at(list, {50, -9}), nullptr);
+    EXPECT_EQ(vw::candidate_at({thin}, {50, 4})->feature.source, 3);
+    EXPECT_EQ(vw::candidate_at(list, {101, 0}), nullptr);  // the foot lies beyond the end
+}
+
+TEST(VecDetect, ThickStrokesAreKeptAgainstTheMedianLineWidth) {
+    struct Case {
+        const char* name;
+        double median, thick;
+        bool kept;
+    } cases[] = {
+        {"median 1.0, width 1.9", 1.0, 1.9, false},
+        {"median 1.0, width 2.0", 1.0, 2.0, true},
+        {"median 0.3, width 1.4", 0.3, 1.4, true},
+        {"median 0.3, width 1.39", 0.3, 1.39, false},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        for (int k = 0; k < 5; ++k) p.line(100, 300 + 40 * k, 102, 300 + 40 * k, c.median);
+        p.line(100, 100, 400, 100, c.thick);
+        const auto walls = vw::detect(p.page);
+        EXPECT_EQ(walls.size(), c.kept ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(VecDetect, ShortPiecesSurviveOnlyStraightAndTouching) {
+    // On an 842 × 595 page 4 % of the diagonal is 41.2.
+    struct Case {
+        const char* name;
+        Page page;
+        std::size_t walls;
+    } cases[] = {
+        {"short diagonal alone", Page().line(100, 100, 120, 120, 3), 0},
+        {"short diagonal touching a long wall", Page().line(100, 100, 120, 120, 3).line(120, 120, 400, 120, 3), 1},
+        {"short horizontal alone", Page().line(100, 100, 130, 100, 3), 0},
+        {"short horizontal touching a long wall", Page().line(100, 100, 130, 100, 3).line(131, 100, 131, 400, 3), 2},
+        {"long diagonal alone", Page().line(100, 100, 140, 140, 3), 1},
+    };
+    for (Case& c : cases) EXPECT_EQ(vw::detect(c.page.thin_noise().page).size(), c.walls) << c.name;
+}
+
+TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
+    // Two collinear walls 6 thick along y = 200 with a gap from 300 to 300 + gap.
+    auto walls = [](double gap) {
+        Page p;
+        p.pair(100, 300, 200, 6).pair(300 + gap, 500, 200, 6);
+        return p;
+    };
+    auto swing = [](Page p, double gap) {  // leaf and arc above the gap
+        p.line(300, 197, 300, 197 - gap, 0.25).line(300, 197 - gap, 300 + gap * 0.55, 197 - gap, 0.25);
+        p.line(300 + gap * 0.55, 197 - gap, 300 + gap, 197 - gap * 0.55, 0.25);
+        p.line(300 + gap, 197 - gap * 0.55, 300 + gap, 197, 0.25);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        std::optional<std::string> opening;
+    } cases[] = {
+        {"a door swing across a gap of 3 t", swing(walls(18), 18), "sia-tuer-holz"},
+        {"the same without a swing", walls(18), std::nullopt},
+        {"a gap shorter than 1.5 t", swing(walls(8), 8), std::nullopt},
+        {"a gap longer than 5 % of the diagonal", swing(walls(60), 60), std::nullopt},
+        {"a thin line along 80 % of the gap", walls(30).line(303, 200, 327, 200, 0.25), "fenster"},
+        {"thin lines along half of the gap", walls(30).line(310, 199.5, 325, 199.5, 0.25), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto found = vw::detect(c.page.page);
+        std::vector<Candidate> openings;
+        for (const Candidate& k : found)
+            if (k.wall_type) openings.push_back(k);
+        ASSERT_EQ(openings.size(), c.opening ? 1u : 0u) << c.name;
+        if (!c.opening) continue;
+        EXPECT_EQ(openings[0].wall_type, c.opening) << c.name;
+        EXPECT_NEAR(std::min(openings[0].a.x, openings[0].b.x), 300, 1e-9) << c.name;
+        EXPECT_NEAR(openings[0].a.y, 200, 1e-9) << c.name;
+    }
+    // A door swing in the gap of a glass wall (here two thin strokes) makes a glass door.
+    Candidate left, right;
+    left.a = {100, 200}, left.b = {300, 200}, right.a = {318, 200}, right.b = {500, 200};
+    for (Candidate* c : {&left, &right})
+        c->feature.source = 3, c->feature.thickness = 0.5, c->material = razad_shared::model::WallMaterial::Glass;
+    const auto doors = vw::bridge_doors({left, right}, swing(Page(), 18).page);
+    ASSERT_EQ(doors.size(), 1u);
+    EXPECT_EQ(doors[0].wall_type, "sia-tuer-glas");
+    EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
+}
+
+TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
+    struct Case {
+        std::vector<std::uint32_t> scales;
+        double width;
+        std::optional<vw::ScaleSuggestion> expected;
+    } cases[] = {
+        {{100, 100, 50}, 842, vw::ScaleSuggestion{100, 100 * 842 / 72.0 * 0.0254}},
+        {{50, 100}, 842, vw::ScaleSuggestion{100, 100 * 842 / 72.0 * 0.0254}},
+        {{50, 50, 100}, 842, vw::ScaleSuggestion{50, 50 * 842 / 72.0 * 0.0254}},
+        {{}, 842, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        VecPage page;
+        page.scales = c.scales;
+        page.width = c.width;
+        EXPECT_EQ(vw::scale_suggestion(page), c.expected);
+    }
+    VecPage a3;
+    a3.scales = {100};
+    a3.width = 1190.55;
+    EXPECT_NEAR(vw::scale_suggestion(a3)->width_m, 42.0, 0.001);
+
+    vw::Feature solid{0, 10, {0, 0, 0}, Hatch::Solid, 2, true};
+    vw::Feature other = solid;
+    other.source = 1, other.line_width = 0.5;
+    EXPECT_FALSE(vw::matches(other, {}));
+    EXPECT_TRUE(vw::matches(other, {solid}));
+    other.thickness = 11.6;
+    EXPECT_FALSE(vw::matches(other, {solid}));
+    vw::Feature pair{0.5, 10, {0, 0, 0}, Hatch::None, 1, false};
+    vw::Feature wider = pair;
+    wider.line_width = 0.7;
+    EXPECT_FALSE(vw::matches(wider, {pair}));
+    Candidate c;
+    c.feature = pair;
+    EXPECT_EQ(vw::similar({c, c}, {solid, pair}).size(), 2u);
+}
+
+namespace {
+
+// A page of random CAD line work: walls as hatched, filled or empty outline pairs in all
+// directions, thick strokes, filled shapes, furniture, stroked letters and text boxes, and a few
+// walls drawn on top of each other.
+VecPage random_page(unsigned seed, int walls) {
+    std::mt19937 rng(seed);
+    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    Page p(1190, 842);
+    for (int k = 0; k < walls; ++k) {
+        const double x = u(50, 1100), y = u(50, 780), len = u(20, 300), t = u(1, 20);
+        const double dir = rng() % 3 == 0 ? u(0, 3.14159) : (rng() % 2) * 1.5707963;
+        const double ux = std::cos(dir), uy = std::sin(dir), nx = -uy * t / 2, ny = ux * t / 2;
+        const double x2 = x + ux * len, y2 = y + uy * len;
+        switch (rng() % 6) {
+            case 0: p.line(x, y, x2, y2, u(1.4, 8)); break;
+            case 1: p.fill({{x + nx, y + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x - nx, y - ny}}, {0, 150, 70}); break;
+            default: {
+                p.line(x + nx, y + ny, x2 + nx, y2 + ny).line(x - nx, y - ny, x2 - nx, y2 - ny);
+                if (rng() % 2) p.fill({{x + nx, y + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x - nx, y - ny}}, kGrey);
+                for (double s = 2; s + t < len && rng() % 3; s += 4)
+                    p.line(x + ux * s + nx, y + uy * s + ny, x + ux * (s + t) - nx, y + uy * (s + t) - ny, 0.25,
+                           {222, 64, 40});
+            }
+        }
+        if (rng() % 4 == 0) p.line(x, y + 30, x + u(5, 60), y + 30 + u(-5, 5), 0.25);
+        if (rng() % 8 == 0) p.page.texts.push_back({x, y - 10, x + 40, y});
+        if (rng() % 10 == 0) p.page.segs.push_back(p.page.segs.back());  // drawn twice
+    }
+    return p.page;
+}
+
+}  // namespace
+
+// The grid finds the same partners as looking at every pair: both searches give equal lists.
+TEST(VecSearch, TheGridGivesWhatComparingEveryPairGives) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        const VecPage page = random_page(seed, 400);
+        const auto grid = vw::candidates(page, vw::Search::Grid);
+        EXPECT_GT(grid.size(), 100u);
+        EXPECT_EQ(grid, vw::candidates(page, vw::Search::Plain)) << "seed " << seed;
+        const auto walls = vw::detect(page, vw::Search::Grid);
+        EXPECT_EQ(walls, vw::detect(page, vw::Search::Plain)) << "seed " << seed;
+    }
+}
+
+// A page drawn so that every stroke lies on every other gives up with a message instead of
+// comparing all pairs; an ordinary page stays far below the limit.
+TEST(VecSearch, APageTooDenseToCompareEndsWithAMessage) {
+    Page stacked;
+    for (int k = 0; k < 3000; ++k) stacked.line(100, 100 + k * 0.001, 700, 100 + k * 0.001, 0.5);
+    const auto refused = vw::recognise(stacked.page, 2'000'000);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "Die Seite ist zu dicht gezeichnet für die Wanderkennung (3000 Linien, 0 Flächen). Dafür die "
+              "Bild-Erkennung nutzen.");
+    EXPECT_TRUE(vw::recognise(random_page(7, 400)));
 }
