@@ -81,7 +81,7 @@ bool NearSearch::cells_of(const Box& b, std::int64_t& c0, std::int64_t& r0, std:
     return true;
 }
 
-const std::vector<std::uint32_t>& NearSearch::near(const Box& q) {
+const std::vector<std::uint32_t>& NearSearch::near(const Box& q, bool ordered) {
     out_.clear();
     std::int64_t c0, r0, c1, r1;
     if (plain_ || !cells_of(q, c0, r0, c1, r1)) {
@@ -104,7 +104,7 @@ const std::vector<std::uint32_t>& NearSearch::near(const Box& q) {
                 }
             }
         out_.insert(out_.end(), everywhere_.begin(), everywhere_.end());
-        std::sort(out_.begin(), out_.end());
+        if (ordered) std::sort(out_.begin(), out_.end());
     }
     work_.used += out_.size() + 1;
     return out_;

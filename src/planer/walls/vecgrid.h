@@ -27,8 +27,8 @@ public:
     // `plain`: every query hands out every item. `cell`: the side of a grid cell that suits the
     // queries (it grows for pages with few items).
     NearSearch(std::vector<Box> boxes, bool plain, double cell, Work& work);
-    // The items whose boxes may meet `q`, ascending (a superset of those that do).
-    const std::vector<std::uint32_t>& near(const Box& q);
+    // The items whose boxes may meet `q` (a superset of those that do); ascending when `ordered`.
+    const std::vector<std::uint32_t>& near(const Box& q, bool ordered = false);
     std::size_t size() const { return boxes_.size(); }
 
 private:

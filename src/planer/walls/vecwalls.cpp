@@ -147,15 +147,20 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     std::vector<KeyBox> sized;
     for (const auto& [key, b] : boxes)
         if (b.glyph_sized()) keys.push_back(key), sized.push_back(b);
-    // Neighbours' centres lie at most 28 / 2 + 1.2 * 28 + 28 / 2 apart across and 14 along.
     std::vector<Box> centres;
     for (const KeyBox& b : sized) centres.push_back(point_box({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}));
-    NearSearch near(centres, search == Search::Plain, 64, work);
+    NearSearch near(centres, search == Search::Plain, 8, work);
     std::vector<std::uint32_t> glyph_keys;
     VecPage out;
     for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i) {
+        // A neighbour is at most 2.5 times as high (its height differs by at most 0.6 of the
+        // larger one) and at most 28 wide: its centre lies within these reaches.
+        const KeyBox& r = sized[i];
+        const double h = std::min(2.5 * r.h(), 28.0);
+        const double across = 1.2 * h + r.w() / 2 + 14 + 1e-6, along = 0.5 * h + 1e-6;
+        const Box q{centres[i].x0 - across, centres[i].y0 - along, centres[i].x1 + across, centres[i].y1 + along};
         int count = 0;
-        for (std::uint32_t j : near.near(centres[i].grown(62)))
+        for (std::uint32_t j : near.near(q))
             if (j != i && neighbours(sized[i], sized[j]) && ++count >= 2) break;
         if (count >= 2) {
             glyph_keys.push_back(keys[i]);
@@ -382,8 +387,8 @@ void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& inde
         const double t = c.feature.thickness;
         std::array<int, 4> buckets{};
         int n = 0;
-        std::optional<Rgb> first_hatch;
-        std::optional<Rgb> fill_colour;
+        // The first hatch stroke and the first fill at the centre, in page order.
+        std::optional<std::uint32_t> first_hatch, first_fill;
         const double direction = angle(c.a, c.b);
         if (!(c.a == c.b)) {
             for (std::uint32_t k : index.strokes->near(candidate_box(c, t * 0.5))) {
@@ -397,19 +402,17 @@ void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& inde
                     if (folded(d, refs[r]) > 12) continue;
                     ++buckets[r % 4];
                     ++n;
-                    if (!first_hatch) first_hatch = s.rgb;
+                    if (!first_hatch || k < *first_hatch) first_hatch = k;
                     break;
                 }
             }
             for (std::uint32_t k : index.fills->near(candidate_box(c, t * 0.5 + 0.5))) {
                 const VecFill& f = page.fills[k];
-                if (!dark_enough(f.rgb) || f.pts.empty()) continue;
-                if (on_segment(index.centroid[k], c.a, c.b, t * 0.5 + 0.5)) {
-                    fill_colour = f.rgb;
-                    break;
-                }
+                if (!dark_enough(f.rgb) || f.pts.empty() || (first_fill && k > *first_fill)) continue;
+                if (on_segment(index.centroid[k], c.a, c.b, t * 0.5 + 0.5)) first_fill = k;
             }
         }
+        const std::optional<Rgb> fill_colour = first_fill ? std::optional(page.fills[*first_fill].rgb) : std::nullopt;
         Hatch code = Hatch::None;
         if (n >= 3) {
             code = hatch_code(buckets, n, direction);
@@ -417,7 +420,7 @@ void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& inde
             const Rgb rgb = fill_colour.value_or(c.feature.rgb);
             if (rgb[0] < 60 && rgb[1] < 60 && rgb[2] < 60) code = Hatch::Solid;
         }
-        const std::optional<Rgb> colour = first_hatch ? first_hatch : fill_colour;
+        const std::optional<Rgb> colour = first_hatch ? std::optional(page.segs[*first_hatch].rgb) : fill_colour;
         const WallType* type = nullptr;
         if (colour && *std::max_element(colour->begin(), colour->end()) -
                               *std::min_element(colour->begin(), colour->end()) >= 41) {
@@ -716,7 +719,8 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             const double k = g1 - g0;
             double door = 0, window = 0;
             const Box reach = region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
-            for (std::uint32_t e : strokes.near(reach)) {
+            // In page order: the sums are the same to the last bit whatever the search.
+            for (std::uint32_t e : strokes.near(reach, true)) {
                 const VecSeg& s = page.segs[evidence[e]];
                 const Point mp = mid(s.a, s.b);
                 const double sm = along(mp), nm = across(mp);
