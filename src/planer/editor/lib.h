@@ -41,6 +41,7 @@
 #include "planer/measure/measure.h"
 #include "planer/sync/live.h"
 #include "planer/sync/marks.h"
+#include "planer/walls/pdfwalls.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/delta.h"
@@ -410,6 +411,40 @@ public:
     void apply_scale(double length_m);
     // The window "Massstab" while a scale measurement waits for its length.
     void scale_window();
+
+    // --- Walls from CAD PDF pages (planer/walls/pdfwalls.cpp; windows in scale.cpp) ---
+    // The worker's answer for a floor: the page, its candidates and the recognised walls, or the
+    // reading's error. Keeps them, offers the page's drawing scale, and enters, proposes or
+    // reports the walls.
+    void set_pdf_vectors(const std::string& floor_id, razad_platform::Result<wallfind::PdfRead> result);
+    // Proposes the shown floor's recognised walls in place of the proposals; their number.
+    std::uint32_t show_pdf_auto();
+    // Candidates of a floor's read page as walls in plan fractions; thickness in metres with the
+    // floor's plan width, else with `width_m`.
+    std::vector<model::Wall> vec_walls_with(const std::string& floor_id, const std::vector<vecwalls::Candidate>& list,
+                                            std::optional<double> width_m) const;
+    std::vector<model::Wall> vec_walls(const std::string& floor_id, const std::vector<vecwalls::Candidate>& list) const;
+    // The oldest queued page read, taken out of the queue.
+    std::optional<EditorAction> take_pdf_read();
+    // The page number of the PDF page the shown floor's plan came from (1 when unknown).
+    std::uint64_t plan_page() const;
+    // Enters a floor's recognised walls into the project as one undo step; the number entered.
+    std::size_t enter_pdf_walls(const std::string& floor_id, std::optional<double> suggested_width);
+    // The plan import's reads of (floor id, page number) from the imported PDF.
+    void queue_pdf_reads(const std::vector<std::pair<std::string, std::size_t>>& pages);
+    // Rendered pages that the wall finding asked for: one is read at once, several are offered.
+    void pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages);
+    // Admits found walls to the proposals (inside the crop and detection area, doubling no wall of
+    // the floor), replacing or appending; the number of proposals.
+    std::size_t set_found(std::vector<model::Wall> found, bool append);
+    // The windows "Massstab erkannt" and "Seite für die Wanderkennung".
+    void scale_offer_window();
+    void page_pick_window();
+    // "Übernehmen" of the scale offer: the offered plan width for its floor.
+    void accept_scale_offer();
+    // Takes the page choice's selected page: the read of that page becomes the next request.
+    void confirm_page_pick();
+    wallfind::PdfFind wall_find;
 
     // --- Canvas view (src/planer/canvas/view.cpp) ---
     // One canvas frame in the screen rectangle [min, max].

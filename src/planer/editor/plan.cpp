@@ -129,6 +129,7 @@ std::optional<EditorAction> FloorPlanEditor::open_plan_path(const std::string& p
         return std::nullopt;
     }
     plan_file = name.empty() ? std::nullopt : std::optional(name);
+    wall_find.plan_path = path;
     if (ext == ".pdf") {
         pdf_pending = true;
         message = "PDF wird aufbereitet …";
@@ -177,6 +178,10 @@ std::vector<import::FloorChoice> FloorPlanEditor::floor_choices() const {
 }
 
 void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
+    if (wall_find.pending_pdf) {  // the wall finding asked for these pages
+        pdf_pages_for_find(std::move(pages));
+        return;
+    }
     pdf_pending = false;
     if (!pages) {
         message = pages.error();
@@ -193,6 +198,7 @@ void FloorPlanEditor::confirm_import() {
     import_pages.reset();
     const bool is_pdf = plan_file && razad_shared::text::to_lower(*plan_file).ends_with(".pdf");
     std::vector<std::pair<std::string, std::string>> uploads;
+    std::vector<std::pair<std::string, std::size_t>> vector_pages;
     std::vector<std::string> gone;  // pages whose floor was deleted meanwhile
     bool undo_taken = false;
     auto take_undo = [&] {
@@ -253,6 +259,7 @@ void FloorPlanEditor::confirm_import() {
                 mark_floors_changed();
             }
         }
+        vector_pages.emplace_back(target, number);
         uploads.emplace_back(target, std::move(page.page.png));
     }
 
@@ -266,6 +273,7 @@ void FloorPlanEditor::confirm_import() {
         return;
     }
     const std::string first = uploads.front().first;
+    if (is_pdf) queue_pdf_reads(vector_pages);
     for (const auto& upload : uploads) plan_replaced(upload.first);
     if (floors_dirty) mark_changed();
     crop_edit.reset();

@@ -241,6 +241,8 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
 
     // 13. and 17.–19. Windows.
     scale_window();
+    scale_offer_window();
+    page_pick_window();
     align_window();
     replaced_window();
     version_window(editable);
@@ -304,6 +306,15 @@ void FloorPlanEditor::pdf_dialog() {
         widgets::small_text("Je Seite ein Ziel wählen. Beim Ersetzen bleiben Punkte, Wände und Bereiche erhalten; "
                             "danach den neuen Plan mit „Plan abgleichen“ einpassen.",
                             v.weak_text_colour());
+        if (plan_file && razad_shared::text::to_lower(*plan_file).ends_with(".pdf")) {
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(249, 80, 42, 255));
+            ImGui::Checkbox("Wände gleich erkennen und eintragen (experimentell)", &wall_find.detect_walls_now);
+            ImGui::PopStyleColor();
+            widgets::hover_text(
+                "Liest jede gewählte Seite aus dem CAD-PDF und trägt die erkannten Wände direkt auf ihrer Etage ein (Typ "
+                "aus Schraffur oder Dicke). Nur Etagen ohne Wände; Strg+Z macht es rückgängig. Eingescannte Seiten haben "
+                "keine Linien, dort „Wände erkennen“ nutzen.");
+        }
         ImGui::Dummy({0, pt(4)});
         const bool any = fresh + replaced > 0;
         const std::string label = any ? "Übernehmen (" + std::to_string(fresh) + " neu, " + std::to_string(replaced) +

@@ -29,6 +29,15 @@ std::optional<double> scale::typed_length(std::string_view text) {
     return v;
 }
 
+razad_platform::Result<double> scale::plan_width(double length_m, double d, double plan_pixels) {
+    if (!(d * std::max(plan_pixels, 1.0) >= 1))
+        return razad_platform::fail("Strecke zu kurz zum Messen: eine längere bekannte Strecke ziehen.");
+    const double width = length_m / d;
+    if (!std::isfinite(width) || width <= 0.05 || width >= 10000)
+        return razad_platform::fail("Daraus folgt keine mögliche Planbreite (0.05 bis 10000 m): Länge prüfen.");
+    return width;
+}
+
 std::optional<double> FloorPlanEditor::width_m() const {
     const model::Floor* f = floor(current_floor);
     return f ? f->width_m : std::nullopt;
@@ -50,7 +59,13 @@ double FloorPlanEditor::scale_distance() const {
 }
 
 void FloorPlanEditor::apply_scale(double length_m) {
-    const double width = length_m / std::max(scale_distance(), 1e-9);
+    const auto planned = scale::plan_width(length_m, scale_distance(), plan_size.x);
+    if (!planned) {
+        message = planned.error();
+        scale_text.reset();
+        return;
+    }
+    const double width = *planned;
     set_width_m(width);
     char text[160];
     std::snprintf(text, sizeof text, "Massstab gesetzt: Planbreite %.1f m. Wandlängen erscheinen jetzt in Metern.", width);
@@ -66,7 +81,18 @@ void FloorPlanEditor::scale_window() {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
     bool open = true, apply = false;
-    const std::optional<double> v = scale::typed_length(*scale_text);
+    // The typed length when it gives a plan width, and the message when it gives none.
+    const std::optional<double> typed = scale::typed_length(*scale_text);
+    double length = 0, planned = 0;
+    std::optional<std::string> refused;
+    if (typed) {
+        auto width = scale::plan_width(*typed, scale_distance(), plan_size.x);
+        if (width)
+            length = *typed, planned = *width;
+        else
+            refused = width.error();
+    }
+    const bool v = typed && !refused;
     if (ImGui::Begin("Massstab", &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
         widgets::window_shadow();
@@ -78,8 +104,10 @@ void FloorPlanEditor::scale_window() {
         ImGui::TextUnformatted("Meter; Komma oder Punkt");
         if (v) {
             char text[96];
-            std::snprintf(text, sizeof text, "Ganze Planbreite: %.1f m", *v / std::max(scale_distance(), 1e-9));
+            std::snprintf(text, sizeof text, "Ganze Planbreite: %.1f m", planned);
             ImGui::TextUnformatted(text);
+        } else if (refused) {
+            widgets::text(*refused, razad_basis::theme::alarm_colour());
         }
         ImGui::BeginDisabled(!v);
         apply = widgets::button("Übernehmen") || (enter && v);
@@ -89,9 +117,119 @@ void FloorPlanEditor::scale_window() {
     }
     ImGui::End();
     if (apply && v)
-        apply_scale(*v);
+        apply_scale(length);
     else if (!open)
         scale_text.reset();
+}
+
+namespace {
+
+std::string one_decimal(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+}  // namespace
+
+void FloorPlanEditor::scale_offer_window() {
+    if (!wall_find.scale_offer || wall_find.scale_offer->floor != current_floor) return;
+    const wallfind::ScaleOffer offer = *wall_find.scale_offer;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
+    bool take = false, no = false;
+    if (ImGui::Begin("Massstab erkannt", nullptr,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        widgets::window_shadow();
+        ImGui::TextUnformatted(("Im PDF steht Massstab 1:" + std::to_string(offer.n) + ". Daraus folgt eine Planbreite von " +
+                                one_decimal(offer.width_m) + " m.")
+                                   .c_str());
+        ImGui::TextUnformatted("Bitte an einer bekannten Strecke prüfen; das Werkzeug Massstab korrigiert jederzeit.");
+        take = widgets::button("Übernehmen");
+        ImGui::SameLine();
+        no = widgets::button("Nein");
+    }
+    ImGui::End();
+    if (take)
+        accept_scale_offer();
+    else if (no)
+        wall_find.scale_offer.reset();
+}
+
+void FloorPlanEditor::accept_scale_offer() {
+    if (!wall_find.scale_offer) return;
+    const wallfind::ScaleOffer offer = *wall_find.scale_offer;
+    wall_find.scale_offer.reset();
+    model::Floor* f = floor(offer.floor);
+    if (f && !(f->width_m && *f->width_m == offer.width_m)) {
+        f->width_m = offer.width_m;
+        mark_floors_changed();
+        analysis.reset();
+    }
+    message = "Massstab 1:" + std::to_string(offer.n) + " übernommen: Planbreite " + one_decimal(offer.width_m) + " m.";
+}
+
+void FloorPlanEditor::confirm_page_pick() {
+    if (!wall_find.page_pick) return;
+    wallfind::PagePick pick = std::move(*wall_find.page_pick);
+    wall_find.page_pick.reset();
+    wall_find.find_page = pick.page;
+    message = "PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …";
+    request(EditorAction::ReadPdfVectors{pick.floor, pick.pdf_path, pick.page});
+}
+
+void FloorPlanEditor::page_pick_window() {
+    if (!wall_find.page_pick) return;
+    wallfind::PagePick& pick = *wall_find.page_pick;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
+    ImGui::SetNextWindowSize({pt(400), 0}, ImGuiCond_Appearing);
+    bool confirm = false, cancel = false;
+    constexpr ImU32 kSelected = IM_COL32(0x25, 0x63, 0xEB, 255);
+    if (ImGui::Begin("Seite für die Wanderkennung", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        widgets::window_shadow();
+        const razad_basis::theme::Visuals& v = razad_basis::theme::visuals();
+        ImGui::TextUnformatted("Die Seite wählen, aus der der Plan dieser Etage stammt.");
+        ImGui::BeginChild("##pages", {0, std::min(0.6f * vp->Size.y, pt(190) * pick.pages.size() + pt(10))});
+        for (const auto& [number, texture] : pick.pages) {
+            const bool chosen = number == pick.page;
+            widgets::Frame frame;
+            frame.inner_margin = {6, 6};
+            frame.stroke = chosen ? razad_basis::theme::Stroke{3, kSelected}
+                                  : razad_basis::theme::Stroke{1, v.noninteractive.bg_stroke.colour};
+            ImGui::PushID(static_cast<int>(number));
+            widgets::begin_frame(frame);
+            const float w = static_cast<float>(texture.width()), h = static_cast<float>(texture.height());
+            const float f = std::min(pt(240) / std::max(w, 1.0f), pt(180) / std::max(h, 1.0f));
+            const ImVec2 at = ImGui::GetCursorScreenPos(), size{std::max(w * f, 1.0f), std::max(h * f, 1.0f)};
+            if (ImGui::InvisibleButton("thumb", size)) pick.page = number;
+            if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+                pick.page = number;
+                confirm = true;
+            }
+            ImGui::GetWindowDrawList()->AddImage(texture.id(), at, {at.x + size.x, at.y + size.y}, {0, 0}, {1, 1},
+                                                 chosen ? IM_COL32_WHITE : IM_COL32(0x6E, 0x6E, 0x6E, 255));
+            widgets::text("Seite " + std::to_string(number), chosen ? kSelected : v.text_colour());
+            if (chosen) {
+                ImGui::SameLine();
+                widgets::text("gewählt", kSelected);
+            }
+            widgets::end_frame();
+            ImGui::PopID();
+        }
+        ImGui::EndChild();
+        ImGui::Separator();
+        confirm = widgets::button(("Seite " + std::to_string(pick.page) + " lesen").c_str()) || confirm;
+        ImGui::SameLine();
+        cancel = widgets::button("Abbrechen");
+    }
+    ImGui::End();
+    if (confirm) {
+        confirm_page_pick();
+    } else if (cancel) {
+        wall_find.page_pick.reset();
+        message.reset();
+    }
 }
 
 }  // namespace razad_planer

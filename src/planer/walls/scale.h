@@ -3,10 +3,17 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace razad_planer::scale {
 
 // The typed length in metres: trimmed, commas read as points; none unless it is a finite number
 // strictly between 0.05 and 10000.
 std::optional<double> typed_length(std::string_view text);
+
+// The plan width in metres from the real length of a drawn distance `d` (in plan widths) on a plan
+// `plan_pixels` wide. Refused with a German message when the distance covers less than a pixel
+// of the plan, or when the width would lie outside the bounds of a typed length (0.05 to 10000).
+razad_platform::Result<double> plan_width(double length_m, double d, double plan_pixels);
 
 }  // namespace razad_planer::scale

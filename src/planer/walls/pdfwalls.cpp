@@ -1,0 +1,255 @@
+// Walls from CAD PDF pages in the editor: the queue of page reads, the worker's answer kept per
+// floor, the candidates turned into walls in plan fractions (typed by their thickness where the
+// line work gives no type), and the walls proposed, entered directly or reported as ready.
+#include "planer/walls/pdfwalls.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "planer/editor/lib.h"
+#include "platform/uuid.h"
+#include "shared/text.h"
+
+namespace razad_planer {
+
+namespace wallfind {
+
+std::optional<std::string> type_by_thickness(double metres) {
+    if (metres < 0.06) return std::nullopt;
+    if (metres < 0.115) return "leichtbau";
+    if (metres < 0.19) return "sia-mauerwerk";
+    return "sia-beton";
+}
+
+std::uint64_t page_of_plan_name(const std::optional<std::string>& plan_name) {
+    if (!plan_name) return 1;
+    std::string_view text = *plan_name;
+    const std::size_t at = text.rfind("Seite ");
+    if (at != std::string_view::npos) text.remove_prefix(at + 6);
+    text = razad_shared::text::trim(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 1;
+    return n;
+}
+
+}  // namespace wallfind
+
+namespace {
+
+using vecwalls::Candidate;
+
+// Two walls double each other when their ends lie within 0.02 together, either way round.
+bool doubles(const model::Wall& a, const model::Wall& b) {
+    auto d = [](double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); };
+    const double same = d(a.x1, a.y1, b.x1, b.y1) + d(a.x2, a.y2, b.x2, b.y2);
+    const double reversed = d(a.x1, a.y1, b.x2, b.y2) + d(a.x2, a.y2, b.x1, b.y1);
+    return (std::isnan(reversed) ? same : std::min(same, reversed)) < 0.02;
+}
+
+// The page width of a floor's read page, at least 1; 1 without one.
+double page_width(const wallfind::PdfFind& find, const std::string& floor_id) {
+    auto it = find.pdf_vectors.find(floor_id);
+    return it == find.pdf_vectors.end() ? 1.0 : std::max(it->second.first.width, 1.0);
+}
+
+// Candidates without a type get the type of their thickness at `metres_per_unit`.
+std::vector<Candidate> typed_by_thickness(std::vector<Candidate> list, double metres_per_unit) {
+    for (Candidate& c : list)
+        if (!c.wall_type) c.wall_type = wallfind::type_by_thickness(c.feature.thickness * metres_per_unit);
+    return list;
+}
+
+}  // namespace
+
+std::size_t FloorPlanEditor::set_found(std::vector<model::Wall> found, bool append) {
+    std::vector<model::Crop> limits;
+    if (const model::Floor* f = floor(current_floor); f && f->crop) limits.push_back(*f->crop);
+    if (auto area = detect_areas.find(current_floor); area != detect_areas.end()) limits.push_back(area->second);
+    auto inside = [&](double x, double y) {
+        return std::all_of(limits.begin(), limits.end(), [&](const model::Crop& r) {
+            return x >= r[0] - 0.003 && x <= r[2] + 0.003 && y >= r[1] - 0.003 && y <= r[3] + 0.003;
+        });
+    };
+    std::vector<const model::Wall*> existing;
+    for (const model::Wall& w : walls)
+        if (belongs_to(w.floor_id, current_floor)) existing.push_back(&w);
+    std::vector<model::Wall> kept;
+    for (model::Wall& w : found) {
+        if (!inside(w.x1, w.y1) || !inside(w.x2, w.y2) || !inside((w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2)) continue;
+        if (std::any_of(existing.begin(), existing.end(), [&](const model::Wall* e) { return doubles(w, *e); })) continue;
+        kept.push_back(std::move(w));
+    }
+    if (!append) {
+        proposals = std::move(kept);
+        return proposals.size();
+    }
+    for (model::Wall& w : kept)
+        if (std::none_of(proposals.begin(), proposals.end(), [&](const model::Wall& p) { return doubles(w, p); }))
+            proposals.push_back(std::move(w));
+    return proposals.size();
+}
+
+std::vector<model::Wall> FloorPlanEditor::vec_walls_with(const std::string& floor_id,
+                                                         const std::vector<vecwalls::Candidate>& list,
+                                                         std::optional<double> width_m) const {
+    auto it = wall_find.pdf_vectors.find(floor_id);
+    if (it == wall_find.pdf_vectors.end()) return {};
+    const double pw = std::max(it->second.first.width, 1.0), ph = std::max(it->second.first.height, 1.0);
+    std::optional<double> m;
+    if (const model::Floor* f = floor(floor_id); f && f->width_m)
+        m = *f->width_m / pw;
+    else if (width_m)
+        m = *width_m / pw;
+    std::vector<model::Wall> out;
+    out.reserve(list.size());
+    for (const Candidate& c : list) {
+        model::Wall w;
+        w.id = razad_platform::new_uuid_v4();
+        w.x1 = c.a.x / pw, w.y1 = c.a.y / ph, w.x2 = c.b.x / pw, w.y2 = c.b.y / ph;
+        w.material = c.material;
+        w.floor_id = floor_id;
+        w.wall_type = c.wall_type;
+        if (m) w.thickness_m = std::max(*m * c.feature.thickness, 0.005);
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::vector<model::Wall> FloorPlanEditor::vec_walls(const std::string& floor_id,
+                                                    const std::vector<vecwalls::Candidate>& list) const {
+    return vec_walls_with(floor_id, list, std::nullopt);
+}
+
+std::optional<EditorAction> FloorPlanEditor::take_pdf_read() {
+    if (wall_find.pdf_reads.empty()) return std::nullopt;
+    wallfind::PdfReadRequest r = std::move(wall_find.pdf_reads.front());
+    wall_find.pdf_reads.pop_front();
+    return EditorAction::ReadPdfVectors{std::move(r.floor_id), std::move(r.path), r.page};
+}
+
+std::uint64_t FloorPlanEditor::plan_page() const {
+    const model::Floor* f = floor(current_floor);
+    return wallfind::page_of_plan_name(f ? f->plan_name : std::nullopt);
+}
+
+std::uint32_t FloorPlanEditor::show_pdf_auto() {
+    auto it = wall_find.pdf_walls.find(current_floor);
+    if (it == wall_find.pdf_walls.end()) return 0;
+    std::vector<Candidate> list = it->second;
+    const double g = page_width(wall_find, current_floor);
+    if (const auto width = width_m(); width && !list.empty()) list = typed_by_thickness(std::move(list), *width / g);
+    return static_cast<std::uint32_t>(set_found(vec_walls_with(current_floor, list, std::nullopt), false));
+}
+
+std::size_t FloorPlanEditor::enter_pdf_walls(const std::string& floor_id, std::optional<double> suggested_width) {
+    auto it = wall_find.pdf_walls.find(floor_id);
+    if (it == wall_find.pdf_walls.end()) return 0;
+    std::vector<Candidate> list = it->second;
+    const double g = page_width(wall_find, floor_id);
+    std::optional<double> width = suggested_width;
+    if (const model::Floor* f = floor(floor_id); f && f->width_m) width = f->width_m;
+    if (width) list = typed_by_thickness(std::move(list), *width / g);
+    std::vector<model::Wall> found = vec_walls_with(floor_id, list, width);
+    std::vector<const model::Wall*> existing;
+    for (const model::Wall& w : walls)
+        if (belongs_to(w.floor_id, floor_id)) existing.push_back(&w);
+    std::erase_if(found, [&](const model::Wall& w) {
+        return std::any_of(existing.begin(), existing.end(), [&](const model::Wall* e) { return doubles(w, *e); });
+    });
+    if (found.empty()) return 0;
+    push_undo();
+    for (model::Wall& w : found) walls.push_back(std::move(w));
+    mark_changed();
+    return found.size();
+}
+
+void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platform::Result<wallfind::PdfRead> result) {
+    wall_find.pdf_reading = false;
+    auto take = [&](std::vector<std::string>& list) {
+        const bool had = std::find(list.begin(), list.end(), floor_id) != list.end();
+        std::erase(list, floor_id);
+        return had;
+    };
+    const bool imported = take(wall_find.pdf_read_floors);
+    const bool enter = take(wall_find.pdf_enter_floors);
+    const model::Floor* f = floor(floor_id);
+    const std::string name = f ? f->name : std::string("Etage");
+    if (!result) {
+        if (!imported)
+            message = result.error();
+        else if (enter)
+            message = name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.";
+        return;
+    }
+    auto [page, all, found] = std::move(result).value();
+    const std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
+    const std::size_t strokes = page.segs.size();
+    wall_find.pdf_vectors[floor_id] = {std::move(page), std::move(all)};
+    wall_find.pdf_walls[floor_id] = std::move(found);
+    if (scale && (!f || !f->width_m)) wall_find.scale_offer = wallfind::ScaleOffer{floor_id, scale->n, scale->width_m};
+    const std::string scale_text = scale ? ", Massstab 1:" + std::to_string(scale->n) + " erkannt" : std::string();
+    if (enter) {
+        const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
+        message = name + ": " + std::to_string(n) + " Wände aus dem PDF eingetragen" + scale_text +
+                  " (Strg+Z macht es rückgängig).";
+    } else if (imported) {
+        message = "PDF ausgelesen: " + std::to_string(wall_find.pdf_walls[floor_id].size()) + " Wände bereit" +
+                  scale_text + ". „Wände erkennen“ zeigt sie.";
+    } else if (floor_id == current_floor) {
+        const std::uint32_t n = show_pdf_auto();
+        message = "PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
+                  " Wände vorgeschlagen (gestrichelt).";
+    }
+}
+
+void FloorPlanEditor::queue_pdf_reads(const std::vector<std::pair<std::string, std::size_t>>& pages) {
+    if (!wall_find.plan_path) return;
+    for (const auto& [floor_id, number] : pages) {
+        wall_find.pdf_vectors.erase(floor_id);
+        wall_find.pdf_walls.erase(floor_id);
+        wall_find.pdf_reads.push_back({floor_id, *wall_find.plan_path, number});
+        wall_find.pdf_read_floors.push_back(floor_id);
+    }
+    if (!wall_find.detect_walls_now) return;
+    for (const auto& [floor_id, number] : pages) {
+        const bool has_wall =
+            std::any_of(walls.begin(), walls.end(), [&](const model::Wall& w) { return belongs_to(w.floor_id, floor_id); });
+        if (!has_wall) wall_find.pdf_enter_floors.push_back(floor_id);
+    }
+}
+
+void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
+    auto [floor_id, path] = std::move(*wall_find.pending_pdf);
+    wall_find.pending_pdf.reset();
+    if (!pages) {
+        wall_find.pdf_reading = false;
+        message = pages.error();
+        return;
+    }
+    std::vector<razad_basis::PdfPage>& list = pages.value();
+    if (list.empty()) {
+        wall_find.pdf_reading = false;
+        message = "Das PDF hat keine Seiten.";
+        return;
+    }
+    if (list.size() == 1) {
+        message = "PDF wird gelesen …";
+        wall_find.pdf_reads.push_back({floor_id, path, list.front().number});
+        return;
+    }
+    wall_find.pdf_reading = false;
+    const std::uint64_t preferred = plan_page();
+    wallfind::PagePick pick{floor_id, path, {}, list.front().number};
+    for (const razad_basis::PdfPage& p : list) {
+        if (p.number == preferred) pick.page = p.number;
+        pick.pages.emplace_back(p.number, razad_basis::texture::upload(p.thumb));
+    }
+    wall_find.page_pick = std::move(pick);
+    message = "Seite für die Wanderkennung wählen.";
+}
+
+}  // namespace razad_planer
