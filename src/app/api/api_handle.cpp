@@ -48,8 +48,10 @@ Response Jobs::operator()(Request::RenderPdfPages& r) { return Response::PdfPage
 Response Jobs::operator()(Request::ReadPdfVectors& r) {
     auto page = pdf_vector::read(r.path, r.page);
     if (!page) return Response::PdfVectors{r.floor_id, std::move(page).take_error()};
-    // The candidates and the recognised walls join this answer with the wall recognition.
-    return Response::PdfVectors{r.floor_id, Response::PdfWalls{std::move(page).value(), {}, {}}};
+    auto found = razad_planer::vecwalls::recognise(*page);
+    if (!found) return Response::PdfVectors{r.floor_id, std::move(found).take_error()};
+    auto [all, walls] = std::move(found).value();
+    return Response::PdfVectors{r.floor_id, Response::PdfWalls{std::move(page).value(), std::move(all), std::move(walls)}};
 }
 
 namespace {

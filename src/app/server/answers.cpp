@@ -162,10 +162,7 @@ void RazadApp::apply_answer(api::Response response) {
                 editor.set_plan(a.floor_id, std::move(delivery));
             },
             [&](A::PdfPages& a) { editor.set_pdf_pages(std::move(a.result)); },
-            // The recognised walls of a CAD page go to the wall recognition, which takes them
-            // over once it is part of the program; until then the editor shows the page import's
-            // own state.
-            [&](A::PdfVectors&) {},
+            [&](A::PdfVectors& a) { editor.set_pdf_vectors(a.floor_id, std::move(a.result)); },
             [&](A::FloorImages& a) { open_report(std::move(a.project), std::move(a.images)); },
             [&](A::Templates& a) {
                 if (!preview) return;

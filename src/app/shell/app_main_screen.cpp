@@ -358,6 +358,8 @@ void RazadApp::floorplan_view() {
     const Instant start = now();
     std::optional<razad_planer::EditorAction> action = editor.ui(editable);
     perf::editor_ms(std::chrono::duration<float, std::milli>(now() - start).count());
+    // Without a request of its own, the editor's oldest queued page read goes to the worker.
+    if (!action) action = editor.take_pdf_read();
     if (action) editor_dispatch(std::move(*action));
 }
 
