@@ -1,0 +1,245 @@
+// Walls recognised in CAD PDF pages that the tests draw: the page is read as the worker reads it
+// and the recognised walls are compared with the drawing's walls, doors and windows in plan
+// fractions, for a plain, a rotated and a form-nested page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/api/api.h"
+#include "app/report/pdf_vector.h"
+#include "pdf_fixture.h"
+#include "planer/editor/lib.h"
+#include "planer/walls/vecwalls.h"
+#include "support/cad_plan.h"
+
+namespace vw = razad_planer::vecwalls;
+
+namespace {
+
+// One expected wall in plan fractions of an 842 × 595 page.
+struct Expected {
+    double x1, y1, x2, y2;
+    std::uint8_t source;
+    const char* type;  // null: none
+    double thickness;
+};
+
+constexpr double W = 842, H = 595;
+
+// The walls of `razad_test::sample_house`, in plan fractions.
+std::vector<Expected> house_walls() {
+    auto f = [](double x1, double y1, double x2, double y2, std::uint8_t source, const char* type, double t) {
+        return Expected{x1 / W, y1 / H, x2 / W, y2 / H, source, type, t};
+    };
+    return {
+        f(100, 100, 500, 100, 0, nullptr, 8.5),            // north, one thick stroke
+        f(100, 100, 100, 360, 1, nullptr, 8.5),            // west, outline pair with a dark fill
+        f(500, 100, 500, 360, 1, nullptr, 8.5),            // east
+        f(100, 360, 180, 360, 1, nullptr, 8.5),            // south, three pieces
+        f(214, 360, 330, 360, 1, nullptr, 8.5),            //
+        f(364, 360, 500, 360, 1, nullptr, 8.5),            //
+        f(280, 104.25, 280, 240, 1, "sia-mauerwerk", 5.67),  // hatched brick, two pieces
+        f(280, 268.3, 280, 355.75, 1, "sia-mauerwerk", 5.67),
+        f(104.25, 230, 276, 230, 1, nullptr, 2.83),        // drywall, an empty outline pair
+        f(284, 200, 420, 200, 2, "sia-beton", 7),          // concrete, a green filled shape
+        f(180, 360, 214, 360, 1, "fenster", 8.5),          // windows in the south wall
+        f(330, 360, 364, 360, 1, "fenster", 8.5),
+        f(280, 240, 280, 268.3, 1, "sia-tuer-holz", 5.67),  // the door in the brick wall
+    };
+}
+
+bool same_wall(const vw::Candidate& c, const Expected& e, double pw, double ph) {
+    constexpr double kTol = 0.4;  // page units
+    auto near = [&](vw::Point p, double x, double y) {
+        return std::abs(p.x - x * pw) <= kTol && std::abs(p.y - y * ph) <= kTol;
+    };
+    return (near(c.a, e.x1, e.y1) && near(c.b, e.x2, e.y2)) || (near(c.a, e.x2, e.y2) && near(c.b, e.x1, e.y1));
+}
+
+std::string describe(const vw::Candidate& c) {
+    char text[200];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f)-(%.2f, %.2f) source %d thickness %.2f type %s", c.a.x, c.a.y, c.b.x,
+                  c.b.y, c.feature.source, c.feature.thickness, c.wall_type ? c.wall_type->c_str() : "-");
+    return text;
+}
+
+// Every expected wall is found once with its kind, type and thickness, and nothing else is.
+void expect_walls(const std::vector<vw::Candidate>& found, const std::vector<Expected>& expected, double pw,
+                  double ph) {
+    std::vector<bool> used(found.size(), false);
+    for (const Expected& e : expected) {
+        auto it = std::find_if(found.begin(), found.end(), [&](const vw::Candidate& c) {
+            return !used[static_cast<std::size_t>(&c - found.data())] && same_wall(c, e, pw, ph);
+        });
+        if (it == found.end()) {
+            ADD_FAILURE() << "missing wall (" << e.x1 * pw << ", " << e.y1 * ph << ")-(" << e.x2 * pw << ", "
+                          << e.y2 * ph << ")";
+            continue;
+        }
+        used[static_cast<std::size_t>(it - found.begin())] = true;
+        EXPECT_EQ(it->feature.source, e.source) << describe(*it);
+        EXPECT_EQ(it->wall_type, e.type ? std::optional<std::string>(e.type) : std::nullopt) << describe(*it);
+        EXPECT_NEAR(it->feature.thickness, e.thickness, 0.05) << describe(*it);
+    }
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!used[i]) ADD_FAILURE() << "unexpected wall " << describe(found[i]);
+}
+
+class CadWalls : public PdfTest {
+protected:
+    vw::VecPage read(const razad_test::PdfPageSpec& page) {
+        razad_test::PdfSpec spec;
+        spec.pages.push_back(page);
+        auto read = veriroz_razad::pdf_vector::read(pdf("plan.pdf", spec), 1);
+        EXPECT_TRUE(read) << read.error();
+        return read ? *read : vw::VecPage{};
+    }
+};
+
+}  // namespace
+
+TEST_F(CadWalls, TheHouseIsRecognisedOnPlainRotatedAndNestedPages) {
+    struct Case {
+        const char* name;
+        razad_test::CadPlacement placement;
+    } cases[] = {
+        {"plain page", {0, 0}},
+        {"page turned by its rotation entry", {90, 0}},
+        {"drawing inside two nested forms", {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vw::VecPage page = read(razad_test::cad_page(razad_test::sample_house(), c.placement));
+        EXPECT_NEAR(page.width, W, 1e-3);
+        EXPECT_NEAR(page.height, H, 1e-3);
+        auto recognised = vw::recognise(page);
+        ASSERT_TRUE(recognised) << recognised.error();
+        expect_walls(recognised->walls, house_walls(), page.width, page.height);
+        // The job's single pass gives what the two pure steps give.
+        EXPECT_EQ(recognised->candidates, vw::candidates(page));
+        EXPECT_EQ(recognised->walls, vw::detect(page));
+        // The title block's "M 1:100" on an A4 landscape page.
+        const auto scale = vw::scale_suggestion(page);
+        ASSERT_TRUE(scale);
+        EXPECT_EQ(scale->n, 100u);
+        EXPECT_NEAR(scale->width_m, 29.70, 0.005);
+    }
+}
+
+TEST_F(CadWalls, HatchSolidFillAndColourGiveTheCandidatesTheirLook) {
+    const vw::VecPage page = read(razad_test::cad_page(razad_test::sample_house()));
+    const auto all = vw::candidates(page);
+    auto at = [&](double x1, double y1, double x2, double y2) -> const vw::Candidate* {
+        for (const vw::Candidate& c : all)
+            if (same_wall(c, {x1 / W, y1 / H, x2 / W, y2 / H, 0, nullptr, 0}, W, H)) return &c;
+        return nullptr;
+    };
+    using razad_shared::walltype::Hatch;
+    const vw::Candidate* west = at(100, 100, 100, 360);
+    ASSERT_TRUE(west);
+    EXPECT_TRUE(west->feature.solid);
+    EXPECT_EQ(west->feature.hatch, Hatch::Solid);
+    const vw::Candidate* brick = at(280, 104.25, 280, 240);
+    ASSERT_TRUE(brick);
+    EXPECT_FALSE(brick->feature.solid);
+    EXPECT_EQ(brick->feature.hatch, Hatch::DiagonalRight);
+    EXPECT_EQ(brick->feature.rgb, (vw::Rgb{0, 0, 0}));
+    EXPECT_EQ(brick->material, razad_shared::model::WallMaterial::Brick);
+    const vw::Candidate* concrete = at(284, 200, 420, 200);
+    ASSERT_TRUE(concrete);
+    EXPECT_EQ(concrete->material, razad_shared::model::WallMaterial::Concrete);
+    EXPECT_EQ(concrete->feature.rgb, (vw::Rgb{0, 150, 70}));
+    // Furniture lines stay thin-stroke candidates; the stroked lettering is no candidate at all.
+    EXPECT_TRUE(at(130, 260, 200, 260));
+    EXPECT_EQ(at(130, 260, 200, 260)->feature.source, 3);
+    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const vw::Candidate& c) { return c.a.y < 60; }));
+}
+
+TEST_F(CadWalls, ADensePageGivesEveryRoomItsWallsAndDoor) {
+    const int rooms = 30;
+    const razad_test::CadPlan plan = razad_test::dense_plan(rooms);
+    const vw::VecPage page = read(razad_test::cad_page(plan));
+    auto recognised = vw::recognise(page);
+    ASSERT_TRUE(recognised) << recognised.error();
+    const auto& walls = recognised->walls;
+    const auto doors = std::count_if(walls.begin(), walls.end(),
+                                     [](const vw::Candidate& c) { return c.wall_type == "sia-tuer-holz"; });
+    EXPECT_EQ(doors, rooms);
+    EXPECT_EQ(walls.size() - static_cast<std::size_t>(doors), plan.walls.size());
+    EXPECT_EQ(vw::scale_suggestion(page)->n, 50u);
+}
+
+// The import of a CAD PDF with "Wände gleich erkennen": the house page's walls are entered on its
+// floor at the page's drawing scale, the scanned page's floor says that it has no lines.
+TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
+    namespace api = veriroz_razad::api;
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(razad_test::sample_house()));
+    spec.pages.push_back(razad_test::pdf_page("q 500 0 0 700 40 60 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x10\x80\x80\x10 EI Q "
+                                              "BT /F1 12 Tf 50 50 Td (Scan) Tj ET",
+                                              842, 595));
+    const std::string path = pdf("Haus.pdf", spec);
+
+    razad_planer::FloorPlanEditor ed;
+    razad_shared::model::Project project;
+    project.id = "p1";
+    project.floors.resize(1);
+    project.floors[0].id = "f-eg";
+    project.floors[0].name = "EG";
+    ed.load_project(project);
+    auto render = ed.open_plan_path(path);
+    ASSERT_TRUE(render);
+    ed.set_pdf_pages(veriroz_razad::pdf::render(path));
+    ASSERT_TRUE(ed.import_pages);
+    ed.wall_find.detect_walls_now = true;
+    ed.confirm_import();
+    ASSERT_EQ(ed.floors.size(), 2u);
+    const std::string second = ed.floors[1].id;
+    EXPECT_TRUE(std::holds_alternative<EditorAction::ReplacePlan>(ed.take_request()->v));
+
+    // The application hands the queued reads to the worker, one a frame, and gives back the answers.
+    api::ApiWorker worker = api::ApiWorker::spawn();
+    std::vector<std::string> messages;
+    while (auto read = ed.take_pdf_read()) {
+        auto& r = std::get<EditorAction::ReadPdfVectors>(read->v);
+        worker.send(api::Request::ReadPdfVectors{r.floor_id, r.path, r.page});
+        auto answer = worker.responses.recv_for(std::chrono::seconds(60));
+        ASSERT_TRUE(answer);
+        auto& vectors = std::get<api::Response::PdfVectors>(answer->v);
+        ed.set_pdf_vectors(vectors.floor_id, std::move(vectors.result));
+        messages.push_back(ed.message.value_or(""));
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "EG: 13 Wände aus dem PDF eingetragen, Massstab 1:100 erkannt (Strg+Z macht es rückgängig).",
+                            "Etage 2: keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen."}));
+    ASSERT_EQ(ed.walls.size(), 13u);
+    const double metres_per_unit = 100 * 0.0254 / 72;
+    for (const razad_shared::model::Wall& w : ed.walls) {
+        EXPECT_EQ(w.floor_id, std::optional<std::string>("f-eg"));
+        ASSERT_TRUE(w.thickness_m);
+    }
+    // The north wall: 8.5 units at 1:100 are 30 cm of concrete by its thickness.
+    auto north = std::find_if(ed.walls.begin(), ed.walls.end(), [](const razad_shared::model::Wall& w) {
+        return std::abs(w.y1 - 100 / H) < 1e-3 && std::abs(w.y2 - 100 / H) < 1e-3;
+    });
+    ASSERT_NE(north, ed.walls.end());
+    EXPECT_NEAR(*north->thickness_m, 8.5 * metres_per_unit, 1e-3);
+    EXPECT_EQ(north->wall_type, std::optional<std::string>("sia-beton"));
+    EXPECT_NEAR(std::min(north->x1, north->x2), 100 / W, 1e-3);
+    EXPECT_NEAR(std::max(north->x1, north->x2), 500 / W, 1e-3);
+    // The drawing scale is offered for the floor, which has no width yet.
+    ASSERT_TRUE(ed.wall_find.scale_offer);
+    EXPECT_EQ(ed.wall_find.scale_offer->floor, "f-eg");
+    EXPECT_NEAR(ed.wall_find.scale_offer->width_m, 29.70, 0.005);
+    EXPECT_TRUE(ed.wall_find.pdf_walls.count("f-eg"));
+    EXPECT_FALSE(ed.wall_find.pdf_walls.count(second));
+    ed.undo();
+    EXPECT_TRUE(ed.walls.empty()) << "one undo step takes the entered walls back";
+}
