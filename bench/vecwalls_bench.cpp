@@ -1,0 +1,86 @@
+// Wall recognition from CAD line work: candidates and recognition of dense pages of hatched rooms
+// with doors and furniture (read from real PDF files), from 5,000 strokes up to the reader's cap of
+// 400,000, with the grid search; and the same work by comparing every pair, on the smaller pages,
+// to show how the plain search grows.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "app/report/pdf_vector.h"
+#include "planer/walls/vecwalls.h"
+#include "support/cad_plan.h"
+#include "support/pdf_maker.h"
+#include "support/support.h"
+
+namespace {
+
+namespace vw = razad_planer::vecwalls;
+
+// 96 rooms with as many circles each as make up the strokes asked for.
+constexpr int kRooms = 96;
+int dots_for(std::int64_t strokes) { return std::max(0, static_cast<int>((strokes / kRooms - 40) / 12)); }
+
+const vw::VecPage& page_of(std::int64_t strokes) {
+    static razad_test::TempDir dir;
+    static std::map<std::int64_t, vw::VecPage> pages;
+    setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+    auto it = pages.find(strokes);
+    if (it != pages.end()) return it->second;
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(razad_test::dense_plan(kRooms, dots_for(strokes))));
+    const std::string path = razad_test::write_pdf((dir.path() / ("dense-" + std::to_string(strokes) + ".pdf")).string(), spec);
+    auto page = veriroz_razad::pdf_vector::read(path, 1);
+    if (!page) std::abort();
+    return pages.emplace(strokes, std::move(*page)).first->second;
+}
+
+void run(benchmark::State& state, vw::Search search) {
+    const vw::VecPage& page = page_of(state.range(0));
+    std::size_t walls = 0;
+    for (auto _ : state) {
+        auto all = vw::candidates(page, search);
+        auto found = vw::detect(page, search);
+        walls = found.size();
+        benchmark::DoNotOptimize(all);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+    state.counters["walls"] = static_cast<double>(walls);
+}
+
+// The job's own path: `recognise` (candidates once, then the recognition on them).
+void BM_Recognise(benchmark::State& state) {
+    const vw::VecPage& page = page_of(state.range(0));
+    std::size_t walls = 0;
+    for (auto _ : state) {
+        auto r = vw::recognise(page);
+        if (!r) std::abort();
+        walls = r->walls.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+    state.counters["walls"] = static_cast<double>(walls);
+    state.counters["per_stroke_us"] =
+        benchmark::Counter(static_cast<double>(page.segs.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Recognise)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Recognise)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+
+// `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
+void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }
+void BM_CandidatesAndDetectPlain(benchmark::State& state) { run(state, vw::Search::Plain); }
+BENCHMARK(BM_CandidatesAndDetectGrid)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CandidatesAndDetectPlain)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
