@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_preview.h"
+#include "planer/editor/lib.h"
 #include "support/api_server.h"
 #include "support/cad_plan.h"
 #include "support/pdf_maker.h"
