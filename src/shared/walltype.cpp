@@ -116,11 +116,13 @@ std::string_view canonical_id(std::string_view id) {
     return id;
 }
 
+std::string_view default_type_id(WallMaterial material) { return rules(material).default_type; }
+
 const WallType* type_of(const Wall& wall, std::span<const WallType> types) {
     if (types.empty()) return nullptr;
     if (wall.wall_type)
         if (const WallType* t = find_id(types, canonical_id(*wall.wall_type))) return t;
-    return find_id(types, rules(wall.material).default_type);
+    return find_id(types, default_type_id(wall.material));
 }
 
 Opening opening_of(const Wall& wall, std::span<const WallType> types) {

@@ -85,6 +85,9 @@ std::vector<WallType> library(std::span<const WallType> own_types);
 // The current id of a legacy type id, else the id itself.
 std::string_view canonical_id(std::string_view id);
 
+// The id of the default type of a material ("sia-beton" for concrete).
+std::string_view default_type_id(WallMaterial material);
+
 // The wall's type in the list: its own type, else the default type of its material; null when
 // neither is in the list.
 const WallType* type_of(const Wall& wall, std::span<const WallType> types);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/headless.h"
+
 namespace razad_test {
 
 namespace {
@@ -38,6 +40,41 @@ ImGuiWindow* window_named(std::string_view part) {
             (!found || std::strlen(w->Name) < std::strlen(found->Name)))
             found = w;
     return found;
+}
+
+std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                                  std::initializer_list<IdPart> path) {
+    // Two frames: a window that has just appeared takes its focus and its last navigation target
+    // in the second, which would otherwise replace the one set here.
+    gui.frame(body);
+    gui.frame(body);
+    ImGuiWindow* w = window_named(window);
+    if (!w) return std::nullopt;
+    const ImGuiID id = item_id(w, path);
+    measure_item(w, id);
+    gui.frame(body);
+    w = window_named(window);
+    const std::optional<ImRect> rect = w ? measured_item(w) : std::nullopt;
+    if (!rect) return std::nullopt;
+    HeadlessInput in;
+    in.mouse = rect->GetCenter();
+    gui.frame(body, in);
+    gui.frame(body, in);
+    if (ImGui::GetHoveredID() != id) return std::nullopt;
+    return in.mouse;
+}
+
+bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                std::initializer_list<IdPart> path) {
+    const std::optional<ImVec2> at = locate_item(gui, body, window, path);
+    if (!at) return false;
+    HeadlessInput in;
+    in.mouse = *at;
+    in.mouse_down = true;
+    gui.frame(body, in);
+    in.mouse_down = false;
+    gui.frame(body, in);
+    return true;
 }
 
 }  // namespace razad_test

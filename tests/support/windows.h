@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -27,5 +28,20 @@ std::optional<ImRect> measured_item(const ImGuiWindow* window);
 // The active window whose name contains `part`, the one with the shortest name when several do
 // (child windows carry the names of their parents in front of their own); none when no window does.
 ImGuiWindow* window_named(std::string_view part);
+
+}  // namespace razad_test
+
+class Headless;
+
+namespace razad_test {
+
+// Where the frames of `body` draw the item of `path` in the window whose name contains `window`,
+// once the pointer rests on it there (a few frames are drawn); none when it is not drawn or
+// something else lies over it.
+std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                                  std::initializer_list<IdPart> path);
+// Clicks that item as a user does: hover, press, release, one frame each; false when it is not there.
+bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                std::initializer_list<IdPart> path);
 
 }  // namespace razad_test

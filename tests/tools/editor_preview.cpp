@@ -5,9 +5,12 @@
 // canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
 // canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan),
 // canvaslive and canvaslivedark (a live session: the status row with its members and the pointers
-// of two others) and canvaslivelost (the session after the connection was lost).
+// of two others) and canvaslivelost (the session after the connection was lost), and walls and
+// wallsdark (the wall tool with dashed wall proposals and their window, and the window "Wandtypen"
+// with company types, an overridden attenuation and learned values, as an administrator sees it).
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +109,41 @@ std::vector<razad_shared::delta::Mark> fixture_marks(const model::Project& p) {
             Mark{ElemKind::Floors, "", Mark::Changed, "Ben Keller", std::nullopt}};
 }
 
+// The wall tool with proposals of three kinds, a company's own types (one overriding the
+// attenuation of concrete) and learned values; the windows "Erkannte Wände" and "Wandtypen" open.
+void add_wall_scene(razad_planer::FloorPlanEditor& ed) {
+    namespace walltype = razad_shared::walltype;
+    ed.tool = razad_planer::Tool::Wall;
+    walltype::WallType own{"eigen-7f3a", "Brandschutzwand F90", {40, 40, 60}, 18.0, 6.0, walltype::Hatch::Cross,
+                           model::WallMaterial::Concrete, walltype::Opening::Wall, false};
+    walltype::WallType glass{"eigen-9b21", "Glastrennwand Büro", {0, 150, 160}, 4.5, 6.0, walltype::Hatch::Horizontal,
+                             model::WallMaterial::Glass, walltype::Opening::Wall, false};
+    walltype::WallType concrete = *std::find_if(ed.wall_types.begin(), ed.wall_types.end(),
+                                                [](const walltype::WallType& t) { return t.id == "sia-beton"; });
+    concrete.attenuation_db = 25;
+    concrete.builtin = false;
+    ed.set_custom_wall_types({concrete, own, glass});
+    ed.can_edit_wall_types = true;
+    ed.wall_types_open = true;
+    ed.set_wall_learned_all({{"sia-beton", 12.26, 140}, {"eigen-7f3a", 16.8, 37}});
+    std::vector<model::Wall> found;
+    auto add = [&](double x1, double y1, double x2, double y2, const char* type, std::optional<double> thickness) {
+        model::Wall w;
+        w.id = "p" + std::to_string(found.size());
+        w.floor_id = "eg";
+        w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2;
+        w.wall_type = type;
+        if (const walltype::WallType* t = ed.wall_type_by_id(type)) w.material = t->base;
+        w.thickness_m = thickness;
+        found.push_back(w);
+    };
+    for (int i = 0; i < 5; ++i) add(0.35 + 0.05 * i, 0.25, 0.35 + 0.05 * i, 0.40, "sia-mauerwerk", 0.115 + 0.01 * i);
+    add(0.30, 0.22, 0.62, 0.22, "eigen-7f3a", 0.2);
+    add(0.30, 0.43, 0.62, 0.43, "eigen-7f3a", 0.24);
+    add(0.65, 0.25, 0.65, 0.40, "fenster", std::nullopt);
+    ed.set_found(found, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +153,7 @@ int main(int argc, char** argv) {
     if (!gl.ok()) return 1;
     const bool canvas_scene = scene.rfind("canvas", 0) == 0;
     razad_basis::theme::install(scene == "dark" || scene == "canvasdark" || scene == "canvasmarksdark" ||
-                                        scene == "canvaslivedark"
+                                        scene == "canvaslivedark" || scene == "wallsdark"
                                     ? razad_basis::theme::ThemeMode::Dark
                                                 : razad_basis::theme::ThemeMode::Light);
     {
@@ -181,6 +219,7 @@ int main(int argc, char** argv) {
             ed.keys_open = true;
             ed.rebinding = razad_planer::KeyAction::Wall;
         }
+        if (scene.rfind("walls", 0) == 0) add_wall_scene(ed);
         const int frames = scene == "canvasheat" ? 40 : 6;
         for (int frame = 0; frame < frames; ++frame) {
             // The coverage analysis runs on its own thread: give it time between frames.

@@ -6,6 +6,7 @@
 #include "basis/widgets.h"
 #include "imgui_stdlib.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/walltypes.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -16,14 +17,6 @@ namespace walltype = razad_shared::walltype;
 using theme::pt;
 
 namespace {
-
-const char* hatch_label(walltype::Hatch h) {
-    static constexpr std::array<const char*, 13> labels{
-        "keine",  "schräg nach rechts", "schräg nach links", "schräg nach links, dicht", "schräg, sehr dicht",
-        "schräg, Doppelstriche", "Kreuzschraffur", "Gitter", "quer", "längs", "Punkte und Kreise", "voll",
-        "leer (Umriss)"};
-    return labels[static_cast<std::size_t>(h)];
-}
 
 void weak(std::string_view text) { widgets::text(text, theme::visuals().weak_text_colour()); }
 void strong(std::string_view text) { widgets::text(text, theme::visuals().text_colour(), 0, true); }
@@ -161,7 +154,7 @@ void FloorPlanEditor::selection_panel(bool editable) {
         std::snprintf(line, sizeof line, "Dämpfung ca. %.0f dB (Richtwert 868 MHz)", db);
         std::string text = line;
         if (const walltype::WallType* t = walltype::type_of(walls[w], wall_types))
-            text += std::string(", Schraffur ") + hatch_label(t->hatch);
+            text += ", Schraffur " + std::string(walltypes::hatch_name(t->hatch));
         ImGui::PushTextWrapPos(0);
         weak(text);
         ImGui::PopTextWrapPos();

@@ -87,6 +87,8 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     // The server's values of all projects stay as well.
     std::optional<double> kept_slope = slope_default;
     std::vector<razad_shared::walllearn::WallLearned> kept_learned = std::move(wall_learned_all);
+    // So do the company's wall types.
+    std::vector<razad_shared::walltype::WallType> kept_types = std::move(wall_types), kept_own = std::move(custom_wall_types);
 
     *this = FloorPlanEditor();
     measure = std::move(kept_measure);
@@ -94,6 +96,8 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     manual_path = kept_path;
     slope_default = kept_slope;
     wall_learned_all = std::move(kept_learned);
+    wall_types = std::move(kept_types);
+    custom_wall_types = std::move(kept_own);
     tool = kept_tool;
     wall_tool_material = kept_material;
     line_mode = kept_mode;
@@ -464,6 +468,7 @@ void FloorPlanEditor::set_walls_type(const std::vector<std::size_t>& chosen, con
 void FloorPlanEditor::set_wall_thickness(std::size_t wall, std::optional<double> thickness_m) {
     if (wall >= walls.size()) return;
     for (std::size_t i : group_of(wall)) walls.edit(i).thickness_m = thickness_m;
+    analysis.reset();
     mark_changed();
 }
 

@@ -42,6 +42,7 @@
 #include "planer/sync/live.h"
 #include "planer/sync/marks.h"
 #include "planer/walls/pdfwalls.h"
+#include "planer/walls/proposals.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/delta.h"
@@ -434,9 +435,6 @@ public:
     void queue_pdf_reads(const std::vector<std::pair<std::string, std::size_t>>& pages);
     // Rendered pages that the wall finding asked for: one is read at once, several are offered.
     void pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages);
-    // Admits found walls to the proposals (inside the crop and detection area, doubling no wall of
-    // the floor), replacing or appending; the number of proposals.
-    std::size_t set_found(std::vector<model::Wall> found, bool append);
     // The windows "Massstab erkannt" and "Seite für die Wanderkennung".
     void scale_offer_window();
     void page_pick_window();
@@ -844,8 +842,26 @@ public:
     // Wakes the frame loop from another thread (set by the application); empty: nothing is woken.
     std::function<void()> wake;
 
-    // --- Wall types ---
+    // --- Wall types (planer/walls/walltypes.cpp) ---
+    // The library in use: the built-in types (with the company's attenuations) and the company's own.
     std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();
+    // The company's own types as last given to `set_custom_wall_types`, in their order.
+    std::vector<razad_shared::walltype::WallType> custom_wall_types;
+    // The window "Wandtypen" is shown; its working copy of the own types while it is open; whether
+    // its editing controls are enabled (set by the application every frame).
+    bool wall_types_open = false;
+    std::optional<std::vector<razad_shared::walltype::WallType>> wall_types_edit;
+    bool can_edit_wall_types = false;
+    // Takes the company's own types: rebuilds the library, keeps the wall tool on a known type and
+    // drops the coverage analysis.
+    void set_custom_wall_types(std::vector<razad_shared::walltype::WallType> list);
+    // The application's list of every frame: taken over only when it differs.
+    void sync_custom_wall_types(const std::vector<razad_shared::walltype::WallType>& list);
+    // The window while `wall_types_open` is set; true when "Speichern" was pressed.
+    bool wall_types_window();
+    // "Speichern": when every type of the working copy is valid, uses it and asks the application
+    // to store it; else the first failure in the status line.
+    void save_wall_types();
 
     // --- Measurement workflow ---
     MeasureState measure;
@@ -856,8 +872,16 @@ public:
     // The path chosen in the manual entry window: 0..2, 255 none.
     std::uint8_t manual_path = 255;
 
-    // --- Wall recognition: the proposed walls, shown dashed until they are taken or dropped ---
+    // --- Wall proposals (planer/walls/proposals.cpp): found walls, shown dashed until taken or dropped ---
     std::vector<model::Wall> proposals;
+    // Admits found walls of the shown floor (inside its crop and detection area, doubling none of
+    // its walls) to the proposals, appended (none doubling a proposal) or in their place; the
+    // number of proposals afterwards. Sets no message.
+    std::uint64_t set_found(std::vector<model::Wall> found, bool append);
+    // The window "Erkannte Wände (experimentell)" while there are proposals; what the user asked.
+    proposals::Choice wall_proposal_window();
+    // "Alle übernehmen": every proposal into the walls as one undo step; "Verwerfen": none.
+    void apply_proposal_choice(proposals::Choice choice);
 
     // --- Plan versions and re-alignment ---
     versions::Versions versions;

@@ -234,15 +234,17 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     // 4.–7. The view-option boxes, then every window above them.
     overlays(r);
     capture_box(r);
+    if (wall_types_window()) save_wall_types();
     scale_box(r);
     boxes_below_windows();
     readings_window();
     manual_entry_window();
 
-    // 13. and 17.–19. Windows.
+    // 13.–19. Windows: the scale, what the wall recognition found, the alignment, the versions.
     scale_window();
     scale_offer_window();
     page_pick_window();
+    apply_proposal_choice(wall_proposal_window());
     align_window();
     replaced_window();
     version_window(editable);

@@ -6,6 +6,7 @@
 #include "basis/widgets.h"
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/walltypes.h"
 
 namespace razad_planer {
 
@@ -149,6 +150,9 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
             wall_tool_type = id;
             if (const auto* t = wall_type_by_id(id)) wall_tool_material = t->base;
         }
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Wandtypen …")) wall_types_open = true;
+        widgets::hover_text("Alle Wandtypen mit Farbe, Schraffur und Dämpfung; Admins legen eigene an");
         break;
     }
     case Tool::Point:
@@ -208,17 +212,12 @@ bool FloorPlanEditor::type_combo(const char* salt, std::string& id) const {
     if (ImGui::BeginCombo("##type", current ? current->name.c_str() : "?")) {
         for (const auto& t : wall_types) {
             ImGui::PushID(t.id.c_str());
-            const ImVec2 at = ImGui::GetCursorScreenPos();
-            const float side = pt(12);
-            ImGui::GetWindowDrawList()->AddRectFilled(
-                {at.x, at.y + (ImGui::GetTextLineHeight() - side) / 2},
-                {at.x + side, at.y + (ImGui::GetTextLineHeight() + side) / 2},
-                IM_COL32(t.color[0], t.color[1], t.color[2], 255), pt(2));
-            ImGui::Dummy({side, 0});
+            walltypes::colour_square(wall_color({}, &t), pt(12));
             ImGui::SameLine();
             char label[160];
             std::snprintf(label, sizeof label, "%s (~%.0f dB)", t.name.c_str(), t.attenuation_db);
             if (ImGui::Selectable(label, t.id == id)) id = t.id;
+            widgets::hover_text("Schraffur: " + std::string(walltypes::hatch_name(t.hatch)));
             ImGui::PopID();
         }
         ImGui::EndCombo();

@@ -42,14 +42,6 @@ namespace {
 
 using vecwalls::Candidate;
 
-// Two walls double each other when their ends lie within 0.02 together, either way round.
-bool doubles(const model::Wall& a, const model::Wall& b) {
-    auto d = [](double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); };
-    const double same = d(a.x1, a.y1, b.x1, b.y1) + d(a.x2, a.y2, b.x2, b.y2);
-    const double reversed = d(a.x1, a.y1, b.x2, b.y2) + d(a.x2, a.y2, b.x1, b.y1);
-    return (std::isnan(reversed) ? same : std::min(same, reversed)) < 0.02;
-}
-
 // The page width of a floor's read page, at least 1; 1 without one.
 double page_width(const wallfind::PdfFind& find, const std::string& floor_id) {
     auto it = find.pdf_vectors.find(floor_id);
@@ -64,34 +56,6 @@ std::vector<Candidate> typed_by_thickness(std::vector<Candidate> list, double me
 }
 
 }  // namespace
-
-std::size_t FloorPlanEditor::set_found(std::vector<model::Wall> found, bool append) {
-    std::vector<model::Crop> limits;
-    if (const model::Floor* f = floor(current_floor); f && f->crop) limits.push_back(*f->crop);
-    if (auto area = detect_areas.find(current_floor); area != detect_areas.end()) limits.push_back(area->second);
-    auto inside = [&](double x, double y) {
-        return std::all_of(limits.begin(), limits.end(), [&](const model::Crop& r) {
-            return x >= r[0] - 0.003 && x <= r[2] + 0.003 && y >= r[1] - 0.003 && y <= r[3] + 0.003;
-        });
-    };
-    std::vector<const model::Wall*> existing;
-    for (const model::Wall& w : walls)
-        if (belongs_to(w.floor_id, current_floor)) existing.push_back(&w);
-    std::vector<model::Wall> kept;
-    for (model::Wall& w : found) {
-        if (!inside(w.x1, w.y1) || !inside(w.x2, w.y2) || !inside((w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2)) continue;
-        if (std::any_of(existing.begin(), existing.end(), [&](const model::Wall* e) { return doubles(w, *e); })) continue;
-        kept.push_back(std::move(w));
-    }
-    if (!append) {
-        proposals = std::move(kept);
-        return proposals.size();
-    }
-    for (model::Wall& w : kept)
-        if (std::none_of(proposals.begin(), proposals.end(), [&](const model::Wall& p) { return doubles(w, p); }))
-            proposals.push_back(std::move(w));
-    return proposals.size();
-}
 
 std::vector<model::Wall> FloorPlanEditor::vec_walls_with(const std::string& floor_id,
                                                          const std::vector<vecwalls::Candidate>& list,
@@ -158,7 +122,7 @@ std::size_t FloorPlanEditor::enter_pdf_walls(const std::string& floor_id, std::o
     for (const model::Wall& w : walls)
         if (belongs_to(w.floor_id, floor_id)) existing.push_back(&w);
     std::erase_if(found, [&](const model::Wall& w) {
-        return std::any_of(existing.begin(), existing.end(), [&](const model::Wall* e) { return doubles(w, *e); });
+        return std::any_of(existing.begin(), existing.end(), [&](const model::Wall* e) { return proposals::doubles(w, *e); });
     });
     if (found.empty()) return 0;
     push_undo();
