@@ -185,6 +185,18 @@ void ApiServer::on(const std::string& method, const std::string& pattern, Handle
     routes_.push_back({method, split_path(pattern), std::move(handler)});
 }
 
+void ApiServer::set_wall_types(nlohmann::json list) {
+    std::lock_guard lock(mutex_);
+    (*documents_.at("/api/wall-types"))[""] = std::move(list);
+}
+
+nlohmann::json ApiServer::wall_types() const {
+    std::lock_guard lock(mutex_);
+    const auto& doc = *documents_.at("/api/wall-types");
+    const auto it = doc.find("");
+    return it == doc.end() ? nlohmann::json::array() : it->second;
+}
+
 void ApiServer::answer(const std::string& method, const std::string& pattern, Reply reply) {
     on(method, pattern, [reply](const Seen&, const std::vector<std::string>&) { return reply; });
 }
@@ -471,6 +483,7 @@ void ApiServer::more_routes() {
     // A stored JSON document, answered by GET and replaced by PUT (which answers it back).
     auto document = [&](const std::string& path, json initial) {
         auto doc = std::make_shared<std::map<std::string, json>>();
+        documents_[path] = doc;
         on("GET", path, authed([doc, initial](const User&, const Seen&, const Args& a) {
                auto it = doc->find(a.empty() ? "" : a[0]);
                return Reply::json(200, it == doc->end() ? initial : it->second);

@@ -162,6 +162,9 @@ public:
     void set_health(bool up);
     // Extra members of the login answer (client_download_url, api_version, …).
     void set_login_extra(nlohmann::json extra);
+    // The company's own wall types as the server holds them (what "PUT /api/wall-types" stores).
+    void set_wall_types(nlohmann::json list);
+    nlohmann::json wall_types() const;
     // Failed logins of one user name before the server answers 429.
     static constexpr int kLoginAttempts = 5;
 
@@ -264,6 +267,8 @@ private:
     std::uint64_t tag_ = 1;
     std::chrono::milliseconds poll_limit_{std::chrono::seconds(25)};
     nlohmann::json login_extra_ = nlohmann::json::object();
+    // The stored documents (company-wide, or per project id): path pattern → key → body.
+    std::map<std::string, std::shared_ptr<std::map<std::string, nlohmann::json>>> documents_;
     int next_id_ = 1;
 };
 

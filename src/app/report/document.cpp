@@ -156,9 +156,10 @@ Result<std::string> saved_bytes(const pdf::Bound& bound, pdfium::FPDF_DOCUMENT d
     return std::move(writer.bytes);
 }
 
-Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, const std::vector<FloorImage>& images,
-                             const ReportOptions& options, const branding::ReportHead& head,
-                             std::vector<std::string>* floor_names) {
+Result<ReportDocument> build(const pdf::Bound& bound, const ReportInputs& inputs, std::vector<std::string>* floor_names) {
+    const Project& project = inputs.project;
+    const ReportOptions& options = inputs.options;
+    const branding::ReportHead& head = inputs.head;
     const auto& fn = bound.fn();
     pdfium::FPDF_DOCUMENT created = fn.FPDF_CreateNewDocument();
     if (!created) return fail(err(fn.FPDF_GetLastError()));
@@ -185,7 +186,7 @@ Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, co
                 break;
             }
         std::shared_ptr<const report_prep::PlanPrep> prep;
-        for (const auto& image : images)
+        for (const auto& image : inputs.images)
             if (image.floor_id == floor_id) {
                 prep = report_prep::plan(image.bytes, crop);
                 break;
@@ -201,8 +202,8 @@ Result<ReportDocument> build(const pdf::Bound& bound, const Project& project, co
         const auto content = [&](Canvas& canvas) -> Status {
             std::optional<std::pair<std::uint32_t, std::uint32_t>> plan_size;
             if (plan) plan_size = std::pair(plan->width, plan->height);
-            const HeatImage heat = report_prep::heat(project, floor_id, options, plan_size, [&] {
-                return heat_image(project, floor_id, default_floor, options, plan);
+            const HeatImage heat = report_prep::heat(project, floor_id, options, plan_size, inputs.wall_types, [&] {
+                return heat_image(project, floor_id, default_floor, options, plan, inputs.wall_types);
             });
             const Status drawn = report_prep::timed("Seite aufbauen", [&] {
                 return plan_page(canvas, doc.font(), project, points, plan, plan_object.release(), options, crop, heat);
@@ -240,7 +241,7 @@ Status write_pdf(const ReportInputs& inputs, const std::filesystem::path& path) 
     auto bound = pdf::bind();
     if (!bound) return std::move(bound).take_error();
     auto doc = report_prep::timed("Dokument aufbauen", [&] {
-        return build(*bound, inputs.project, inputs.images, inputs.options, inputs.head);
+        return build(*bound, inputs);
     });
     if (!doc) return std::move(doc).take_error();
     return report_prep::timed("Speichern", [&] { return save(*bound, *doc, path); });
@@ -265,7 +266,7 @@ Result<std::vector<FloorPicture>> floor_overviews(const ReportInputs& inputs, st
     if (!bound) return std::move(bound).take_error();
     std::vector<std::string> names;
     auto doc = report_prep::timed("Dokument aufbauen", [&] {
-        return build(*bound, inputs.project, inputs.images, inputs.options, inputs.head, &names);
+        return build(*bound, inputs, &names);
     });
     if (!doc) return std::move(doc).take_error();
     const int w = static_cast<int>(std::min<std::uint32_t>(width, 1U << 15));

@@ -14,6 +14,7 @@
 #include "app/report/pdf.h"
 #include "basis/image.h"
 #include "shared/model_project.h"
+#include "shared/walltype.h"
 
 namespace veriroz_razad::report {
 
@@ -43,13 +44,14 @@ struct ReportInputs {
     std::vector<FloorImage> images;
     ReportOptions options;
     branding::ReportHead head;
+    // The wall-type library the heat images weaken the walls with.
+    std::vector<razad_shared::walltype::WallType> wall_types = razad_shared::walltype::builtin_wall_types();
 };
 
 // Builds the whole report. With `floor_names` only plan pages are made and the name of every
 // floor that got one is appended in page order. The caller holds `bound` throughout.
-Result<ReportDocument> build(const pdf::Bound& bound, const razad_shared::model::Project& project,
-                             const std::vector<FloorImage>& images, const ReportOptions& options,
-                             const branding::ReportHead& head, std::vector<std::string>* floor_names = nullptr);
+Result<ReportDocument> build(const pdf::Bound& bound, const ReportInputs& inputs,
+                             std::vector<std::string>* floor_names = nullptr);
 
 // The whole document as the bytes of a PDF file (a complete save, not an incremental one), or
 // "PDF konnte nicht erzeugt werden: …".

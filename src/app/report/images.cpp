@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/report/floors.h"
-#include "app/shell/wall_types.h"
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/heatmap.h"
 #include "shared/walltype.h"
@@ -29,7 +28,7 @@ std::uint32_t whole_pixels(double v) {
 
 std::optional<RgbaImage> heat_image(const model::Project& project, std::string_view floor_id,
                                     std::string_view default_floor_id, const ReportOptions& options,
-                                    const RgbaImage* plan) {
+                                    const RgbaImage* plan, std::span<const razad_shared::walltype::WallType> types) {
     if (options.heat == ReportHeat::None) return std::nullopt;
     const double aspect = plan ? static_cast<double>(plan->height) / std::max<std::uint32_t>(plan->width, 1) : 0.625;
     const std::size_t rows = razad_planer::analysis::grid_rows(aspect);
@@ -55,8 +54,6 @@ std::optional<RgbaImage> heat_image(const model::Project& project, std::string_v
         }
     }
 
-    const std::vector<razad_shared::walltype::WallType> own = wall_types::load_cache();
-    const std::vector<razad_shared::walltype::WallType> types = razad_shared::walltype::library(own);
     std::vector<heatmap::WallSeg> segs;
     for (const model::Wall& w : project.walls)
         if (on_floor(w.floor_id, floor_id, default_floor_id)) {

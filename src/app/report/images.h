@@ -4,6 +4,7 @@
 // reduction of a plan before it is embedded.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "basis/image.h"
 #include "shared/model_plan.h"
 #include "shared/model_project.h"
+#include "shared/walltype.h"
 
 namespace veriroz_razad::report {
 
@@ -26,11 +28,12 @@ struct FloorImage {
 using HeatImage = std::shared_ptr<const razad_basis::image::RgbaImage>;
 
 // The floor's heat image, or none (no heat wanted, no origins, no cell with a value). The plan
-// image serves only for its proportions.
+// image serves only for its proportions; the walls weaken by the types of the wall-type library.
 std::optional<razad_basis::image::RgbaImage> heat_image(const razad_shared::model::Project& project,
                                                         std::string_view floor_id, std::string_view default_floor_id,
                                                         const ReportOptions& options,
-                                                        const razad_basis::image::RgbaImage* plan);
+                                                        const razad_basis::image::RgbaImage* plan,
+                                                        std::span<const razad_shared::walltype::WallType> types);
 
 // The part of the plan that the crop shows: from (x0·W, y0·H), max(x1 − x0, 0.02)·W ×
 // max(y1 − y0, 0.02)·H pixels, each rounded (halves away from zero), at least 1 and clipped to the

@@ -10,7 +10,7 @@ Result<PreviewPage> preview(const ReportInputs& inputs, std::size_t page, std::u
     auto bound = pdf::bind();
     if (!bound) return std::move(bound).take_error();
     if (report_prep::PREVIEW_GEN.load() != number) return razad_platform::fail(std::string(kPreviewOutdated));
-    auto doc = build(*bound, inputs.project, inputs.images, inputs.options, inputs.head);
+    auto doc = build(*bound, inputs);
     if (!doc) return std::move(doc).take_error();
     const int count = doc->page_count();
     const int index = count > 0 ? static_cast<int>(std::min<std::size_t>(page, static_cast<std::size_t>(count - 1))) : 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/report/images.h"
@@ -100,10 +101,11 @@ extern Cache<report::HeatImage> HEATS;
 std::shared_ptr<const PlanPrep> plan(std::string_view bytes, const std::optional<razad_shared::model::Crop>& crop);
 
 // The floor's heat image from the cache, running `compute` (as step "Heatmap") only on a miss. An
-// empty result is cached too.
+// empty result is cached too. The key holds the wall-type library the image is computed with.
 report::HeatImage heat(const razad_shared::model::Project& project, std::string_view floor_id,
                        const report::ReportOptions& options,
                        std::optional<std::pair<std::uint32_t, std::uint32_t>> plan_size,
+                       std::span<const razad_shared::walltype::WallType> types,
                        const std::function<std::optional<razad_basis::image::RgbaImage>()>& compute);
 
 // Counts preview renders; a preview whose number is no longer the counter's value is outdated.

@@ -59,17 +59,22 @@ std::shared_ptr<const PlanPrep> plan(std::string_view bytes, const std::optional
 report::HeatImage heat(const razad_shared::model::Project& project, std::string_view floor_id,
                        const report::ReportOptions& options,
                        std::optional<std::pair<std::uint32_t, std::uint32_t>> plan_size,
+                       std::span<const razad_shared::walltype::WallType> types,
                        const std::function<std::optional<razad_basis::image::RgbaImage>()>& compute) {
-    std::string json;
-    try {
-        json = razad_shared::json::compact(project);
-    } catch (...) {
-        json.clear();
-    }
+    auto compact = [](const auto& value) {
+        try {
+            return razad_shared::json::compact(value);
+        } catch (...) {
+            return std::string();
+        }
+    };
+    const std::string json = compact(project);
+    const std::string library = compact(std::vector<razad_shared::walltype::WallType>(types.begin(), types.end()));
     SipHash13 h;
     h.add_u64(json.size()).add(json).add(floor_id).add_u8(0xFF).add(report::to_text(options)).add_u8(0xFF);
     h.add_u64(plan_size ? 1 : 0);
     if (plan_size) h.add_u32(plan_size->first).add_u32(plan_size->second);
+    h.add_u64(library.size()).add(library);
     const std::uint64_t key = h.value();
     if (std::optional<report::HeatImage> hit = HEATS.find(key)) return *hit;
     std::optional<razad_basis::image::RgbaImage> made = timed("Heatmap", compute);

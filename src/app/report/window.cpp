@@ -87,6 +87,8 @@ branding::ReportHead ReportPreview::head() const {
     return head;
 }
 
-report::ReportInputs ReportPreview::inputs() const { return {project, images, options(), head()}; }
+report::ReportInputs ReportPreview::inputs() const {
+    return {project, images, options(), head(), razad_shared::walltype::library(wall_types)};
+}
 
 }  // namespace veriroz_razad::app

@@ -76,6 +76,8 @@ struct ReportPreview {
     report::ReportHeat heat = report::ReportHeat::None;
     std::optional<razad_shared::model::RepeaterLevel> level;
     report::ReportLines lines = report::ReportLines::All;
+    // The company's own wall types, as the application holds them (the jobs use their library).
+    std::vector<razad_shared::walltype::WallType> wall_types;
 
     // A new window on page 0 with the options of `start`, everything else fresh; its first
     // preview starts at once.

@@ -296,6 +296,10 @@ void RazadApp::report_window() {
     ReportPreview& r = *preview;
     if (auto list = std::exchange(r.pending_shared, std::nullopt); list && session)
         send(api::Request::SaveTemplates{*session, std::move(*list)});
+    if (r.wall_types != wall_types) {  // the company's wall types changed: the heat images follow
+        r.wall_types = wall_types;
+        r.dirty = true;
+    }
     r.receive();
     r.refresh(services_.repaint, now());
     const ReportAction action = report_ui(r, now());

@@ -337,7 +337,10 @@ void RazadApp::floorplan_view() {
     phone_scanner_bar(p);
 
     // What the editor needs to know each frame.
+    step = now();
     editor.receiver_connected = usb.has_value();
+    editor.can_edit_wall_types = session && !offline_mode && is_administrator(session->user);
+    editor.sync_custom_wall_types(wall_types);
     editor.server_backed = session && !has_copy(p);
     editor.user_name = session ? std::optional(session->user.display_name) : std::nullopt;
     editor.receiver_name = usb ? std::optional(stick_name(diagnostics)) : std::nullopt;
@@ -354,6 +357,7 @@ void RazadApp::floorplan_view() {
     }
     editor.experimental = experimental;
     if (!editor.wake) editor.wake = [r = services_.repaint] { r->wake(); };
+    perf::mark("    plan: vor Planer", step, now());
 
     const Instant start = now();
     std::optional<razad_planer::EditorAction> action = editor.ui(editable);

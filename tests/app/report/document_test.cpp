@@ -204,7 +204,7 @@ TEST_F(ReportDocumentTest, PagesFollowTheFloorsWithTablesAndAClosingPage) {
         SCOPED_TRACE(t.name);
         Fixture f;
         t.change(f);
-        auto doc = report::build(*bound, f.project, f.images, f.options, f.head);
+        auto doc = report::build(*bound, f.inputs());
         ASSERT_TRUE(doc) << doc.error();
         EXPECT_EQ(shown(*doc), t.pages);
     }
@@ -214,7 +214,7 @@ TEST_F(ReportDocumentTest, NothingToReportIsAnError) {
     Fixture f;
     f.project.points.clear();
     f.images.clear();
-    auto doc = report::build(*bound, f.project, f.images, f.options, f.head);
+    auto doc = report::build(*bound, f.inputs());
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error(), "Keine Messpunkte und keine Grundrisse vorhanden.");
 }
@@ -223,7 +223,7 @@ TEST_F(ReportDocumentTest, BuildingForFloorPicturesMakesOnlyPlanPagesAndNamesThe
     Fixture f;
     f.project.floors.insert(f.project.floors.begin() + 1, floor("leer", "Leer"));
     std::vector<std::string> names;
-    auto doc = report::build(*bound, f.project, f.images, f.options, f.head, &names);
+    auto doc = report::build(*bound, f.inputs(), &names);
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ(names, (std::vector<std::string>{"Erdgeschoss", "Obergeschoss"}));
     EXPECT_EQ(shown(*doc), (std::vector<Shown>{{kEg, "Seite 1"}, {kOg, "Seite 2"}}));
@@ -237,7 +237,7 @@ TEST_F(ReportDocumentTest, TheLegendNamesEachOriginOfTheFloorInItsColourSquare) 
     f.project.points.back().note = "  Antenne auf dem Dach, Südseite  ";
     f.project.floors[0].crop = model::Crop{0, 0, 0.95, 0.95};
     f.head.skip_tables = true;
-    auto doc = report::build(*bound, f.project, f.images, f.options, f.head);
+    auto doc = report::build(*bound, f.inputs());
     ASSERT_TRUE(doc) << doc.error();
     pdf::Page page(*bound, bound->fn().FPDF_LoadPage(doc->get(), 0));
     std::vector<std::pair<std::string, float>> legend;
@@ -262,7 +262,7 @@ TEST_F(ReportDocumentTest, AProjectWithoutOriginsHasNoLegend) {
     Fixture f;
     std::erase_if(f.project.points, [](const auto& p) { return p.kind == PointKind::Origin; });
     f.head.skip_tables = true;
-    auto doc = report::build(*bound, f.project, f.images, f.options, f.head);
+    auto doc = report::build(*bound, f.inputs());
     ASSERT_TRUE(doc) << doc.error();
     pdf::Page page(*bound, bound->fn().FPDF_LoadPage(doc->get(), 0));
     for (const auto& t : texts(page.get())) EXPECT_GT(std::abs(t.baseline - (595 - 565 - 7)), 0.01F) << t.text;

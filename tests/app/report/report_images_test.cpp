@@ -2,6 +2,7 @@
 // preparation caches that keep plans and heat images between report runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,12 +24,10 @@ using report_test::origin;
 
 namespace {
 
-// The heat image reads the user's wall types from the configuration folder: an empty one here.
+// The heat image with the built-in wall types.
 class HeatImage : public ::testing::Test {
 protected:
-    razad_test::TempDir config;
-    razad_test::ScopedEnv appdata{"APPDATA", config.path().string()};
-    razad_test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().string()};
+    const std::vector<razad_shared::walltype::WallType> types = razad_shared::walltype::builtin_wall_types();
 
     static report::ReportOptions heat(report::ReportHeat mode) {
         report::ReportOptions o;
@@ -71,7 +70,7 @@ TEST_F(HeatImage, RowsFollowThePlansProportions) {
     for (const Case& c : cases) {
         const img::RgbaImage plan = c.plan ? sized(c.plan->first, c.plan->second) : img::RgbaImage{};
         for (report::ReportHeat mode : {report::ReportHeat::Measured, report::ReportHeat::Simulated}) {
-            const auto image = report::heat_image(p, "eg", "eg", heat(mode), c.plan ? &plan : nullptr);
+            const auto image = report::heat_image(p, "eg", "eg", heat(mode), c.plan ? &plan : nullptr, types);
             ASSERT_TRUE(image) << c.rows;
             EXPECT_EQ(image->width, 160u);
             EXPECT_EQ(image->height, c.rows);
@@ -93,29 +92,29 @@ TEST_F(HeatImage, RowsFollowThePlansProportions) {
 TEST_F(HeatImage, NoneWithoutHeatOriginsOrValues) {
     model::Project p = project();
     // No heat wanted.
-    EXPECT_FALSE(report::heat_image(p, "eg", "eg", heat(report::ReportHeat::None), nullptr));
+    EXPECT_FALSE(report::heat_image(p, "eg", "eg", heat(report::ReportHeat::None), nullptr, types));
     // The measured points' origins stand on another floor: no origin here.
     model::Project moved = p;
     for (model::MeasurementPoint& q : moved.points)
         if (q.kind == model::PointKind::Origin) q.floor_id = "og";
-    EXPECT_FALSE(report::heat_image(moved, "eg", "eg", heat(report::ReportHeat::Measured), nullptr));
+    EXPECT_FALSE(report::heat_image(moved, "eg", "eg", heat(report::ReportHeat::Measured), nullptr, types));
     // A zone over the whole plan takes every value.
     model::Project zoned = p;
     zoned.zones.push_back({"z", 1.0, 1.0, 0.0, 0.0, std::nullopt});
-    EXPECT_FALSE(report::heat_image(zoned, "eg", "eg", heat(report::ReportHeat::Measured), nullptr));
-    EXPECT_FALSE(report::heat_image(zoned, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr));
+    EXPECT_FALSE(report::heat_image(zoned, "eg", "eg", heat(report::ReportHeat::Measured), nullptr, types));
+    EXPECT_FALSE(report::heat_image(zoned, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types));
 }
 
 TEST_F(HeatImage, IgnoreZonesClearTheCellsWhoseCentreTheyHold) {
     model::Project p = project();
-    const auto whole = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr);
+    const auto whole = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types);
     ASSERT_TRUE(whole);
     EXPECT_EQ(clear_pixels(*whole), 0u);
     // The left half up to the centre of column 79 (x = 79.5 / 160), corners given the other way round.
     p.zones.push_back({"z", 79.5 / 160, 1.0, 0.0, 0.0, "eg"});
     // A zone of another floor changes nothing here.
     p.zones.push_back({"z2", 0.5, 0.0, 1.0, 1.0, "og"});
-    const auto half = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr);
+    const auto half = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types);
     ASSERT_TRUE(half);
     for (std::uint32_t row = 0; row < half->height; ++row)
         for (std::uint32_t col = 0; col < 160; ++col) {
@@ -135,27 +134,44 @@ TEST_F(HeatImage, ElementsWithoutFloorCountForTheFirstFloorOnly) {
         p.points.push_back(q);
     }
     p.zones.push_back({"z", 0.0, 0.0, 1.0, 1.0, std::nullopt});
-    EXPECT_FALSE(report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Measured), nullptr));
-    EXPECT_TRUE(report::heat_image(p, "og", "eg", heat(report::ReportHeat::Measured), nullptr));
+    EXPECT_FALSE(report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Measured), nullptr, types));
+    EXPECT_TRUE(report::heat_image(p, "og", "eg", heat(report::ReportHeat::Measured), nullptr, types));
 }
 
 TEST_F(HeatImage, TheLevelChoosesTheValuesAndWallsWeaken) {
     model::Project p = project();
-    const auto best = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Measured), nullptr);
+    const auto best = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Measured), nullptr, types);
     // Nothing measured over a first repeater level: no samples, so no fitted origin and no value.
     report::ReportOptions l1 = heat(report::ReportHeat::Measured);
     l1.level = model::RepeaterLevel::Level1;
-    EXPECT_FALSE(report::heat_image(p, "eg", "eg", l1, nullptr));
+    EXPECT_FALSE(report::heat_image(p, "eg", "eg", l1, nullptr, types));
     // A concrete wall across the floor between the origins changes the simulated picture.
-    const auto open = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr);
+    const auto open = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types);
     model::Wall wall;
     wall.id = "w";
     wall.x1 = 0.5, wall.y1 = 0.0, wall.x2 = 0.5, wall.y2 = 1.0;
     wall.material = model::WallMaterial::Concrete;
     p.walls.push_back(wall);
-    const auto walled = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr);
+    const auto walled = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types);
     ASSERT_TRUE(best && open && walled);
     EXPECT_NE(open->pixels, walled->pixels);
+}
+
+TEST_F(HeatImage, WallsWeakenByTheAttenuationOfTheLibraryGiven) {
+    model::Project p = project();
+    model::Wall wall;
+    wall.id = "w";
+    wall.x1 = 0.5, wall.y1 = 0.0, wall.x2 = 0.5, wall.y2 = 1.0;
+    wall.material = model::WallMaterial::Concrete;
+    p.walls.push_back(wall);
+    razad_shared::walltype::WallType stronger =
+        *std::find_if(types.begin(), types.end(), [](const auto& t) { return t.id == "sia-beton"; });
+    stronger.attenuation_db += 10;
+    const std::vector<razad_shared::walltype::WallType> company = razad_shared::walltype::library({&stronger, 1});
+    const auto standard = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, types);
+    const auto own = report::heat_image(p, "eg", "eg", heat(report::ReportHeat::Simulated), nullptr, company);
+    ASSERT_TRUE(standard && own);
+    EXPECT_NE(standard->pixels, own->pixels);
 }
 
 TEST(ReportImages, FitForPrintBoundsTheVisiblePartTo2800Pixels) {
@@ -310,7 +326,8 @@ TEST_F(PlanCache, JpegIsTheVisiblePartFlattenedOntoWhite) {
     EXPECT_NEAR(right[2], 120, 6);
 }
 
-TEST(ReportPrepCache, HeatImagesAreComputedOncePerProjectFloorOptionsAndPlanSize) {
+TEST(ReportPrepCache, HeatImagesAreComputedOncePerProjectFloorOptionsPlanSizeAndWallTypes) {
+    const std::vector<razad_shared::walltype::WallType> kTypes = razad_shared::walltype::builtin_wall_types();
     model::Project project;
     project.points = {origin("o1", 0.2, 0.2), measured("m1", 0.6, 0.4, {{"o1", -70}})};
     report::ReportOptions options;
@@ -322,8 +339,8 @@ TEST(ReportPrepCache, HeatImagesAreComputedOncePerProjectFloorOptionsAndPlanSize
         return std::nullopt;
     };
     const std::pair<std::uint32_t, std::uint32_t> size{800, 600};
-    EXPECT_EQ(prep::heat(project, "eg", options, size, none), nullptr);
-    EXPECT_EQ(prep::heat(project, "eg", options, size, none), nullptr);
+    EXPECT_EQ(prep::heat(project, "eg", options, size, kTypes, none), nullptr);
+    EXPECT_EQ(prep::heat(project, "eg", options, size, kTypes, none), nullptr);
     EXPECT_EQ(computed, 1);
 
     const auto image = [&]() -> std::optional<img::RgbaImage> {
@@ -336,17 +353,23 @@ TEST(ReportPrepCache, HeatImagesAreComputedOncePerProjectFloorOptionsAndPlanSize
     report::ReportOptions bubbles_off = options;
     bubbles_off.bubbles = false;
     computed = 0;
-    const report::HeatImage first = prep::heat(changed, "eg", options, size, image);
+    const report::HeatImage first = prep::heat(changed, "eg", options, size, kTypes, image);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->height, 100u);
-    EXPECT_EQ(prep::heat(changed, "eg", options, size, image), first);
+    EXPECT_EQ(prep::heat(changed, "eg", options, size, kTypes, image), first);
     EXPECT_EQ(computed, 1);
-    EXPECT_TRUE(prep::heat(changed, "og", options, size, image));
-    EXPECT_TRUE(prep::heat(changed, "eg", bubbles_off, size, image));
-    EXPECT_TRUE(prep::heat(changed, "eg", options, std::pair<std::uint32_t, std::uint32_t>{800, 601}, image));
-    EXPECT_TRUE(prep::heat(changed, "eg", options, std::nullopt, image));
-    EXPECT_EQ(computed, 5);
+    EXPECT_TRUE(prep::heat(changed, "og", options, size, kTypes, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", bubbles_off, size, kTypes, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", options, std::pair<std::uint32_t, std::uint32_t>{800, 601}, kTypes, image));
+    EXPECT_TRUE(prep::heat(changed, "eg", options, std::nullopt, kTypes, image));
+    // A company's attenuation for concrete.
+    razad_shared::walltype::WallType concrete = *std::find_if(
+        kTypes.begin(), kTypes.end(), [](const auto& t) { return t.id == "sia-beton"; });
+    concrete.attenuation_db += 5;
+    concrete.builtin = false;
+    EXPECT_TRUE(prep::heat(changed, "eg", options, size, razad_shared::walltype::library({&concrete, 1}), image));
+    EXPECT_EQ(computed, 6);
     // The first result is still there.
-    EXPECT_EQ(prep::heat(changed, "eg", options, size, image), first);
-    EXPECT_EQ(computed, 5);
+    EXPECT_EQ(prep::heat(changed, "eg", options, size, kTypes, image), first);
+    EXPECT_EQ(computed, 6);
 }

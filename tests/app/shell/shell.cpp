@@ -93,6 +93,14 @@ void AppFixture::answers(int n) {
     for (int i = 0; i < n && app->requests_in_flight > 0; ++i) answer();
 }
 
+void AppFixture::log_in(const std::string& base, const std::string& user, const std::string& password) {
+    app->login_server = base;
+    app->login_user = user;
+    app->login_password = password;
+    app->submit_login();
+    answer();
+}
+
 void AppFixture::quiet_sync() {
     app->slope_default_requested = app->wall_learning_requested = true;
     app->list_requested_at = app->scans_requested_at = clock.now();

@@ -61,6 +61,8 @@ protected:
     void quiet_sync();
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
+    // Logs in at `base` through the worker and applies the login answer (not its follow-ups).
+    void log_in(const std::string& base, const std::string& user, const std::string& password);
     // Stores `port` as the fixed receiver port.
     static void fixed_port(const std::string& port);
     // Runs the stick section frame after frame until `done` holds; the reader thread delivers in
