@@ -137,10 +137,11 @@ void add_wall_scene(razad_planer::FloorPlanEditor& ed) {
         w.thickness_m = thickness;
         found.push_back(w);
     };
-    for (int i = 0; i < 5; ++i) add(0.35 + 0.05 * i, 0.25, 0.35 + 0.05 * i, 0.40, "sia-mauerwerk", 0.115 + 0.01 * i);
-    add(0.30, 0.22, 0.62, 0.22, "eigen-7f3a", 0.2);
-    add(0.30, 0.43, 0.62, 0.43, "eigen-7f3a", 0.24);
-    add(0.65, 0.25, 0.65, 0.40, "fenster", std::nullopt);
+    // Inside the sample plan's crop (y from 0.32).
+    for (int i = 0; i < 5; ++i) add(0.35 + 0.05 * i, 0.55, 0.35 + 0.05 * i, 0.70, "sia-mauerwerk", 0.115 + 0.01 * i);
+    add(0.30, 0.52, 0.62, 0.52, "eigen-7f3a", 0.2);
+    add(0.30, 0.73, 0.62, 0.73, "eigen-7f3a", 0.24);
+    add(0.65, 0.55, 0.65, 0.70, "fenster", std::nullopt);
     ed.set_found(found, false);
 }
 
