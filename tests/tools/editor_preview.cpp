@@ -7,7 +7,8 @@
 // canvaslive and canvaslivedark (a live session: the status row with its members and the pointers
 // of two others) and canvaslivelost (the session after the connection was lost), and walls and
 // wallsdark (the wall tool with dashed wall proposals and their window, and the window "Wandtypen"
-// with company types, an overridden attenuation and learned values, as an administrator sees it).
+// with company types, an overridden attenuation and learned values, as an administrator sees it); detect: a drawn
+// bitmap plan after "Wände erkennen", its walls proposed dashed.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "planer/editor/sample_plan.h"
 #include "platform/file_drag.h"
 #include "preview.h"
+#include "../planer/walls/raster_plan.h"
 
 namespace model = razad_shared::model;
 namespace image = razad_basis::image;
@@ -216,15 +218,26 @@ int main(int argc, char** argv) {
             ed.set_pdf_pages(std::move(pages));
         }
         razad_platform::file_drag::note(scene == "drop");
+        if (scene == "detect") {
+            ed.floors[0].width_m = 28.0;
+            ed.floors[0].crop.reset();
+            ed.walls.clear();
+            ed.selection.reset();
+            ed.set_plan("eg", {plan_drawing::drawn_plan().rgba()});
+            ed.tool = razad_planer::Tool::Wall;
+            ed.experimental.heatmap = true;
+            ed.detect_clicked();
+        }
         if (scene == "keys") {
             ed.keys_open = true;
             ed.rebinding = razad_planer::KeyAction::Wall;
         }
         if (scene.rfind("walls", 0) == 0) add_wall_scene(ed);
-        const int frames = scene == "canvasheat" ? 40 : 6;
+        const int frames = scene == "canvasheat" || scene == "detect" ? 40 : 6;
         for (int frame = 0; frame < frames; ++frame) {
-            // The coverage analysis runs on its own thread: give it time between frames.
-            if (scene == "canvasheat" && frame > 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The coverage analysis and the recognition run on their own threads: give them time.
+            if ((scene == "canvasheat" || scene == "detect") && frame > 4)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
             gl.begin_frame();

@@ -295,10 +295,15 @@ std::vector<SourceModel> FloorPlanEditor::other_floor_sources(std::size_t curren
     return out;
 }
 
+bool FloorPlanEditor::analysis_on() const {
+    const razad_basis::settings::Experimental& ex = experimental;
+    return ex.visible && (ex.heatmap || ex.simulation || ex.compare || ex.repeater);
+}
+
 void FloorPlanEditor::update_analysis() {
     const razad_basis::settings::Experimental& ex = experimental;
     // 1. Gate.
-    if (!ex.visible || !(ex.heatmap || ex.simulation || ex.compare || ex.repeater)) {
+    if (!analysis_on()) {
         analysis.reset();
         return;
     }

@@ -431,6 +431,11 @@ void FloorPlanEditor::pointer_click(ImVec2 c, ImVec2 cmin, bool ctrl, bool edita
         align_click(cmin, c);
         return;
     }
+    if (tool == Tool::Wall && wall_find.picking) {
+        const PlanPos p = to_plan(cmin, c);
+        example_click(p[0], p[1]);
+        return;
+    }
     if (const CoverageView* cov = coverage(); cov && !cov->hints.empty()) {
         const float reach = 11 * std::clamp(point_scale(), 0.6f, 2.0f) + 3;
         for (std::size_t i = 0; i < cov->hints.size(); ++i)

@@ -388,6 +388,7 @@ void FloorPlanEditor::release_floor_caches(const std::string& floor_id) {
     mono_textures.erase(floor_id);
     plan_pixels.erase(floor_id);
     gray_pixels.erase(floor_id);
+    fine_pixels.erase(floor_id);
 }
 
 void FloorPlanEditor::remove_floor(const std::string& id) {

@@ -43,6 +43,8 @@
 #include "planer/sync/marks.h"
 #include "planer/walls/pdfwalls.h"
 #include "planer/walls/proposals.h"
+#include "planer/walls/detect_run.h"
+#include "planer/walls/wallfind.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/delta.h"
@@ -442,7 +444,6 @@ public:
     void accept_scale_offer();
     // Takes the page choice's selected page: the read of that page becomes the next request.
     void confirm_page_pick();
-    wallfind::PdfFind wall_find;
 
     // --- Canvas view (src/planer/canvas/view.cpp) ---
     // One canvas frame in the screen rectangle [min, max].
@@ -882,6 +883,29 @@ public:
     proposals::Choice wall_proposal_window();
     // "Alle übernehmen": every proposal into the walls as one undo step; "Verwerfen": none.
     void apply_proposal_choice(proposals::Choice choice);
+
+    // --- Walls from the plan bitmap (planer/walls/detect_run.cpp) ---
+    // Per floor, the fine gray image of its plan, shared read-only with a running recognition.
+    std::map<std::string, std::shared_ptr<const walldetect::GrayImage>> fine_pixels;
+    // The recognition waiting for its result.
+    std::optional<walldetect::DetectJob> detect_job;
+    // Starts the recognition of the shown floor on a thread of its own.
+    void detect_now();
+    // Takes a finished recognition's walls as proposals; run first in every frame.
+    void poll_detect();
+    // The click on "Wände erkennen": the recognition, or the scale tool first when the shown
+    // floor has no width in metres.
+    void detect_clicked();
+    // The coverage analysis is switched on (its first switch, which also shows the recognition).
+    bool analysis_on() const;
+    // Finding walls by example (planer/walls/find_run.cpp).
+    wallfind::WallFind wall_find;
+    // The finder's row in the wall tool's options.
+    void wall_find_row();
+    // An example click at plan fractions (fx, fy) while the example search is on.
+    void example_click(double fx, double fy);
+    // The look of a wall in the shown floor's gray picture; none without a picture.
+    std::optional<pixsig::PixSig> pixel_sig(const model::Wall& wall) const;
 
     // --- Plan versions and re-alignment ---
     versions::Versions versions;

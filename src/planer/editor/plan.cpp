@@ -85,6 +85,7 @@ void FloorPlanEditor::set_plan(const std::string& floor_id, PlanDelivery deliver
         texture::Texture colour = texture::upload(*img);
         plan_pixels[floor_id] = colour_copy(*img);
         gray_pixels[floor_id] = grey_copy(*img);
+        fine_pixels[floor_id] = std::make_shared<const walldetect::GrayImage>(walldetect::gray_fine(*img, 4000));
         const ImVec2 size{static_cast<float>(img->width), static_cast<float>(img->height)};
         plan_textures[floor_id] = {colour, size};
         mono_textures[floor_id] = texture::upload(mono_image(*img));

@@ -153,6 +153,18 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
         ImGui::SameLine();
         if (ImGui::SmallButton("Wandtypen …")) wall_types_open = true;
         widgets::hover_text("Alle Wandtypen mit Farbe, Schraffur und Dämpfung; Admins legen eigene an");
+        if (editable && analysis_on() && plan_texture) {
+            separator();
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(249, 80, 42, 255));
+            const bool detect = ImGui::SmallButton("Wände erkennen (experimentell)");
+            ImGui::PopStyleColor();
+            widgets::hover_text(
+                "Experimentell: Waagrechte und senkrechte Wände im Plan suchen, lokal auf diesem Gerät. Material grob "
+                "aus der Füllung; Vorschläge vor dem Übernehmen prüfen.");
+            ImGui::SameLine();
+            wall_find_row();
+            if (detect) detect_clicked();
+        }
         break;
     }
     case Tool::Point:

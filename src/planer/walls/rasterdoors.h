@@ -1,0 +1,18 @@
+#pragma once
+// Doors and windows in the gaps between refined raster walls.
+#include <optional>
+#include <vector>
+
+#include "planer/walls/walldetect.h"
+
+namespace razad_planer::rasterdoors {
+
+// The openings between collinear wall pieces (or a wall and a crossing wall): a window where
+// parallel lines cross the gap, a door where a quarter-circle swing arc is drawn beside it. `walls`
+// and the result are in detection pixels (width × height); `pixels_per_metre` limits the gap
+// lengths to 0.5…3 m when present.
+std::vector<walldetect::Found> find_openings(const std::vector<walldetect::Found>& walls, std::uint32_t width,
+                                             std::uint32_t height, const walldetect::GrayImage& fine,
+                                             std::optional<double> pixels_per_metre);
+
+}  // namespace razad_planer::rasterdoors

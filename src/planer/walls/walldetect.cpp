@@ -1,0 +1,455 @@
+#include "planer/walls/walldetect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "planer/walls/dist.h"
+#include "planer/walls/morph.h"
+#include "planer/walls/rasterdoors.h"
+#include "planer/walls/rasterhatch.h"
+
+namespace razad_planer::walldetect {
+
+namespace {
+
+// Otsu's threshold of the gray values, starting at 128 and capped at 160.
+std::uint8_t threshold_of(std::span<const std::uint8_t> gray) {
+    std::array<std::uint64_t, 256> hist{};
+    for (std::uint8_t v : gray) ++hist[v];
+    const double n = static_cast<double>(gray.size());
+    double total = 0;
+    for (int v = 0; v < 256; ++v) total += static_cast<double>(v) * static_cast<double>(hist[v]);
+    int threshold = 128;
+    double best = 0;
+    double w0 = 0, s0 = 0;
+    for (int v = 0; v < 256; ++v) {
+        w0 += static_cast<double>(hist[v]);
+        s0 += static_cast<double>(v) * static_cast<double>(hist[v]);
+        if (w0 == 0) continue;
+        const double w1 = n - w0;
+        if (w1 == 0) break;
+        const double diff = s0 / w0 - (total - s0) / w1;
+        const double score = diff * diff * w0 * w1;
+        if (score > best) {
+            best = score;
+            threshold = v;
+        }
+    }
+    return static_cast<std::uint8_t>(std::min(threshold, 160));
+}
+
+std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                    std::size_t to) {
+    std::size_t count = 0;
+    const std::uint8_t* p = mask.data() + row * row_len;
+    for (std::size_t x = from; x <= to; ++x) count += p[x] != 0;
+    return count;
+}
+
+// The dark share of the band's rectangle.
+double fill_of(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
+    std::size_t dark = 0;
+    for (std::size_t y = band.top; y <= band.bottom; ++y) dark += dark_in(mask, row_len, y, band.start, band.end);
+    const std::size_t area = std::size_t{band.end - band.start + 1} * (band.bottom - band.top + 1);
+    return static_cast<double>(dark) / static_cast<double>(std::max<std::size_t>(area, 1));
+}
+
+// Every row of the band holds at least 40 % of the mean dark share.
+bool evenness(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
+    const double len = band.end - band.start + 1;
+    double sum = 0, least = std::numeric_limits<double>::infinity();
+    for (std::size_t y = band.top; y <= band.bottom; ++y) {
+        const double share = static_cast<double>(dark_in(mask, row_len, y, band.start, band.end)) / len;
+        sum += share;
+        least = std::min(least, share);
+    }
+    const double mean = sum / static_cast<double>(band.bottom - band.top + 1);
+    return mean > 0 && least >= 0.4 * mean;
+}
+
+std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t xs,
+                          std::size_t xe) {
+    const std::uint8_t* p = mask.data() + row * row_len;
+    std::size_t count = 0;
+    for (std::size_t x = xs + 1; x <= xe; ++x) count += p[x - 1] != 0 && p[x] == 0;
+    return count;
+}
+
+double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
+
+// The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical.
+void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
+                const DetectParams& params, bool across, std::vector<Found>& out) {
+    const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
+    for (const Band& band : bands(closed, row_len, rows, params)) {
+        if (!wall_like(mask, row_len, band)) continue;
+        const double fill = fill_of(mask, row_len, band);
+        const std::uint32_t th = band.bottom - band.top + 1;
+        const std::uint8_t material = fill >= 0.9 && 2 * th >= params.max_thick ? 4 : fill >= 0.45 ? 3 : 0;
+        const double mid = (band.top + band.bottom) * 0.5;
+        Found f;
+        f.a = across ? Point{mid, static_cast<double>(band.start)} : Point{static_cast<double>(band.start), mid};
+        f.b = across ? Point{mid, static_cast<double>(band.end)} : Point{static_cast<double>(band.end), mid};
+        f.thick_px = th;
+        f.thickness = th;
+        f.material = material;
+        out.push_back(f);
+    }
+}
+
+// Truncates towards zero and saturates at 0 and at the largest value.
+std::uint32_t to_whole(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0) return 4294967295u;
+    return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+DetectParams run_params(std::size_t m) {
+    return {static_cast<std::uint32_t>(std::max<std::size_t>(12, 3 * m / 100)),
+            static_cast<std::uint32_t>(std::max<std::size_t>(3, m / 500)),
+            static_cast<std::uint32_t>(std::max<std::size_t>(8, m / 40))};
+}
+
+DetectParams example_params(std::size_t m) {
+    return {static_cast<std::uint32_t>(std::max<std::size_t>(10, m / 50)), 2,
+            static_cast<std::uint32_t>(std::max<std::size_t>(10, m / 25))};
+}
+
+std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows) {
+    std::vector<std::uint8_t> out(mask.begin(), mask.end());
+    if (row_len == 0 || mask.size() < row_len * rows) return out;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* row = mask.data() + r * row_len;
+        std::uint8_t* dst = out.data() + r * row_len;
+        std::ptrdiff_t prev = -1;
+        for (std::size_t j = 0; j < row_len; ++j) {
+            if (row[j] == 0) continue;
+            const std::ptrdiff_t gap = static_cast<std::ptrdiff_t>(j) - prev;
+            if (prev >= 0 && (gap == 2 || gap == 3)) std::fill(dst + prev + 1, dst + j, std::uint8_t{1});
+            prev = static_cast<std::ptrdiff_t>(j);
+        }
+    }
+    return out;
+}
+
+std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
+                        const DetectParams& params) {
+    struct Open {
+        Band band;
+        bool touched = false;
+    };
+    std::vector<Open> open, still;
+    std::vector<Band> closed;
+    if (row_len == 0 || mask.size() < row_len * rows) return closed;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* row = mask.data() + r * row_len;
+        std::size_t i = 0;
+        while (i < row_len) {
+            if (row[i] != 1) {
+                ++i;
+                continue;
+            }
+            std::size_t k = i + 1;
+            while (k < row_len && row[k] == 1) ++k;
+            if (k - i >= params.min_len) {
+                const auto o = static_cast<std::int64_t>(i), t = static_cast<std::int64_t>(k - 1);
+                bool taken = false;
+                for (Open& ob : open) {
+                    if (ob.touched) continue;
+                    const std::int64_t s = ob.band.start, e = ob.band.end;
+                    const std::int64_t overlap = std::min(e, t) - std::max(s, o);
+                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o)) {
+                        ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
+                        ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
+                        ob.band.bottom = static_cast<std::uint32_t>(r);
+                        ob.touched = true;
+                        taken = true;
+                        break;
+                    }
+                }
+                if (!taken) {
+                    const auto rr = static_cast<std::uint32_t>(r);
+                    open.push_back({{static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(t), rr, rr}, true});
+                }
+            }
+            i = k;
+        }
+        still.clear();
+        for (Open& ob : open) {
+            if (ob.touched) {
+                ob.touched = false;
+                still.push_back(ob);
+            } else {
+                closed.push_back(ob.band);
+            }
+        }
+        open.swap(still);
+    }
+    for (const Open& ob : open) closed.push_back(ob.band);
+    std::vector<Band> kept;
+    for (const Band& b : closed) {
+        const std::uint32_t th = b.bottom - b.top + 1;
+        if (th >= params.min_thick && th <= params.max_thick && b.end - b.start + 1 >= params.min_len) kept.push_back(b);
+    }
+    return kept;
+}
+
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
+    if (row_len == 0) return false;
+    const std::size_t len = band.end - band.start + 1, th = band.bottom - band.top + 1;
+    const std::size_t rows = mask.size() / row_len;
+    if (band.end >= row_len || band.bottom >= rows || band.end < band.start || band.bottom < band.top) return false;
+    if (len < 4 * th) return false;
+    if (fill_of(mask, row_len, band) < 0.3) return false;
+    if (!evenness(mask, row_len, band)) return false;
+    const std::size_t c = std::min(len / 4, 2 * th);
+    const std::int64_t inner = static_cast<std::int64_t>(band.end) - band.start - 2 * static_cast<std::int64_t>(c) + 1;
+    if (inner > 0 && band.top > 0 && band.bottom + 1 < rows) {
+        const std::size_t from = band.start + c, to = band.end - c;
+        const double f = static_cast<double>(dark_in(mask, row_len, band.top - 1, from, to)) / static_cast<double>(inner);
+        const double g =
+            static_cast<double>(dark_in(mask, row_len, band.bottom + 1, from, to)) / static_cast<double>(inner);
+        if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6) return false;
+    }
+    const std::size_t d = len / 10, xs = band.start + d, xe = band.end - d;
+    if (xs >= xe) return true;
+    const std::size_t limit = std::max<std::size_t>(3, (xe - xs) / (3 * th));
+    const std::size_t probe[4] = {band.top, std::min<std::size_t>(band.top + 1, band.bottom), band.bottom,
+                                  std::max<std::size_t>(band.top, band.bottom - 1)};
+    for (std::size_t row : probe) {
+        if (falling_edges(mask, row_len, row, xs, xe) < limit) return true;
+    }
+    return false;
+}
+
+double dist_to_segment(Point p, Point p0, Point p1) {
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const double len2 = dx * dx + dy * dy;
+    if (len2 <= 0) return std::hypot(p.x - p0.x, p.y - p0.y);
+    const double t = std::clamp(((p.x - p0.x) * dx + (p.y - p0.y) * dy) / len2, 0.0, 1.0);
+    return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
+}
+
+void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
+    const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
+    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
+    for (;;) {
+        std::vector<char> keep(found.size(), 1);
+        bool removed = false;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (length_of(found[i]) >= long_enough) continue;
+            bool near = false;
+            for (std::size_t k = 0; k < found.size() && !near; ++k) {
+                if (k == i) continue;
+                near = dist_to_segment(found[i].a, found[k].a, found[k].b) <= reach ||
+                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach;
+            }
+            if (!near) {
+                keep[i] = 0;
+                removed = true;
+            }
+        }
+        if (!removed) return;
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (keep[i]) found[w++] = found[i];
+        }
+        found.resize(w);
+    }
+}
+
+std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
+                          const DetectParams& params) {
+    std::vector<Found> found;
+    if (width == 0 || height == 0 || gray.size() != std::size_t{width} * height) return found;
+    const std::uint8_t threshold = threshold_of(gray);
+    std::vector<std::uint8_t> mask(gray.size());
+    for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
+    pass_finds(mask, width, height, params, false, found);
+    std::vector<std::uint8_t> transposed(mask.size());
+    // Transposed in tiles, so that both the reads and the writes stay in the cache.
+    constexpr std::size_t kTile = 64;
+    for (std::size_t y0 = 0; y0 < height; y0 += kTile) {
+        for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
+            const std::size_t y1 = std::min<std::size_t>(y0 + kTile, height), x1 = std::min<std::size_t>(x0 + kTile, width);
+            for (std::size_t y = y0; y < y1; ++y) {
+                for (std::size_t x = x0; x < x1; ++x) transposed[x * height + y] = mask[y * width + x];
+            }
+        }
+    }
+    mask = {};
+    pass_finds(transposed, height, width, params, true, found);
+    drop_isolated(found, params);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
+    if (found.size() > 400) found.resize(400);
+    return found;
+}
+
+GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t max_side) {
+    GrayImage out;
+    const std::uint64_t w = image.width, h = image.height;
+    if (w == 0 || h == 0 || max_side == 0 || image.pixels.size() < w * h * 4) return out;
+    const std::uint64_t f = std::max<std::uint64_t>(1, (std::max(w, h) + max_side - 1) / max_side);
+    out.width = static_cast<std::uint32_t>((w + f - 1) / f);
+    out.height = static_cast<std::uint32_t>((h + f - 1) / f);
+    out.pixels.resize(std::size_t{out.width} * out.height);
+    // The gray value of every source pixel of one row, then the block sums of the row.
+    std::vector<std::uint32_t> sums(out.width);
+    std::vector<std::uint32_t> counts(out.width);
+    const std::uint8_t* src = image.pixels.data();
+    for (std::uint64_t m = 0; m < out.height; ++m) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(counts.begin(), counts.end(), 0u);
+        const std::uint64_t y_end = std::min((m + 1) * f, h);
+        for (std::uint64_t y = m * f; y < y_end; ++y) {
+            const std::uint8_t* p = src + y * w * 4;
+            for (std::uint64_t x = 0; x < w; ++x, p += 4) {
+                const std::uint8_t r = p[0], g = p[1], b = p[2];
+                const int spread = std::max({r, g, b}) - std::min({r, g, b});
+                std::uint32_t v = 255;
+                if (spread <= 60) {
+                    const float luma = (0.587f * static_cast<float>(g) + 0.299f * static_cast<float>(r)) +
+                                       0.114f * static_cast<float>(b);
+                    v = static_cast<std::uint32_t>(std::clamp(luma, 0.0f, 255.0f));
+                }
+                sums[x / f] += v;
+                ++counts[x / f];
+            }
+        }
+        std::uint8_t* dst = out.pixels.data() + m * out.width;
+        for (std::size_t i = 0; i < out.width; ++i) dst[i] = static_cast<std::uint8_t>(sums[i] / counts[i]);
+    }
+    return out;
+}
+
+std::uint32_t opening_radius(std::optional<double> ppm) {
+    if (!ppm) return 0;
+    return to_whole(std::floor(std::max(0.0, (*ppm * 0.06 - 1) * 0.5)));
+}
+
+std::vector<Found> run(RunInput input) {
+    GrayImage& g = input.gray;
+    if (!g.usable()) return {};
+    if (!input.areas.empty()) {
+        for (std::uint32_t row = 0; row < g.height; ++row) {
+            const double y = (row + 0.5) / g.height;
+            for (std::uint32_t col = 0; col < g.width; ++col) {
+                const double x = (col + 0.5) / g.width;
+                for (const Area& a : input.areas) {
+                    if (!(a[0] <= x && x <= a[2] && a[1] <= y && y <= a[3])) {
+                        g.pixels[std::size_t{row} * g.width + col] = 255;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
+    g.pixels = {};
+    const DetectParams params = run_params(std::max(g.width, g.height));
+    std::vector<Found> found = detect(opened, g.width, g.height, params);
+    const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
+    std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
+    if (fine) {
+        std::vector<Found> openings =
+            rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
+        refined.insert(refined.end(), openings.begin(), openings.end());
+    }
+    return refined;
+}
+
+// --- Thickness refinement ---
+
+double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0) {
+    const double def = std::max(th, w0);
+    if (!fine || !fine->usable()) return def;
+    const double s = static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1);
+    const std::int64_t n =
+        std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(s)) + static_cast<std::int64_t>(to_whole(def * s)) / 2 + 3);
+    const double ax = a.x * s, ay = a.y * s;
+    const double dx = b.x * s - ax, dy = b.y * s - ay;
+    const double len = std::hypot(dx, dy);
+    if (len < 2) return def;
+    const double nx = -dy / len, ny = dx / len;
+    const std::int64_t k_count = std::min<std::int64_t>(std::max<std::int64_t>(to_whole(len), 3), 200);
+    const std::size_t size = static_cast<std::size_t>(2 * n + 1);
+    std::vector<double> v(size), cov(size), widths;
+    const std::int64_t fw = fine->width, fh = fine->height;
+    for (std::int64_t j = 1; j < k_count; ++j) {
+        const double t = static_cast<double>(j) / static_cast<double>(k_count);
+        const double px = ax + t * dx, py = ay + t * dy;
+        double brightest = 0;
+        for (std::int64_t i = -n; i <= n; ++i) {
+            const double qx = std::round(px + static_cast<double>(i) * nx), qy = std::round(py + static_cast<double>(i) * ny);
+            double value = 255;
+            if (qx >= 0 && qy >= 0 && qx < static_cast<double>(fw) && qy < static_cast<double>(fh)) {
+                value = fine->pixels[static_cast<std::size_t>(qy) * fine->width + static_cast<std::size_t>(qx)];
+            }
+            v[static_cast<std::size_t>(i + n)] = value;
+            brightest = std::max(brightest, value);
+        }
+        const double m = std::max(brightest, 1.0);
+        for (std::size_t i = 0; i < size; ++i) cov[i] = std::clamp((m - v[i]) / m, 0.0, 1.0);
+        std::ptrdiff_t lo = -1, hi = -1, cl = -1, ch = -1;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (cov[i] > 0.08) {
+                if (lo < 0) lo = static_cast<std::ptrdiff_t>(i);
+                hi = static_cast<std::ptrdiff_t>(i);
+            }
+            if (cov[i] > 0.5) {
+                if (cl < 0) cl = static_cast<std::ptrdiff_t>(i);
+                ch = static_cast<std::ptrdiff_t>(i);
+            }
+        }
+        if (lo < 0 || lo == 0 || hi == static_cast<std::ptrdiff_t>(size) - 1) continue;
+        if (cl < 0 || cl > n + 1 || ch + 1 < n) continue;
+        double w = static_cast<double>(ch - cl + 1);
+        for (std::ptrdiff_t i = lo; i < cl; ++i) w += cov[static_cast<std::size_t>(i)];
+        for (std::ptrdiff_t i = ch + 1; i <= hi; ++i) w += cov[static_cast<std::size_t>(i)];
+        widths.push_back(w);
+    }
+    if (widths.size() * 3 < static_cast<std::size_t>(k_count)) return def;
+    return dist::median(widths) / s;
+}
+
+std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
+                                    std::vector<Found> found, std::uint32_t min_len, const GrayImage* fine) {
+    const std::vector<std::uint16_t> d = dist::distance(gray, width, height);
+    const std::size_t min_sec = std::max<std::size_t>(10, min_len / 2);
+    const bool has_fine = fine && fine->usable();
+    const double s = has_fine ? static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1) : 0;
+    auto hatch_for = [&](Point a, Point b, double t) -> std::uint8_t {
+        if (!has_fine) return kNoHatch;
+        return rasterhatch::hatch_of(fine->pixels, fine->width, fine->height, {a.x * s, a.y * s}, {b.x * s, b.y * s},
+                                     t * s);
+    };
+    std::vector<Found> out;
+    out.reserve(found.size());
+    for (const Found& f : found) {
+        const double w0 = static_cast<double>(f.thick_px);
+        const std::vector<double> samples = dist::thickness_along(d, width, height, f.a, f.b, f.thick_px / 2 + 2);
+        const std::vector<dist::Section> secs = dist::sections(samples, 7, min_sec);
+        if (secs.size() >= 2) {
+            for (const dist::Section& sec : secs) {
+                if (!(sec.thickness > 0)) continue;
+                const Point e{f.a.x + sec.start * (f.b.x - f.a.x), f.a.y + sec.start * (f.b.y - f.a.y)};
+                const Point g{f.a.x + sec.end * (f.b.x - f.a.x), f.a.y + sec.end * (f.b.y - f.a.y)};
+                const double t = coverage_thickness(fine, width, e, g, sec.thickness, w0);
+                out.push_back({e, g, static_cast<std::int64_t>(std::round(sec.thickness)), t, hatch_for(e, g, t),
+                               f.material, kWall});
+            }
+            continue;
+        }
+        const double single = secs.empty() ? 0 : secs.front().thickness;
+        const double c = single > 0 ? single : w0;
+        const double t = coverage_thickness(fine, width, f.a, f.b, c, w0);
+        out.push_back({f.a, f.b, static_cast<std::int64_t>(std::round(c)), t, hatch_for(f.a, f.b, t), f.material, f.kind});
+    }
+    return out;
+}
+
+}  // namespace razad_planer::walldetect

@@ -1,0 +1,127 @@
+#pragma once
+// Straight, axis-parallel walls in a gray plan image: dark bands of roughly constant width along
+// image rows or columns. Pure computation on byte buffers (one gray byte per pixel, row by row,
+// 0 black, 255 white); safe on any thread.
+//
+// Two images of a floor take part: the detection image (the plan reduced to at most 1400 pixels
+// on its longer side, kept by the editor), in whose pixels every `Found` lies, and the fine image
+// (`gray_fine`, at most 4000 pixels), which the thickness, hatch and opening steps read.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "basis/image.h"
+
+namespace razad_planer::walldetect {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// `Found::kind` of a wall; doors are 1, windows 2.
+inline constexpr std::uint8_t kWall = 255;
+inline constexpr std::uint8_t kDoor = 1;
+inline constexpr std::uint8_t kWindow = 2;
+// `Found::hatch` when the pattern was not determined.
+inline constexpr std::uint8_t kNoHatch = 255;
+
+// One detected wall, wall section or opening, in detection-image pixels. Walls from `detect` lie
+// along a row (a.y = b.y) or a column (a.x = b.x), `a` being the end with the smaller coordinate.
+struct Found {
+    Point a;
+    Point b;
+    std::int64_t thick_px = 0;
+    double thickness = 0;
+    // The hatch code (the number of `walltype::Hatch`), `kNoHatch` when not determined.
+    std::uint8_t hatch = kNoHatch;
+    // The `model::WallMaterial` code: 0 drywall, 3 brick or 4 concrete from the fill.
+    std::uint8_t material = 0;
+    std::uint8_t kind = kWall;
+    bool operator==(const Found&) const = default;
+};
+
+// The limits of one detection run, in pixels.
+struct DetectParams {
+    std::uint32_t min_len = 12;    // shortest dark run and shortest band
+    std::uint32_t min_thick = 3;   // thinnest band, in rows
+    std::uint32_t max_thick = 8;   // thickest band, in rows
+    bool operator==(const DetectParams&) const = default;
+};
+
+// The limits of the recognition run and of the example click for a detection image whose longer
+// side is `longer_side` pixels.
+DetectParams run_params(std::size_t longer_side);
+DetectParams example_params(std::size_t longer_side);
+
+// A dark band of a mask (1 dark, 0 light), all bounds inclusive: positions along the row and the
+// first and last row.
+struct Band {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t top = 0;
+    std::uint32_t bottom = 0;
+    bool operator==(const Band&) const = default;
+};
+
+// A gray picture: width × height bytes.
+struct GrayImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    // Whether `pixels` holds the whole picture.
+    bool usable() const { return width > 0 && height > 0 && pixels.size() >= std::size_t{width} * height; }
+    bool operator==(const GrayImage&) const = default;
+};
+
+// The walls of a gray image; empty for a zero size or a buffer that is not width × height bytes.
+std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
+                          const DetectParams& params);
+
+// The fine image of an RGBA plan: reduced by whole blocks to at most `max_side` pixels on its
+// longer side, coloured pixels counted as white.
+GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t max_side);
+
+// The steps of `detect`, each usable by itself.
+std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows);
+std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
+                        const DetectParams& params);
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band);
+void drop_isolated(std::vector<Found>& found, const DetectParams& params);
+double dist_to_segment(Point p, Point p0, Point p1);
+
+// Thickness refinement: the thickness measured along each wall, walls cut where it changes to a
+// new stable level, each piece measured again in the fine image, and its hatch read there. `gray`
+// is the detection image the walls were found in; `fine` is the floor's fine image or null.
+std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
+                                    std::vector<Found> found, std::uint32_t min_len, const GrayImage* fine);
+
+// The sub-pixel thickness (in detection pixels) of the piece a–b measured across it in the fine
+// image; max(th, w0) when it cannot be measured.
+double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0);
+
+// A rectangle x0, y0, x1, y1 in fractions of the plan.
+using Area = std::array<double, 4>;
+
+// Everything one recognition run works on; the run owns it.
+struct RunInput {
+    GrayImage gray;  // the detection image (changed by the run)
+    std::vector<Area> areas;
+    std::shared_ptr<const GrayImage> fine;  // shared read-only with the editor; null: none
+    std::optional<double> pixels_per_metre;
+    std::uint32_t radius = 0;  // of the opening that removes thin strokes
+};
+
+// The opening radius that removes strokes thinner than about 6 cm at this scale (0 without one).
+std::uint32_t opening_radius(std::optional<double> pixels_per_metre);
+
+// The whole recognition: areas masked, thin strokes opened away, walls detected and refined, and,
+// with a fine image, doors and windows added.
+std::vector<Found> run(RunInput input);
+
+}  // namespace razad_planer::walldetect

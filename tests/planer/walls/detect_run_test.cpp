@@ -1,0 +1,247 @@
+// The editor's recognition run: proposals from found walls, the thread and its result, the
+// button's missing-scale branch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "../editor/editor.h"
+#include "planer/walls/detect_run.h"
+#include "raster_plan.h"
+
+using namespace razad_planer;
+using razad_test::EditorTest;
+using walldetect::Found;
+namespace model = razad_shared::model;
+
+namespace {
+
+Found horizontal(double y, double x0, double x1, double thickness, std::uint8_t hatch = walldetect::kNoHatch,
+                 std::uint8_t kind = walldetect::kWall, std::uint8_t material = 3) {
+    Found f;
+    f.a = {x0, y};
+    f.b = {x1, y};
+    f.thick_px = static_cast<std::int64_t>(thickness);
+    f.thickness = thickness;
+    f.hatch = hatch;
+    f.kind = kind;
+    f.material = material;
+    return f;
+}
+
+walldetect::DetectJob job_of(std::vector<walldetect::Area> areas = {}) {
+    walldetect::DetectJob job;
+    job.floor = "f1";
+    job.areas = std::move(areas);
+    job.width = 1000;
+    job.height = 500;
+    return job;
+}
+
+}  // namespace
+
+TEST(DetectProposals, TypeAndThicknessFromTheFind) {
+    using razad_shared::walltype::Hatch;
+    const auto types = razad_shared::walltype::builtin_wall_types();
+    struct Case {
+        const char* name;
+        Found found;
+        std::optional<double> width_m;
+        std::optional<std::string> type;
+        model::WallMaterial material;
+        std::optional<double> thickness_m;
+    } cases[] = {
+        // 100 pixels per metre: 1000 pixels, 10 m.
+        {"5 px: too thin for a type", horizontal(100, 10, 300, 5, walldetect::kNoHatch, 255, 0), 10.0, std::nullopt,
+         model::WallMaterial::Drywall, 0.05},
+        {"8 px: light", horizontal(100, 10, 300, 8), 10.0, "leichtbau", model::WallMaterial::Drywall, 0.08},
+        {"15 px: masonry", horizontal(100, 10, 300, 15, walldetect::kNoHatch, 255, 0), 10.0, "sia-mauerwerk",
+         model::WallMaterial::Brick, 0.15},
+        {"25 px: concrete", horizontal(100, 10, 300, 25), 10.0, "sia-beton", model::WallMaterial::Concrete, 0.25},
+        {"hatch keeps its type at any thickness", horizontal(100, 10, 300, 5, static_cast<std::uint8_t>(Hatch::Cross)),
+         10.0, "sia-beton", model::WallMaterial::Concrete, 0.05},
+        {"lengthwise stripes fall back to the thickness",
+         horizontal(100, 10, 300, 15, static_cast<std::uint8_t>(Hatch::Horizontal)), 10.0, "sia-mauerwerk",
+         model::WallMaterial::Brick, 0.15},
+        {"solid falls back to the thickness", horizontal(100, 10, 300, 25, static_cast<std::uint8_t>(Hatch::Solid)),
+         10.0, "sia-beton", model::WallMaterial::Concrete, 0.25},
+        {"door", horizontal(100, 10, 100, 12, walldetect::kNoHatch, walldetect::kDoor), 10.0, "sia-tuer-holz",
+         model::WallMaterial::Wood, 0.12},
+        {"window", horizontal(100, 10, 100, 30, walldetect::kNoHatch, walldetect::kWindow), 10.0, "fenster",
+         model::WallMaterial::Glass, 0.3},
+        {"without a width: no thickness, no type", horizontal(100, 10, 300, 25, walldetect::kNoHatch, 255, 4),
+         std::nullopt, std::nullopt, model::WallMaterial::Concrete, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto walls = walldetect::proposals_of({c.found}, job_of(), {c.width_m, types, {}});
+        ASSERT_EQ(walls.size(), 1u) << c.name;
+        const model::Wall& w = walls[0];
+        EXPECT_EQ(w.wall_type, c.type) << c.name;
+        EXPECT_EQ(w.material, c.material) << c.name;
+        ASSERT_EQ(w.thickness_m.has_value(), c.thickness_m.has_value()) << c.name;
+        if (c.thickness_m) {
+            EXPECT_NEAR(*w.thickness_m, *c.thickness_m, 1e-12) << c.name;
+        }
+        EXPECT_EQ(w.floor_id, "f1");
+        EXPECT_DOUBLE_EQ(w.x1, c.found.a.x / 1000);
+        EXPECT_DOUBLE_EQ(w.y1, 0.2);
+        EXPECT_DOUBLE_EQ(w.x2, c.found.b.x / 1000);
+        EXPECT_FALSE(w.group);
+        EXPECT_FALSE(w.filled);
+        EXPECT_EQ(w.id.size(), 36u);
+    }
+}
+
+TEST(DetectProposals, AreasAndExistingWallsFilter) {
+    const auto types = razad_shared::walltype::builtin_wall_types();
+    // A wall from x 0.1 to 0.5 at y 0.2 (in fractions).
+    const std::vector<Found> found{horizontal(100, 100, 500, 10)};
+    struct Case {
+        const char* name;
+        std::vector<walldetect::Area> areas;
+        bool kept;
+    } cases[] = {
+        {"no areas", {}, true},
+        {"inside", {{0.05, 0.1, 0.6, 0.3}}, true},
+        {"within the slack", {{0.1025, 0.1, 0.4975, 0.3}}, true},
+        {"an end beyond the slack", {{0.104, 0.1, 0.6, 0.3}}, false},
+        {"both areas must hold it", {{0.0, 0.0, 1.0, 1.0}, {0.3, 0.0, 1.0, 1.0}}, false},
+        {"a reversed rectangle holds nothing", {{0.6, 0.1, 0.05, 0.3}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(walldetect::proposals_of(found, job_of(c.areas), {10.0, types, {}}).size(), c.kept ? 1u : 0u)
+            << c.name;
+    // A wall lying on an existing one (either direction, sum of end distances below 0.02) is left out.
+    for (auto [x1, x2, kept] : {std::tuple{0.1, 0.5, false}, std::tuple{0.5, 0.1, false}, std::tuple{0.105, 0.506, false},
+                                std::tuple{0.11, 0.511, true}}) {
+        const model::Wall existing = razad_test::wall_on("f1", x1, 0.2, x2, 0.2);
+        EXPECT_EQ(walldetect::proposals_of(found, job_of(), {10.0, types, {&existing, 1}}).size(), kept ? 1u : 0u)
+            << x1 << " " << x2;
+    }
+}
+
+namespace {
+
+// The drawn plan (28 × 20 m) as the plan image of floor f1.
+struct RunTest : EditorTest {
+    void SetUp() override {
+        EditorTest::SetUp();
+        model::Project p = project();
+        p.floors[0].width_m = 28.0;
+        p.floors[1].width_m = 10.0;
+        ed->load_project(p);
+        ed->set_plan("f1", {plan_drawing::drawn_plan().rgba()});
+    }
+    // Waits for the running recognition's result and takes it.
+    void finish() {
+        ASSERT_TRUE(ed->detect_job);
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ed->poll_detect();
+        EXPECT_FALSE(ed->detect_job);
+    }
+    // Starts a recognition whose end is reported to `done`.
+    void start() {
+        auto ready = std::make_shared<std::promise<void>>();
+        done = ready->get_future();
+        ed->wake = [ready] {
+            try {
+                ready->set_value();
+            } catch (...) {
+            }
+        };
+        ed->detect_now();
+    }
+    std::future<void> done;
+};
+
+}  // namespace
+
+TEST_F(RunTest, RecognisesTheDrawnPlan) {
+    start();
+    EXPECT_EQ(ed->message, "Wände werden erkannt …");
+    finish();
+    ASSERT_FALSE(ed->proposals.empty());
+    EXPECT_EQ(*ed->message, std::to_string(ed->proposals.size()) +
+                                " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    for (const model::Wall& w : ed->proposals) {
+        EXPECT_EQ(w.floor_id, "f1");
+        EXPECT_TRUE(w.thickness_m);
+    }
+}
+
+TEST_F(RunTest, WithoutAScaleTheScaleToolComesFirst) {
+    model::Project p = project();
+    ed->load_project(p);
+    ed->set_plan("f1", {razad_test::picture(300, 200)});
+    ed->tool = Tool::Wall;
+    ed->wall_start = std::array<double, 2>{0.1, 0.1};
+    ed->detect_clicked();
+    EXPECT_TRUE(ed->scale_hint);
+    EXPECT_EQ(ed->tool, Tool::Scale);
+    EXPECT_FALSE(ed->wall_start);
+    EXPECT_FALSE(ed->detect_job);
+    EXPECT_EQ(ed->message,
+              "Für die Wanderkennung fehlt der Massstab: eine bekannte Strecke ziehen und ihre Länge eingeben.");
+}
+
+TEST_F(RunTest, WithoutAPlanNothingStarts) {
+    ed->switch_floor("f2");
+    ed->detect_clicked();
+    EXPECT_EQ(ed->message, "Kein Grundriss geladen.");
+    EXPECT_FALSE(ed->detect_job);
+}
+
+TEST_F(RunTest, OnlyTheLatestRunBecomesProposals) {
+    start();
+    std::future<void> first = std::move(done);
+    // The second run only looks at the left third of the plan.
+    ed->detect_areas["f1"] = {0.0, 0.0, 0.33, 1.0};
+    start();
+    first.wait_for(std::chrono::seconds(60));
+    finish();
+    ASSERT_FALSE(ed->proposals.empty());
+    for (const model::Wall& w : ed->proposals) {
+        EXPECT_LE(std::max(w.x1, w.x2), 0.333 + 1e-9);
+    }
+}
+
+TEST_F(RunTest, AResultAfterAFloorSwitchBelongsToItsFloor) {
+    // A wall on f1 lies where the recognition finds the bottom outer wall; a wall on f2 lies on the
+    // top one. After switching to f2 before the result arrives, the proposals still use f1's width
+    // and leave out what lies on f1's walls, not on f2's.
+    start();
+    finish();
+    const std::vector<model::Wall> all = ed->proposals;
+    const model::Wall* top = nullptr;
+    const model::Wall* bottom = nullptr;
+    for (const model::Wall& w : all) {
+        if (w.y1 == w.y2 && (!top || w.y1 < top->y1)) top = &w;
+        if (w.y1 == w.y2 && (!bottom || w.y1 > bottom->y1)) bottom = &w;
+    }
+    ASSERT_TRUE(top && bottom && top != bottom);
+    model::Wall on_f1 = *bottom, on_f2 = *top;
+    on_f1.id = "w1";
+    on_f2.id = "w2";
+    on_f2.floor_id = "f2";
+    ed->walls.push_back(on_f1);
+    ed->walls.push_back(on_f2);
+    start();
+    ed->switch_floor("f2");
+    finish();
+    EXPECT_EQ(ed->proposals.size(), all.size() - 1);
+    bool top_found = false;
+    for (const model::Wall& w : ed->proposals) {
+        EXPECT_FALSE(walldetect::doubles(w, on_f1));
+        top_found = top_found || walldetect::doubles(w, on_f2);
+        EXPECT_EQ(w.floor_id, "f1");
+    }
+    EXPECT_TRUE(top_found);
+    // Thicknesses in metres are those of 28 m over the detection image, as in the first run.
+    for (std::size_t i = 0; i < ed->proposals.size(); ++i) EXPECT_TRUE(ed->proposals[i].thickness_m);
+    double first_top = 0, second_top = 0;
+    for (const model::Wall& w : all)
+        if (walldetect::doubles(w, on_f2)) first_top = *w.thickness_m;
+    for (const model::Wall& w : ed->proposals)
+        if (walldetect::doubles(w, on_f2)) second_top = *w.thickness_m;
+    EXPECT_DOUBLE_EQ(first_top, second_top);
+}

@@ -1,0 +1,98 @@
+// The whole recognition on a drawn floor plan, clean, as a JPEG and as a blurred noisy scan: the
+// walls, the window and the door a person sees, and nothing from text, furniture or specks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "planer/editor/lib.h"
+#include "planer/walls/walldetect.h"
+#include "raster_plan.h"
+
+using namespace razad_planer;
+using walldetect::Found;
+
+namespace {
+
+// One expected find in detection pixels (1400 × 1000, 50 pixels per metre).
+struct Expected {
+    const char* name;
+    bool vertical;
+    double at;           // the row (horizontal) or column (vertical) of the centre line
+    double from, to;     // its extent along the line
+    std::uint8_t kind;
+};
+
+const Expected kPlan[] = {
+    {"outer top, left of the window", false, 107, 105, 349, walldetect::kWall},
+    {"outer top, right of the window", false, 107, 455, 1299, walldetect::kWall},
+    {"outer bottom", false, 892, 105, 1299, walldetect::kWall},
+    {"outer left", true, 107, 105, 899, walldetect::kWall},
+    {"outer right", true, 1292, 105, 899, walldetect::kWall},
+    {"brick wall", false, 304, 105, 605, walldetect::kWall},
+    {"hatched wall", false, 555.5, 600, 1299, walldetect::kWall},
+    {"inner wall above the door", true, 602.5, 112, 399, walldetect::kWall},
+    {"inner wall below the door", true, 602.5, 445, 899, walldetect::kWall},
+    {"window", false, 107, 349, 450, walldetect::kWindow},
+    {"door", true, 602.5, 399, 445, walldetect::kDoor},
+};
+
+bool matches(const Found& f, const Expected& e) {
+    const bool vertical = f.a.x == f.b.x && f.a.y != f.b.y;
+    const double at = vertical ? f.a.x : f.a.y;
+    const double from = vertical ? f.a.y : f.a.x, to = vertical ? f.b.y : f.b.x;
+    return vertical == e.vertical && f.kind == e.kind && std::abs(at - e.at) <= 2 && std::abs(from - e.from) <= 3 &&
+           std::abs(to - e.to) <= 3;
+}
+
+std::vector<Found> recognise(const razad_basis::image::RgbaImage& plan) {
+    const PixelCopy gray = grey_copy(plan);
+    walldetect::RunInput in;
+    in.gray = {static_cast<std::uint32_t>(gray.width), static_cast<std::uint32_t>(gray.height), gray.pixels};
+    in.fine = std::make_shared<const walldetect::GrayImage>(walldetect::gray_fine(plan, 4000));
+    in.pixels_per_metre = gray.width / 28.0;
+    in.radius = walldetect::opening_radius(in.pixels_per_metre);
+    return walldetect::run(std::move(in));
+}
+
+void expect_plan(const std::vector<Found>& found, const char* variant) {
+    for (const Expected& e : kPlan) {
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Found& f) { return matches(f, e); }))
+            << variant << ": " << e.name;
+    }
+    // Everything else is a short end piece where a wall meets another (its thickness ramps up
+    // there), never a wall of text, furniture, dimension lines or specks.
+    for (const Found& f : found) {
+        const double len = std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y);
+        const bool known = std::any_of(std::begin(kPlan), std::end(kPlan), [&](const Expected& e) { return matches(f, e); });
+        EXPECT_TRUE(known || len <= 12) << variant << ": unexpected " << f.a.x << "," << f.a.y << " – " << f.b.x << ","
+                                        << f.b.y << " kind " << int(f.kind);
+    }
+}
+
+}  // namespace
+
+TEST(RasterPlan, TheWallsAPersonSees) {
+    const plan_drawing::Sheet sheet = plan_drawing::drawn_plan();
+    const std::vector<Found> found = recognise(sheet.rgba());
+    expect_plan(found, "clean");
+    // Thicknesses in detection pixels: 30, 18 and 12 cm at 50 pixels per metre, measured in the
+    // fine image.
+    for (auto [e, thickness] : {std::pair{0, 15.0}, std::pair{5, 9.0}, std::pair{7, 6.0}}) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return matches(f, kPlan[e]); });
+        ASSERT_NE(it, found.end());
+        EXPECT_NEAR(it->thickness, thickness, 0.7) << kPlan[e].name;
+    }
+}
+
+TEST(RasterPlan, AJpegCopyAndAScan) {
+    const plan_drawing::Sheet sheet = plan_drawing::drawn_plan();
+    const auto jpeg = razad_basis::image::encode_jpeg(sheet.rgba(), 60);
+    ASSERT_TRUE(jpeg);
+    const auto decoded = razad_basis::image::decode(jpeg.value());
+    ASSERT_TRUE(decoded);
+    expect_plan(recognise(decoded.value()), "jpeg");
+    plan_drawing::Sheet scan = sheet;
+    scan.blur(2);
+    scan.noise(12, 3);
+    expect_plan(recognise(scan.rgba()), "scan");
+}

@@ -1,0 +1,165 @@
+// The opening of thin strokes and the doors and windows in wall gaps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "planer/walls/morph.h"
+#include "planer/walls/rasterdoors.h"
+#include "plan_drawing.h"
+
+using namespace razad_planer;
+using plan_drawing::Sheet;
+using walldetect::Found;
+using walldetect::Point;
+
+TEST(Morphology, OpeningRemovesThinStrokes) {
+    // r = 1: a line 2 pixels wide turns white, a bar 3 pixels wide stays in full, also on the border.
+    Sheet s(40, 30);
+    s.rect(5, 5, 35, 7, 40);    // 2 rows
+    s.rect(5, 12, 35, 15, 20);  // 3 rows
+    s.rect(0, 20, 40, 23, 10);  // 3 rows touching the left and right borders
+    s.rect(0, 27, 40, 30, 10);  // 3 rows at the bottom border
+    s.rect(20, 0, 21, 3, 150);  // light gray: not dark, never changed
+    const auto out = morph::open(s.gray, 40, 30, 1);
+    auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)]; };
+    EXPECT_EQ(at(10, 5), 255);
+    EXPECT_EQ(at(10, 6), 255);
+    for (int y = 12; y < 15; ++y) EXPECT_EQ(at(5, y), 20);
+    for (int x : {0, 1, 39}) EXPECT_EQ(at(x, 21), 10);
+    EXPECT_EQ(at(0, 29), 10);
+    EXPECT_EQ(at(20, 1), 150);
+    EXPECT_EQ(at(2, 2), 255);
+    // Radius 0 or a short buffer: unchanged.
+    EXPECT_EQ(morph::open(s.gray, 40, 30, 0), s.gray);
+    EXPECT_EQ(morph::open(std::vector<std::uint8_t>(10, 0), 40, 30, 1), std::vector<std::uint8_t>(10, 0));
+}
+
+TEST(Morphology, PassErodesAndDilatesOneDirection) {
+    const std::vector<std::uint8_t> row{1, 1, 1, 0, 1, 1, 1, 1, 0, 0};
+    using morph::Direction;
+    using morph::Operation;
+    EXPECT_EQ(morph::pass(row, 10, 1, 1, Direction::Rows, Operation::Erode),
+              (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(morph::pass(row, 10, 1, 1, Direction::Rows, Operation::Dilate),
+              (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(morph::pass(row, 1, 10, 1, Direction::Columns, Operation::Erode),
+              (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 1, 0, 0, 0}));
+}
+
+namespace {
+
+// Two collinear wall pieces of a horizontal wall 12 pixels thick at y 100 (fine image equal to the
+// detection image, 100 pixels per metre) with a gap from x 200 to x 290.
+struct Gap {
+    Sheet fine{1000, 300};
+    std::vector<Found> walls;
+    Gap(double gap_end = 290) {
+        fine.rect(20, 94, 200, 106);
+        fine.rect(static_cast<long>(gap_end), 94, 980, 106);
+        Found a;
+        a.a = {20, 100};
+        a.b = {199, 100};
+        a.thick_px = 12;
+        a.thickness = 12;
+        a.material = 3;
+        Found b = a;
+        b.a = {gap_end, 100};
+        b.b = {979, 100};
+        walls = {a, b};
+    }
+    std::vector<Found> openings(std::optional<double> ppm = 100.0) const {
+        return rasterdoors::find_openings(walls, 1000, 300, fine.image(), ppm);
+    }
+};
+
+}  // namespace
+
+TEST(Openings, DoorSwingOnEitherSide) {
+    struct Case {
+        const char* name;
+        double side;
+        bool from_right;
+    } cases[] = {{"below from the left", 1, false},
+                 {"above from the left", -1, false},
+                 {"below from the right", 1, true},
+                 {"above from the right", -1, true}};
+    for (const Case& c : cases) {
+        Gap g;
+        const double hinge = c.from_right ? 290 : 200, leaf_y = 100 + c.side * (6 + 90);
+        g.fine.line(hinge, 100 + c.side * 6, hinge, leaf_y, 2);
+        const double a0 = c.from_right ? std::numbers::pi : 0;
+        const double a1 = c.side > 0 ? std::numbers::pi / 2 : c.from_right ? 1.5 * std::numbers::pi : -std::numbers::pi / 2;
+        g.fine.arc(hinge, 100 + c.side * 6, 90, a0, a1, 2);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u) << c.name;  // seen from both pieces, kept once
+        EXPECT_EQ(found[0].kind, walldetect::kDoor) << c.name;
+        EXPECT_EQ(found[0].a, (Point{199, 100})) << c.name;
+        EXPECT_EQ(found[0].b, (Point{290, 100})) << c.name;
+        EXPECT_EQ(found[0].thick_px, 12);
+        EXPECT_EQ(found[0].material, 3);
+    }
+}
+
+TEST(Openings, WindowLinesAndInk) {
+    Gap window;
+    for (double y : {95.0, 100.0, 105.0}) window.fine.line(200, y, 290, y, 1.5);
+    const auto found = window.openings();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, walldetect::kWindow);
+    // Ink across most of the gap's width is no opening; an empty gap without a swing is none either.
+    Gap filled;
+    for (long y = 94; y <= 106; y += 2) filled.fine.rect(200, y, 290, y + 1, 100);
+    EXPECT_TRUE(filled.openings().empty());
+    EXPECT_TRUE(Gap().openings().empty());
+}
+
+TEST(Openings, GapLengthLimits) {
+    // 0.4 m and 3.5 m at 100 pixels per metre are not examined; 0.9 m is.
+    for (auto [end, count] : {std::pair{240.0, 0u}, std::pair{290.0, 1u}, std::pair{400.0, 1u}, std::pair{550.0, 0u}}) {
+        Gap g(end);
+        for (double y : {95.0, 100.0, 105.0}) g.fine.line(200, y, end, y, 1.5);
+        EXPECT_EQ(g.openings().size(), count) << end;
+    }
+    // Without a scale: from 1.5 × the thickness (18 pixels) up to 5 % of the image diagonal (52).
+    Gap close(210), near(230), far(260);
+    for (Gap* g : {&close, &near, &far})
+        for (double y : {95.0, 100.0, 105.0}) g->fine.line(200, y, g->walls[1].a.x, y, 1.5);
+    EXPECT_TRUE(close.openings(std::nullopt).empty());
+    EXPECT_EQ(near.openings(std::nullopt).size(), 1u);
+    EXPECT_TRUE(far.openings(std::nullopt).empty());
+    // No usable fine image: nothing.
+    EXPECT_TRUE(rasterdoors::find_openings(near.walls, 1000, 300, {1000, 300, {}}, 100.0).empty());
+}
+
+TEST(Openings, GapToACrossingWall) {
+    // A horizontal wall ending 60 pixels before a vertical wall 20 thick at x 300: the gap runs to
+    // the near face (x 290), where a window is drawn.
+    Sheet fine(500, 300);
+    fine.rect(20, 94, 230, 106);
+    fine.rect(290, 20, 310, 280);
+    for (double y : {95.0, 100.0, 105.0}) fine.line(230, y, 290, y, 1.5);
+    Found h;
+    h.a = {20, 100};
+    h.b = {229, 100};
+    h.thick_px = 12;
+    h.thickness = 12;
+    Found v;
+    v.a = {300, 20};
+    v.b = {300, 279};
+    v.thick_px = 20;
+    v.thickness = 20;
+    const auto found = rasterdoors::find_openings({h, v}, 500, 300, fine.image(), 100.0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].a, (Point{229, 100}));
+    EXPECT_EQ(found[0].b, (Point{290, 100}));
+    EXPECT_EQ(found[0].kind, walldetect::kWindow);
+}
+
+TEST(Openings, ObliquePiecesAreNoNeighbours) {
+    // The second piece turns away by 10 degrees: neither piece sees the other, so no window.
+    Gap g;
+    for (double y : {95.0, 100.0, 105.0}) g.fine.line(200, y, 290, y, 1.5);
+    g.walls[1].b = {979, 100 + 689 * std::tan(10 * std::numbers::pi / 180)};
+    EXPECT_TRUE(g.openings().empty());
+}

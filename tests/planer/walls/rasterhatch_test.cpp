@@ -1,0 +1,218 @@
+// Thickness measured along walls, wall sections, the sub-pixel thickness and the hatch pattern.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "planer/walls/dist.h"
+#include "planer/walls/rasterhatch.h"
+#include "planer/walls/walldetect.h"
+#include "plan_drawing.h"
+#include "shared/walltype.h"
+
+using namespace razad_planer;
+using plan_drawing::Sheet;
+using walldetect::Found;
+using walldetect::Point;
+
+namespace {
+
+Found found(Point a, Point b, std::int64_t th, std::uint8_t kind = walldetect::kWall) {
+    Found f;
+    f.a = a;
+    f.b = b;
+    f.thick_px = th;
+    f.thickness = static_cast<double>(th);
+    f.material = 3;
+    f.kind = kind;
+    return f;
+}
+
+std::uint8_t code(razad_shared::walltype::Hatch h) { return static_cast<std::uint8_t>(h); }
+
+}  // namespace
+
+TEST(WallThickness, ChessboardDistance) {
+    Sheet s(9, 7);
+    s.rect(1, 1, 8, 6);  // 7 × 5 dark block
+    const auto d = dist::distance(s.gray, 9, 7);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1 * 9 + 1], 1);
+    EXPECT_EQ(d[2 * 9 + 2], 2);
+    EXPECT_EQ(d[3 * 9 + 4], 3);
+    // Dark pixels on the border get 1.
+    Sheet b(3, 3, 0);
+    const auto db = dist::distance(b.gray, 3, 3);
+    EXPECT_EQ(db[0], 1);
+    EXPECT_EQ(db[4], 2);
+}
+
+TEST(WallThickness, SamplesAlongAWall) {
+    Sheet s(100, 40);
+    s.rect(10, 10, 90, 15);  // 5 pixels thick
+    const auto d = dist::distance(s.gray, 100, 40);
+    const auto samples = dist::thickness_along(d, 100, 40, {20, 12}, {80, 12}, 4);
+    ASSERT_EQ(samples.size(), 61u);
+    for (double v : samples) EXPECT_EQ(v, 5);
+    // Nothing dark near the line gives 0; a wall shorter than a pixel gives no samples.
+    EXPECT_EQ(dist::thickness_along(d, 100, 40, {20, 30}, {30, 30}, 3), std::vector<double>(11, 0.0));
+    EXPECT_TRUE(dist::thickness_along(d, 100, 40, {20, 12}, {20.5, 12}, 3).empty());
+    EXPECT_TRUE(dist::thickness_along(d, 100, 41, {20, 12}, {40, 12}, 3).empty());
+}
+
+TEST(WallThickness, MedianAndSections) {
+    EXPECT_EQ(dist::median(std::vector<double>{}), 0);
+    EXPECT_EQ(dist::median(std::vector<double>{3, 1, 2}), 2);
+    EXPECT_EQ(dist::median(std::vector<double>{4, 1, 3, 2}), 3);
+    auto steps = [](std::initializer_list<std::pair<int, double>> parts) {
+        std::vector<double> v;
+        for (auto [n, t] : parts) v.insert(v.end(), static_cast<std::size_t>(n), t);
+        return v;
+    };
+    // A step from 6 to 12 lasting longer than min_sec cuts; a short one does not.
+    const auto two = dist::sections(steps({{50, 6}, {50, 12}}), 7, 10);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].thickness, 6);
+    EXPECT_EQ(two[1].thickness, 12);
+    EXPECT_NEAR(two[0].end, 49.0 / 99, 1e-12);
+    EXPECT_NEAR(two[1].start, 50.0 / 99, 1e-12);
+    EXPECT_EQ(two[1].end, 1);
+    EXPECT_EQ(dist::sections(steps({{50, 6}, {8, 12}, {42, 6}}), 7, 10).size(), 1u);
+    // Jumps within max(0.35·level, 2) never cut: 2 and 4 pixels stay one piece.
+    EXPECT_EQ(dist::sections(steps({{50, 2}, {50, 4}}), 7, 10).size(), 1u);
+    // Zeros are left out of a section's median; a section of zeros has thickness 0.
+    const auto gap = dist::sections(steps({{40, 8}, {30, 0}, {40, 8}}), 7, 10);
+    ASSERT_EQ(gap.size(), 3u);
+    EXPECT_EQ(gap[1].thickness, 0);
+    EXPECT_TRUE(dist::sections(std::vector<double>{5}, 7, 10).empty());
+}
+
+TEST(WallThickness, RefineCutsAtAStableThicknessStep) {
+    // A wall 6 pixels thick for its first half and 12 for its second, detected as one band.
+    Sheet s(300, 60);
+    s.rect(20, 27, 150, 33);
+    s.rect(150, 24, 280, 36);
+    std::vector<Found> in{found({20, 30}, {279, 30}, 12, 7)};
+    const auto out = walldetect::refine_thickness(s.gray, 300, 60, in, 24, nullptr);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].thick_px, 5);  // odd chessboard widths: 2·3 − 1
+    EXPECT_EQ(out[1].thick_px, 11);
+    EXPECT_NEAR(out[0].b.x, 150, 3);
+    for (const Found& f : out) {
+        EXPECT_EQ(f.kind, walldetect::kWall);
+        EXPECT_EQ(f.material, 3);
+        EXPECT_EQ(f.hatch, walldetect::kNoHatch);
+        // Without a fine image the thickness is max(section, detected).
+        EXPECT_EQ(f.thickness, 12);
+    }
+    // One section keeps the find's kind.
+    Sheet even(300, 60);
+    even.rect(20, 27, 280, 33);
+    const auto one = walldetect::refine_thickness(even.gray, 300, 60, {found({20, 30}, {279, 30}, 6, 2)}, 24, nullptr);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].kind, 2);
+    EXPECT_EQ(one[0].thick_px, 5);
+    EXPECT_EQ(one[0].thickness, 6);
+}
+
+TEST(WallThickness, CoverageThicknessMeasuresSoftEdges) {
+    // A fine image at 3× the detection image: a wall 20 fine pixels thick with a 50 % gray edge
+    // row on each side measures 21 fine pixels, 7 detection pixels.
+    Sheet fine(600, 150);
+    fine.rect(30, 60, 570, 80);
+    fine.rect(30, 59, 570, 60, 128);
+    fine.rect(30, 80, 570, 81, 128);
+    const walldetect::GrayImage img = fine.image();
+    EXPECT_NEAR(walldetect::coverage_thickness(&img, 200, {20, 23.3}, {180, 23.3}, 6, 6), 21.0 / 3, 0.05);
+    // No fine image, or a piece shorter than two fine pixels: the default.
+    EXPECT_EQ(walldetect::coverage_thickness(nullptr, 200, {20, 23}, {180, 23}, 6, 8), 8);
+    EXPECT_EQ(walldetect::coverage_thickness(&img, 200, {20, 23}, {20.5, 23}, 9, 6), 9);
+    // A dark part touching the ends of every profile (a dark field) is not measured.
+    Sheet dark(600, 150, 0);
+    const walldetect::GrayImage black = dark.image();
+    EXPECT_EQ(walldetect::coverage_thickness(&black, 200, {20, 23}, {180, 23}, 6, 5), 6);
+}
+
+TEST(WallHatch, PatternsInsideAWall) {
+    using H = razad_shared::walltype::Hatch;
+    // Walls of 30 fine pixels drawn with a 3-pixel outline and the pattern inside.
+    struct Case {
+        const char* name;
+        bool vertical;
+        int pattern;  // 0 empty, 1 solid, 2 rising, 3 falling, 4 both, 5 along, 6 across, 7 grid
+        double stroke;
+        std::uint8_t expected;
+    } cases[] = {
+        {"empty", false, 0, 2, code(H::None)},
+        {"solid", false, 1, 2, code(H::Solid)},
+        {"rising thin", false, 2, 2, code(H::DiagonalRight)},
+        {"rising heavy", false, 2, 4.5, code(H::DiagonalDense)},
+        {"falling", false, 3, 2, code(H::DiagonalLeft)},
+        {"cross", false, 4, 2, code(H::Cross)},
+        {"stripes along a horizontal wall", false, 5, 2, code(H::Horizontal)},
+        {"stripes across a horizontal wall", false, 6, 2, code(H::Vertical)},
+        {"grid", false, 7, 2, code(H::Grid)},
+        {"horizontal stripes across a vertical wall", true, 5, 2, code(H::Vertical)},
+        {"vertical stripes along a vertical wall", true, 6, 2, code(H::Horizontal)},
+    };
+    for (const Case& c : cases) {
+        Sheet s(400, 400);
+        const long x0 = c.vertical ? 185 : 50, x1 = c.vertical ? 215 : 350;
+        const long y0 = c.vertical ? 50 : 185, y1 = c.vertical ? 350 : 215;
+        s.outline(x0, y0, x1, y1, 3);
+        switch (c.pattern) {
+            case 1: s.rect(x0, y0, x1, y1); break;
+            case 2: s.stripes(x0, y0, x1, y1, 1, -1, 8, c.stroke); break;
+            case 3: s.stripes(x0, y0, x1, y1, 1, 1, 8, c.stroke); break;
+            case 4:
+                s.stripes(x0, y0, x1, y1, 1, -1, 8, c.stroke);
+                s.stripes(x0, y0, x1, y1, 1, 1, 8, c.stroke);
+                break;
+            case 5: s.stripes(x0, y0, x1, y1, 1, 0, 6, c.stroke); break;
+            case 6: s.stripes(x0, y0, x1, y1, 0, 1, 6, c.stroke); break;
+            case 7:
+                s.stripes(x0, y0, x1, y1, 1, 0, 6, c.stroke);
+                s.stripes(x0, y0, x1, y1, 0, 1, 6, c.stroke);
+                break;
+            default: break;
+        }
+        const Point a = c.vertical ? Point{200, 50} : Point{50, 200};
+        const Point b = c.vertical ? Point{200, 350} : Point{350, 200};
+        EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 400, a, b, 30), c.expected) << c.name;
+    }
+    // Too thin, too short or too small a picture: undetermined.
+    Sheet s(400, 400);
+    s.rect(50, 185, 350, 215);
+    EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 400, {50, 200}, {350, 200}, 6.9), walldetect::kNoHatch);
+    EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 400, {50, 200}, {130, 200}, 30), walldetect::kNoHatch);
+    EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 401, {50, 200}, {350, 200}, 30), walldetect::kNoHatch);
+}
+
+TEST(WallHatch, LineScore) {
+    // Stripes constant along their key score 1; noise-free equal darkness scores 0.
+    std::vector<rasterhatch::Sample> rows;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) rows.push_back({x, y, y % 2 ? 1.0 : 0.0});
+    EXPECT_DOUBLE_EQ(rasterhatch::line_score(rows, rasterhatch::Key::Y), 1);
+    EXPECT_LT(rasterhatch::line_score(rows, rasterhatch::Key::X), 0.05);
+    std::vector<rasterhatch::Sample> flat(20, {0, 0, 0.5});
+    EXPECT_EQ(rasterhatch::line_score(flat, rasterhatch::Key::Y), 0);
+}
+
+TEST(WallHatch, TypeForHatch) {
+    using H = razad_shared::walltype::Hatch;
+    for (H h : {H::None, H::Horizontal, H::Solid}) EXPECT_FALSE(rasterhatch::type_for_hatch(code(h)));
+    EXPECT_FALSE(rasterhatch::type_for_hatch(walldetect::kNoHatch));
+    // Every other code maps to the first built-in wall (not door, not window) with that hatch.
+    for (std::uint8_t c = 1; c <= 12; ++c) {
+        if (c == code(H::Horizontal) || c == code(H::Solid)) continue;
+        std::optional<std::string> first;
+        for (const auto& t : razad_shared::walltype::builtin_wall_types()) {
+            if (!first && code(t.hatch) == c && t.opening == razad_shared::walltype::Opening::Wall) first = t.id;
+        }
+        EXPECT_EQ(rasterhatch::type_for_hatch(c), first) << int(c);
+    }
+    EXPECT_EQ(rasterhatch::type_for_hatch(code(H::DiagonalRight)), "sia-mauerwerk");
+    EXPECT_EQ(rasterhatch::type_for_hatch(code(H::Cross)), "sia-beton");
+    // Codes with only a door or window type give none.
+    EXPECT_FALSE(rasterhatch::type_for_hatch(code(H::DiagonalDouble)));
+}

@@ -1,0 +1,241 @@
+#include "planer/walls/walldetect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plan_drawing.h"
+
+using namespace razad_planer::walldetect;
+using plan_drawing::Sheet;
+
+namespace {
+
+// A 0/1 mask from rows of text: '#' dark, anything else light.
+std::vector<std::uint8_t> mask_of(const std::vector<std::string>& rows) {
+    std::vector<std::uint8_t> m;
+    for (const std::string& r : rows)
+        for (char c : r) m.push_back(c == '#');
+    return m;
+}
+
+std::string row_text(const std::vector<std::uint8_t>& m, std::size_t from, std::size_t len) {
+    std::string s;
+    for (std::size_t i = from; i < from + len; ++i) s += m[i] ? '#' : '.';
+    return s;
+}
+
+Found wall(Point a, Point b) {
+    Found f;
+    f.a = a;
+    f.b = b;
+    return f;
+}
+
+}  // namespace
+
+TEST(RasterDetect, ParamsFollowTheImageSize) {
+    EXPECT_EQ(run_params(1400), (DetectParams{42, 3, 35}));
+    EXPECT_EQ(run_params(300), (DetectParams{12, 3, 8}));
+    EXPECT_EQ(run_params(4000), (DetectParams{120, 8, 100}));
+    EXPECT_EQ(example_params(1400), (DetectParams{28, 2, 56}));
+    EXPECT_EQ(example_params(200), (DetectParams{10, 2, 10}));
+}
+
+TEST(RasterDetect, BadInputGivesNothing) {
+    const std::vector<std::uint8_t> gray(100, 0);
+    EXPECT_TRUE(detect(gray, 0, 10, {}).empty());
+    EXPECT_TRUE(detect(gray, 10, 0, {}).empty());
+    EXPECT_TRUE(detect(gray, 10, 11, {}).empty());
+    EXPECT_TRUE(detect(gray, 9, 10, {}).empty());
+}
+
+TEST(RasterDetect, UniformImages) {
+    // All white: nothing. All black: one band per direction covering the image, which the
+    // thickness limit removes unless the image is at most max_thick rows high (or columns wide).
+    const DetectParams p{12, 3, 8};
+    EXPECT_TRUE(detect(std::vector<std::uint8_t>(200 * 100, 255), 200, 100, p).empty());
+    EXPECT_TRUE(detect(std::vector<std::uint8_t>(200 * 100, 0), 200, 100, p).empty());
+    const std::vector<Found> low = detect(std::vector<std::uint8_t>(200 * 8, 0), 200, 8, p);
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0].a, (Point{0, 3.5}));
+    EXPECT_EQ(low[0].b, (Point{199, 3.5}));
+    EXPECT_EQ(low[0].thick_px, 8);
+    EXPECT_EQ(low[0].material, 4);  // filled, and 2·8 ≥ max_thick
+}
+
+TEST(RasterDetect, LightGrayAboveTheCapNeverCountsAsDark) {
+    // A band of gray 170 on white: Otsu would put the threshold between them, the cap keeps 160.
+    Sheet s(200, 60);
+    s.rect(20, 20, 180, 30, 170);
+    EXPECT_TRUE(detect(s.gray, s.width, s.height, {12, 3, 20}).empty());
+    Sheet d(200, 60);
+    d.rect(20, 20, 180, 30, 150);
+    EXPECT_EQ(detect(d.gray, d.width, d.height, {12, 3, 20}).size(), 1u);
+}
+
+TEST(RasterDetect, CloseGapsFillsOneOrTwoPixels) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"one", "##.##", "#####"},
+        {"two", "##..##", "######"},
+        {"three stays", "##...##", "##...##"},
+        {"row ends stay", "..##..", "..##.."},
+        {"filled pixels are no start", "#..#..#", "#######"},
+        {"chain of twos", "#.#.#", "#####"},
+    };
+    for (const Case& c : cases) {
+        const auto m = mask_of({c.in});
+        EXPECT_EQ(row_text(close_gaps(m, c.in.size(), 1), 0, c.in.size()), c.out) << c.name;
+    }
+    // Rows are separate: a gap never spans a row end.
+    const auto two = mask_of({"#...#", "#...#"});
+    EXPECT_EQ(close_gaps(two, 5, 2), two);
+}
+
+TEST(RasterDetect, BrokenLineIsOneBandUpToTwoPixelGaps) {
+    // A horizontal bar 4 rows high broken by a gap: gaps of 1 and 2 pixels give one find, 3 split.
+    for (int gap : {1, 2, 3}) {
+        Sheet s(200, 40);
+        s.rect(10, 10, 90, 14);
+        s.rect(90 + gap, 10, 190, 14);
+        const auto found = detect(s.gray, s.width, s.height, {12, 3, 20});
+        EXPECT_EQ(found.size(), gap < 3 ? 1u : 2u) << "gap " << gap;
+    }
+}
+
+TEST(RasterDetect, BandsMergeOnlyWithEnoughOverlap) {
+    const DetectParams p{4, 1, 10};
+    // 80 % of the shorter run: 5·overlap ≥ 4·shorter span. Spans as differences (end − start).
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        std::vector<Band> bands;
+    } cases[] = {
+        {"same run", {"..######..", "..######.."}, {{2, 7, 0, 1}}},
+        {"step narrows the band", {"##########", "..########"}, {{2, 9, 0, 1}}},
+        {"too little overlap", {"######....", "...#######"}, {{0, 5, 0, 0}, {3, 9, 1, 1}}},
+        {"short runs count not", {"###.######", "..........", "######...."}, {{4, 9, 0, 0}, {0, 5, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bands(mask_of(c.rows), c.rows[0].size(), c.rows.size(), p), c.bands) << c.name;
+    }
+    // Bands outside the thickness limits or shorter than min_len are dropped.
+    const auto thick = mask_of({"######", "######", "######"});
+    EXPECT_TRUE(bands(thick, 6, 3, {4, 1, 2}).empty());
+    EXPECT_TRUE(bands(thick, 6, 3, {4, 4, 9}).empty());
+    EXPECT_EQ(bands(thick, 6, 3, {6, 3, 3}).size(), 1u);
+}
+
+TEST(RasterDetect, WallLikeRules) {
+    // Length against thickness: exactly 4·th passes, one pixel shorter fails.
+    {
+        Sheet s(60, 20);
+        s.rect(5, 5, 25, 10);  // 20 × 5
+        std::vector<std::uint8_t> m(s.gray.size());
+        for (std::size_t i = 0; i < m.size(); ++i) m[i] = s.gray[i] == 0;
+        EXPECT_TRUE(wall_like(m, 60, {5, 24, 5, 9}));
+        EXPECT_FALSE(wall_like(m, 60, {5, 23, 5, 9}));
+    }
+    // A filled rectangle between two half-dark rows (text above and below) is rejected; with only
+    // one half-dark neighbour it stays.
+    auto with_rows = [](bool above, bool below) {
+        std::vector<std::string> rows(7, std::string(60, '.'));
+        for (int y = 2; y <= 4; ++y) rows[y] = std::string(10, '.') + std::string(40, '#') + std::string(10, '.');
+        std::string half;
+        for (int x = 0; x < 60; ++x) half += x % 2 ? '#' : '.';
+        if (above) rows[1] = half;
+        if (below) rows[5] = half;
+        return wall_like(mask_of(rows), 60, {10, 49, 2, 4});
+    };
+    EXPECT_FALSE(with_rows(true, true));
+    EXPECT_TRUE(with_rows(true, false));
+    EXPECT_TRUE(with_rows(false, false));
+    // A dashed outline along the whole band (every row broken often) is rejected.
+    std::vector<std::string> dashed(5, std::string(80, '.'));
+    for (int y = 1; y <= 3; ++y)
+        for (int x = 0; x < 80; ++x) dashed[y][x] = (x / 3) % 2 ? '.' : '#';
+    EXPECT_FALSE(wall_like(mask_of(dashed), 80, {0, 79, 1, 3}));
+    // Rows of very different darkness are not even.
+    std::vector<std::string> uneven(5, std::string(80, '#'));
+    uneven[2] = std::string(8, '#') + std::string(72, '.');
+    EXPECT_FALSE(wall_like(mask_of(uneven), 80, {0, 79, 0, 4}));
+}
+
+TEST(RasterDetect, MaterialFromFillAndThickness) {
+    // Bands with solid outline rows; the rows between them dark in every n-th column (gaps that
+    // close_gaps fills, so the band stays whole).
+    struct Case {
+        const char* name;
+        int thick;
+        int every;  // 1: the inner rows are solid too
+        std::uint8_t material;
+    } cases[] = {
+        {"thick and full is concrete", 10, 1, 4},
+        {"thinner and full is brick", 6, 1, 3},
+        {"about half is brick", 6, 2, 3},
+        {"less than 45 % is drywall", 12, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Sheet s(300, 60);
+        s.rect(20, 20, 280, 21);
+        s.rect(20, 19 + c.thick, 280, 20 + c.thick);
+        for (long x = 20; x < 280; x += c.every) s.rect(x, 21, x + 1, 19 + c.thick);
+        const auto found = detect(s.gray, s.width, s.height, {12, 3, 20});
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].material, c.material) << c.name;
+        EXPECT_EQ(found[0].thick_px, c.thick) << c.name;
+    }
+}
+
+TEST(RasterDetect, DropIsolatedKeepsShortFindsNearOthers) {
+    const DetectParams p{20, 3, 8};  // long enough: 50; near: within 8
+    std::vector<Found> list{wall({0, 0}, {100, 0}), wall({104, 5}, {104, 30}), wall({300, 300}, {330, 300})};
+    drop_isolated(list, p);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].a, (Point{104, 5}));
+    // A chain of short finds: removing the isolated end makes the next one isolated in a later pass.
+    std::vector<Found> chain{wall({0, 0}, {30, 0}), wall({36, 0}, {66, 0}), wall({300, 0}, {330, 0})};
+    drop_isolated(chain, p);
+    EXPECT_EQ(chain.size(), 2u);
+    std::vector<Found> lonely{wall({0, 0}, {30, 0}), wall({200, 0}, {230, 0})};
+    drop_isolated(lonely, p);
+    EXPECT_TRUE(lonely.empty());
+    EXPECT_DOUBLE_EQ(dist_to_segment({5, 5}, {0, 0}, {10, 0}), 5);
+    EXPECT_DOUBLE_EQ(dist_to_segment({13, 4}, {0, 0}, {10, 0}), 5);
+    EXPECT_DOUBLE_EQ(dist_to_segment({3, 4}, {0, 0}, {0, 0}), 5);
+}
+
+TEST(RasterDetect, KeepsTheFourHundredLongest) {
+    // 450 horizontal bars of growing length in a tall image.
+    Sheet s(1200, 450 * 8);
+    for (int i = 0; i < 450; ++i) s.rect(10, i * 8, 10 + 100 + 2 * i, i * 8 + 4);
+    const auto found = detect(s.gray, s.width, s.height, {12, 3, 8});
+    ASSERT_EQ(found.size(), 400u);
+    EXPECT_DOUBLE_EQ(found.front().b.x - found.front().a.x, 100 + 2 * 449 - 1);
+    EXPECT_DOUBLE_EQ(found.back().b.x - found.back().a.x, 100 + 2 * 50 - 1);
+}
+
+TEST(RasterDetect, GrayFineReducesByWholeBlocks) {
+    struct Case {
+        const char* name;
+        std::uint32_t w, h, out_w, out_h;
+    } cases[] = {
+        {"fits", 4000, 3000, 4000, 3000},
+        {"block 3", 8001, 10, 2667, 4},
+        {"block 2", 4001, 100, 2001, 50},
+    };
+    for (const Case& c : cases) {
+        razad_basis::image::RgbaImage img{c.w, c.h, std::vector<std::uint8_t>(std::size_t{c.w} * c.h * 4, 255)};
+        const GrayImage g = gray_fine(img, 4000);
+        EXPECT_EQ(g.width, c.out_w) << c.name;
+        EXPECT_EQ(g.height, c.out_h) << c.name;
+        EXPECT_EQ(g.pixels.size(), std::size_t{c.out_w} * c.out_h) << c.name;
+    }
+    // Gray pixels keep their luma, coloured ones count as white, blocks are integer means.
+    razad_basis::image::RgbaImage img{4, 1, {100, 100, 100, 255, 200, 0, 0, 255, 10, 20, 30, 0, 0, 0, 0, 255}};
+    EXPECT_EQ(gray_fine(img, 4).pixels, (std::vector<std::uint8_t>{100, 255, 18, 0}));
+    EXPECT_EQ(gray_fine(img, 2).pixels, (std::vector<std::uint8_t>{177, 9}));
+}
