@@ -5,6 +5,7 @@
 
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/proposals.h"
 #include "planer/walls/rasterhatch.h"
 #include "platform/thread.h"
 #include "platform/uuid.h"
@@ -27,21 +28,6 @@ razad_platform::Receiver<std::vector<Found>> start_run(RunInput input, std::func
         return {};
     }
     return std::move(rx);
-}
-
-bool inside_area(const Wall& w, const Area& a) {
-    constexpr double kSlack = 0.003;
-    auto in = [&](double x, double y) {
-        return a[0] - kSlack <= x && x <= a[2] + kSlack && a[1] - kSlack <= y && y <= a[3] + kSlack;
-    };
-    return in(w.x1, w.y1) && in(w.x2, w.y2) && in((w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2);
-}
-
-bool doubles(const Wall& a, const Wall& b) {
-    auto d = [](double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); };
-    const double same = d(a.x1, a.y1, b.x1, b.y1) + d(a.x2, a.y2, b.x2, b.y2);
-    const double swapped = d(a.x1, a.y1, b.x2, b.y2) + d(a.x2, a.y2, b.x1, b.y1);
-    return std::min(same, std::isnan(swapped) ? same : swapped) < 0.02;
 }
 
 std::vector<Wall> proposals_of(const std::vector<Found>& found, const DetectJob& job, const ProposalFloor& floor) {
@@ -79,9 +65,9 @@ std::vector<Wall> proposals_of(const std::vector<Found>& found, const DetectJob&
         wall.floor_id = job.floor;
         wall.wall_type = std::move(type);
         wall.thickness_m = metres;
-        if (!std::all_of(job.areas.begin(), job.areas.end(), [&](const Area& a) { return inside_area(wall, a); }))
+        if (!std::all_of(job.areas.begin(), job.areas.end(), [&](const Area& a) { return proposals::inside(wall, a); }))
             continue;
-        if (std::any_of(floor.existing.begin(), floor.existing.end(), [&](const Wall& e) { return doubles(wall, e); }))
+        if (std::any_of(floor.existing.begin(), floor.existing.end(), [&](const Wall& e) { return proposals::doubles(wall, e); }))
             continue;
         wall.id = razad_platform::new_uuid_v4();
         out.push_back(std::move(wall));

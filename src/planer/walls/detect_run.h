@@ -42,10 +42,4 @@ struct ProposalFloor {
 std::vector<razad_shared::model::Wall> proposals_of(const std::vector<Found>& found, const DetectJob& job,
                                                     const ProposalFloor& floor);
 
-// Whether the wall's ends and midpoint lie in the rectangle widened by 0.003 on every side.
-bool inside_area(const razad_shared::model::Wall& wall, const Area& area);
-// Whether two walls lie on each other: the smaller end-point distance sum (either direction)
-// is below 0.02.
-bool doubles(const razad_shared::model::Wall& a, const razad_shared::model::Wall& b);
-
 }  // namespace razad_planer::walldetect

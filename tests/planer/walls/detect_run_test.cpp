@@ -231,8 +231,8 @@ TEST_F(RunTest, AResultAfterAFloorSwitchBelongsToItsFloor) {
     EXPECT_EQ(ed->proposals.size(), all.size() - 1);
     bool top_found = false;
     for (const model::Wall& w : ed->proposals) {
-        EXPECT_FALSE(walldetect::doubles(w, on_f1));
-        top_found = top_found || walldetect::doubles(w, on_f2);
+        EXPECT_FALSE(razad_planer::proposals::doubles(w, on_f1));
+        top_found = top_found || razad_planer::proposals::doubles(w, on_f2);
         EXPECT_EQ(w.floor_id, "f1");
     }
     EXPECT_TRUE(top_found);
@@ -240,8 +240,8 @@ TEST_F(RunTest, AResultAfterAFloorSwitchBelongsToItsFloor) {
     for (std::size_t i = 0; i < ed->proposals.size(); ++i) EXPECT_TRUE(ed->proposals[i].thickness_m);
     double first_top = 0, second_top = 0;
     for (const model::Wall& w : all)
-        if (walldetect::doubles(w, on_f2)) first_top = *w.thickness_m;
+        if (razad_planer::proposals::doubles(w, on_f2)) first_top = *w.thickness_m;
     for (const model::Wall& w : ed->proposals)
-        if (walldetect::doubles(w, on_f2)) second_top = *w.thickness_m;
+        if (razad_planer::proposals::doubles(w, on_f2)) second_top = *w.thickness_m;
     EXPECT_DOUBLE_EQ(first_top, second_top);
 }
