@@ -897,6 +897,7 @@ Reply ApiServer::dispatch(const Seen& request) {
     Fault fault = faults_ ? faults_(request) : Fault{};
     if (fault.kind == Fault::Refuse) return Reply::error(500, "Serverfehler");
     Reply reply = route(request);
+    if (fault.kind == Fault::FailAfter) reply = Reply::error(500, "Serverfehler");
     reply.drop = reply.drop || fault.kind == Fault::Drop;
     reply.delay += fault.delay;
     return reply;

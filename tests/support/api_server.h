@@ -55,8 +55,9 @@ enum class Framing {
 struct Fault {
     enum Kind {
         None,
-        Refuse,  // 500 without doing anything
-        Drop,    // done, but the connection closes without an answer
+        Refuse,     // 500 without doing anything
+        Drop,       // done, but the connection closes without an answer
+        FailAfter,  // done, but answered 500
     };
     Kind kind = None;
     // Wait this long before answering (after the work is done).

@@ -408,6 +408,12 @@ void RazadApp::apply_checked_in(api::Response::CheckedIn& a) {
         // The server created the project already: the copy moves to its id, so that the next
         // attempt does not create it a second time.
         if (a.new_id) move_copy(a.project_id, *a.new_id);
+        // A step that went through may have settled a conflict on the server with the copy's
+        // value; the next merge sees the copy's own value there, so the conflict stays marked.
+        std::erase_if(a.marks, [](const razad_shared::delta::Mark& m) {
+            return m.change != razad_shared::delta::Mark::Conflict;
+        });
+        if (!a.marks.empty()) pending_marks[a.project_id] = std::move(a.marks);
         status = "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + a.result.error();
         return;
     }

@@ -53,7 +53,8 @@ void RazadApp::send_with_plans(offline::OfflineProject copy, api::Session sessio
     ++requests_in_flight;
     const std::string id = copy.project.id;
     if (kind == Upload::CheckIn) checking_in[id] = copy.project.updated_at;
-    // Reading the plans failed: nothing goes up, the copy stays as it is and the user is told.
+    // Reading the plans or keeping the note of what is sent failed: nothing goes up, the copy stays
+    // as it is and the user is told.
     auto not_sent = [id, kind](std::string message) {
         return [id, kind, message = std::move(message)](RazadApp& app) {
             if (app.requests_in_flight > 0) --app.requests_in_flight;
@@ -70,16 +71,24 @@ void RazadApp::send_with_plans(offline::OfflineProject copy, api::Session sessio
         if (kind == Upload::CheckIn) return api::Request::CheckIn{std::move(s), std::move(c), std::move(plans)};
         return api::Request::PushChanges{std::move(s), std::move(c), std::move(plans)};
     };
+    auto refuse = [&](std::string message) {
+        jobs.push_back([&] {
+            auto [tx, rx] = razad_platform::channel<std::function<void(RazadApp&)>>();
+            tx.send(not_sent(std::move(message)));
+            return std::move(rx);
+        }());
+    };
+    // What goes up can reach the server although no answer tells so: the copy keeps a note of it
+    // before it is sent, also over a restart, so that a later merge knows its own values there.
+    auto held = std::find_if(offline_copies.begin(), offline_copies.end(),
+                             [&](const offline::OfflineProject& c) { return c.project.id == id; });
+    if (offline_store && held != offline_copies.end() && copy.note_sent()) {
+        held->sent_hashes = copy.sent_hashes;
+        if (auto noted = offline_store->save(*held); !noted) return refuse(noted.error());
+    }
     if (!offline_store) {
         auto plans = server::load_local_plans(nullptr, copy);
-        if (!plans) {
-            jobs.push_back([&] {
-                auto [tx, rx] = razad_platform::channel<std::function<void(RazadApp&)>>();
-                tx.send(not_sent(plans.error()));
-                return std::move(rx);
-            }());
-            return;
-        }
+        if (!plans) return refuse(plans.error());
         api.send(build(std::move(session), std::move(copy), std::move(plans).value()));
         return;
     }

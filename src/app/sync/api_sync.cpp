@@ -121,10 +121,17 @@ std::vector<delta::Mark> merge_delta(offline::OfflineProject& copy, const delta:
     before.reserve(p.floors.size());
     for (const model::Floor& f : p.floors) before.push_back({f.id, f.has_plan, f.plan_hash});
 
-    const delta::ElemHashes base = copy.base_map();
+    // What an earlier upload of this copy left on the server is the copy's own, not a change of
+    // others; a change that leaves an element as the base has it changes nothing for the copy.
+    const delta::ElemHashes base = copy.merge_base(changes);
+    delta::ProjectDelta news = changes;
+    std::erase_if(news.changes, [&](const delta::ElemChange& c) {
+        auto b = base.find({c.kind, c.id});
+        return c.deleted ? b == base.end() : b != base.end() && b->second == c.hash;
+    });
     delta::Lists local{std::move(p.walls), std::move(p.points), std::move(p.zones), std::move(p.floors),
                        std::move(p.devices)};
-    delta::Merged merged = delta::merge(base, std::move(local), changes);
+    delta::Merged merged = delta::merge(base, std::move(local), news);
     p.walls = std::move(merged.lists.walls);
     p.points = std::move(merged.lists.points);
     p.zones = std::move(merged.lists.zones);

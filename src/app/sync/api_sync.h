@@ -59,7 +59,8 @@ Result<model::Project> push_changes(http::Client& client, const Progress& progre
                                     const offline::OfflineProject& copy, std::vector<FloorPlan> plans);
 
 // Merges the server's changes into the copy (its lists are replaced by the merged ones, floors that
-// had a plan keep it, both change flags are set) and returns the marks.
+// had a plan keep it, both change flags are set) and returns the marks. Values the copy itself sent
+// in an earlier upload (its note of what was sent) are its own on the server, not changes of others.
 std::vector<delta::Mark> merge_delta(offline::OfflineProject& copy, const delta::ProjectDelta& changes);
 
 // The marks the server's changes since the copy's base would leave, without changing anything:

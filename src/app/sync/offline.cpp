@@ -130,12 +130,72 @@ ElemHashes OfflineProject::base_map() const {
 void OfflineProject::set_base(std::optional<std::uint64_t> seq) {
     base_seq = seq;
     base_hashes.clear();
+    sent_hashes.clear();
     if (!seq) return;
     auto hashes = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones, project.floors,
                                                    project.devices);
     base_hashes.reserve(hashes.size());
     for (auto& [key, hash] : hashes) base_hashes.emplace_back(key.first, key.second, std::move(hash));
     std::stable_sort(base_hashes.begin(), base_hashes.end());
+}
+
+bool OfflineProject::note_sent() {
+    if (!base_seq) return false;
+    const ElemHashes base = base_map();
+    const ElemHashes now = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones,
+                                                            project.floors, project.devices);
+    std::vector<BaseHash> noted;
+    for (const auto& [key, hash] : now)
+        if (auto was = base.find(key); was == base.end() || was->second != hash)
+            noted.emplace_back(key.first, key.second, hash);
+    for (const auto& [key, hash] : base)
+        if (!now.contains(key)) noted.emplace_back(key.first, key.second, std::string());
+    std::erase_if(noted,
+                  [&](const BaseHash& t) { return std::binary_search(sent_hashes.begin(), sent_hashes.end(), t); });
+    if (noted.empty()) return false;
+    for (BaseHash& t : noted) sent_hashes.push_back(std::move(t));
+    std::sort(sent_hashes.begin(), sent_hashes.end());
+    return true;
+}
+
+ElemHashes OfflineProject::merge_base(const razad_shared::delta::ProjectDelta& changes) const {
+    ElemHashes base = base_map();
+    if (sent_hashes.empty()) return base;
+    const ElemHashes local = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones,
+                                                              project.floors, project.devices);
+    std::vector<const razad_shared::delta::ElemChange*> order;
+    order.reserve(changes.changes.size());
+    for (const auto& c : changes.changes) order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->seq < b->seq; });
+    for (const auto* c : order) {
+        const ElemKey key{c->kind, c->id};
+        auto first = std::lower_bound(sent_hashes.begin(), sent_hashes.end(), BaseHash{c->kind, c->id, std::string()});
+        auto last = first;
+        while (last != sent_hashes.end() && std::get<0>(*last) == c->kind && std::get<1>(*last) == c->id) ++last;
+        if (first == last) continue;  // never sent from here
+        const std::string value = c->deleted ? std::string() : c->hash;
+        auto own = std::find_if(first, last, [&](const BaseHash& t) { return std::get<2>(t) == value; });
+        if (own != last) {
+            // The server holds what this copy sent.
+            if (value.empty())
+                base.erase(key);
+            else
+                base.insert_or_assign(key, value);
+            continue;
+        }
+        // Someone changed it after it went up from here. An element the base lacks came onto the
+        // server only from here, so one of the values sent from here is its base; which one the
+        // server had is not known, so the copy's own value is that base only when it is the only
+        // one sent: otherwise the copy's value stays as a conflict, never replaced unseen.
+        if (base.contains(key)) continue;
+        auto mine = local.find(key);
+        auto sent = std::find_if(first, last, [&](const BaseHash& t) {
+            return !std::get<2>(t).empty() && (mine == local.end() || std::get<2>(t) != mine->second);
+        });
+        if (sent == last) sent = std::find_if(first, last, [](const BaseHash& t) { return !std::get<2>(t).empty(); });
+        if (sent != last) base.insert_or_assign(key, std::get<2>(*sent));
+    }
+    return base;
 }
 
 // ---------------------------------------------------------------------------------------------

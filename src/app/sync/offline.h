@@ -106,6 +106,10 @@ struct OfflineProject {
     std::optional<std::string> push_problem;  // what went wrong uploading its changes
     std::optional<std::uint64_t> base_seq;  // the server's change number of the base; none: no base
     std::vector<BaseHash> base_hashes;  // sorted, each (kind, id) once; empty without base_seq
+    // The values the copy's own changes had whenever they were sent to the server (hash "" for an
+    // element sent as removed): the server may hold them although no answer said so. Sorted, each
+    // triple once; an element sent several times has several. Empty without base_seq.
+    std::vector<BaseHash> sent_hashes;
 
     // Whether anything was changed on this device since the copy was taken or last uploaded.
     bool has_local_changes() const;
@@ -114,8 +118,17 @@ struct OfflineProject {
     // The base as a map from element key to hash.
     razad_shared::delta::ElemHashes base_map() const;
     // Records the base: `seq` and the hashes of the project's elements now, sorted by kind, id and
-    // hash; without `seq` there is no base and no hash.
+    // hash; without `seq` there is no base and no hash. Nothing counts as sent any more.
     void set_base(std::optional<std::uint64_t> seq);
+    // Notes the copy's own changes (every element whose value differs from the base) as sent; the
+    // caller saves the copy before its lists go up, so that the note survives whatever follows.
+    // False when there was nothing new to note.
+    bool note_sent();
+    // The base to merge the server's `changes` against. Where the server's value of an element is
+    // one that this copy sent itself, the server holds the copy's own change and that value is the
+    // base. Where someone changed or removed an element after it went up from here and the base
+    // lacks it, the value sent from here is the base (the copy's current one when that was sent).
+    razad_shared::delta::ElemHashes merge_base(const razad_shared::delta::ProjectDelta& changes) const;
 
     bool operator==(const OfflineProject&) const = default;
     static constexpr std::string_view json_name = "OfflineProject";
@@ -133,7 +146,8 @@ struct OfflineProject {
                           field("cached", &OfflineProject::cached),
                           field("push_problem", &OfflineProject::push_problem, skip_default),
                           field("base_seq", &OfflineProject::base_seq, skip_default),
-                          field("base_hashes", &OfflineProject::base_hashes, skip_default)};
+                          field("base_hashes", &OfflineProject::base_hashes, skip_default),
+                          field("sent_hashes", &OfflineProject::sent_hashes, skip_default)};
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
+#include "shared/json_read.h"
 #include "../shell/shell.h"
 #include "planer/editor/lib.h"
 #include "support/api_server.h"
@@ -289,6 +290,73 @@ TEST_F(Coordination, ACheckInKeepsWhatWasEditedWhileItWasUnderWay) {
     a.apply_answer(api::Response::CheckedIn{"p2", std::nullopt, razad_platform::fail("Gesperrt (409)"), {}});
     EXPECT_TRUE(a.offline_store->load("p2"));
     EXPECT_EQ(a.status, "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: Gesperrt (409)");
+    EXPECT_FALSE(a.pending_marks.contains("p2"));
+
+    // One that failed after its merge keeps the conflicts marked: a step that went through may have
+    // settled them on the server already.
+    using razad_shared::delta::ElemKind;
+    using razad_shared::delta::Mark;
+    std::vector<Mark> merged{Mark{ElemKind::Wall, "w1", Mark::Changed, "Ben", std::nullopt},
+                             Mark{ElemKind::Wall, "w2", Mark::Conflict, "Ben", razad_shared::delta::Gone{}}};
+    a.apply_answer(api::Response::CheckedIn{"p2", std::nullopt, razad_platform::fail("Serverfehler (500)"), merged});
+    ASSERT_TRUE(a.pending_marks.contains("p2"));
+    ASSERT_EQ(a.pending_marks["p2"].size(), 1u);
+    EXPECT_EQ(a.pending_marks["p2"][0].id, "w2");
+}
+
+// A kept copy whose check-in uploaded everything but could not give the lock back: the wall it
+// added is on the server. The user then deletes that wall; the next check-in merges the server's
+// changes since the copy's base again, and the wall must not come back as one someone else added.
+TEST_F(Coordination, ACheckInThatFailedHalfwayIsNotTakenForChangesOfOthers) {
+    auto settings = razad_basis::settings::Settings::load();
+    settings.delta_sync = true;
+    razad_basis::settings::Settings::save(settings);
+    auto& a = online();
+    server.add_user({"u1", "anna", "pw", "Anna Muster", "technician", std::nullopt});
+    a.session->token = server.token_for("anna");
+    const nlohmann::json a_wall{{"id", "a"}, {"x1", 0.0}, {"y1", 0.0}, {"x2", 1.0}, {"y2", 0.5}, {"material", "brick"}};
+    server.add_project({{"id", "p1"}, {"name", "Schulhaus"}, {"walls", {a_wall}}});
+    auto from_server = razad_shared::json::from_text<Project>(server.project("p1")->dump());
+    ASSERT_TRUE(from_server) << from_server.error();
+    OfflineProject kept;
+    kept.project = *from_server;
+    kept.cached = true;
+    kept.client_api = 24;
+    kept.set_base(server.project_seq("p1"));
+    razad_shared::model::Wall added = kept.project.walls.front();
+    added.id = "neu";
+    added.x1 = 0.25;
+    kept.project.walls.push_back(added);
+    kept.floor_changed = true;
+    check_out(a, kept);
+
+    // Every list goes up, only the release of the lock answers 500.
+    server.set_faults([](const razad_test::Seen& r) {
+        razad_test::Fault f;
+        if (r.method == "DELETE" && r.path == "/api/projects/p1/lock") f.kind = razad_test::Fault::Refuse;
+        return f;
+    });
+    a.check_in_now("p1");
+    jobs_done(a);
+    answer();
+    EXPECT_EQ(a.status.rfind("Einchecken fehlgeschlagen", 0), 0u) << a.status;
+    ASSERT_EQ(server.project("p1")->at("walls").size(), 2u) << "the added wall reached the server";
+
+    // The program starts again; the user deletes the added wall.
+    OfflineProject edited = *a.offline_store->load("p1");
+    std::erase_if(edited.project.walls, [](const razad_shared::model::Wall& w) { return w.id == "neu"; });
+    edited.project.updated_at = "2024-05-17T09:00:00Z";
+    ASSERT_TRUE(a.offline_store->save(edited));
+    a.offline_copies = a.offline_store->list();
+
+    server.set_faults(nullptr);
+    a.check_in_now("p1");
+    jobs_done(a);
+    answer();
+    EXPECT_EQ(a.status.find("Einchecken fehlgeschlagen"), std::string::npos) << a.status;
+    ASSERT_EQ(server.project("p1")->at("walls").size(), 1u) << server.project("p1")->at("walls").dump();
+    EXPECT_EQ(server.project("p1")->at("walls")[0]["id"], "a");
+    EXPECT_FALSE(a.pending_marks.contains("p1")) << "nothing of others to mark";
 }
 
 TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {

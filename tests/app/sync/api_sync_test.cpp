@@ -236,6 +236,66 @@ TEST_F(SyncApi, CheckInStopsAtTheFirstFailingStep) {
     EXPECT_EQ(on_server("p-1").locked_by, "u-1");
 }
 
+// A check-in that fails at one of its requests, before the server did anything or after (answered
+// 500, or no answer at all). The user then deletes the wall the copy had added and changes its own
+// changed wall again; the next check-in leaves exactly that on the server, with Ben's change, and
+// marks only Ben's change: nothing the copy itself sent counts as a change of others.
+TEST_F(SyncApi, ACheckInThatFailedAtAnyStepKnowsWhatItLeftOnTheServer) {
+    const struct {
+        const char* name;
+        std::string request;  // "METHOD path" with "{}" for the project id
+        Fault::Kind kind;
+    } cases[] = {
+        {"lock refused", "POST /api/projects/{}/lock", Fault::Refuse},
+        {"lock taken, answered 500", "POST /api/projects/{}/lock", Fault::FailAfter},
+        {"delta lost", "GET /api/projects/{}/delta", Fault::Drop},
+        {"walls refused", "PUT /api/projects/{}/walls", Fault::Refuse},
+        {"walls stored, answered 500", "PUT /api/projects/{}/walls", Fault::FailAfter},
+        {"walls stored, answer lost", "PUT /api/projects/{}/walls", Fault::Drop},
+        {"points stored, answer lost", "PUT /api/projects/{}/points", Fault::Drop},
+        {"unlock refused", "DELETE /api/projects/{}/lock", Fault::Refuse},
+        {"unlocked, answered 500", "DELETE /api/projects/{}/lock", Fault::FailAfter},
+        {"unlocked, answer lost", "DELETE /api/projects/{}/lock", Fault::Drop},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "p-" + std::to_string(++n);
+        model::Project p;
+        p.walls = {wall("a", 0), wall("b", 0)};
+        add_project(id, p);
+        offline::OfflineProject copy = kept_copy(on_server(id), server.project_seq(id));
+        copy.project.walls = {wall("a", 0.5), wall("b", 0), wall("x", 0.1)};
+        copy.floor_changed = true;
+        ASSERT_TRUE(api::save_floor_plan(*client, session("ben"), id, std::nullopt, {wall("a", 0), wall("b", 0.2)}, {},
+                                         {}, {}));
+
+        std::string failing = c.request;
+        failing.replace(failing.find("{}"), 2, id);
+        server.set_faults([&](const Seen& r) {
+            Fault f;
+            if (r.method + " " + r.path == failing) f.kind = c.kind;
+            return f;
+        });
+        std::optional<std::string> created;
+        std::vector<Mark> marks;
+        copy.note_sent();
+        auto failed = api::check_in(*client, progress, session(), copy, {}, created, marks);
+        server.set_faults(nullptr);
+        EXPECT_FALSE(failed);
+
+        copy.project.walls = {wall("a", 0.7), wall("b", 0)};
+        copy.note_sent();
+        marks.clear();
+        auto done = api::check_in(*client, progress, session(), copy, {}, created, marks);
+        ASSERT_TRUE(done) << done.error();
+        EXPECT_EQ(on_server(id).walls, (std::vector<model::Wall>{wall("a", 0.7), wall("b", 0.2)}));
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].id, "b");
+        EXPECT_EQ(marks[0].change, Mark::Changed);
+    }
+}
+
 TEST_F(SyncApi, PushKeepsTheLockAndAnswersTheNewestProject) {
     model::Project p;
     p.floors = {floor("eg", "EG")};

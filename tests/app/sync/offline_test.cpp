@@ -389,10 +389,12 @@ TEST(OfflineCopy, JsonForm) {
     full.push_problem = "Konflikt";
     full.base_seq = 18446744073709551615ull;
     full.base_hashes = {{ElemKind::Wall, "w1", "00d7afb73812c718"}, {ElemKind::Floors, "", "cbf29ce484222325"}};
+    full.sent_hashes = {{ElemKind::Wall, "w1", ""}, {ElemKind::Wall, "w1", "0123456789abcdef"}};
     std::string full_text = razad_shared::json::compact(full);
     EXPECT_NE(full_text.find(R"("auto":true,"client_api":0,"cached":true,"push_problem":"Konflikt",)"
                              R"("base_seq":18446744073709551615,)"
-                             R"("base_hashes":[["wall","w1","00d7afb73812c718"],["floors","","cbf29ce484222325"]]})"),
+                             R"("base_hashes":[["wall","w1","00d7afb73812c718"],["floors","","cbf29ce484222325"]],)"
+                             R"("sent_hashes":[["wall","w1",""],["wall","w1","0123456789abcdef"]]})"),
               std::string::npos)
         << full_text;
     EXPECT_EQ(razad_shared::json::from_text<OfflineProject>(full_text).value(), full);
@@ -454,6 +456,68 @@ TEST(OfflineCopy, BaseAndLists) {
     // A later triple with the same key wins in the map.
     copy.base_hashes = {{ElemKind::Wall, "w1", "a"}, {ElemKind::Wall, "w1", "b"}};
     EXPECT_EQ(copy.base_map().at({ElemKind::Wall, "w1"}), "b");
+}
+
+// What the copy sent of its own changes, and the base a merge takes from it: the server's value of
+// an element is the copy's own where it is one the copy sent.
+TEST(OfflineCopy, SentValuesAndTheMergeBase) {
+    OfflineProject copy;
+    copy.project.walls = {wall("w1", 0, 0), wall("w2", 0, 0)};
+    copy.set_base(3);
+    const auto base = copy.base_map();
+    auto hash_of = [](const razad_shared::model::Wall& w) {
+        return razad_shared::hash::fnv1a_hex(razad_shared::json::compact(w));
+    };
+    const razad_shared::model::Wall w1 = wall("w1", 0.5, 0), w3 = wall("w3", 0.1, 0), w3_later = wall("w3", 0.2, 0);
+    copy.project.walls = {w1, w3};  // w1 changed, w2 removed, w3 added
+    EXPECT_TRUE(copy.note_sent());
+    EXPECT_EQ(copy.sent_hashes, (std::vector<offline::BaseHash>{{ElemKind::Wall, "w1", hash_of(w1)},
+                                                                {ElemKind::Wall, "w2", ""},
+                                                                {ElemKind::Wall, "w3", hash_of(w3)}}));
+    EXPECT_FALSE(copy.note_sent()) << "nothing new to note";
+    copy.project.walls = {w1, w3_later};
+    EXPECT_TRUE(copy.note_sent());
+    EXPECT_EQ(copy.sent_hashes.size(), 4u) << "w3 went up with two values";
+
+    auto change = [](const char* id, std::string hash, bool deleted = false) {
+        razad_shared::delta::ElemChange c;
+        c.kind = ElemKind::Wall;
+        c.id = id;
+        c.hash = std::move(hash);
+        c.deleted = deleted;
+        return c;
+    };
+    const struct {
+        const char* name;
+        razad_shared::delta::ElemChange change;
+        std::optional<std::string> base;  // of the changed wall; none: absent
+    } cases[] = {
+        {"own change on the server", change("w1", hash_of(w1)), hash_of(w1)},
+        {"own removal on the server", change("w2", "", true), std::nullopt},
+        {"own new wall on the server", change("w3", hash_of(w3)), hash_of(w3)},
+        {"own wall changed by someone: sent, not the copy's now", change("w3", "ffffffffffffffff"), hash_of(w3)},
+        {"own wall removed by someone", change("w3", "", true), hash_of(w3)},
+        {"someone's change of a wall in the base", change("w1", "ffffffffffffffff"), base.at({ElemKind::Wall, "w1"})},
+        {"never sent from here", change("w9", "ffffffffffffffff"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        razad_shared::delta::ProjectDelta delta;
+        delta.changes = {c.change};
+        auto merged = copy.merge_base(delta);
+        auto it = merged.find({ElemKind::Wall, c.change.id});
+        EXPECT_EQ(it == merged.end() ? std::nullopt : std::optional<std::string>(it->second), c.base) << c.name;
+    }
+    copy.project.walls = {w1};
+    copy.sent_hashes = {{ElemKind::Wall, "w3", hash_of(w3)}};
+    razad_shared::delta::ProjectDelta only;
+    only.changes = {change("w3", "ffffffffffffffff")};
+    EXPECT_EQ(copy.merge_base(only).at({ElemKind::Wall, "w3"}), hash_of(w3)) << "removed here since: a conflict";
+
+    copy.set_base(4);
+    EXPECT_TRUE(copy.sent_hashes.empty()) << "a new base: nothing counts as sent";
+    copy.set_base(std::nullopt);
+    copy.project.walls.clear();
+    EXPECT_FALSE(copy.note_sent()) << "without a base there is nothing to merge later";
 }
 
 TEST(OfflineCopy, LocalChanges) {

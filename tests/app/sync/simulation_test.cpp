@@ -1,11 +1,16 @@
 // A seeded random simulation of project sync: three users edit one project through kept copies,
 // checked-out copies and online saves, check in, push, merge, go offline and back and restart from
 // their offline stores, while the server refuses, drops and delays answers and mixes the order of
-// its change lists. After every step:
+// its change lists. Every other check-in and push meets one failure at a request of its sequence
+// chosen at random: refused before the server does anything, or done by the server and then
+// answered 500 or not at all. After every step:
 // - every copy reads back from its store as it is held;
 // - no accepted edit is lost: each element on the server has the value last accepted for it, or a
 //   value a client tried to upload and still holds unacknowledged;
 // - every conflict is visible as a mark: each element both sides changed comes back marked;
+// - an acknowledged upload leaves the client's own edits on the server, or another value under a
+//   conflict mark, or a value of others that came after the client's value reached the server:
+//   nothing comes back that the client itself removed or replaced;
 // - a client that has just synced holds exactly the server's element hashes.
 // A run is repeatable from its seed; a failing seed is printed. RAZAD_SIM_SEEDS ("1-500") and
 // RAZAD_SIM_STEPS run the long simulation.
@@ -110,6 +115,11 @@ private:
 
     Fault fault() {
         Fault f;
+        if (planned_) {
+            // One failure at the chosen request of a check-in or push, none at the others.
+            if (planned_->at-- == 0) f.kind = planned_->kind;
+            return f;
+        }
         if (!faults_on_) return f;
         double r = std::uniform_real_distribution<double>(0, 1)(faults_rng_);
         if (r < 0.06)
@@ -297,8 +307,19 @@ private:
             auto it = s.find(k);
             return it == s.end() ? std::string("-") : it->second;
         };
-        for (const Key& k : c.edited)
-            if (at(b, k) != at(server, k) && at(server, k) != at(local, k) && at(local, k) != at(b, k)) out.insert(k);
+        for (const Key& k : c.edited) {
+            const std::string srv = at(server, k), mine = at(local, k);
+            auto tried = c.attempted.find(k);
+            std::set<std::string> sent;
+            if (tried != c.attempted.end()) sent = tried->second;
+            // The server holding a value the client sent is the client's own change, not one of
+            // others; an element new from this client that others changed since is theirs to
+            // change, unless the client changed it again after it went up.
+            if (sent.count(srv)) continue;
+            sent.erase("-");
+            if (at(b, k) == "-" && sent == std::set<std::string>{mine}) continue;
+            if (at(b, k) != srv && srv != mine && mine != at(b, k)) out.insert(k);
+        }
         return out;
     }
 
@@ -312,8 +333,25 @@ private:
         return true;
     }
 
-    // Records the values an upload may leave on the server before its answer is known.
+    // Half of the check-ins and pushes meet one failure at a request chosen among the first nine
+    // (a check-in of a kept copy sends lock, delta, floors, four lists and unlock), the other half
+    // the random faults.
+    void plan_failure() {
+        planned_.reset();
+        if (!faults_on_ || faults_rng_() % 2) return;
+        static constexpr Fault::Kind kinds[] = {Fault::Refuse, Fault::FailAfter, Fault::Drop};
+        planned_ = Planned{static_cast<int>(faults_rng_() % 9), kinds[faults_rng_() % 3]};
+    }
+    std::string planned_text() const {
+        if (!planned_) return "";
+        static const char* names[] = {"", "refused", "lost", "answered 500"};
+        return std::string(" (") + names[planned_->kind] + " request " + std::to_string(planned_->at) + ")";
+    }
+
+    // Records the values an upload may leave on the server before its answer is known; the copy
+    // notes them too and is saved before it goes up, as the program does.
     void attempting(Client& c) {
+        if (c.copy->note_sent()) save_copy(c);
         const State local = state_of(c.copy->project);
         for (const Key& k : c.edited) {
             auto it = local.find(k);
@@ -322,8 +360,10 @@ private:
     }
     // An acknowledged upload: the client's changed elements, and those where it won a marked
     // conflict, are the accepted values now. Where the merge gave an element another value than
-    // the client's, a mark shows it.
-    bool accepted(Client& c, const std::vector<delta::Mark>& marks) {
+    // the client's, a conflict mark shows it, or the client's value had reached the server before
+    // (`before`: what it had tried to upload until this call) and others changed it since.
+    using Tried = std::map<Key, std::set<std::string>>;
+    bool accepted(Client& c, const std::vector<delta::Mark>& marks, const Tried& before) {
         const State local = state_of(c.copy->project), server = server_state();
         auto at = [](const State& st, const Key& k) {
             auto it = st.find(k);
@@ -335,10 +375,15 @@ private:
             if (m.change == delta::Mark::Conflict) taken.insert({m.kind, m.id});
         for (const Key& k : taken) {
             const std::string now = at(server, k);
-            if (c.edited.count(k) && now != at(local, k) && std::none_of(marks.begin(), marks.end(), [&](const delta::Mark& m) {
-                    return m.kind == k.first && m.id == k.second;
-                }))
-                ok = report(c.user + ": the edit of " + text_of(k) + " went up as another value without a mark");
+            const std::string mine = at(local, k);
+            auto mark = std::find_if(marks.begin(), marks.end(), [&](const delta::Mark& m) {
+                return m.kind == k.first && m.id == k.second && m.change == delta::Mark::Conflict;
+            });
+            auto tried = before.find(k);
+            const bool reached = tried != before.end() && tried->second.count(mine);
+            if (c.edited.count(k) && now != mine && mark == marks.end() && !reached)
+                ok = report(c.user + ": the edit of " + text_of(k) + " went up as " + now + " instead of " + mine +
+                            " without a conflict mark");
             if (now == "-")
                 accepted_.erase(k);
             else
@@ -354,23 +399,35 @@ private:
         // A checked-out copy is merged only when it lost its lock; the marks of a kept copy's merge
         // must name every element both sides changed.
         const std::set<Key> expected = c.copy->cached ? conflicts(c, server) : std::set<Key>{};
+        const auto before = c.attempted;
         attempting(c);
         std::optional<std::string> created;
         std::vector<delta::Mark> marks;
+        plan_failure();
+        const std::string failure = planned_text();
         auto done = api::check_in(*c.http, progress_, session(c), *c.copy, {}, created, marks);
-        note(c, std::string(c.copy->cached ? "check-in of a kept copy " : "check-in ") + outcome(done) + ", " +
-                    std::to_string(marks.size()) + " marks");
-        if (!done) return;
-        if (!marked(marks, expected) || !accepted(c, marks)) return;
+        planned_.reset();
+        note(c, std::string(c.copy->cached ? "check-in of a kept copy" : "check-in") + failure + " " + outcome(done) +
+                    ", " + std::to_string(marks.size()) + " marks");
+        if (!done) {
+            // Failed after its merge: the conflicts are marked all the same.
+            if (!marks.empty()) marked(marks, expected);
+            return;
+        }
+        if (!marked(marks, expected) || !accepted(c, marks, before)) return;
         c.store->remove(kProject);
         c.copy.reset();
     }
 
     void push(Client& c) {
+        const auto before = c.attempted;
         attempting(c);
+        plan_failure();
+        const std::string failure = planned_text();
         auto done = api::push_changes(*c.http, progress_, session(c), *c.copy, {});
-        note(c, "push " + outcome(done));
-        if (!done || !accepted(c, {})) return;
+        planned_.reset();
+        note(c, "push" + failure + " " + outcome(done));
+        if (!done || !accepted(c, {}, before)) return;
         c.copy->floor_changed = c.copy->floors_changed = false;
         save_copy(c);
     }
@@ -498,6 +555,12 @@ private:
     std::mt19937 rng_;
     std::mt19937 faults_rng_;
     bool faults_on_ = true;
+    // The failure planned for the running check-in or push: at the `at`-th request from now.
+    struct Planned {
+        int at;
+        Fault::Kind kind;
+    };
+    std::optional<Planned> planned_;
     int step_ = 0;
     int edits_ = 0;
     ApiServer server_;
