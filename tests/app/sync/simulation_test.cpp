@@ -587,9 +587,10 @@ TEST_F(SyncSimulation, Seeds) {
 
 // Seeds that once failed: a stale merge after a partial upload, a lock lifted by another user, a
 // checked-out copy that lost its lock and was merged, a conflict won after a push, a copy without
-// base that lost its lock, a lock left behind by a failed check-in.
+// base that lost its lock, a lock left behind by a failed check-in, a wall that came back after a
+// check-in had uploaded it and failed and the user had removed it.
 TEST_F(SyncSimulation, FixedCases) {
-    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u, 575u})
+    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u, 575u, 13u})
         if (!run(seed, 400)) break;
 }
 
