@@ -265,7 +265,7 @@ std::uint64_t content_hash(const FloorPlanEditor& ed) {
 
 bool in_zone(double x, double y, std::span<const model::IgnoreZone> zones) {
     return std::any_of(zones.begin(), zones.end(),
-                       [&](const model::IgnoreZone& z) { return heatmap::in_rect(x, y, z.x1, z.y1, z.x2, z.y2); });
+                       [&](const model::IgnoreZone& z) { return z.contains(x, y); });
 }
 
 // The plan width in metres of a floor, when it is greater than 0.

@@ -1329,15 +1329,6 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
     return engine(in, walls, cols, rows, aspect, max_reflectors, stop);
 }
 
-bool in_rect(double x, double y, double x1, double y1, double x2, double y2) {
-    auto within = [](double v, double a, double b) {
-        if (std::isnan(a)) return std::isnan(b) || v <= b;  // the other corner bounds alone
-        if (std::isnan(b)) return v <= a;
-        return v >= std::min(a, b) && v <= std::max(a, b);
-    };
-    return within(x, x1, x2) && within(y, y1, y2);
-}
-
 void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const razad_shared::model::IgnoreZone> zones) {
     const std::optional<std::size_t> count = cell_count(cols, rows);
     if (!count || grid.size() < *count || zones.empty()) return;
@@ -1345,7 +1336,7 @@ void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const 
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c)
             for (const auto& z : zones)
-                if (in_rect(g.x(c), g.y(r), z.x1, z.y1, z.x2, z.y2)) {
+                if (z.contains(g.x(c), g.y(r))) {
                     grid[r * cols + c].reset();
                     break;
                 }

@@ -134,11 +134,8 @@ Grid measured_grid(std::span<const OriginData> origins, std::span<const WallSeg>
 using ModelFn = std::function<double(const Source&, const PathModel&, double x, double y)>;
 Grid measured_grid_by(std::span<const OriginData> origins, std::size_t cols, std::size_t rows, double aspect,
                       double radius, const ModelFn& model);
-// Whether (x, y) lies in the rectangle (corners in any order, bounds included; a NaN corner
-// coordinate leaves the other one as the only bound).
-bool in_rect(double x, double y, double x1, double y1, double x2, double y2);
-// Empties the cells whose centre lies in one of the zones. A grid with fewer than cols × rows cells
-// is left as it is.
+// Empties the cells whose centre lies in one of the zones (`IgnoreZone::contains`, the test every
+// user of a zone applies). A grid with fewer than cols × rows cells is left as it is.
 void mask_zones(Grid& grid, std::size_t cols, std::size_t rows, std::span<const razad_shared::model::IgnoreZone> zones);
 
 // --- Colouring, iso lines and repeater hints ---

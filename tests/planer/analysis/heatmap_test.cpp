@@ -454,8 +454,37 @@ TEST(HeatmapFit, MaskZones) {
     Grid short_grid(3, -60.0f);
     mask_zones(short_grid, 4, 4, z1);  // shorter than cols × rows: left alone
     EXPECT_EQ(short_grid, Grid(3, -60.0f));
-    EXPECT_TRUE(in_rect(0.5, 0.5, std::nan(""), 0, 0.6, 1));
-    EXPECT_FALSE(in_rect(0.7, 0.5, std::nan(""), 0, 0.6, 1));
+}
+
+// A zone with an open corner (a NaN coordinate): the remaining value bounds its axis on both sides,
+// and the heat image leaves out exactly the cells whose centre the zone's point test holds.
+TEST(HeatmapFit, MaskedCellsAreThoseThePointTestHolds) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        IgnoreZone zone;
+        std::vector<std::size_t> masked;
+    };
+    // A 4 × 4 grid: cell centres at 0.125, 0.375, 0.625 and 0.875.
+    const std::vector<Case> cases{
+        {"closed", {"z", 0.375, 0.0, 0.1, 0.375, std::nullopt}, {0, 1, 4, 5}},
+        {"left open: the right edge alone", {"z", nan, 0.0, 0.375, 1.0, std::nullopt}, {1, 5, 9, 13}},
+        {"right open: the left edge alone", {"z", 0.625, 0.0, nan, 1.0, std::nullopt}, {2, 6, 10, 14}},
+        {"top open: the bottom edge alone", {"z", 0.0, nan, 1.0, 0.125, std::nullopt}, {0, 1, 2, 3}},
+        {"both x open: nothing", {"z", nan, 0.0, nan, 1.0, std::nullopt}, {}},
+        {"all open: nothing", {"z", nan, nan, nan, nan, std::nullopt}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid g(16, -60.0f);
+        mask_zones(g, 4, 4, std::vector<IgnoreZone>{c.zone});
+        std::vector<std::size_t> masked;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            if (!g[i]) masked.push_back(i);
+            EXPECT_EQ(!g[i], c.zone.contains((i % 4 + 0.5) / 4, (i / 4 + 0.5) / 4)) << "cell " << i;
+        }
+        EXPECT_EQ(masked, c.masked);
+    }
 }
 
 // --- Colouring, iso lines, hints ---
