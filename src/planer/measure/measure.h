@@ -87,7 +87,13 @@ struct MeasureState {
     SenderSort sort = SenderSort::Newest;
     // The measurement shown in the inspector of the selected point.
     std::size_t shown_measurement = 0;
+    // The pointer is over the visible part of the sender list (as the last frame ended, or as
+    // this one begins); the list's window and that part, as the last frame laid them out.
     bool list_hovered = false;
+    ImGuiID list_window = 0;
+    ImRect list_area;
+    // A mouse button pressed in the sender list is still held.
+    bool list_pressed = false;
     razad_shared::model::CaptureMode default_capture_mode = razad_shared::model::CaptureMode::Continuous;
 };
 
@@ -145,7 +151,8 @@ std::string reduce_search(std::string_view search);
 // Whether the reduced search offers "{} als Sender wählen": 8 hexadecimal digits, not selected.
 bool offers_choice(std::string_view reduced, const std::optional<std::string>& selected);
 // The indices of the senders shown, in display order (filters, favourites first, the sort, and
-// the rows kept in place while the pointer rests on the list); updates `visible_order`.
+// the rows kept in place while the pointer rests on the list or a button pressed there is held);
+// updates `visible_order`.
 std::vector<std::size_t> visible_senders(MeasureState& state, std::string_view search, std::int32_t threshold);
 
 // A typed manual value of the point panel ("64", "-64", "−64", "64 dBm"): −|number| held in

@@ -96,7 +96,7 @@ std::vector<std::size_t> visible_senders(MeasureState& st, std::string_view sear
             }
             return false;
         });
-        if (st.list_hovered) {
+        if (st.list_hovered || st.list_pressed) {
             const auto pos = [&](std::size_t i) {
                 auto at = std::find(st.visible_order.begin(), st.visible_order.end(), st.senders[i].id);
                 return static_cast<std::size_t>(at - st.visible_order.begin());
@@ -265,6 +265,19 @@ void FloorPlanEditor::sender_list() {
         ImGui::PopTextWrapPos();
     }
 
+    // Rows keep still under the pointer: already in the frame it comes onto the list (where the
+    // last frame showed it), and while a button pressed there is held, wherever it has gone since.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool over = st.list_window != 0 && g.HoveredWindow && g.HoveredWindow->ID == st.list_window &&
+                      st.list_area.Contains(g.IO.MousePos);
+    bool pressed = false, held = false;
+    for (int b = 0; b < ImGuiMouseButton_COUNT; ++b) {
+        pressed = pressed || ImGui::IsMouseClicked(b);
+        held = held || ImGui::IsMouseDown(b);
+    }
+    st.list_pressed = held && (st.list_pressed || (over && pressed));
+    if (over) st.list_hovered = true;
+
     // The list: as high as its rows were in the last frame, at most 220 points.
     const std::vector<std::size_t> shown = measure::visible_senders(st, sender_search, threshold_dbm);
     ImGuiStorage* memory = ImGui::GetStateStorage();
@@ -328,6 +341,8 @@ void FloorPlanEditor::sender_list() {
     ImRect visible = list->InnerRect;
     visible.ClipWith(list->ParentWindow ? list->ParentWindow->ClipRect : visible);
     st.list_hovered = visible.Contains(ImGui::GetIO().MousePos) && ImGui::IsWindowHovered();
+    st.list_window = list->ID;
+    st.list_area = visible;
     ImGui::EndChild();
     if (toggled) toggle_favorite(*toggled);
     if (st.selected) {

@@ -120,6 +120,111 @@ TEST_F(MeasurePanels, FavouritesGoToTheSettingsInOrder) {
     EXPECT_FALSE(e().is_favorite("FEFF0001"));
 }
 
+// The sender list under "Neueste zuerst" in scripted frames, the pointer aiming at a row while
+// telegrams arrive: rows keep still while the pointer is on the list (also in the frame it gets
+// there) and while a button pressed in the list is held; the click selects the row it was aimed at.
+class SenderRows : public MeasurePanels {
+protected:
+    void SetUp() override {
+        MeasurePanels::SetUp();
+        e().measure.favorites = std::set<std::string>{};
+        for (const char* id : {"0000000A", "0000000B", "0000000C"}) hear(id);  // newest first: C, B, A
+        frame(away);
+        frame(away);  // the list takes the height of its rows
+        ImGuiWindow* rows = list();
+        ASSERT_TRUE(rows);
+        // Where the rows' id labels are, found by pointing at them: a column through the labels,
+        // then the middle of each label along it.
+        const ImRect box = rows->InnerRect;
+        for (float x = box.Min.x; x < box.Max.x && !x_; x += 3) {
+            frame({x, box.Min.y + 8});
+            if (under()) x_ = x + 6;
+        }
+        std::vector<std::pair<std::string, std::array<float, 2>>> runs;
+        for (float y = box.Min.y; y < box.Max.y; ++y) {
+            frame({x_, y});
+            const auto at = under();
+            if (!at) continue;
+            if (runs.empty() || runs.back().first != *at) runs.push_back({*at, {y, y}});
+            runs.back().second[1] = y;
+        }
+        for (const auto& [id, span] : runs) row_y.push_back((span[0] + span[1]) / 2);
+        ASSERT_EQ(row_y.size(), 3u);
+        frame(away);
+        ASSERT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+    }
+    static std::vector<std::string> order(std::initializer_list<const char*> ids) { return {ids.begin(), ids.end()}; }
+    // A telegram of the sender: it becomes the newest.
+    void hear(const std::string& id) {
+        clock.advance(1s);
+        SenderEntry* s = nullptr;
+        for (SenderEntry& x : e().measure.senders)
+            if (x.id == id) s = &x;
+        if (!s) s = &e().measure.senders.emplace_back(sender(id, -60));
+        s->last_seen = clock.now();
+    }
+    void frame(ImVec2 mouse, bool down = false) {
+        HeadlessInput in;
+        in.mouse = mouse;
+        in.mouse_down = down;
+        draw([&] { e().measure_panel(); }, in);
+    }
+    ImGuiWindow* list() {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string_view(w->Name).find("##sender_rows") != std::string_view::npos) return w;
+        return nullptr;
+    }
+    // The sender whose id label the pointer is over in the frame just drawn.
+    std::optional<std::string> under() {
+        ImGuiWindow* rows = list();
+        for (const SenderEntry& s : e().measure.senders) {
+            const ImGuiID row = ImHashStr(s.id.c_str(), 0, rows->ID);
+            if (ImGui::GetCurrentContext()->HoveredId == ImHashStr(s.id.c_str(), 0, row)) return s.id;
+        }
+        return std::nullopt;
+    }
+    ImVec2 row(std::size_t i) const { return {x_, row_y.at(i)}; }
+
+    const ImVec2 away{5, 5};
+    std::vector<float> row_y;
+    float x_ = 0;
+};
+
+TEST_F(SenderRows, RowsKeepStillWhileAimedAtAndWhileTheButtonIsHeld) {
+    // The pointer rests on the bottom row: a telegram of another sender moves nothing.
+    frame(row(2));
+    hear("0000000A");
+    frame(row(2));
+    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+    // Pressed there; telegrams while the button is held, also after the pointer slipped off the list.
+    frame(row(2), true);
+    hear("0000000B");
+    frame(row(2), true);
+    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+    hear("0000000D");
+    frame(away, true);
+    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A", "0000000D"}));
+    frame(row(2), true);
+    frame(row(2));
+    EXPECT_EQ(e().measure.selected, "0000000A") << "the row the pointer was on";
+    // The pointer leaves: the next frame shows the newest first again.
+    frame(away);
+    frame(away);
+    EXPECT_EQ(e().measure.visible_order, order({"0000000D", "0000000B", "0000000A", "0000000C"}));
+}
+
+TEST_F(SenderRows, APressInTheFrameThePointerArrivesHitsTheRowAsItWasShown) {
+    // While the pointer was away, "A" became the newest; it comes onto the top row in the same frame
+    // as the pointer, which presses at once on the top row it saw: "C".
+    hear("0000000A");
+    frame(row(0), true);
+    frame(row(0));
+    EXPECT_EQ(e().measure.selected, "0000000C");
+    frame(away);
+    frame(away);
+    EXPECT_EQ(e().measure.visible_order, order({"0000000A", "0000000C", "0000000B"}));
+}
+
 TEST_F(MeasurePanels, SidePanelAndPointPanelDrawEveryState) {
     model::Project p = project();
     model::MeasurementPoint origin = point_on("f1", "o1", 0.8, 0.2);
