@@ -39,6 +39,11 @@ PlanPos FloorPlanEditor::snapped(ImVec2 cmin, ImVec2 pointer, std::optional<std:
     return clamp_to_visible(to_plan(cmin, s));
 }
 
+bool FloorPlanEditor::too_short(PlanPos a, PlanPos b) const {
+    const double dx = (a[0] - b[0]) * plan_size.x * zoom, dy = (a[1] - b[1]) * plan_size.y * zoom;
+    return !(std::hypot(dx, dy) >= kMinWallLength);
+}
+
 namespace {
 
 bool holds_data(const model::Measurement& m) {
@@ -247,6 +252,19 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
         switch (was.kind) {
         case Drag::Kind::WallStart:
         case Drag::Kind::WallEnd:
+            if (drag_moved && was.index < walls.size() && !undo_stack.empty()) {
+                // An end dropped onto the other end: the wall goes back to where it was.
+                const model::Wall& w = walls[was.index];
+                const CowList<model::Wall>& before = undo_stack.back().walls;
+                if (too_short({w.x1, w.y1}, {w.x2, w.y2}) && was.index < before.size() &&
+                    before[was.index].id == w.id) {
+                    walls.replace(was.index, before[was.index]);
+                    drop_step();
+                    message = "Wand zu kurz: das Ende bleibt, wo es war.";
+                    break;
+                }
+            }
+            [[fallthrough]];
         case Drag::Kind::WallMove:
             if (drag_moved) mark_changed();
             else drop_step();
@@ -277,7 +295,7 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
             if (!end || !start) break;
             const ImVec2 s = to_screen(cmin, (*start)[0], (*start)[1]);
             const float length = dist(s, *end);
-            if (length < 6) {
+            if (length < kMinWallLength) {
                 drag_moved = false;
                 return;
             }
@@ -285,10 +303,11 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 add_shape(circle_corners(cmin, s, length));
             } else if (shape_kind == 2) {
                 const PlanPos e = to_plan(cmin, *end);
-                add_shape({*start, {e[0], (*start)[1]}, e, {(*start)[0], e[1]}});
+                if (!too_short(*start, {e[0], (*start)[1]}) && !too_short(*start, {(*start)[0], e[1]}))
+                    add_shape({*start, {e[0], (*start)[1]}, e, {(*start)[0], e[1]}});
             } else {
                 const PlanPos e = snapped(cmin, *end, std::nullopt, start, in.shift);
-                if (dist(s, to_screen(cmin, e[0], e[1])) >= 6) {
+                if (!too_short(*start, e)) {
                     push_undo();
                     walls.push_back(new_wall(*start, e));
                     selection = Selection{Selection::Kind::Wall, walls.size() - 1};

@@ -99,8 +99,11 @@ model::Wall FloorPlanEditor::new_wall(PlanPos a, PlanPos b) const {
 }
 
 void FloorPlanEditor::add_shape(std::vector<PlanPos> corners) {
-    if (corners.size() < 2) return;
     for (PlanPos& c : corners) c = clamp_to_visible(c);
+    // Corners that the visible area's border pressed onto their neighbour make no wall of length 0.
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+    if (corners.size() < 2) return;
     const std::string group = razad_platform::new_uuid_v4();
     const bool filled = fill_shapes && corners.size() > 2;
     push_undo();
@@ -121,8 +124,10 @@ void FloorPlanEditor::polygon_click(ImVec2 cmin, ImVec2 click) {
         close_polygon();
         return;
     }
-    const PlanPos corner = snap_endpoint(cmin, click, std::nullopt).value_or(to_plan(cmin, click));
-    polygon.push_back(clamp_to_visible(corner));
+    const PlanPos corner = clamp_to_visible(snap_endpoint(cmin, click, std::nullopt).value_or(to_plan(cmin, click)));
+    // A corner on the one before (a double click) would make a wall too short to see.
+    if (!polygon.empty() && too_short(polygon.back(), corner)) return;
+    polygon.push_back(corner);
     message = "Vieleck: " + std::to_string(polygon.size()) +
               " Ecken. Klick auf den Anfang oder Rechtsklick schliesst, Esc bricht ab.";
 }
@@ -130,6 +135,8 @@ void FloorPlanEditor::polygon_click(ImVec2 cmin, ImVec2 click) {
 void FloorPlanEditor::close_polygon() {
     std::vector<PlanPos> corners = std::move(polygon);
     polygon.clear();
+    // A last corner back on the first would close the shape with a wall too short to see.
+    if (corners.size() > 1 && too_short(corners.back(), corners.front())) corners.pop_back();
     if (corners.size() <= 2) return;
     add_shape(std::move(corners));
     message = "Vieleck angelegt";

@@ -105,7 +105,11 @@ std::optional<align::Similarity> FloorPlanEditor::align_similarity() const {
 }
 
 void FloorPlanEditor::apply_align(const align::Similarity& sim) {
-    // One step for all of it: points, walls, zones and the plan width come back together.
+    // One step for all of it: points, walls, zones and the plan width come back together, each
+    // zone and the width only where nothing changed them after the alignment.
+    const std::vector<model::IgnoreZone> zones_before = zones;
+    const model::Floor* shown = floor(current_floor);
+    const std::optional<double> width_before = shown ? shown->width_m : std::nullopt;
     push_undo();
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!on_current(points[i].floor_id)) continue;
@@ -135,6 +139,8 @@ void FloorPlanEditor::apply_align(const align::Similarity& sim) {
         f->width_m = std::clamp(*f->width_m / s, 0.5, 100000.0);
         floors_dirty = true;
     }
+    step_changed_zones(zones_before);
+    step_changed_width(current_floor, width_before);
     align.reset();
     message = "Abgeglichen (Strg+Z macht es rückgängig).";
     mark_changed();

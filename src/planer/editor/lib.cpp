@@ -254,24 +254,30 @@ void FloorPlanEditor::keep_plan_coming() {
 // ---------------------------------------------------------------------------------------------
 // Undo, redo and the change mark
 
-Snapshot FloorPlanEditor::snapshot() const { return Snapshot{walls, points, zones, floors, devices}; }
+namespace {
 
-void FloorPlanEditor::install(Snapshot s) {
-    walls = std::move(s.walls);
-    points = std::move(s.points);
-    zones = std::move(s.zones);
-    devices = std::move(s.devices);
-    // The plan images are not part of a step: a floor keeps what is known of its image.
-    for (model::Floor& f : s.floors)
-        if (const model::Floor* now = floor(f.id)) {
-            f.has_plan = now->has_plan;
-            f.plan_hash = now->plan_hash;
-        }
-    if (s.floors != floors) floors_dirty = true;
-    floors = std::move(s.floors);
-    zone_sel.reset();
-    keep_shown_floor();
+// Turns the zones of `change.id` from what the step left (`after`) back into what it found
+// (`before`); nothing when they are no longer as the step left them. The change that undoes this.
+std::optional<ZoneChange> turn_back(std::vector<model::IgnoreZone>& zones, const ZoneChange& change) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        if (zones[i].id == change.id) at.push_back(i);
+    if (at.size() != change.after.size()) return std::nullopt;
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (zones[at[k]] != change.after[k]) return std::nullopt;
+    ZoneChange back{change.id, {}, {}};
+    for (std::size_t k = at.size(); k-- > 0;) {
+        back.before.insert(back.before.begin(), {at[k], std::move(zones[at[k]])});
+        zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    }
+    for (const auto& [index, zone] : change.before) {
+        zones.insert(zones.begin() + static_cast<std::ptrdiff_t>(std::min(index, zones.size())), zone);
+        back.after.push_back(zone);
+    }
+    return back;
 }
+
+}  // namespace
 
 void FloorPlanEditor::keep_shown_floor() {
     if (floors.empty()) floors.push_back(default_floor());
@@ -280,8 +286,33 @@ void FloorPlanEditor::keep_shown_floor() {
 
 void FloorPlanEditor::push_undo() {
     if (undo_stack.size() >= kUndoLimit) undo_stack.pop_front();
-    undo_stack.push_back(snapshot());
+    undo_stack.push_back(Snapshot{walls, points, {}, {}});
     redo_stack.clear();
+}
+
+void FloorPlanEditor::step_changed_zones(const std::vector<model::IgnoreZone>& before) {
+    if (undo_stack.empty()) return;
+    std::vector<std::string> ids;
+    for (const std::vector<model::IgnoreZone>* list : {&before, &std::as_const(zones)})
+        for (const model::IgnoreZone& z : *list)
+            if (std::find(ids.begin(), ids.end(), z.id) == ids.end()) ids.push_back(z.id);
+    for (const std::string& id : ids) {
+        ZoneChange change{id, {}, {}};
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (before[i].id == id) change.before.emplace_back(i, before[i]);
+        for (const model::IgnoreZone& z : zones)
+            if (z.id == id) change.after.push_back(z);
+        const bool same = change.before.size() == change.after.size() &&
+                          std::equal(change.after.begin(), change.after.end(), change.before.begin(),
+                                     [](const model::IgnoreZone& a, const auto& b) { return a == b.second; });
+        if (!same) undo_stack.back().zones.push_back(std::move(change));
+    }
+}
+
+void FloorPlanEditor::step_changed_width(const std::string& floor_id, std::optional<double> before) {
+    const model::Floor* f = floor(floor_id);
+    if (undo_stack.empty() || !f || f->width_m == before) return;
+    undo_stack.back().widths.push_back({floor_id, before, f->width_m});
 }
 
 void FloorPlanEditor::clear_selection() {
@@ -289,17 +320,30 @@ void FloorPlanEditor::clear_selection() {
     selected.clear();
 }
 
-Snapshot FloorPlanEditor::take_lists() {
-    // The floors stay: installing the other state reads what is known of their plans.
-    return Snapshot{std::move(walls), std::move(points), std::move(zones), floors, std::move(devices)};
+Snapshot FloorPlanEditor::step_over(Snapshot step) {
+    Snapshot replaced{std::move(walls), std::move(points), {}, {}};
+    walls = std::move(step.walls);
+    points = std::move(step.points);
+    // Taken back in the reverse order of the step, so that the positions it recorded hold.
+    for (auto change = step.zones.rbegin(); change != step.zones.rend(); ++change)
+        if (std::optional<ZoneChange> back = turn_back(zones, *change)) {
+            replaced.zones.insert(replaced.zones.begin(), std::move(*back));
+            zone_sel.reset();
+        }
+    for (auto change = step.widths.rbegin(); change != step.widths.rend(); ++change)
+        if (model::Floor* f = floor(change->floor_id); f && f->width_m == change->after) {
+            f->width_m = change->before;
+            floors_dirty = true;
+            replaced.widths.insert(replaced.widths.begin(), {change->floor_id, change->after, change->before});
+        }
+    return replaced;
 }
 
 void FloorPlanEditor::undo() {
     if (undo_stack.empty()) return;
     Snapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
-    redo_stack.push_back(take_lists());
-    install(std::move(s));
+    redo_stack.push_back(step_over(std::move(s)));
     clear_selection();
     mark_changed();
 }
@@ -308,8 +352,7 @@ void FloorPlanEditor::redo() {
     if (redo_stack.empty()) return;
     Snapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
-    undo_stack.push_back(take_lists());
-    install(std::move(s));
+    undo_stack.push_back(step_over(std::move(s)));
     clear_selection();
     mark_changed();
 }
@@ -338,7 +381,6 @@ std::optional<std::string> FloorPlanEditor::add_floor(std::string name) {
         message = "Höchstens " + std::to_string(kFloorLimit) + " Etagen.";
         return std::nullopt;
     }
-    push_undo();
     std::string id = append_floor(std::move(name));
     mark_floors_changed();
     return id;

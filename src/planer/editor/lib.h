@@ -219,14 +219,32 @@ struct PlanDelivery {
     std::variant<razad_basis::image::RgbaImage, NoPlan, std::string> outcome;
 };
 
-// One state of the element lists, held by the undo and redo stacks. Points and walls share what
-// did not change with the live lists and the other steps.
+// The ignore zones of one id as a step found and left them: where each stood before, and what
+// the step made of them (empty: they were added, or removed).
+struct ZoneChange {
+    std::string id;
+    std::vector<std::pair<std::size_t, model::IgnoreZone>> before;
+    std::vector<model::IgnoreZone> after;
+    bool operator==(const ZoneChange&) const = default;
+};
+
+// A floor's width in metres as a step found and left it.
+struct WidthChange {
+    std::string floor_id;
+    std::optional<double> before, after;
+    bool operator==(const WidthChange&) const = default;
+};
+
+// One state of the walls and points, held by the undo and redo stacks, and what the step changed
+// besides them where it counts as one step with them (an alignment, a zone taken from a merge).
+// Points and walls share what did not change with the live lists and the other steps. The zones
+// and widths are put back only where they still are as the step left them: an undo never takes
+// back what the user did after the step, nor ever a device list or a floor list.
 struct Snapshot {
     CowList<model::Wall> walls;
     CowList<model::MeasurementPoint> points;
-    std::vector<model::IgnoreZone> zones;
-    std::vector<model::Floor> floors;
-    std::vector<model::FoundDevice> devices;
+    std::vector<ZoneChange> zones;
+    std::vector<WidthChange> widths;
 };
 
 // The fingerprint of a floor's content: six lower-case hex digits of the FNV-1a hash over the
@@ -313,6 +331,10 @@ public:
 
     // --- Undo, redo and the change mark ---
     void push_undo();
+    // After a step that changed ignore zones or a floor's width along with its walls and points:
+    // records those changes (against the state before the step) in the step pushed last.
+    void step_changed_zones(const std::vector<model::IgnoreZone>& before);
+    void step_changed_width(const std::string& floor_id, std::optional<double> before);
     void undo();
     void redo();
     // Marks the project changed: dirty, the revision counted up, the time of the change.
@@ -516,6 +538,11 @@ public:
     // The plan position for a wall end at the pointer: snapped, else axis-locked, in the visible area.
     PlanPos snapped(ImVec2 canvas_min, ImVec2 pointer, std::optional<std::size_t> skip, std::optional<PlanPos> anchor,
                     bool axis_lock) const;
+    // Walls shorter than this on screen (points) are not made: a wall tool edit that would leave
+    // one is dropped or refused.
+    static constexpr float kMinWallLength = 6;
+    // Whether a wall between these plan positions would be shorter than `kMinWallLength` on screen.
+    bool too_short(PlanPos a, PlanPos b) const;
 
     // --- Crop rectangle (crop.cpp) ---
     std::optional<std::uint8_t> crop_handle_at(ImVec2 canvas_min, ImVec2 pos) const;
@@ -913,10 +940,9 @@ public:
     std::vector<std::string> align_waiting;
 
 private:
-    Snapshot snapshot() const;
-    // The current lists moved out as a snapshot (undo and redo install another at once).
-    Snapshot take_lists();
-    void install(Snapshot snapshot);
+    // Moves from one stack to the other: installs the step's walls and points, puts back its
+    // zones and widths where they are still as it left them, and gives the state it replaced.
+    Snapshot step_over(Snapshot step);
     void clear_selection();
     void release_floor_caches(const std::string& floor_id);
     // `switch_floor` without the early return for the shown floor.

@@ -158,8 +158,6 @@ void FloorPlanEditor::use_sample_plan() {
         message = "Musterplan nicht verfügbar.";
         return;
     }
-    push_undo();
-    f = floor(current_floor);
     f->plan_name = std::string(kSamplePlanName);
     f->width_m = kSamplePlanWidthM;
     f->crop = kSamplePlanCrop;
@@ -201,11 +199,6 @@ void FloorPlanEditor::confirm_import() {
     std::vector<std::pair<std::string, std::string>> uploads;
     std::vector<std::pair<std::string, std::size_t>> vector_pages;
     std::vector<std::string> gone;  // pages whose floor was deleted meanwhile
-    bool undo_taken = false;
-    auto take_undo = [&] {
-        if (!undo_taken) push_undo();
-        undo_taken = true;
-    };
 
     for (import::ImportPage& page : pages) {
         const std::size_t number = page.page.number;
@@ -219,8 +212,6 @@ void FloorPlanEditor::confirm_import() {
                 gone.push_back("Seite " + std::to_string(number));
                 continue;
             }
-            take_undo();
-            f = floor(page.target.floor_id);
             const std::string& id = f->id;
             if (f->has_plan) {
                 bool has_content = false;
@@ -246,7 +237,6 @@ void FloorPlanEditor::confirm_import() {
                 message = "Höchstens " + std::to_string(kFloorLimit) + " Etagen.";
                 continue;
             }
-            take_undo();
             target = append_floor(std::move(name));
             floors_dirty = true;
             break;

@@ -114,7 +114,6 @@ void FloorPlanEditor::floor_tabs(bool editable) {
             tab_pending.reset();
             std::vector<model::Floor> moved = floors;
             if (floor_order::move_floor(moved, ids, dragged, insert)) {
-                push_undo();
                 floors = std::move(moved);
                 mark_floors_changed();
                 message = "Reihenfolge der Etagen geändert (links tiefstes, rechts höchstes)";
@@ -150,8 +149,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
             std::string name(razad_shared::text::trim(text));
             model::Floor* f = floor(id);
             if (!name.empty() && f && f->name != name) {
-                push_undo();
-                floor(id)->name = std::move(name);
+                f->name = std::move(name);
                 mark_floors_changed();
             }
         } else if (!cancel) {

@@ -175,11 +175,17 @@ void FloorPlanEditor::apply_mark_choice(const marks::Choice& choice) {
 void FloorPlanEditor::take_other(std::size_t index) {
     if (index >= marks.size() || !marks[index].other) return;
     const razad_shared::delta::Mark& m = marks[index];
-    push_undo();
-    const bool floor_list = m.kind == razad_shared::delta::ElemKind::Floors;
+    using razad_shared::delta::ElemKind;
+    // Walls, points and zones are one undo step; the floor and device lists are never undone.
+    const bool floor_list = m.kind == ElemKind::Floors;
+    const bool undoable = m.kind == ElemKind::Wall || m.kind == ElemKind::Point || m.kind == ElemKind::Zone;
+    std::vector<model::IgnoreZone> zones_before;
+    if (m.kind == ElemKind::Zone) zones_before = zones;
+    if (undoable) push_undo();
     std::vector<model::Floor> before;
     if (floor_list) before = floors;
     razad_shared::delta::set_value(m.kind, m.id, *m.other, walls, points, zones, floors, devices);
+    if (m.kind == ElemKind::Zone) step_changed_zones(zones_before);
     if (floor_list) {
         // A floor keeps what is known of its plan image here.
         for (model::Floor& f : floors)

@@ -1,4 +1,7 @@
 // The pointer per tool as scripted press, move, release and click sequences.
+#include <array>
+#include <cmath>
+
 #include "canvas.h"
 #include "planer/canvas/geometry.h"
 
@@ -147,6 +150,68 @@ TEST_F(PointerTest, WallToolDrawsWallsAndShapes) {
     EXPECT_TRUE(e().polygon.empty());
     EXPECT_EQ(e().walls.size(), before + 4);
     EXPECT_EQ(e().message, "Vieleck angelegt");
+}
+
+// No wall shorter than 6 points comes from the wall tool: dragging an end onto the other end is
+// refused and leaves no undo step; a flat rectangle and a corner clicked twice make no wall.
+TEST_F(PointerTest, NoWallShorterThanSixPointsIsMade) {
+    struct Case {
+        const char* name;
+        ImVec2 from, to;
+        bool chained;  // another wall ends at the wall's start
+        bool kept;
+    };
+    // The wall (300, 300)–(500, 300).
+    const std::vector<Case> cases{
+        {"the end onto the start", {500, 300}, {300, 300}, false, false},
+        {"the end 5 points from the start", {500, 300}, {304, 303}, false, false},
+        {"the start onto the end", {300, 300}, {500, 300}, false, false},
+        {"the end onto another wall's end at the start", {500, 300}, {307, 304}, true, false},
+        {"the end 8 points from the start", {500, 300}, {308, 300}, false, true},
+        {"the end beside another wall's end at the start", {500, 300}, {312, 300}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        e().tool = Tool::Wall;
+        if (c.chained) wall(100, 300, 300, 300);
+        const std::size_t w = wall(300, 300, 500, 300);
+        const auto ends = [&] {
+            const model::Wall& x = e().walls[w];
+            return std::array{x.x1, x.y1, x.x2, x.y2};
+        };
+        const std::array<double, 4> before = ends();
+        const std::uint64_t rev = e().revision;
+        drag(c.from, c.to);
+        if (c.kept) {
+            EXPECT_NE(ends(), before);
+            EXPECT_EQ(e().undo_stack.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(ends(), before);
+        EXPECT_TRUE(e().undo_stack.empty());
+        EXPECT_EQ(e().revision, rev);
+        EXPECT_EQ(e().message, "Wand zu kurz: das Ende bleibt, wo es war.");
+    }
+
+    // A rectangle without height, and polygon corners clicked twice.
+    e().walls.clear();
+    e().undo_stack.clear();
+    e().shape_kind = 2;
+    drag({600, 600}, {700, 602});
+    EXPECT_TRUE(e().walls.empty());
+    EXPECT_TRUE(e().undo_stack.empty());
+    e().shape_kind = 3;
+    for (ImVec2 at : {ImVec2{100, 850}, ImVec2{200, 850}, ImVec2{200, 850}, ImVec2{150, 950}, ImVec2{152, 951}})
+        click(at);
+    EXPECT_EQ(e().polygon.size(), 3u);
+    click({101, 851});
+    ASSERT_EQ(e().walls.size(), 3u);
+    for (const model::Wall& w : e().walls) EXPECT_GT(std::hypot(w.x2 - w.x1, w.y2 - w.y1), 0.05);
+    // Back onto the first corner, then closed there: no wall from the first corner onto itself.
+    e().walls.clear();
+    for (ImVec2 at : {ImVec2{100, 850}, ImVec2{200, 850}, ImVec2{100, 850}, ImVec2{100, 850}}) click(at);
+    for (const model::Wall& w : e().walls) EXPECT_GT(std::hypot(w.x2 - w.x1, w.y2 - w.y1), 0.005);
 }
 
 TEST_F(PointerTest, PlacingPointsOriginsAndNotes) {

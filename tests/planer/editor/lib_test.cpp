@@ -1,5 +1,7 @@
 // The editor's state and lifecycle, undo and redo, the automatic-save rule, floors and the request
 // queue: scripted sessions without a window.
+#include <GLFW/glfw3.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "basis/settings.h"
 #include "editor.h"
 #include "support/headless.h"
+#include "support/stick.h"
 
 namespace razad_test {
 namespace {
@@ -165,33 +168,128 @@ TEST_F(EditorTest, UndoKeepsAHundredStepsAndRedoEndsWithANewEdit) {
     EXPECT_TRUE(ed->redo_stack.empty());
 }
 
-TEST_F(EditorTest, UndoRestoresZonesFloorsAndDevicesTooButKeepsWhatIsKnownOfPlans) {
-    ed->load_project(project());
-    ed->push_undo();
-    ed->zones.push_back(zone_on("f1", 0.1, 0.1, 0.2, 0.2));
-    model::FoundDevice d;
-    d.id = "0190AB12";
-    ed->devices.push_back(d);
-    ed->floors[1].width_m = 12.0;
-    ed->floors[1].has_plan = true;  // an image arrived meanwhile: not undone
-    ed->mark_changed();
-    ed->undo();
-    EXPECT_TRUE(ed->zones.empty());
-    EXPECT_TRUE(ed->devices.empty());
-    EXPECT_FALSE(ed->floors[1].width_m);
-    EXPECT_TRUE(ed->floors[1].has_plan);
-    EXPECT_TRUE(ed->floors_dirty);
-    ed->redo();
-    EXPECT_EQ(ed->zones.size(), 1u);
-    EXPECT_EQ(ed->floors[1].width_m, 12.0);
+// What the user does after an edit of walls or points stays when that edit is undone and redone:
+// undo takes back the step, never a device found, a zone drawn or a floor changed later.
+TEST_F(EditorTest, UndoTakesBackTheStepAndNothingDoneAfterIt) {
+    using razad_planer::FloorPlanEditor;
+    struct Case {
+        const char* name;
+        std::function<void(FloorPlanEditor&)> later;
+        std::function<void(const FloorPlanEditor&)> check;
+    };
+    const auto has_device = [](const FloorPlanEditor& e, std::string_view id) {
+        return std::any_of(e.devices.begin(), e.devices.end(), [&](const model::FoundDevice& d) { return d.id == id; });
+    };
+    const std::vector<Case> cases{
+        {"a device found by a phone scan",
+         [](FloorPlanEditor& e) {
+             model::ScannedDevice scan;
+             scan.id = "0190AB12";
+             scan.label = "Küche";
+             ASSERT_TRUE(e.add_scanned(scan));
+         },
+         [&](const FloorPlanEditor& e) { EXPECT_TRUE(has_device(e, "0190AB12")); }},
+        {"a device heard while measuring",
+         [](FloorPlanEditor& e) {
+             razad_shared::esp3::Erp1Telegram t = make_telegram(0xF6, {0x30});
+             t.sender = "0581A2C3";
+             t.dbm = -61;
+             e.feed(t);
+         },
+         [&](const FloorPlanEditor& e) { EXPECT_TRUE(has_device(e, "0581A2C3")); }},
+        {"an ignore zone drawn",
+         [](FloorPlanEditor& e) {
+             e.zones.push_back(zone_on("f1", 0.1, 0.1, 0.2, 0.2));
+             e.mark_changed();
+         },
+         [](const FloorPlanEditor& e) { EXPECT_EQ(e.zones.size(), 2u); }},
+        {"an ignore zone moved",
+         [](FloorPlanEditor& e) {
+             e.zones[0].x1 = 0.3;
+             e.mark_changed();
+         },
+         [](const FloorPlanEditor& e) { EXPECT_EQ(e.zones.at(0).x1, 0.3); }},
+        {"a floor renamed",
+         [](FloorPlanEditor& e) {
+             e.floor("f2")->name = "Dach";
+             e.mark_floors_changed();
+         },
+         [](const FloorPlanEditor& e) { EXPECT_EQ(e.floor("f2")->name, "Dach"); }},
+        {"a floor added and shown",
+         [](FloorPlanEditor& e) { e.switch_floor(e.add_floor("DG").value()); },
+         [](const FloorPlanEditor& e) {
+             ASSERT_EQ(e.floors.size(), 3u);
+             EXPECT_EQ(e.floors[2].name, "DG");
+             EXPECT_EQ(e.current_floor, e.floors[2].id);
+         }},
+        {"a floor's width set",
+         [](FloorPlanEditor& e) {
+             e.floor("f1")->width_m = 12.0;
+             e.mark_floors_changed();
+         },
+         [](const FloorPlanEditor& e) { EXPECT_EQ(e.floor("f1")->width_m, 12.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        ed->points.push_back(point_on("f1", "a", 0.5, 0.5));
+        ed->zones.push_back(zone_on("f1", 0.6, 0.6, 0.7, 0.7));
+        move_point(*ed, 0.9);
+        c.later(*ed);
+        ed->undo();
+        EXPECT_EQ(ed->points[0].x, 0.5) << "the step is undone";
+        c.check(*ed);
+        ed->redo();
+        EXPECT_EQ(ed->points[0].x, 0.9) << "and redone";
+        c.check(*ed);
+    }
 }
 
-TEST_F(EditorTest, UndoOfAnAddedFloorShowsARemainingFloor) {
-    auto id = ed->add_floor("OG");
-    ed->switch_floor(*id);
+TEST_F(EditorTest, AddingAFloorIsNoStepAndKeepsRedo) {
+    ed->points.push_back(point_on(std::nullopt, "a", 0, 0));
+    move_point(*ed, 0.5);
     ed->undo();
-    EXPECT_EQ(ed->floors.size(), 1u);
-    EXPECT_EQ(ed->current_floor, "main");
+    ASSERT_EQ(ed->redo_stack.size(), 1u);
+    const auto id = ed->add_floor("OG");
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(ed->undo_stack.empty());
+    EXPECT_EQ(ed->redo_stack.size(), 1u);
+    EXPECT_TRUE(ed->floors_dirty);
+    ed->redo();
+    EXPECT_EQ(ed->points[0].x, 0.5);
+    ed->undo();
+    EXPECT_EQ(ed->floors.size(), 2u) << "the floor stays";
+}
+
+// Renaming a floor in its tab, as the user does it: the name stays when the edit before is undone,
+// and the rename itself is no step that Ctrl+Z would spend.
+TEST_F(EditorTest, RenamingAFloorInItsTabIsNoUndoStep) {
+    ed->load_project(project());
+    ed->points.push_back(point_on("f1", "a", 0.5, 0.5));
+    move_point(*ed, 0.9);
+    Headless gui;
+    const auto frame = [&](HeadlessInput in) {
+        gui.frame(
+            [&] {
+                ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+                ed->floor_tabs(true);
+            },
+            std::move(in));
+    };
+    ed->rename = std::pair{std::string("f2"), std::string("Dach")};
+    ed->rename_focus = true;
+    frame({});
+    frame({});
+    HeadlessInput enter;
+    enter.keys = {GLFW_KEY_ENTER};
+    frame(enter);
+    frame({});
+    ASSERT_FALSE(ed->rename);
+    EXPECT_EQ(ed->floor("f2")->name, "Dach");
+    EXPECT_EQ(ed->undo_stack.size(), 1u);
+    ed->undo();
+    EXPECT_EQ(ed->points[0].x, 0.5);
+    EXPECT_EQ(ed->floor("f2")->name, "Dach");
 }
 
 TEST_F(EditorTest, UndoStepsShareWhatDidNotChange) {

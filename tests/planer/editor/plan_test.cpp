@@ -157,8 +157,10 @@ TEST_F(EditorTest, SamplePlanIsTakenForTheShownFloor) {
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans[0].first, "f2");
     EXPECT_EQ(plans[0].second, razad_planer::sample_plan_png());
+    // The image goes to the server at once; its floor values are no undo step that could part them.
+    EXPECT_TRUE(ed->undo_stack.empty());
     ed->undo();
-    EXPECT_FALSE(ed->floors[1].plan_name) << "one undo step takes the sample's values back";
+    EXPECT_EQ(ed->floors[1].plan_name, std::optional<std::string>("Musterplan"));
 }
 
 // ---------------------------------------------------------------------------------------------

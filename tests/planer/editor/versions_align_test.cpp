@@ -188,6 +188,50 @@ TEST_F(EditorTest, UndoOfAnAlignmentBringsBackZonesAndTheWidthToo) {
     EXPECT_EQ(ed->floors[0].width_m, 20);
 }
 
+// What the user does after an alignment stays when it is undone: a zone drawn or moved later, a
+// floor renamed, a width set anew.
+TEST_F(EditorTest, UndoOfAnAlignmentKeepsWhatWasDoneAfterIt) {
+    model::Project p = project();
+    p.floors[0].width_m = 20;
+    p.floors[1].width_m = 8;
+    ed->load_project(p);
+    ed->plan_size = {1000, 1000};
+    ed->points.push_back(point_on(std::nullopt, "a", 0.8, 0.5));
+    model::IgnoreZone kept = zone_on("f1", 0.2, 0.2, 0.8, 0.8), moved = zone_on("f1", 0.1, 0.1, 0.3, 0.3);
+    kept.id = "kept", moved.id = "moved";
+    ed->zones = {kept, moved};
+    razad_planer::align::Similarity half;  // halves every distance from the plan's corner
+    half.a = 0.5, half.b = 0, half.tx = 0, half.ty = 0, half.k = 1;
+    ed->apply_align(half);
+    ASSERT_EQ(ed->zones[1].x2, 0.15);
+    ASSERT_NEAR(*ed->floors[0].width_m, 40, 1e-9);
+
+    ed->zones[1].x2 = 0.5;                                    // moved by the user
+    ed->zones.push_back(zone_on("f1", 0.6, 0.6, 0.7, 0.7));  // drawn
+    ed->floors[1].name = "Dach";
+    ed->floors[1].width_m = 9;
+    ed->mark_floors_changed();
+    ed->undo();
+    EXPECT_EQ(ed->points[0].x, 0.8);
+    EXPECT_EQ(ed->zones[0], kept) << "mapped by the step: back";
+    EXPECT_EQ(ed->zones[1].x2, 0.5) << "changed later: stays";
+    EXPECT_EQ(ed->zones.size(), 3u);
+    EXPECT_EQ(ed->floors[0].width_m, 20);
+    EXPECT_EQ(ed->floors[1].name, "Dach");
+    EXPECT_EQ(ed->floors[1].width_m, 9);
+    ed->redo();
+    EXPECT_EQ(ed->points[0].x, 0.4);
+    EXPECT_EQ(ed->zones[0].x2, 0.4);
+    EXPECT_EQ(ed->zones[1].x2, 0.5);
+    EXPECT_NEAR(*ed->floors[0].width_m, 40, 1e-9);
+
+    // A width the user sets after the alignment is not turned back by its undo.
+    ed->floors[0].width_m = 33;
+    ed->undo();
+    EXPECT_EQ(ed->floors[0].width_m, 33);
+    EXPECT_EQ(ed->zones[0], kept);
+}
+
 TEST_F(EditorTest, RotatedZonesAreSortedAndPointsClamped) {
     ed->load_project(project());
     ed->plan_size = {1000, 1000};

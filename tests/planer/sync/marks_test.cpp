@@ -190,8 +190,7 @@ TEST_F(MarksTest, TakingTheOtherWallOrPointReplacesItInPlaceAndUndoBringsMineBac
     EXPECT_EQ(ed->walls.to_vector(), walls);
 }
 
-TEST_F(MarksTest, TakingTheOtherFloorListKeepsKnownPlansAndUndoRestoresIt) {
-    const std::vector<model::Floor> mine = ed->floors;
+TEST_F(MarksTest, TakingTheOtherFloorListKeepsKnownPlansAndIsNoUndoStep) {
     ed->floors_dirty = false;
     // The other side renamed "EG", dropped "f2" and added "f3"; it does not know of the plan of f1.
     const std::vector<model::Floor> theirs{floor_of("f1", "Erdgeschoss"), floor_of("f3", "UG")};
@@ -203,10 +202,7 @@ TEST_F(MarksTest, TakingTheOtherFloorListKeepsKnownPlansAndUndoRestoresIt) {
     EXPECT_FALSE(ed->floors[1].has_plan);
     EXPECT_TRUE(ed->floors_dirty);
     EXPECT_TRUE(ed->dirty);
-    ed->floors_dirty = false;
-    ed->undo();
-    EXPECT_EQ(ed->floors, mine);
-    EXPECT_TRUE(ed->floors_dirty);
+    EXPECT_TRUE(ed->undo_stack.empty()) << "a floor list is never undone";
 }
 
 TEST_F(MarksTest, TakingAFloorListWithoutTheShownFloorShowsOneOfTheNewFloors) {
@@ -218,18 +214,55 @@ TEST_F(MarksTest, TakingAFloorListWithoutTheShownFloorShowsOneOfTheNewFloors) {
     ed->take_other(0);  // an empty list: the editor keeps one floor to show
     ASSERT_EQ(ed->floors.size(), 1u);
     EXPECT_EQ(ed->current_floor, ed->floors[0].id);
-    ed->undo();
-    ed->undo();
-    EXPECT_EQ(ed->floors.size(), 2u);
 }
 
-TEST_F(MarksTest, TakingTheOtherDeviceListAndUndoingIt) {
+TEST_F(MarksTest, TakingTheOtherDeviceListIsNoUndoStep) {
+    ed->points.push_back(point_on("f1", "p2", 0.5, 0.5));
+    ed->push_undo();
+    ed->points.edit(1).x = 0.6;
     ed->set_marks({mark(ElemKind::Devices, "", Mark::Conflict, "Zora", std::vector<model::FoundDevice>{device_of("a"), device_of("b")})});
     ed->take_other(0);
     ASSERT_EQ(ed->devices.size(), 2u);
     EXPECT_EQ(ed->devices[1].id, "b");
+    EXPECT_EQ(ed->undo_stack.size(), 1u);
     ed->undo();
-    EXPECT_EQ(ed->devices, (std::vector<model::FoundDevice>{device_of("d1")}));
+    EXPECT_EQ(ed->points[1].x, 0.5) << "the edit before it is undone";
+    EXPECT_EQ(ed->devices, (std::vector<model::FoundDevice>{device_of("a"), device_of("b")}));
+}
+
+// Undoing a taken zone puts back that zone; what the user did with the zones afterwards stays.
+TEST_F(MarksTest, UndoOfATakenZoneKeepsLaterZoneEdits) {
+    ed->set_marks({mark(ElemKind::Zone, "y", Mark::Conflict, "Zora", zone_named("y", "f1", 0.7)),
+                   mark(ElemKind::Zone, "z", Mark::Conflict, "Zora", delta::Gone{})});
+    const std::vector<model::IgnoreZone> mine = ed->zones;
+    ed->take_other(0);
+    EXPECT_EQ(ed->zones[1].x1, 0.7);
+    // Later: a zone drawn and the first "z" moved.
+    ed->zones.push_back(zone_named("n", "f1", 0.2));
+    ed->zones[0].x1 = 0.15;
+    ed->undo();
+    ASSERT_EQ(ed->zones.size(), 4u);
+    EXPECT_EQ(ed->zones[1], mine[1]) << "the taken zone is mine again";
+    EXPECT_EQ(ed->zones[0].x1, 0.15);
+    EXPECT_EQ(ed->zones[3].id, "n");
+    ed->redo();
+    EXPECT_EQ(ed->zones[1].x1, 0.7);
+    EXPECT_EQ(ed->zones[0].x1, 0.15);
+    EXPECT_EQ(ed->zones.size(), 4u);
+
+    // A zone the user changed after the step is not turned back by its undo.
+    ed->take_other(0);  // the other side deleted "z": both go
+    ASSERT_EQ(ed->zones.size(), 2u);
+    ed->undo();
+    EXPECT_EQ(ed->zones.size(), 4u);
+    ed->redo();
+    ed->zones[0].x1 = 0.9;  // "y", changed after the step before
+    ed->undo();             // "z" back
+    ed->undo();             // "y" stays as the user left it
+    ASSERT_EQ(ed->zones.size(), 4u);
+    EXPECT_EQ(ed->zones[1].id, "y");
+    EXPECT_EQ(ed->zones[1].x1, 0.9);
+    EXPECT_EQ(std::count_if(ed->zones.begin(), ed->zones.end(), [](const model::IgnoreZone& z) { return z.id == "z"; }), 2);
 }
 
 TEST_F(MarksTest, AConflictWithoutTheOtherValueChangesNothing) {
