@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "shared/json.h"
+#include "shared/json_read.h"
 
 namespace razad_test {
 
@@ -169,9 +170,25 @@ void LiveServer::redirect(const std::string& path, const std::string& location, 
 void LiveServer::set_welcome(LiveState state, std::vector<LiveMember> members, bool can_edit) {
     std::string s = state_json(state), m = members_json(members);
     std::lock_guard lock(mutex_);
+    state_ = std::move(state);
     welcome_state_ = std::move(s);
     welcome_members_ = std::move(m);
     welcome_can_edit_ = can_edit;
+}
+
+void LiveServer::keep_ops() {
+    std::lock_guard lock(mutex_);
+    keep_ops_ = true;
+}
+
+void LiveServer::cut_at_ops(int count) {
+    std::lock_guard lock(mutex_);
+    cut_ops_ = count;
+}
+
+LiveState LiveServer::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
 }
 
 std::string LiveServer::state_json(const LiveState& state) { return razad_shared::json::compact(state); }
@@ -275,8 +292,31 @@ void LiveServer::opened(const std::shared_ptr<Session>& session) {
 }
 
 void LiveServer::received(const std::shared_ptr<Session>& session, const std::string& text) {
-    update(session->id, [&](LiveConn& c) { c.received.push_back(text); });
     auto msg = nlohmann::json::parse(text, nullptr, false);
+    const bool ops = msg.is_object() && msg.contains("t") && msg["t"] == "ops" && msg.contains("ops");
+    bool cut = false;
+    if (ops) {
+        std::lock_guard lock(mutex_);
+        if (cut_ops_ > 0) {
+            --cut_ops_;
+            cut = true;
+        } else if (keep_ops_) {
+            auto read = razad_shared::json::from_text<std::vector<razad_shared::live::LiveOp>>(msg["ops"].dump());
+            if (read) {
+                for (const razad_shared::live::LiveOp& op : *read)
+                    razad_shared::live::apply_op(op, state_.walls, state_.points, state_.zones, state_.floors,
+                                                 state_.devices);
+                welcome_state_ = state_json(state_);
+            }
+        }
+    }
+    if (cut) {
+        update(session->id, [&](LiveConn& c) { c.lost.push_back(text); });
+        error_code ignored;
+        session->ws.next_layer().socket().close(ignored);
+        return;
+    }
+    update(session->id, [&](LiveConn& c) { c.received.push_back(text); });
     if (!msg.is_object() || !msg.contains("t") || !msg["t"].is_string()) return;
     const std::string t = msg["t"];
     std::string relay;

@@ -4,7 +4,9 @@
 // (and pointer messages) are passed on to the other connections of the same project with the
 // sender's connection id as "from", "check" is answered with nothing. Tests send resync, error,
 // pings, raw frames or a Close frame to one connection on request, and read what each connection
-// sent.
+// sent. On request the relay also keeps the operations it receives in the state that later
+// welcomes carry, as the server stores them, and loses "ops" frames together with their
+// connection.
 //
 // The opening request is checked like the real server does it: a wrong bearer token is refused
 // with 401; paths may be set to answer with a redirect. It listens on a port of its own (`base`),
@@ -34,6 +36,8 @@ struct LiveConn {
     Seen request;         // the opening request
     // The text frames it sent, in order.
     std::vector<std::string> received;
+    // The "ops" frames it sent that were lost with the connection (`cut_at_ops`).
+    std::vector<std::string> lost;
     // Binary frames it sent.
     int binary = 0;
     // Pongs it sent (answers to `ping`).
@@ -62,6 +66,14 @@ public:
     // What the welcome of every new connection carries.
     void set_welcome(razad_shared::live::LiveState state, std::vector<razad_shared::live::LiveMember> members,
                      bool can_edit = true);
+
+    // From now on the operations received are applied to the state that later welcomes carry.
+    void keep_ops();
+    // The next `count` "ops" frames, from any connection, are lost together with their connection:
+    // neither kept nor passed on, and the connection is cut at once, without a Close frame.
+    void cut_at_ops(int count = 1);
+    // The state that the next welcome carries.
+    razad_shared::live::LiveState state() const;
 
     // Takes over a connection whose opening request was read already (`fd` is the server's to close).
     void adopt(int fd, const Seen& request);
@@ -112,6 +124,9 @@ private:
     mutable std::condition_variable changed_;
     std::string token_;
     std::map<std::string, std::pair<int, std::string>> redirects_;
+    razad_shared::live::LiveState state_;
+    bool keep_ops_ = false;
+    int cut_ops_ = 0;
     std::string welcome_state_;
     std::string welcome_members_ = "[]";
     bool welcome_can_edit_ = true;

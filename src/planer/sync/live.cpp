@@ -10,8 +10,44 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "shared/hash.h"
 
 namespace razad_planer {
+
+namespace live {
+
+namespace {
+
+std::uint64_t text_hash(std::string_view text) { return razad_shared::hash::Fnv1a().add(text).value(); }
+
+void add_sent(Unconfirmed::Change& change, std::string_view text) {
+    const std::uint64_t h = text_hash(text);
+    if (change.sent.empty() || change.sent.back() != h) change.sent.push_back(h);
+}
+
+}  // namespace
+
+bool Unconfirmed::Change::behind(const std::optional<std::string>& server) const {
+    const std::optional<std::uint64_t> h = server ? std::optional(text_hash(*server)) : std::nullopt;
+    return h == base || (h && std::find(sent.begin(), sent.end(), *h) != sent.end());
+}
+
+void Unconfirmed::before(Changes& changes, const std::string& id, const SentMap& sent) {
+    if (changes.contains(id)) return;
+    const auto it = sent.find(id);
+    changes.emplace(id, Change{it == sent.end() ? std::nullopt : std::optional(text_hash(it->second)), {}});
+}
+
+void Unconfirmed::after(Changes& changes, const std::string& id, const SentMap& sent) {
+    if (const auto it = sent.find(id); it != sent.end()) add_sent(changes[id], it->second);
+}
+
+void Unconfirmed::list_sent(std::optional<Change>& change, const std::string& before, const std::string& text) {
+    if (!change) change = Change{text_hash(before), {}};
+    add_sent(*change, text);
+}
+
+}  // namespace live
 
 namespace shared_live = razad_shared::live;
 using shared_live::LiveClientMsg;
@@ -49,6 +85,144 @@ void take_list(const List& list, live::SentMap& sent, std::vector<LiveOp>& out, 
     for (const auto& e : items) sent.insert_or_assign(std::string(e.id), e.json);
 }
 
+// The upsert and the removal operation of each element kind.
+template <class T>
+struct Ops;
+template <>
+struct Ops<model::Wall> {
+    static LiveOp upsert(const model::Wall& w) { return LiveOp{LiveOp::Wall{w}}; }
+    static LiveOp remove(const std::string& id) { return LiveOp{LiveOp::WallGone{id}}; }
+};
+template <>
+struct Ops<model::MeasurementPoint> {
+    static LiveOp upsert(const model::MeasurementPoint& p) { return LiveOp{LiveOp::Point{p}}; }
+    static LiveOp remove(const std::string& id) { return LiveOp{LiveOp::PointGone{id}}; }
+};
+template <>
+struct Ops<model::IgnoreZone> {
+    static LiveOp upsert(const model::IgnoreZone& z) { return LiveOp{LiveOp::Zone{z}}; }
+    static LiveOp remove(const std::string& id) { return LiveOp{LiveOp::ZoneGone{id}}; }
+};
+
+// The own changes of one kind against its baseline as operations; the baseline then holds them,
+// and `changes` what the server held before each changed element and the version that went.
+template <class List, class Baseline>
+void take_kind(const List& list, Baseline& sent, live::Unconfirmed::Changes& changes, std::vector<LiveOp>& ops) {
+    using T = std::decay_t<decltype(list[0])>;
+    std::vector<std::string> ids;
+    const auto texts = [&]() -> const live::SentMap& {
+        if constexpr (std::is_same_v<Baseline, live::SentMap>)
+            return sent;
+        else
+            return sent.texts();
+    };
+    const auto changed = [&](const std::string& id) {
+        live::Unconfirmed::before(changes, id, texts());
+        ids.push_back(id);
+    };
+    const auto up = [&](const T& e) {
+        changed(e.id);
+        return Ops<T>::upsert(e);
+    };
+    const auto gone = [&](const std::string& id) {
+        changed(id);
+        return Ops<T>::remove(id);
+    };
+    if constexpr (std::is_same_v<Baseline, live::SentMap>)
+        take_list(list, sent, ops, up, gone);
+    else
+        sent.take(
+            list, [&](const T& e) { ops.push_back(up(e)); }, [&](const std::string& id) { ops.push_back(gone(id)); });
+    for (const std::string& id : ids) live::Unconfirmed::after(changes, id, texts());
+}
+
+// The own changes against the baseline as operations, in the order walls, points, zones, floors,
+// devices; the baseline then holds them, and `unconfirmed` what the server held before them and
+// the versions that went.
+std::vector<LiveOp> take_changes(FloorPlanEditor& ed, live::LiveSync& s) {
+    using U = live::Unconfirmed;
+    U& u = s.unconfirmed;
+    std::vector<LiveOp> ops;
+    take_kind(ed.walls, s.walls_sent, u.walls, ops);
+    take_kind(ed.points, s.points_sent, u.points, ops);
+    take_kind(ed.zones, s.zones_sent, u.zones, ops);
+    if (std::string text = live::json(shared_live::strip_plan_flags(ed.floors)); text != s.floors_sent) {
+        U::list_sent(u.floors, s.floors_sent, text);
+        s.floors_sent = std::move(text);
+        ops.push_back(LiveOp{LiveOp::Floors{ed.floors}});
+    }
+    if (std::string text = live::json(ed.devices); text != s.devices_sent) {
+        U::list_sent(u.devices, s.devices_sent, text);
+        s.devices_sent = std::move(text);
+        ops.push_back(LiveOp{LiveOp::Devices{ed.devices}});
+    }
+    return ops;
+}
+
+// Which own changes of one list stand over the server's list `theirs`, as operations. For each
+// element changed here, the own version (the element of `mine`; none when removed here) against
+// the server's: equal, the server has it; the server's from before the change or an earlier own
+// version, the change did not arrive and goes again; else another member changed it meanwhile,
+// and as with their operations received during a drag an own version stays over their version,
+// their removal stands over an own version, and their version over an own removal. Upserts in the
+// own list's order, then removals in id order.
+template <class Mine, class Theirs>
+void own_over(const Mine& mine, const Theirs& theirs, const live::Unconfirmed::Changes& changes,
+              std::vector<LiveOp>& out) {
+    if (changes.empty()) return;
+    using T = std::decay_t<decltype(mine[0])>;
+    std::map<std::string_view, std::string> server;
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+        if (changes.contains(theirs[i].id) && !server.contains(theirs[i].id))
+            server.emplace(theirs[i].id, shared_live::element_text(theirs[i]));
+    std::map<std::string_view, const T*> own;
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        if (changes.contains(mine[i].id)) own.emplace(mine[i].id, &mine[i]);
+    const auto stays = [&](const std::string& id, const live::Unconfirmed::Change& change, const T* element) {
+        const auto it = server.find(id);
+        const std::optional<std::string> now = it == server.end() ? std::nullopt : std::optional(it->second);
+        const std::optional<std::string> text =
+            element ? std::optional(shared_live::element_text(*element)) : std::nullopt;
+        if (text == now) return false;
+        return change.behind(now) || (now && text);
+    };
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        const T& e = mine[i];
+        const auto it = changes.find(e.id);
+        if (it != changes.end() && own.at(e.id) == &e && stays(it->first, it->second, &e))
+            out.push_back(Ops<T>::upsert(e));
+    }
+    for (const auto& [id, change] : changes)
+        if (!own.contains(id) && stays(id, change, nullptr)) out.push_back(Ops<T>::remove(id));
+}
+
+// Whether an own change of a whole list stands over the server's list: only when the server lacks
+// it; a list changed by another member meanwhile stands, as their received lists do.
+bool own_list_over(const std::optional<live::Unconfirmed::Change>& change, const std::string& mine,
+                   const std::string& server) {
+    return change && mine != server && change->behind(server);
+}
+
+// The own changes of the session `s` that a new server state lacks and that stand over it, as
+// operations to apply to that state: those taken for sending since the last confirmation, and
+// those not yet taken.
+std::vector<LiveOp> unconfirmed_over(FloorPlanEditor& ed, live::LiveSync& s, const shared_live::LiveState& state) {
+    if (ed.revision != s.sent_rev) take_changes(ed, s);
+    const live::Unconfirmed& u = s.unconfirmed;
+    std::vector<LiveOp> out;
+    own_over(ed.walls, state.walls, u.walls, out);
+    own_over(ed.points, state.points, u.points, out);
+    own_over(ed.zones, state.zones, u.zones, out);
+    // A server without floors keeps the own ones anyway.
+    if (!state.floors.empty() &&
+        own_list_over(u.floors, live::json(shared_live::strip_plan_flags(ed.floors)),
+                      live::json(shared_live::strip_plan_flags(state.floors))))
+        out.push_back(LiveOp{LiveOp::Floors{ed.floors}});
+    if (own_list_over(u.devices, live::json(ed.devices), live::json(state.devices)))
+        out.push_back(LiveOp{LiveOp::Devices{ed.devices}});
+    return out;
+}
+
 // A text drawn with its top leaning right, as italics.
 void slanted_text(ImDrawList* painter, ImFont* font, float size, ImVec2 at, ImU32 colour, std::string_view t) {
     const int first = painter->VtxBuffer.Size;
@@ -68,6 +242,9 @@ bool FloorPlanEditor::interacting() const { return drag.kind != Drag::Kind::None
 void FloorPlanEditor::live_welcome(std::string you, bool can_edit, shared_live::LiveState state,
                                    std::vector<shared_live::LiveMember> members) {
     const SelectionKeys keys = selection_keys();
+    // After a reconnection the own changes that the server's state lacks go over it and out again.
+    std::vector<LiveOp> own;
+    if (live && live->can_edit && can_edit) own = unconfirmed_over(*this, *live, state);
     live::LiveSync s;
     s.you = std::move(you);
     s.members = std::move(members);
@@ -89,6 +266,12 @@ void FloorPlanEditor::live_welcome(std::string you, bool can_edit, shared_live::
         for (model::Floor& f : state.floors)
             if (const model::Floor* old = floor(f.id); old && old->has_plan) f.has_plan = true;
         floors = std::move(state.floors);
+    }
+    if (!own.empty()) {
+        // The own floors keep what is known here of their plans.
+        for (const LiveOp& op : own) shared_live::apply_op(op, walls, points, zones, floors, devices);
+        s.sent_rev = revision;
+        ++revision;
     }
     restore_selection(keys);
     // Indices into the replaced lists mean other elements now.
@@ -116,20 +299,28 @@ void FloorPlanEditor::live_apply(std::vector<LiveOp> ops) {
         std::visit(
             [&](const auto& o) {
                 using O = std::decay_t<decltype(o)>;
+                // Another member's change came after an own one of the same element: it stands.
+                live::Unconfirmed& u = s.unconfirmed;
                 if constexpr (std::is_same_v<O, LiveOp::Wall>) {
                     s.walls_sent.set(o.wall.id, live::json(o.wall));
+                    u.walls.erase(o.wall.id);
                 } else if constexpr (std::is_same_v<O, LiveOp::Point>) {
                     s.points_sent.set(o.point.id, live::json(o.point));
+                    u.points.erase(o.point.id);
                 } else if constexpr (std::is_same_v<O, LiveOp::Zone>) {
                     s.zones_sent.insert_or_assign(o.zone.id, live::json(o.zone));
+                    u.zones.erase(o.zone.id);
                 } else if constexpr (std::is_same_v<O, LiveOp::WallGone>) {
                     s.walls_sent.erase(o.id);
+                    u.walls.erase(o.id);
                     removed = true;
                 } else if constexpr (std::is_same_v<O, LiveOp::PointGone>) {
                     s.points_sent.erase(o.id);
+                    u.points.erase(o.id);
                     removed = true;
                 } else if constexpr (std::is_same_v<O, LiveOp::ZoneGone>) {
                     s.zones_sent.erase(o.id);
+                    u.zones.erase(o.id);
                     removed = true;
                 } else if constexpr (std::is_same_v<O, LiveOp::Floors>) {
                     // Whether a floor has a plan image is known here, not taken from the sender.
@@ -140,8 +331,10 @@ void FloorPlanEditor::live_apply(std::vector<LiveOp> ops) {
                     floors = std::move(received);
                     if (!floor(current_floor)) switch_floor(floors.empty() ? std::string("main") : floors.front().id);
                     s.floors_sent = live::json(shared_live::strip_plan_flags(o.floors));
+                    u.floors.reset();
                 } else if constexpr (std::is_same_v<O, LiveOp::Devices>) {
                     s.devices_sent = live::json(o.devices);
+                    u.devices.reset();
                 }
             },
             op.v);
@@ -181,6 +374,8 @@ void FloorPlanEditor::live_resync(shared_live::LiveState state) {
         s.check.reset();
         return;
     }
+    // The server read the own operations before the check: its state is the answer to them.
+    s.unconfirmed = {};
     auto cursors = std::move(s.cursors);
     live_welcome(s.you, s.can_edit, std::move(state), s.members);
     live->cursors = std::move(cursors);
@@ -243,24 +438,7 @@ std::vector<LiveOp> FloorPlanEditor::live_take_ops(bool force) {
     if (!force && s.ops_at && t - *s.ops_at < 500ms) return {};
     s.ops_at = t;
     s.sent_rev = revision;
-    std::vector<LiveOp> ops;
-    s.walls_sent.take(
-        walls, [&](const model::Wall& w) { ops.push_back(LiveOp{LiveOp::Wall{w}}); },
-        [&](const std::string& id) { ops.push_back(LiveOp{LiveOp::WallGone{id}}); });
-    s.points_sent.take(
-        points, [&](const model::MeasurementPoint& p) { ops.push_back(LiveOp{LiveOp::Point{p}}); },
-        [&](const std::string& id) { ops.push_back(LiveOp{LiveOp::PointGone{id}}); });
-    take_list(
-        zones, s.zones_sent, ops, [](const model::IgnoreZone& z) { return LiveOp{LiveOp::Zone{z}}; },
-        [](const std::string& id) { return LiveOp{LiveOp::ZoneGone{id}}; });
-    if (std::string text = live::json(shared_live::strip_plan_flags(floors)); text != s.floors_sent) {
-        s.floors_sent = std::move(text);
-        ops.push_back(LiveOp{LiveOp::Floors{floors}});
-    }
-    if (std::string text = live::json(devices); text != s.devices_sent) {
-        s.devices_sent = std::move(text);
-        ops.push_back(LiveOp{LiveOp::Devices{devices}});
-    }
+    std::vector<LiveOp> ops = take_changes(*this, s);
     // The server keeps the plan: nothing is left to save.
     dirty = false;
     floors_dirty = false;
@@ -327,6 +505,13 @@ std::optional<LiveClientMsg> FloorPlanEditor::live_take_check() {
 
 void FloorPlanEditor::live_lost(std::string reason) {
     if (!live) return;
+    // Own changes the server may not have go the automatic save's way while the connection is
+    // down (also when the program ends before it is back), like the edits made meanwhile.
+    if (const live::LiveSync& s = *live; !s.lost && (!s.unconfirmed.empty() || s.sent_rev != revision)) {
+        dirty = true;
+        if (s.unconfirmed.floors || live::json(shared_live::strip_plan_flags(floors)) != s.floors_sent)
+            floors_dirty = true;
+    }
     live->lost = std::move(reason);
     live->cursors.clear();
 }

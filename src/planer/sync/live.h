@@ -135,6 +135,41 @@ private:
     std::vector<char> matched_;
 };
 
+// Own changes taken for sending that no state from the server has shown yet. The server confirms
+// no single operation: only the full state of a welcome or resync tells what it holds. Each
+// changed element is kept by id with what the server held of it before the own change and the own
+// versions sent since, as hashes of their texts; the own version that counts is the editor's
+// current one. The floor and device lists likewise, as whole lists.
+struct Unconfirmed {
+    struct Change {
+        // The server's element before the own change; none when it held no element of that id.
+        std::optional<std::uint64_t> base;
+        // The own versions sent since, oldest first.
+        std::vector<std::uint64_t> sent;
+
+        // Whether the server's element (its text; none when it holds none) is the one from before
+        // or an own version: then the server lacks the latest own change.
+        bool behind(const std::optional<std::string>& server) const;
+    };
+    using Changes = std::map<std::string, Change, std::less<>>;
+
+    Changes walls;
+    Changes points;
+    Changes zones;
+    std::optional<Change> floors;
+    std::optional<Change> devices;
+
+    bool empty() const { return walls.empty() && points.empty() && zones.empty() && !floors && !devices; }
+
+    // Before the own change of element `id` is taken (`sent`: the baseline before): the first
+    // since the last confirmation keeps the server's element from before.
+    static void before(Changes& changes, const std::string& id, const SentMap& sent);
+    // After it is taken (`sent`: the baseline now): the own version that went, if not a removal.
+    static void after(Changes& changes, const std::string& id, const SentMap& sent);
+    // A whole list: its text before and the own text that went.
+    static void list_sent(std::optional<Change>& change, const std::string& before, const std::string& text);
+};
+
 struct LiveSync {
     // Own connection id.
     std::string you;
@@ -155,6 +190,9 @@ struct LiveSync {
     std::optional<std::string> lost;
     // Other members' operations received during a drag or while a wall is being drawn.
     std::vector<LiveOp> pending;
+    // Own changes sent (or about to be) that the server has not shown yet; a new connection's
+    // welcome gets them again.
+    Unconfirmed unconfirmed;
     // The editor's revision that the baseline reflects.
     std::uint64_t sent_rev = 0;
     bool can_edit = false;

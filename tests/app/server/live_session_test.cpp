@@ -1,9 +1,11 @@
 // The open plan's live session as the automatic pass drives it, against the loopback API server
 // with its live relay: the welcome, own edits going out as operations instead of being saved,
 // others' operations coming in, a lost connection handing the changes back to the automatic save,
-// and the last changes going out when live ends (logout, end of the program).
+// own changes that a lost connection took with it going out again on the next one, and the last
+// changes going out when live ends (logout, end of the program).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "../shell/shell.h"
@@ -93,6 +95,24 @@ protected:
         a.editor.mark_changed();
     }
 
+    // Moves the wall "w1" as a drag on the canvas does.
+    static void move_wall(RazadApp& a, double x) {
+        a.editor.push_undo();
+        a.editor.walls.edit(0) = wall_at("w1", x);
+        a.editor.mark_changed();
+    }
+    // The x of the wall "w1" in the relay's state.
+    double server_x() const {
+        for (const Wall& w : relay.state().walls)
+            if (w.id == "w1") return w.x1;
+        return -1;
+    }
+    static std::size_t ops_frames(const std::vector<std::string>& frames) {
+        return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
+            return f.find(R"("t":"ops")") != std::string::npos;
+        }));
+    }
+
     razad_test::LiveServer relay;
     razad_test::ApiServer server;
 };
@@ -135,6 +155,50 @@ TEST_F(LiveSession, OthersChangesArriveAndALostConnectionHandsBackToTheAutomatic
     clock.advance(2s);
     a.auto_sync();
     EXPECT_TRUE(a.saving) << "with the connection lost the automatic save takes over";
+}
+
+TEST_F(LiveSession, AMoveTheConnectionTookWithItGoesOverTheNextWelcomeAndOutAgainUntilTheServerHasIt) {
+    relay.keep_ops();
+    auto& a = online();
+    ASSERT_TRUE(passes_until(a, [&] { return a.live_welcomed; }));
+    ASSERT_EQ(server_x(), 0.2);
+
+    // Taken and written, but the connection goes before the server has it; so does the next one.
+    relay.cut_at_ops(2);
+    move_wall(a, 0.3);
+    ASSERT_TRUE(passes_until(a, [&] { return server_x() == 0.3; })) << "the move reaches the server";
+    const std::vector<razad_test::LiveConn> conns = relay.connections();
+    ASSERT_EQ(conns.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(conns[i].lost.size(), 1u) << conns[i].id;
+        EXPECT_EQ(ops_frames(conns[i].received), 0u) << conns[i].id;
+    }
+    EXPECT_EQ(ops_frames(conns[2].received), 1u) << "sent once on the connection that lasts";
+    ASSERT_EQ(a.editor.walls.size(), 1u);
+    EXPECT_EQ(a.editor.walls[0].x1, 0.3) << "the welcomes' older state did not take the move back";
+
+    // Sent and kept by the server, then the connection ends: the next welcome shows the move, and
+    // nothing goes again.
+    relay.close(conns[2].id);
+    ASSERT_TRUE(passes_until(a, [&] { return relay.connections().size() == 4 && a.live_welcomed; }));
+    ASSERT_TRUE(passes_until(a, [&] { return sent(R"("t":"check")"); })) << "the first quiet moment's check";
+    EXPECT_EQ(ops_frames(newest().received), 0u);
+    EXPECT_EQ(a.editor.walls[0].x1, 0.3);
+    EXPECT_FALSE(a.editor.dirty);
+}
+
+TEST_F(LiveSession, AMoveTheConnectionTookWithItIsSavedWhenTheProgramEndsBeforeTheNextConnection) {
+    auto& a = online();
+    ASSERT_TRUE(passes_until(a, [&] { return a.live_welcomed; }));
+    relay.cut_at_ops();
+    move_wall(a, 0.3);
+    ASSERT_TRUE(passes_until(a, [&] { return a.editor.live && a.editor.live->lost; }));
+    a.on_exit();
+    const std::vector<razad_test::Seen> seen = server.seen();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const razad_test::Seen& r) {
+        return r.method == "PUT" && r.path == "/api/projects/p1/walls" &&
+               r.body.find(R"("x1":0.3)") != std::string::npos;
+    })) << "the automatic save's way takes it";
 }
 
 TEST_F(LiveSession, TheLastChangesGoOutWhenLiveEnds) {

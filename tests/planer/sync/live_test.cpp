@@ -456,6 +456,173 @@ TEST_F(LiveTest, UndoAfterReceivedOperationsSendsTheDifference) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reconnection
+
+TEST_F(LiveTest, AfterAReconnectionOwnChangesTheServerLacksGoOverItsStateAndOutAgain) {
+    const model::Wall w1 = wall("w1", 0.2), w2 = wall("w2", 0.4), w9 = wall("w9", 0.9);
+    const model::Wall moved = wall("w1", 0.25);  // the own move
+    const model::Wall theirs = wall("w1", 0.7);  // another member's version
+    const auto take = [&] { ed->live_take_ops(true); };  // taken for sending; the frame never got out
+    const auto move_w1 = [&] {
+        ed->walls.edit(0) = moved;
+        ed->mark_changed();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> own;        // here, before the connection goes
+        std::vector<model::Wall> server;  // the walls of the new connection's welcome
+        std::vector<model::Wall> walls;   // afterwards
+        std::vector<LiveOp> sent;         // at the next comparison
+    };
+    const std::vector<Case> cases{
+        {"moved and taken, the welcome shows the old state", [&] { move_w1(), take(); }, {w1, w2}, {moved, w2},
+         {wall_op(moved)}},
+        {"moved, not yet taken", move_w1, {w1, w2}, {moved, w2}, {wall_op(moved)}},
+        {"moved and taken, the welcome shows the move", [&] { move_w1(), take(); }, {moved, w2}, {moved, w2}, {}},
+        {"nothing changed here", [] {}, {w2, w9}, {w2, w9}, {}},
+        {"moved here, changed by another member meanwhile", [&] { move_w1(), take(); }, {theirs, w2}, {moved, w2},
+         {wall_op(moved)}},
+        {"moved here, removed by another member", [&] { move_w1(), take(); }, {w2}, {w2}, {}},
+        {"removed here, the server still has it",
+         [&] {
+             ed->walls.erase(0);
+             ed->mark_changed();
+             take();
+         },
+         {w1, w2}, {w2}, {wall_gone("w1")}},
+        {"removed here, changed by another member",
+         [&] {
+             ed->walls.erase(0);
+             ed->mark_changed();
+             take();
+         },
+         {theirs, w2}, {theirs, w2}, {}},
+        {"added here",
+         [&] {
+             ed->walls.push_back(w9);
+             ed->mark_changed();
+             take();
+         },
+         {w1, w2}, {w1, w2, w9}, {wall_op(w9)}},
+        {"moved twice, the server has the first move only",
+         [&] {
+             move_w1(), take();
+             ed->walls.edit(0) = wall("w1", 0.3);
+             ed->mark_changed();
+             take();
+         },
+         {moved, w2}, {wall("w1", 0.3), w2}, {wall_op(wall("w1", 0.3))}},
+        {"added and removed again here, the server has the addition only",
+         [&] {
+             ed->walls.push_back(w9);
+             ed->mark_changed();
+             take();
+             ed->walls.erase(2);
+             ed->mark_changed();
+             take();
+         },
+         {w1, w2, w9}, {w1, w2}, {wall_gone("w9")}},
+        {"moved here, then changed by another member before and after the loss",
+         [&] {
+             move_w1(), take();
+             ed->live_apply({wall_op(theirs)});
+         },
+         {wall("w1", 0.8), w2}, {wall("w1", 0.8), w2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome(state({w1, w2}));
+        c.own();
+        ed->live_lost("Live unterbrochen: Verbindung zurückgesetzt");
+        const std::uint64_t revision = ed->revision;
+        welcome(state(c.server));
+        EXPECT_EQ(ed->walls.to_vector(), c.walls);
+        EXPECT_EQ(ed->live_take_ops(false), c.sent);
+        EXPECT_EQ(ed->revision != revision, !c.sent.empty()) << "a change of the lists only when own ones stay";
+        EXPECT_FALSE(ed->dirty);
+        EXPECT_TRUE(ed->live_take_ops(true).empty()) << "once";
+    }
+}
+
+TEST_F(LiveTest, AfterAReconnectionEveryKindComesBackAndWholeListsChangedByAnotherMemberStand) {
+    const LiveState base = state({wall("w1", 0.2)}, {point("p1", 0.3)});
+    const model::MeasurementPoint p1 = point("p1", 0.35);
+    const model::IgnoreZone z1 = zone("z1", 0.1);
+    for (const bool others_lists : {false, true}) {
+        SCOPED_TRACE(others_lists ? "floors and devices changed by another member" : "only own changes");
+        fresh().load_project(project());
+        welcome(base);
+        ed->points.edit(0) = p1;
+        ed->zones.push_back(z1);
+        ed->floors[1].name = "Obergeschoss";
+        ed->devices.push_back(device_of("0x01"));
+        ed->mark_floors_changed();
+        ed->live_take_ops(true);
+        ed->live_lost("Live vom Server beendet");
+        EXPECT_TRUE(ed->dirty) << "while the connection is down the automatic save takes the taken changes";
+        EXPECT_TRUE(ed->floors_dirty);
+        const std::vector<model::Floor> own_floors = ed->floors;
+        const std::vector<model::FoundDevice> own_devices = ed->devices;
+
+        LiveState server = base;
+        if (others_lists) {
+            server.floors = {floor_of("f1", "EG"), floor_of("f2", "OG"), floor_of("f3", "DG")};
+            server.devices = {device_of("0x02")};
+        }
+        welcome(server);
+        EXPECT_EQ(ed->points.to_vector(), std::vector<model::MeasurementPoint>{p1});
+        EXPECT_EQ(ed->zones, std::vector<model::IgnoreZone>{z1});
+        std::vector<LiveOp> sent{LiveOp{LiveOp::Point{p1}}, LiveOp{LiveOp::Zone{z1}}};
+        if (others_lists) {
+            EXPECT_EQ(ed->floors.size(), 3u);
+            EXPECT_EQ(ed->devices, server.devices);
+        } else {
+            EXPECT_EQ(ed->floors, own_floors) << "with the plan known here";
+            EXPECT_EQ(ed->devices, own_devices);
+            sent.push_back(LiveOp{LiveOp::Floors{own_floors}});
+            sent.push_back(LiveOp{LiveOp::Devices{own_devices}});
+        }
+        EXPECT_EQ(ed->live_take_ops(false), sent);
+    }
+}
+
+TEST_F(LiveTest, OwnChangesOutliveSeveralReconnectionsUntilAWelcomeShowsThem) {
+    const model::Wall w1 = wall("w1", 0.2), moved = wall("w1", 0.25);
+    welcome(state({w1}));
+    ed->walls.edit(0) = moved;
+    ed->mark_changed();
+    ed->live_take_ops(false);
+    ed->live_lost("Live unterbrochen: x");
+    // Attempts fail a few times, then one connection lasts only until its first frames are taken.
+    ed->live_lost("Live nicht verbunden: x");
+    welcome(state({w1}));
+    EXPECT_EQ(ed->live_take_ops(false), std::vector<LiveOp>{wall_op(moved)});
+    ed->live_lost("Live unterbrochen: x");
+    EXPECT_TRUE(ed->dirty);
+    welcome(state({w1}));
+    EXPECT_EQ(ed->walls.to_vector(), std::vector<model::Wall>{moved});
+    EXPECT_EQ(ed->live_take_ops(false), std::vector<LiveOp>{wall_op(moved)});
+    // That time it arrived: the next welcome shows it, and nothing is left to send or to save.
+    ed->live_lost("Live vom Server beendet");
+    welcome(state({moved}));
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+    ed->live_lost("Live vom Server beendet");
+    EXPECT_FALSE(ed->dirty);
+    welcome(state({wall("w1", 0.6)}));
+    EXPECT_EQ(ed->walls.to_vector(), std::vector<model::Wall>{wall("w1", 0.6)}) << "another member's later change";
+    EXPECT_TRUE(ed->live_take_ops(true).empty());
+
+    // Without the edit right the server's state stands.
+    ed->walls.edit(0) = moved;
+    ed->mark_changed();
+    ed->live_take_ops(true);
+    ed->live_lost("Live vom Server beendet");
+    welcome(state({w1}), false);
+    EXPECT_EQ(ed->walls.to_vector(), std::vector<model::Wall>{w1});
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pointers
 
 TEST_F(LiveTest, OwnPointerIsReportedAtMostEvery80MsWhenItMovedAndOthersAreThere) {
