@@ -21,10 +21,8 @@ namespace {
 
 double distance(double ax, double ay, double bx, double by) { return std::hypot(ax - bx, ay - by); }
 
-bool within(double v, double a, double b) {
-    const double lo = std::min(a, b) - proposals::kMargin, hi = std::max(a, b) + proposals::kMargin;
-    return lo <= v && v <= hi;
-}
+// Between the low and the high edge, each widened by the margin; edges the wrong way round hold nothing.
+bool within(double v, double lo, double hi) { return lo - proposals::kMargin <= v && v <= hi + proposals::kMargin; }
 
 bool point_inside(double x, double y, const model::Crop& r) { return within(x, r[0], r[2]) && within(y, r[1], r[3]); }
 

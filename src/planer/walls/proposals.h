@@ -23,8 +23,8 @@ inline constexpr double kMargin = 0.003;
 // Two walls whose end points lie together less than this apart (plan fractions) are one wall.
 inline constexpr double kSameWall = 0.02;
 
-// Whether both ends and the midpoint of the wall lie inside the rectangle (x0, y0, x1, y1, corners
-// in either order) widened by `kMargin` on each side.
+// Whether both ends and the midpoint of the wall lie inside the rectangle (x0, y0, x1, y1) widened
+// by `kMargin` on each side.
 bool inside(const model::Wall& wall, const model::Crop& area);
 
 // Whether two walls are the same wall: the smaller of the sums of their end-point distances, taken

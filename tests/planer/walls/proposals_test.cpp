@@ -67,7 +67,7 @@ TEST_F(Proposals, TheDetectionAreaLimitsAsWellAndNoLimitLeavesOnlyTheWalls) {
     const model::Wall twin = found(0.2, 0.2, 0.6, 0.2, "twin");
     EXPECT_EQ(ed->set_found({far, near, twin}, false), 2u) << "without crop and area only the wall twin goes";
 
-    ed->detect_areas["f1"] = model::Crop{0.5, 0.5, 0.2, 0.2};  // corners in either order
+    ed->detect_areas["f1"] = model::Crop{0.2, 0.2, 0.5, 0.5};
     EXPECT_EQ(ed->set_found({far, near, twin}, false), 1u);
     EXPECT_EQ(ed->proposals.front().id, "near");
     ed->detect_areas["f2"] = model::Crop{0.8, 0.8, 0.9, 0.9};  // another floor's area does not count
