@@ -199,11 +199,12 @@ Result<ReportDocument> build(const pdf::Bound& bound, const ReportInputs& inputs
         })
                                                        : nullptr);
         const auto* plan = prep ? &prep->image : nullptr;
+        const std::string_view floor = floor_id;  // named apart: the lambdas below take it
         const auto content = [&](Canvas& canvas) -> Status {
             std::optional<std::pair<std::uint32_t, std::uint32_t>> plan_size;
             if (plan) plan_size = std::pair(plan->width, plan->height);
-            const HeatImage heat = report_prep::heat(project, floor_id, options, plan_size, inputs.wall_types, [&] {
-                return heat_image(project, floor_id, default_floor, options, plan, inputs.wall_types);
+            const HeatImage heat = report_prep::heat(project, floor, options, plan_size, inputs.wall_types, [&] {
+                return heat_image(project, floor, default_floor, options, plan, inputs.wall_types);
             });
             const Status drawn = report_prep::timed("Seite aufbauen", [&] {
                 return plan_page(canvas, doc.font(), project, points, plan, plan_object.release(), options, crop, heat);
