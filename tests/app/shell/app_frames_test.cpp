@@ -223,3 +223,17 @@ TEST_F(AppFrames, WindowGeometryIsStoredAtExit) {
     a.on_exit();
     EXPECT_EQ(Settings::load().window, (Geometry{10, 20, 1280, 820, 1}));
 }
+
+TEST_F(AppFrames, ALongStatusTextEndsBeforeTheRightEndOfTheStatusBar) {
+    auto& a = start();
+    a.auto_connect = false;
+    a.offline_mode = true;
+    a.tab = Tab::Grundriss;
+    a.status = "Bericht gespeichert: /home/installateur/Dokumente/Berichte/" + std::string(400, 'x') + ".pdf";
+    frame({920, 700});
+    frame({920, 700});  // the content size follows the frame before
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->WasActive || w->ParentWindow) continue;
+        EXPECT_LE(w->ContentSize.x, w->Size.x) << w->Name;
+    }
+}
