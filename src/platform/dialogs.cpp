@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <system_error>
+
+#include "platform/dialogs_in.h"
+
 namespace razad_platform {
 
 namespace fs = std::filesystem;
@@ -22,13 +26,18 @@ void settle() {
 }
 
 std::optional<fs::path> run(GtkFileChooserAction action, const std::string& title, const char* accept,
-                            const std::vector<FileFilter>& filters, const std::string* suggested_name) {
+                            const std::vector<FileFilter>& filters, const std::string* suggested_name,
+                            const std::optional<fs::path>& folder = std::nullopt) {
     if (!gtk_ready()) return std::nullopt;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, action, "_Abbrechen",
                                                     GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+    std::error_code ec;
+    if (folder && !folder->empty() && fs::is_directory(*folder, ec))
+        gtk_file_chooser_set_current_folder(chooser, folder->c_str());
+    else
+        gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     for (const FileFilter& f : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.name.c_str());
@@ -57,6 +66,11 @@ std::optional<fs::path> run(GtkFileChooserAction action, const std::string& titl
 
 std::optional<fs::path> open_file_dialog(const std::string& title, const std::vector<FileFilter>& filters) {
     return run(GTK_FILE_CHOOSER_ACTION_OPEN, title, "_Öffnen", filters, nullptr);
+}
+
+std::optional<fs::path> open_file_dialog_in(const std::string& title, const std::vector<FileFilter>& filters,
+                                            const std::optional<fs::path>& folder) {
+    return run(GTK_FILE_CHOOSER_ACTION_OPEN, title, "_Öffnen", filters, nullptr, folder);
 }
 
 std::optional<fs::path> save_file_dialog(const std::string& title, const std::string& suggested_name,

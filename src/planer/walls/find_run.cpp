@@ -1,5 +1,5 @@
-// Finding walls by example in the editor: the finder's row, the example click on the gray plan
-// picture, and the look of a wall in that picture.
+// Finding walls by example in the editor: the finder's row, the example click on the read CAD
+// line work of a floor or on its gray plan picture, and the look of a wall in that picture.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,13 +7,132 @@
 #include "basis/widgets.h"
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/find_run.h"
+
 #include "planer/walls/detect_run.h"
+#include "planer/walls/walltypes.h"
+#include "platform/dialogs_in.h"
 #include "platform/uuid.h"
 
 namespace razad_planer {
 
+namespace wallfind {
+
+bool looks_alike(const std::optional<pixsig::PixSig>& candidate, const std::optional<pixsig::PixSig>& example) {
+    if (!candidate || !example) return true;
+    const pixsig::PixSig& c = *candidate;
+    const pixsig::PixSig& e = *example;
+    if (c.paired != e.paired) return false;
+    const bool width = std::abs(c.thickness - e.thickness) <= std::max(0.3 * std::max(c.thickness, e.thickness), 1.0);
+    if (!c.paired) return width;
+    return width && std::abs(c.spacing - e.spacing) <= std::max(0.25 * std::max(c.spacing, e.spacing), 1.5);
+}
+
+OpenFile& pdf_dialog() {
+    static OpenFile dialog = razad_platform::open_file_dialog_in;
+    return dialog;
+}
+
+void pdf_chosen(FloorPlanEditor& editor, const std::string& path) {
+    editor.wall_find.pdf_reading = true;
+    editor.wall_find.pending_pdf = {editor.current_floor, path};
+    editor.set_message("PDF wird aufbereitet …");
+    editor.request(EditorAction::RenderPdf{path});
+}
+
+}  // namespace wallfind
+
+namespace {
+
+// The look in the shown floor's picture of the wall that a candidate alone becomes.
+std::optional<pixsig::PixSig> candidate_sig(const FloorPlanEditor& ed, const vecwalls::Candidate& c) {
+    const std::vector<model::Wall> made = ed.vec_walls_with(ed.current_floor, {c}, std::nullopt);
+    return made.empty() ? std::nullopt : ed.pixel_sig(made.front());
+}
+
+// Whether a candidate passes the picture check: for the first vector example whose feature it
+// matches, its look agrees with that example's.
+bool looks_like_an_example(const FloorPlanEditor& ed, const vecwalls::Candidate& c,
+                           const std::vector<vecwalls::Feature>& features) {
+    const std::vector<std::optional<pixsig::PixSig>>& sigs = ed.wall_find.example_sigs;
+    const std::size_t pairs = std::min(features.size(), sigs.size());
+    std::optional<std::optional<pixsig::PixSig>> own;  // worked out at the first matching example
+    for (std::size_t k = 0; k < pairs; ++k) {
+        if (!vecwalls::matches(c.feature, {features[k]})) continue;
+        if (!own) own = candidate_sig(ed, c);
+        if (wallfind::looks_alike(*own, sigs[k])) return true;
+    }
+    return false;
+}
+
+// The example click on a floor whose CAD page was read: the candidate under the click becomes an
+// example, and the page's candidates like the examples, in the line work and in the picture,
+// become proposals with the doors between them.
+void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::VecPage& page,
+                    const std::vector<vecwalls::Candidate>& all) {
+    wallfind::WallFind& wf = ed.wall_find;
+    const vecwalls::Candidate* hit = vecwalls::candidate_at(all, {fx * page.width, fy * page.height});
+    if (!hit) {
+        ed.set_message("Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die "
+                       "Wand klicken.");
+        return;
+    }
+    const vecwalls::Candidate example = *hit;
+    wf.examples.push_back({wallfind::Example::Vector{example.feature}});
+    const std::optional<pixsig::PixSig> sig = candidate_sig(ed, example);
+    wf.example_sigs.push_back(sig);
+    std::vector<vecwalls::Feature> features;
+    for (const wallfind::Example& e : wf.examples)
+        if (const auto* v = std::get_if<wallfind::Example::Vector>(&e.value)) features.push_back(v->feature);
+    std::vector<vecwalls::Candidate> pool = vecwalls::similar(all, features);
+    std::erase_if(pool, [&](const vecwalls::Candidate& c) { return !looks_like_an_example(ed, c, features); });
+    pool = vecwalls::drop_loose_strokes(pool, page);
+    for (vecwalls::Candidate& door : vecwalls::bridge_doors(pool, page)) pool.push_back(std::move(door));
+    std::vector<model::Wall> found = ed.vec_walls_with(ed.current_floor, pool, std::nullopt);
+    if (!ed.wall_tool_type.empty())
+        for (model::Wall& w : found)
+            if (!w.wall_type) w.wall_type = ed.wall_tool_type;
+    const std::size_t n = ed.set_found(std::move(found), true);
+
+    const vecwalls::Feature& f = example.feature;
+    char size[48] = "";
+    if (const model::Floor* fl = ed.floor(ed.current_floor); fl && fl->width_m)
+        std::snprintf(size, sizeof size, " (≈ %.0f cm)",
+                      std::round(*fl->width_m * f.thickness / std::max(page.width, 1.0) * 100));
+    std::string style = "ohne Schraffur";
+    if (f.source == 3) style = "Einzellinie";
+    else if (f.hatch != razad_shared::walltype::Hatch::None)
+        style = "Schraffur " + std::string(walltypes::hatch_name(f.hatch));
+    char look[64] = "";
+    if (sig && sig->paired)
+        std::snprintf(look, sizeof look, ", im Bild Paar %.0f px (%.0f px Strich)", std::round(sig->spacing),
+                      std::round(sig->thickness));
+    else if (sig)
+        std::snprintf(look, sizeof look, ", im Bild %.0f px breit", std::round(sig->thickness));
+    char text[320];
+    std::snprintf(text, sizeof text, "Beispiel %zu: Strich %.2f pt, Wanddicke %.1f pt%s, %s%s → %zu ähnliche Wände.",
+                  wf.examples.size(), f.line_width, f.thickness, size, style.c_str(), look, n);
+    ed.set_message(text);
+}
+
+}  // namespace
+
 void FloorPlanEditor::wall_find_row() {
     wallfind::WallFind& wf = wall_find;
+    ImGui::BeginDisabled(wf.pdf_reading);
+    const bool read = ImGui::SmallButton("Aus PDF lesen …");
+    ImGui::EndDisabled();
+    razad_basis::widgets::hover_text(
+        "Experimentell: Linien und Flächen des CAD-PDFs auswerten (nicht für eingescannte Pläne). Das PDF muss das "
+        "sein, aus dem der Plan dieser Etage stammt; danach die Seite in der Vorschau wählen.");
+    if (read) {
+        std::optional<std::filesystem::path> folder;
+        if (wf.plan_path) folder = std::filesystem::path(*wf.plan_path).parent_path();
+        // The desktop's patterns tell letter case apart.
+        if (auto chosen = wallfind::pdf_dialog()("PDF des Plans wählen", {{"PDF", {"*.pdf", "*.PDF"}}}, folder))
+            wallfind::pdf_chosen(*this, chosen->string());
+    }
+    ImGui::SameLine();
     char label[48];
     if (wf.examples.empty()) std::snprintf(label, sizeof label, "Per Beispiel");
     else std::snprintf(label, sizeof label, "Per Beispiel (%zu)", wf.examples.size());
@@ -42,6 +161,10 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     fx = std::clamp(fx, 0.0, 1.0);
     fy = std::clamp(fy, 0.0, 1.0);
     wallfind::WallFind& wf = wall_find;
+    if (const auto read = wf.pdf_vectors.find(current_floor); read != wf.pdf_vectors.end()) {
+        vector_example(*this, fx, fy, read->second.first, read->second.second);
+        return;
+    }
     const auto g = gray_pixels.find(current_floor);
     if (g == gray_pixels.end() || g->second.width == 0 || g->second.height == 0) {
         set_message("Kein Grundriss geladen.");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/report/pdf_vector.h"
 #include "pdf_fixture.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/find_run.h"
 #include "planer/walls/vecwalls.h"
 #include "support/cad_plan.h"
 
@@ -99,6 +101,24 @@ protected:
         EXPECT_TRUE(read) << read.error();
         return read ? *read : vw::VecPage{};
     }
+    // Hands the editor's queued page reads to a worker one at a time, as the application does, and
+    // gives the answers back; the status message after each.
+    static std::vector<std::string> hand_reads(razad_planer::FloorPlanEditor& ed) {
+        namespace api = veriroz_razad::api;
+        api::ApiWorker worker = api::ApiWorker::spawn();
+        std::vector<std::string> messages;
+        while (auto read = ed.take_pdf_read()) {
+            auto& r = std::get<razad_planer::EditorAction::ReadPdfVectors>(read->v);
+            worker.send(api::Request::ReadPdfVectors{r.floor_id, r.path, r.page});
+            auto answer = worker.responses.recv_for(std::chrono::seconds(60));
+            EXPECT_TRUE(answer);
+            if (!answer) break;
+            auto& vectors = std::get<api::Response::PdfVectors>(answer->v);
+            ed.set_pdf_vectors(vectors.floor_id, std::move(vectors.result));
+            messages.push_back(ed.message.value_or(""));
+        }
+        return messages;
+    }
 };
 
 }  // namespace
@@ -177,7 +197,6 @@ TEST_F(CadWalls, ADensePageGivesEveryRoomItsWallsAndDoor) {
 // The import of a CAD PDF with "Wände gleich erkennen": the house page's walls are entered on its
 // floor at the page's drawing scale, the scanned page's floor says that it has no lines.
 TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
-    namespace api = veriroz_razad::api;
     using razad_planer::EditorAction;
     razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
     razad_test::PdfSpec spec;
@@ -205,18 +224,7 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     EXPECT_TRUE(std::holds_alternative<EditorAction::ReplacePlan>(ed.take_request()->v));
 
     // The application hands the queued reads to the worker, one a frame, and gives back the answers.
-    api::ApiWorker worker = api::ApiWorker::spawn();
-    std::vector<std::string> messages;
-    while (auto read = ed.take_pdf_read()) {
-        auto& r = std::get<EditorAction::ReadPdfVectors>(read->v);
-        worker.send(api::Request::ReadPdfVectors{r.floor_id, r.path, r.page});
-        auto answer = worker.responses.recv_for(std::chrono::seconds(60));
-        ASSERT_TRUE(answer);
-        auto& vectors = std::get<api::Response::PdfVectors>(answer->v);
-        ed.set_pdf_vectors(vectors.floor_id, std::move(vectors.result));
-        messages.push_back(ed.message.value_or(""));
-    }
-    EXPECT_EQ(messages, (std::vector<std::string>{
+    EXPECT_EQ(hand_reads(ed), (std::vector<std::string>{
                             "EG: 13 Wände aus dem PDF eingetragen, Massstab 1:100 erkannt (Strg+Z macht es rückgängig).",
                             "Etage 2: keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen."}));
     ASSERT_EQ(ed.walls.size(), 13u);
@@ -242,4 +250,142 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     EXPECT_FALSE(ed.wall_find.pdf_walls.count(second));
     ed.undo();
     EXPECT_TRUE(ed.walls.empty()) << "one undo step takes the entered walls back";
+}
+
+namespace {
+
+// Free-standing walls 600 units long, 80 apart: empty outline pairs 5.67 units thick (one in two
+// pieces with a door between), the same thickness hatched and with a dark fill, and an empty pair
+// twice as thick.
+razad_test::CadPlan lookalike_plan() {
+    using S = razad_test::CadWall::Style;
+    razad_test::CadPlan p;
+    p.walls = {
+        {100, 100, 700, 100, 5.67, S::Outline},  //
+        {100, 180, 350, 180, 5.67, S::Outline},  // the door from 350 to 384
+        {384, 180, 700, 180, 5.67, S::Outline},  //
+        {100, 260, 700, 260, 11.34, S::Outline},  // twice as thick
+        {100, 340, 700, 340, 5.67, S::Hatched},  // hatched
+        {100, 420, 700, 420, 5.67, S::Solid},    // dark fill
+        {100, 500, 700, 500, 5.67, S::Outline},  //
+    };
+    p.openings = {{350, 180, 384, 180, 5.67, razad_test::CadOpening::Kind::Door}};
+    p.title_scale = "M 1:100";
+    return p;
+}
+
+// An editor with one floor "f-eg" whose plan is the first page of the PDF at `path`, rendered as
+// the worker renders it, 29.7 m wide.
+void plan_from(razad_planer::FloorPlanEditor& ed, const std::string& path) {
+    razad_shared::model::Project project;
+    project.id = "p1";
+    project.floors.resize(1);
+    project.floors[0].id = "f-eg";
+    project.floors[0].name = "EG";
+    project.floors[0].width_m = 29.7;
+    ed.load_project(project);
+    auto pages = veriroz_razad::pdf::render(path);
+    ASSERT_TRUE(pages) << pages.error();
+    auto picture = razad_basis::image::decode(pages->front().png);
+    ASSERT_TRUE(picture) << picture.error();
+    ed.set_plan("f-eg", {std::move(*picture)});
+}
+
+}  // namespace
+
+// "Aus PDF lesen …" with the plan's one-page PDF reads it at once; a click on an empty outline
+// wall then proposes the walls that look the same in the line work and in the picture, with the
+// door between two of them, and none of another thickness, hatch or fill.
+TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(lookalike_plan()));
+    const std::string path = pdf("Plan.pdf", spec);
+    razad_planer::FloorPlanEditor ed;
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+
+    razad_planer::wallfind::pdf_chosen(ed, path);
+    EXPECT_EQ(ed.message, std::optional<std::string>("PDF wird aufbereitet …"));
+    auto render = ed.take_request();
+    ASSERT_TRUE(render);
+    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    EXPECT_EQ(ed.message, std::optional<std::string>("PDF wird gelesen …"));
+    EXPECT_TRUE(ed.wall_find.pdf_reading);
+    EXPECT_FALSE(ed.import_pages) << "the pages were the finder's";
+    ASSERT_EQ(hand_reads(ed).size(), 1u);
+    EXPECT_FALSE(ed.wall_find.pdf_reading);
+    ASSERT_TRUE(ed.wall_find.pdf_vectors.contains("f-eg"));
+
+    ed.proposals.clear();
+    ed.tool = razad_planer::Tool::Wall;
+    ed.wall_find.picking = true;
+    ed.example_click(400 / W, 101 / H);
+    ASSERT_EQ(ed.wall_find.example_sigs.size(), 1u);
+    ASSERT_TRUE(ed.wall_find.example_sigs[0]);
+    EXPECT_TRUE(ed.wall_find.example_sigs[0]->paired) << "the outline shows as two lines in the picture";
+    std::vector<std::string> found;
+    for (const razad_shared::model::Wall& w : ed.proposals) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.0f-%.0f at %.0f %s", std::min(w.x1, w.x2) * W, std::max(w.x1, w.x2) * W,
+                      w.y1 * H, w.wall_type.value_or("-").c_str());
+        found.push_back(text);
+        EXPECT_EQ(w.y1, w.y2);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"100-350 at 180 sia-mauerwerk", "100-700 at 100 sia-mauerwerk",
+                                               "100-700 at 500 sia-mauerwerk", "350-384 at 180 sia-tuer-holz",
+                                               "384-700 at 180 sia-mauerwerk"}));
+    const std::string message = ed.message.value_or("");
+    EXPECT_TRUE(message.starts_with("Beispiel 1: Strich ")) << message;
+    EXPECT_NE(message.find(" pt, Wanddicke 5.7 pt (≈ 20 cm), ohne Schraffur, im Bild Paar "), std::string::npos)
+        << message;
+    EXPECT_TRUE(message.ends_with(" → 5 ähnliche Wände.")) << message;
+}
+
+// The pages of "Aus PDF lesen …": several offer the choice with the plan's page preselected, a file
+// that cannot be rendered ends the reading with the worker's message.
+TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::PdfSpec spec;
+    for (int i = 0; i < 3; ++i) spec.pages.push_back(razad_test::cad_page(lookalike_plan()));
+    const std::string path = pdf("Haus.pdf", spec);
+    razad_planer::FloorPlanEditor ed;
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+    ed.floors[0].plan_name = "Haus.pdf, Seite 2";
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::size_t> offered;
+    } cases[] = {
+        {"three pages", path, 2},
+        {"no such file", (dir.path() / "weg.pdf").string(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.wall_find.page_pick.reset();
+        razad_planer::wallfind::pdf_chosen(ed, c.path);
+        auto render = ed.take_request();
+        ASSERT_TRUE(render);
+        auto pages = veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path);
+        const std::string failure = pages ? std::string() : pages.error();
+        ed.set_pdf_pages(std::move(pages));
+        EXPECT_FALSE(ed.wall_find.pdf_reading);
+        EXPECT_FALSE(ed.wall_find.pending_pdf);
+        EXPECT_TRUE(ed.wall_find.pdf_reads.empty());
+        EXPECT_FALSE(ed.import_pages);
+        if (c.offered) {
+            ASSERT_TRUE(ed.wall_find.page_pick);
+            EXPECT_EQ(ed.wall_find.page_pick->page, *c.offered);
+            EXPECT_EQ(ed.wall_find.page_pick->pages.size(), 3u);
+            EXPECT_TRUE(ed.wall_find.page_pick->pages[0].second);
+            EXPECT_EQ(ed.message, std::optional<std::string>("Seite für die Wanderkennung wählen."));
+        } else {
+            EXPECT_FALSE(ed.wall_find.page_pick);
+            EXPECT_FALSE(failure.empty());
+            EXPECT_EQ(ed.message, std::optional<std::string>(failure));
+        }
+    }
 }

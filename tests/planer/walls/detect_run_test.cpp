@@ -245,3 +245,36 @@ TEST_F(RunTest, AResultAfterAFloorSwitchBelongsToItsFloor) {
         if (razad_planer::proposals::doubles(w, on_f2)) second_top = *w.thickness_m;
     EXPECT_DOUBLE_EQ(first_top, second_top);
 }
+
+TEST_F(RunTest, AFloorReadFromAPdfShowsTheWallsOfItsLineWork) {
+    // Two walls recognised in the line work of an A4 page read for f1, typed by their thickness at
+    // 28 m over 842 units: 5 units are 17 cm (masonry), 3 units 10 cm (drywall).
+    vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    auto wall = [](double y, double thickness) {
+        vecwalls::Candidate c;
+        c.a = {100, y}, c.b = {700, y};
+        c.feature.thickness = thickness;
+        c.feature.source = 1;
+        return c;
+    };
+    ed->wall_find.pdf_vectors["f2"] = {page, {}};
+    ed->wall_find.pdf_walls["f2"] = {wall(100, 6)};
+    // Only the shown floor's reading counts: f1 has none, so its picture is recognised.
+    ed->detect_clicked();
+    ASSERT_TRUE(ed->detect_job);
+    EXPECT_EQ(ed->message, "Wände werden erkannt …");
+    ed->detect_job.reset();
+
+    ed->wall_find.pdf_vectors["f1"] = {page, {wall(100, 5), wall(300, 3)}};
+    ed->wall_find.pdf_walls["f1"] = {wall(100, 5), wall(300, 3)};
+    ed->proposals = {razad_test::wall_on("f1", 0.1, 0.9, 0.5, 0.9)};
+    ed->detect_clicked();
+    EXPECT_FALSE(ed->detect_job) << "no recognition of the picture";
+    EXPECT_EQ(ed->message, "2 Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    ASSERT_EQ(ed->proposals.size(), 2u) << "in place of the earlier proposals";
+    EXPECT_DOUBLE_EQ(ed->proposals[0].y1, 100.0 / 595);
+    EXPECT_EQ(ed->proposals[0].wall_type, std::optional<std::string>("sia-mauerwerk"));
+    EXPECT_EQ(ed->proposals[1].wall_type, std::optional<std::string>("leichtbau"));
+    EXPECT_NEAR(*ed->proposals[1].thickness_m, 3 * 28.0 / 842, 1e-9);
+}

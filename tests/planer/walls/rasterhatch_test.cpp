@@ -185,6 +185,13 @@ TEST(WallHatch, PatternsInsideAWall) {
     EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 400, {50, 200}, {350, 200}, 6.9), walldetect::kNoHatch);
     EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 400, {50, 200}, {130, 200}, 30), walldetect::kNoHatch);
     EXPECT_EQ(rasterhatch::hatch_of(s.gray, 400, 401, {50, 200}, {350, 200}, 30), walldetect::kNoHatch);
+    // The box is clipped to the picture: a solid wall on the lower border is read from the rows
+    // that exist; a wall beside the picture gives nothing.
+    Sheet edge(400, 400);
+    edge.rect(50, 380, 350, 400);
+    EXPECT_EQ(rasterhatch::hatch_of(edge.gray, 400, 400, {50, 395}, {350, 395}, 30), code(H::Solid));
+    EXPECT_EQ(rasterhatch::hatch_of(edge.gray, 400, 400, {450, 200}, {750, 200}, 30), walldetect::kNoHatch);
+    EXPECT_EQ(rasterhatch::hatch_of(edge.gray, 400, 400, {-400, 395}, {-100, 395}, 30), walldetect::kNoHatch);
 }
 
 TEST(WallHatch, LineScore) {

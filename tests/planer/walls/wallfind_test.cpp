@@ -1,11 +1,14 @@
 // The wall under a clicked pixel, the mean gray under a segment, the pixel signature of a wall,
-// and the example click of the editor on a raster plan.
+// the example click of the editor on a raster plan and on a floor's read CAD line work, and the
+// finder's row.
 #include <gtest/gtest.h>
 
 #include "../editor/editor.h"
+#include "planer/walls/find_run.h"
 #include "planer/walls/pixsig.h"
 #include "planer/walls/wallfind.h"
 #include "plan_drawing.h"
+#include "support/headless.h"
 
 using namespace razad_planer;
 using plan_drawing::Sheet;
@@ -211,4 +214,194 @@ TEST_F(ExampleTest, PixelSigOfAWall) {
     EXPECT_EQ(sig->thickness, 10);
     ed->switch_floor("f2");
     EXPECT_FALSE(ed->pixel_sig(w));
+}
+
+TEST(PixelSignature, ACandidateLooksLikeAnExample) {
+    using pixsig::PixSig;
+    const PixSig band6{false, 0, 6}, pair10{true, 10, 2};
+    struct Case {
+        const char* name;
+        std::optional<PixSig> candidate, example;
+        bool alike;
+    } cases[] = {
+        {"candidate not measurable", std::nullopt, band6, true},
+        {"example not measurable", pair10, std::nullopt, true},
+        {"a pair is no band", pair10, band6, false},
+        {"a band is no pair", band6, pair10, false},
+        {"bands within 30 %", PixSig{false, 0, 8.5}, band6, true},
+        {"bands beyond 30 %", PixSig{false, 0, 8.7}, band6, false},
+        {"thin bands within one pixel", PixSig{false, 0, 2}, PixSig{false, 0, 1}, true},
+        {"pairs of equal strokes within 25 % spacing", PixSig{true, 13.3, 2}, pair10, true},
+        {"pairs beyond 25 % spacing", PixSig{true, 13.4, 2}, pair10, false},
+        {"narrow pairs within 1.5 pixels", PixSig{true, 5.5, 2}, PixSig{true, 4, 2}, true},
+        {"pairs of other strokes", PixSig{true, 10, 3.5}, pair10, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wallfind::looks_alike(c.candidate, c.example), c.alike) << c.name;
+}
+
+namespace {
+
+// A floor read from a CAD page of 842 × 595 units whose plan picture has the same size in pixels
+// (the plan is 20 m wide): thick strokes of 6 units drawn in the picture as solid bands (north,
+// middle) or, in the south, as a pair of thin lines; a thick stroke of 12 units in the east;
+// crosshatched outline pairs of 8 units, one with no trace in the picture and one drawn as a pair.
+struct VectorExampleTest : razad_test::EditorTest {
+    static vecwalls::Candidate stroke(double x1, double y1, double x2, double y2, double width) {
+        vecwalls::Candidate c;
+        c.a = {x1, y1}, c.b = {x2, y2};
+        c.feature.line_width = width;
+        c.feature.thickness = width;
+        c.feature.source = 0;
+        c.material = model::WallMaterial::Concrete;
+        return c;
+    }
+    static vecwalls::Candidate pair(double x1, double y1, double x2, double y2) {
+        vecwalls::Candidate c = stroke(x1, y1, x2, y2, 0.5);
+        c.feature.thickness = 8;
+        c.feature.source = 1;
+        c.feature.hatch = razad_shared::walltype::Hatch::Cross;
+        c.material = model::WallMaterial::Brick;
+        return c;
+    }
+    void SetUp() override {
+        EditorTest::SetUp();
+        model::Project p = project();
+        p.floors[0].width_m = 20.0;
+        ed->load_project(p);
+        Sheet s(842, 595);
+        s.rect(100, 97, 700, 103);   // north: a band of 6
+        s.rect(100, 297, 700, 303);  // middle: a band of 6
+        s.rect(100, 494, 700, 496);  // south: two lines 10 apart
+        s.rect(100, 504, 700, 506);
+        s.rect(744, 100, 756, 480);  // east: a band of 12
+        s.rect(100, 395, 700, 397);  // the drawn crosshatched pair
+        s.rect(100, 403, 700, 405);
+        ed->set_plan("f1", {s.rgba()});
+        vecwalls::VecPage page;
+        page.width = 842, page.height = 595;
+        ed->wall_find.pdf_vectors["f1"] = {
+            page,
+            {stroke(100, 100, 700, 100, 6), stroke(100, 300, 700, 300, 6), stroke(100, 500, 700, 500, 6),
+             stroke(750, 100, 750, 480, 12), pair(100, 200, 700, 200), pair(100, 400, 700, 400)}};
+        ed->tool = Tool::Wall;
+        ed->wall_find.picking = true;
+    }
+    // The proposals' rows (y of their first end in page units), in order.
+    std::vector<long> rows() const {
+        std::vector<long> out;
+        for (const model::Wall& w : ed->proposals) out.push_back(std::lround(w.y1 * 595));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(VectorExampleTest, WallsLikeTheClickedOneInLineWorkAndPicture) {
+    ed->example_click(400.0 / 842, 101.0 / 595);
+    ASSERT_EQ(ed->wall_find.examples.size(), 1u);
+    EXPECT_EQ(std::get<wallfind::Example::Vector>(ed->wall_find.examples[0].value).feature.thickness, 6);
+    ASSERT_EQ(ed->wall_find.example_sigs.size(), 1u);
+    EXPECT_EQ(ed->wall_find.example_sigs[0], (pixsig::PixSig{false, 0, 6}));
+    // The south stroke matches in the line work but shows a pair of lines in the picture; the east
+    // stroke is thicker.
+    EXPECT_EQ(rows(), (std::vector<long>{100, 300}));
+    for (const model::Wall& w : ed->proposals) {
+        EXPECT_EQ(w.floor_id, "f1");
+        EXPECT_EQ(w.wall_type, std::optional<std::string>("sia-mauerwerk")) << "the wall tool's type";
+        EXPECT_EQ(w.material, model::WallMaterial::Concrete);
+        EXPECT_NEAR(*w.thickness_m, 6 * 20.0 / 842, 1e-9);
+    }
+    EXPECT_EQ(ed->message, "Beispiel 1: Strich 6.00 pt, Wanddicke 6.0 pt (≈ 14 cm), ohne Schraffur, im Bild 6 px "
+                           "breit → 2 ähnliche Wände.");
+    EXPECT_TRUE(ed->walls.empty()) << "proposals only";
+
+    // The crosshatched pair without a trace in the picture has no look: every candidate of its
+    // feature is proposed, the drawn one too.
+    ed->wall_tool_type.clear();
+    ed->example_click(400.0 / 842, 203.0 / 595);
+    ASSERT_EQ(ed->wall_find.example_sigs.size(), 2u);
+    EXPECT_FALSE(ed->wall_find.example_sigs[1]);
+    EXPECT_EQ(rows(), (std::vector<long>{100, 300, 200, 400}));
+    EXPECT_FALSE(ed->proposals[2].wall_type) << "no tool type set";
+    EXPECT_EQ(ed->message, "Beispiel 2: Strich 0.50 pt, Wanddicke 8.0 pt (≈ 19 cm), Schraffur Kreuzschraffur → 4 "
+                           "ähnliche Wände.");
+
+    // Beside every candidate: refused, nothing changes.
+    ed->example_click(400.0 / 842, 560.0 / 595);
+    EXPECT_EQ(ed->message, "Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf "
+                           "die Wand klicken.");
+    EXPECT_EQ(ed->wall_find.examples.size(), 2u);
+    EXPECT_EQ(ed->proposals.size(), 4u);
+
+    // The south stroke clicked as a further example: now it is like an example in both ways. The
+    // picture note gives its spacing and stroke; the floor without width has no size note.
+    ed->floors[0].width_m.reset();
+    ed->proposals.clear();
+    ed->example_click(400.0 / 842, 500.0 / 595);
+    EXPECT_EQ(ed->message, "Beispiel 3: Strich 6.00 pt, Wanddicke 6.0 pt, ohne Schraffur, im Bild Paar 10 px (2 px "
+                           "Strich) → 5 ähnliche Wände.");
+    EXPECT_EQ(rows(), (std::vector<long>{100, 300, 500, 200, 400}));
+}
+
+TEST_F(ExampleTest, TheRowOpensThePdfChoiceUnlessAReadIsUnderWay) {
+    struct Call {
+        std::string title;
+        std::vector<razad_platform::FileFilter> filters;
+        std::optional<std::filesystem::path> folder;
+    };
+    std::vector<Call> calls;
+    std::optional<std::filesystem::path> answer;
+    // The desktop's dialog is put back when the test ends.
+    struct Restore {
+        wallfind::OpenFile kept = wallfind::pdf_dialog();
+        ~Restore() { wallfind::pdf_dialog() = kept; }
+    } restore;
+    wallfind::pdf_dialog() = [&](const std::string& title, const std::vector<razad_platform::FileFilter>& filters,
+                                 const std::optional<std::filesystem::path>& folder) {
+        calls.push_back({title, filters, folder});
+        return answer;
+    };
+    Headless gui;
+    ImVec2 at;
+    auto row = [&] {
+        at = ImGui::GetCursorScreenPos();
+        ed->wall_find_row();
+    };
+    // Presses and releases the pointer on the row's first button.
+    auto click = [&] {
+        gui.frame(row);
+        HeadlessInput in;
+        in.mouse = {at.x + 8, at.y + ImGui::GetFontSize() / 2};
+        gui.frame(row, in);
+        in.mouse_down = true;
+        gui.frame(row, in);
+        in.mouse_down = false;
+        gui.frame(row, in);
+    };
+    ed->wall_find.plan_path = (dir.path() / "EG.pdf").string();
+    ed->message.reset();
+    click();  // cancelled
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, "PDF des Plans wählen");
+    ASSERT_EQ(calls[0].filters.size(), 1u);
+    EXPECT_EQ(calls[0].filters[0].name, "PDF");
+    EXPECT_EQ(calls[0].folder, std::optional(dir.path()));
+    EXPECT_FALSE(ed->wall_find.pending_pdf);
+    EXPECT_FALSE(ed->wall_find.pdf_reading);
+    EXPECT_FALSE(ed->message);
+    EXPECT_FALSE(ed->take_request());
+
+    answer = dir.path() / "Haus.pdf";
+    click();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(ed->wall_find.pdf_reading);
+    EXPECT_EQ(ed->wall_find.pending_pdf, (std::pair<std::string, std::string>{"f1", answer->string()}));
+    EXPECT_EQ(ed->message, "PDF wird aufbereitet …");
+    auto render = ed->take_request();
+    ASSERT_TRUE(render);
+    EXPECT_EQ(std::get<EditorAction::RenderPdf>(render->v).path, answer->string());
+
+    click();  // while the pages are prepared the button is off
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(ed->take_request());
 }
