@@ -1,7 +1,10 @@
 // Wall recognition on a plan bitmap: the whole run (areas, opening, detection, thickness, hatch,
 // doors and windows) with a 1400 × 980 detection image and a 4000 × 2800 fine image, the
 // detection alone on the 4000 × 2800 image, and the fine image made from the RGBA plan. The run's
-// heap peak is reported as a multiple of the fine image's size.
+// heap peak is reported as a multiple of the fine image's size. Finding walls by example in the
+// editor: a click on the plan bitmap once its detection is kept (and the first click, which
+// detects), and a click on the line work of CAD pages read from real PDF files, with the rendered
+// page as the plan picture.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,8 +12,13 @@
 #include <new>
 
 #include "../tests/planer/walls/raster_plan.h"
+#include "app/report/pdf.h"
+#include "app/report/pdf_vector.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/walldetect.h"
+#include "support/cad_plan.h"
+#include "support/pdf_maker.h"
+#include "support/support.h"
 
 namespace {
 
@@ -110,6 +118,85 @@ void BM_GrayFine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrayFine)->Unit(benchmark::kMillisecond);
+
+// An editor with one floor 28 m wide, the wall tool and the example search on; its settings in a
+// folder of its own.
+std::unique_ptr<FloorPlanEditor> finder() {
+    static razad_test::TempDir dir;
+    setenv("APPDATA", dir.path().c_str(), 1);
+    setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+    auto ed = std::make_unique<FloorPlanEditor>();
+    razad_shared::model::Project project;
+    project.id = "p1";
+    project.floors.resize(1);
+    project.floors[0].id = "f1";
+    project.floors[0].name = "EG";
+    project.floors[0].width_m = 28.0;
+    ed->load_project(project);
+    ed->tool = Tool::Wall;
+    ed->wall_find.picking = true;
+    return ed;
+}
+
+// One example click at (fx, fy) with no examples and proposals before it.
+std::size_t click(FloorPlanEditor& ed, double fx, double fy) {
+    ed.wall_find.examples.clear();
+    ed.wall_find.example_sigs.clear();
+    ed.proposals.clear();
+    ed.example_click(fx, fy);
+    return ed.proposals.size();
+}
+
+// On the brick wall of the drawn plan (4000 × 2800, a 1400 × 980 detection image). `first`: the
+// kept detection is dropped before every click, so each click detects again.
+void raster_click(benchmark::State& state, bool first) {
+    auto ed = finder();
+    ed->set_plan("f1", {plan().rgba});
+    const double fx = 980.0 / 4000, fy = 852.6 / 2800;
+    std::size_t found = click(*ed, fx, fy);  // the floor's first click detects
+    for (auto _ : state) {
+        if (first) ed->wall_find.raster_found.reset();
+        found = click(*ed, fx, fy);
+    }
+    state.counters["proposals"] = static_cast<double>(found);
+}
+void BM_RasterExampleClick(benchmark::State& state) { raster_click(state, false); }
+BENCHMARK(BM_RasterExampleClick)->Unit(benchmark::kMillisecond);
+void BM_RasterExampleFirstClick(benchmark::State& state) { raster_click(state, true); }
+BENCHMARK(BM_RasterExampleFirstClick)->Unit(benchmark::kMillisecond);
+
+// A CAD page written as a PDF, its line work read and recognised and its rendering set as the plan
+// of the editor's floor, as "Aus PDF lesen …" leaves it.
+void read_into(FloorPlanEditor& ed, const razad_test::CadPlan& drawing, const std::string& name) {
+    static razad_test::TempDir dir;
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(drawing));
+    const std::string path = razad_test::write_pdf((dir.path() / name).string(), spec);
+    auto pages = veriroz_razad::pdf::render(path);
+    auto page = veriroz_razad::pdf_vector::read(path, 1);
+    if (!pages || pages->empty() || !page) std::abort();
+    auto picture = razad_basis::image::decode(pages->front().png);
+    auto recognised = vecwalls::recognise(*page);
+    if (!picture || !recognised) std::abort();
+    ed.set_plan("f1", {std::move(*picture)});
+    ed.set_pdf_vectors("f1", wallfind::PdfRead{*page, recognised->candidates, recognised->walls});
+}
+
+// A click on a wall at page units (x, y): `range(0)` 0 the small house (on its brick wall), else a
+// page of that many hatched rooms (on the first room's west wall).
+void BM_VectorExampleClick(benchmark::State& state) {
+    auto ed = finder();
+    const int rooms = static_cast<int>(state.range(0));
+    read_into(*ed, rooms ? razad_test::dense_plan(rooms) : razad_test::sample_house(),
+              "plan-" + std::to_string(rooms) + ".pdf");
+    const vecwalls::VecPage& page = ed->wall_find.pdf_vectors.at("f1").first;
+    const double x = rooms ? 60 : 280, y = rooms ? 100 : 170;
+    std::size_t found = 0;
+    for (auto _ : state) found = click(*ed, x / page.width, y / page.height);
+    state.counters["candidates"] = static_cast<double>(ed->wall_find.pdf_vectors.at("f1").second.size());
+    state.counters["proposals"] = static_cast<double>(found);
+}
+BENCHMARK(BM_VectorExampleClick)->Arg(0)->Arg(96)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
