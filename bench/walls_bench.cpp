@@ -126,13 +126,7 @@ std::unique_ptr<FloorPlanEditor> finder() {
     setenv("APPDATA", dir.path().c_str(), 1);
     setenv("LOCALAPPDATA", dir.path().c_str(), 1);
     auto ed = std::make_unique<FloorPlanEditor>();
-    razad_shared::model::Project project;
-    project.id = "p1";
-    project.floors.resize(1);
-    project.floors[0].id = "f1";
-    project.floors[0].name = "EG";
-    project.floors[0].width_m = 28.0;
-    ed->load_project(project);
+    ed->load_project(razad_test::one_floor_project(28.0));
     ed->tool = Tool::Wall;
     ed->wall_find.picking = true;
     return ed;
@@ -151,7 +145,7 @@ std::size_t click(FloorPlanEditor& ed, double fx, double fy) {
 // kept detection is dropped before every click, so each click detects again.
 void raster_click(benchmark::State& state, bool first) {
     auto ed = finder();
-    ed->set_plan("f1", {plan().rgba});
+    ed->set_plan("f-eg", {plan().rgba});
     const double fx = 980.0 / 4000, fy = 852.6 / 2800;
     std::size_t found = click(*ed, fx, fy);  // the floor's first click detects
     for (auto _ : state) {
@@ -178,8 +172,8 @@ void read_into(FloorPlanEditor& ed, const razad_test::CadPlan& drawing, const st
     auto picture = razad_basis::image::decode(pages->front().png);
     auto recognised = vecwalls::recognise(*page);
     if (!picture || !recognised) std::abort();
-    ed.set_plan("f1", {std::move(*picture)});
-    ed.set_pdf_vectors("f1", wallfind::PdfRead{*page, recognised->candidates, recognised->walls});
+    ed.set_plan("f-eg", {std::move(*picture)});
+    ed.set_pdf_vectors("f-eg", wallfind::PdfRead{*page, recognised->candidates, recognised->walls});
 }
 
 // A click on a wall at page units (x, y): `range(0)` 0 the small house (on its brick wall), else a
@@ -189,11 +183,11 @@ void BM_VectorExampleClick(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     read_into(*ed, rooms ? razad_test::dense_plan(rooms) : razad_test::sample_house(),
               "plan-" + std::to_string(rooms) + ".pdf");
-    const vecwalls::VecPage& page = ed->wall_find.pdf_vectors.at("f1").first;
+    const vecwalls::VecPage& page = ed->wall_find.pdf_vectors.at("f-eg").first;
     const double x = rooms ? 60 : 280, y = rooms ? 100 : 170;
     std::size_t found = 0;
     for (auto _ : state) found = click(*ed, x / page.width, y / page.height);
-    state.counters["candidates"] = static_cast<double>(ed->wall_find.pdf_vectors.at("f1").second.size());
+    state.counters["candidates"] = static_cast<double>(ed->wall_find.pdf_vectors.at("f-eg").second.size());
     state.counters["proposals"] = static_cast<double>(found);
 }
 BENCHMARK(BM_VectorExampleClick)->Arg(0)->Arg(96)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -263,4 +263,14 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     return page;
 }
 
+razad_shared::model::Project one_floor_project(std::optional<double> width_m) {
+    razad_shared::model::Project project;
+    project.id = "p1";
+    project.floors.resize(1);
+    project.floors[0].id = "f-eg";
+    project.floors[0].name = "EG";
+    project.floors[0].width_m = width_m;
+    return project;
+}
+
 }  // namespace razad_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/model.h"
 #include "support/pdf_maker.h"
 
 namespace razad_test {
@@ -71,5 +72,8 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement = {});
 // the north and west, a door in the north wall, two furniture lines and `dots` small circles of
 // 12 strokes in rows (like lettering or symbols): about 40 + 12 × `dots` strokes a room.
 CadPlan dense_plan(int rooms, int dots = 0);
+
+// A project "p1" with one floor "f-eg" named "EG", of the given plan width, to put a plan on.
+razad_shared::model::Project one_floor_project(std::optional<double> width_m = std::nullopt);
 
 }  // namespace razad_test

@@ -207,12 +207,7 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     const std::string path = pdf("Haus.pdf", spec);
 
     razad_planer::FloorPlanEditor ed;
-    razad_shared::model::Project project;
-    project.id = "p1";
-    project.floors.resize(1);
-    project.floors[0].id = "f-eg";
-    project.floors[0].name = "EG";
-    ed.load_project(project);
+    ed.load_project(razad_test::one_floor_project());
     auto render = ed.open_plan_path(path);
     ASSERT_TRUE(render);
     ed.set_pdf_pages(veriroz_razad::pdf::render(path));
@@ -277,13 +272,7 @@ razad_test::CadPlan lookalike_plan() {
 // An editor with one floor "f-eg" whose plan is the first page of the PDF at `path`, rendered as
 // the worker renders it, 29.7 m wide.
 void plan_from(razad_planer::FloorPlanEditor& ed, const std::string& path) {
-    razad_shared::model::Project project;
-    project.id = "p1";
-    project.floors.resize(1);
-    project.floors[0].id = "f-eg";
-    project.floors[0].name = "EG";
-    project.floors[0].width_m = 29.7;
-    ed.load_project(project);
+    ed.load_project(razad_test::one_floor_project(29.7));
     auto pages = veriroz_razad::pdf::render(path);
     ASSERT_TRUE(pages) << pages.error();
     auto picture = razad_basis::image::decode(pages->front().png);
