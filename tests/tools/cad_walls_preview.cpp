@@ -2,11 +2,14 @@
 // loopback server with "Wände gleich erkennen und eintragen" ticked, in the running program, for
 // looking at it under Xvfb: cad_walls_preview <light|dark> <folder> writes import.png (the import
 // dialog with the switch), walls.png (the house's walls entered with the scale offered),
-// scan.png (the scanned page's floor) and choice.png (the page choice of the wall finding).
+// scan.png (the scanned page's floor), reading.png and choice.png (the PDF of "Aus PDF lesen …"
+// prepared, and its page choice) and
+// example.png (the walls like the clicked west wall proposed from the page's line work).
 #include <filesystem>
 
 #include "app_preview.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/find_run.h"
 #include "support/api_server.h"
 #include "support/cad_plan.h"
 #include "support/pdf_maker.h"
@@ -55,12 +58,26 @@ int main(int argc, char** argv) {
         if (razad.editor.floors.size() > 1) razad.editor.switch_floor(razad.editor.floors[1].id);
         frames(10, "scan.png");
 
-        // The wall finding asks for the pages of the PDF and offers the plan's page.
-        razad.editor.switch_floor(razad.editor.floors[0].id);
-        razad.editor.wall_find.pending_pdf = {razad.editor.current_floor, pdf};
-        razad.editor.wall_find.pdf_reading = true;
-        razad.editor.request(razad_planer::EditorAction::RenderPdf{pdf});
-        for (int i = 0; i < 200 && !razad.editor.wall_find.page_pick; ++i) frames(1, nullptr);
+        // "Aus PDF lesen …" with the PDF chosen: its pages are rendered and the plan's page offered.
+        razad_planer::FloorPlanEditor& ed = razad.editor;
+        ed.switch_floor(ed.floors[0].id);
+        razad.experimental.heatmap = true;  // the recognition and the finder's row show with the analysis
+        razad_planer::wallfind::pdf_chosen(ed, pdf);
+        frames(2, "reading.png");
+        for (int i = 0; i < 200 && !ed.wall_find.page_pick; ++i) frames(1, nullptr);
         frames(4, "choice.png");
+
+        // The first page is read for the finder. With the entered walls gone, a click on the west
+        // wall in example mode proposes the walls that look like it, dashed.
+        if (!ed.wall_find.page_pick) return;
+        ed.wall_find.page_pick->page = 1;
+        ed.confirm_page_pick();
+        for (int i = 0; i < 300 && !ed.message.value_or("").starts_with("PDF gelesen:"); ++i) frames(1, nullptr);
+        ed.walls.erase_if([&](const razad_shared::model::Wall& w) { return ed.belongs_to(w.floor_id, ed.current_floor); });
+        ed.proposals.clear();
+        ed.tool = razad_planer::Tool::Wall;
+        ed.wall_find.picking = true;
+        ed.example_click(100.0 / 842, 230.0 / 595);
+        frames(10, "example.png");
     });
 }
