@@ -96,6 +96,28 @@ TEST_F(PointerTest, RubberBandAndCtrlClicks) {
     }
 }
 
+TEST_F(PointerTest, WithTheExampleSearchOnAWallToolClickTakesAnExample) {
+    // A page of the plan's size read for the shown floor, with one thick stroke at y 200.
+    razad_planer::vecwalls::VecPage page;
+    page.width = page.height = 1000;
+    razad_planer::vecwalls::Candidate stroke;
+    stroke.a = {100, 200}, stroke.b = {900, 200};
+    stroke.feature.line_width = stroke.feature.thickness = 6;
+    e().wall_find.pdf_vectors[e().current_floor] = {page, {stroke}};
+    e().tool = Tool::Wall;
+    e().wall_find.picking = true;
+    click({500, 202});
+    EXPECT_EQ(e().wall_find.examples.size(), 1u);
+    ASSERT_EQ(e().proposals.size(), 1u);
+    EXPECT_DOUBLE_EQ(e().proposals[0].y1, 0.2);
+    click({500, 600});
+    EXPECT_EQ(e().message, "Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die "
+                           "Wand klicken.");
+    EXPECT_TRUE(e().walls.empty()) << "no wall is drawn";
+    EXPECT_FALSE(e().wall_start) << "no wall is started";
+    EXPECT_TRUE(e().undo_stack.empty());
+}
+
 TEST_F(PointerTest, WallToolDrawsWallsAndShapes) {
     e().tool = Tool::Wall;
     drag({100, 100}, {104, 103});  // shorter than 6 points
