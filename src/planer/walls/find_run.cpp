@@ -1,5 +1,7 @@
 // Finding walls by example in the editor: the finder's row, the example click on the read CAD
 // line work of a floor or on its gray plan picture, and the look of a wall in that picture.
+#include "planer/walls/find_run.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include "basis/widgets.h"
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
-#include "planer/walls/find_run.h"
-
 #include "planer/walls/detect_run.h"
 #include "planer/walls/walltypes.h"
 #include "platform/dialogs_in.h"
@@ -50,8 +50,8 @@ std::optional<pixsig::PixSig> candidate_sig(const FloorPlanEditor& ed, const vec
     return made.empty() ? std::nullopt : ed.pixel_sig(made.front());
 }
 
-// Whether a candidate passes the picture check: for the first vector example whose feature it
-// matches, its look agrees with that example's.
+// Whether a candidate passes the picture check: some vector example's feature matches its own and
+// its look agrees with that example's.
 bool looks_like_an_example(const FloorPlanEditor& ed, const vecwalls::Candidate& c,
                            const std::vector<vecwalls::Feature>& features) {
     const std::vector<std::optional<pixsig::PixSig>>& sigs = ed.wall_find.example_sigs;
