@@ -4,8 +4,6 @@
 
 #include <system_error>
 
-#include "platform/dialogs_in.h"
-
 namespace razad_platform {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,11 @@ struct FileFilter {
 // Chooses an existing file; the first filter is selected at the start.
 std::optional<std::filesystem::path> open_file_dialog(const std::string& title, const std::vector<FileFilter>& filters);
 
+// As `open_file_dialog`, starting in `folder` when that is an existing folder, else in the home
+// folder.
+std::optional<std::filesystem::path> open_file_dialog_in(const std::string& title, const std::vector<FileFilter>& filters,
+                                                         const std::optional<std::filesystem::path>& folder);
+
 // Chooses where to save, starting with `suggested_name`; asks before replacing an existing file.
 std::optional<std::filesystem::path> save_file_dialog(const std::string& title, const std::string& suggested_name,
                                                       const std::vector<FileFilter>& filters);

@@ -11,7 +11,7 @@
 #include "planer/editor/lib.h"
 #include "planer/walls/detect_run.h"
 #include "planer/walls/walltypes.h"
-#include "platform/dialogs_in.h"
+#include "platform/dialogs.h"
 #include "platform/uuid.h"
 
 namespace razad_planer {
