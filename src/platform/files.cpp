@@ -175,6 +175,8 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
 
 namespace {
 
+constexpr std::size_t kReadAheadRoom = 64;
+
 // Reads an open file up to `limit` bytes (none: to its end) and closes it.
 Result<std::string> read_open(int fd, std::optional<std::size_t> limit) {
     auto read_some = [fd](char* to, std::size_t n) {
@@ -187,8 +189,13 @@ Result<std::string> read_open(int fd, std::optional<std::size_t> limit) {
     // Straight into the result up to the size the file has now, then whatever it grew by meanwhile.
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.resize(std::min(static_cast<std::size_t>(st.st_size), cap));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const std::size_t n = std::min(static_cast<std::size_t>(st.st_size), cap);
+        // Room behind the content for a parser that reads ahead (simdjson's 64 bytes), so that a
+        // large text is parsed where it lies instead of in a copy.
+        out.reserve(n + kReadAheadRoom);
+        out.resize(n);
+    }
     std::size_t got = 0;
     ssize_t r = 1;
     while (got < out.size() && (r = read_some(out.data() + got, out.size() - got)) > 0)

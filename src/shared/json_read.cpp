@@ -62,11 +62,52 @@ void unknown_variant(std::string_view got, const std::string_view* names, std::s
 
 }  // namespace detail
 
+namespace {
+
+// Texts from this size on are parsed by a parser of their own (see `Document`); below it the
+// thread's parser, kept for the next text, serves: fresh memory for every text of a few megabytes
+// would cost more than parsing it.
+constexpr std::size_t kKeptParserLimit = std::size_t{16} << 20;
+
+// Parses into `doc` with a parser of its own, which goes (with its index of the text and any
+// padded copy) before the document is read.
+Element parse_into(simdjson::dom::document& doc, const char* data, std::size_t size, bool padded) {
+    simdjson::dom::parser parser;
+    auto result = parser.parse_into_document(doc, data, size, !padded);
+    if (result.error()) throw ReadError(simdjson::error_message(result.error()));
+    return result.value_unsafe();
+}
+
+}  // namespace
+
 Element parse(std::string_view text) {
     thread_local simdjson::dom::parser parser;
+    // A large text met earlier left the parser that large: a smaller text lets that memory go.
+    if (parser.capacity() > kKeptParserLimit && text.size() <= kKeptParserLimit) parser = simdjson::dom::parser();
     auto result = parser.parse(text.data(), text.size(), true);
     if (result.error()) throw ReadError(simdjson::error_message(result.error()));
     return result.value_unsafe();
+}
+
+Document::Document(std::string_view text) {
+    if (text.size() < kKeptParserLimit) {
+        root_ = parse(text);
+        return;
+    }
+    own_ = std::make_unique<simdjson::dom::document>();
+    root_ = parse_into(*own_, text.data(), text.size(), false);
+}
+
+Document::Document(std::string&& text) {
+    if (text.size() < kKeptParserLimit) {
+        small_ = std::move(text);  // goes with the document, as a borrowed text would
+        root_ = parse(small_);
+        return;
+    }
+    std::string taken = std::move(text);
+    own_ = std::make_unique<simdjson::dom::document>();
+    root_ = parse_into(*own_, taken.data(), taken.size(), taken.capacity() - taken.size() >= simdjson::SIMDJSON_PADDING);
+    std::string().swap(taken);
 }
 
 }  // namespace razad_shared::json

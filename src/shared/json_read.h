@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/result.h"
@@ -296,16 +297,50 @@ void read_value(Element e, T& out) {
 // this thread. Throws ReadError with simdjson's text when the text is not JSON.
 Element parse(std::string_view text);
 
-// Reads a value of T from JSON text.
-template <class T>
-razad_platform::Result<T> from_text(std::string_view text) {
+// One text parsed for one reading. Parsing takes several times the text's size: a large text gets
+// a parser of its own that goes as soon as the text is parsed, and only the parsed document stays
+// until the reading is done, instead of everything staying with the thread for the rest of the
+// run. Throws ReadError as `parse` does.
+class Document {
+public:
+    explicit Document(std::string_view text);
+    // Takes the text: a large one goes as soon as it is parsed (the parsed form holds its own copy
+    // of every string), so that it is not held at once with what is read from it; a small one stays
+    // with the document. A large text with room for simdjson's padding is parsed where it lies.
+    explicit Document(std::string&& text);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Element root() const { return root_; }
+
+private:
+    std::unique_ptr<simdjson::dom::document> own_;
+    std::string small_;
+    Element root_;
+};
+
+// Reads a value of T from JSON text (a std::string given as an rvalue is let go once parsed).
+template <class T, class Text>
+razad_platform::Result<T> read_document(Text&& text) {
     try {
         T out{};
-        read_value(parse(text), out);
+        Document doc(std::forward<Text>(text));
+        read_value(doc.root(), out);
         return out;
     } catch (const ReadError& e) {
         return razad_platform::fail(e.what());
     }
+}
+
+template <class T>
+razad_platform::Result<T> from_text(std::string_view text) {
+    return read_document<T>(text);
+}
+
+// As `from_text`, taking the text: for large texts read from a file or a connection.
+template <class T>
+razad_platform::Result<T> from_owned_text(std::string&& text) {
+    return read_document<T>(std::move(text));
 }
 
 // Reads a value of T from an element that is already parsed (a part of a larger message).

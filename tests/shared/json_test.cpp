@@ -355,3 +355,54 @@ TEST(JsonTuple, ArrayOfExactlyItsValues) {
         }
     }
 }
+
+// Texts of 16 megabytes and more are parsed apart from the thread's parser, and a text handed over
+// is parsed where it lies when it has room behind it: the record read and every error are those
+// of a small text, however the text comes.
+TEST(JsonReader, LargeTextsReadAsSmallOnes) {
+    Outer big;
+    big.id = "gross";
+    big.x = 0.25;
+    const std::string filler(250, 'x');
+    for (std::uint32_t i = 0; i < 70000; ++i) big.items.push_back(Inner{"Element " + std::to_string(i) + filler, i});
+    const std::string text = json::compact(big);
+    ASSERT_GT(text.size(), std::size_t{16} << 20);
+    std::string twice = text;
+    twice.insert(1, R"("id":"doppelt",)");
+    std::string cut = text.substr(0, text.size() - 1);
+
+    struct Case {
+        const char* name;
+        const std::string& text;
+        const char* error;  // empty: reads `big`
+    } cases[] = {{"whole", text, ""}, {"key twice", twice, "duplicate field `id`"}, {"cut short", cut, "*"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string roomy;
+        roomy.reserve(c.text.size() + 64);
+        roomy = c.text;
+        std::string tight = c.text;
+        tight.shrink_to_fit();
+        for (auto read : {json::from_text<Outer>(c.text), json::from_owned_text<Outer>(std::move(roomy)),
+                          json::from_owned_text<Outer>(std::move(tight))}) {
+            if (!*c.error) {
+                ASSERT_TRUE(read.ok()) << read.error();
+                EXPECT_EQ(*read, big);
+            } else if (std::string_view(c.error) == "*") {
+                EXPECT_FALSE(read.ok());
+            } else {
+                EXPECT_EQ(read.ok() ? "" : read.error(), c.error);
+            }
+        }
+        // The thread's parser serves small texts as before.
+        auto small = json::from_text<Inner>(R"({"name":"klein","count":2})");
+        ASSERT_TRUE(small.ok()) << small.error();
+        EXPECT_EQ(*small, (Inner{"klein", 2}));
+    }
+    // A large text parsed with the thread's parser, then a small one: each element is read whole.
+    std::int64_t count = 0;
+    ASSERT_FALSE(json::parse(text)["items"].at(69999)["count"].get(count));
+    EXPECT_EQ(count, 69999);
+    ASSERT_FALSE(json::parse(R"({"count":7})")["count"].get(count));
+    EXPECT_EQ(count, 7);
+}

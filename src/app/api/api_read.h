@@ -14,7 +14,7 @@ Result<T> send_json(http::Client& client, Result<http::Call> call) {
     if (!sent) return std::move(sent).take_error();
     auto body = sent->read_all();
     if (!body) return razad_platform::fail("Verbindung fehlgeschlagen: " + body.error());
-    auto value = razad_shared::json::from_text<T>(*body);
+    auto value = razad_shared::json::from_owned_text<T>(std::move(*body));
     if (!value) return razad_platform::fail(http::redact("Ungültige Serverantwort: " + value.error(), sent->secrets()));
     return value;
 }

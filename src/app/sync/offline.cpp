@@ -217,7 +217,7 @@ std::string store_key(std::string_view server, std::string_view user) {
 std::optional<OfflineProject> read_copy(const fs::path& path) {
     auto content = read_sealed(path);
     if (!content) return std::nullopt;
-    auto copy = razad_shared::json::from_text<OfflineProject>(*content);
+    auto copy = razad_shared::json::from_owned_text<OfflineProject>(std::move(*content));
     if (!copy) return std::nullopt;
     return std::move(*copy);
 }

@@ -313,6 +313,43 @@ TEST_F(Offline, CopyWithPlansAndMapRoundTrips) {
     EXPECT_FALSE(store.load_map("P2"));
 }
 
+// A copy of tens of megabytes is parsed where it was read and unsealed, apart from the small
+// texts: it reads back whole, sealed or in the unprotected form, and a damaged one is left out.
+TEST_F(Offline, LargeCopiesReadBackWhole) {
+    OfflineProject big = copy_of("GROSS");
+    for (int i = 0; i < 20000; ++i) {
+        big.project.walls.push_back(wall("w-" + std::to_string(i), i * 1e-4, 0.5));
+        big.project.walls.back().wall_type = "typ-" + std::string(900, 'm');
+    }
+    big.set_base(7);
+    const std::string text = razad_shared::json::compact(big);
+    ASSERT_GT(text.size(), std::size_t{16} << 20);
+    struct Case {
+        const char* name;
+        std::string file;  // empty: as the store saves it
+        bool reads;
+    } cases[] = {{"sealed", "", true},
+                 {"unprotected", "RAZAD-OFFLINE-1-PLAIN\n" + text, true},
+                 {"unprotected, cut short", "RAZAD-OFFLINE-1-PLAIN\n" + text.substr(0, text.size() / 2), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file.empty())
+            ASSERT_TRUE(store.save(big).ok());
+        else
+            razad_test::write_text(*store.file("GROSS", "project"), c.file);
+        std::optional<OfflineProject> loaded = store.load("GROSS");
+        ASSERT_EQ(loaded.has_value(), c.reads);
+        if (loaded) {
+            EXPECT_TRUE(*loaded == big);
+        }
+        std::vector<OfflineProject> listed = store.list();
+        ASSERT_EQ(listed.size(), c.reads ? 1u : 0u);
+        if (c.reads) {
+            EXPECT_TRUE(listed.front() == big);
+        }
+    }
+}
+
 TEST_F(Offline, ListSkipsWhatIsNoReadableCopyAndSortsNewestFirst) {
     const char* stamps[][2] = {{"A", "2024-05-01T10:00:00Z"}, {"B", "2024-05-03T08:00:00Z"},
                                {"C", ""},
