@@ -211,7 +211,9 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     own.wall_type = wall_tool_type;
     if (scaled) own.thickness_m = f->thickness * metres;
     if (std::abs(own.x2 - own.x1) + std::abs(own.y2 - own.y1) > 0.005) found.push_back(std::move(own));
-    for (const auto& [wall, mean] : rf.walls) {
+    for (const auto& kept_wall : rf.walls) {
+        const walldetect::Found& wall = kept_wall.first;
+        const double mean = kept_wall.second;
         const bool similar = std::any_of(wf.examples.begin(), wf.examples.end(), [&](const wallfind::Example& e) {
             const auto* r = std::get_if<wallfind::Example::Raster>(&e.value);
             return r && std::abs(static_cast<double>(wall.thick_px) - r->thickness) <= 0.3 * r->thickness + 1 &&

@@ -179,7 +179,8 @@ void FloorPlanEditor::queue_pdf_reads(const std::vector<std::pair<std::string, s
         wall_find.pdf_read_floors.push_back(floor_id);
     }
     if (!wall_find.detect_walls_now) return;
-    for (const auto& [floor_id, number] : pages) {
+    for (const auto& page : pages) {
+        const std::string& floor_id = page.first;
         const bool has_wall =
             std::any_of(walls.begin(), walls.end(), [&](const model::Wall& w) { return belongs_to(w.floor_id, floor_id); });
         if (!has_wall) wall_find.pdf_enter_floors.push_back(floor_id);
