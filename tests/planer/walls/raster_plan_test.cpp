@@ -78,9 +78,10 @@ TEST(RasterPlan, TheWallsAPersonSees) {
     // Thicknesses in detection pixels: 30, 18 and 12 cm at 50 pixels per metre, measured in the
     // fine image.
     for (auto [e, thickness] : {std::pair{0, 15.0}, std::pair{5, 9.0}, std::pair{7, 6.0}}) {
-        const auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return matches(f, kPlan[e]); });
+        const auto& wall = kPlan[e];
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return matches(f, wall); });
         ASSERT_NE(it, found.end());
-        EXPECT_NEAR(it->thickness, thickness, 0.7) << kPlan[e].name;
+        EXPECT_NEAR(it->thickness, thickness, 0.7) << wall.name;
     }
 }
 
