@@ -74,12 +74,13 @@ inline razad_test::ApiServer::User preview_technician() {
     return {"", "anna", "Anna-Passwort-12", "Anna Muster", "technician", std::nullopt};
 }
 
-// A session of server version 2.5.0 for `user`, whose id on `server` is `id`, as a login would give it.
-inline veriroz_razad::api::Session preview_session(razad_test::ApiServer& server, std::string id,
+// A session of server version 2.5.0 for `user` with the token `token` of the server at `base`,
+// whose id there is `id`, as a login would give it.
+inline veriroz_razad::api::Session preview_session(std::string base, std::string token, std::string id,
                                                    const razad_test::ApiServer::User& user) {
     veriroz_razad::api::Session session;
-    session.base = server.base();
-    session.token = server.token_for(user.username);
+    session.base = std::move(base);
+    session.token = std::move(token);
     session.user.id = std::move(id);
     session.user.username = user.username;
     session.user.display_name = user.display_name;
@@ -88,6 +89,12 @@ inline veriroz_razad::api::Session preview_session(razad_test::ApiServer& server
     session.user.totp_enabled = user.totp_code.has_value();
     session.server_version = "2.5.0";
     return session;
+}
+
+// The same for `user`, whose id on `server` is `id`.
+inline veriroz_razad::api::Session preview_session(razad_test::ApiServer& server, std::string id,
+                                                   const razad_test::ApiServer::User& user) {
+    return preview_session(server.base(), server.token_for(user.username), std::move(id), user);
 }
 
 // Draws `n` frames of the application; the last one is saved as `shot` in the tool's folder when given.
