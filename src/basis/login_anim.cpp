@@ -350,10 +350,11 @@ void mock_app(ImDrawList* painter, Rect rect, const Colours& c) {
 
 namespace {
 
-// The animated miniature of one kind in its tile.
-void preview(ImDrawList* painter, Rect area, const Colours& c, Kind kind) {
+// The miniature of one kind in its tile: animated at GUI time `now`, or still (none) halfway
+// through its normal variant.
+void preview(ImDrawList* painter, Rect area, const Colours& c, Kind kind, std::optional<float> now) {
     const float v = kind == Kind::Aus ? 1.0f : static_cast<float>(*duration(kind));
-    const float d = std::fmod(static_cast<float>(ImGui::GetTime()), 2 * v + 1);
+    const float d = now ? std::fmod(*now, 2 * v + 1) : v / 2;
     const Rect mc = mini_card(area);
     const ImVec2 anchor((mc.min.x + mc.max.x) / 2, mc.max.y - pt(6));
     const ImVec2 target(area.min.x + pt(8), area.min.y + pt(5));
@@ -388,6 +389,14 @@ std::optional<Kind> picker(Kind& current) {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                          std::max(0.0f, (ImGui::GetContentRegionAvail().x - (pt(470) + 4 * style.ItemSpacing.x)) / 2));
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    // With "Aus" chosen nothing moves on its own: the previews play while the pointer is over the
+    // row (as it was at the end of the last frame).
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID hovered_id = ImGui::GetID("##picker_hovered");
+    const bool playing = current != Kind::Aus || memory->GetBool(hovered_id);
+    const std::optional<float> t = playing ? std::optional<float>(static_cast<float>(ImGui::GetTime())) : std::nullopt;
+    const ImVec2 row_min = ImGui::GetCursorScreenPos();
+    ImVec2 row_max = row_min;
     for (std::size_t i = 0; i < kAllKinds.size(); ++i) {
         const Kind kind = kAllKinds[i];
         if (i > 0) {
@@ -408,7 +417,7 @@ std::optional<Kind> picker(Kind& current) {
         ImDrawList* painter = ImGui::GetWindowDrawList();
         const Rect area{{min.x + pt(4), min.y + pt(4)}, {max.x - pt(4), max.y - pt(4)}};
         painter->PushClipRect(area.min, area.max, true);
-        preview(painter, area, c, kind);
+        preview(painter, area, c, kind, t);
         painter->PopClipRect();
         const theme::Stroke frame = kind == current ? theme::Stroke{2, c.selection} : hovered ? c.hovered_border : c.border;
         painter->AddRect({min.x + pt(1), min.y + pt(1)}, {max.x - pt(1), max.y - pt(1)}, frame.colour, pt(6), 0,
@@ -425,9 +434,12 @@ std::optional<Kind> picker(Kind& current) {
         ImGui::TextUnformatted(name.data(), name.data() + name.size());
         ImGui::PopStyleColor();
         ImGui::EndGroup();
+        row_max = {std::max(row_max.x, ImGui::GetItemRectMax().x), std::max(row_max.y, ImGui::GetItemRectMax().y)};
         ImGui::PopID();
     }
-    widgets::request_repaint(0);
+    memory->SetBool(hovered_id, ImGui::IsMouseHoveringRect(row_min, row_max));
+    // The previews move at the pace of the login backdrop.
+    if (playing) widgets::request_repaint(0.05);
     return clicked;
 }
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -26,6 +27,7 @@ namespace {
 
 std::mutex g_lock;
 std::shared_ptr<Uploader> g_uploader;
+std::atomic<std::uint64_t> g_uploads{0};
 
 std::shared_ptr<Uploader> current() {
     std::lock_guard lock(g_lock);
@@ -51,8 +53,11 @@ Texture upload(const image::RgbaImage& image) {
     else
         id = uploader->upload(image);
     if (!id) return {};
+    ++g_uploads;
     return Texture(std::make_shared<const Texture::State>(std::move(uploader), id, image.width, image.height));
 }
+
+std::uint64_t uploads() { return g_uploads; }
 
 void install(std::shared_ptr<Uploader> uploader) {
     std::lock_guard lock(g_lock);

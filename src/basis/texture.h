@@ -46,6 +46,9 @@ public:
 
 private:
     friend Texture upload(const image::RgbaImage& image);
+// How many pictures were uploaded so far in this run. A texture freed and a new one made may get
+// the same id: a frame that draws "the same" ids after an upload may still show another picture.
+std::uint64_t uploads();
     explicit Texture(std::shared_ptr<const State> s) : state_(std::move(s)) {}
     std::shared_ptr<const State> state_;
 };
@@ -53,6 +56,9 @@ private:
 // Uploads the picture through the installed uploader, scaled down first when a side exceeds the
 // uploader's `max_size`. An empty picture gives an empty handle.
 Texture upload(const image::RgbaImage& image);
+// How many pictures were uploaded so far in this run. A texture freed and a new one made may get
+// the same id: a frame that draws "the same" ids after an upload may still show another picture.
+std::uint64_t uploads();
 
 // Installs the uploader for all later uploads; none puts back a fresh fake. Textures keep the
 // uploader that made them.

@@ -670,13 +670,13 @@ std::vector<Reading> backdrop(ImVec2 min, ImVec2 max, float t, std::optional<ImV
     return readings;
 }
 
-void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max) {
+void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max, bool drifting) {
     painter->PushClipRect(min, max, true);
     const bool dark = visuals().dark_mode;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     ImFont* mono = font(Family::Monospace, 11.5f);
     const float text_px = pt(11.5f);
-    const auto readings = backdrop(min, max, static_cast<float>(ImGui::GetTime()),
+    const auto readings = backdrop(min, max, drifting ? static_cast<float>(ImGui::GetTime()) : 0.0f,
                                    ImGui::IsMousePosValid(&mouse) ? std::optional<ImVec2>(mouse) : std::nullopt);
     for (const Reading& r : readings) {
         const ImU32 base = rssi(static_cast<float>(r.dbm), -85);
@@ -691,7 +691,7 @@ void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max) {
                          label);
     }
     painter->PopClipRect();
-    widgets::request_repaint(0.05);
+    if (drifting) widgets::request_repaint(0.05);
 }
 
 }  // namespace razad_basis::theme

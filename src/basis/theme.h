@@ -192,7 +192,8 @@ struct Reading {
 // pointer when it lies inside the rectangle.
 std::vector<Reading> backdrop(ImVec2 min, ImVec2 max, float t, std::optional<ImVec2> pointer);
 // One frame of the login backdrop (drifting dBm readings that brighten around the pointer);
-// asks for the next frame in 50 ms.
-void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max);
+// asks for the next frame in 50 ms. Still (`drifting` false) it shows the readings of time 0 and
+// asks for no frame: they brighten around the pointer only.
+void dbm_background(ImDrawList* painter, ImVec2 min, ImVec2 max, bool drifting = true);
 
 }  // namespace razad_basis::theme

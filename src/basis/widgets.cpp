@@ -223,14 +223,15 @@ void window_shadow(bool popup) {
 // ---------------------------------------------------------------------------------------------
 // Spinner and rows
 
-void spinner(float size) {
+void spinner(float size, bool turning) {
     const float side = size > 0 ? pt(size) : ImGui::GetFrameHeight();
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy({side, side});
     if (!ImGui::IsItemVisible()) return;
     const ImVec2 centre(min.x + side / 2, min.y + side / 2);
     const float radius = side / 2 - pt(2);
-    const double t = ImGui::GetTime();
+    // Standing still it shows its longest arc.
+    const double t = turning ? ImGui::GetTime() : std::numbers::pi / 2;
     const double start = t * 2 * std::numbers::pi;
     const double end = start + 240.0 / 180.0 * std::numbers::pi * std::sin(t);
     constexpr int n = 20;
@@ -240,7 +241,8 @@ void spinner(float size) {
         points[i] = {centre.x + radius * static_cast<float>(std::cos(a)), centre.y + radius * static_cast<float>(std::sin(a))};
     }
     ImGui::GetWindowDrawList()->AddPolyline(points, n, theme::visuals().active.fg_stroke.colour, 0, pt(3));
-    request_repaint(0);
+    // 20 turns of the drawing a second are smooth enough and cost a third of the display's pace.
+    if (turning) request_repaint(0.05);
 }
 
 FlowRow::FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}

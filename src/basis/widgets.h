@@ -81,8 +81,10 @@ void window_shadow(bool popup = false);
 // ---------------------------------------------------------------------------------------------
 // Spinner and rows
 
-// A turning arc that shows that work goes on; `size` 0 is the height of a widget.
-void spinner(float size = 0);
+// A turning arc that shows that work goes on; `size` 0 is the height of a widget. While it is
+// visible and `turning` it asks for the next frame in 50 ms; out of sight, or standing still
+// (waiting for something that is not under way), it asks for none.
+void spinner(float size = 0, bool turning = true);
 
 // Items laid out left to right that continue on the next line when the row is full: call `next`
 // with each item's width (pixels) before drawing it.

@@ -115,6 +115,8 @@ Peer start_peer(const Scene& scene, const razad_test::ApiServer::User& user) {
         }
         done = true;
         if (sender.joinable()) sender.join();
+        if (std::getenv("IDLE_METER_SEEN"))
+            for (const auto& seen : server.seen()) std::fprintf(stderr, "seen %s %s\n", seen.method.c_str(), seen.path.c_str());
         ::_exit(0);
     }
     ::close(to_parent[1]);
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(5s);
             const long f0 = frames;
             const double c0 = cpu_seconds();
+            std::fprintf(stderr, "idle_meter: counting from now on\n");
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             const long f1 = frames;
             const double c1 = cpu_seconds();

@@ -95,8 +95,6 @@ void RazadApp::projects_view() {
 }
 
 void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
-    // The pulsing "Live" bars keep moving.
-    repaint().after(std::chrono::milliseconds(60));
     const double t = ImGui::GetTime();
     const float pulse = static_cast<float>(std::sin(2 * std::numbers::pi * t / 1.6) * 0.45 + 0.55);
 
@@ -135,6 +133,7 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
     } else {
         const std::string* user = session ? &session->user.id : nullptr;
         ImDrawList* painter = ImGui::GetWindowDrawList();
+        bool pulsing = false;
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(projects.size()), pt(44) + ImGui::GetStyle().ItemSpacing.y);
         while (clipper.Step()) {
@@ -146,6 +145,7 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
                 ImGui::PushID(i);
                 const project_row::RowAction action = project_row::project_row(painter, info);
                 ImGui::PopID();
+                pulsing = pulsing || project_row::live_available(info);
                 if (action == project_row::RowAction::Nothing) continue;
                 out.clicked = p.id;
                 if (action == project_row::RowAction::Open) out.open_plan = true;
@@ -155,6 +155,8 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
                 }
             }
         }
+        // A pulsing "Live" bar on screen keeps moving; without one nothing here asks for frames.
+        if (pulsing) repaint().after(std::chrono::milliseconds(60));
     }
     ImGui::EndChild();
 

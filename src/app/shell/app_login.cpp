@@ -46,7 +46,9 @@ void RazadApp::login_screen() {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ui::begin_panel("##login", vp->WorkPos, vp->WorkSize, theme::visuals().panel_fill, {0, 0}, true);
     ImVec2 min = ImGui::GetWindowPos();
-    theme::dbm_background(ImGui::GetWindowDrawList(), min, {min.x + vp->WorkSize.x, min.y + vp->WorkSize.y});
+    // Who chose no animation gets a still backdrop.
+    theme::dbm_background(ImGui::GetWindowDrawList(), min, {min.x + vp->WorkSize.x, min.y + vp->WorkSize.y},
+                          anim_kind != razad_basis::login_anim::Kind::Aus);
 
     bool offline_clicked = false;
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 0.12f * ImGui::GetContentRegionAvail().y);

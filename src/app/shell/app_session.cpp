@@ -99,8 +99,13 @@ std::optional<std::optional<model::ServerStatus>> RazadApp::ping_server() {
             p.busy = false;  // no thread: the next frame tries again
         }
     }
-    // Keeps the 10-second interval while nothing else happens; without an address nothing is due.
-    if (!address.empty()) services_.repaint->after(std::chrono::seconds(2));
+    // Keeps the 10-second interval while nothing else happens: a frame when the next ping is due,
+    // and while one runs every 2 s besides its own wake; without an address nothing is due.
+    if (!address.empty()) {
+        using namespace std::chrono_literals;
+        const auto next = p.busy || !p.started_at ? razad_platform::Clock::duration(2s) : *p.started_at + 10s - at;
+        services_.repaint->after(std::max(next, razad_platform::Clock::duration::zero()));
+    }
     return p.outcome;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/shell/repaint.h"
 #include "basis/settings.h"
 #include "basis/kept_mesh.h"
+#include "basis/picture_print.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
@@ -126,6 +128,14 @@ void keyboard_zoom() {
     theme::set_zoom(std::clamp(std::round(zoom * 20) / 20, 0.75f, 2.0f));
 }
 
+// What the window shows: the picture's print, the framebuffer size and the clear colour.
+struct Shown {
+    std::uint64_t print = 0;
+    int width = 0, height = 0;
+    float r = 0, g = 0, b = 0;
+    bool operator==(const Shown&) const = default;
+};
+
 // Files dropped on the window, collected between frames (GLFW calls back on the main thread).
 std::vector<std::string> g_dropped;
 
@@ -196,10 +206,11 @@ int run_program(const ProgramHooks& hooks) {
         repaint->input();  // the first frames lay the window out
         GLFWcursor* crosshair_cursor = glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
         bool crosshair = false;
+        std::optional<Shown> shown;
         while (!glfwWindowShouldClose(window)) {
             wait_for_frame(*repaint);
             if (glfwWindowShouldClose(window)) break;
-            repaint->frame_started();
+            const bool for_input = repaint->frame_started();
 
             const auto frame_start = Clock::now();
             theme::prepare_frame();
@@ -213,23 +224,30 @@ int run_program(const ProgramHooks& hooks) {
             if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});
             razad.update(frame_window);
             ImGui::Render();
+            const std::uint64_t print = razad_basis::picture_print::of(*ImGui::GetDrawData());
             crosshair = razad_basis::widgets::take_crosshair();
             if (crosshair) {
                 glfwSetCursor(window, crosshair_cursor);
                 glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
             }
 
+            // A frame whose picture is the one on screen is not drawn again (timers and answers
+            // that changed nothing visible), unless input asks for it.
             int w = 0, h = 0;
             glfwGetFramebufferSize(window, &w, &h);
-            glViewport(0, 0, w, h);
             const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-            glClearColor(bg.x, bg.y, bg.z, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            frame_window.set_cpu_ms(
-                std::chrono::duration<float, std::milli>(Clock::now() - frame_start).count() - razad.frame_wait_ms());
-            glfwSwapBuffers(window);
-            if (hooks.shown) hooks.shown(razad);
+            const Shown now_shown{print, w, h, bg.x, bg.y, bg.z};
+            if (for_input || shown != now_shown) {
+                glViewport(0, 0, w, h);
+                glClearColor(bg.x, bg.y, bg.z, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+                frame_window.set_cpu_ms(
+                    std::chrono::duration<float, std::milli>(Clock::now() - frame_start).count() - razad.frame_wait_ms());
+                glfwSwapBuffers(window);
+                shown = now_shown;
+                if (hooks.shown) hooks.shown(razad);
+            }
 
             if (auto deadline = razad_basis::widgets::take_repaint_deadline()) {
                 auto now = razad_platform::steady_clock().now();

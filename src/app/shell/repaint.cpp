@@ -40,12 +40,13 @@ std::optional<Repaint::duration> Repaint::wait_time() {
     return *due_ <= now + kSlack ? duration::zero() : *due_ - now;
 }
 
-void Repaint::frame_started() {
+bool Repaint::frame_started() {
     auto now = clock_.now();
     std::lock_guard lock(mutex_);
     waiting_ = false;
     if (due_ && *due_ <= now + kSlack) due_.reset();
     settle_ = std::exchange(input_, false);
+    return settle_;
 }
 
 }  // namespace veriroz_razad

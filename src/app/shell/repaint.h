@@ -36,8 +36,10 @@ public:
     // nothing is pending (wait for the next event). Until the next frame starts, a request for
     // an earlier repaint wakes the loop; requests made during a frame need no wake.
     std::optional<duration> wait_time();
-    // Frame loop, when a frame starts: requests that this frame serves are done.
-    void frame_started();
+    // Frame loop, when a frame starts: requests that this frame serves are done. True when the
+    // frame serves input: the window must be drawn even if its picture did not change (an exposed
+    // window has lost it).
+    bool frame_started();
 
 private:
     static constexpr duration kSlack = std::chrono::milliseconds(1);

@@ -222,7 +222,8 @@ void RazadApp::live_view() {
         if (!usb && auto_connect) {
             const char* t = "Suche VeRiroz-Empfänger (ZOD300) … einfach einstecken";
             row.next(ImGui::GetFrameHeight());
-            widgets::spinner();
+            // It turns while ports are tried; between tries the program only waits for a stick.
+            widgets::spinner(0, stick_scan.has_value());
             row.next(text_width(t));
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(t);
