@@ -387,3 +387,34 @@ TEST_F(ProjectList, TheSidePanelIsDraggedBetweenItsLimits) {
 }
 
 }  // namespace
+
+TEST_F(ProjectList, OnlyAPulsingLiveBarOnScreenAsksForFrames) {
+    const struct {
+        const char* what;
+        nlohmann::json extra;
+        bool pulses;
+    } cases[] = {
+        {"a project open for live work", {{"id", "p-schule"}}, true},
+        {"a project locked by somebody else",
+         {{"id", "p-schule"}, {"locked_by", "u-beat"}, {"locked_by_name", "Beat Meier"}}, false},
+    };
+    auto& a = online();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        add("Schulhaus", c.extra);  // the same id: it replaces the project on the server
+        load_list();
+        ASSERT_EQ(a.projects.size(), 1u);
+        step();
+        step();
+        clock.advance(100ms);  // what the frames before asked for is due and served by the next one
+        repaint->frame_started();
+        step();
+        const auto wait = repaint->wait_time();
+        if (c.pulses) {
+            ASSERT_TRUE(wait);
+            EXPECT_LE(*wait, 60ms) << "the bar keeps pulsing";
+        } else {
+            EXPECT_TRUE(!wait || *wait > 1s) << "nothing moves: no frame within the next second";
+        }
+    }
+}
