@@ -1,8 +1,8 @@
 #pragma once
 // The server API client: one worker thread runs every server call and every CPU-heavy job of the
 // user interface, strictly in the order asked, and answers each request exactly once. This header
-// holds the session record, the requests and answers, the worker handle, login, session restore,
-// the status ping and the transport rules every server call shares.
+// holds the requests and answers, the worker handle, login, session restore, the status ping and
+// the transport rules every server call shares; the session record is in app/api/session.h.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +18,7 @@
 
 #include "app/api/http.h"
 #include "app/api/paths.h"
+#include "app/api/session.h"
 #include "app/sync/offline.h"
 #include "app/api/transfer.h"
 #include "basis/image.h"
@@ -46,56 +47,6 @@ namespace model = razad_shared::model;
 inline constexpr int kApiLevel = 24;
 inline constexpr std::string_view kApiHeader = "x-razad-api";
 
-// ---------------------------------------------------------------------------------------------
-// Session
-
-// One logged-in server session. Every server request carries its own copy.
-struct Session {
-    // Server base address without surrounding white space and trailing "/"; paths are appended.
-    std::string base;
-    // Bearer token: a credential, never shown or written anywhere but the sealed hand-off file.
-    std::string token;
-    model::UserPublic user;
-    std::string server_version;
-    // Where the newest client can be downloaded by hand; only an https address.
-    std::optional<std::string> download_url;
-    std::uint32_t password_min_length = 12;
-    std::uint32_t api_version = 0;
-    std::string client_release;
-    bool capture_protection_required = false;
-    std::string client_setup_url;
-    std::string client_setup_sha256;
-    std::string client_portable_url;
-    std::string client_portable_sha256;
-    std::string server_update_available;
-
-    Session clone() const { return *this; }
-    // Compact JSON with all 14 keys, always.
-    std::string serialize() const;
-    // Reads the JSON form; the first error ("missing field `token`", …) and no session otherwise.
-    static Result<Session> deserialize(std::string_view text);
-
-    bool operator==(const Session&) const = default;
-    static constexpr std::string_view json_name = "Session";
-    static constexpr auto json_fields() {
-        using namespace razad_shared::json;
-        return std::tuple{field("base", &Session::base, required),
-                          field("token", &Session::token, required),
-                          field("user", &Session::user, required),
-                          field("server_version", &Session::server_version, required),
-                          field("download_url", &Session::download_url),
-                          field("password_min_length", &Session::password_min_length, required),
-                          field("api_version", &Session::api_version, required),
-                          field("client_release", &Session::client_release, required),
-                          field("capture_protection_required", &Session::capture_protection_required),
-                          field("client_setup_url", &Session::client_setup_url, required),
-                          field("client_setup_sha256", &Session::client_setup_sha256, required),
-                          field("client_portable_url", &Session::client_portable_url, required),
-                          field("client_portable_sha256", &Session::client_portable_sha256, required),
-                          field("server_update_available", &Session::server_update_available, required)};
-    }
-};
-
 // Why a login or a session restore failed.
 struct LoginFailure {
     std::string message;
@@ -108,9 +59,6 @@ using LoginResult = std::variant<Session, LoginFailure>;
 
 // A decoded picture (basis image layer).
 using RgbaImage = razad_basis::image::RgbaImage;
-
-// Plan bytes of one floor: (floor id, file bytes).
-using FloorPlan = std::pair<std::string, std::string>;
 
 // ---------------------------------------------------------------------------------------------
 // Answers

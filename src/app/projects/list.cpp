@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/api/api.h"
 #include "app/projects/project_row.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

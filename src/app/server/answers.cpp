@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/perf.h"
@@ -47,7 +48,7 @@ void RazadApp::apply_answer(api::Response response) {
     std::visit(
         Overloaded{
             // --- Session, reference data ---
-            [&](A::LoggedIn& a) { apply_logged_in(a); },
+            [&](A::LoggedIn&) { apply_logged_in(response); },
             [&](A::Done& a) {
                 bool ok = a.result.ok();
                 status = ok ? a.result.value() : a.result.error();
@@ -77,7 +78,7 @@ void RazadApp::apply_answer(api::Response response) {
             [&](PlainAnswer auto&) {},
 
             // --- Project list and the projects screen ---
-            [&](A::Projects& a) { apply_projects(a); },
+            [&](A::Projects&) { apply_projects(response); },
             [&](A::Project& a) {
                 if (integration && integration->project_id == a.project_id) integration->set_server(std::move(a.result));
             },
@@ -111,7 +112,7 @@ void RazadApp::apply_answer(api::Response response) {
                 }
                 inspectors = std::move(a.result).value();
             },
-            [&](A::InspectorsSaved& a) { apply_inspectors_saved(a); },
+            [&](A::InspectorsSaved&) { apply_inspectors_saved(response); },
             // The address map of the detail pane: an answer for another project or to an earlier
             // request is dropped; the map's project id and address stay as they were asked for.
             [&](A::MapImage& a) {
@@ -134,8 +135,8 @@ void RazadApp::apply_answer(api::Response response) {
             },
 
             // --- The open floor plan, versions, PDF files and the report ---
-            [&](A::FloorPlanSaved& a) { apply_plan_saved(a); },
-            [&](A::PlanUploaded& a) { apply_plan_uploaded(a); },
+            [&](A::FloorPlanSaved&) { apply_plan_saved(response); },
+            [&](A::PlanUploaded&) { apply_plan_uploaded(response); },
             [&](A::PlanVersions& a) {
                 if (open(a.project_id)) editor.set_versions(a.floor_id, std::move(a.result));
             },
@@ -149,7 +150,7 @@ void RazadApp::apply_answer(api::Response response) {
                 editor.set_version_preview(
                     std::tuple{std::move(detail.snapshot), std::move(detail.version), std::move(image)});
             },
-            [&](A::PlanRestored& a) { apply_plan_restored(a); },
+            [&](A::PlanRestored&) { apply_plan_restored(response); },
             [&](A::PlanImage& a) {
                 if (!open(a.project_id)) return;
                 razad_planer::PlanDelivery delivery;
@@ -173,7 +174,7 @@ void RazadApp::apply_answer(api::Response response) {
             },
 
             // --- Check-out, check-in and offline copies ---
-            [&](A::CheckedOut& a) { apply_checked_out(a); },
+            [&](A::CheckedOut&) { apply_checked_out(response); },
             [&](A::CopyFetched& a) {
                 if (!a.result) {
                     refreshing.clear();
@@ -194,9 +195,9 @@ void RazadApp::apply_answer(api::Response response) {
                     });
                 if (open(a.project_id)) editor.set_marks(std::move(marks));
             },
-            [&](A::CheckedIn& a) { apply_checked_in(a); },
-            [&](A::ChangesPushed& a) { apply_changes_pushed(a); },
-            [&](A::Unlocked& a) { apply_unlocked(a); },
+            [&](A::CheckedIn&) { apply_checked_in(response); },
+            [&](A::ChangesPushed&) { apply_changes_pushed(response); },
+            [&](A::Unlocked&) { apply_unlocked(response); },
 
             // --- Account, pairing and update; administration ---
             [&](AccountAnswer auto&) { apply_account_answer(response); },
@@ -208,7 +209,8 @@ void RazadApp::apply_answer(api::Response response) {
 // ---------------------------------------------------------------------------------------------
 // Project list
 
-void RazadApp::apply_projects(api::Response::Projects& a) {
+void RazadApp::apply_projects(api::Response& response) {
+    auto& a = std::get<A::Projects>(response.v);
     if (!a.result) {
         sync_fail("Projektliste holen", std::nullopt, a.result.error());
         status = a.result.error();
@@ -253,7 +255,8 @@ void RazadApp::apply_projects(api::Response::Projects& a) {
     sync_editor();
 }
 
-void RazadApp::apply_inspectors_saved(api::Response::InspectorsSaved& a) {
+void RazadApp::apply_inspectors_saved(api::Response& response) {
+    auto& a = std::get<A::InspectorsSaved>(response.v);
     if (!a.result) {
         status = a.result.error();
         return;
@@ -273,7 +276,8 @@ void RazadApp::apply_inspectors_saved(api::Response::InspectorsSaved& a) {
 // ---------------------------------------------------------------------------------------------
 // The open floor plan
 
-void RazadApp::apply_plan_saved(api::Response::FloorPlanSaved& a) {
+void RazadApp::apply_plan_saved(api::Response& response) {
+    auto& a = std::get<A::FloorPlanSaved>(response.v);
     saving.reset();
     if (!a.result) {
         const std::string& m = a.result.error();
@@ -296,7 +300,8 @@ void RazadApp::apply_plan_saved(api::Response::FloorPlanSaved& a) {
     replace_project(std::move(project));
 }
 
-void RazadApp::apply_plan_uploaded(api::Response::PlanUploaded& a) {
+void RazadApp::apply_plan_uploaded(api::Response& response) {
+    auto& a = std::get<A::PlanUploaded>(response.v);
     if (!a.result) {
         editor.set_message("Upload fehlgeschlagen: " + a.result.error());
         status = a.result.error();
@@ -316,7 +321,8 @@ void RazadApp::apply_plan_uploaded(api::Response::PlanUploaded& a) {
     request_plan(id, a.floor_id);
 }
 
-void RazadApp::apply_plan_restored(api::Response::PlanRestored& a) {
+void RazadApp::apply_plan_restored(api::Response& response) {
+    auto& a = std::get<A::PlanRestored>(response.v);
     if (!a.result) {
         editor.set_message("Wiederherstellen fehlgeschlagen: " + a.result.error());
         status = a.result.error();
@@ -339,7 +345,8 @@ void RazadApp::apply_plan_restored(api::Response::PlanRestored& a) {
 // ---------------------------------------------------------------------------------------------
 // Check-out, check-in and offline copies
 
-void RazadApp::apply_checked_out(api::Response::CheckedOut& a) {
+void RazadApp::apply_checked_out(api::Response& response) {
+    auto& a = std::get<A::CheckedOut>(response.v);
     if (!a.result) {
         if (auto id = std::exchange(auto_checkout, std::nullopt)) {
             // The automatic check-out on opening the plan was refused: the plan is shown read-only.
@@ -396,7 +403,8 @@ void RazadApp::apply_checked_out(api::Response::CheckedOut& a) {
     }
 }
 
-void RazadApp::apply_checked_in(api::Response::CheckedIn& a) {
+void RazadApp::apply_checked_in(api::Response& response) {
+    auto& a = std::get<A::CheckedIn>(response.v);
     const std::optional<std::string> sent_stamp = [&]() -> std::optional<std::string> {
         auto it = checking_in.find(a.project_id);
         if (it == checking_in.end()) return std::nullopt;
@@ -476,7 +484,8 @@ bool RazadApp::move_copy(const std::string& from, const std::string& to) {
     return true;
 }
 
-void RazadApp::apply_changes_pushed(api::Response::ChangesPushed& a) {
+void RazadApp::apply_changes_pushed(api::Response& response) {
+    auto& a = std::get<A::ChangesPushed>(response.v);
     pushing.reset();
     auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
                              [&](const offline::OfflineProject& c) { return c.project.id == a.project_id; });
@@ -506,7 +515,8 @@ void RazadApp::apply_changes_pushed(api::Response::ChangesPushed& a) {
     editor.set_server_stamp(a.result.value());
 }
 
-void RazadApp::apply_unlocked(api::Response::Unlocked& a) {
+void RazadApp::apply_unlocked(api::Response& response) {
+    auto& a = std::get<A::Unlocked>(response.v);
     if (!a.result) {
         status = a.result.error();
         return;

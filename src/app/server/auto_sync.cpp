@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/api/api.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

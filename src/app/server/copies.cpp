@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "planer/editor/lib.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "platform/thread.h"

@@ -2,6 +2,7 @@
 // for a floor's plan image, and checking copies in.
 #include <algorithm>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "planer/editor/lib.h"

@@ -5,6 +5,7 @@
 #include "app/account/handoff.h"
 #include "app/account/manual.h"
 #include "app/admin/admin_ui.h"
+#include "app/api/api.h"
 #include "app/report/report_prep.h"
 #include "platform/thread.h"
 #include "app/shell/wall_types.h"
@@ -70,8 +71,22 @@ std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& dia
     return diagnostics && diagnostics->is_sniffer() ? "ZODSniffer" : "ZOD300";
 }
 
+Services::Services()
+    : list_ports([] { return usb::list_ports(); }),
+      unix_seconds(logger::Clocks{}.unix_seconds),
+      ping([](std::string_view address) { return api::ping(address); }),
+      spawn_worker([] { return api::ApiWorker::spawn(); }),
+      fetch_notices([] { return notice::spawn_fetch(); }),
+      can_replace_self([] { return updater::can_replace_self(); }),
+      replace_self([](const std::string& file, const std::string& sha256) {
+          return updater::replace_and_restart(file, sha256);
+      }),
+      save_file(razad_platform::save_file_dialog),
+      choose_folder(razad_platform::choose_folder_dialog) {}
+
 RazadApp::RazadApp(Services services)
-    : api(services.spawn_worker()),
+    : api_owner_(std::make_unique<api::ApiWorker>(services.spawn_worker())),
+      api(*api_owner_),
       watcher(sync::SyncWatcher::spawn([repaint = services.repaint] {
           if (repaint) repaint->wake();
       })),

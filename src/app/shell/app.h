@@ -24,7 +24,7 @@
 #include "app/account/notice.h"
 #include "app/account/pairing.h"
 #include "app/account/updater.h"
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/projects/pane.h"
 #include "app/report/window.h"
 #include "app/shell/app_frame_cap.h"
@@ -51,8 +51,12 @@
 #include "shared/model_users.h"
 #include "shared/walltype.h"
 
-// The floor-plan editor and the administration panel are held on the heap: the files that use them
-// include their headers, the others compile without them.
+// The floor-plan editor, the administration panel and the API worker are held on the heap, the
+// requests and answers are declared ahead: the files that use them include their headers, the
+// others compile without them.
+namespace veriroz_razad::transfer {
+struct TransferSnapshot;
+}  // namespace veriroz_razad::transfer
 namespace razad_planer {
 class FloorPlanEditor;
 struct EditorAction;
@@ -184,37 +188,34 @@ public:
 };
 
 // What the application uses of the world; tests replace the clock, the pacing and the port list.
+// The functions start out as the program's own (app.cpp).
 struct Services {
+    Services();
+
     std::shared_ptr<Repaint> repaint;
     const razad_platform::Clock* clock = &razad_platform::steady_clock();
     FrameCap* frame_cap = &FrameCap::program();
-    std::function<std::vector<usb::PortInfo>()> list_ports = [] { return usb::list_ports(); };
+    std::function<std::vector<usb::PortInfo>()> list_ports;
     // The clock of the stick's version probes (none: the real one).
     std::shared_ptr<const razad_platform::Clock> stick_clock;
     // The wall clock of the telegram recording: whole seconds since 1970 UTC.
-    std::function<std::int64_t()> unix_seconds = logger::Clocks{}.unix_seconds;
+    std::function<std::int64_t()> unix_seconds;
     // The port sharing of the live tab.
     splitter::Splitter* splitter = &splitter::program();
-    std::function<std::optional<model::ServerStatus>(std::string_view)> ping = [](std::string_view address) {
-        return api::ping(address);
-    };
-    std::function<api::ApiWorker()> spawn_worker = [] { return api::ApiWorker::spawn(); };
+    std::function<std::optional<model::ServerStatus>(std::string_view)> ping;
+    std::function<api::ApiWorker()> spawn_worker;
     // Starts a fetch of the maker's notices.
-    std::function<razad_platform::Receiver<std::vector<notice::Notice>>()> fetch_notices = [] {
-        return notice::spawn_fetch();
-    };
+    std::function<razad_platform::Receiver<std::vector<notice::Notice>>()> fetch_notices;
     // Whether the program may replace its own file (probed once per run).
-    std::function<bool()> can_replace_self = [] { return updater::can_replace_self(); };
+    std::function<bool()> can_replace_self;
     // Puts a downloaded program file with this SHA-256 in place of the program and starts it.
-    std::function<razad_platform::Status(const std::string&, const std::string&)> replace_self =
-        [](const std::string& file, const std::string& sha256) { return updater::replace_and_restart(file, sha256); };
+    std::function<razad_platform::Status(const std::string&, const std::string&)> replace_self;
     // The file dialogs of the report window's exports: where to save (title, suggested name,
     // filters) and which folder; none when cancelled.
     std::function<std::optional<std::filesystem::path>(const std::string&, const std::string&,
                                                        const std::vector<razad_platform::FileFilter>&)>
-        save_file = razad_platform::save_file_dialog;
-    std::function<std::optional<std::filesystem::path>(const std::string&)> choose_folder =
-        razad_platform::choose_folder_dialog;
+        save_file;
+    std::function<std::optional<std::filesystem::path>(const std::string&)> choose_folder;
 };
 
 class RazadApp {
@@ -414,7 +415,12 @@ public:
     Repaint& repaint() { return *services_.repaint; }
 
     // --- Workers, channels and shared objects ---
-    api::ApiWorker api;
+private:
+    // The worker itself, made before and dropped after the reference below that names it.
+    std::unique_ptr<api::ApiWorker> api_owner_;
+
+public:
+    api::ApiWorker& api;
     // Tells when the server's projects changed; the server coordination hands it the session.
     sync::SyncWatcher watcher;
     // The live-collaboration connection of the project open in the editor, and whether it has
@@ -590,19 +596,20 @@ private:
         bool client_update = false;
         bool server_update = false;
     };
-    void apply_logged_in(api::Response::LoggedIn& answer);
+    // Each `apply_…` takes an answer of its own kind (named after it in app/api/api.h).
+    void apply_logged_in(api::Response& response);
     // The answers of the project list and the projects screen.
-    void apply_projects(api::Response::Projects& answer);
-    void apply_inspectors_saved(api::Response::InspectorsSaved& answer);
+    void apply_projects(api::Response& response);
+    void apply_inspectors_saved(api::Response& response);
     // The answers about the open floor plan.
-    void apply_plan_saved(api::Response::FloorPlanSaved& answer);
-    void apply_plan_uploaded(api::Response::PlanUploaded& answer);
-    void apply_plan_restored(api::Response::PlanRestored& answer);
+    void apply_plan_saved(api::Response& response);
+    void apply_plan_uploaded(api::Response& response);
+    void apply_plan_restored(api::Response& response);
     // The answers of check-out, check-in and the offline copies.
-    void apply_checked_out(api::Response::CheckedOut& answer);
-    void apply_checked_in(api::Response::CheckedIn& answer);
-    void apply_changes_pushed(api::Response::ChangesPushed& answer);
-    void apply_unlocked(api::Response::Unlocked& answer);
+    void apply_checked_out(api::Response& response);
+    void apply_checked_in(api::Response& response);
+    void apply_changes_pushed(api::Response& response);
+    void apply_unlocked(api::Response& response);
     // Moves a copy created offline to the id the server gave it, with every plan marked changed.
     bool move_copy(const std::string& from, const std::string& to);
     // The open plan's live-collaboration connection: opened, fed and closed as the automatic pass

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/handoff.h"
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "app/admin/admin_ui.h"
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "basis/theme.h"
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/admin/admin_ui.h"
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/wall_types.h"

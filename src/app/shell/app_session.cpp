@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"
@@ -14,7 +15,8 @@ namespace veriroz_razad::app {
 // ---------------------------------------------------------------------------------------------
 // Answers
 
-void RazadApp::apply_logged_in(api::Response::LoggedIn& answer) {
+void RazadApp::apply_logged_in(api::Response& response) {
+    auto& answer = std::get<api::Response::LoggedIn>(response.v);
     if (auto* failure = std::get_if<api::LoginFailure>(&answer.result)) {
         login_pending = false;
         if (failure->totp_required) {

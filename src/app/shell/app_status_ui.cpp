@@ -2,6 +2,7 @@
 // rows of the header.
 #include <array>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"

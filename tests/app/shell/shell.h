@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/api/api.h"
 #include "app/shell/app.h"
 #include "support/headless.h"
 #include "support/support.h"

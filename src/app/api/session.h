@@ -1,0 +1,76 @@
+#pragma once
+// The session record and the few names of the API that the application state holds or passes
+// along without looking into them. The requests, the answers and the worker live in
+// app/api/api.h; a file that builds, reads or sends them includes that header.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "platform/result.h"
+#include "shared/json.h"
+#include "shared/model_users.h"
+
+namespace veriroz_razad::api {
+
+using razad_platform::Result;
+namespace model = razad_shared::model;
+
+// One logged-in server session. Every server request carries its own copy.
+struct Session {
+    // Server base address without surrounding white space and trailing "/"; paths are appended.
+    std::string base;
+    // Bearer token: a credential, never shown or written anywhere but the sealed hand-off file.
+    std::string token;
+    model::UserPublic user;
+    std::string server_version;
+    // Where the newest client can be downloaded by hand; only an https address.
+    std::optional<std::string> download_url;
+    std::uint32_t password_min_length = 12;
+    std::uint32_t api_version = 0;
+    std::string client_release;
+    bool capture_protection_required = false;
+    std::string client_setup_url;
+    std::string client_setup_sha256;
+    std::string client_portable_url;
+    std::string client_portable_sha256;
+    std::string server_update_available;
+
+    Session clone() const { return *this; }
+    // Compact JSON with all 14 keys, always.
+    std::string serialize() const;
+    // Reads the JSON form; the first error ("missing field `token`", …) and no session otherwise.
+    static Result<Session> deserialize(std::string_view text);
+
+    bool operator==(const Session&) const = default;
+    static constexpr std::string_view json_name = "Session";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("base", &Session::base, required),
+                          field("token", &Session::token, required),
+                          field("user", &Session::user, required),
+                          field("server_version", &Session::server_version, required),
+                          field("download_url", &Session::download_url),
+                          field("password_min_length", &Session::password_min_length, required),
+                          field("api_version", &Session::api_version, required),
+                          field("client_release", &Session::client_release, required),
+                          field("capture_protection_required", &Session::capture_protection_required),
+                          field("client_setup_url", &Session::client_setup_url, required),
+                          field("client_setup_sha256", &Session::client_setup_sha256, required),
+                          field("client_portable_url", &Session::client_portable_url, required),
+                          field("client_portable_sha256", &Session::client_portable_sha256, required),
+                          field("server_update_available", &Session::server_update_available, required)};
+    }
+};
+
+// Plan bytes of one floor: (floor id, file bytes).
+using FloorPlan = std::pair<std::string, std::string>;
+
+// Declared here, defined in app/api/api.h.
+struct Request;
+struct Response;
+class ApiWorker;
+
+}  // namespace veriroz_razad::api
