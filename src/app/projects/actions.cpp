@@ -22,19 +22,16 @@ namespace {
 
 // Writes the threshold into the project's local copy; the project as it is now stored.
 razad_platform::Result<model::Project> threshold_into_copy(const std::optional<offline::OfflineStore>& store,
-                                                          std::vector<offline::OfflineProject>& copies,
+                                                          offline::CopyHeaders& copies,
                                                           const std::string& project_id, std::int32_t threshold) {
-    if (!store) return razad_platform::fail("Kein Offline-Speicher verfügbar");
-    auto copy = std::find_if(copies.begin(), copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
-    if (copy == copies.end()) return razad_platform::fail("Projekt ist nicht offline vorhanden");
-    // Changed in the list only once the store holds it.
-    offline::OfflineProject changed = *copy;
-    changed.project.threshold_dbm = threshold;
-    changed.project.updated_at = now_utc();
-    if (auto saved = store->save(changed); !saved) return razad_platform::fail(saved.error());
-    *copy = std::move(changed);
-    return copy->project;
+    // Listed anew only once the store holds it.
+    auto changed = copies.update(store, project_id, [&](offline::OfflineProject& copy) {
+        copy.project.threshold_dbm = threshold;
+        copy.project.updated_at = now_utc();
+        return true;
+    });
+    if (!changed) return std::move(changed).take_error();
+    return std::move(changed->project);
 }
 
 // A drag field for an unsigned number.
@@ -87,8 +84,7 @@ void detail::save_threshold(RazadApp& app, const std::string& project_id, std::i
     app.threshold_edit.reset();
     const std::int32_t value = model::effective_threshold(threshold);
     if (app.editor.project_id == project_id) app.editor.set_threshold(value);
-    const bool copy = std::any_of(app.offline_copies.begin(), app.offline_copies.end(),
-                                  [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
+    const bool copy = app.offline_copies.find(project_id) != nullptr;
     // A local copy takes the value too: its check-in would otherwise bring the old one back.
     if (app.offline_mode || copy) {
         auto stored = threshold_into_copy(app.offline_store, app.offline_copies, project_id, value);
@@ -108,7 +104,7 @@ void detail::save_threshold(RazadApp& app, const std::string& project_id, std::i
     app.send(api::Request::SaveProject{*app.session, project_id, changed.to_input()});
 }
 
-void RazadApp::actions_row(const model::Project& project, const offline::OfflineProject* copy, const PaneFlags& flags,
+void RazadApp::actions_row(const model::Project& project, const offline::CopyState* copy, const PaneFlags& flags,
                            PaneOutput& out) {
     const detail::Rights rights = detail::rights(project, copy, session, flags);
     widgets::FlowRow row;

@@ -33,7 +33,7 @@ bool held_by(const model::Project& project, const std::optional<api::Session>& s
 
 }  // namespace
 
-Rights rights(const model::Project& project, const offline::OfflineProject* copy,
+Rights rights(const model::Project& project, const offline::CopyState* copy,
               const std::optional<api::Session>& session, const PaneFlags& flags) {
     Rights r;
     const auto& access = project.my_access;
@@ -47,7 +47,7 @@ Rights rights(const model::Project& project, const offline::OfflineProject* copy
     return r;
 }
 
-bool has_unsent_changes(const offline::OfflineProject& copy) {
+bool has_unsent_changes(const offline::CopyState& copy) {
     return copy.is_new || copy.floor_changed || copy.plan_changed || copy.floors_changed || !copy.changed_plans.empty();
 }
 
@@ -56,7 +56,7 @@ std::string locked_text(const model::Project& project) {
            (project.locked_at ? short_time(*project.locked_at) : std::string()) + " – nur ansehen";
 }
 
-std::string copy_text(const offline::OfflineProject& copy) {
+std::string copy_text(const offline::CopyState& copy) {
     if (copy.is_new) return "offline angelegt, noch nicht auf dem Server";
     return "ausgecheckt seit " + short_time(copy.checked_out_at) +
            (has_unsent_changes(copy) ? " · Änderungen nicht hochgeladen" : " · keine Änderungen");
@@ -177,12 +177,7 @@ void RazadApp::project_detail(const PaneFlags& flags, PaneOutput& out) {
     }
     // The pane's own copy: nothing drawn below may depend on the list staying as it is.
     const model::Project project = *listed;
-    const offline::OfflineProject* copy = nullptr;
-    for (const offline::OfflineProject& c : offline_copies)
-        if (c.project.id == project.id) {
-            copy = &c;
-            break;
-        }
+    const offline::CopyHeader* copy = offline_copies.find(project.id);
     const detail::Rights rights = detail::rights(project, copy, session, flags);
 
     // Header.

@@ -33,15 +33,15 @@ struct Rights {
     // The inspectors may be assigned and removed.
     bool inspectors_editable = false;
 };
-Rights rights(const model::Project& project, const offline::OfflineProject* copy,
+Rights rights(const model::Project& project, const offline::CopyState* copy,
               const std::optional<api::Session>& session, const PaneFlags& flags);
 
 // Something of the copy has not gone to the server yet.
-bool has_unsent_changes(const offline::OfflineProject& copy);
+bool has_unsent_changes(const offline::CopyState& copy);
 
 // The state block's text after "● Gesperrt" (locked elsewhere) or after "● Offline" (a copy).
 std::string locked_text(const model::Project& project);
-std::string copy_text(const offline::OfflineProject& copy);
+std::string copy_text(const offline::CopyState& copy);
 
 // The limits of a guest link by the user's rights to the project.
 struct ShareLimits {

@@ -43,13 +43,12 @@ Choice confirmation(const char* title, const std::string& question, const char* 
 void RazadApp::discard_dialog() {
     if (!discard_prompt) return;
     const std::string target = *discard_prompt;
-    auto found = std::find_if(offline_copies.begin(), offline_copies.end(),
-                              [&](const offline::OfflineProject& c) { return c.project.id == target; });
-    if (found == offline_copies.end()) {
+    const offline::CopyHeader* found = offline_copies.find(target);
+    if (!found) {
         discard_prompt.reset();
         return;
     }
-    const offline::OfflineProject copy = *found;
+    const offline::CopyHeader copy = *found;
     const std::string& name = copy.project.name;
     const std::string question =
         copy.is_new ? "Das offline angelegte Projekt „" + name + "“ endgültig löschen?"
@@ -66,7 +65,7 @@ void RazadApp::discard_dialog() {
     }
     if (offline_store) {
         offline_store->remove(target);
-        offline_copies = offline_store->list();
+        offline_copies = offline_store->headers();
     } else {
         offline_copies.clear();
     }

@@ -36,9 +36,7 @@ float chip_width(const std::string& name, bool removable) {
 }  // namespace
 
 void RazadApp::inspectors_section(const model::Project& project, const PaneFlags& flags, PaneOutput& out) {
-    const offline::OfflineProject* copy = nullptr;
-    for (const offline::OfflineProject& c : offline_copies)
-        if (c.project.id == project.id) copy = &c;
+    const offline::CopyHeader* copy = offline_copies.find(project.id);
     const bool editable = detail::rights(project, copy, session, flags).inspectors_editable;
     const std::vector<std::string> assigned = detail::assigned_ids(project);
 

@@ -237,7 +237,7 @@ void RazadApp::create_project() {
         status = failed + saved.error();
         return;
     }
-    offline_copies.insert(offline_copies.begin(), copy);
+    offline_copies.put(copy);
     const std::string id = p.id, name = p.name;
     replace_project(std::move(copy.project));
     select_now(id);

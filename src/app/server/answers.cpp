@@ -217,14 +217,27 @@ void RazadApp::apply_projects(api::Response& response) {
         return;
     }
     std::vector<model::Project> list = std::move(a.result).value();
-    // The checked-out copies stand for their projects, with the server's lock holder.
-    for (const offline::OfflineProject& copy : offline_copies) {
-        auto listed = std::find_if(list.begin(), list.end(), [&](const model::Project& p) { return p.id == copy.project.id; });
-        if (listed == list.end()) {
-            list.insert(list.begin(), copy.project);
+    // The checked-out copies stand for their projects, with the server's lock holder. The list holds
+    // a copy's project already when it shows the copy as last saved; else it is read from the store.
+    for (const offline::CopyHeader& copy : offline_copies) {
+        const std::string& id = copy.project.id;
+        auto shown = std::find_if(projects.begin(), projects.end(), [&](const model::Project& p) {
+            return p.id == id && p.updated_at == copy.project.updated_at;
+        });
+        model::Project merged;
+        if (shown != projects.end()) {
+            merged = std::move(*shown);
+            projects.erase(shown);
+        } else if (auto whole = offline_copies.load(offline_store, id)) {
+            merged = std::move(whole->project);
+        } else {
             continue;
         }
-        model::Project merged = copy.project;
+        auto listed = std::find_if(list.begin(), list.end(), [&](const model::Project& p) { return p.id == id; });
+        if (listed == list.end()) {
+            list.insert(list.begin(), std::move(merged));
+            continue;
+        }
         merged.locked_by = std::move(listed->locked_by);
         merged.locked_by_name = std::move(listed->locked_by_name);
         merged.locked_at = std::move(listed->locked_at);
@@ -262,14 +275,23 @@ void RazadApp::apply_inspectors_saved(api::Response& response) {
         return;
     }
     model::Project project = std::move(a.result).value();
-    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == project.id; });
-    if (copy != offline_copies.end() && offline_store) {
-        copy->project.inspectors = project.inspectors;
-        copy->project.updated_at = now_utc();
-        (void)offline_store->save(*copy);
-    }
     status = "Prüfer von \"" + project.name + "\" gespeichert";
+    if (has_copy(project.id)) {
+        // The list keeps showing the copy, whose plan may differ from the server's.
+        auto saved = offline_copies.update(offline_store, project.id, [&](offline::OfflineProject& c) {
+            c.project.inspectors = project.inspectors;
+            c.project.updated_at = now_utc();
+            return true;
+        });
+        if (saved) {
+            replace_project(std::move(saved->project));
+            return;
+        }
+        status = "Prüfer nicht in die lokale Kopie übernommen: " + saved.error();
+        for (model::Project& p : projects)
+            if (p.id == project.id) p.inspectors = project.inspectors;
+        return;
+    }
     replace_project(std::move(project));
 }
 
@@ -394,7 +416,7 @@ void RazadApp::apply_checked_out(api::Response& response) {
         return;
     }
     status = "\"" + taken.project.name + "\" ist ausgecheckt und offline verfügbar";
-    offline_copies = offline_store->list();
+    offline_copies = offline_store->headers();
     replace_project(std::move(taken.project));
     if (editor.project_id && *editor.project_id == id && !editor.dirty) {
         // The plan now comes from the local copy.
@@ -438,7 +460,7 @@ void RazadApp::apply_checked_in(api::Response& response) {
                  std::to_string(conflicts) + " Konflikte (farbig im Plan)";
         pending_marks[project.id] = std::move(a.marks);
     }
-    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+    offline_copies = offline_store ? offline_store->headers() : std::vector<offline::CopyHeader>{};
     if (project.id != a.project_id) {
         std::erase_if(projects, [&](const model::Project& p) { return p.id == a.project_id; });
         if (selected == a.project_id) selected = project.id;
@@ -476,7 +498,7 @@ bool RazadApp::move_copy(const std::string& from, const std::string& to) {
     if (!offline_store->save(moved)) return false;
     for (const auto& [floor, bytes] : plans) (void)offline_store->save_floor_plan(to, floor, bytes);
     offline_store->remove(from);
-    offline_copies = offline_store->list();
+    offline_copies = offline_store->headers();
     std::erase_if(projects, [&](const model::Project& p) { return p.id == from; });
     selected = to;
     reset_editor();
@@ -487,17 +509,17 @@ bool RazadApp::move_copy(const std::string& from, const std::string& to) {
 void RazadApp::apply_changes_pushed(api::Response& response) {
     auto& a = std::get<A::ChangesPushed>(response.v);
     pushing.reset();
-    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == a.project_id; });
+    const offline::CopyHeader* copy = offline_copies.find(a.project_id);
     if (!a.result) {
         const std::string& m = a.result.error();
         if (m.find("(400)") != std::string::npos || m.find("(409)") != std::string::npos ||
             m.find("(422)") != std::string::npos) {
             // The server refused the content: the upload check decides what goes up.
-            if (copy != offline_copies.end()) {
-                copy->push_problem = m;
-                if (offline_store) (void)offline_store->save(*copy);
-            }
+            if (copy)
+                (void)offline_copies.update(offline_store, a.project_id, [&](offline::OfflineProject& c) {
+                    c.push_problem = m;
+                    return true;
+                });
             leftovers_done = false;
         }
         sync_fail("Ausgecheckte Änderungen hochladen", a.project_id, m);
@@ -505,13 +527,16 @@ void RazadApp::apply_changes_pushed(api::Response& response) {
     }
     sync.last_failure.reset();
     sync.last_sync = clock_now();
-    if (copy != offline_copies.end() && copy->project.updated_at == a.updated_at) {
-        copy->client_api = static_cast<std::uint32_t>(api::kApiLevel);
-        copy->push_problem.reset();
-        copy->floor_changed = copy->plan_changed = copy->floors_changed = false;
-        copy->changed_plans.clear();
-        if (offline_store) (void)offline_store->save(*copy);
-    }
+    // What was saved after the pushed state stays marked for the next push.
+    if (copy && copy->project.updated_at == a.updated_at)
+        (void)offline_copies.update(offline_store, a.project_id, [&](offline::OfflineProject& c) {
+            if (c.project.updated_at != a.updated_at) return false;
+            c.client_api = static_cast<std::uint32_t>(api::kApiLevel);
+            c.push_problem.reset();
+            c.floor_changed = c.plan_changed = c.floors_changed = false;
+            c.changed_plans.clear();
+            return true;
+        });
     editor.set_server_stamp(a.result.value());
 }
 
@@ -524,7 +549,7 @@ void RazadApp::apply_unlocked(api::Response& response) {
     model::Project project = std::move(a.result).value();
     if (has_copy(project.id)) {
         if (offline_store) offline_store->remove(project.id);
-        offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+        offline_copies = offline_store ? offline_store->headers() : std::vector<offline::CopyHeader>{};
         if (editor.project_id == project.id) reset_editor();
     }
     status = "Sperre von \"" + project.name + "\" aufgehoben";

@@ -100,12 +100,12 @@ void RazadApp::auto_sync() {
 
     // The changes of checked-out copies go up one at a time, while nothing else is transferred.
     if (idle && server::retry_allowed(sync.last_failure, now()) && !pushing && !editor.dirty) {
-        auto copy = std::find_if(offline_copies.begin(), offline_copies.end(), [&](const offline::OfflineProject& c) {
+        auto copy = std::find_if(offline_copies.begin(), offline_copies.end(), [&](const offline::CopyHeader& c) {
             return server::can_push(c) && !checking_in.contains(c.project.id);
         });
         if (copy != offline_copies.end()) {
             pushing = copy->project.id;
-            send_with_plans(*copy, *session, Upload::Push);
+            send_with_plans(copy->project.id, *session, Upload::Push);
         }
     }
 
@@ -203,14 +203,22 @@ void RazadApp::close_live() {
 
 void RazadApp::integration_step() {
     if (!integration && !leftovers_done) {
-        auto copy = std::find_if(offline_copies.begin(), offline_copies.end(), server::needs_integration);
-        if (copy != offline_copies.end()) {
+        auto header = std::find_if(offline_copies.begin(), offline_copies.end(),
+                                   [](const offline::CopyHeader& c) { return server::needs_integration(c); });
+        razad_platform::Result<offline::OfflineProject> copy =
+            header == offline_copies.end() ? razad_platform::fail("")
+                                           : offline_copies.load(offline_store, header->project.id);
+        if (header != offline_copies.end() && !copy) {
+            // Not asked again in this run, as after "Später".
+            leftovers_done = true;
+            sync_fail("Ausgecheckte Änderungen hochladen", header->project.id, copy.error());
+        } else if (copy) {
             std::string reason = copy->push_problem
                                      ? "Der Server hat den letzten Upload abgelehnt: " + *copy->push_problem
                                      : "Lokale Änderungen aus einer älteren Programmversion (ausgecheckt " +
                                            copy->checked_out_at + "). Vor dem Hochladen auf den neuen Stand bringen.";
             send(api::Request::LoadProject{*session, copy->project.id});
-            integration = integration::Integration::create(copy->project, std::move(reason));
+            integration = integration::Integration::create(std::move(copy->project), std::move(reason));
         }
     }
     if (!integration) return;
@@ -232,7 +240,7 @@ void RazadApp::integration_step() {
         return;
     }
     offline::OfflineProject& saved = *outcome.saved;
-    for (offline::OfflineProject& c : offline_copies)
+    for (offline::CopyHeader& c : offline_copies)
         if (c.project.id == saved.project.id) c = saved;
     if (editor.project_id == saved.project.id) {
         const Instant t0 = now();

@@ -55,16 +55,20 @@ std::pair<std::vector<std::string>, bool> copy_keeps(const offline::OfflineStore
 std::vector<std::string> check_freshness(const offline::OfflineStore& cache, const std::vector<model::Project>& projects,
                                          const std::optional<std::string>& open_id, const std::set<std::string>& recent) {
     std::vector<std::string> refetch;
-    for (offline::OfflineProject& kept : cache.list()) {
-        const std::string id = kept.project.id;
+    // One whole copy in memory at a time, and only where the stamps differ.
+    for (const offline::CopyHeader& header : cache.headers()) {
+        const std::string id = header.project.id;
         auto listed = std::find_if(projects.begin(), projects.end(), [&](const model::Project& p) { return p.id == id; });
         if (listed == projects.end()) {
             std::lock_guard lock(copy_lock());
             cache.remove(id);
             continue;
         }
-        if (listed->updated_at == kept.project.updated_at) continue;
+        if (listed->updated_at == header.project.updated_at) continue;
         if (open_id == id || recent.contains(id)) continue;
+        std::optional<offline::OfflineProject> stored = cache.load(id);
+        if (!stored) continue;
+        offline::OfflineProject& kept = *stored;
         if (same_content(*listed, kept.project)) {
             kept.project.updated_at = listed->updated_at;
             std::lock_guard lock(copy_lock());

@@ -16,8 +16,8 @@ razad_platform::Receiver<std::string> background(std::function<std::string()> jo
 }
 
 razad_platform::Result<std::vector<api::FloorPlan>> load_local_plans(const offline::OfflineStore* store,
-                                                                    const offline::OfflineProject& copy) {
-    const razad_shared::model::Project& p = copy.project;
+                                                                    const offline::CopyHeader& copy) {
+    const offline::ProjectHeader& p = copy.project;
     std::vector<std::string> keys = copy.changed_plans;
     if (copy.plan_changed) {
         std::string first = p.floors.empty() ? std::string("main") : p.floors.front().id;
@@ -50,10 +50,10 @@ void RazadApp::in_background(std::function<std::function<void(RazadApp&)>()> job
                                              [](const std::string&) { return std::function<void(RazadApp&)>(); }));
 }
 
-void RazadApp::send_with_plans(offline::OfflineProject copy, api::Session session, Upload kind) {
+void RazadApp::send_with_plans(const std::string& project_id, api::Session session, Upload kind) {
     ++requests_in_flight;
-    const std::string id = copy.project.id;
-    if (kind == Upload::CheckIn) checking_in[id] = copy.project.updated_at;
+    const std::string id = project_id;
+    const offline::CopyHeader* header = offline_copies.find(id);
     // Reading the plans or keeping the note of what is sent failed: nothing goes up, the copy stays
     // as it is and the user is told.
     auto not_sent = [id, kind](std::string message) {
@@ -79,21 +79,19 @@ void RazadApp::send_with_plans(offline::OfflineProject copy, api::Session sessio
             return std::move(rx);
         }());
     };
+    if (!header) return refuse("Projekt ist nicht offline vorhanden");
+    if (!offline_store) {
+        // Without a store neither the plans nor the copy itself can be read.
+        auto plans = server::load_local_plans(nullptr, *header);
+        return refuse(plans ? "Kein Offline-Speicher verfügbar" : plans.error());
+    }
     // What goes up can reach the server although no answer tells so: the copy keeps a note of it
     // before it is sent, also over a restart, so that a later merge knows its own values there.
-    auto held = std::find_if(offline_copies.begin(), offline_copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == id; });
-    if (offline_store && held != offline_copies.end() && copy.note_sent()) {
-        held->sent_hashes = copy.sent_hashes;
-        if (auto noted = offline_store->save(*held); !noted) return refuse(noted.error());
-    }
-    if (!offline_store) {
-        auto plans = server::load_local_plans(nullptr, copy);
-        if (!plans) return refuse(plans.error());
-        api.send(build(std::move(session), std::move(copy), std::move(plans).value()));
-        return;
-    }
-    in_background([store = *offline_store, sender = api.sender(), copy = std::move(copy), session = std::move(session),
+    razad_platform::Result<offline::OfflineProject> copy =
+        offline_copies.update(offline_store, id, [](offline::OfflineProject& c) { return c.note_sent(); });
+    if (!copy) return refuse(copy.error());
+    if (kind == Upload::CheckIn) checking_in[id] = copy->project.updated_at;
+    in_background([store = *offline_store, sender = api.sender(), copy = std::move(copy).value(), session = std::move(session),
                    build, not_sent]() mutable -> std::function<void(RazadApp&)> {
         try {
             auto plans = server::load_local_plans(&store, copy);

@@ -58,6 +58,6 @@ razad_platform::Receiver<std::string> background(std::function<std::string()> jo
 // whole list ("Grundriss „{name}“ auf diesem Gerät nicht lesbar"): an upload without it would
 // clear its change mark while the server still has the old image.
 razad_platform::Result<std::vector<api::FloorPlan>> load_local_plans(const offline::OfflineStore* store,
-                                                                    const offline::OfflineProject& copy);
+                                                                    const offline::CopyHeader& copy);
 
 }  // namespace veriroz_razad::server

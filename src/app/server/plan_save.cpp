@@ -27,30 +27,28 @@ void RazadApp::save_floor_plan() {
     const std::uint64_t revision = editor.revision;
     std::optional<std::vector<model::Floor>> floors;
     if (editor.floors_dirty) floors = editor.floors;
-    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == id; });
-    if (floors && offline_store)
-        for (const model::Floor& old : copy->project.floors)
-            if (std::none_of(floors->begin(), floors->end(), [&](const model::Floor& f) { return f.id == old.id; }))
-                offline_store->remove_floor_plan(id, old.id);
-    razad_platform::Status saved = [&]() -> razad_platform::Status {
-        if (!offline_store) return razad_platform::fail("Kein Offline-Speicher verfügbar");
-        model::Project& p = copy->project;
-        p.walls = editor.walls.to_vector();
-        p.points = editor.points.to_vector();
-        p.devices = editor.devices;
-        p.zones = editor.zones;
-        copy->floor_changed = true;
-        if (floors) {
-            std::erase_if(copy->changed_plans, [&](const std::string& key) {
-                return std::none_of(floors->begin(), floors->end(), [&](const model::Floor& f) { return f.id == key; });
-            });
-            p.floors = std::move(*floors);
-            copy->floors_changed = true;
-        }
-        p.updated_at = now_utc();
-        return offline_store->save(*copy);
-    }();
+    razad_platform::Result<offline::OfflineProject> saved =
+        offline_copies.update(offline_store, id, [&](offline::OfflineProject& copy) {
+            model::Project& p = copy.project;
+            if (floors)
+                for (const model::Floor& old : p.floors)
+                    if (std::none_of(floors->begin(), floors->end(), [&](const model::Floor& f) { return f.id == old.id; }))
+                        offline_store->remove_floor_plan(id, old.id);
+            p.walls = editor.walls.to_vector();
+            p.points = editor.points.to_vector();
+            p.devices = editor.devices;
+            p.zones = editor.zones;
+            copy.floor_changed = true;
+            if (floors) {
+                std::erase_if(copy.changed_plans, [&](const std::string& key) {
+                    return std::none_of(floors->begin(), floors->end(), [&](const model::Floor& f) { return f.id == key; });
+                });
+                p.floors = std::move(*floors);
+                copy.floors_changed = true;
+            }
+            p.updated_at = now_utc();
+            return true;
+        });
     if (!saved) {
         editor.set_message("Lokal speichern fehlgeschlagen: " + saved.error());
         sync_fail("Lokal speichern (ausgechecktes Projekt)", id, saved.error());
@@ -59,7 +57,7 @@ void RazadApp::save_floor_plan() {
     if (editor.revision == revision) editor.dirty = editor.floors_dirty = false;
     editor.set_message(offline_mode ? "Auf diesem Gerät gespeichert, wird beim Einchecken hochgeladen"
                                     : "Gespeichert, wird mit dem Server abgeglichen");
-    replace_project(copy->project);
+    replace_project(std::move(saved->project));
 }
 
 void RazadApp::request_plan(std::string project_id, std::string floor_id) {
@@ -75,23 +73,21 @@ void RazadApp::request_plan(std::string project_id, std::string floor_id) {
 
 void RazadApp::check_in_now(const std::string& project_id) {
     if (!session || offline_mode) return;
-    auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
-                             [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
-    if (copy == offline_copies.end()) return;
-    send_with_plans(*copy, *session, Upload::CheckIn);
+    if (!offline_copies.find(project_id)) return;
+    send_with_plans(project_id, *session, Upload::CheckIn);
 }
 
 void RazadApp::check_in_leftovers() {
-    auto leftover = [](const offline::OfflineProject& c) { return c.auto_ || c.cached; };
+    auto leftover = [](const offline::CopyState& c) { return c.auto_ || c.cached; };
     if (std::none_of(offline_copies.begin(), offline_copies.end(), leftover)) return;
     std::vector<std::string> unchanged;
-    for (const offline::OfflineProject& c : offline_copies)
+    for (const offline::CopyHeader& c : offline_copies)
         if (c.cached && !c.has_local_changes()) unchanged.push_back(c.project.id);
     if (offline_store)
         for (const std::string& id : unchanged) offline_store->remove(id);
-    if (!unchanged.empty()) offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+    if (!unchanged.empty()) offline_copies = offline_store ? offline_store->headers() : std::vector<offline::CopyHeader>{};
     std::vector<std::string> ids;
-    for (const offline::OfflineProject& c : offline_copies)
+    for (const offline::CopyHeader& c : offline_copies)
         if (leftover(c)) ids.push_back(c.project.id);
     for (const std::string& id : ids) check_in_now(id);
 }

@@ -16,12 +16,12 @@ bool retry_allowed(const std::optional<std::pair<std::string, Instant>>& last_fa
     return !last_failure || retry_countdown(last_failure->second, now) == 0;
 }
 
-bool can_push(const offline::OfflineProject& copy) {
+bool can_push(const offline::CopyState& copy) {
     return !copy.is_new && copy.has_local_changes() && copy.client_api >= static_cast<std::uint32_t>(api::kApiLevel) &&
            !copy.push_problem;
 }
 
-bool needs_integration(const offline::OfflineProject& copy) {
+bool needs_integration(const offline::CopyState& copy) {
     return !copy.is_new && copy.has_local_changes() &&
            (copy.client_api < static_cast<std::uint32_t>(api::kApiLevel) || copy.push_problem);
 }

@@ -39,10 +39,10 @@ bool retry_allowed(const std::optional<std::pair<std::string, Instant>>& last_fa
 
 // A copy whose changes go up by themselves: not new, changed, written by this program version and
 // not refused by the server.
-bool can_push(const offline::OfflineProject& copy);
+bool can_push(const offline::CopyState& copy);
 // A copy with changes that must pass the upload check first: an older program wrote it, or the
 // server refused its last upload.
-bool needs_integration(const offline::OfflineProject& copy);
+bool needs_integration(const offline::CopyState& copy);
 
 // The badge by the first rule that applies: a failure, an upload in flight, pending changes, or
 // everything on the server.

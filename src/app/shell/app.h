@@ -106,7 +106,7 @@ std::string window_title(bool offline, const std::optional<api::Session>& sessio
 std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& diagnostics);
 
 // A copy with changes left by an older program version, or whose last upload failed.
-bool is_leftover(const offline::OfflineProject& copy);
+bool is_leftover(const offline::CopyState& copy);
 
 // The header's row about the program version: its text, whether it is an alarm, and the label of
 // its update control (none: no control).
@@ -305,7 +305,7 @@ public:
     enum class Upload { CheckIn, Push };
     // Reads the copy's changed plans on a thread (when there is a store) and sends the check-in or
     // push with them; counted as in flight at once.
-    void send_with_plans(offline::OfflineProject copy, api::Session session, Upload kind);
+    void send_with_plans(const std::string& project_id, api::Session session, Upload kind);
     // After a new project list: drops kept copies of projects no longer listed, restamps unchanged
     // ones and fetches changed ones again (at most every 30 s).
     void keep_copies_fresh();
@@ -349,7 +349,7 @@ public:
     void project_detail(const PaneFlags& flags, PaneOutput& out);
     void carry_out_detail(const PaneOutput& out);
     void threshold_row(const model::Project& project, PaneOutput& out);
-    void actions_row(const model::Project& project, const offline::OfflineProject* copy,
+    void actions_row(const model::Project& project, const offline::CopyState* copy,
                      const PaneFlags& flags, PaneOutput& out);
     void guest_link_block();
     void report_row(const model::Project& project, PaneOutput& out);
@@ -475,7 +475,7 @@ public:
     bool messages_open = false;
     std::string title;
     std::vector<model::Project> projects;
-    std::vector<offline::OfflineProject> offline_copies;
+    offline::CopyHeaders offline_copies;
     std::optional<offline::OfflineStore> offline_store;
     std::optional<std::string> selected;
     std::optional<std::string> auto_opened;

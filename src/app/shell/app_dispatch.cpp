@@ -12,27 +12,24 @@
 
 namespace veriroz_razad::app {
 
-bool RazadApp::has_copy(const std::string& project_id) const {
-    return std::any_of(offline_copies.begin(), offline_copies.end(),
-                       [&](const offline::OfflineProject& c) { return c.project.id == project_id; });
-}
+bool RazadApp::has_copy(const std::string& project_id) const { return offline_copies.find(project_id) != nullptr; }
 
 void RazadApp::replace_offline_plan(const std::string& project, const std::string& floor, const std::string& bytes) {
     auto stored = [&]() -> razad_platform::Status {
         if (!offline_store) return razad_platform::fail("Kein Offline-Speicher");
         if (auto saved = offline_store->save_floor_plan(project, floor, bytes); !saved) return saved;
-        auto copy = std::find_if(offline_copies.begin(), offline_copies.end(),
-                                 [&](const offline::OfflineProject& c) { return c.project.id == project; });
-        if (copy == offline_copies.end()) return razad_platform::fail("Projekt ist nicht offline vorhanden");
-        if (std::find(copy->changed_plans.begin(), copy->changed_plans.end(), floor) == copy->changed_plans.end())
-            copy->changed_plans.push_back(floor);
-        model::Project& p = copy->project;
-        for (model::Floor& f : p.floors)
-            if (f.id == floor) f.has_plan = true;
-        if (floor == (p.floors.empty() ? std::string("main") : p.floors.front().id)) p.has_plan = true;
-        p.updated_at = now_utc();
-        if (auto saved = offline_store->save(*copy); !saved) return saved;
-        replace_project(p);
+        auto copy = offline_copies.update(offline_store, project, [&](offline::OfflineProject& c) {
+            if (std::find(c.changed_plans.begin(), c.changed_plans.end(), floor) == c.changed_plans.end())
+                c.changed_plans.push_back(floor);
+            model::Project& p = c.project;
+            for (model::Floor& f : p.floors)
+                if (f.id == floor) f.has_plan = true;
+            if (floor == (p.floors.empty() ? std::string("main") : p.floors.front().id)) p.has_plan = true;
+            p.updated_at = now_utc();
+            return true;
+        });
+        if (!copy) return std::move(copy).take_error();
+        replace_project(std::move(copy->project));
         return {};
     }();
     if (!stored) {

@@ -209,10 +209,15 @@ void RazadApp::copies_to_offline() {
 void RazadApp::start_offline() {
     offline_store = offline::OfflineStore::open(login_server, login_user);
     copies_to_offline();
-    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
     offline_mode = true;
+    // The list shows each copy's project; the program keeps only its header beside it.
+    offline_copies.clear();
     projects.clear();
-    for (const offline::OfflineProject& copy : offline_copies) projects.push_back(copy.project);
+    if (offline_store)
+        for (offline::OfflineProject& copy : offline_store->list()) {
+            offline_copies.emplace_back(copy);
+            projects.push_back(std::move(copy.project));
+        }
     selected.reset();
     reset_editor();
     tab = Tab::Projekte;

@@ -80,7 +80,7 @@ void appearance_controls() {
 
 }  // namespace
 
-bool is_leftover(const offline::OfflineProject& copy) { return server::needs_integration(copy); }
+bool is_leftover(const offline::CopyState& copy) { return server::needs_integration(copy); }
 
 void RazadApp::user_menu_items() {
     if (session) {

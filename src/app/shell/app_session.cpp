@@ -35,7 +35,7 @@ void RazadApp::apply_logged_in(api::Response& response) {
     api::Session& s = std::get<api::Session>(answer.result);
     offline_store = offline::OfflineStore::open(s.base, s.user.username);
     offline_mode = false;
-    offline_copies = offline_store ? offline_store->list() : std::vector<offline::OfflineProject>{};
+    offline_copies = offline_store ? offline_store->headers() : std::vector<offline::CopyHeader>{};
     status = "Angemeldet als " + s.user.display_name;
     login_server = s.base;
     login_user = s.user.username;
@@ -122,7 +122,7 @@ void RazadApp::logout() {
     std::optional<std::pair<std::size_t, std::size_t>> wiped;  // removed, kept with changes
     if (Settings::load().wipe_on_logout && !offline_mode && session && offline_store) {
         wiped.emplace(0, 0);
-        for (const offline::OfflineProject& copy : offline_store->list()) {
+        for (const offline::CopyHeader& copy : offline_store->headers()) {
             if (copy.is_new || copy.has_local_changes()) {
                 ++wiped->second;
                 continue;

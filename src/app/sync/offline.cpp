@@ -112,7 +112,7 @@ Result<std::string> plan_ext(std::string_view floor_id) {
 // ---------------------------------------------------------------------------------------------
 // The copy record
 
-bool OfflineProject::has_local_changes() const {
+bool CopyState::has_local_changes() const {
     return floor_changed || plan_changed || floors_changed || !changed_plans.empty();
 }
 
@@ -213,13 +213,25 @@ std::string store_key(std::string_view server, std::string_view user) {
     return text::to_lower(s) + "|" + text::to_lower(text::trim(user));
 }
 
-// The copy in a sealed file; none when it cannot be read.
-std::optional<OfflineProject> read_copy(const fs::path& path) {
+// The copy in a sealed file (whole or its header); none when it cannot be read.
+template <class Copy = OfflineProject>
+std::optional<Copy> read_copy(const fs::path& path) {
     auto content = read_sealed(path);
     if (!content) return std::nullopt;
-    auto copy = razad_shared::json::from_owned_text<OfflineProject>(std::move(*content));
+    auto copy = razad_shared::json::from_owned_text<Copy>(std::move(*content));
     if (!copy) return std::nullopt;
     return std::move(*copy);
+}
+
+// Every readable copy (whole or its header) in the files, newest `updated_at` first.
+template <class Copy>
+std::vector<Copy> read_copies(const std::vector<fs::path>& files) {
+    std::vector<Copy> copies;
+    for (const fs::path& path : files)
+        if (auto copy = read_copy<Copy>(path)) copies.push_back(std::move(*copy));
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const Copy& a, const Copy& b) { return a.project.updated_at > b.project.updated_at; });
+    return copies;
 }
 
 // "x.project" and "a.b.project", not ".project" or "x.projects".
@@ -259,15 +271,9 @@ std::vector<fs::path> OfflineStore::copy_files() const {
     return out;
 }
 
-std::vector<OfflineProject> OfflineStore::list() const {
-    std::vector<OfflineProject> copies;
-    for (const fs::path& path : copy_files())
-        if (auto copy = read_copy(path)) copies.push_back(std::move(*copy));
-    std::stable_sort(copies.begin(), copies.end(), [](const OfflineProject& a, const OfflineProject& b) {
-        return a.project.updated_at > b.project.updated_at;
-    });
-    return copies;
-}
+std::vector<OfflineProject> OfflineStore::list() const { return read_copies<OfflineProject>(copy_files()); }
+
+std::vector<CopyHeader> OfflineStore::headers() const { return read_copies<CopyHeader>(copy_files()); }
 
 std::size_t OfflineStore::count() const { return copy_files().size(); }
 
@@ -343,6 +349,42 @@ std::optional<std::string> OfflineStore::load_map(std::string_view id) const { r
 
 Status OfflineStore::save_map(std::string_view id, std::string_view image) const {
     return save_file(file(id, "map"), image);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The headers the program holds
+
+CopyHeader::CopyHeader(const OfflineProject& copy)
+    : CopyState(copy),
+      project{copy.project.id, copy.project.name, copy.project.updated_at, copy.project.threshold_dbm,
+              copy.project.floors} {}
+
+CopyHeaders& CopyHeaders::operator=(const std::vector<OfflineProject>& copies) {
+    assign(copies.begin(), copies.end());
+    return *this;
+}
+
+const CopyHeader* CopyHeaders::find(std::string_view id) const {
+    for (const CopyHeader& header : *this)
+        if (header.project.id == id) return &header;
+    return nullptr;
+}
+
+Result<OfflineProject> CopyHeaders::load(const std::optional<OfflineStore>& store, std::string_view id) const {
+    if (!store) return fail("Kein Offline-Speicher verfügbar");
+    if (!find(id)) return fail("Projekt ist nicht offline vorhanden");
+    std::optional<OfflineProject> copy = store->load(id);
+    if (!copy) return fail("Lokale Kopie nicht lesbar");
+    return std::move(*copy);
+}
+
+void CopyHeaders::put(const OfflineProject& copy) {
+    for (CopyHeader& header : *this)
+        if (header.project.id == copy.project.id) {
+            header = copy;
+            return;
+        }
+    insert(begin(), copy);
 }
 
 }  // namespace veriroz_razad::offline

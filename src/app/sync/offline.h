@@ -91,9 +91,9 @@ Result<std::string> plan_ext(std::string_view floor_id);
 // One base entry: element kind, element id, element hash.
 using BaseHash = std::tuple<razad_shared::delta::ElemKind, std::string, std::string>;
 
-// One project as kept on this device, with what was changed here and the base it was taken from.
-struct OfflineProject {
-    razad_shared::model::Project project;  // updated_at is set whenever a local edit is saved
+// What a copy records about itself beside its project: where it came from and what was changed on
+// this device.
+struct CopyState {
     bool is_new = false;  // created on this device, not on the server yet
     bool floor_changed = false;  // walls, points, devices or zones changed here
     bool plan_changed = false;  // the first floor's plan image replaced (older form of changed_plans)
@@ -104,6 +104,31 @@ struct OfflineProject {
     std::uint32_t client_api = 0;  // API level of the program that took or last reworked the copy
     bool cached = false;  // a kept copy without the server's lock (in the store's "cache")
     std::optional<std::string> push_problem;  // what went wrong uploading its changes
+
+    // Whether anything was changed on this device since the copy was taken or last uploaded.
+    bool has_local_changes() const;
+
+    bool operator==(const CopyState&) const = default;
+    // The keys of these values in a copy's file, for the record `T` that holds them.
+    template <class T>
+    static constexpr auto json_state_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field<T, bool>("is_new", &T::is_new),
+                          field<T, bool>("floor_changed", &T::floor_changed),
+                          field<T, bool>("plan_changed", &T::plan_changed),
+                          field<T, bool>("floors_changed", &T::floors_changed),
+                          field<T, std::vector<std::string>>("changed_plans", &T::changed_plans),
+                          field<T, std::string>("checked_out_at", &T::checked_out_at),
+                          field<T, bool>("auto", &T::auto_),
+                          field<T, std::uint32_t>("client_api", &T::client_api),
+                          field<T, bool>("cached", &T::cached),
+                          field<T, std::optional<std::string>>("push_problem", &T::push_problem, skip_default)};
+    }
+};
+
+// One project as kept on this device, with what was changed here and the base it was taken from.
+struct OfflineProject : CopyState {
+    razad_shared::model::Project project;  // updated_at is set whenever a local edit is saved
     std::optional<std::uint64_t> base_seq;  // the server's change number of the base; none: no base
     std::vector<BaseHash> base_hashes;  // sorted, each (kind, id) once; empty without base_seq
     // The values the copy's own changes had whenever they were sent to the server (hash "" for an
@@ -111,8 +136,6 @@ struct OfflineProject {
     // triple once; an element sent several times has several. Empty without base_seq.
     std::vector<BaseHash> sent_hashes;
 
-    // Whether anything was changed on this device since the copy was taken or last uploaded.
-    bool has_local_changes() const;
     // Copies of the project's walls, points, zones, floors and devices.
     razad_shared::delta::Lists lists() const;
     // The base as a map from element key to hash.
@@ -134,20 +157,49 @@ struct OfflineProject {
     static constexpr std::string_view json_name = "OfflineProject";
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("project", &OfflineProject::project, required),
-                          field("is_new", &OfflineProject::is_new),
-                          field("floor_changed", &OfflineProject::floor_changed),
-                          field("plan_changed", &OfflineProject::plan_changed),
-                          field("floors_changed", &OfflineProject::floors_changed),
-                          field("changed_plans", &OfflineProject::changed_plans),
-                          field("checked_out_at", &OfflineProject::checked_out_at),
-                          field("auto", &OfflineProject::auto_),
-                          field("client_api", &OfflineProject::client_api),
-                          field("cached", &OfflineProject::cached),
-                          field("push_problem", &OfflineProject::push_problem, skip_default),
-                          field("base_seq", &OfflineProject::base_seq, skip_default),
-                          field("base_hashes", &OfflineProject::base_hashes, skip_default),
-                          field("sent_hashes", &OfflineProject::sent_hashes, skip_default)};
+        return std::tuple_cat(std::tuple{field("project", &OfflineProject::project, required)},
+                              json_state_fields<OfflineProject>(),
+                              std::tuple{field("base_seq", &OfflineProject::base_seq, skip_default),
+                                         field("base_hashes", &OfflineProject::base_hashes, skip_default),
+                                         field("sent_hashes", &OfflineProject::sent_hashes, skip_default)});
+    }
+};
+
+// What the project list and the sync steps read of a copy's project: no plan element.
+struct ProjectHeader {
+    std::string id;
+    std::string name;
+    std::string updated_at;
+    std::int32_t threshold_dbm = -85;
+    std::vector<razad_shared::model::Floor> floors;  // empty: one implicit floor "main"
+
+    bool operator==(const ProjectHeader&) const = default;
+    static constexpr std::string_view json_name = "Project";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple{field("id", &ProjectHeader::id, required), field("name", &ProjectHeader::name, required),
+                          field("updated_at", &ProjectHeader::updated_at, required),
+                          field("threshold_dbm", &ProjectHeader::threshold_dbm),
+                          field("floors", &ProjectHeader::floors)};
+    }
+};
+
+// What the project list holds of a copy: its state and its project's header, read from the copy's
+// file without the plan's elements. It is no copy: the store saves whole copies only, and whatever
+// changes a copy reads the whole one first.
+struct CopyHeader : CopyState {
+    ProjectHeader project;
+
+    CopyHeader() = default;
+    // The header of a whole copy.
+    CopyHeader(const OfflineProject& copy);
+
+    bool operator==(const CopyHeader&) const = default;
+    static constexpr std::string_view json_name = "OfflineProject";
+    static constexpr auto json_fields() {
+        using namespace razad_shared::json;
+        return std::tuple_cat(std::tuple{field("project", &CopyHeader::project, required)},
+                              json_state_fields<CopyHeader>());
     }
 };
 
@@ -177,6 +229,8 @@ public:
     // Every readable copy, newest `updated_at` first (equal stamps in folder order); unreadable and
     // foreign files are left out.
     std::vector<OfflineProject> list() const;
+    // The header of every readable copy, in the order of `list`; reads no plan element into memory.
+    std::vector<CopyHeader> headers() const;
     // The number of copy files, readable or not, without reading any (0 without a folder).
     std::size_t count() const;
     // The copy of the project; none when it is missing or unreadable.
@@ -201,6 +255,40 @@ private:
     std::vector<std::filesystem::path> copy_files() const;
 
     std::filesystem::path dir_;
+};
+
+// The headers of one user's copies, newest first: what the program keeps of its copies while it
+// runs. A change to a copy goes through `update`, which reads the whole copy from the store.
+class CopyHeaders : public std::vector<CopyHeader> {
+public:
+    using std::vector<CopyHeader>::vector;
+    using std::vector<CopyHeader>::operator=;
+    CopyHeaders(std::vector<CopyHeader> headers) : std::vector<CopyHeader>(std::move(headers)) {}
+    // The headers of whole copies, in their order.
+    CopyHeaders& operator=(const std::vector<OfflineProject>& copies);
+
+    // The header of the project's copy; none when it has none.
+    const CopyHeader* find(std::string_view id) const;
+
+    // The whole copy of a listed project from `store`. Fails with "Kein Offline-Speicher
+    // verfügbar", "Projekt ist nicht offline vorhanden" or "Lokale Kopie nicht lesbar".
+    Result<OfflineProject> load(const std::optional<OfflineStore>& store, std::string_view id) const;
+
+    // Changes the whole copy of a listed project: reads it from `store`, lets `change` work on it
+    // and, when `change` gives true, saves it and lists its new header. The copy as it now is;
+    // fails with the messages of `load` or of the store's `save`, and the copy on disk and its
+    // header then stay as they were.
+    template <class Change>
+    Result<OfflineProject> update(const std::optional<OfflineStore>& store, std::string_view id, Change&& change) {
+        Result<OfflineProject> copy = load(store, id);
+        if (!copy || !change(*copy)) return copy;
+        if (Status saved = store->save(*copy); !saved) return std::move(saved).take_error();
+        put(*copy);
+        return copy;
+    }
+
+    // Lists the header of a copy that was just saved: in place of the project's header, or first.
+    void put(const OfflineProject& copy);
 };
 
 }  // namespace veriroz_razad::offline

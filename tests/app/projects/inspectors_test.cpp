@@ -101,7 +101,7 @@ TEST_F(Inspectors, ChangesByDragAndRemoveButtonPerSituation) {
         if (c.change == Change::RemoveBruno) out = click({"inspectors", 0, "×"}, true);
         if (c.change == Change::DropCarla) {
             // A drop: what the field does with Carla's id released over it.
-            const veriroz_razad::offline::OfflineProject* copy =
+            const veriroz_razad::offline::CopyHeader* copy =
                 app->offline_copies.empty() ? nullptr : &app->offline_copies.front();
             out.save_inspectors = detail::with_inspector(
                 detail::assigned_ids(p), carla, detail::rights(p, copy, app->session, flags()).inspectors_editable);

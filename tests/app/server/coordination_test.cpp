@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/projects/detail.h"
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
 #include "shared/json_read.h"
@@ -386,6 +387,102 @@ TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {
     EXPECT_EQ(a.offline_store->load("p1")->push_problem, std::optional<std::string>("Ungültig (422)"));
     EXPECT_FALSE(a.leftovers_done);
     EXPECT_TRUE(a.sync.last_failure);
+}
+
+// The program lists only each copy's header; whatever changes a copy reads the whole one first, so
+// that a threshold, a plan save, a push and a check-in leave every timeline entry, wall, device and
+// zone in the copy and bring them to the server.
+TEST_F(Coordination, CopiesListedByTheirHeadersKeepTheirWholePlanThroughEveryChange) {
+    auto& a = online();
+    server.add_user({"u1", "anna", "pw", "Anna Muster", "technician", std::nullopt});
+    a.session->token = server.token_for("anna");
+    server.add_project({{"id", "p1"}, {"name", "Schulhaus"}, {"locked_by", "u1"}, {"locked_by_name", "Anna Muster"}});
+    auto from_server = razad_shared::json::from_text<Project>(server.project("p1")->dump());
+    ASSERT_TRUE(from_server) << from_server.error();
+    OfflineProject c;
+    c.project = *from_server;
+    c.client_api = static_cast<std::uint32_t>(api::kApiLevel);
+    c.set_base(server.project_seq("p1"));
+    razad_shared::model::MeasurementPoint point;
+    point.id = "m1";
+    point.label = "Büro";
+    point.x = point.y = 0.5;
+    point.measurements.emplace_back();
+    for (std::uint64_t t = 1; t <= 3; ++t) {
+        razad_shared::model::TimelineSample& s = point.measurements[0].timeline.emplace_back();
+        s.t = 1715932992000 + t;
+        s.dbm = -60 - static_cast<std::int32_t>(t);
+        s.text = "Temperatur 21.5 °C";
+        s.receiver = "ZOD300 an COM3";
+        s.by = "Anna Muster";
+    }
+    c.project.points = {point};
+    const auto wall = [](std::string id, double y) {
+        razad_shared::model::Wall w;
+        w.id = std::move(id);
+        w.x2 = 1;
+        w.y1 = w.y2 = y;
+        w.material = razad_shared::model::WallMaterial::Concrete;
+        return w;
+    };
+    c.project.walls = {wall("w1", 0.5)};
+    razad_shared::model::FoundDevice device;
+    device.id = "0181A2B3";
+    device.rorg = 0xA5;
+    device.count = 3;
+    c.project.devices = {device};
+    c.project.zones = {{"z1", 0.1, 0.1, 0.2, 0.2, std::nullopt}};
+    c.floor_changed = true;
+    ASSERT_TRUE(a.offline_store->save(c));
+    // As after the login: the headers are listed, the project is shown.
+    a.offline_copies = a.offline_store->headers();
+    a.projects.push_back(c.project);
+
+    const auto whole = [&](const char* after) {
+        std::optional<OfflineProject> kept = a.offline_store->load("p1");
+        ASSERT_TRUE(kept) << after;
+        EXPECT_EQ(kept->project.points, c.project.points) << after;
+        EXPECT_EQ(kept->project.walls, c.project.walls) << after;
+        EXPECT_EQ(kept->project.devices, c.project.devices) << after;
+        EXPECT_EQ(kept->project.zones, c.project.zones) << after;
+        EXPECT_EQ(kept->base_hashes, c.base_hashes) << after;
+        ASSERT_EQ(a.offline_copies.size(), 1u) << after;
+        EXPECT_EQ(a.offline_copies[0].project.updated_at, kept->project.updated_at) << after << ": the header follows";
+    };
+    detail::save_threshold(a, "p1", -72);
+    answers(5);  // the server takes the threshold too; the list that follows shows the copy
+    whole("threshold");
+    EXPECT_EQ(a.offline_copies[0].project.threshold_dbm, -72);
+    EXPECT_EQ(a.projects.front().points, c.project.points) << "the list shows the whole copy";
+
+    a.editor.load_project(a.projects.front());
+    a.editor.mark_changed();
+    a.save_floor_plan();
+    whole("plan save");
+
+    a.auto_sync();
+    ASSERT_EQ(a.pushing, std::optional<std::string>("p1"));
+    jobs_done(a);
+    answers(5);
+    whole("push");
+    EXPECT_FALSE(a.offline_copies[0].floor_changed)
+        << "the pushed state is on the server: " << (a.sync.last_failure ? a.sync.last_failure->first : a.status);
+    EXPECT_EQ(server.project("p1")->at("points")[0]["measurements"][0]["timeline"].size(), 3u);
+
+    c.project.walls.push_back(wall("w2", 0.75));
+    a.editor.load_project(c.project);
+    a.editor.mark_changed();
+    a.save_floor_plan();
+    a.check_in_now("p1");
+    jobs_done(a);
+    answers(5);
+    EXPECT_FALSE(a.offline_store->load("p1")) << a.status;
+    const nlohmann::json on_server = *server.project("p1");
+    EXPECT_EQ(on_server.at("walls").size(), 2u);
+    EXPECT_EQ(on_server.at("devices").size(), 1u);
+    EXPECT_EQ(on_server.at("zones").size(), 1u);
+    EXPECT_EQ(on_server.at("points")[0]["measurements"][0]["timeline"][2]["by"], "Anna Muster");
+    EXPECT_EQ(on_server.at("threshold_dbm"), -72);
 }
 
 TEST_F(Coordination, LeftoversAfterLoginAreDroppedOrCheckedIn) {

@@ -1,3 +1,6 @@
+// GCC 12 takes the optional text of a copy made in a test for uninitialised where it is assigned
+// through the copy's state; it is initialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "app/sync/offline.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +411,29 @@ TEST_F(Offline, RemoveDeletesOnlyThatProjectsFiles) {
     EXPECT_EQ(left, (std::vector<std::string>{"P1.0123456789abcdef0123456789abcdef.tmp", "P10.map", "P10.plan",
                                               "P10.plan-f-1", "P10.plan-f-2", "P10.project", "cache"}));
     EXPECT_TRUE(store.cache_store().load("P1")) << "the kept copy stays";
+}
+
+TEST_F(Offline, HeadersAreTheListedCopiesWithoutTheirPlan) {
+    OfflineProject rich = copy_of("A", "2024-05-03T08:00:00Z");
+    rich.floor_changed = rich.auto_ = rich.cached = true;
+    rich.push_problem = "Ungültig (422)";
+    rich.project.threshold_dbm = -72;
+    rich.set_base(7);
+    ASSERT_TRUE(store.save(rich).ok());
+    ASSERT_TRUE(store.save(copy_of("B")).ok());
+    // As an earlier program version wrote it, unprotected; and one that is no copy.
+    razad_test::write_text(store.dir() / "C.project",
+                           "RAZAD-OFFLINE-1-PLAIN\n" + razad_shared::json::compact(copy_of("C", "2024-04-01")));
+    ASSERT_TRUE(offline::write_sealed(store.dir() / "json.project", R"({"is_new":true})").ok());
+
+    std::vector<offline::CopyHeader> whole;
+    for (const OfflineProject& c : store.list()) whole.emplace_back(c);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_EQ(store.headers(), whole) << "the same copies in the same order, each with its state";
+    const offline::CopyHeader header = store.headers().front();
+    EXPECT_EQ(header, offline::CopyHeader(rich));
+    EXPECT_EQ(header.project.floors, rich.project.floors) << "what the plans that go up are looked up by";
+    EXPECT_EQ(header.push_problem, rich.push_problem);
 }
 
 TEST(OfflineCopy, JsonForm) {
