@@ -5,8 +5,11 @@
 // The loopback server and the pseudo-terminal stick run in a child process, so their work is not
 // counted. Scenes: login-aus, login-welle, login-telegramm, login-signal, login-abdeckung (the login
 // screen with that animation chosen), projects (logged in, the "Projekte" tab), editor (the large
-// benchmark project open in "Grundriss"), live (the "Live-Messung" tab without a stick), live-stick
-// (with a stick sending a telegram every second) and live-stick-still (a stick that sends nothing).
+// benchmark project open in "Grundriss" against a server of the current API level, edited live),
+// editor-old (the same against a server without "/api/status", which checks the project out while
+// it is open), live (the "Live-Messung" tab without a stick), live-stick (with a stick sending a
+// telegram every second) and live-stick-still (a stick that sends nothing). A scene with a project
+// is reached once the project is open and no request is in flight any more.
 // Run it under Xvfb, pinned as the figures are meant: taskset -c 0,1 xvfb-run -s "-screen 0
 // 1600x1000x24" idle_meter projects
 #include <GLFW/glfw3.h>
@@ -34,6 +37,7 @@
 #include "large_project.h"
 #include "planer/editor/lib.h"
 #include "support/images.h"
+#include "support/live_server.h"
 #include "support/stick.h"
 #include "support/support.h"
 
@@ -47,6 +51,7 @@ struct Scene {
     bool large_project = false;
     app::Tab tab = app::Tab::Projekte;
     std::optional<double> telegrams_per_second;  // a stick; 0: it sends nothing
+    bool current_server = true;  // "/api/status" tells the current API level; the project is edited live
 };
 
 const std::map<std::string, Scene>& scenes() {
@@ -61,6 +66,7 @@ const std::map<std::string, Scene>& scenes() {
         {"login-abdeckung", login(Kind::Abdeckung)},
         {"projects", Scene{std::nullopt, false, app::Tab::Projekte, std::nullopt}},
         {"editor", Scene{std::nullopt, true, app::Tab::Grundriss, std::nullopt}},
+        {"editor-old", Scene{std::nullopt, true, app::Tab::Grundriss, std::nullopt, false}},
         {"live", live(std::nullopt)},
         {"live-stick", live(1.0)},
         {"live-stick-still", live(0.0)},
@@ -82,6 +88,11 @@ Peer start_peer(const Scene& scene, const razad_test::ApiServer::User& user) {
         ::close(to_parent[0]);
         ::close(alive[1]);
         razad_test::ApiServer server;
+        razad_test::LiveServer relay;
+        if (scene.current_server) {
+            server.set_status(nlohmann::json{{"version", "2.5.0"}, {"api_version", 24}});
+            server.attach_live(&relay);
+        }
         const std::string id = server.add_user(user);
         std::string project = "-";
         if (scene.large_project) {
@@ -89,6 +100,8 @@ Peer start_peer(const Scene& scene, const razad_test::ApiServer::User& user) {
             project = server.add_project(nlohmann::json::parse(razad_shared::json::compact(p)));
             const std::string plan = razad_test::png_file(razad_test::gradient(2000, 1400));
             for (const auto& floor : p.floors) server.set_plan(project, floor.id, plan);
+            relay.set_welcome(razad_shared::live::LiveState{p.walls, p.points, p.zones, p.floors, p.devices, p.updated_at},
+                              {});
         }
         std::optional<razad_test::PtyStick> stick;
         if (scene.telegrams_per_second) stick.emplace();
@@ -177,8 +190,8 @@ int main(int argc, char** argv) {
     std::thread meter;
     app::ProgramHooks hooks;
     hooks.started = [&](app::RazadApp&) { window = glfwGetCurrentContext(); };
-    hooks.shown = [&](app::RazadApp& razad) {
-        ++frames;
+    hooks.shown = [&](app::RazadApp&) { ++frames; };
+    hooks.ended = [&](app::RazadApp& razad) {
         if (ready) return;
         if (!scene.login) {
             if (!razad.session) return;
@@ -190,7 +203,15 @@ int main(int argc, char** argv) {
                 }
                 if (razad.editor.project_id != peer.project_id || razad.editor.floors.empty()) return;
             }
-            razad.tab = scene.tab;
+            if (razad.tab != scene.tab) {
+                razad.tab = scene.tab;
+                razad.repaint().wake();
+                return;
+            }
+            // Opening is over once no request is in flight and, against a current server, the
+            // project's live session has begun.
+            if (razad.requests_in_flight != 0 || !razad.jobs.empty()) return;
+            if (scene.large_project && scene.current_server && !razad.live_welcomed) return;
         }
         ready = true;
         meter = std::thread([&, window = window] {

@@ -2,6 +2,7 @@
 #include "app/api/api.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "platform/thread.h"
 #include "shared/json_read.h"
@@ -19,11 +20,28 @@ Result<Session> Session::deserialize(std::string_view text) { return razad_share
 
 // --- Worker ----------------------------------------------------------------------------------
 
+struct ApiWorker::Answered {
+    std::mutex mutex;
+    std::function<void()> call;
+
+    void operator()() {
+        std::lock_guard lock(mutex);
+        if (call) call();
+    }
+};
+
+void ApiWorker::on_answer(std::function<void()> answered) const {
+    if (!answered_) return;
+    std::lock_guard lock(answered_->mutex);
+    answered_->call = std::move(answered);
+}
+
 namespace {
 
 struct WorkerEnds {
     razad_platform::Receiver<Request> requests;
     razad_platform::Sender<Response> responses;
+    std::shared_ptr<ApiWorker::Answered> answered;
 };
 
 void run_worker(WorkerEnds& ends, const Progress& progress, http::Options options, std::stop_token stop) {
@@ -35,6 +53,7 @@ void run_worker(WorkerEnds& ends, const Progress& progress, http::Options option
     }
     while (auto request = ends.requests.recv()) {
         if (!ends.responses.send(handle(*client, progress, std::move(*request)))) return;
+        (*ends.answered)();
     }
 }
 
@@ -49,7 +68,8 @@ ApiWorker ApiWorker::spawn(http::Options options) {
     worker.requests = std::move(request_tx);
     worker.responses = std::move(response_rx);
     worker.progress = transfer::TransferProgress::create();
-    auto ends = std::make_shared<WorkerEnds>(WorkerEnds{std::move(request_rx), std::move(response_tx)});
+    worker.answered_ = std::make_shared<Answered>();
+    auto ends = std::make_shared<WorkerEnds>(WorkerEnds{std::move(request_rx), std::move(response_tx), worker.answered_});
     // The thread owns what it uses; it ends after the request in hand once either channel closes
     // or the handle is dropped.
     worker.thread_ = razad_platform::spawn_owned(

@@ -4,6 +4,7 @@
 // holds the requests and answers, the worker handle, login, session restore, the status ping and
 // the transport rules every server call shares; the session record is in app/api/session.h.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -457,13 +458,19 @@ public:
     void send(Request request) const;
     // A sender for other threads.
     razad_platform::Sender<Request> sender() const { return requests; }
+    // Called on the worker thread after each answer it queued (the answer can be taken by then),
+    // so that a frame loop waiting for events takes it at once; empty: nobody is told.
+    void on_answer(std::function<void()> answered) const;
 
     razad_platform::Sender<Request> requests;
     razad_platform::Receiver<Response> responses;
     Progress progress;
 
+    struct Answered;
+
 private:
     ApiWorker() = default;
+    std::shared_ptr<Answered> answered_;
     std::jthread thread_;  // last: stopped and joined after the channels are closed
 };
 

@@ -188,7 +188,9 @@ void RazadApp::live_connection_step() {
         live->send({razad_shared::live::LiveClientMsg::Ops{std::move(ops)}});
     if (std::optional<razad_shared::live::LiveClientMsg> cursor = editor.live_take_cursor()) live->send(std::move(*cursor));
     if (std::optional<razad_shared::live::LiveClientMsg> check = editor.live_take_check()) live->send(std::move(*check));
-    if (editor.live) repaint().after(100ms);
+    // Others' messages wake the frame loop themselves; a frame is asked for only when the session has
+    // something of its own to do.
+    if (const std::optional<Instant> due = editor.live_due()) repaint().after(std::max(*due - now(), Repaint::duration::zero()));
 }
 
 void RazadApp::close_live() {

@@ -95,6 +95,10 @@ RazadApp::RazadApp(Services services)
       admin_owner_(std::make_unique<admin_ui::AdminPanel>()),
       admin(*admin_owner_),
       services_(std::move(services)) {
+    // An answer wakes the frame loop, which takes it at once.
+    api.on_answer([repaint = services_.repaint] {
+        if (repaint) repaint->wake();
+    });
     updater::cleanup_old();
     Settings settings = Settings::load();
     manual::ensure(Settings::server_url_or_default(settings));

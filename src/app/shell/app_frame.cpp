@@ -56,7 +56,8 @@ void RazadApp::update(AppWindow& win) {
     stick_section();
     sections.mark("usb");
     remember_zoom();
-    if (requests_in_flight != 0 || usb) repaint().after(100ms);
+    // The stick reader's events are drained ten times a second.
+    if (usb) repaint().after(100ms);
     update_title(win);
     sections.mark("window_title");
     auto_notices();

@@ -81,7 +81,8 @@ void transfer_bar(const transfer::TransferSnapshot& snapshot) {
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
-    if (v.animated) widgets::request_repaint(0.1);
+    // The bytes move on (or the bar is animated): the bar is drawn again while the transfer runs.
+    widgets::request_repaint(0.1);
 }
 
 // Text that opens an address when clicked.

@@ -248,6 +248,7 @@ int run_program(const ProgramHooks& hooks) {
                 shown = now_shown;
                 if (hooks.shown) hooks.shown(razad);
             }
+            if (hooks.ended) hooks.ended(razad);
 
             if (auto deadline = razad_basis::widgets::take_repaint_deadline()) {
                 auto now = razad_platform::steady_clock().now();

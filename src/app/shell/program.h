@@ -13,6 +13,8 @@ struct ProgramHooks {
     std::function<void(RazadApp&)> started;
     // After every frame that was shown.
     std::function<void(RazadApp&)> shown;
+    // After every frame, shown or not.
+    std::function<void(RazadApp&)> ended;
 };
 
 // Runs the program until its window is closed; the exit code of the program.

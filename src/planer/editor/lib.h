@@ -622,6 +622,9 @@ public:
     std::optional<razad_shared::live::LiveClientMsg> live_take_cursor();
     // The hash of the plan for the server to compare, in a quiet moment.
     std::optional<razad_shared::live::LiveClientMsg> live_take_check();
+    // When the session next has something to do that no input brings: own changes to compare, the
+    // pointer to report, the state check or its hash to take; none while nothing waits.
+    std::optional<Instant> live_due() const;
     void live_lost(std::string reason);
     void live_off();
     // The status row of the session: its state and the members (`width`: where the row wraps).

@@ -445,26 +445,34 @@ std::vector<LiveOp> FloorPlanEditor::live_take_ops(bool force) {
     return ops;
 }
 
+namespace {
+
+// Whether the own pointer differs from the one last reported: moved by 1e-4 of the plan or more,
+// onto another floor, onto or off the plan.
+bool pointer_moved(const live::LiveSync& s) {
+    const std::optional<live::Pointer> sent = s.sent_cursor();
+    if (!s.cursor || !sent) return s.cursor.has_value() != sent.has_value();
+    const auto& [floor_id, x, y] = *s.cursor;
+    return std::get<0>(*sent) != floor_id || std::fabs(x - std::get<1>(*sent)) >= 1e-4 ||
+           std::fabs(y - std::get<2>(*sent)) >= 1e-4;
+}
+
+}  // namespace
+
 std::optional<LiveClientMsg> FloorPlanEditor::live_take_cursor() {
     if (!live || live->lost) return std::nullopt;
     live::LiveSync& s = *live;
     const Instant t = now();
     if (s.cursor_at && t - *s.cursor_at < 80ms) return std::nullopt;
-    if (s.members.size() < 2) return std::nullopt;
+    if (s.members.size() < 2 || !pointer_moved(s)) return std::nullopt;
     std::optional<LiveClientMsg> msg;
-    const std::optional<live::Pointer> sent = s.sent_cursor();
     if (s.cursor) {
         const auto& [floor_id, x, y] = *s.cursor;
-        if (sent && std::get<0>(*sent) == floor_id && std::fabs(x - std::get<1>(*sent)) < 1e-4 &&
-            std::fabs(y - std::get<2>(*sent)) < 1e-4)
-            return std::nullopt;
         msg = LiveClientMsg{LiveClientMsg::Cursor{floor_id, x, y}};
-        s.set_sent_cursor(s.cursor);
     } else {
-        if (!sent) return std::nullopt;
         msg = LiveClientMsg{LiveClientMsg::CursorGone{}};
-        s.set_sent_cursor(std::nullopt);
     }
+    s.set_sent_cursor(s.cursor);
     s.cursor_at = t;
     return msg;
 }
@@ -474,30 +482,57 @@ std::optional<LiveClientMsg> FloorPlanEditor::live_take_check() {
     live::LiveSync& s = *live;
     if (s.hashing.valid()) {
         if (s.hashing.wait_for(0s) != std::future_status::ready) return std::nullopt;
-        const std::string hash = std::exchange(s.hashing, {}).get();
+        std::string hash = std::exchange(s.hashing, {}).get();
+        if (!hash.empty()) s.hashed = std::pair{std::move(s.hashing_state), hash};
         // A hash of a state that no longer holds here is of no use; the next quiet moment checks anew.
         if (hash.empty() || s.lost || !s.check || s.check->second != revision || s.sent_rev != revision) {
             s.check.reset();
             return std::nullopt;
         }
-        return LiveClientMsg{LiveClientMsg::Check{hash}};
+        return LiveClientMsg{LiveClientMsg::Check{std::move(hash)}};
     }
     if (interacting() || s.lost || revision != s.sent_rev) return std::nullopt;
     const Instant t = now();
     if (s.ops_at && t - *s.ops_at < 1s) return std::nullopt;
     if (s.check && t - s.check->first < 5s) return std::nullopt;
     s.check = std::pair{t, revision};
+    live::HashedState state{walls.generation(), points.generation(), zones, floors, devices};
+    if (s.hashed && s.hashed->first == state) return LiveClientMsg{LiveClientMsg::Check{s.hashed->second}};
     // Hashing the whole plan takes far longer than a frame: it runs on copies of the lists (which
     // share the elements) on a thread of its own.
-    s.hashing = std::async(std::launch::async, [walls = walls, points = points, zones = zones, floors = floors,
-                                                devices = devices]() noexcept {
+    s.hashing = std::async(std::launch::async, [walls = walls, points = points, zones = state.zones,
+                                                floors = state.floors, devices = state.devices]() noexcept {
                     try {
                         return shared_live::state_hash(walls, points, zones, floors, devices);
                     } catch (...) {
                         return std::string();
                     }
                 }).share();
+    s.hashing_state = std::move(state);
     return std::nullopt;
+}
+
+std::optional<Instant> FloorPlanEditor::live_due() const {
+    // A lost connection's news and others' messages wake the frame loop themselves; a drag or a
+    // wall being drawn brings frames with its input.
+    if (!live || live->lost || interacting()) return std::nullopt;
+    const live::LiveSync& s = *live;
+    const Instant t = now();
+    if (s.hashing.valid()) return t + 50ms;
+    std::optional<Instant> due;
+    const auto soonest = [&](Instant at) {
+        if (!due || at < *due) due = at;
+    };
+    if (revision != s.sent_rev) {
+        if (s.can_edit) soonest(s.ops_at ? *s.ops_at + 500ms : t);
+    } else {
+        Instant check = t;
+        if (s.ops_at) check = std::max(check, *s.ops_at + 1s);
+        if (s.check) check = std::max(check, s.check->first + 5s);
+        soonest(check);
+    }
+    if (s.members.size() >= 2 && pointer_moved(s)) soonest(s.cursor_at ? *s.cursor_at + 80ms : t);
+    return due;
 }
 
 // ---------------------------------------------------------------------------------------------

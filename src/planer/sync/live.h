@@ -170,6 +170,19 @@ struct Unconfirmed {
     static void list_sent(std::optional<Change>& change, const std::string& before, const std::string& text);
 };
 
+// What a state hash was worked out from: the generations of the wall and point lists (equal
+// generations mean equal contents) and copies of the small lists. An equal key is an equal state,
+// whose hash still holds.
+struct HashedState {
+    std::uint64_t walls = 0;
+    std::uint64_t points = 0;
+    std::vector<razad_shared::model::IgnoreZone> zones;
+    std::vector<razad_shared::model::Floor> floors;
+    std::vector<razad_shared::model::FoundDevice> devices;
+
+    bool operator==(const HashedState&) const = default;
+};
+
 struct LiveSync {
     // Own connection id.
     std::string you;
@@ -203,6 +216,10 @@ struct LiveSync {
     // The hash of that check's state while it is worked out beside the UI thread (empty text when
     // it could not be); the check goes out once it is ready.
     std::shared_future<std::string> hashing;
+    // The state being hashed, and the last state hashed with its hash: a check of a plan that has
+    // not changed since sends that hash again without hashing the whole plan anew.
+    HashedState hashing_state;
+    std::optional<std::pair<HashedState, std::string>> hashed;
 
     // The own pointer as last reported.
     std::optional<Pointer> sent_cursor() const { return sent_cursor_; }

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 
+#include "app/api/api.h"
 #include "app/shell/perf.h"
+#include "planer/editor/lib.h"
 #include "shared/version.h"
 #include "shell.h"
 #include "support/api_server.h"
@@ -95,6 +99,33 @@ TEST_F(AppFrames, LoginButtonSendsTheLogin) {
     answer();
     EXPECT_EQ(a.login_error, "Bitte eine https://-Adresse verwenden (unverschlüsselt nur für localhost erlaubt)");
     EXPECT_FALSE(a.login_pending);
+}
+
+// No timed poll takes the server's answers: a frame loop that waits with nothing due is woken by
+// the API worker once the answer can be taken, and its next frame takes it.
+TEST_F(AppFrames, AnAnswerWakesTheWaitingFrameLoop) {
+    razad_test::ApiServer server;
+    razad_test::Reply slow = razad_test::Reply::json(200, {{"db_per_m", 0.5}});
+    slow.delay = 200ms;
+    server.answer("GET", "/api/slope/default", slow);
+    auto& a = start();
+    a.session = session_for(server.base(), Role::Technician);
+    std::promise<bool> woken;  // whether the answer was there to take when the loop was woken
+    std::atomic<bool> once = false;
+    repaint->set_waker([&] {
+        if (!once.exchange(true)) woken.set_value(a.api.responses.status() == razad_platform::RecvStatus::Value);
+    });
+    (void)repaint->frame_started();
+    (void)repaint->wait_time();  // the loop waits
+    a.send(veriroz_razad::api::Request::LoadSlopeDefault{*a.session});
+    std::future<bool> answered = woken.get_future();
+    ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(answered.get());
+    EXPECT_EQ(repaint->wait_time(), veriroz_razad::Repaint::duration::zero());  // a frame at once
+    a.poll_api();
+    EXPECT_EQ(a.requests_in_flight, 0u);
+    EXPECT_EQ(a.editor.slope_default, 0.5);
+    repaint->set_waker({});
 }
 
 TEST_F(AppFrames, MainScreenForEachRoleAndWidth) {

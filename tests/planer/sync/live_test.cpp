@@ -796,6 +796,128 @@ TEST_F(LiveTest, ACheckIsHashedBesideTheFrameAndDroppedWhenItsStateChangedMeanwh
     }
 }
 
+TEST_F(LiveTest, AnUnchangedPlanIsCheckedWithItsLastHashAndEveryChangeIsHashedAnew) {
+    const auto plan_hash = [&] {
+        return shared_live::state_hash(ed->walls.to_vector(), ed->points.to_vector(), ed->zones, ed->floors,
+                                       ed->devices);
+    };
+    const auto hash_of = [](const LiveClientMsg& msg) { return std::get<LiveClientMsg::Check>(msg.v).hash; };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool changes_the_state;
+    };
+    const std::vector<Case> cases{
+        {"a wall moved", [&] { move_wall(0); }, true},
+        {"a point renamed", [&] { ed->points.edit(0).label = "Neu"; ed->mark_changed(); }, true},
+        {"a zone added", [&] { ed->zones.push_back(zone("z1", 0.3)); ed->mark_changed(); }, true},
+        {"a floor renamed", [&] { ed->floors[0].name = "UG"; ed->mark_changed(); }, true},
+        {"a device found", [&] { ed->devices.push_back(device_of("0193C4D1")); ed->mark_changed(); }, true},
+        {"another member's wall", [&] { ed->live_apply({wall_op(wall("w1", 0.6))}); }, true},
+        {"marked changed without a change", [&] { ed->mark_changed(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        welcome();
+        const std::optional<LiveClientMsg> first = take_check();
+        ASSERT_TRUE(first);
+        const std::string before = hash_of(*first);
+        ASSERT_EQ(before, plan_hash());
+
+        // Nothing changed: the check goes out at once with the hash it had, and nothing is hashed.
+        clock.advance(5s);
+        const std::optional<LiveClientMsg> again = ed->live_take_check();
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(ed->live->hashing.valid());
+        EXPECT_EQ(hash_of(*again), before);
+
+        c.change();
+        ed->live_take_ops(true);
+        clock.advance(5s);
+        const std::optional<LiveClientMsg> after = ed->live_take_check();
+        EXPECT_EQ(ed->live->hashing.valid(), c.changes_the_state);
+        const std::optional<LiveClientMsg> checked = after ? after : take_check();
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(hash_of(*checked), plan_hash());
+        EXPECT_EQ(hash_of(*checked) != before, c.changes_the_state);
+    }
+}
+
+TEST_F(LiveTest, FramesOnlyWhenTheSessionSaysSomethingIsDueSendWhatAFrameEvery10MsSends) {
+    // Edits, pointer moves and others' operations at fixed times; what goes out is recorded with
+    // the time it went out.
+    struct Event {
+        std::chrono::milliseconds at;
+        std::function<void()> happen;
+    };
+    const std::vector<Event> events{
+        {300ms, [&] { move_wall(0); }},
+        {350ms, [&] { ed->set_own_cursor(razad_planer::live::Pointer{"f1", 0.5, 0.5}); }},
+        {360ms, [&] { ed->set_own_cursor(razad_planer::live::Pointer{"f1", 0.6, 0.5}); }},
+        {2000ms, [&] { move_wall(1); }},
+        {2100ms, [&] { ed->set_own_cursor(std::nullopt); }},
+        {9000ms, [&] { ed->live_apply({wall_op(wall("w1", 0.6))}); }},
+        {14500ms, [&] { ed->points.edit(0).label = "Neu"; ed->mark_changed(); }},
+    };
+    constexpr std::chrono::milliseconds kEnd = 20s;
+    using Sent = std::vector<std::pair<std::string, std::chrono::milliseconds>>;
+    // One frame's live step, as the automatic pass takes it (a hash being worked out is waited for).
+    const auto frame = [&](Sent& sent, std::chrono::milliseconds t) {
+        const auto note = [&](const LiveClientMsg& msg) { sent.emplace_back(shared_live::write_client(msg), t); };
+        if (std::vector<LiveOp> ops = ed->live_take_ops(false); !ops.empty()) note(LiveClientMsg{LiveClientMsg::Ops{ops}});
+        if (std::optional<LiveClientMsg> cursor = ed->live_take_cursor()) note(*cursor);
+        if (std::optional<LiveClientMsg> check = take_check()) note(*check);
+    };
+    // Runs the events with a frame at each event and, when `every` is given, every `every`; else
+    // at each time the session names. Returns what went out and how many frames it took.
+    const auto run = [&](std::optional<std::chrono::milliseconds> every) {
+        fresh().load_project(project());
+        const auto start = clock.now();
+        const auto elapsed = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start); };
+        welcome();
+        Sent sent;
+        int frames = 0;
+        std::size_t next = 0;
+        while (elapsed() < kEnd) {
+            // The next frame: an event, the next tick, or when the session says something is due.
+            std::chrono::milliseconds at = kEnd;
+            if (next < events.size()) at = std::min(at, events[next].at);
+            if (every) {
+                at = std::min(at, (elapsed() / *every + 1) * *every);
+            } else if (const std::optional<razad_planer::Instant> due = ed->live_due()) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - clock.now());
+                at = std::min(at, elapsed() + std::max(wait, 1ms));
+            }
+            clock.advance(at - elapsed());
+            while (next < events.size() && events[next].at <= elapsed()) events[next++].happen();
+            frame(sent, elapsed());
+            ++frames;
+            // What was due is done: the session names a later time, or none.
+            if (const std::optional<razad_planer::Instant> due = ed->live_due(); !every && due) {
+                EXPECT_GT(*due, clock.now()) << "the frame at " << elapsed().count() << " ms left its step due";
+            }
+        }
+        return std::pair{sent, frames};
+    };
+    const auto [ticked, tick_frames] = run(10ms);
+    const auto [due, due_frames] = run(std::nullopt);
+    ASSERT_EQ(due.size(), ticked.size());
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(due[i].first, ticked[i].first);
+        // Never later than the frame every 10 ms, and never sooner than 10 ms before it.
+        EXPECT_LE(due[i].second, ticked[i].second);
+        EXPECT_LT(ticked[i].second - due[i].second, 10ms);
+    }
+    // Checks every 5 s, the changes and the pointer: a handful of frames, not 2,000.
+    EXPECT_GE(due.size(), 8u);
+    EXPECT_LE(due_frames, static_cast<int>(due.size() + events.size()) + 2);
+    // Lost, nothing is due: the news of the next connection wakes the loop.
+    ed->live_lost("Live unterbrochen: Zeitüberschreitung");
+    EXPECT_FALSE(ed->live_due());
+}
+
 TEST_F(LiveTest, WithoutASessionNothingHappensAndAfterTheEndNothingIsSent) {
     ed->mark_changed();
     const std::uint64_t revision = ed->revision;
