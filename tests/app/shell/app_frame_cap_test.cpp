@@ -33,7 +33,8 @@ TEST(FrameCap, SleepsForTheRestOfThePeriod) {
     });
     cap.wait(100);  // first frame: nothing to measure against
     clock.advance(4ms);
-    EXPECT_EQ(cap.wait(100), clock.now());
+    const FrameCap::time_point began = clock.now();
+    EXPECT_EQ(cap.wait(100), began);  // the time the wait began, before its 6 ms sleep
     clock.advance(25ms);  // a frame longer than the period
     cap.wait(100);
     clock.advance(10ms);  // exactly one period

@@ -359,7 +359,11 @@ TEST(HeatImage, FixedFloorsKeepTheirPicturesBitForBit) {
         }
         std::vector<hm::SourceModel> sources;
         for (int i = 0; i < 5; ++i) sources.push_back({{u(rng), u(rng)}, {-30 - 15 * u(rng), 40 + 30 * u(rng)}});
-        const std::vector<model::IgnoreZone> zones{zone_on(std::nullopt, 0.1 * u(rng), 0.6, 0.3, 0.6 + 0.3 * u(rng))};
+        // One draw per statement, so that every compiler draws the same floor (the order of a
+        // call's arguments is not fixed).
+        const double bottom = 0.6 + 0.3 * u(rng);
+        const double left = 0.1 * u(rng);
+        const std::vector<model::IgnoreZone> zones{zone_on(std::nullopt, left, 0.6, 0.3, bottom)};
         const analysis::Refinement r =
             analysis::heat_image(hm::sim_grid(sources, walls, 160, rows, aspect, 24), rows, zones, k.threshold);
         const std::uint64_t picture = fnv(14695981039346656037ull, r.picture.pixels.data(), r.picture.pixels.size());

@@ -290,9 +290,18 @@ TEST(HeatmapModel, FixedFloorsKeepTheirGridsBitForBit) {
         while (walls.size() < static_cast<std::size_t>(k.walls)) {
             const double x = std::round(u(rng) * 16) / 16, y = std::round(u(rng) * 10) / 10;
             const double len = 0.02 + 0.1 * u(rng), pick = u(rng);
-            if (k.slanted && pick < 0.2) walls.push_back(seg(x, y, x + len * u(rng), y + len * u(rng), 3 + 9 * u(rng), 4));
-            else if (pick < 0.6) walls.push_back(seg(x, y, std::min(x + len, 1.0), y, 8, 7));
-            else walls.push_back(seg(x, y, x, std::min(y + len / aspect, 1.0), 12, 5));
+            if (k.slanted && pick < 0.2) {
+                // One draw per statement, so that every compiler draws the same floor (the order
+                // of a call's arguments is not fixed).
+                const double thick = 3 + 9 * u(rng);
+                const double y2 = y + len * u(rng);
+                const double x2 = x + len * u(rng);
+                walls.push_back(seg(x, y, x2, y2, thick, 4));
+            } else if (pick < 0.6) {
+                walls.push_back(seg(x, y, std::min(x + len, 1.0), y, 8, 7));
+            } else {
+                walls.push_back(seg(x, y, x, std::min(y + len / aspect, 1.0), 12, 5));
+            }
         }
         std::vector<Source> origins;
         for (int i = 0; i < 8; ++i) origins.push_back({0.05 + 0.9 * u(rng), 0.05 + 0.9 * u(rng)});

@@ -45,7 +45,11 @@ void crowd(razad_planer::FloorPlanEditor& ed) {
     for (int i = 0; i < 500; ++i) {
         std::vector<std::string> origins{"o1", "o2"};
         if (i % 5 == 0) origins.push_back("o3");
-        const std::size_t at = add(model::PointKind::Measurement, 60 + 1080 * next(), 60 + 880 * next(), "m" + std::to_string(i));
+        // One draw per statement: the order in which a call's arguments are worked out differs
+        // between compilers, and the plan must be the same whichever built the test.
+        const float y = 60 + 880 * next();
+        const float x = 60 + 1080 * next();
+        const std::size_t at = add(model::PointKind::Measurement, x, y, "m" + std::to_string(i));
         for (const std::string& o : origins) ed.points.edit(at).measurements.emplace_back().origin_id = o;
     }
 }
