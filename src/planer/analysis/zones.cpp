@@ -2,6 +2,7 @@
 // rectangles, the handle under the pointer and removal through the delete button.
 #include <algorithm>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "planer/editor/lib.h"
 

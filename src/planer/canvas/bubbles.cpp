@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <imgui_internal.h>
 #include <map>
 #include <numbers>
 #include <thread>

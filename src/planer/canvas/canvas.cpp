@@ -2,6 +2,7 @@
 // view, refreshes the bubble layout, reads keyboard, wheel and pointer into plain values, lets the
 // decisions act on the editor, paints the plan and the hints over it.
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 // The crop rectangle of a floor: its handles while it is edited, confirming it and storing it.
 #include <algorithm>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "planer/canvas/geometry.h"
 #include "planer/editor/lib.h"

@@ -3,6 +3,7 @@
 // that the point and origin tools would place.
 #include <algorithm>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"

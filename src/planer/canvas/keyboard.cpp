@@ -1,6 +1,7 @@
 // The keyboard on the canvas: the fixed editing shortcuts, the re-bindable tool and view keys and
 // the Shift tap that switches between the measurement-point and the origin tool.
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>
 
 #include "planer/editor/lib.h"
 

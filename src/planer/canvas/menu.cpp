@@ -1,6 +1,7 @@
 // The secondary click on the canvas: closing the wall tool's polygon, or selecting the element
 // under the pointer and the context menu with deleting and splitting off a measurement.
 #include <cstdio>
+#include <imgui_internal.h>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"

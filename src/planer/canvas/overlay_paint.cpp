@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <imgui_internal.h>
 
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/painting.h"

@@ -1,5 +1,7 @@
 // The plan painting: the layers in their order, the plan sheet or image, the walls, the wall
 // tool's line and snap ring, the status box and the zoom label; the drawing helpers of all layers.
+#include <imgui_internal.h>
+
 #include "planer/canvas/painting.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // wall ends; merging measurement points dropped onto each other.
 #include <algorithm>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "planer/canvas/geometry.h"
 #include "planer/editor/lib.h"

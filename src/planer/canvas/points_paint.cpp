@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <imgui_internal.h>
 #include <iterator>
 #include <memory>
 #include <numeric>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"

@@ -1,6 +1,8 @@
 // The editor's state and lifecycle, undo and redo with the change mark, and the floors.
 #include "planer/editor/lib.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,6 +65,12 @@ FloorPlanEditor::FloorPlanEditor() {
     if (!std::isfinite(marker_scale)) marker_scale = 1.0f;
     line_mode = line_mode_from_setting(s.origin_lines);
 }
+
+// Made here, where every part of the editor is complete, so that a file that includes the editor
+// does not compile them.
+FloorPlanEditor::FloorPlanEditor(FloorPlanEditor&&) = default;
+FloorPlanEditor& FloorPlanEditor::operator=(FloorPlanEditor&&) = default;
+FloorPlanEditor::~FloorPlanEditor() = default;
 
 bool FloorPlanEditor::load_project(const model::Project& project) {
     // What survives the change of project: the tool and the view options.

@@ -6,7 +6,6 @@
 // which the application takes after the editor's frame and carries out; answers come back through
 // the editor's entry points. UI thread only.
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <array>
 #include <cstdint>
@@ -52,6 +51,9 @@
 #include "shared/model_share.h"
 #include "shared/walllearn.h"
 #include "shared/walltype.h"
+
+// The toolkit's rectangle (<imgui_internal.h>, which the sources that use it include).
+struct ImRect;
 
 namespace razad_planer {
 
@@ -301,8 +303,9 @@ public:
     FloorPlanEditor();
     FloorPlanEditor(const FloorPlanEditor&) = delete;
     FloorPlanEditor& operator=(const FloorPlanEditor&) = delete;
-    FloorPlanEditor(FloorPlanEditor&&) = default;
-    FloorPlanEditor& operator=(FloorPlanEditor&&) = default;
+    FloorPlanEditor(FloorPlanEditor&&);
+    FloorPlanEditor& operator=(FloorPlanEditor&&);
+    ~FloorPlanEditor();
 
     // --- Lifecycle ---
     // Opens a project in place of everything (tool and view options stay); true when the shown

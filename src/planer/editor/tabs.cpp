@@ -1,5 +1,6 @@
 // The floor tabs with renaming, adding, deleting and reordering, and the plan buttons at their end.
 #include <algorithm>
+#include <imgui_internal.h>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"

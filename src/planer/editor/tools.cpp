@@ -1,6 +1,7 @@
 // The tool row above the canvas and the option row of the current tool.
 #include <algorithm>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"

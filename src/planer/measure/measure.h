@@ -5,7 +5,6 @@
 // parsers of manual values, the time texts. The editor's operations on it are declared in
 // planer/editor/lib.h.
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <array>
 #include <cstdint>
@@ -18,6 +17,9 @@
 #include "platform/clock.h"
 #include "shared/esp3.h"
 #include "shared/model.h"
+
+// The toolkit's rectangle (<imgui_internal.h>, which the sources that use it include).
+struct ImRect;
 
 namespace razad_planer {
 
@@ -91,7 +93,7 @@ struct MeasureState {
     // this one begins); the list's window and that part, as the last frame laid them out.
     bool list_hovered = false;
     ImGuiID list_window = 0;
-    ImRect list_area;
+    ImVec4 list_area{0, 0, 0, 0};  // min x, min y, max x, max y
     // A mouse button pressed in the sender list is still held.
     bool list_pressed = false;
     razad_shared::model::CaptureMode default_capture_mode = razad_shared::model::CaptureMode::Continuous;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <imgui_internal.h>
 #include <numbers>
 
 #include "basis/device_icon.h"
@@ -269,7 +270,7 @@ void FloorPlanEditor::sender_list() {
     // last frame showed it), and while a button pressed there is held, wherever it has gone since.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const bool over = st.list_window != 0 && g.HoveredWindow && g.HoveredWindow->ID == st.list_window &&
-                      st.list_area.Contains(g.IO.MousePos);
+                      ImRect(st.list_area).Contains(g.IO.MousePos);
     bool pressed = false, held = false;
     for (int b = 0; b < ImGuiMouseButton_COUNT; ++b) {
         pressed = pressed || ImGui::IsMouseClicked(b);
@@ -342,7 +343,7 @@ void FloorPlanEditor::sender_list() {
     visible.ClipWith(list->ParentWindow ? list->ParentWindow->ClipRect : visible);
     st.list_hovered = visible.Contains(ImGui::GetIO().MousePos) && ImGui::IsWindowHovered();
     st.list_window = list->ID;
-    st.list_area = visible;
+    st.list_area = visible.ToVec4();
     ImGui::EndChild();
     if (toggled) toggle_favorite(*toggled);
     if (st.selected) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <imgui_internal.h>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"

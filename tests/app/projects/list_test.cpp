@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <imgui_internal.h>
 
 #include "planer/editor/lib.h"
 #include "projects.h"

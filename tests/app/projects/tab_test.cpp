@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <imgui_internal.h>
 #include <initializer_list>
 #include <variant>
 

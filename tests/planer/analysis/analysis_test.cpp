@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <imgui_internal.h>
 #include <random>
 #include <thread>
 

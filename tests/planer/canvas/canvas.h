@@ -1,6 +1,8 @@
 #pragma once
 // A floor-plan editor laid out for canvas tests: a plan of 1000 × 1000 pixels at zoom 1 in a canvas
 // at the screen origin, so that plan (0.1, 0.2) lies at screen (100, 200); scripted pointer input.
+#include <imgui_internal.h>
+
 #include "planer/editor/editor.h"
 #include "support/headless.h"
 

@@ -2,6 +2,7 @@
 // the status box and the labels of the painting.
 #include <cstring>
 #include <functional>
+#include <imgui_internal.h>
 
 #include "canvas.h"
 #include "support/headless.h"

@@ -1,4 +1,6 @@
 // Hit testing per tool and pick filter, and selection keys that survive replaced lists.
+#include <imgui_internal.h>
+
 #include "canvas.h"
 
 namespace razad_test {

@@ -1,6 +1,7 @@
 // The pointer per tool as scripted press, move, release and click sequences.
 #include <array>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "canvas.h"
 #include "planer/canvas/geometry.h"

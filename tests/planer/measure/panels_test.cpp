@@ -2,6 +2,7 @@
 // the side panel, the point panel, the readings window, the chart and the manual entry window.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "../editor/editor.h"
 #include "basis/settings.h"

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <imgui_internal.h>
 #include <span>
 
 #include "../canvas/canvas.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <imgui_internal.h>
 
 #include "../canvas/canvas.h"
 #include "planer/sync/marks.h"

@@ -1,6 +1,8 @@
 // The wall-type catalogue of the editor: the company's types taken over from the application, the
 // learned values offered per type, and the window "Wandtypen" worked through real frames as an
 // administrator and as another user.
+#include <imgui_internal.h>
+
 #include "planer/walls/walltypes.h"
 
 #include <gtest/gtest.h>
