@@ -39,17 +39,18 @@ struct Experimental {
 
     bool operator==(const Experimental&) const = default;
     static constexpr std::string_view json_name = "Experimental";
+    template <class R = Experimental>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("visible", &Experimental::visible, null_as_default),
-                          field("heatmap", &Experimental::heatmap, null_as_default),
-                          field("simulation", &Experimental::simulation, null_as_default),
-                          field("compare", &Experimental::compare, null_as_default),
-                          field("repeater", &Experimental::repeater, null_as_default),
-                          field("floors3d", &Experimental::floors3d, null_as_default),
-                          field("repeater_dbm", &Experimental::repeater_dbm, skip_default),
-                          field("safety_db", &Experimental::safety_db, null_as_default),
-                          field("antenna_db", &Experimental::antenna_db, null_as_default)};
+        return std::tuple{field("visible", &R::visible, null_as_default),
+                          field("heatmap", &R::heatmap, null_as_default),
+                          field("simulation", &R::simulation, null_as_default),
+                          field("compare", &R::compare, null_as_default),
+                          field("repeater", &R::repeater, null_as_default),
+                          field("floors3d", &R::floors3d, null_as_default),
+                          field("repeater_dbm", &R::repeater_dbm, skip_default),
+                          field("safety_db", &R::safety_db, null_as_default),
+                          field("antenna_db", &R::antenna_db, null_as_default)};
     }
 };
 
@@ -105,33 +106,34 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
     static constexpr std::string_view json_name = "Settings";
+    template <class R = Settings>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
         return std::tuple{
-            field("server_url", &Settings::server_url, skip_default),
-            field("username", &Settings::username, skip_default),
-            field("ui_scale", &Settings::ui_scale, skip_default),
-            field("theme", &Settings::theme, skip_default),
-            field("origin_line_width", &Settings::origin_line_width, skip_default),
-            field("origin_lines", &Settings::origin_lines, skip_default),
-            field("report_symbol_scale", &Settings::report_symbol_scale, skip_default),
-            field("plan_panels", &Settings::plan_panels, skip_default),
-            field("plan_level", &Settings::plan_level, skip_default),
-            field("usb_forward", &Settings::usb_forward, skip_default),
-            field("usb_fixed_port", &Settings::usb_fixed_port, skip_default),
-            field("sender_eeps", &Settings::sender_eeps, skip_default | null_as_default),
-            field("wipe_on_logout", &Settings::wipe_on_logout, null_as_default),
-            field("capture_protection", &Settings::capture_protection, null_as_default),
-            field("live_off", &Settings::live_off, null_as_default),
-            field("delta_sync", &Settings::delta_sync, null_as_default),
-            field("experimental", &Settings::experimental, skip_default),
-            field("sender_favorites", &Settings::sender_favorites, skip_default),
-            field("power", &Settings::power, skip_default, +[](const Settings& s) { return has_non_finite(s.power); }),
-            field("plan_side_width", &Settings::plan_side_width, skip_default),
-            field("keys", &Settings::keys, skip_default),
-            field("plan_point_size", &Settings::plan_point_size, skip_default),
-            field("power_save", &Settings::power_save, skip_default),
-            field("window", &Settings::window, skip_default, +[](const Settings& s) { return has_non_finite(s.window); })};
+            field("server_url", &R::server_url, skip_default),
+            field("username", &R::username, skip_default),
+            field("ui_scale", &R::ui_scale, skip_default),
+            field("theme", &R::theme, skip_default),
+            field("origin_line_width", &R::origin_line_width, skip_default),
+            field("origin_lines", &R::origin_lines, skip_default),
+            field("report_symbol_scale", &R::report_symbol_scale, skip_default),
+            field("plan_panels", &R::plan_panels, skip_default),
+            field("plan_level", &R::plan_level, skip_default),
+            field("usb_forward", &R::usb_forward, skip_default),
+            field("usb_fixed_port", &R::usb_fixed_port, skip_default),
+            field("sender_eeps", &R::sender_eeps, skip_default | null_as_default),
+            field("wipe_on_logout", &R::wipe_on_logout, null_as_default),
+            field("capture_protection", &R::capture_protection, null_as_default),
+            field("live_off", &R::live_off, null_as_default),
+            field("delta_sync", &R::delta_sync, null_as_default),
+            field("experimental", &R::experimental, skip_default),
+            field("sender_favorites", &R::sender_favorites, skip_default),
+            field("power", &R::power, skip_default, +[](const Settings& s) { return has_non_finite(s.power); }),
+            field("plan_side_width", &R::plan_side_width, skip_default),
+            field("keys", &R::keys, skip_default),
+            field("plan_point_size", &R::plan_point_size, skip_default),
+            field("power_save", &R::power_save, skip_default),
+            field("window", &R::window, skip_default, +[](const Settings& s) { return has_non_finite(s.window); })};
     }
 };
 

@@ -139,12 +139,13 @@ struct ElemChange {
 
     bool operator==(const ElemChange&) const = default;
     static constexpr std::string_view json_name = "ElemChange";
+    template <class R = ElemChange>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("kind", &ElemChange::kind, required), field("id", &ElemChange::id, required),
-                          field("seq", &ElemChange::seq, required),   field("hash", &ElemChange::hash, required),
-                          field("deleted", &ElemChange::deleted, required), field("by", &ElemChange::by),
-                          field("at", &ElemChange::at)};
+        return std::tuple{field("kind", &R::kind, required), field("id", &R::id, required),
+                          field("seq", &R::seq, required),   field("hash", &R::hash, required),
+                          field("deleted", &R::deleted, required), field("by", &R::by),
+                          field("at", &R::at)};
     }
 };
 
@@ -161,15 +162,16 @@ struct ProjectDelta {
 
     bool operator==(const ProjectDelta&) const = default;
     static constexpr std::string_view json_name = "ProjectDelta";
+    template <class R = ProjectDelta>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("seq", &ProjectDelta::seq, required),
-                          field("changes", &ProjectDelta::changes, required),
-                          field("walls", &ProjectDelta::walls, skip_default),
-                          field("points", &ProjectDelta::points, skip_default),
-                          field("zones", &ProjectDelta::zones, skip_default),
-                          field("floors", &ProjectDelta::floors, skip_default),
-                          field("devices", &ProjectDelta::devices, skip_default)};
+        return std::tuple{field("seq", &R::seq, required),
+                          field("changes", &R::changes, required),
+                          field("walls", &R::walls, skip_default),
+                          field("points", &R::points, skip_default),
+                          field("zones", &R::zones, skip_default),
+                          field("floors", &R::floors, skip_default),
+                          field("devices", &R::devices, skip_default)};
     }
 };
 

@@ -26,10 +26,11 @@ struct Cond {
     std::uint16_t size = 0;
     std::uint64_t value = 0;
     static constexpr std::string_view json_name = "Cond";
+    template <class R = Cond>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("status", &Cond::status, skip_default), field("off", &Cond::off, required),
-                          field("size", &Cond::size, required), field("value", &Cond::value, required)};
+        return std::tuple{field("status", &R::status, skip_default), field("off", &R::off, required),
+                          field("size", &R::size, required), field("value", &R::value, required)};
     }
 };
 
@@ -41,11 +42,12 @@ struct Item {
     std::string unit;
     std::string text;
     static constexpr std::string_view json_name = "Item";
+    template <class R = Item>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("value", &Item::value, skip_default), field("range", &Item::range, skip_default),
-                          field("scale", &Item::scale, skip_default), field("unit", &Item::unit, skip_default),
-                          field("text", &Item::text, required)};
+        return std::tuple{field("value", &R::value, skip_default), field("range", &R::range, skip_default),
+                          field("scale", &R::scale, skip_default), field("unit", &R::unit, skip_default),
+                          field("text", &R::text, required)};
     }
 };
 
@@ -60,13 +62,14 @@ struct Field {
     Pair scale;
     std::vector<Item> items;
     static constexpr std::string_view json_name = "Field";
+    template <class R = Field>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("name", &Field::name, required),     field("short", &Field::short_, skip_default),
-                          field("status", &Field::status, skip_default), field("off", &Field::off, required),
-                          field("size", &Field::size, required),     field("unit", &Field::unit, skip_default),
-                          field("range", &Field::range, skip_default), field("scale", &Field::scale, skip_default),
-                          field("items", &Field::items, skip_default)};
+        return std::tuple{field("name", &R::name, required),     field("short", &R::short_, skip_default),
+                          field("status", &R::status, skip_default), field("off", &R::off, required),
+                          field("size", &R::size, required),     field("unit", &R::unit, skip_default),
+                          field("range", &R::range, skip_default), field("scale", &R::scale, skip_default),
+                          field("items", &R::items, skip_default)};
     }
 };
 
@@ -75,9 +78,10 @@ struct Case {
     std::vector<Cond> cond;
     std::vector<Field> fields;
     static constexpr std::string_view json_name = "Case";
+    template <class R = Case>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("cond", &Case::cond, skip_default), field("fields", &Case::fields, required)};
+        return std::tuple{field("cond", &R::cond, skip_default), field("fields", &R::fields, required)};
     }
 };
 
@@ -90,12 +94,13 @@ struct Profile {
     std::string func_title;
     std::vector<Case> cases;
     static constexpr std::string_view json_name = "Profile";
+    template <class R = Profile>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("eep", &Profile::eep, required),     field("rorg", &Profile::rorg, required),
-                          field("func", &Profile::func, required),   field("type", &Profile::type, required),
-                          field("title", &Profile::title, required), field("func_title", &Profile::func_title, required),
-                          field("cases", &Profile::cases, required)};
+        return std::tuple{field("eep", &R::eep, required),     field("rorg", &R::rorg, required),
+                          field("func", &R::func, required),   field("type", &R::type, required),
+                          field("title", &R::title, required), field("func_title", &R::func_title, required),
+                          field("cases", &R::cases, required)};
     }
 };
 
@@ -103,9 +108,10 @@ struct Db {
     std::string version;
     std::vector<Profile> profiles;
     static constexpr std::string_view json_name = "Db";
+    template <class R = Db>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("version", &Db::version, required), field("profiles", &Db::profiles, required)};
+        return std::tuple{field("version", &R::version, required), field("profiles", &R::profiles, required)};
     }
 };
 

@@ -7,18 +7,21 @@
 //         std::optional<std::string> floor_id;
 //         bool filled = false;
 //         static constexpr std::string_view json_name = "Wall";   // for type errors ("struct Wall")
+//         template <class R = Wall>
 //         static constexpr auto json_fields() {
 //             using namespace razad_shared::json;
-//             return std::tuple{field("id", &Wall::id, required),
-//                               field("x1", &Wall::x1, required),
-//                               field("floor_id", &Wall::floor_id, skip_default),
-//                               field("filled", &Wall::filled, skip_default)};
+//             return std::tuple{field("id", &R::id, required),
+//                               field("x1", &R::x1, required),
+//                               field("floor_id", &R::floor_id, skip_default),
+//                               field("filled", &R::filled, skip_default)};
 //         }
 //     };
 //
-// and the writers here and the readers of "shared/json_read.h" follow that declaration. A
-// `std::tuple` is an array of exactly its values. Enums
-// without data declare their names by a function found by argument-dependent lookup:
+// and the writers here and the readers of "shared/json_read.h" follow that declaration. The list
+// names the members through its parameter `R`, the record itself: so only a file that reads or
+// writes the record builds the tuple, and every other file that includes it is spared that work.
+// A `std::tuple` is an array of exactly its values. Enums without data declare their names by a
+// function found by argument-dependent lookup:
 //
 //     constexpr auto json_names(WallMaterial) { return std::array<std::string_view, 6>{...}; }
 //

@@ -43,54 +43,62 @@ struct LiveOp {
         model::Wall wall;
         bool operator==(const Wall&) const = default;
         static constexpr std::string_view name = "wall";
-        static constexpr auto json_fields() { return std::tuple{json::field("wall", &Wall::wall, json::required)}; }
+        template <class R = Wall>
+        static constexpr auto json_fields() { return std::tuple{json::field("wall", &R::wall, json::required)}; }
     };
     struct WallGone {
         std::string id;
         bool operator==(const WallGone&) const = default;
         static constexpr std::string_view name = "wall_gone";
-        static constexpr auto json_fields() { return std::tuple{json::field("id", &WallGone::id, json::required)}; }
+        template <class R = WallGone>
+        static constexpr auto json_fields() { return std::tuple{json::field("id", &R::id, json::required)}; }
     };
     struct Point {
         model::MeasurementPoint point;
         bool operator==(const Point&) const = default;
         static constexpr std::string_view name = "point";
+        template <class R = Point>
         static constexpr auto json_fields() {
-            return std::tuple{json::field("point", &Point::point, json::required)};
+            return std::tuple{json::field("point", &R::point, json::required)};
         }
     };
     struct PointGone {
         std::string id;
         bool operator==(const PointGone&) const = default;
         static constexpr std::string_view name = "point_gone";
-        static constexpr auto json_fields() { return std::tuple{json::field("id", &PointGone::id, json::required)}; }
+        template <class R = PointGone>
+        static constexpr auto json_fields() { return std::tuple{json::field("id", &R::id, json::required)}; }
     };
     struct Zone {
         model::IgnoreZone zone;
         bool operator==(const Zone&) const = default;
         static constexpr std::string_view name = "zone";
-        static constexpr auto json_fields() { return std::tuple{json::field("zone", &Zone::zone, json::required)}; }
+        template <class R = Zone>
+        static constexpr auto json_fields() { return std::tuple{json::field("zone", &R::zone, json::required)}; }
     };
     struct ZoneGone {
         std::string id;
         bool operator==(const ZoneGone&) const = default;
         static constexpr std::string_view name = "zone_gone";
-        static constexpr auto json_fields() { return std::tuple{json::field("id", &ZoneGone::id, json::required)}; }
+        template <class R = ZoneGone>
+        static constexpr auto json_fields() { return std::tuple{json::field("id", &R::id, json::required)}; }
     };
     struct Floors {
         std::vector<model::Floor> floors;
         bool operator==(const Floors&) const = default;
         static constexpr std::string_view name = "floors";
+        template <class R = Floors>
         static constexpr auto json_fields() {
-            return std::tuple{json::field("floors", &Floors::floors, json::required)};
+            return std::tuple{json::field("floors", &R::floors, json::required)};
         }
     };
     struct Devices {
         std::vector<model::FoundDevice> devices;
         bool operator==(const Devices&) const = default;
         static constexpr std::string_view name = "devices";
+        template <class R = Devices>
         static constexpr auto json_fields() {
-            return std::tuple{json::field("devices", &Devices::devices, json::required)};
+            return std::tuple{json::field("devices", &R::devices, json::required)};
         }
     };
     using Variant = std::variant<Wall, WallGone, Point, PointGone, Zone, ZoneGone, Floors, Devices>;
@@ -241,12 +249,13 @@ struct LiveState {
     bool operator==(const LiveState&) const = default;
     static constexpr std::string_view json_name = "LiveState";
     static constexpr bool json_counted_array = true;
+    template <class R = LiveState>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("walls", &LiveState::walls, required),   field("points", &LiveState::points, required),
-                          field("zones", &LiveState::zones, required),   field("floors", &LiveState::floors, required),
-                          field("devices", &LiveState::devices, required),
-                          field("updated_at", &LiveState::updated_at, required)};
+        return std::tuple{field("walls", &R::walls, required),   field("points", &R::points, required),
+                          field("zones", &R::zones, required),   field("floors", &R::floors, required),
+                          field("devices", &R::devices, required),
+                          field("updated_at", &R::updated_at, required)};
     }
 };
 
@@ -276,11 +285,12 @@ struct LiveMember {
     bool operator==(const LiveMember&) const = default;
     static constexpr std::string_view json_name = "LiveMember";
     static constexpr bool json_counted_array = true;
+    template <class R = LiveMember>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("conn", &LiveMember::conn, required), field("user_id", &LiveMember::user_id, required),
-                          field("name", &LiveMember::name, required), field("color", &LiveMember::color, required),
-                          field("can_edit", &LiveMember::can_edit, required)};
+        return std::tuple{field("conn", &R::conn, required), field("user_id", &R::user_id, required),
+                          field("name", &R::name, required), field("color", &R::color, required),
+                          field("can_edit", &R::can_edit, required)};
     }
 };
 
@@ -291,26 +301,30 @@ namespace client_msg {
 struct Ops {
     std::vector<LiveOp> ops;
     static constexpr std::string_view tag = "ops";
-    static constexpr auto json_fields() { return std::tuple{json::field("ops", &Ops::ops)}; }
+    template <class R = Ops>
+    static constexpr auto json_fields() { return std::tuple{json::field("ops", &R::ops)}; }
 };
 struct Cursor {
     std::string floor;
     double x = 0;
     double y = 0;
     static constexpr std::string_view tag = "cursor";
+    template <class R = Cursor>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("floor", &Cursor::floor), json::field("x", &Cursor::x),
-                          json::field("y", &Cursor::y)};
+        return std::tuple{json::field("floor", &R::floor), json::field("x", &R::x),
+                          json::field("y", &R::y)};
     }
 };
 struct CursorGone {
     static constexpr std::string_view tag = "cursor_gone";
+    template <class R = CursorGone>
     static constexpr auto json_fields() { return std::tuple{}; }
 };
 struct Check {
     std::string hash;
     static constexpr std::string_view tag = "check";
-    static constexpr auto json_fields() { return std::tuple{json::field("hash", &Check::hash)}; }
+    template <class R = Check>
+    static constexpr auto json_fields() { return std::tuple{json::field("hash", &R::hash)}; }
 };
 
 }  // namespace client_msg
@@ -333,27 +347,30 @@ struct Welcome {
     std::unique_ptr<LiveState> state;
     std::vector<LiveMember> members;
     static constexpr std::string_view tag = "welcome";
+    template <class R = Welcome>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("you", &Welcome::you, required), field("can_edit", &Welcome::can_edit, required),
-                          field("state", &Welcome::state, required),
-                          field("members", &Welcome::members, required)};
+        return std::tuple{field("you", &R::you, required), field("can_edit", &R::can_edit, required),
+                          field("state", &R::state, required),
+                          field("members", &R::members, required)};
     }
 };
 struct Members {
     std::vector<LiveMember> members;
     static constexpr std::string_view tag = "members";
+    template <class R = Members>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("members", &Members::members, json::required)};
+        return std::tuple{json::field("members", &R::members, json::required)};
     }
 };
 struct Ops {
     std::string from;
     std::vector<LiveOp> ops;
     static constexpr std::string_view tag = "ops";
+    template <class R = Ops>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("from", &Ops::from, required), field("ops", &Ops::ops, required)};
+        return std::tuple{field("from", &R::from, required), field("ops", &R::ops, required)};
     }
 };
 struct Cursor {
@@ -362,31 +379,35 @@ struct Cursor {
     double x = 0;
     double y = 0;
     static constexpr std::string_view tag = "cursor";
+    template <class R = Cursor>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("from", &Cursor::from, required), field("floor", &Cursor::floor, required),
-                          field("x", &Cursor::x, required), field("y", &Cursor::y, required)};
+        return std::tuple{field("from", &R::from, required), field("floor", &R::floor, required),
+                          field("x", &R::x, required), field("y", &R::y, required)};
     }
 };
 struct CursorGone {
     std::string from;
     static constexpr std::string_view tag = "cursor_gone";
+    template <class R = CursorGone>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("from", &CursorGone::from, json::required)};
+        return std::tuple{json::field("from", &R::from, json::required)};
     }
 };
 struct Error {
     std::string message;
     static constexpr std::string_view tag = "error";
+    template <class R = Error>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("message", &Error::message, json::required)};
+        return std::tuple{json::field("message", &R::message, json::required)};
     }
 };
 struct Resync {
     std::unique_ptr<LiveState> state;
     static constexpr std::string_view tag = "resync";
+    template <class R = Resync>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("state", &Resync::state, json::required)};
+        return std::tuple{json::field("state", &R::state, json::required)};
     }
 };
 

@@ -47,8 +47,9 @@ struct MyAccess {
     bool operator==(const MyAccess&) const = default;
     static constexpr std::string_view json_name = "MyAccess";
     static constexpr bool json_counted_array = true;
+    template <class R = MyAccess>
     static constexpr auto json_fields() {
-        return detail::rights_fields<MyAccess>(json::required, json::in_array);
+        return detail::rights_fields<R>(json::required, json::in_array);
     }
 };
 
@@ -65,9 +66,10 @@ struct UserAccess {
     bool operator==(const UserAccess&) const = default;
     static constexpr std::string_view json_name = "UserAccess";
     static constexpr bool json_counted_array = true;
+    template <class R = UserAccess>
     static constexpr auto json_fields() {
-        return std::tuple_cat(std::tuple{json::field("user_id", &UserAccess::user_id, json::required)},
-                              detail::rights_fields<UserAccess>(0, 0));
+        return std::tuple_cat(std::tuple{json::field("user_id", &R::user_id, json::required)},
+                              detail::rights_fields<R>(0, 0));
     }
 };
 
@@ -84,9 +86,10 @@ struct ProjectAccess {
     bool operator==(const ProjectAccess&) const = default;
     static constexpr std::string_view json_name = "ProjectAccess";
     static constexpr bool json_counted_array = true;
+    template <class R = ProjectAccess>
     static constexpr auto json_fields() {
-        return std::tuple_cat(std::tuple{json::field("group_id", &ProjectAccess::group_id, json::required)},
-                              detail::rights_fields<ProjectAccess>(0, 0));
+        return std::tuple_cat(std::tuple{json::field("group_id", &R::group_id, json::required)},
+                              detail::rights_fields<R>(0, 0));
     }
 };
 
@@ -100,11 +103,12 @@ struct ProjectAccessList {
     bool operator==(const ProjectAccessList&) const = default;
     static constexpr std::string_view json_name = "ProjectAccessList";
     static constexpr bool json_counted_array = true;
+    template <class R = ProjectAccessList>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("web_hidden", &ProjectAccessList::web_hidden),
-                          field("groups", &ProjectAccessList::groups),
-                          field("users", &ProjectAccessList::users)};
+        return std::tuple{field("web_hidden", &R::web_hidden),
+                          field("groups", &R::groups),
+                          field("users", &R::users)};
     }
 };
 
@@ -120,11 +124,12 @@ struct UserGroup {
     bool operator==(const UserGroup&) const = default;
     static constexpr std::string_view json_name = "UserGroup";
     static constexpr bool json_counted_array = true;
+    template <class R = UserGroup>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &UserGroup::id, required), field("name", &UserGroup::name, required),
-                          field("members", &UserGroup::members),
-                          field("abuse_exempt", &UserGroup::abuse_exempt)};
+        return std::tuple{field("id", &R::id, required), field("name", &R::name, required),
+                          field("members", &R::members),
+                          field("abuse_exempt", &R::abuse_exempt)};
     }
 };
 
@@ -135,9 +140,10 @@ struct GroupInput {
     std::optional<bool> abuse_exempt;
 
     bool operator==(const GroupInput&) const = default;
+    template <class R = GroupInput>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("name", &GroupInput::name), field("abuse_exempt", &GroupInput::abuse_exempt, skip_default)};
+        return std::tuple{field("name", &R::name), field("abuse_exempt", &R::abuse_exempt, skip_default)};
     }
 };
 

@@ -25,14 +25,15 @@ struct AuditEntry {
     bool operator==(const AuditEntry&) const = default;
     static constexpr std::string_view json_name = "AuditEntry";
     static constexpr bool json_counted_array = true;
+    template <class R = AuditEntry>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &AuditEntry::id, required),
-                          field("created_at", &AuditEntry::created_at, required),
-                          field("event", &AuditEntry::event, required),
-                          field("severity", &AuditEntry::severity, required),
-                          field("actor", &AuditEntry::actor, required),
-                          field("detail", &AuditEntry::detail, required)};
+        return std::tuple{field("id", &R::id, required),
+                          field("created_at", &R::created_at, required),
+                          field("event", &R::event, required),
+                          field("severity", &R::severity, required),
+                          field("actor", &R::actor, required),
+                          field("detail", &R::detail, required)};
     }
 };
 
@@ -49,13 +50,14 @@ struct AuditVerifyResult {
     bool operator==(const AuditVerifyResult&) const = default;
     static constexpr std::string_view json_name = "AuditVerifyResult";
     static constexpr bool json_counted_array = true;
+    template <class R = AuditVerifyResult>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("ok", &AuditVerifyResult::ok, required),
-                          field("checked", &AuditVerifyResult::checked, required),
-                          field("legacy", &AuditVerifyResult::legacy, required),
-                          field("broken_at", &AuditVerifyResult::broken_at, in_array),
-                          field("head_hash", &AuditVerifyResult::head_hash, in_array)};
+        return std::tuple{field("ok", &R::ok, required),
+                          field("checked", &R::checked, required),
+                          field("legacy", &R::legacy, required),
+                          field("broken_at", &R::broken_at, in_array),
+                          field("head_hash", &R::head_hash, in_array)};
     }
 };
 
@@ -70,13 +72,14 @@ struct RetentionReport {
     bool operator==(const RetentionReport&) const = default;
     static constexpr std::string_view json_name = "RetentionReport";
     static constexpr bool json_counted_array = true;
+    template <class R = RetentionReport>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("projects_anonymized", &RetentionReport::projects_anonymized, required),
-                          field("projects_deleted", &RetentionReport::projects_deleted, required),
-                          field("audit_entries_pruned", &RetentionReport::audit_entries_pruned, required),
-                          field("share_links_purged", &RetentionReport::share_links_purged, required),
-                          field("sessions_purged", &RetentionReport::sessions_purged, required)};
+        return std::tuple{field("projects_anonymized", &R::projects_anonymized, required),
+                          field("projects_deleted", &R::projects_deleted, required),
+                          field("audit_entries_pruned", &R::audit_entries_pruned, required),
+                          field("share_links_purged", &R::share_links_purged, required),
+                          field("sessions_purged", &R::sessions_purged, required)};
     }
 };
 

@@ -52,15 +52,16 @@ struct HopStats {
 
     bool operator==(const HopStats&) const = default;
     static constexpr std::string_view json_name = "HopStats";
+    template <class R = HopStats>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("count", &HopStats::count, required),
-                          field("subtel_count", &HopStats::subtel_count),
-                          field("min_dbm", &HopStats::min_dbm),
-                          field("max_dbm", &HopStats::max_dbm),
-                          field("avg_dbm", &HopStats::avg_dbm),
-                          field("last_dbm", &HopStats::last_dbm),
-                          field("recent", &HopStats::recent)};
+        return std::tuple{field("count", &R::count, required),
+                          field("subtel_count", &R::subtel_count),
+                          field("min_dbm", &R::min_dbm),
+                          field("max_dbm", &R::max_dbm),
+                          field("avg_dbm", &R::avg_dbm),
+                          field("last_dbm", &R::last_dbm),
+                          field("recent", &R::recent)};
     }
 };
 
@@ -78,17 +79,18 @@ struct TimelineSample {
 
     bool operator==(const TimelineSample&) const = default;
     static constexpr std::string_view json_name = "TimelineSample";
+    template <class R = TimelineSample>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("t", &TimelineSample::t, required),
-                          field("hop", &TimelineSample::hop, required),
-                          field("dbm", &TimelineSample::dbm, required),
-                          field("subtels", &TimelineSample::subtels),
-                          field("values", &TimelineSample::values, skip_default),
-                          field("text", &TimelineSample::text, skip_default),
-                          field("receiver", &TimelineSample::receiver, skip_default),
-                          field("by", &TimelineSample::by, skip_default),
-                          field("manual", &TimelineSample::manual, skip_default)};
+        return std::tuple{field("t", &R::t, required),
+                          field("hop", &R::hop, required),
+                          field("dbm", &R::dbm, required),
+                          field("subtels", &R::subtels),
+                          field("values", &R::values, skip_default),
+                          field("text", &R::text, skip_default),
+                          field("receiver", &R::receiver, skip_default),
+                          field("by", &R::by, skip_default),
+                          field("manual", &R::manual, skip_default)};
     }
 };
 
@@ -150,21 +152,22 @@ struct Measurement {
 
     bool operator==(const Measurement&) const = default;
     static constexpr std::string_view json_name = "Measurement";
+    template <class R = Measurement>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
         return std::tuple{
-            field("origin_id", &Measurement::origin_id, skip_default),
-            field("sender_id", &Measurement::sender_id, skip_default),
-            field("capture_mode", &Measurement::capture_mode, skip_default),
-            field("original", &Measurement::original, 0, +[](const Measurement& m) { return m.original.count == 0; }),
-            field("level1", &Measurement::level1, 0, +[](const Measurement& m) { return m.level1.count == 0; }),
-            field("level2", &Measurement::level2, 0, +[](const Measurement& m) { return m.level2.count == 0; }),
-            field("ignored_other", &Measurement::ignored_other, skip_default),
-            field("timeline", &Measurement::timeline, skip_default),
-            field("manual", &Measurement::manual, 0, +[](const Measurement& m) { return no_manual(m.manual); }),
-            field("category", &Measurement::category, skip_default),
-            field("eep", &Measurement::eep, skip_default),
-            field("receiver", &Measurement::receiver, skip_default)};
+            field("origin_id", &R::origin_id, skip_default),
+            field("sender_id", &R::sender_id, skip_default),
+            field("capture_mode", &R::capture_mode, skip_default),
+            field("original", &R::original, 0, +[](const Measurement& m) { return m.original.count == 0; }),
+            field("level1", &R::level1, 0, +[](const Measurement& m) { return m.level1.count == 0; }),
+            field("level2", &R::level2, 0, +[](const Measurement& m) { return m.level2.count == 0; }),
+            field("ignored_other", &R::ignored_other, skip_default),
+            field("timeline", &R::timeline, skip_default),
+            field("manual", &R::manual, 0, +[](const Measurement& m) { return no_manual(m.manual); }),
+            field("category", &R::category, skip_default),
+            field("eep", &R::eep, skip_default),
+            field("receiver", &R::receiver, skip_default)};
     }
 };
 
@@ -195,26 +198,27 @@ struct RawPoint {
     std::vector<TimelineSample> timeline;
 
     static constexpr std::string_view json_name = "RawPoint";
+    template <class R = RawPoint>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &RawPoint::id, required),
-                          field("label", &RawPoint::label, required),
-                          field("x", &RawPoint::x, required),
-                          field("y", &RawPoint::y, required),
-                          field("best_rssi_dbm", &RawPoint::best_rssi_dbm),
-                          field("repeater_level", &RawPoint::repeater_level),
-                          field("note", &RawPoint::note),
-                          field("floor_id", &RawPoint::floor_id),
-                          field("kind", &RawPoint::kind),
-                          field("measurements", &RawPoint::measurements),
-                          field("sender_id", &RawPoint::sender_id),
-                          field("origin_id", &RawPoint::origin_id),
-                          field("capture_mode", &RawPoint::capture_mode),
-                          field("original", &RawPoint::original),
-                          field("level1", &RawPoint::level1),
-                          field("level2", &RawPoint::level2),
-                          field("ignored_other", &RawPoint::ignored_other),
-                          field("timeline", &RawPoint::timeline)};
+        return std::tuple{field("id", &R::id, required),
+                          field("label", &R::label, required),
+                          field("x", &R::x, required),
+                          field("y", &R::y, required),
+                          field("best_rssi_dbm", &R::best_rssi_dbm),
+                          field("repeater_level", &R::repeater_level),
+                          field("note", &R::note),
+                          field("floor_id", &R::floor_id),
+                          field("kind", &R::kind),
+                          field("measurements", &R::measurements),
+                          field("sender_id", &R::sender_id),
+                          field("origin_id", &R::origin_id),
+                          field("capture_mode", &R::capture_mode),
+                          field("original", &R::original),
+                          field("level1", &R::level1),
+                          field("level2", &R::level2),
+                          field("ignored_other", &R::ignored_other),
+                          field("timeline", &R::timeline)};
     }
 };
 
@@ -271,18 +275,19 @@ struct MeasurementPoint {
 
     bool operator==(const MeasurementPoint&) const = default;
     using json_read_as = RawPoint;
+    template <class R = MeasurementPoint>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &MeasurementPoint::id, required),
-                          field("label", &MeasurementPoint::label, required),
-                          field("x", &MeasurementPoint::x, required),
-                          field("y", &MeasurementPoint::y, required),
-                          field("best_rssi_dbm", &MeasurementPoint::best_rssi_dbm),
-                          field("repeater_level", &MeasurementPoint::repeater_level),
-                          field("note", &MeasurementPoint::note),
-                          field("floor_id", &MeasurementPoint::floor_id, skip_default),
-                          field("kind", &MeasurementPoint::kind, skip_default),
-                          field("measurements", &MeasurementPoint::measurements, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("label", &R::label, required),
+                          field("x", &R::x, required),
+                          field("y", &R::y, required),
+                          field("best_rssi_dbm", &R::best_rssi_dbm),
+                          field("repeater_level", &R::repeater_level),
+                          field("note", &R::note),
+                          field("floor_id", &R::floor_id, skip_default),
+                          field("kind", &R::kind, skip_default),
+                          field("measurements", &R::measurements, skip_default)};
     }
 };
 
@@ -300,17 +305,18 @@ struct FoundDevice {
 
     bool operator==(const FoundDevice&) const = default;
     static constexpr std::string_view json_name = "FoundDevice";
+    template <class R = FoundDevice>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &FoundDevice::id, required),
-                          field("rorg", &FoundDevice::rorg),
-                          field("eep", &FoundDevice::eep, skip_default),
-                          field("category", &FoundDevice::category, skip_default),
-                          field("count", &FoundDevice::count),
-                          field("best_rssi", &FoundDevice::best_rssi, skip_default),
-                          field("first_seen", &FoundDevice::first_seen),
-                          field("last_seen", &FoundDevice::last_seen),
-                          field("last_text", &FoundDevice::last_text, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("rorg", &R::rorg),
+                          field("eep", &R::eep, skip_default),
+                          field("category", &R::category, skip_default),
+                          field("count", &R::count),
+                          field("best_rssi", &R::best_rssi, skip_default),
+                          field("first_seen", &R::first_seen),
+                          field("last_seen", &R::last_seen),
+                          field("last_text", &R::last_text, skip_default)};
     }
 };
 
@@ -328,14 +334,15 @@ struct IgnoreZone {
 
     bool operator==(const IgnoreZone&) const = default;
     static constexpr std::string_view json_name = "IgnoreZone";
+    template <class R = IgnoreZone>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &IgnoreZone::id, required),
-                          field("x1", &IgnoreZone::x1, required),
-                          field("y1", &IgnoreZone::y1, required),
-                          field("x2", &IgnoreZone::x2, required),
-                          field("y2", &IgnoreZone::y2, required),
-                          field("floor_id", &IgnoreZone::floor_id, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("x1", &R::x1, required),
+                          field("y1", &R::y1, required),
+                          field("x2", &R::x2, required),
+                          field("y2", &R::y2, required),
+                          field("floor_id", &R::floor_id, skip_default)};
     }
 };
 

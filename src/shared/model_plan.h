@@ -27,15 +27,16 @@ struct Floor {
 
     bool operator==(const Floor&) const = default;
     static constexpr std::string_view json_name = "Floor";
+    template <class R = Floor>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &Floor::id, required),
-                          field("name", &Floor::name, required),
-                          field("has_plan", &Floor::has_plan),
-                          field("plan_name", &Floor::plan_name, skip_default),
-                          field("crop", &Floor::crop, skip_default),
-                          field("width_m", &Floor::width_m, skip_default),
-                          field("plan_hash", &Floor::plan_hash, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("name", &R::name, required),
+                          field("has_plan", &R::has_plan),
+                          field("plan_name", &R::plan_name, skip_default),
+                          field("crop", &R::crop, skip_default),
+                          field("width_m", &R::width_m, skip_default),
+                          field("plan_hash", &R::plan_hash, skip_default)};
     }
 };
 
@@ -73,19 +74,20 @@ struct Wall {
 
     bool operator==(const Wall&) const = default;
     static constexpr std::string_view json_name = "Wall";
+    template <class R = Wall>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &Wall::id, required),
-                          field("x1", &Wall::x1, required),
-                          field("y1", &Wall::y1, required),
-                          field("x2", &Wall::x2, required),
-                          field("y2", &Wall::y2, required),
-                          field("material", &Wall::material, required),
-                          field("floor_id", &Wall::floor_id, skip_default),
-                          field("group", &Wall::group, skip_default),
-                          field("filled", &Wall::filled, skip_default),
-                          field("wall_type", &Wall::wall_type, skip_default),
-                          field("thickness_m", &Wall::thickness_m, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("x1", &R::x1, required),
+                          field("y1", &R::y1, required),
+                          field("x2", &R::x2, required),
+                          field("y2", &R::y2, required),
+                          field("material", &R::material, required),
+                          field("floor_id", &R::floor_id, skip_default),
+                          field("group", &R::group, skip_default),
+                          field("filled", &R::filled, skip_default),
+                          field("wall_type", &R::wall_type, skip_default),
+                          field("thickness_m", &R::thickness_m, skip_default)};
     }
 };
 

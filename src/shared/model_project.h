@@ -33,9 +33,10 @@ struct Inspector {
 
     bool operator==(const Inspector&) const = default;
     static constexpr std::string_view json_name = "Inspector";
+    template <class R = Inspector>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("user_id", &Inspector::user_id, required), field("name", &Inspector::name, required)};
+        return std::tuple{field("user_id", &R::user_id, required), field("name", &R::name, required)};
     }
 };
 
@@ -46,10 +47,11 @@ struct LivePresence {
 
     bool operator==(const LivePresence&) const = default;
     static constexpr std::string_view json_name = "LivePresence";
+    template <class R = LivePresence>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("user_id", &LivePresence::user_id, required),
-                          field("name", &LivePresence::name, required)};
+        return std::tuple{field("user_id", &R::user_id, required),
+                          field("name", &R::name, required)};
     }
 };
 
@@ -70,17 +72,18 @@ struct ProjectInput {
 
     bool operator==(const ProjectInput&) const = default;
     static constexpr std::string_view json_name = "ProjectInput";
+    template <class R = ProjectInput>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("name", &ProjectInput::name),
-                          field("customer_name", &ProjectInput::customer_name),
-                          field("address", &ProjectInput::address),
-                          field("inspector", &ProjectInput::inspector),
-                          field("description", &ProjectInput::description),
-                          field("threshold_dbm", &ProjectInput::threshold_dbm),
-                          field("order_number", &ProjectInput::order_number),
-                          field("building", &ProjectInput::building),
-                          field("logo", &ProjectInput::logo, skip_default)};
+        return std::tuple{field("name", &R::name),
+                          field("customer_name", &R::customer_name),
+                          field("address", &R::address),
+                          field("inspector", &R::inspector),
+                          field("description", &R::description),
+                          field("threshold_dbm", &R::threshold_dbm),
+                          field("order_number", &R::order_number),
+                          field("building", &R::building),
+                          field("logo", &R::logo, skip_default)};
     }
 };
 
@@ -121,33 +124,34 @@ struct Project {
 
     bool operator==(const Project&) const = default;
     static constexpr std::string_view json_name = "Project";
+    template <class R = Project>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &Project::id, required),
-                          field("name", &Project::name, required),
-                          field("customer_name", &Project::customer_name, required),
-                          field("address", &Project::address, required),
-                          field("inspector", &Project::inspector, required),
-                          field("description", &Project::description, required),
-                          field("points", &Project::points),
-                          field("walls", &Project::walls),
-                          field("has_plan", &Project::has_plan),
-                          field("created_at", &Project::created_at, required),
-                          field("updated_at", &Project::updated_at, required),
-                          field("inspectors", &Project::inspectors),
-                          field("floors", &Project::floors),
-                          field("locked_by", &Project::locked_by),
-                          field("locked_by_name", &Project::locked_by_name),
-                          field("locked_at", &Project::locked_at),
-                          field("threshold_dbm", &Project::threshold_dbm),
-                          field("order_number", &Project::order_number),
-                          field("building", &Project::building),
-                          field("logo", &Project::logo, skip_default),
-                          field("web_hidden", &Project::web_hidden),
-                          field("devices", &Project::devices, skip_default),
-                          field("zones", &Project::zones, skip_default),
-                          field("my_access", &Project::my_access, skip_default),
-                          field("live_users", &Project::live_users, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("name", &R::name, required),
+                          field("customer_name", &R::customer_name, required),
+                          field("address", &R::address, required),
+                          field("inspector", &R::inspector, required),
+                          field("description", &R::description, required),
+                          field("points", &R::points),
+                          field("walls", &R::walls),
+                          field("has_plan", &R::has_plan),
+                          field("created_at", &R::created_at, required),
+                          field("updated_at", &R::updated_at, required),
+                          field("inspectors", &R::inspectors),
+                          field("floors", &R::floors),
+                          field("locked_by", &R::locked_by),
+                          field("locked_by_name", &R::locked_by_name),
+                          field("locked_at", &R::locked_at),
+                          field("threshold_dbm", &R::threshold_dbm),
+                          field("order_number", &R::order_number),
+                          field("building", &R::building),
+                          field("logo", &R::logo, skip_default),
+                          field("web_hidden", &R::web_hidden),
+                          field("devices", &R::devices, skip_default),
+                          field("zones", &R::zones, skip_default),
+                          field("my_access", &R::my_access, skip_default),
+                          field("live_users", &R::live_users, skip_default)};
     }
 };
 

@@ -36,21 +36,22 @@ struct Settings {
     bool operator==(const Settings&) const = default;
     static constexpr std::string_view json_name = "Settings";
     static constexpr bool json_counted_array = true;
+    template <class R = Settings>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("anonymize_after_days", &Settings::anonymize_after_days),
-                          field("delete_after_days", &Settings::delete_after_days),
-                          field("audit_retention_days", &Settings::audit_retention_days),
-                          field("audit_max_entries", &Settings::audit_max_entries),
-                          field("session_idle_minutes", &Settings::session_idle_minutes),
-                          field("session_max_hours", &Settings::session_max_hours),
-                          field("require_totp_for_admins", &Settings::require_totp_for_admins),
-                          field("min_password_length", &Settings::min_password_length),
-                          field("show_web_app_link", &Settings::show_web_app_link),
-                          field("capture_protection_required", &Settings::capture_protection_required),
-                          field("abuse_mode", &Settings::abuse_mode),
-                          field("abuse_max_per_minute", &Settings::abuse_max_per_minute),
-                          field("abuse_lock_minutes", &Settings::abuse_lock_minutes)};
+        return std::tuple{field("anonymize_after_days", &R::anonymize_after_days),
+                          field("delete_after_days", &R::delete_after_days),
+                          field("audit_retention_days", &R::audit_retention_days),
+                          field("audit_max_entries", &R::audit_max_entries),
+                          field("session_idle_minutes", &R::session_idle_minutes),
+                          field("session_max_hours", &R::session_max_hours),
+                          field("require_totp_for_admins", &R::require_totp_for_admins),
+                          field("min_password_length", &R::min_password_length),
+                          field("show_web_app_link", &R::show_web_app_link),
+                          field("capture_protection_required", &R::capture_protection_required),
+                          field("abuse_mode", &R::abuse_mode),
+                          field("abuse_max_per_minute", &R::abuse_max_per_minute),
+                          field("abuse_lock_minutes", &R::abuse_lock_minutes)};
     }
 };
 

@@ -20,10 +20,11 @@ struct CreateShareRequest {
     std::optional<std::uint32_t> max_opens;
 
     bool operator==(const CreateShareRequest&) const = default;
+    template <class R = CreateShareRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("ttl_hours", &CreateShareRequest::ttl_hours),
-                          field("max_opens", &CreateShareRequest::max_opens)};
+        return std::tuple{field("ttl_hours", &R::ttl_hours),
+                          field("max_opens", &R::max_opens)};
     }
 };
 
@@ -46,7 +47,8 @@ struct ShareCreated {
     bool operator==(const ShareCreated&) const = default;
     static constexpr std::string_view json_name = "ShareCreated";
     static constexpr bool json_counted_array = true;
-    static constexpr auto json_fields() { return detail::token_fields<ShareCreated>(); }
+    template <class R = ShareCreated>
+    static constexpr auto json_fields() { return detail::token_fields<R>(); }
 };
 
 // An opened pairing; the phone's link is the server address, "/app/pair#" and the token.
@@ -58,7 +60,8 @@ struct PairingCreated {
     bool operator==(const PairingCreated&) const = default;
     static constexpr std::string_view json_name = "PairingCreated";
     static constexpr bool json_counted_array = true;
-    static constexpr auto json_fields() { return detail::token_fields<PairingCreated>(); }
+    template <class R = PairingCreated>
+    static constexpr auto json_fields() { return detail::token_fields<R>(); }
 };
 
 // A device as the paired phone reports it.
@@ -77,11 +80,12 @@ struct ScannedDevice {
     bool operator==(const ScannedDevice&) const = default;
     static constexpr std::string_view json_name = "ScannedDevice";
     static constexpr bool json_counted_array = true;
+    template <class R = ScannedDevice>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &ScannedDevice::id, required), field("product", &ScannedDevice::product),
-                          field("eep", &ScannedDevice::eep),         field("label", &ScannedDevice::label),
-                          field("source", &ScannedDevice::source),   field("has_key", &ScannedDevice::has_key)};
+        return std::tuple{field("id", &R::id, required), field("product", &R::product),
+                          field("eep", &R::eep),         field("label", &R::label),
+                          field("source", &R::source),   field("has_key", &R::has_key)};
     }
 };
 
@@ -95,10 +99,11 @@ struct PairScan {
     bool operator==(const PairScan&) const = default;
     static constexpr std::string_view json_name = "PairScan";
     static constexpr bool json_counted_array = true;
+    template <class R = PairScan>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &PairScan::id, required), field("device", &PairScan::device, required),
-                          field("created_at", &PairScan::created_at, required)};
+        return std::tuple{field("id", &R::id, required), field("device", &R::device, required),
+                          field("created_at", &R::created_at, required)};
     }
 };
 
@@ -112,10 +117,11 @@ struct SlopeDefault {
     bool operator==(const SlopeDefault&) const = default;
     static constexpr std::string_view json_name = "SlopeDefault";
     static constexpr bool json_counted_array = true;
+    template <class R = SlopeDefault>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("db_per_m", &SlopeDefault::db_per_m), field("floors", &SlopeDefault::floors),
-                          field("samples", &SlopeDefault::samples)};
+        return std::tuple{field("db_per_m", &R::db_per_m), field("floors", &R::floors),
+                          field("samples", &R::samples)};
     }
 };
 
@@ -127,10 +133,11 @@ struct SlopeReport {
     std::uint32_t samples = 0;
 
     bool operator==(const SlopeReport&) const = default;
+    template <class R = SlopeReport>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("floor_id", &SlopeReport::floor_id), field("db_per_m", &SlopeReport::db_per_m),
-                          field("samples", &SlopeReport::samples)};
+        return std::tuple{field("floor_id", &R::floor_id), field("db_per_m", &R::db_per_m),
+                          field("samples", &R::samples)};
     }
 };
 
@@ -141,10 +148,11 @@ struct ReceiverReport {
     std::optional<std::string> name;
 
     bool operator==(const ReceiverReport&) const = default;
+    template <class R = ReceiverReport>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("connected", &ReceiverReport::connected),
-                          field("name", &ReceiverReport::name, skip_default)};
+        return std::tuple{field("connected", &R::connected),
+                          field("name", &R::name, skip_default)};
     }
 };
 

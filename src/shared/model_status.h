@@ -33,18 +33,19 @@ struct ServerStatus {
     bool operator==(const ServerStatus&) const = default;
     static constexpr std::string_view json_name = "ServerStatus";
     static constexpr bool json_counted_array = true;
+    template <class R = ServerStatus>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("version", &ServerStatus::version, required),
-                          field("updating", &ServerStatus::updating),
-                          field("update_to", &ServerStatus::update_to),
-                          field("api_version", &ServerStatus::api_version),
-                          field("client_release", &ServerStatus::client_release),
-                          field("client_setup_url", &ServerStatus::client_setup_url),
-                          field("client_setup_sha256", &ServerStatus::client_setup_sha256),
-                          field("client_portable_url", &ServerStatus::client_portable_url),
-                          field("client_portable_sha256", &ServerStatus::client_portable_sha256),
-                          field("server_update_available", &ServerStatus::server_update_available)};
+        return std::tuple{field("version", &R::version, required),
+                          field("updating", &R::updating),
+                          field("update_to", &R::update_to),
+                          field("api_version", &R::api_version),
+                          field("client_release", &R::client_release),
+                          field("client_setup_url", &R::client_setup_url),
+                          field("client_setup_sha256", &R::client_setup_sha256),
+                          field("client_portable_url", &R::client_portable_url),
+                          field("client_portable_sha256", &R::client_portable_sha256),
+                          field("server_update_available", &R::server_update_available)};
     }
 };
 
@@ -67,12 +68,13 @@ struct UpdateStatus {
     bool operator==(const UpdateStatus&) const = default;
     static constexpr std::string_view json_name = "UpdateStatus";
     static constexpr bool json_counted_array = true;
+    template <class R = UpdateStatus>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("enabled", &UpdateStatus::enabled),       field("requested", &UpdateStatus::requested),
-                          field("schedule", &UpdateStatus::schedule),     field("state", &UpdateStatus::state),
-                          field("installed", &UpdateStatus::installed),   field("available", &UpdateStatus::available),
-                          field("checked_at", &UpdateStatus::checked_at), field("message", &UpdateStatus::message)};
+        return std::tuple{field("enabled", &R::enabled),       field("requested", &R::requested),
+                          field("schedule", &R::schedule),     field("state", &R::state),
+                          field("installed", &R::installed),   field("available", &R::available),
+                          field("checked_at", &R::checked_at), field("message", &R::message)};
     }
 };
 
@@ -87,11 +89,12 @@ struct DiskUsage {
     bool operator==(const DiskUsage&) const = default;
     static constexpr std::string_view json_name = "DiskUsage";
     static constexpr bool json_counted_array = true;
+    template <class R = DiskUsage>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("label", &DiskUsage::label, required), field("path", &DiskUsage::path, required),
-                          field("total", &DiskUsage::total, required),
-                          field("available", &DiskUsage::available, required)};
+        return std::tuple{field("label", &R::label, required), field("path", &R::path, required),
+                          field("total", &R::total, required),
+                          field("available", &R::available, required)};
     }
 };
 
@@ -106,11 +109,12 @@ struct EnergyBucket {
     bool operator==(const EnergyBucket&) const = default;
     static constexpr std::string_view json_name = "EnergyBucket";
     static constexpr bool json_counted_array = true;
+    template <class R = EnergyBucket>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("label", &EnergyBucket::label, required),
-                          field("avg_cpu", &EnergyBucket::avg_cpu, in_array),
-                          field("hours", &EnergyBucket::hours, required)};
+        return std::tuple{field("label", &R::label, required),
+                          field("avg_cpu", &R::avg_cpu, in_array),
+                          field("hours", &R::hours, required)};
     }
 };
 
@@ -131,15 +135,16 @@ struct EnergyHistory {
     bool operator==(const EnergyHistory&) const = default;
     static constexpr std::string_view json_name = "EnergyHistory";
     static constexpr bool json_counted_array = true;
+    template <class R = EnergyHistory>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("hours", &EnergyHistory::hours, required),
-                          field("days", &EnergyHistory::days, required),
-                          field("week", &EnergyHistory::week, required),
-                          field("week_label", &EnergyHistory::week_label, required),
-                          field("months", &EnergyHistory::months, required),
-                          field("year", &EnergyHistory::year, required),
-                          field("years", &EnergyHistory::years, required)};
+        return std::tuple{field("hours", &R::hours, required),
+                          field("days", &R::days, required),
+                          field("week", &R::week, required),
+                          field("week_label", &R::week_label, required),
+                          field("months", &R::months, required),
+                          field("year", &R::year, required),
+                          field("years", &R::years, required)};
     }
 };
 
@@ -184,6 +189,7 @@ struct SystemOverview {
     bool operator==(const SystemOverview&) const = default;
     static constexpr std::string_view json_name = "SystemOverview";
     static constexpr bool json_counted_array = true;
+    template <class R = SystemOverview>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
         using S = SystemOverview;

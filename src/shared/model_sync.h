@@ -16,8 +16,9 @@ namespace razad_shared::model {
 struct ProjectDeltaRequest {
     std::map<std::string, std::string> known;
 
+    template <class R = ProjectDeltaRequest>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("known", &ProjectDeltaRequest::known)};
+        return std::tuple{json::field("known", &R::known)};
     }
 };
 
@@ -29,10 +30,11 @@ struct ProjectDeltaItem {
 
     bool operator==(const ProjectDeltaItem&) const = default;
     static constexpr std::string_view json_name = "ProjectDeltaItem";
+    template <class R = ProjectDeltaItem>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &ProjectDeltaItem::id, required), field("hash", &ProjectDeltaItem::hash, required),
-                          field("project", &ProjectDeltaItem::project, skip_default)};
+        return std::tuple{field("id", &R::id, required), field("hash", &R::hash, required),
+                          field("project", &R::project, skip_default)};
     }
 };
 
@@ -42,7 +44,8 @@ struct SyncState {
 
     bool operator==(const SyncState&) const = default;
     static constexpr std::string_view json_name = "SyncState";
-    static constexpr auto json_fields() { return std::tuple{json::field("tag", &SyncState::tag, json::required)}; }
+    template <class R = SyncState>
+    static constexpr auto json_fields() { return std::tuple{json::field("tag", &R::tag, json::required)}; }
 };
 
 }  // namespace razad_shared::model

@@ -31,16 +31,17 @@ struct SharedTemplate {
     bool operator==(const SharedTemplate&) const = default;
     static constexpr std::string_view json_name = "SharedTemplate";
     static constexpr bool json_counted_array = true;
+    template <class R = SharedTemplate>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("name", &SharedTemplate::name, required),
-                          field("company", &SharedTemplate::company),
-                          field("contact", &SharedTemplate::contact),
-                          field("accent", &SharedTemplate::accent),
-                          field("logo", &SharedTemplate::logo, skip_default),
-                          field("footer", &SharedTemplate::footer),
-                          field("signature", &SharedTemplate::signature),
-                          field("place", &SharedTemplate::place)};
+        return std::tuple{field("name", &R::name, required),
+                          field("company", &R::company),
+                          field("contact", &R::contact),
+                          field("accent", &R::accent),
+                          field("logo", &R::logo, skip_default),
+                          field("footer", &R::footer),
+                          field("signature", &R::signature),
+                          field("place", &R::place)};
     }
 };
 

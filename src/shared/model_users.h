@@ -32,16 +32,17 @@ struct UserPublic {
     bool operator==(const UserPublic&) const = default;
     static constexpr std::string_view json_name = "UserPublic";
     static constexpr bool json_counted_array = true;
+    template <class R = UserPublic>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &UserPublic::id, required),
-                          field("username", &UserPublic::username, required),
-                          field("display_name", &UserPublic::display_name, required),
-                          field("role", &UserPublic::role, required),
-                          field("totp_enabled", &UserPublic::totp_enabled),
-                          field("is_admin", &UserPublic::is_admin),
-                          field("group_id", &UserPublic::group_id),
-                          field("group_ids", &UserPublic::group_ids)};
+        return std::tuple{field("id", &R::id, required),
+                          field("username", &R::username, required),
+                          field("display_name", &R::display_name, required),
+                          field("role", &R::role, required),
+                          field("totp_enabled", &R::totp_enabled),
+                          field("is_admin", &R::is_admin),
+                          field("group_id", &R::group_id),
+                          field("group_ids", &R::group_ids)};
     }
 };
 
@@ -54,10 +55,11 @@ struct UserName {
     bool operator==(const UserName&) const = default;
     static constexpr std::string_view json_name = "UserName";
     static constexpr bool json_counted_array = true;
+    template <class R = UserName>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &UserName::id, required), field("username", &UserName::username, required),
-                          field("display_name", &UserName::display_name, required)};
+        return std::tuple{field("id", &R::id, required), field("username", &R::username, required),
+                          field("display_name", &R::display_name, required)};
     }
 };
 
@@ -71,11 +73,12 @@ struct LockedUser {
     bool operator==(const LockedUser&) const = default;
     static constexpr std::string_view json_name = "LockedUser";
     static constexpr bool json_counted_array = true;
+    template <class R = LockedUser>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("user_id", &LockedUser::user_id, required),
-                          field("username", &LockedUser::username, required),
-                          field("until", &LockedUser::until, required)};
+        return std::tuple{field("user_id", &R::user_id, required),
+                          field("username", &R::username, required),
+                          field("until", &R::until, required)};
     }
 };
 
@@ -86,10 +89,11 @@ struct LoginRequest {
     std::optional<std::string> totp_code;
 
     bool operator==(const LoginRequest&) const = default;
+    template <class R = LoginRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("username", &LoginRequest::username), field("password", &LoginRequest::password),
-                          field("totp_code", &LoginRequest::totp_code)};
+        return std::tuple{field("username", &R::username), field("password", &R::password),
+                          field("totp_code", &R::totp_code)};
     }
 };
 
@@ -108,16 +112,17 @@ struct LoginResponse {
     bool operator==(const LoginResponse&) const = default;
     static constexpr std::string_view json_name = "LoginResponse";
     static constexpr bool json_counted_array = true;
+    template <class R = LoginResponse>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("token", &LoginResponse::token, required),
-                          field("user", &LoginResponse::user, required),
-                          field("server_version", &LoginResponse::server_version),
-                          field("client_download_url", &LoginResponse::client_download_url),
-                          field("password_min_length", &LoginResponse::password_min_length),
-                          field("api_version", &LoginResponse::api_version),
-                          field("client_release", &LoginResponse::client_release),
-                          field("capture_protection_required", &LoginResponse::capture_protection_required)};
+        return std::tuple{field("token", &R::token, required),
+                          field("user", &R::user, required),
+                          field("server_version", &R::server_version),
+                          field("client_download_url", &R::client_download_url),
+                          field("password_min_length", &R::password_min_length),
+                          field("api_version", &R::api_version),
+                          field("client_release", &R::client_release),
+                          field("capture_protection_required", &R::capture_protection_required)};
     }
 };
 
@@ -131,15 +136,16 @@ struct CreateUserRequest {
     std::vector<std::string> group_ids;
 
     bool operator==(const CreateUserRequest&) const = default;
+    template <class R = CreateUserRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("username", &CreateUserRequest::username),
-                          field("password", &CreateUserRequest::password),
-                          field("display_name", &CreateUserRequest::display_name),
-                          field("role", &CreateUserRequest::role),
-                          field("is_admin", &CreateUserRequest::is_admin),
-                          field("group_id", &CreateUserRequest::group_id),
-                          field("group_ids", &CreateUserRequest::group_ids)};
+        return std::tuple{field("username", &R::username),
+                          field("password", &R::password),
+                          field("display_name", &R::display_name),
+                          field("role", &R::role),
+                          field("is_admin", &R::is_admin),
+                          field("group_id", &R::group_id),
+                          field("group_ids", &R::group_ids)};
     }
 };
 
@@ -152,13 +158,14 @@ struct UpdateUserRequest {
     std::vector<std::string> group_ids;
 
     bool operator==(const UpdateUserRequest&) const = default;
+    template <class R = UpdateUserRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("display_name", &UpdateUserRequest::display_name),
-                          field("role", &UpdateUserRequest::role),
-                          field("is_admin", &UpdateUserRequest::is_admin),
-                          field("group_id", &UpdateUserRequest::group_id),
-                          field("group_ids", &UpdateUserRequest::group_ids)};
+        return std::tuple{field("display_name", &R::display_name),
+                          field("role", &R::role),
+                          field("is_admin", &R::is_admin),
+                          field("group_id", &R::group_id),
+                          field("group_ids", &R::group_ids)};
     }
 };
 
@@ -167,10 +174,11 @@ struct ChangePasswordRequest {
     std::string new_password;
 
     bool operator==(const ChangePasswordRequest&) const = default;
+    template <class R = ChangePasswordRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("current_password", &ChangePasswordRequest::current_password),
-                          field("new_password", &ChangePasswordRequest::new_password)};
+        return std::tuple{field("current_password", &R::current_password),
+                          field("new_password", &R::new_password)};
     }
 };
 
@@ -179,8 +187,9 @@ struct ResetPasswordRequest {
     std::string new_password;
 
     bool operator==(const ResetPasswordRequest&) const = default;
+    template <class R = ResetPasswordRequest>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("new_password", &ResetPasswordRequest::new_password)};
+        return std::tuple{json::field("new_password", &R::new_password)};
     }
 };
 
@@ -195,10 +204,11 @@ struct TotpSetupResponse {
     bool operator==(const TotpSetupResponse&) const = default;
     static constexpr std::string_view json_name = "TotpSetupResponse";
     static constexpr bool json_counted_array = true;
+    template <class R = TotpSetupResponse>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("secret", &TotpSetupResponse::secret, required),
-                          field("otpauth_uri", &TotpSetupResponse::otpauth_uri, required)};
+        return std::tuple{field("secret", &R::secret, required),
+                          field("otpauth_uri", &R::otpauth_uri, required)};
     }
 };
 
@@ -207,7 +217,8 @@ struct TotpCodeRequest {
     std::string code;
 
     bool operator==(const TotpCodeRequest&) const = default;
-    static constexpr auto json_fields() { return std::tuple{json::field("code", &TotpCodeRequest::code)}; }
+    template <class R = TotpCodeRequest>
+    static constexpr auto json_fields() { return std::tuple{json::field("code", &R::code)}; }
 };
 
 struct TotpEnabledResponse {
@@ -217,8 +228,9 @@ struct TotpEnabledResponse {
     bool operator==(const TotpEnabledResponse&) const = default;
     static constexpr std::string_view json_name = "TotpEnabledResponse";
     static constexpr bool json_counted_array = true;
+    template <class R = TotpEnabledResponse>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("recovery_codes", &TotpEnabledResponse::recovery_codes, json::required)};
+        return std::tuple{json::field("recovery_codes", &R::recovery_codes, json::required)};
     }
 };
 
@@ -227,9 +239,10 @@ struct TotpDisableRequest {
     std::string code;
 
     bool operator==(const TotpDisableRequest&) const = default;
+    template <class R = TotpDisableRequest>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("password", &TotpDisableRequest::password), field("code", &TotpDisableRequest::code)};
+        return std::tuple{field("password", &R::password), field("code", &R::code)};
     }
 };
 

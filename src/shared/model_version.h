@@ -28,17 +28,18 @@ struct PlanVersion {
 
     bool operator==(const PlanVersion&) const = default;
     static constexpr std::string_view json_name = "PlanVersion";
+    template <class R = PlanVersion>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &PlanVersion::id, required),
-                          field("floor_id", &PlanVersion::floor_id, required),
-                          field("created_at", &PlanVersion::created_at, required),
-                          field("created_by", &PlanVersion::created_by, required),
-                          field("plan_name", &PlanVersion::plan_name),
-                          field("note", &PlanVersion::note),
-                          field("points", &PlanVersion::points),
-                          field("walls", &PlanVersion::walls),
-                          field("size", &PlanVersion::size)};
+        return std::tuple{field("id", &R::id, required),
+                          field("floor_id", &R::floor_id, required),
+                          field("created_at", &R::created_at, required),
+                          field("created_by", &R::created_by, required),
+                          field("plan_name", &R::plan_name),
+                          field("note", &R::note),
+                          field("points", &R::points),
+                          field("walls", &R::walls),
+                          field("size", &R::size)};
     }
 };
 
@@ -51,12 +52,13 @@ struct PlanSnapshot {
 
     bool operator==(const PlanSnapshot&) const = default;
     static constexpr std::string_view json_name = "PlanSnapshot";
+    template <class R = PlanSnapshot>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("floor", &PlanSnapshot::floor),
-                          field("walls", &PlanSnapshot::walls),
-                          field("points", &PlanSnapshot::points),
-                          field("zones", &PlanSnapshot::zones)};
+        return std::tuple{field("floor", &R::floor),
+                          field("walls", &R::walls),
+                          field("points", &R::points),
+                          field("zones", &R::zones)};
     }
 };
 
@@ -67,10 +69,11 @@ struct PlanVersionDetail {
 
     bool operator==(const PlanVersionDetail&) const = default;
     static constexpr std::string_view json_name = "PlanVersionDetail";
+    template <class R = PlanVersionDetail>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("version", &PlanVersionDetail::version, required),
-                          field("snapshot", &PlanVersionDetail::snapshot, required)};
+        return std::tuple{field("version", &R::version, required),
+                          field("snapshot", &R::snapshot, required)};
     }
 };
 
@@ -78,14 +81,16 @@ struct PlanVersionDetail {
 struct CreatePlanVersion {
     std::string note;
 
-    static constexpr auto json_fields() { return std::tuple{json::field("note", &CreatePlanVersion::note)}; }
+    template <class R = CreatePlanVersion>
+    static constexpr auto json_fields() { return std::tuple{json::field("note", &R::note)}; }
 };
 
 // Body of the request that restores a version, wholly or only its plan image (written only).
 struct RestorePlanVersion {
     bool plan_only = false;
 
-    static constexpr auto json_fields() { return std::tuple{json::field("plan_only", &RestorePlanVersion::plan_only)}; }
+    template <class R = RestorePlanVersion>
+    static constexpr auto json_fields() { return std::tuple{json::field("plan_only", &R::plan_only)}; }
 };
 
 }  // namespace razad_shared::model

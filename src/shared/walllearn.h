@@ -32,11 +32,12 @@ struct WallLearned {
 
     bool operator==(const WallLearned&) const = default;
     static constexpr std::string_view json_name = "WallLearned";
+    template <class R = WallLearned>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("type_id", &WallLearned::type_id, required),
-                          field("db", &WallLearned::db, required),
-                          field("samples", &WallLearned::samples, required)};
+        return std::tuple{field("type_id", &R::type_id, required),
+                          field("db", &R::db, required),
+                          field("samples", &R::samples, required)};
     }
 };
 
@@ -45,9 +46,10 @@ struct WallReport {
     std::string floor_id;
     std::vector<WallLearned> list;
 
+    template <class R = WallReport>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("floor_id", &WallReport::floor_id), field("list", &WallReport::list)};
+        return std::tuple{field("floor_id", &R::floor_id), field("list", &R::list)};
     }
 };
 
@@ -59,11 +61,12 @@ struct LearnPoint {
 
     bool operator==(const LearnPoint&) const = default;
     static constexpr std::string_view json_name = "LearnPoint";
+    template <class R = LearnPoint>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("day", &LearnPoint::day, required),
-                          field("db", &LearnPoint::db, required),
-                          field("samples", &LearnPoint::samples, required)};
+        return std::tuple{field("day", &R::day, required),
+                          field("db", &R::db, required),
+                          field("samples", &R::samples, required)};
     }
 };
 
@@ -75,11 +78,12 @@ struct LearnHistory {
 
     bool operator==(const LearnHistory&) const = default;
     static constexpr std::string_view json_name = "LearnHistory";
+    template <class R = LearnHistory>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("type_id", &LearnHistory::type_id, required),
-                          field("start_db", &LearnHistory::start_db),
-                          field("points", &LearnHistory::points, required)};
+        return std::tuple{field("type_id", &R::type_id, required),
+                          field("start_db", &R::start_db),
+                          field("points", &R::points, required)};
     }
 };
 

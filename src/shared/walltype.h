@@ -61,17 +61,18 @@ struct WallType {
 
     bool operator==(const WallType&) const = default;
     static constexpr std::string_view json_name = "WallType";
+    template <class R = WallType>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &WallType::id, required),
-                          field("name", &WallType::name, required),
-                          field("color", &WallType::color, required),
-                          field("attenuation_db", &WallType::attenuation_db, required),
-                          field("reflection_db", &WallType::reflection_db, required),
-                          field("hatch", &WallType::hatch),
-                          field("base", &WallType::base, required),
-                          field("opening", &WallType::opening),
-                          field("builtin", &WallType::builtin, skip_default)};
+        return std::tuple{field("id", &R::id, required),
+                          field("name", &R::name, required),
+                          field("color", &R::color, required),
+                          field("attenuation_db", &R::attenuation_db, required),
+                          field("reflection_db", &R::reflection_db, required),
+                          field("hatch", &R::hatch),
+                          field("base", &R::base, required),
+                          field("opening", &R::opening),
+                          field("builtin", &R::builtin, skip_default)};
     }
 };
 

@@ -26,9 +26,10 @@ struct Handoff {
     api::Session session;
 
     static constexpr std::string_view json_name = "Handoff";
+    template <class R = Handoff>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("created", &Handoff::created, required), field("session", &Handoff::session, required)};
+        return std::tuple{field("created", &R::created, required), field("session", &R::session, required)};
     }
 };
 

@@ -44,15 +44,16 @@ struct Notice {
 
     bool operator==(const Notice&) const = default;
     static constexpr std::string_view json_name = "Notice";
+    template <class R = Notice>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &Notice::id, required),
-                          field("title", &Notice::title),
-                          field("text", &Notice::text),
-                          field("server_url", &Notice::server_url),
-                          field("min_version", &Notice::min_version),
-                          field("max_version", &Notice::max_version),
-                          field("level", &Notice::level)};
+        return std::tuple{field("id", &R::id, required),
+                          field("title", &R::title),
+                          field("text", &R::text),
+                          field("server_url", &R::server_url),
+                          field("min_version", &R::min_version),
+                          field("max_version", &R::max_version),
+                          field("level", &R::level)};
     }
 };
 

@@ -46,22 +46,23 @@ struct Session {
 
     bool operator==(const Session&) const = default;
     static constexpr std::string_view json_name = "Session";
+    template <class R = Session>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("base", &Session::base, required),
-                          field("token", &Session::token, required),
-                          field("user", &Session::user, required),
-                          field("server_version", &Session::server_version, required),
-                          field("download_url", &Session::download_url),
-                          field("password_min_length", &Session::password_min_length, required),
-                          field("api_version", &Session::api_version, required),
-                          field("client_release", &Session::client_release, required),
-                          field("capture_protection_required", &Session::capture_protection_required),
-                          field("client_setup_url", &Session::client_setup_url, required),
-                          field("client_setup_sha256", &Session::client_setup_sha256, required),
-                          field("client_portable_url", &Session::client_portable_url, required),
-                          field("client_portable_sha256", &Session::client_portable_sha256, required),
-                          field("server_update_available", &Session::server_update_available, required)};
+        return std::tuple{field("base", &R::base, required),
+                          field("token", &R::token, required),
+                          field("user", &R::user, required),
+                          field("server_version", &R::server_version, required),
+                          field("download_url", &R::download_url),
+                          field("password_min_length", &R::password_min_length, required),
+                          field("api_version", &R::api_version, required),
+                          field("client_release", &R::client_release, required),
+                          field("capture_protection_required", &R::capture_protection_required),
+                          field("client_setup_url", &R::client_setup_url, required),
+                          field("client_setup_sha256", &R::client_setup_sha256, required),
+                          field("client_portable_url", &R::client_portable_url, required),
+                          field("client_portable_sha256", &R::client_portable_sha256, required),
+                          field("server_update_available", &R::server_update_available, required)};
     }
 };
 

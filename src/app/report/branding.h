@@ -45,18 +45,19 @@ struct Template {
     razad_shared::model::SharedTemplate to_shared() const;
 
     static constexpr std::string_view json_name = "Template";
+    template <class R = Template>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("name", &Template::name, required),
-                          field("company", &Template::company),
-                          field("contact", &Template::contact),
-                          field("accent", &Template::accent),
-                          field("logo", &Template::logo),
-                          field("footer", &Template::footer),
-                          field("signature", &Template::signature),
-                          field("signer", &Template::signer),
-                          field("place", &Template::place),
-                          field("signature_image", &Template::signature_image)};
+        return std::tuple{field("name", &R::name, required),
+                          field("company", &R::company),
+                          field("contact", &R::contact),
+                          field("accent", &R::accent),
+                          field("logo", &R::logo),
+                          field("footer", &R::footer),
+                          field("signature", &R::signature),
+                          field("signer", &R::signer),
+                          field("place", &R::place),
+                          field("signature_image", &R::signature_image)};
     }
 };
 
@@ -78,9 +79,10 @@ struct Templates {
     std::size_t active_index() const;
 
     static constexpr std::string_view json_name = "Templates";
+    template <class R = Templates>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("list", &Templates::list), field("active", &Templates::active)};
+        return std::tuple{field("list", &R::list), field("active", &R::active)};
     }
 };
 

@@ -61,13 +61,14 @@ struct Session {
 
     bool operator==(const Session&) const = default;
     static constexpr std::string_view json_name = "Session";
+    template <class R = Session>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("path", &Session::path, required),
-                          field("started_unix", &Session::started_unix, required),
-                          field("duration_s", &Session::duration_s, required),
-                          field("count", &Session::count, required),
-                          field("alive_unix", &Session::alive_unix, required)};
+        return std::tuple{field("path", &R::path, required),
+                          field("started_unix", &R::started_unix, required),
+                          field("duration_s", &R::duration_s, required),
+                          field("count", &R::count, required),
+                          field("alive_unix", &R::alive_unix, required)};
     }
 };
 

@@ -155,13 +155,14 @@ struct OfflineProject : CopyState {
 
     bool operator==(const OfflineProject&) const = default;
     static constexpr std::string_view json_name = "OfflineProject";
+    template <class R = OfflineProject>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple_cat(std::tuple{field("project", &OfflineProject::project, required)},
-                              json_state_fields<OfflineProject>(),
-                              std::tuple{field("base_seq", &OfflineProject::base_seq, skip_default),
-                                         field("base_hashes", &OfflineProject::base_hashes, skip_default),
-                                         field("sent_hashes", &OfflineProject::sent_hashes, skip_default)});
+        return std::tuple_cat(std::tuple{field("project", &R::project, required)},
+                              json_state_fields<R>(),
+                              std::tuple{field("base_seq", &R::base_seq, skip_default),
+                                         field("base_hashes", &R::base_hashes, skip_default),
+                                         field("sent_hashes", &R::sent_hashes, skip_default)});
     }
 };
 
@@ -175,12 +176,13 @@ struct ProjectHeader {
 
     bool operator==(const ProjectHeader&) const = default;
     static constexpr std::string_view json_name = "Project";
+    template <class R = ProjectHeader>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple{field("id", &ProjectHeader::id, required), field("name", &ProjectHeader::name, required),
-                          field("updated_at", &ProjectHeader::updated_at, required),
-                          field("threshold_dbm", &ProjectHeader::threshold_dbm),
-                          field("floors", &ProjectHeader::floors)};
+        return std::tuple{field("id", &R::id, required), field("name", &R::name, required),
+                          field("updated_at", &R::updated_at, required),
+                          field("threshold_dbm", &R::threshold_dbm),
+                          field("floors", &R::floors)};
     }
 };
 
@@ -196,10 +198,11 @@ struct CopyHeader : CopyState {
 
     bool operator==(const CopyHeader&) const = default;
     static constexpr std::string_view json_name = "OfflineProject";
+    template <class R = CopyHeader>
     static constexpr auto json_fields() {
         using namespace razad_shared::json;
-        return std::tuple_cat(std::tuple{field("project", &CopyHeader::project, required)},
-                              json_state_fields<CopyHeader>());
+        return std::tuple_cat(std::tuple{field("project", &R::project, required)},
+                              json_state_fields<R>());
     }
 };
 
