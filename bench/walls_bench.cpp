@@ -16,6 +16,7 @@
 #include "app/report/pdf_vector.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/walldetect.h"
+#include "planer/walls/wallfind.h"
 #include "support/cad_plan.h"
 #include "support/pdf_maker.h"
 #include "support/support.h"
@@ -128,14 +129,14 @@ std::unique_ptr<FloorPlanEditor> finder() {
     auto ed = std::make_unique<FloorPlanEditor>();
     ed->load_project(razad_test::one_floor_project(28.0));
     ed->tool = Tool::Wall;
-    ed->wall_find.picking = true;
+    ed->wall_find->picking = true;
     return ed;
 }
 
 // One example click at (fx, fy) with no examples and proposals before it.
 std::size_t click(FloorPlanEditor& ed, double fx, double fy) {
-    ed.wall_find.examples.clear();
-    ed.wall_find.example_sigs.clear();
+    ed.wall_find->examples.clear();
+    ed.wall_find->example_sigs.clear();
     ed.proposals.clear();
     ed.example_click(fx, fy);
     return ed.proposals.size();
@@ -149,7 +150,7 @@ void raster_click(benchmark::State& state, bool first) {
     const double fx = 980.0 / 4000, fy = 852.6 / 2800;
     std::size_t found = click(*ed, fx, fy);  // the floor's first click detects
     for (auto _ : state) {
-        if (first) ed->wall_find.raster_found.reset();
+        if (first) ed->wall_find->raster_found.reset();
         found = click(*ed, fx, fy);
     }
     state.counters["proposals"] = static_cast<double>(found);
@@ -183,11 +184,11 @@ void BM_VectorExampleClick(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     read_into(*ed, rooms ? razad_test::dense_plan(rooms) : razad_test::sample_house(),
               "plan-" + std::to_string(rooms) + ".pdf");
-    const vecwalls::VecPage& page = ed->wall_find.pdf_vectors.at("f-eg").first;
+    const vecwalls::VecPage& page = ed->wall_find->pdf_vectors.at("f-eg").first;
     const double x = rooms ? 60 : 280, y = rooms ? 100 : 170;
     std::size_t found = 0;
     for (auto _ : state) found = click(*ed, x / page.width, y / page.height);
-    state.counters["candidates"] = static_cast<double>(ed->wall_find.pdf_vectors.at("f-eg").second.size());
+    state.counters["candidates"] = static_cast<double>(ed->wall_find->pdf_vectors.at("f-eg").second.size());
     state.counters["proposals"] = static_cast<double>(found);
 }
 BENCHMARK(BM_VectorExampleClick)->Arg(0)->Arg(96)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "app_preview.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
+#include "planer/walls/wallfind.h"
 #include "support/api_server.h"
 #include "support/cad_plan.h"
 #include "support/pdf_maker.h"
@@ -43,11 +44,11 @@ int main(int argc, char** argv) {
         // The user picks the PDF in the file dialog of "Plan laden".
         if (auto render = razad.editor.open_plan_path(pdf)) razad.editor.request(std::move(*render));
         for (int i = 0; i < 200 && !razad.editor.import_pages; ++i) frames(1, nullptr);
-        razad.editor.wall_find.detect_walls_now = true;
+        razad.editor.wall_find->detect_walls_now = true;
         frames(4, "import.png");
 
         razad.editor.confirm_import();
-        for (int i = 0; i < 300 && (!razad.editor.wall_find.pdf_read_floors.empty() || !razad.editor.wall_find.pdf_reads.empty());
+        for (int i = 0; i < 300 && (!razad.editor.wall_find->pdf_read_floors.empty() || !razad.editor.wall_find->pdf_reads.empty());
              ++i)
             frames(1, nullptr);
         razad.editor.switch_floor(razad.editor.floors[0].id);
@@ -64,19 +65,19 @@ int main(int argc, char** argv) {
         razad.experimental.heatmap = true;  // the recognition and the finder's row show with the analysis
         razad_planer::wallfind::pdf_chosen(ed, pdf);
         frames(2, "reading.png");
-        for (int i = 0; i < 200 && !ed.wall_find.page_pick; ++i) frames(1, nullptr);
+        for (int i = 0; i < 200 && !ed.wall_find->page_pick; ++i) frames(1, nullptr);
         frames(4, "choice.png");
 
         // The first page is read for the finder. With the entered walls gone, a click on the west
         // wall in example mode proposes the walls that look like it, dashed.
-        if (!ed.wall_find.page_pick) return;
-        ed.wall_find.page_pick->page = 1;
+        if (!ed.wall_find->page_pick) return;
+        ed.wall_find->page_pick->page = 1;
         ed.confirm_page_pick();
         for (int i = 0; i < 300 && !ed.message.value_or("").starts_with("PDF gelesen:"); ++i) frames(1, nullptr);
         ed.walls.erase_if([&](const razad_shared::model::Wall& w) { return ed.belongs_to(w.floor_id, ed.current_floor); });
         ed.proposals.clear();
         ed.tool = razad_planer::Tool::Wall;
-        ed.wall_find.picking = true;
+        ed.wall_find->picking = true;
         ed.example_click(100.0 / 842, 230.0 / 595);
         frames(10, "example.png");
     });

@@ -20,6 +20,7 @@
 
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "planer/sync/live.h"
 #include "platform/file_drag.h"
 #include "preview.h"
 #include "../planer/walls/raster_plan.h"

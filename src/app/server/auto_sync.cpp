@@ -13,6 +13,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "planer/sync/live.h"
 
 namespace veriroz_razad::app {
 

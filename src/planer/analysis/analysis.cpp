@@ -500,7 +500,7 @@ void FloorPlanEditor::update_analysis() {
     }
 
     // 15. Install.
-    std::optional<Analysis> old = std::exchange(analysis, std::nullopt);
+    MaybePart<Analysis> old = std::exchange(analysis, std::nullopt);
     if (old && next.refine_rx && old->key.floor == key.floor && old->key.plan_w == key.plan_w &&
         old->key.plan_h == key.plan_h) {
         next.texture = std::move(old->texture);

@@ -10,6 +10,7 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/analysis/analysis.h"
 #include "planer/editor/lib.h"
 #include "shared/rssi.h"
 

@@ -9,6 +9,7 @@
 
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/painting.h"
+#include "planer/editor/align.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer::painting {

@@ -6,6 +6,7 @@
 
 #include "planer/canvas/geometry.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 #include "shared/text.h"
 
@@ -451,7 +452,7 @@ void FloorPlanEditor::pointer_click(ImVec2 c, ImVec2 cmin, bool ctrl, bool edita
         align_click(cmin, c);
         return;
     }
-    if (tool == Tool::Wall && wall_find.picking) {
+    if (tool == Tool::Wall && wall_find->picking) {
         const PlanPos p = to_plan(cmin, c);
         example_click(p[0], p[1]);
         return;

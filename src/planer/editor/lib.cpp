@@ -7,6 +7,12 @@
 #include <cmath>
 
 #include "basis/widgets.h"
+#include "planer/analysis/analysis.h"
+#include "planer/editor/align.h"
+#include "planer/editor/versions.h"
+#include "planer/sync/live.h"
+#include "planer/walls/detect_run.h"
+#include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 
 namespace razad_planer {

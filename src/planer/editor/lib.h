@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "basis/image.h"
-#include "planer/analysis/analysis.h"
 #include "basis/settings.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
@@ -33,17 +32,11 @@
 #include "planer/canvas/feeds.h"
 #include "planer/canvas/input.h"
 #include "planer/canvas/pick.h"
-#include "planer/editor/align.h"
 #include "planer/editor/cow_list.h"
+#include "planer/editor/held.h"
 #include "planer/editor/import.h"
-#include "planer/editor/versions.h"
 #include "planer/measure/measure.h"
-#include "planer/sync/live.h"
 #include "planer/sync/marks.h"
-#include "planer/walls/pdfwalls.h"
-#include "planer/walls/proposals.h"
-#include "planer/walls/detect_run.h"
-#include "planer/walls/wallfind.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/delta.h"
@@ -54,6 +47,50 @@
 
 // The toolkit's rectangle (<imgui_internal.h>, which the sources that use it include).
 struct ImRect;
+
+// Parts of the editor and types of its entry points that the sources using them include.
+namespace razad_shared::live {
+struct LiveState;
+struct LiveMember;
+struct LiveOp;
+struct LiveClientMsg;
+}  // namespace razad_shared::live
+namespace razad_planer {
+namespace align {
+struct AlignState;
+struct Similarity;
+}  // namespace align
+namespace analysis {
+struct Analysis;
+}  // namespace analysis
+namespace heatmap {
+struct Source;
+struct PathModel;
+}  // namespace heatmap
+namespace live {
+struct LiveSync;
+}  // namespace live
+namespace pixsig {
+struct PixSig;
+}  // namespace pixsig
+namespace proposals {
+enum class Choice : std::uint8_t;
+}  // namespace proposals
+namespace vecwalls {
+struct VecPage;
+struct Candidate;
+}  // namespace vecwalls
+namespace versions {
+struct Versions;
+}  // namespace versions
+namespace walldetect {
+struct DetectJob;
+struct GrayImage;
+}  // namespace walldetect
+namespace wallfind {
+struct WallFind;
+}  // namespace wallfind
+}  // namespace razad_planer
 
 namespace razad_planer {
 
@@ -444,7 +481,9 @@ public:
     // The worker's answer for a floor: the page, its candidates and the recognised walls, or the
     // reading's error. Keeps them, offers the page's drawing scale, and enters, proposes or
     // reports the walls.
-    void set_pdf_vectors(const std::string& floor_id, razad_platform::Result<wallfind::PdfRead> result);
+    void set_pdf_vectors(const std::string& floor_id, razad_platform::Result<std::tuple<vecwalls::VecPage, std::vector<vecwalls::Candidate>,
+                                                           std::vector<vecwalls::Candidate>>>
+                             result);
     // Proposes the shown floor's recognised walls in place of the proposals; their number.
     std::uint32_t show_pdf_auto();
     // Candidates of a floor's read page as walls in plan fractions; thickness in metres with the
@@ -709,7 +748,7 @@ public:
     std::pair<std::optional<razad_shared::walllearn::WallLearned>, std::optional<razad_shared::walllearn::WallLearned>>
     learned_of(std::string_view type_id) const;
     // Origins of the floors one and two places away, 15 dB weaker per ceiling.
-    std::vector<heatmap::SourceModel> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
+    std::vector<std::pair<heatmap::Source, heatmap::PathModel>> other_floor_sources(std::size_t current, double mean_l0, double mean_slope) const;
     // The "Experimentell" section of the view options.
     void experimental_section(ImU32 heading);
     // The legend box over the canvas.
@@ -741,7 +780,7 @@ public:
     // The change marks of the last merge of others' changes, shown until dismissed.
     std::vector<razad_shared::delta::Mark> marks;
     // The live session, while the plan is edited together with others.
-    std::optional<::razad_planer::live::LiveSync> live;
+    MaybePart<::razad_planer::live::LiveSync> live;
 
     // --- Change tracking and history ---
     bool dirty = false;
@@ -869,7 +908,7 @@ public:
     std::optional<std::tuple<std::string, std::int64_t, std::uint32_t>> slope_reported;
     // The key of the last wall report handed out: floor and each learned value at the shown precision.
     std::optional<std::string> wall_report_key;
-    std::optional<::razad_planer::analysis::Analysis> analysis;
+    MaybePart<::razad_planer::analysis::Analysis> analysis;
     // The analysis as the canvas reads it, rebuilt when the analysis or its picture changes.
     CoverageView coverage_view_;
     void refresh_coverage();
@@ -921,7 +960,7 @@ public:
     // Per floor, the fine gray image of its plan, shared read-only with a running recognition.
     std::map<std::string, std::shared_ptr<const walldetect::GrayImage>> fine_pixels;
     // The recognition waiting for its result.
-    std::optional<walldetect::DetectJob> detect_job;
+    MaybePart<walldetect::DetectJob> detect_job;
     // Starts the recognition of the shown floor on a thread of its own.
     void detect_now();
     // Takes a finished recognition's walls as proposals; run first in every frame.
@@ -932,7 +971,7 @@ public:
     // The coverage analysis is switched on (its first switch, which also shows the recognition).
     bool analysis_on() const;
     // Finding walls by example (planer/walls/find_run.cpp).
-    wallfind::WallFind wall_find;
+    Part<wallfind::WallFind> wall_find;
     // The finder's row in the wall tool's options.
     void wall_find_row();
     // An example click at plan fractions (fx, fy) while the example search is on.
@@ -941,8 +980,8 @@ public:
     std::optional<pixsig::PixSig> pixel_sig(const model::Wall& wall) const;
 
     // --- Plan versions and re-alignment ---
-    versions::Versions versions;
-    std::optional<align::AlignState> align;
+    Part<versions::Versions> versions;
+    MaybePart<align::AlignState> align;
     std::vector<std::string> align_waiting;
 
 private:

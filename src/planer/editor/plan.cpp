@@ -6,6 +6,8 @@
 
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "planer/walls/walldetect.h"
+#include "planer/walls/wallfind.h"
 #include "platform/files.h"
 #include "shared/text.h"
 
@@ -130,7 +132,7 @@ std::optional<EditorAction> FloorPlanEditor::open_plan_path(const std::string& p
         return std::nullopt;
     }
     plan_file = name.empty() ? std::nullopt : std::optional(name);
-    wall_find.plan_path = path;
+    wall_find->plan_path = path;
     if (ext == ".pdf") {
         pdf_pending = true;
         message = "PDF wird aufbereitet …";
@@ -177,7 +179,7 @@ std::vector<import::FloorChoice> FloorPlanEditor::floor_choices() const {
 }
 
 void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
-    if (wall_find.pending_pdf) {  // the wall finding asked for these pages
+    if (wall_find->pending_pdf) {  // the wall finding asked for these pages
         pdf_pages_for_find(std::move(pages));
         return;
     }

@@ -9,6 +9,8 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "planer/sync/live.h"
+#include "planer/walls/wallfind.h"
 #include "platform/file_drag.h"
 #include "shared/text.h"
 
@@ -311,7 +313,7 @@ void FloorPlanEditor::pdf_dialog() {
                             v.weak_text_colour());
         if (plan_file && razad_shared::text::to_lower(*plan_file).ends_with(".pdf")) {
             ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(249, 80, 42, 255));
-            ImGui::Checkbox("Wände gleich erkennen und eintragen (experimentell)", &wall_find.detect_walls_now);
+            ImGui::Checkbox("Wände gleich erkennen und eintragen (experimentell)", &wall_find->detect_walls_now);
             ImGui::PopStyleColor();
             widgets::hover_text(
                 "Liest jede gewählte Seite aus dem CAD-PDF und trägt die erkannten Wände direkt auf ihrer Etage ein (Typ "

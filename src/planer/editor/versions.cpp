@@ -77,21 +77,21 @@ std::string local_stamp(std::string_view text, const OffsetAt& offset_at) {
 
 void FloorPlanEditor::set_versions(const std::string& floor_id,
                                    razad_platform::Result<std::vector<model::PlanVersion>> result) {
-    versions.loading = false;
-    versions.list_floor = floor_id;
+    versions->loading = false;
+    versions->list_floor = floor_id;
     if (!result) {
-        versions.list.clear();
-        versions.error = result.error();
+        versions->list.clear();
+        versions->error = result.error();
         return;
     }
-    versions.list = std::move(result).value();
-    versions.error.reset();
+    versions->list = std::move(result).value();
+    versions->error.reset();
 }
 
 void FloorPlanEditor::set_version_preview(
     razad_platform::Result<std::tuple<model::PlanSnapshot, model::PlanVersion,
                                       std::optional<razad_basis::image::RgbaImage>>> result) {
-    versions.loading_version.reset();
+    versions->loading_version.reset();
     if (!result) {
         message = "Version nicht ladbar: " + result.error();
         return;
@@ -99,12 +99,12 @@ void FloorPlanEditor::set_version_preview(
     auto& [snapshot, version, image] = result.value();
     versions::VersionPreview preview{std::move(snapshot), std::move(version), {}};
     if (image) preview.texture = razad_basis::texture::upload(*image);
-    versions.preview = std::move(preview);
+    versions->preview = std::move(preview);
 }
 
 void FloorPlanEditor::invalidate_versions() {
-    versions.list_floor.reset();
-    versions.loading = false;
+    versions->list_floor.reset();
+    versions->loading = false;
 }
 
 std::string floor_fingerprint(const model::Floor& fl, std::string_view first_floor, const CowList<model::Wall>& walls,
@@ -198,7 +198,7 @@ void FloorPlanEditor::refresh_floor_prints() {
 // The version bar and the preview window
 
 void FloorPlanEditor::versions_bar(bool editable) {
-    versions::Versions& vs = versions;
+    versions::Versions& vs = *versions;
     if ((!vs.list_floor || *vs.list_floor != current_floor) && !vs.loading && requests.empty()) {
         vs.loading = true;
         vs.list.clear();
@@ -256,8 +256,8 @@ void FloorPlanEditor::versions_bar(bool editable) {
 }
 
 void FloorPlanEditor::version_window(bool editable) {
-    if (!versions.preview) return;
-    versions::VersionPreview& pv = *versions.preview;
+    if (!versions->preview) return;
+    versions::VersionPreview& pv = *versions->preview;
     const model::PlanVersion& ver = pv.version;
     const ImVec2 screen = ImGui::GetMainViewport()->Size;
     ImGui::SetNextWindowSize({std::max(0.6f * screen.x, pt(480)), std::max(0.7f * screen.y, pt(400))},
@@ -332,12 +332,12 @@ void FloorPlanEditor::version_window(bool editable) {
     ImGui::End();
     if (remove) {
         request(EditorAction::DeleteVersion{ver.floor_id, ver.id});
-        versions.preview.reset();
+        versions->preview.reset();
     } else if (full || plan_only) {
         request(EditorAction::RestoreVersion{ver.floor_id, ver.id, plan_only});
-        versions.preview.reset();
+        versions->preview.reset();
     } else if (!open) {
-        versions.preview.reset();
+        versions->preview.reset();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "planer/editor/lib.h"
 #include "planer/walls/proposals.h"
 #include "planer/walls/rasterhatch.h"
+#include "planer/walls/wallfind.h"
 #include "platform/thread.h"
 #include "platform/uuid.h"
 
@@ -80,7 +81,7 @@ std::vector<Wall> proposals_of(const std::vector<Found>& found, const DetectJob&
 void FloorPlanEditor::detect_now() {
     const std::string id = current_floor;
     // A floor read from a CAD PDF page shows the walls of its line work instead.
-    if (wall_find.pdf_vectors.contains(id)) {
+    if (wall_find->pdf_vectors.contains(id)) {
         const std::uint32_t n = show_pdf_auto();
         set_message(std::to_string(n) +
                     " Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");

@@ -10,6 +10,7 @@
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/detect_run.h"
+#include "planer/walls/wallfind.h"
 #include "planer/walls/walltypes.h"
 #include "platform/dialogs.h"
 #include "platform/uuid.h"
@@ -34,8 +35,8 @@ OpenFile& pdf_dialog() {
 }
 
 void pdf_chosen(FloorPlanEditor& editor, const std::string& path) {
-    editor.wall_find.pdf_reading = true;
-    editor.wall_find.pending_pdf = {editor.current_floor, path};
+    editor.wall_find->pdf_reading = true;
+    editor.wall_find->pending_pdf = {editor.current_floor, path};
     editor.set_message("PDF wird aufbereitet …");
     editor.request(EditorAction::RenderPdf{path});
 }
@@ -54,7 +55,7 @@ std::optional<pixsig::PixSig> candidate_sig(const FloorPlanEditor& ed, const vec
 // its look agrees with that example's.
 bool looks_like_an_example(const FloorPlanEditor& ed, const vecwalls::Candidate& c,
                            const std::vector<vecwalls::Feature>& features) {
-    const std::vector<std::optional<pixsig::PixSig>>& sigs = ed.wall_find.example_sigs;
+    const std::vector<std::optional<pixsig::PixSig>>& sigs = ed.wall_find->example_sigs;
     const std::size_t pairs = std::min(features.size(), sigs.size());
     std::optional<std::optional<pixsig::PixSig>> own;  // worked out at the first matching example
     for (std::size_t k = 0; k < pairs; ++k) {
@@ -70,7 +71,7 @@ bool looks_like_an_example(const FloorPlanEditor& ed, const vecwalls::Candidate&
 // become proposals with the doors between them.
 void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::VecPage& page,
                     const std::vector<vecwalls::Candidate>& all) {
-    wallfind::WallFind& wf = ed.wall_find;
+    wallfind::WallFind& wf = *ed.wall_find;
     const vecwalls::Candidate* hit = vecwalls::candidate_at(all, {fx * page.width, fy * page.height});
     if (!hit) {
         ed.set_message("Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die "
@@ -118,7 +119,7 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
 }  // namespace
 
 void FloorPlanEditor::wall_find_row() {
-    wallfind::WallFind& wf = wall_find;
+    wallfind::WallFind& wf = *wall_find;
     ImGui::BeginDisabled(wf.pdf_reading);
     const bool read = ImGui::SmallButton("Aus PDF lesen …");
     ImGui::EndDisabled();
@@ -160,7 +161,7 @@ void FloorPlanEditor::wall_find_row() {
 void FloorPlanEditor::example_click(double fx, double fy) {
     fx = std::clamp(fx, 0.0, 1.0);
     fy = std::clamp(fy, 0.0, 1.0);
-    wallfind::WallFind& wf = wall_find;
+    wallfind::WallFind& wf = *wall_find;
     if (const auto read = wf.pdf_vectors.find(current_floor); read != wf.pdf_vectors.end()) {
         vector_example(*this, fx, fy, read->second.first, read->second.second);
         return;

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "planer/editor/lib.h"
+#include "planer/walls/proposals.h"
+#include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 #include "shared/text.h"
 
@@ -60,8 +62,8 @@ std::vector<Candidate> typed_by_thickness(std::vector<Candidate> list, double me
 std::vector<model::Wall> FloorPlanEditor::vec_walls_with(const std::string& floor_id,
                                                          const std::vector<vecwalls::Candidate>& list,
                                                          std::optional<double> width_m) const {
-    auto it = wall_find.pdf_vectors.find(floor_id);
-    if (it == wall_find.pdf_vectors.end()) return {};
+    auto it = wall_find->pdf_vectors.find(floor_id);
+    if (it == wall_find->pdf_vectors.end()) return {};
     const double pw = std::max(it->second.first.width, 1.0), ph = std::max(it->second.first.height, 1.0);
     std::optional<double> m;
     if (const model::Floor* f = floor(floor_id); f && f->width_m)
@@ -89,9 +91,9 @@ std::vector<model::Wall> FloorPlanEditor::vec_walls(const std::string& floor_id,
 }
 
 std::optional<EditorAction> FloorPlanEditor::take_pdf_read() {
-    if (wall_find.pdf_reads.empty()) return std::nullopt;
-    wallfind::PdfReadRequest r = std::move(wall_find.pdf_reads.front());
-    wall_find.pdf_reads.pop_front();
+    if (wall_find->pdf_reads.empty()) return std::nullopt;
+    wallfind::PdfReadRequest r = std::move(wall_find->pdf_reads.front());
+    wall_find->pdf_reads.pop_front();
     return EditorAction::ReadPdfVectors{std::move(r.floor_id), std::move(r.path), r.page};
 }
 
@@ -101,19 +103,19 @@ std::uint64_t FloorPlanEditor::plan_page() const {
 }
 
 std::uint32_t FloorPlanEditor::show_pdf_auto() {
-    auto it = wall_find.pdf_walls.find(current_floor);
-    if (it == wall_find.pdf_walls.end()) return 0;
+    auto it = wall_find->pdf_walls.find(current_floor);
+    if (it == wall_find->pdf_walls.end()) return 0;
     std::vector<Candidate> list = it->second;
-    const double g = page_width(wall_find, current_floor);
+    const double g = page_width(*wall_find, current_floor);
     if (const auto width = width_m(); width && !list.empty()) list = typed_by_thickness(std::move(list), *width / g);
     return static_cast<std::uint32_t>(set_found(vec_walls_with(current_floor, list, std::nullopt), false));
 }
 
 std::size_t FloorPlanEditor::enter_pdf_walls(const std::string& floor_id, std::optional<double> suggested_width) {
-    auto it = wall_find.pdf_walls.find(floor_id);
-    if (it == wall_find.pdf_walls.end()) return 0;
+    auto it = wall_find->pdf_walls.find(floor_id);
+    if (it == wall_find->pdf_walls.end()) return 0;
     std::vector<Candidate> list = it->second;
-    const double g = page_width(wall_find, floor_id);
+    const double g = page_width(*wall_find, floor_id);
     std::optional<double> width = suggested_width;
     if (const model::Floor* f = floor(floor_id); f && f->width_m) width = f->width_m;
     if (width) list = typed_by_thickness(std::move(list), *width / g);
@@ -132,14 +134,14 @@ std::size_t FloorPlanEditor::enter_pdf_walls(const std::string& floor_id, std::o
 }
 
 void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platform::Result<wallfind::PdfRead> result) {
-    wall_find.pdf_reading = false;
+    wall_find->pdf_reading = false;
     auto take = [&](std::vector<std::string>& list) {
         const bool had = std::find(list.begin(), list.end(), floor_id) != list.end();
         std::erase(list, floor_id);
         return had;
     };
-    const bool imported = take(wall_find.pdf_read_floors);
-    const bool enter = take(wall_find.pdf_enter_floors);
+    const bool imported = take(wall_find->pdf_read_floors);
+    const bool enter = take(wall_find->pdf_enter_floors);
     const model::Floor* f = floor(floor_id);
     const std::string name = f ? f->name : std::string("Etage");
     if (!result) {
@@ -152,16 +154,16 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     auto [page, all, found] = std::move(result).value();
     const std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
     const std::size_t strokes = page.segs.size();
-    wall_find.pdf_vectors[floor_id] = {std::move(page), std::move(all)};
-    wall_find.pdf_walls[floor_id] = std::move(found);
-    if (scale && (!f || !f->width_m)) wall_find.scale_offer = wallfind::ScaleOffer{floor_id, scale->n, scale->width_m};
+    wall_find->pdf_vectors[floor_id] = {std::move(page), std::move(all)};
+    wall_find->pdf_walls[floor_id] = std::move(found);
+    if (scale && (!f || !f->width_m)) wall_find->scale_offer = wallfind::ScaleOffer{floor_id, scale->n, scale->width_m};
     const std::string scale_text = scale ? ", Massstab 1:" + std::to_string(scale->n) + " erkannt" : std::string();
     if (enter) {
         const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
         message = name + ": " + std::to_string(n) + " Wände aus dem PDF eingetragen" + scale_text +
                   " (Strg+Z macht es rückgängig).";
     } else if (imported) {
-        message = "PDF ausgelesen: " + std::to_string(wall_find.pdf_walls[floor_id].size()) + " Wände bereit" +
+        message = "PDF ausgelesen: " + std::to_string(wall_find->pdf_walls[floor_id].size()) + " Wände bereit" +
                   scale_text + ". „Wände erkennen“ zeigt sie.";
     } else if (floor_id == current_floor) {
         const std::uint32_t n = show_pdf_auto();
@@ -171,49 +173,49 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
 }
 
 void FloorPlanEditor::queue_pdf_reads(const std::vector<std::pair<std::string, std::size_t>>& pages) {
-    if (!wall_find.plan_path) return;
+    if (!wall_find->plan_path) return;
     for (const auto& [floor_id, number] : pages) {
-        wall_find.pdf_vectors.erase(floor_id);
-        wall_find.pdf_walls.erase(floor_id);
-        wall_find.pdf_reads.push_back({floor_id, *wall_find.plan_path, number});
-        wall_find.pdf_read_floors.push_back(floor_id);
+        wall_find->pdf_vectors.erase(floor_id);
+        wall_find->pdf_walls.erase(floor_id);
+        wall_find->pdf_reads.push_back({floor_id, *wall_find->plan_path, number});
+        wall_find->pdf_read_floors.push_back(floor_id);
     }
-    if (!wall_find.detect_walls_now) return;
+    if (!wall_find->detect_walls_now) return;
     for (const auto& page : pages) {
         const std::string& floor_id = page.first;
         const bool has_wall =
             std::any_of(walls.begin(), walls.end(), [&](const model::Wall& w) { return belongs_to(w.floor_id, floor_id); });
-        if (!has_wall) wall_find.pdf_enter_floors.push_back(floor_id);
+        if (!has_wall) wall_find->pdf_enter_floors.push_back(floor_id);
     }
 }
 
 void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
-    auto [floor_id, path] = std::move(*wall_find.pending_pdf);
-    wall_find.pending_pdf.reset();
+    auto [floor_id, path] = std::move(*wall_find->pending_pdf);
+    wall_find->pending_pdf.reset();
     if (!pages) {
-        wall_find.pdf_reading = false;
+        wall_find->pdf_reading = false;
         message = pages.error();
         return;
     }
     std::vector<razad_basis::PdfPage>& list = pages.value();
     if (list.empty()) {
-        wall_find.pdf_reading = false;
+        wall_find->pdf_reading = false;
         message = "Das PDF hat keine Seiten.";
         return;
     }
     if (list.size() == 1) {
         message = "PDF wird gelesen …";
-        wall_find.pdf_reads.push_back({floor_id, path, list.front().number});
+        wall_find->pdf_reads.push_back({floor_id, path, list.front().number});
         return;
     }
-    wall_find.pdf_reading = false;
+    wall_find->pdf_reading = false;
     const std::uint64_t preferred = plan_page();
     wallfind::PagePick pick{floor_id, path, {}, list.front().number};
     for (const razad_basis::PdfPage& p : list) {
         if (p.number == preferred) pick.page = p.number;
         pick.pages.emplace_back(p.number, razad_basis::texture::upload(p.thumb));
     }
-    wall_find.page_pick = std::move(pick);
+    wall_find->page_pick = std::move(pick);
     message = "Seite für die Wanderkennung wählen.";
 }
 

@@ -10,6 +10,7 @@
 #include "basis/widgets.h"
 #include "imgui_stdlib.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/wallfind.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -133,8 +134,8 @@ std::string one_decimal(double v) {
 }  // namespace
 
 void FloorPlanEditor::scale_offer_window() {
-    if (!wall_find.scale_offer || wall_find.scale_offer->floor != current_floor) return;
-    const wallfind::ScaleOffer offer = *wall_find.scale_offer;
+    if (!wall_find->scale_offer || wall_find->scale_offer->floor != current_floor) return;
+    const wallfind::ScaleOffer offer = *wall_find->scale_offer;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
     bool take = false, no = false;
@@ -153,13 +154,13 @@ void FloorPlanEditor::scale_offer_window() {
     if (take)
         accept_scale_offer();
     else if (no)
-        wall_find.scale_offer.reset();
+        wall_find->scale_offer.reset();
 }
 
 void FloorPlanEditor::accept_scale_offer() {
-    if (!wall_find.scale_offer) return;
-    const wallfind::ScaleOffer offer = *wall_find.scale_offer;
-    wall_find.scale_offer.reset();
+    if (!wall_find->scale_offer) return;
+    const wallfind::ScaleOffer offer = *wall_find->scale_offer;
+    wall_find->scale_offer.reset();
     model::Floor* f = floor(offer.floor);
     if (f && !(f->width_m && *f->width_m == offer.width_m)) {
         f->width_m = offer.width_m;
@@ -170,17 +171,17 @@ void FloorPlanEditor::accept_scale_offer() {
 }
 
 void FloorPlanEditor::confirm_page_pick() {
-    if (!wall_find.page_pick) return;
-    wallfind::PagePick pick = std::move(*wall_find.page_pick);
-    wall_find.page_pick.reset();
-    wall_find.find_page = pick.page;
+    if (!wall_find->page_pick) return;
+    wallfind::PagePick pick = std::move(*wall_find->page_pick);
+    wall_find->page_pick.reset();
+    wall_find->find_page = pick.page;
     message = "PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …";
     request(EditorAction::ReadPdfVectors{pick.floor, pick.pdf_path, pick.page});
 }
 
 void FloorPlanEditor::page_pick_window() {
-    if (!wall_find.page_pick) return;
-    wallfind::PagePick& pick = *wall_find.page_pick;
+    if (!wall_find->page_pick) return;
+    wallfind::PagePick& pick = *wall_find->page_pick;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
     ImGui::SetNextWindowSize({pt(400), 0}, ImGuiCond_Appearing);
@@ -227,7 +228,7 @@ void FloorPlanEditor::page_pick_window() {
     if (confirm) {
         confirm_page_pick();
     } else if (cancel) {
-        wall_find.page_pick.reset();
+        wall_find->page_pick.reset();
         message.reset();
     }
 }

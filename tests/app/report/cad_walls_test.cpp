@@ -17,6 +17,7 @@
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
 #include "planer/walls/vecwalls.h"
+#include "planer/walls/wallfind.h"
 #include "support/cad_plan.h"
 
 namespace vw = razad_planer::vecwalls;
@@ -212,7 +213,7 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     ASSERT_TRUE(render);
     ed.set_pdf_pages(veriroz_razad::pdf::render(path));
     ASSERT_TRUE(ed.import_pages);
-    ed.wall_find.detect_walls_now = true;
+    ed.wall_find->detect_walls_now = true;
     ed.confirm_import();
     ASSERT_EQ(ed.floors.size(), 2u);
     const std::string second = ed.floors[1].id;
@@ -238,11 +239,11 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     EXPECT_NEAR(std::min(north->x1, north->x2), 100 / W, 1e-3);
     EXPECT_NEAR(std::max(north->x1, north->x2), 500 / W, 1e-3);
     // The drawing scale is offered for the floor, which has no width yet.
-    ASSERT_TRUE(ed.wall_find.scale_offer);
-    EXPECT_EQ(ed.wall_find.scale_offer->floor, "f-eg");
-    EXPECT_NEAR(ed.wall_find.scale_offer->width_m, 29.70, 0.005);
-    EXPECT_TRUE(ed.wall_find.pdf_walls.count("f-eg"));
-    EXPECT_FALSE(ed.wall_find.pdf_walls.count(second));
+    ASSERT_TRUE(ed.wall_find->scale_offer);
+    EXPECT_EQ(ed.wall_find->scale_offer->floor, "f-eg");
+    EXPECT_NEAR(ed.wall_find->scale_offer->width_m, 29.70, 0.005);
+    EXPECT_TRUE(ed.wall_find->pdf_walls.count("f-eg"));
+    EXPECT_FALSE(ed.wall_find->pdf_walls.count(second));
     ed.undo();
     EXPECT_TRUE(ed.walls.empty()) << "one undo step takes the entered walls back";
 }
@@ -300,19 +301,19 @@ TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
     ASSERT_TRUE(render);
     ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
     EXPECT_EQ(ed.message, std::optional<std::string>("PDF wird gelesen …"));
-    EXPECT_TRUE(ed.wall_find.pdf_reading);
+    EXPECT_TRUE(ed.wall_find->pdf_reading);
     EXPECT_FALSE(ed.import_pages) << "the pages were the finder's";
     ASSERT_EQ(hand_reads(ed).size(), 1u);
-    EXPECT_FALSE(ed.wall_find.pdf_reading);
-    ASSERT_TRUE(ed.wall_find.pdf_vectors.contains("f-eg"));
+    EXPECT_FALSE(ed.wall_find->pdf_reading);
+    ASSERT_TRUE(ed.wall_find->pdf_vectors.contains("f-eg"));
 
     ed.proposals.clear();
     ed.tool = razad_planer::Tool::Wall;
-    ed.wall_find.picking = true;
+    ed.wall_find->picking = true;
     ed.example_click(400 / W, 101 / H);
-    ASSERT_EQ(ed.wall_find.example_sigs.size(), 1u);
-    ASSERT_TRUE(ed.wall_find.example_sigs[0]);
-    EXPECT_TRUE(ed.wall_find.example_sigs[0]->paired) << "the outline shows as two lines in the picture";
+    ASSERT_EQ(ed.wall_find->example_sigs.size(), 1u);
+    ASSERT_TRUE(ed.wall_find->example_sigs[0]);
+    EXPECT_TRUE(ed.wall_find->example_sigs[0]->paired) << "the outline shows as two lines in the picture";
     std::vector<std::string> found;
     for (const razad_shared::model::Wall& w : ed.proposals) {
         char text[96];
@@ -354,25 +355,25 @@ TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ed.wall_find.page_pick.reset();
+        ed.wall_find->page_pick.reset();
         razad_planer::wallfind::pdf_chosen(ed, c.path);
         auto render = ed.take_request();
         ASSERT_TRUE(render);
         auto pages = veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path);
         const std::string failure = pages ? std::string() : pages.error();
         ed.set_pdf_pages(std::move(pages));
-        EXPECT_FALSE(ed.wall_find.pdf_reading);
-        EXPECT_FALSE(ed.wall_find.pending_pdf);
-        EXPECT_TRUE(ed.wall_find.pdf_reads.empty());
+        EXPECT_FALSE(ed.wall_find->pdf_reading);
+        EXPECT_FALSE(ed.wall_find->pending_pdf);
+        EXPECT_TRUE(ed.wall_find->pdf_reads.empty());
         EXPECT_FALSE(ed.import_pages);
         if (c.offered) {
-            ASSERT_TRUE(ed.wall_find.page_pick);
-            EXPECT_EQ(ed.wall_find.page_pick->page, *c.offered);
-            EXPECT_EQ(ed.wall_find.page_pick->pages.size(), 3u);
-            EXPECT_TRUE(ed.wall_find.page_pick->pages[0].second);
+            ASSERT_TRUE(ed.wall_find->page_pick);
+            EXPECT_EQ(ed.wall_find->page_pick->page, *c.offered);
+            EXPECT_EQ(ed.wall_find->page_pick->pages.size(), 3u);
+            EXPECT_TRUE(ed.wall_find->page_pick->pages[0].second);
             EXPECT_EQ(ed.message, std::optional<std::string>("Seite für die Wanderkennung wählen."));
         } else {
-            EXPECT_FALSE(ed.wall_find.page_pick);
+            EXPECT_FALSE(ed.wall_find->page_pick);
             EXPECT_FALSE(failure.empty());
             EXPECT_EQ(ed.message, std::optional<std::string>(failure));
         }

@@ -8,6 +8,7 @@
 #include "app/projects/detail.h"
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
+#include "planer/analysis/analysis.h"
 #include "shared/json_read.h"
 #include "../shell/shell.h"
 #include "planer/editor/lib.h"

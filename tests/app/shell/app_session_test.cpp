@@ -8,6 +8,7 @@
 #include "app/admin/admin_ui.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"
+#include "planer/sync/live.h"
 #include "platform/capture.h"
 #include "shell.h"
 #include "support/api_server.h"

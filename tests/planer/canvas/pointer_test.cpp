@@ -5,6 +5,8 @@
 
 #include "canvas.h"
 #include "planer/canvas/geometry.h"
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/wallfind.h"
 
 namespace razad_test {
 namespace {
@@ -104,11 +106,11 @@ TEST_F(PointerTest, WithTheExampleSearchOnAWallToolClickTakesAnExample) {
     razad_planer::vecwalls::Candidate stroke;
     stroke.a = {100, 200}, stroke.b = {900, 200};
     stroke.feature.line_width = stroke.feature.thickness = 6;
-    e().wall_find.pdf_vectors[e().current_floor] = {page, {stroke}};
+    e().wall_find->pdf_vectors[e().current_floor] = {page, {stroke}};
     e().tool = Tool::Wall;
-    e().wall_find.picking = true;
+    e().wall_find->picking = true;
     click({500, 202});
-    EXPECT_EQ(e().wall_find.examples.size(), 1u);
+    EXPECT_EQ(e().wall_find->examples.size(), 1u);
     ASSERT_EQ(e().proposals.size(), 1u);
     EXPECT_DOUBLE_EQ(e().proposals[0].y1, 0.2);
     click({500, 600});

@@ -4,6 +4,7 @@
 
 #include "basis/settings.h"
 #include "editor.h"
+#include "planer/editor/align.h"
 #include "planer/editor/versions.h"
 #include "support/headless.h"
 
@@ -69,7 +70,7 @@ TEST_F(EditorTest, VersionAnswersFillTheBarAndThePreview) {
     ed->server_backed = true;
     Headless gui;
     gui.frame([&] { ed->versions_bar(true); });
-    EXPECT_TRUE(ed->versions.loading);
+    EXPECT_TRUE(ed->versions->loading);
     auto listed = ed->take_request();
     ASSERT_TRUE(listed);
     EXPECT_EQ(std::get<EditorAction::ListVersions>(listed->v).floor_id, "f1");
@@ -81,19 +82,19 @@ TEST_F(EditorTest, VersionAnswersFillTheBarAndThePreview) {
     v.floor_id = "f1";
     v.created_at = "2025-03-07T13:05:59Z";
     ed->set_versions("f1", std::vector{v});
-    EXPECT_FALSE(ed->versions.loading);
-    EXPECT_EQ(ed->versions.list.size(), 1u);
+    EXPECT_FALSE(ed->versions->loading);
+    EXPECT_EQ(ed->versions->list.size(), 1u);
     ed->set_versions("f1", razad_platform::fail("Server weg"));
-    EXPECT_TRUE(ed->versions.list.empty());
-    EXPECT_EQ(ed->versions.error, std::optional<std::string>("Server weg"));
+    EXPECT_TRUE(ed->versions->list.empty());
+    EXPECT_EQ(ed->versions->error, std::optional<std::string>("Server weg"));
 
-    ed->versions.loading_version = 7;
+    ed->versions->loading_version = 7;
     ed->set_version_preview(razad_platform::fail("kaputt"));
     EXPECT_EQ(ed->message, std::optional<std::string>("Version nicht ladbar: kaputt"));
-    EXPECT_FALSE(ed->versions.loading_version);
+    EXPECT_FALSE(ed->versions->loading_version);
     ed->set_version_preview(std::tuple{model::PlanSnapshot{}, v, std::optional(picture(20, 10))});
-    ASSERT_TRUE(ed->versions.preview);
-    EXPECT_TRUE(ed->versions.preview->texture);
+    ASSERT_TRUE(ed->versions->preview);
+    EXPECT_TRUE(ed->versions->preview->texture);
 
     ed->switch_floor("f2");
     gui.frame([&] { ed->versions_bar(true); });

@@ -7,6 +7,9 @@
 
 #include "../editor/editor.h"
 #include "planer/walls/detect_run.h"
+#include "planer/walls/proposals.h"
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/wallfind.h"
 #include "raster_plan.h"
 
 using namespace razad_planer;
@@ -258,16 +261,16 @@ TEST_F(RunTest, AFloorReadFromAPdfShowsTheWallsOfItsLineWork) {
         c.feature.source = 1;
         return c;
     };
-    ed->wall_find.pdf_vectors["f2"] = {page, {}};
-    ed->wall_find.pdf_walls["f2"] = {wall(100, 6)};
+    ed->wall_find->pdf_vectors["f2"] = {page, {}};
+    ed->wall_find->pdf_walls["f2"] = {wall(100, 6)};
     // Only the shown floor's reading counts: f1 has none, so its picture is recognised.
     ed->detect_clicked();
     ASSERT_TRUE(ed->detect_job);
     EXPECT_EQ(ed->message, "Wände werden erkannt …");
     ed->detect_job.reset();
 
-    ed->wall_find.pdf_vectors["f1"] = {page, {wall(100, 5), wall(300, 3)}};
-    ed->wall_find.pdf_walls["f1"] = {wall(100, 5), wall(300, 3)};
+    ed->wall_find->pdf_vectors["f1"] = {page, {wall(100, 5), wall(300, 3)}};
+    ed->wall_find->pdf_walls["f1"] = {wall(100, 5), wall(300, 3)};
     ed->proposals = {razad_test::wall_on("f1", 0.1, 0.9, 0.5, 0.9)};
     ed->detect_clicked();
     EXPECT_FALSE(ed->detect_job) << "no recognition of the picture";

@@ -7,6 +7,7 @@
 #include "../editor/editor.h"
 #include "planer/walls/pdfwalls.h"
 #include "planer/walls/scale.h"
+#include "planer/walls/wallfind.h"
 #include "support/headless.h"
 
 namespace razad_test {
@@ -73,8 +74,8 @@ TEST(PdfWallRules, APlanWidthNeedsAMeasurableDistanceAndAPossibleWidth) {
 TEST_F(EditorTest, CandidatesBecomeWallsInPlanFractionsWithTheirThickness) {
     ed->load_project(project());
     ed->floors[0].width_m = 20;
-    ed->wall_find.pdf_vectors["f1"] = {a4(), {}};
-    ed->wall_find.pdf_vectors["f2"] = {a4(), {}};
+    ed->wall_find->pdf_vectors["f1"] = {a4(), {}};
+    ed->wall_find->pdf_vectors["f2"] = {a4(), {}};
     const auto walls = ed->vec_walls_with("f1", {candidate(421, 297.5, 842, 297.5, 6)}, std::nullopt);
     ASSERT_EQ(walls.size(), 1u);
     const model::Wall& w = walls[0];
@@ -121,17 +122,17 @@ TEST_F(EditorTest, TheWorkersAnswerIsEnteredProposedOrKeptAsTheImportAsked) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh().load_project(project());
-        if (c.imported) ed->wall_find.pdf_read_floors = {c.floor};
-        if (c.enter) ed->wall_find.pdf_enter_floors = {c.floor, c.floor};
-        ed->wall_find.pdf_reading = true;
+        if (c.imported) ed->wall_find->pdf_read_floors = {c.floor};
+        if (c.enter) ed->wall_find->pdf_enter_floors = {c.floor, c.floor};
+        ed->wall_find->pdf_reading = true;
         const std::uint64_t revision = ed->revision;
         ed->set_pdf_vectors(c.floor, std::move(c.answer));
         EXPECT_EQ(ed->message, c.message);
         EXPECT_EQ(ed->walls.size(), c.walls);
         EXPECT_EQ(ed->proposals.size(), c.proposals);
-        EXPECT_FALSE(ed->wall_find.pdf_reading);
-        EXPECT_TRUE(ed->wall_find.pdf_read_floors.empty());
-        EXPECT_TRUE(ed->wall_find.pdf_enter_floors.empty());
+        EXPECT_FALSE(ed->wall_find->pdf_reading);
+        EXPECT_TRUE(ed->wall_find->pdf_read_floors.empty());
+        EXPECT_TRUE(ed->wall_find->pdf_enter_floors.empty());
         EXPECT_EQ(ed->revision > revision, c.walls > 0);
         EXPECT_EQ(ed->undo_stack.size(), c.walls > 0 ? 1u : 0u) << "one undo step for the batch";
     }
@@ -139,8 +140,8 @@ TEST_F(EditorTest, TheWorkersAnswerIsEnteredProposedOrKeptAsTheImportAsked) {
 
 TEST_F(EditorTest, EnteredWallsGetTheOfferedScaleAndSkipWallsAlreadyThere) {
     ed->load_project(project());
-    ed->wall_find.pdf_read_floors = {"f2"};
-    ed->wall_find.pdf_enter_floors = {"f2"};
+    ed->wall_find->pdf_read_floors = {"f2"};
+    ed->wall_find->pdf_enter_floors = {"f2"};
     // 1:100 on A4 landscape: 29.70 m; 6 units are 21 cm of concrete, 3 units 10.6 cm of drywall.
     ed->set_pdf_vectors("f2", read_of({candidate(100, 100, 500, 100, 6), candidate(100, 100, 100, 400, 3),
                                        candidate(500, 100, 500, 400, 3, "fenster")},
@@ -150,14 +151,14 @@ TEST_F(EditorTest, EnteredWallsGetTheOfferedScaleAndSkipWallsAlreadyThere) {
     EXPECT_NEAR(*ed->walls[0].thickness_m, 6 * 29.7039 / 842, 1e-4);
     EXPECT_EQ(ed->walls[1].wall_type, std::optional<std::string>("leichtbau"));
     EXPECT_EQ(ed->walls[2].wall_type, std::optional<std::string>("fenster"));
-    EXPECT_EQ(ed->wall_find.scale_offer, (wf::ScaleOffer{"f2", 100, 100 * 842 / 72.0 * 0.0254}));
+    EXPECT_EQ(ed->wall_find->scale_offer, (wf::ScaleOffer{"f2", 100, 100 * 842 / 72.0 * 0.0254}));
     EXPECT_FALSE(ed->floors[1].width_m) << "the width is only offered";
     // The stored candidates keep no type of their thickness.
-    EXPECT_FALSE(ed->wall_find.pdf_walls["f2"][0].wall_type);
+    EXPECT_FALSE(ed->wall_find->pdf_walls["f2"][0].wall_type);
 
     // The same answer again: every wall doubles one entered before.
-    ed->wall_find.pdf_enter_floors = {"f2"};
-    ed->wall_find.pdf_read_floors = {"f2"};
+    ed->wall_find->pdf_enter_floors = {"f2"};
+    ed->wall_find->pdf_read_floors = {"f2"};
     ed->set_pdf_vectors("f2", read_of({candidate(100, 100, 500, 100, 6)}, {100}));
     EXPECT_EQ(ed->walls.size(), 3u);
     EXPECT_EQ(ed->undo_stack.size(), 1u);
@@ -172,9 +173,9 @@ TEST_F(EditorTest, EnteredWallsGetTheOfferedScaleAndSkipWallsAlreadyThere) {
     EXPECT_NEAR(*ed->floors[1].width_m, 29.7039, 1e-4);
     EXPECT_GT(ed->revision, revision);
     EXPECT_EQ(ed->message, std::optional<std::string>("Massstab 1:100 übernommen: Planbreite 29.7 m."));
-    EXPECT_FALSE(ed->wall_find.scale_offer);
+    EXPECT_FALSE(ed->wall_find->scale_offer);
     ed->set_pdf_vectors("f2", read_of({}, {50}));
-    EXPECT_FALSE(ed->wall_find.scale_offer);
+    EXPECT_FALSE(ed->wall_find->scale_offer);
 }
 
 TEST_F(EditorTest, TheShownFloorsWallsAreProposedTypedByThickness) {
@@ -192,14 +193,14 @@ TEST_F(EditorTest, TheShownFloorsWallsAreProposedTypedByThickness) {
 
 TEST_F(EditorTest, PageReadsLeaveOneAtATimeInQueueOrder) {
     ed->load_project(project());
-    ed->wall_find.plan_path = "/plaene/Haus.pdf";
-    ed->wall_find.detect_walls_now = true;
+    ed->wall_find->plan_path = "/plaene/Haus.pdf";
+    ed->wall_find->detect_walls_now = true;
     ed->walls.push_back(wall_on(std::nullopt, 0, 0, 1, 1));  // a wall on the first floor
-    ed->wall_find.pdf_vectors["f2"] = {a4(), {}};
+    ed->wall_find->pdf_vectors["f2"] = {a4(), {}};
     ed->queue_pdf_reads({{"f1", 1}, {"f2", 3}});
-    EXPECT_FALSE(ed->wall_find.pdf_vectors.count("f2")) << "an imported floor's old reading is dropped";
-    EXPECT_EQ(ed->wall_find.pdf_read_floors, (std::vector<std::string>{"f1", "f2"}));
-    EXPECT_EQ(ed->wall_find.pdf_enter_floors, (std::vector<std::string>{"f2"})) << "only floors without walls";
+    EXPECT_FALSE(ed->wall_find->pdf_vectors.count("f2")) << "an imported floor's old reading is dropped";
+    EXPECT_EQ(ed->wall_find->pdf_read_floors, (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(ed->wall_find->pdf_enter_floors, (std::vector<std::string>{"f2"})) << "only floors without walls";
     for (auto [floor, page] : {std::pair<std::string, std::uint64_t>{"f1", 1}, {"f2", 3}}) {
         auto read = ed->take_pdf_read();
         ASSERT_TRUE(read);
@@ -237,25 +238,25 @@ TEST_F(EditorTest, PagesAskedForByTheWallFindingAreReadOrOffered) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         ed->wall_find = {};
-        ed->wall_find.pending_pdf = {"f1", "/plaene/Haus.pdf"};
-        ed->wall_find.pdf_reading = true;
+        ed->wall_find->pending_pdf = {"f1", "/plaene/Haus.pdf"};
+        ed->wall_find->pdf_reading = true;
         gui.frame([&] { ed->set_pdf_pages(std::move(c.pages)); });
         EXPECT_EQ(ed->message, std::optional<std::string>(c.message));
-        EXPECT_EQ(ed->wall_find.pdf_reads.size(), c.queued);
-        EXPECT_EQ(ed->wall_find.page_pick ? std::optional(ed->wall_find.page_pick->page) : std::nullopt, c.offered);
-        EXPECT_EQ(ed->wall_find.pdf_reading, c.reading);
-        EXPECT_FALSE(ed->wall_find.pending_pdf);
+        EXPECT_EQ(ed->wall_find->pdf_reads.size(), c.queued);
+        EXPECT_EQ(ed->wall_find->page_pick ? std::optional(ed->wall_find->page_pick->page) : std::nullopt, c.offered);
+        EXPECT_EQ(ed->wall_find->pdf_reading, c.reading);
+        EXPECT_FALSE(ed->wall_find->pending_pdf);
         EXPECT_FALSE(ed->import_pages) << "the import dialog stays closed";
     }
     // Confirming the choice reads the chosen page at once.
     ed->wall_find = {};
-    ed->wall_find.pending_pdf = {"f1", "/plaene/Haus.pdf"};
+    ed->wall_find->pending_pdf = {"f1", "/plaene/Haus.pdf"};
     gui.frame([&] { ed->set_pdf_pages(pages({1, 2, 3})); });
-    ed->wall_find.page_pick->page = 2;
+    ed->wall_find->page_pick->page = 2;
     gui.frame([&] { ed->ui(true); });  // the window is shown
     ed->confirm_page_pick();
-    EXPECT_FALSE(ed->wall_find.page_pick);
-    EXPECT_EQ(ed->wall_find.find_page, std::optional<std::size_t>(2));
+    EXPECT_FALSE(ed->wall_find->page_pick);
+    EXPECT_EQ(ed->wall_find->find_page, std::optional<std::size_t>(2));
     EXPECT_EQ(ed->message, std::optional<std::string>("PDF wird gelesen (Seite 2) …"));
     auto read = ed->take_request();
     ASSERT_TRUE(read);

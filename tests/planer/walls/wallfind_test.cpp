@@ -146,7 +146,7 @@ struct ExampleTest : razad_test::EditorTest {
         ed->load_project(p);
         ed->set_plan("f1", {sheet().rgba()});
         ed->tool = Tool::Wall;
-        ed->wall_find.picking = true;
+        ed->wall_find->picking = true;
     }
     static Sheet sheet(std::uint8_t shade = 0) {
         Sheet s(800, 600);
@@ -162,8 +162,8 @@ struct ExampleTest : razad_test::EditorTest {
 
 TEST_F(ExampleTest, ARasterClickProposesSimilarWalls) {
     ed->example_click(200.0 / 800, 45.0 / 600);
-    ASSERT_EQ(ed->wall_find.examples.size(), 1u);
-    const auto& ex = std::get<wallfind::Example::Raster>(ed->wall_find.examples[0].value);
+    ASSERT_EQ(ed->wall_find->examples.size(), 1u);
+    const auto& ex = std::get<wallfind::Example::Raster>(ed->wall_find->examples[0].value);
     EXPECT_EQ(ex.thickness, 10);
     // The clicked wall itself doubles the detected top wall, so the three 10-pixel walls remain;
     // the 4-pixel wall is not similar.
@@ -178,32 +178,32 @@ TEST_F(ExampleTest, ARasterClickProposesSimilarWalls) {
     EXPECT_EQ(ed->message,
               "Beispiel 1 (Bild): Dicke 10 px → 3 ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.");
     // A second click on the thin wall adds it; nothing is detected again for the same picture.
-    const auto kept = ed->wall_find.raster_found->digest;
+    const auto kept = ed->wall_find->raster_found->digest;
     ed->example_click(402.0 / 800, 300.0 / 600);
-    EXPECT_EQ(ed->wall_find.examples.size(), 2u);
+    EXPECT_EQ(ed->wall_find->examples.size(), 2u);
     EXPECT_EQ(ed->proposals.size(), 4u);
-    EXPECT_EQ(ed->wall_find.raster_found->digest, kept);
+    EXPECT_EQ(ed->wall_find->raster_found->digest, kept);
 }
 
 TEST_F(ExampleTest, RefusalsAndAReplacedPlan) {
     ed->example_click(0.3, 0.6);
     EXPECT_EQ(ed->message, "Hier ist keine dunkle Wand im Bild. Genauer auf die Wand klicken.");
-    EXPECT_TRUE(ed->wall_find.examples.empty());
+    EXPECT_TRUE(ed->wall_find->examples.empty());
     ed->switch_floor("f2");
     ed->example_click(0.5, 0.5);
     EXPECT_EQ(ed->message, "Kein Grundriss geladen.");
     ed->switch_floor("f1");
     ed->example_click(200.0 / 800, 45.0 / 600);
-    ASSERT_TRUE(ed->wall_find.raster_found);
+    ASSERT_TRUE(ed->wall_find->raster_found);
     // The plan of the floor is replaced by one whose walls are gray: the kept detection belonged to
     // the old picture and is made again, so the gray walls are compared with the new example.
     ed->set_plan("f1", {sheet(90).rgba()});
     ed->proposals.clear();
-    ed->wall_find.examples.clear();
+    ed->wall_find->examples.clear();
     ed->example_click(200.0 / 800, 45.0 / 600);
     EXPECT_EQ(ed->proposals.size(), 3u);
-    EXPECT_NE(ed->wall_find.raster_found->digest, 0u);
-    const auto& ex = std::get<wallfind::Example::Raster>(ed->wall_find.examples[0].value);
+    EXPECT_NE(ed->wall_find->raster_found->digest, 0u);
+    const auto& ex = std::get<wallfind::Example::Raster>(ed->wall_find->examples[0].value);
     EXPECT_EQ(ex.gray, 90);
 }
 
@@ -279,12 +279,12 @@ struct VectorExampleTest : razad_test::EditorTest {
         ed->set_plan("f1", {s.rgba()});
         vecwalls::VecPage page;
         page.width = 842, page.height = 595;
-        ed->wall_find.pdf_vectors["f1"] = {
+        ed->wall_find->pdf_vectors["f1"] = {
             page,
             {stroke(100, 100, 700, 100, 6), stroke(100, 300, 700, 300, 6), stroke(100, 500, 700, 500, 6),
              stroke(750, 100, 750, 480, 12), pair(100, 200, 700, 200), pair(100, 400, 700, 400)}};
         ed->tool = Tool::Wall;
-        ed->wall_find.picking = true;
+        ed->wall_find->picking = true;
     }
     // The proposals' rows (y of their first end in page units), in order.
     std::vector<long> rows() const {
@@ -298,10 +298,10 @@ struct VectorExampleTest : razad_test::EditorTest {
 
 TEST_F(VectorExampleTest, WallsLikeTheClickedOneInLineWorkAndPicture) {
     ed->example_click(400.0 / 842, 101.0 / 595);
-    ASSERT_EQ(ed->wall_find.examples.size(), 1u);
-    EXPECT_EQ(std::get<wallfind::Example::Vector>(ed->wall_find.examples[0].value).feature.thickness, 6);
-    ASSERT_EQ(ed->wall_find.example_sigs.size(), 1u);
-    EXPECT_EQ(ed->wall_find.example_sigs[0], (pixsig::PixSig{false, 0, 6}));
+    ASSERT_EQ(ed->wall_find->examples.size(), 1u);
+    EXPECT_EQ(std::get<wallfind::Example::Vector>(ed->wall_find->examples[0].value).feature.thickness, 6);
+    ASSERT_EQ(ed->wall_find->example_sigs.size(), 1u);
+    EXPECT_EQ(ed->wall_find->example_sigs[0], (pixsig::PixSig{false, 0, 6}));
     // The south stroke matches in the line work but shows a pair of lines in the picture; the east
     // stroke is thicker.
     EXPECT_EQ(rows(), (std::vector<long>{100, 300}));
@@ -319,8 +319,8 @@ TEST_F(VectorExampleTest, WallsLikeTheClickedOneInLineWorkAndPicture) {
     // feature is proposed, the drawn one too.
     ed->wall_tool_type.clear();
     ed->example_click(400.0 / 842, 203.0 / 595);
-    ASSERT_EQ(ed->wall_find.example_sigs.size(), 2u);
-    EXPECT_FALSE(ed->wall_find.example_sigs[1]);
+    ASSERT_EQ(ed->wall_find->example_sigs.size(), 2u);
+    EXPECT_FALSE(ed->wall_find->example_sigs[1]);
     EXPECT_EQ(rows(), (std::vector<long>{100, 300, 200, 400}));
     EXPECT_FALSE(ed->proposals[2].wall_type) << "no tool type set";
     EXPECT_EQ(ed->message, "Beispiel 2: Strich 0.50 pt, Wanddicke 8.0 pt (≈ 19 cm), Schraffur Kreuzschraffur → 4 "
@@ -330,7 +330,7 @@ TEST_F(VectorExampleTest, WallsLikeTheClickedOneInLineWorkAndPicture) {
     ed->example_click(400.0 / 842, 560.0 / 595);
     EXPECT_EQ(ed->message, "Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf "
                            "die Wand klicken.");
-    EXPECT_EQ(ed->wall_find.examples.size(), 2u);
+    EXPECT_EQ(ed->wall_find->examples.size(), 2u);
     EXPECT_EQ(ed->proposals.size(), 4u);
 
     // The south stroke clicked as a further example: now it is like an example in both ways. The
@@ -378,7 +378,7 @@ TEST_F(ExampleTest, TheRowOpensThePdfChoiceUnlessAReadIsUnderWay) {
         in.mouse_down = false;
         gui.frame(row, in);
     };
-    ed->wall_find.plan_path = (dir.path() / "EG.pdf").string();
+    ed->wall_find->plan_path = (dir.path() / "EG.pdf").string();
     ed->message.reset();
     click();  // cancelled
     ASSERT_EQ(calls.size(), 1u);
@@ -386,16 +386,16 @@ TEST_F(ExampleTest, TheRowOpensThePdfChoiceUnlessAReadIsUnderWay) {
     ASSERT_EQ(calls[0].filters.size(), 1u);
     EXPECT_EQ(calls[0].filters[0].name, "PDF");
     EXPECT_EQ(calls[0].folder, std::optional(dir.path()));
-    EXPECT_FALSE(ed->wall_find.pending_pdf);
-    EXPECT_FALSE(ed->wall_find.pdf_reading);
+    EXPECT_FALSE(ed->wall_find->pending_pdf);
+    EXPECT_FALSE(ed->wall_find->pdf_reading);
     EXPECT_FALSE(ed->message);
     EXPECT_FALSE(ed->take_request());
 
     answer = dir.path() / "Haus.pdf";
     click();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(ed->wall_find.pdf_reading);
-    EXPECT_EQ(ed->wall_find.pending_pdf, (std::pair<std::string, std::string>{"f1", answer->string()}));
+    EXPECT_TRUE(ed->wall_find->pdf_reading);
+    EXPECT_EQ(ed->wall_find->pending_pdf, (std::pair<std::string, std::string>{"f1", answer->string()}));
     EXPECT_EQ(ed->message, "PDF wird aufbereitet …");
     auto render = ed->take_request();
     ASSERT_TRUE(render);

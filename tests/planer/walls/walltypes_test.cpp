@@ -3,6 +3,7 @@
 // administrator and as another user.
 #include <imgui_internal.h>
 
+#include "planer/analysis/analysis.h"
 #include "planer/walls/walltypes.h"
 
 #include <gtest/gtest.h>
