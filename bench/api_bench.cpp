@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/api/transfer.h"
 #include "support/api_server.h"
 

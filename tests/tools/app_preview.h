@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/shell/app.h"
 #include "basis/theme.h"
 #include "preview.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/api/api_requests.h"
 #include "app_preview.h"
 #include "support/api_server.h"
 #include "support/windows.h"

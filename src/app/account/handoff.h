@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "platform/result.h"
 #include "shared/json.h"
 

@@ -1,5 +1,7 @@
 // The API worker thread, the session record, login, session restore and the status ping.
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 
 #include <cstdio>
 #include <mutex>
@@ -78,6 +80,11 @@ ApiWorker ApiWorker::spawn(http::Options options) {
         });
     return worker;
 }
+
+ApiWorker::ApiWorker(ApiWorker&&) noexcept = default;
+ApiWorker& ApiWorker::operator=(ApiWorker&&) noexcept = default;
+
+razad_platform::Sender<Request> ApiWorker::sender() const { return requests; }
 
 ApiWorker::~ApiWorker() {
     requests.reset();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 
 namespace veriroz_razad::api {
 

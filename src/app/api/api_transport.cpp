@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "shared/json_read.h"
 
 namespace veriroz_razad::api {

@@ -1,13 +1,15 @@
 #pragma once
 // The session record and the few names of the API that the application state holds or passes
-// along without looking into them. The requests, the answers and the worker live in
-// app/api/api.h; a file that builds, reads or sends them includes that header.
+// along without looking into them. The requests live in app/api/api_requests.h, the answers in
+// app/api/api_responses.h and the worker in app/api/api.h; a file that builds, reads or sends them
+// includes the header it uses.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "platform/result.h"
 #include "shared/json.h"
@@ -17,6 +19,10 @@ namespace veriroz_razad::api {
 
 using razad_platform::Result;
 namespace model = razad_shared::model;
+
+// The client's API level, sent as "x-razad-api" with every call.
+inline constexpr int kApiLevel = 24;
+inline constexpr std::string_view kApiHeader = "x-razad-api";
 
 // One logged-in server session. Every server request carries its own copy.
 struct Session {
@@ -66,10 +72,20 @@ struct Session {
     }
 };
 
+// Why a login or a session restore failed.
+struct LoginFailure {
+    std::string message;
+    // The server asks for the code of the second factor.
+    bool totp_required = false;
+    bool operator==(const LoginFailure&) const = default;
+};
+
+using LoginResult = std::variant<Session, LoginFailure>;
+
 // Plan bytes of one floor: (floor id, file bytes).
 using FloorPlan = std::pair<std::string, std::string>;
 
-// Declared here, defined in app/api/api.h.
+// Declared here, defined in app/api/api_requests.h, app/api/api_responses.h and app/api/api.h.
 struct Request;
 struct Response;
 class ApiWorker;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "platform/files.h"
 
 namespace veriroz_razad::transfer {

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/widgets.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/projects/detail.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

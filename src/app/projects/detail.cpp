@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/projects/pane.h"
 #include "app/sync/offline.h"
 #include "platform/clock.h"

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/session.h"
 #include "app/projects/project_row.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

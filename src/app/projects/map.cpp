@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/widgets.h"

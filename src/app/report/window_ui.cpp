@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/report/exports.h"
 #include "app/report/head_ui.h"
 #include "app/report/report_prep.h"

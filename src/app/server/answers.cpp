@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/perf.h"

@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/sync/offline.h"
 #include "shared/model_project.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/shell/app_time.h"
 #include "app/shell/repaint.h"
 #include "app/sync/offline.h"

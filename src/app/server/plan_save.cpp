@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "planer/editor/lib.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 
 namespace veriroz_razad::server {
 

@@ -6,6 +6,7 @@
 #include "app/account/manual.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/report/report_prep.h"
 #include "platform/thread.h"
 #include "app/shell/wall_types.h"

@@ -4,6 +4,8 @@
 
 #include "app/account/handoff.h"
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "app/admin/admin_ui.h"
-#include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "basis/theme.h"
 

@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/login_line.h"

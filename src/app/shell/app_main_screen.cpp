@@ -5,7 +5,7 @@
 
 #include "app/account/manual.h"
 #include "app/admin/admin_ui.h"
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"

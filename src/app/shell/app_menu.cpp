@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/admin/admin_ui.h"
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"

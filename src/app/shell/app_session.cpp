@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/api/api.h"
+#include "app/api/session.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "app/sync/offline.h"
 #include "shared/delta.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "platform/clock.h"
 #include "shared/json.h"
 #include "shared/text.h"

@@ -9,6 +9,9 @@
 
 #include "../shell/shell.h"
 #include "app/account/handoff.h"
+#include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "planer/editor/lib.h"
 #include "platform/files.h"
 #include "shared/hash.h"

@@ -7,6 +7,8 @@
 #include <future>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/api/requests.h"
 #include "platform/dirs.h"
 #include "platform/files.h"

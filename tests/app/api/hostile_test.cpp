@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/api/paths.h"
 #include "app/api/requests.h"
 #include "platform/dirs.h"

@@ -8,7 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 
 namespace razad_test {
 

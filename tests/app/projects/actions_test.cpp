@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api/api_responses.h"
 #include "app/projects/detail.h"
 #include "detail_frames.h"
 #include "planer/editor/lib.h"

@@ -3,6 +3,7 @@
 // the server's refusal.
 #include <gtest/gtest.h>
 
+#include "app/api/api_requests.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
 

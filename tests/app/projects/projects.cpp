@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/api/api.h"
+
 namespace razad_test {
 
 using namespace std::chrono_literals;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/report/pdf_vector.h"
 #include "pdf_fixture.h"
 #include "planer/editor/lib.h"

@@ -1,6 +1,8 @@
 #include "app/report/pdf_vector.h"
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 
 #include <gtest/gtest.h>
 

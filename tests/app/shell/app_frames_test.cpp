@@ -9,6 +9,8 @@
 #include <future>
 
 #include "app/api/api.h"
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/perf.h"
 #include "planer/editor/lib.h"
 #include "shared/version.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/admin/admin_ui.h"
+#include "app/api/api_responses.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"

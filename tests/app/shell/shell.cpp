@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "planer/editor/lib.h"
 #include "platform/capture.h"
 #include "support/clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/api.h"
+#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "support/headless.h"
 #include "support/support.h"

@@ -4,6 +4,8 @@
 // undoes it again.
 #include <nlohmann/json.hpp>
 
+#include "app/api/api_requests.h"
+#include "app/api/api_responses.h"
 #include "app/shell/shell.h"
 #include "app/sync/api_sync.h"
 #include "app/sync/sync_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "app/api/api.h"
+#include "app/api/session.h"
 #include "support/api_server.h"
 
 namespace watch = veriroz_razad::sync;

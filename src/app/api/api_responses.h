@@ -1,0 +1,236 @@
+#pragma once
+// The answers of the API worker: one record per kind of answer (its outcome and the identifiers it
+// echoes) and `Response`, the one answer queued per request. A file that reads or builds answers
+// includes this header; the requests are in app/api/api_requests.h, the worker in app/api/api.h.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/api/kind.h"
+#include "app/api/session.h"
+#include "basis/image.h"
+#include "basis/pdf_page.h"
+#include "planer/walls/vecwalls.h"
+#include "platform/result.h"
+#include "shared/delta.h"
+#include "shared/model_access.h"
+#include "shared/model_audit.h"
+#include "shared/model_project.h"
+#include "shared/model_settings.h"
+#include "shared/model_share.h"
+#include "shared/model_status.h"
+#include "shared/model_templates.h"
+#include "shared/model_users.h"
+#include "shared/model_version.h"
+#include "shared/walllearn.h"
+#include "shared/walltype.h"
+
+namespace veriroz_razad::api {
+
+// A decoded picture (basis image layer).
+using RgbaImage = razad_basis::image::RgbaImage;
+
+// The outcome of a job: its record or a German message. A default answer is a failure without
+// text until the worker fills it.
+template <class T>
+using Outcome = Result<T>;
+inline razad_platform::Error no_answer() { return razad_platform::Error{}; }
+
+// The kinds of answers, each also named as a member of `Response` (`Response::Projects`).
+namespace answers {
+
+struct LoggedIn { LoginResult result = LoginFailure{}; };
+struct Projects { Outcome<std::vector<model::Project>> result = no_answer(); };
+struct Done { Outcome<std::string> result = no_answer(); };
+struct ShareCreated { Outcome<model::ShareCreated> result = no_answer(); };
+// `saved`: the answer to a save (else to a load).
+struct Access { std::string project_id; Outcome<model::ProjectAccessList> result = no_answer(); bool saved = false; };
+struct Groups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
+struct UserNames { Outcome<std::vector<model::UserName>> result = no_answer(); };
+struct Templates { Outcome<std::vector<model::SharedTemplate>> result = no_answer(); };
+struct WallTypes { Outcome<std::vector<razad_shared::walltype::WallType>> result = no_answer(); };
+struct SlopeDefault { Outcome<model::SlopeDefault> result = no_answer(); };
+struct Reported {};
+struct WallLearning { Outcome<std::vector<razad_shared::walllearn::WallLearned>> result = no_answer(); };
+struct ReceiverReported {};
+struct Project { std::string project_id; Outcome<model::Project> result = no_answer(); };
+// None: success.
+struct CapturePaused { std::optional<std::string> error; };
+struct PairingCreated { std::string project_id; Outcome<model::PairingCreated> result = no_answer(); };
+struct PairScans { std::string project_id; Outcome<std::vector<model::PairScan>> result = no_answer(); };
+struct PairingCleared { std::optional<std::string> error; };
+struct FloorPlanSaved { Outcome<model::Project> result = no_answer(); std::uint64_t revision = 0; };
+struct PlanUploaded { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+struct PlanVersions {
+    std::string project_id;
+    std::string floor_id;
+    Outcome<std::vector<model::PlanVersion>> result = no_answer();
+};
+struct PlanVersion {
+    std::string project_id;
+    Outcome<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> result = no_answer();
+};
+struct PlanRestored { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+// None: the floor has no plan on the server.
+struct PlanImage { std::string project_id; std::string floor_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+// The rendered pages of the PDF file, in page order.
+struct PdfPages { Outcome<std::vector<razad_basis::PdfPage>> result = no_answer(); };
+// The page's vector content, all its wall candidates and the recognised walls.
+using PdfWalls = std::tuple<razad_planer::vecwalls::VecPage, std::vector<razad_planer::vecwalls::Candidate>,
+                            std::vector<razad_planer::vecwalls::Candidate>>;
+struct PdfVectors { std::string floor_id; Outcome<PdfWalls> result = no_answer(); };
+struct PasswordChanged { Outcome<model::LoginResponse> result = no_answer(); };
+struct TotpSetup { Outcome<model::TotpSetupResponse> result = no_answer(); };
+struct TotpEnabled { Outcome<model::TotpEnabledResponse> result = no_answer(); };
+struct TotpDisabled { Outcome<model::UserPublic> result = no_answer(); };
+struct InstallerReady { Outcome<std::string> result = no_answer(); };
+struct AdminUsers { Outcome<std::vector<model::UserPublic>> result = no_answer(); };
+struct AdminGroups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
+struct LockedUsers { Outcome<std::vector<model::LockedUser>> result = no_answer(); };
+struct AdminDone { Outcome<std::string> result = no_answer(); };
+struct AdminSettings { Outcome<model::Settings> result = no_answer(); };
+struct RetentionDone { Outcome<model::RetentionReport> result = no_answer(); };
+// The project as it came and the plan files found: (floor id, bytes), stored ones first.
+struct FloorImages { model::Project project; std::vector<FloorPlan> images; };
+struct Audit { Outcome<std::vector<model::AuditEntry>> result = no_answer(); };
+struct LearnHistory { Outcome<std::vector<razad_shared::walllearn::LearnHistory>> result = no_answer(); };
+struct AuditVerified { Outcome<model::AuditVerifyResult> result = no_answer(); };
+struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
+struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
+struct BackupSaved { Outcome<std::string> result = no_answer(); };
+// The server's answer as a JSON value (razad_shared::json::Value of "shared/json_value.h"),
+// shared so that this header needs only the JSON library's declarations.
+struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
+struct RestoreApplied { Outcome<std::string> result = no_answer(); };
+struct CheckedOut {
+    // The project, its plans, the optional map bytes and the project's change sequence number
+    // when the server tells it.
+    struct Copy {
+        model::Project project;
+        std::vector<FloorPlan> plans;
+        std::optional<std::string> map;
+        std::optional<std::uint64_t> base_seq;
+    };
+    Outcome<Copy> result = no_answer();
+};
+// The copy's project id and the marks the server's changes would leave.
+struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
+struct CopyFetched {
+    struct Copy {
+        model::Project project;
+        std::vector<FloorPlan> plans;
+        std::optional<std::string> map;
+        std::optional<std::uint64_t> base_seq;
+    };
+    Outcome<Copy> result = no_answer();
+};
+struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+// The copy's project id as sent, the server's id of a project created by the check-in, the
+// project after the release or a message, and the marks of the merge.
+struct CheckedIn {
+    std::string project_id;
+    std::optional<std::string> new_id;
+    Outcome<model::Project> result = no_answer();
+    std::vector<razad_shared::delta::Mark> marks;
+};
+// The copy's project id and its `updated_at` when the push was sent.
+struct ChangesPushed { std::string project_id; std::string updated_at; Outcome<model::Project> result = no_answer(); };
+struct Unlocked { Outcome<model::Project> result = no_answer(); };
+struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
+struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
+
+}  // namespace answers
+
+struct Response {
+    using LoggedIn = answers::LoggedIn;
+    using Projects = answers::Projects;
+    using Done = answers::Done;
+    using ShareCreated = answers::ShareCreated;
+    using Access = answers::Access;
+    using Groups = answers::Groups;
+    using UserNames = answers::UserNames;
+    using Templates = answers::Templates;
+    using WallTypes = answers::WallTypes;
+    using SlopeDefault = answers::SlopeDefault;
+    using Reported = answers::Reported;
+    using WallLearning = answers::WallLearning;
+    using ReceiverReported = answers::ReceiverReported;
+    using Project = answers::Project;
+    using CapturePaused = answers::CapturePaused;
+    using PairingCreated = answers::PairingCreated;
+    using PairScans = answers::PairScans;
+    using PairingCleared = answers::PairingCleared;
+    using FloorPlanSaved = answers::FloorPlanSaved;
+    using PlanUploaded = answers::PlanUploaded;
+    using PlanVersions = answers::PlanVersions;
+    using PlanVersion = answers::PlanVersion;
+    using PlanRestored = answers::PlanRestored;
+    using PlanImage = answers::PlanImage;
+    using PdfPages = answers::PdfPages;
+    using PdfVectors = answers::PdfVectors;
+    using PasswordChanged = answers::PasswordChanged;
+    using TotpSetup = answers::TotpSetup;
+    using TotpEnabled = answers::TotpEnabled;
+    using TotpDisabled = answers::TotpDisabled;
+    using InstallerReady = answers::InstallerReady;
+    using AdminUsers = answers::AdminUsers;
+    using AdminGroups = answers::AdminGroups;
+    using LockedUsers = answers::LockedUsers;
+    using AdminDone = answers::AdminDone;
+    using AdminSettings = answers::AdminSettings;
+    using RetentionDone = answers::RetentionDone;
+    using FloorImages = answers::FloorImages;
+    using Audit = answers::Audit;
+    using LearnHistory = answers::LearnHistory;
+    using AuditVerified = answers::AuditVerified;
+    using SystemOverview = answers::SystemOverview;
+    using UpdateRequested = answers::UpdateRequested;
+    using BackupSaved = answers::BackupSaved;
+    using RestoreInspected = answers::RestoreInspected;
+    using RestoreApplied = answers::RestoreApplied;
+    using CheckedOut = answers::CheckedOut;
+    using DeltaMerged = answers::DeltaMerged;
+    using CopyFetched = answers::CopyFetched;
+    using MapImage = answers::MapImage;
+    using CheckedIn = answers::CheckedIn;
+    using ChangesPushed = answers::ChangesPushed;
+    using Unlocked = answers::Unlocked;
+    using Inspectors = answers::Inspectors;
+    using InspectorsSaved = answers::InspectorsSaved;
+    using PdfWalls = answers::PdfWalls;
+
+    using Variant = std::variant<LoggedIn, Projects, Done, ShareCreated, Access, Groups, UserNames, Templates,
+                                 WallTypes, SlopeDefault, Reported, WallLearning, ReceiverReported, Project,
+                                 CapturePaused, PairingCreated, PairScans, PairingCleared, FloorPlanSaved,
+                                 PlanUploaded, PlanVersions, PlanVersion, PlanRestored, PlanImage, PdfPages,
+                                 PdfVectors, PasswordChanged, TotpSetup, TotpEnabled, TotpDisabled, InstallerReady,
+                                 AdminUsers, AdminGroups, LockedUsers, AdminDone, AdminSettings, RetentionDone,
+                                 FloorImages, Audit, LearnHistory, AuditVerified, SystemOverview, UpdateRequested,
+                                 BackupSaved, RestoreInspected, RestoreApplied, CheckedOut, DeltaMerged, CopyFetched,
+                                 MapImage, CheckedIn, ChangesPushed, Unlocked, Inspectors, InspectorsSaved>;
+    Variant v;
+
+    // Built from one of the kinds. Building, copying, moving and destroying are compiled once, in
+    // api_responses.cpp, not in every file that builds or receives an answer.
+    template <class T>
+        requires KindOf<T, Variant>
+    Response(T answer) : Response(kind_index<T, Variant>, &answer) {}
+    Response(const Response&);
+    Response(Response&&) noexcept;
+    Response& operator=(const Response&);
+    Response& operator=(Response&&) noexcept;
+    ~Response();
+
+private:
+    // Moves the answer of the kind at index `kind` out of `answer`.
+    Response(std::size_t kind, void* answer);
+};
+
+}  // namespace veriroz_razad::api
