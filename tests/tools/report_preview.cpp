@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/report/window.h"
 #include "app_preview.h"
 #include "support/api_server.h"
 #include "support/images.h"

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "app/api/api.h"
+#include "app/projects/pane.h"
 #include "app/projects/project_row.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

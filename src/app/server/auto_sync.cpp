@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/account/pairing.h"
 #include "app/api/api.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/shell/perf.h"
+#include "app/stick/usb.h"
+#include "app/sync/integration.h"
+#include "app/sync/live.h"
+#include "app/sync/sync.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/account/account.h"
+#include "app/account/pairing.h"
 #include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
+#include "app/sync/sync.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/text.h"

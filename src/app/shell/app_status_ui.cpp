@@ -2,12 +2,14 @@
 // rows of the header.
 #include <array>
 
+#include "app/account/notice.h"
 #include "app/api/api.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/api/transfer.h"
 #include "app/projects/project_row.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"

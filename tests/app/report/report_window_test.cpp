@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../projects/detail_frames.h"
+#include "app/projects/pane.h"
 #include "app/report/pdf.h"
 #include "app/report/report_prep.h"
 #include "app/report/window.h"

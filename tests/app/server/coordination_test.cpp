@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/account/pairing.h"
 #include "app/projects/detail.h"
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"

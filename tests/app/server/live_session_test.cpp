@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../shell/shell.h"
+#include "app/sync/live.h"
 #include "planer/editor/lib.h"
 #include "support/api_server.h"
 #include "support/live_server.h"
