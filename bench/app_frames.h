@@ -3,7 +3,9 @@
 // renderer, a manual clock, a frame-rate cap that never sleeps, no serial ports and no notices.
 #include <memory>
 
+#include "app/account/notice.h"
 #include "app/shell/app.h"
+#include "app/stick/usb.h"
 #include "support/headless.h"
 #include "support/support.h"
 

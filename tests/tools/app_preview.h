@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/account/notice.h"
 #include "app/api/session.h"
 #include "app/shell/app.h"
 #include "basis/theme.h"

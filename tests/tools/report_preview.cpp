@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/api/api_responses.h"
+#include "app/report/window.h"
 #include "app_preview.h"
 #include "support/api_server.h"
 #include "support/images.h"

@@ -11,6 +11,7 @@
 
 #include "app/api/api_requests.h"
 #include "app/api/session.h"
+#include "app/projects/pane.h"
 #include "app/projects/project_row.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/api/api_requests.h"
+#include "app/projects/pane.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/widgets.h"

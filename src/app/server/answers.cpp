@@ -8,10 +8,13 @@
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
+#include "app/projects/pane.h"
+#include "app/report/window.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/perf.h"
 #include "app/shell/wall_types.h"
+#include "app/sync/integration.h"
 #include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {

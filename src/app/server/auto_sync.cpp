@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "app/account/pairing.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/server/sync_badge.h"
@@ -11,6 +12,10 @@
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/shell/perf.h"
+#include "app/stick/usb.h"
+#include "app/sync/integration.h"
+#include "app/sync/live.h"
+#include "app/sync/sync.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

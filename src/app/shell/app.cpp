@@ -2,17 +2,35 @@
 
 #include <algorithm>
 
+#include "app/account/account.h"
 #include "app/account/handoff.h"
+#include "app/account/help.h"
 #include "app/account/manual.h"
+#include "app/account/notice.h"
+#include "app/account/pairing.h"
+#include "app/account/updater.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
+#include "app/projects/pane.h"
 #include "app/report/report_prep.h"
+#include "app/report/window.h"
+#include "app/stick/logger.h"
+#include "app/stick/splitter.h"
+#include "app/stick/usb.h"
+#include "app/sync/integration.h"
+#include "app/sync/live.h"
+#include "app/sync/offline.h"
+#include "app/sync/sync.h"
+#include "platform/dialogs.h"
 #include "platform/thread.h"
 #include "app/shell/wall_types.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "planer/editor/lib.h"
+#include "shared/delta.h"
 #include "shared/version.h"
+#include "shared/walltype.h"
 
 namespace veriroz_razad::app {
 
@@ -75,6 +93,7 @@ std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& dia
 Services::Services()
     : list_ports([] { return usb::list_ports(); }),
       unix_seconds(logger::Clocks{}.unix_seconds),
+      splitter(&splitter::program()),
       ping([](std::string_view address) { return api::ping(address); }),
       spawn_worker([] { return api::ApiWorker::spawn(); }),
       fetch_notices([] { return notice::spawn_fetch(); }),
@@ -85,16 +104,56 @@ Services::Services()
       save_file(razad_platform::save_file_dialog),
       choose_folder(razad_platform::choose_folder_dialog) {}
 
+struct RazadApp::Parts {
+    explicit Parts(const std::shared_ptr<Repaint>& repaint)
+        : watcher(sync::SyncWatcher::spawn([repaint] {
+              if (repaint) repaint->wake();
+          })) {}
+
+    sync::SyncWatcher watcher;
+    std::optional<live::LiveConnection> live;
+    std::optional<usb::UsbHandle> usb;
+    std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
+    offline::CopyHeaders offline_copies;
+    std::optional<offline::OfflineStore> offline_store;
+    Experimental experimental;
+    std::optional<MapState> map;
+    std::optional<integration::Integration> integration;
+    std::optional<logger::Logger> logger;
+    std::optional<std::pair<Instant, std::vector<logger::Entry>>> logger_files;
+    account::AccountDialog account;
+    std::optional<pairing::Pairing> pairing;
+    help::Help help;
+    std::optional<ReportPreview> preview;
+    std::optional<razad_platform::Receiver<std::vector<notice::Notice>>> notice_fetch;
+    std::vector<notice::Notice> notices;
+};
+
 RazadApp::RazadApp(Services services)
     : api_owner_(std::make_unique<api::ApiWorker>(services.spawn_worker())),
       api(*api_owner_),
-      watcher(sync::SyncWatcher::spawn([repaint = services.repaint] {
-          if (repaint) repaint->wake();
-      })),
+      parts_(std::make_unique<Parts>(services.repaint)),
+      watcher(parts_->watcher),
+      live(parts_->live),
+      usb(parts_->usb),
+      stick_scan(parts_->stick_scan),
       editor_owner_(std::make_unique<razad_planer::FloorPlanEditor>()),
       editor(*editor_owner_),
+      offline_copies(parts_->offline_copies),
+      offline_store(parts_->offline_store),
+      experimental(parts_->experimental),
+      map(parts_->map),
+      integration(parts_->integration),
+      logger(parts_->logger),
+      logger_files(parts_->logger_files),
       admin_owner_(std::make_unique<admin_ui::AdminPanel>()),
       admin(*admin_owner_),
+      account(parts_->account),
+      pairing(parts_->pairing),
+      help(parts_->help),
+      preview(parts_->preview),
+      notice_fetch(parts_->notice_fetch),
+      notices(parts_->notices),
       services_(std::move(services)) {
     // An answer wakes the frame loop, which takes it at once.
     api.on_answer([repaint = services_.repaint] {
@@ -127,6 +186,8 @@ RazadApp::RazadApp(Services services)
 }
 
 RazadApp::~RazadApp() = default;
+
+logger::Clocks RazadApp::logger_clocks() const { return {services_.clock, services_.unix_seconds}; }
 
 void RazadApp::on_exit() {
     if (window) Settings::update([&](Settings& s) { s.window = window; });

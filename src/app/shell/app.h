@@ -5,7 +5,7 @@
 // line, and caps the frame rate.
 #include <imgui.h>
 
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -19,41 +19,40 @@
 #include <utility>
 #include <vector>
 
-#include "app/account/account.h"
-#include "app/account/help.h"
-#include "app/account/notice.h"
-#include "app/account/pairing.h"
-#include "app/account/updater.h"
 #include "app/api/session.h"
-#include "app/projects/pane.h"
-#include "app/report/window.h"
 #include "app/shell/app_frame_cap.h"
+#include "app/shell/app_rules.h"
 #include "app/shell/app_status.h"
 #include "app/shell/app_window.h"
-#include "app/sync/offline.h"
 #include "app/shell/repaint.h"
-#include "app/sync/integration.h"
-#include "app/sync/live.h"
-#include "app/sync/sync.h"
-#include "app/stick/logger.h"
-#include "app/stick/splitter.h"
-#include "app/stick/usb.h"
 #include "basis/login_anim.h"
-#include "basis/settings.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
 #include "platform/result.h"
-#include "shared/delta.h"
 #include "shared/eep.h"
+#include "shared/esp3.h"
 #include "shared/model.h"
 #include "shared/model_share.h"
 #include "shared/model_status.h"
 #include "shared/model_users.h"
-#include "shared/walltype.h"
 
-// The floor-plan editor, the administration panel and the API worker are held on the heap, the
-// requests and answers are declared ahead: the files that use them include their headers, the
-// others compile without them.
+// The floor-plan editor, the administration panel, the API worker and the state of the areas that
+// few sources use (the server watcher, the live connection, the stick, the offline copies, the
+// recording, the account windows, the report window) are held on the heap and their types declared
+// ahead: the files that use them include their headers, the others compile without them.
+namespace razad_basis::settings {
+struct Experimental;
+struct Settings;
+}  // namespace razad_basis::settings
+namespace razad_platform {
+struct FileFilter;
+}  // namespace razad_platform
+namespace razad_shared::delta {
+struct Mark;
+}  // namespace razad_shared::delta
+namespace razad_shared::walltype {
+struct WallType;
+}  // namespace razad_shared::walltype
 namespace veriroz_razad::transfer {
 struct TransferSnapshot;
 }  // namespace veriroz_razad::transfer
@@ -65,6 +64,45 @@ namespace veriroz_razad::admin_ui {
 class AdminPanel;
 struct AdminAction;
 }  // namespace veriroz_razad::admin_ui
+namespace veriroz_razad::account {
+struct AccountDialog;
+struct AccountAction;
+}  // namespace veriroz_razad::account
+namespace veriroz_razad::help {
+struct Help;
+}  // namespace veriroz_razad::help
+namespace veriroz_razad::integration {
+struct Integration;
+}  // namespace veriroz_razad::integration
+namespace veriroz_razad::live {
+struct LiveConnection;
+}  // namespace veriroz_razad::live
+namespace veriroz_razad::logger {
+struct Clocks;
+struct Entry;
+class Logger;
+}  // namespace veriroz_razad::logger
+namespace veriroz_razad::notice {
+struct Notice;
+}  // namespace veriroz_razad::notice
+namespace veriroz_razad::offline {
+class CopyHeaders;
+class OfflineStore;
+}  // namespace veriroz_razad::offline
+namespace veriroz_razad::pairing {
+struct Pairing;
+}  // namespace veriroz_razad::pairing
+namespace veriroz_razad::splitter {
+class Splitter;
+}  // namespace veriroz_razad::splitter
+namespace veriroz_razad::sync {
+class SyncWatcher;
+}  // namespace veriroz_razad::sync
+namespace veriroz_razad::usb {
+struct PortInfo;
+struct ScanResult;
+class UsbHandle;
+}  // namespace veriroz_razad::usb
 
 namespace veriroz_razad::app {
 
@@ -80,54 +118,10 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// The main tabs, in the order of the tab bar.
-enum class Tab : std::uint8_t { Projekte, Grundriss, LiveMessung, Verwaltung };
-
-// "Projekte", "Grundriss", "Live-Messung", "Verwaltung".
-const char* tab_label(Tab tab);
-
-// An administrator: the user's `is_admin` flag or the role admin.
-bool is_administrator(const model::UserPublic& user);
-
-// The flags of a frame of the "Projekte" tab.
-PaneFlags pane_flags(bool offline, const std::optional<api::Session>& session);
-// The create form may be sent: its name is not blank.
-bool can_create(const model::ProjectInput& input);
-
-// The tabs a user gets: "Projekte" and "Grundriss" always; "Live-Messung" without login, for a
-// technician, and for a viewer without administrator rights; "Verwaltung" for an administrator.
-std::vector<Tab> tabs_for(const model::UserPublic* user);
-
-// "VeRiroz Razad {version}", with " · Offline" in offline mode, or with the server of the session
-// (" · Server {version} ({host})", or " · {host}" while the server's version is unknown).
-std::string window_title(bool offline, const std::optional<api::Session>& session);
-
-// "ZODSniffer" or "ZOD300" for the stick's last state.
-std::string stick_name(const std::optional<razad_shared::esp3::Diagnostics>& diagnostics);
-
-// A copy with changes left by an older program version, or whose last upload failed.
-bool is_leftover(const offline::CopyState& copy);
-
-// The header's row about the program version: its text, whether it is an alarm, and the label of
-// its update control (none: no control).
-struct VersionRow {
-    std::string text;
-    bool alarm = false;
-    std::optional<std::string> control;
-};
-// The row by the server's API level: a newer client release (level 0 or this program's), an older
-// server, or a newer server; none when there is nothing to say.
-std::optional<VersionRow> program_row(const api::Session& session);
-
-// What the transfer bar shows of a running plan transfer.
-struct TransferView {
-    std::string text;
-    float fill = 0;
-    bool animated = false;
-    std::array<std::string, 3> steps;
-    int current = 0;  // the step in progress; earlier ones are done
-};
-TransferView transfer_view(const transfer::TransferSnapshot& snapshot);
+struct MapState;
+struct PaneOutput;
+struct ReportPreview;
+enum class ReportExport : std::uint8_t;
 
 // One row of the live telegram list.
 struct LiveTelegram {
@@ -201,7 +195,7 @@ struct Services {
     // The wall clock of the telegram recording: whole seconds since 1970 UTC.
     std::function<std::int64_t()> unix_seconds;
     // The port sharing of the live tab.
-    splitter::Splitter* splitter = &splitter::program();
+    splitter::Splitter* splitter;
     std::function<std::optional<model::ServerStatus>(std::string_view)> ping;
     std::function<api::ApiWorker()> spawn_worker;
     // Starts a fetch of the maker's notices.
@@ -407,7 +401,7 @@ public:
     bool is_favorite(const std::string& sender) const;
     // The reception threshold in dBm that colours levels: the floor-plan editor's.
     std::int32_t threshold() const;
-    logger::Clocks logger_clocks() const { return {services_.clock, services_.unix_seconds}; }
+    logger::Clocks logger_clocks() const;
 
     Instant now() const { return services_.clock->now(); }
     // How long the frame-rate cap waited in the last frame.
@@ -421,18 +415,26 @@ private:
 
 public:
     api::ApiWorker& api;
+
+private:
+    // The members whose types few sources need, made before and dropped after the references
+    // below that name them (app.cpp).
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+
+public:
     // Tells when the server's projects changed; the server coordination hands it the session.
-    sync::SyncWatcher watcher;
+    sync::SyncWatcher& watcher;
     // The live-collaboration connection of the project open in the editor, and whether it has
     // delivered its welcome.
-    std::optional<live::LiveConnection> live;
+    std::optional<live::LiveConnection>& live;
     bool live_welcomed = false;
     std::uint64_t requests_in_flight = 0;
     std::vector<razad_platform::Receiver<std::function<void(RazadApp&)>>> jobs;
     std::vector<razad_platform::Receiver<std::string>> report_jobs;
     std::shared_ptr<SharedPing> ping = std::make_shared<SharedPing>();
-    std::optional<usb::UsbHandle> usb;
-    std::optional<razad_platform::Receiver<usb::ScanResult>> stick_scan;
+    std::optional<usb::UsbHandle>& usb;
+    std::optional<razad_platform::Receiver<usb::ScanResult>>& stick_scan;
     // The USB port names of the automatic connection's last attempt, listed on a thread.
     std::optional<razad_platform::Receiver<std::vector<std::string>>> port_list;
     std::optional<razad_platform::Receiver<razad_platform::Result<std::string>>> splitter_job;
@@ -475,8 +477,8 @@ public:
     bool messages_open = false;
     std::string title;
     std::vector<model::Project> projects;
-    offline::CopyHeaders offline_copies;
-    std::optional<offline::OfflineStore> offline_store;
+    offline::CopyHeaders& offline_copies;
+    std::optional<offline::OfflineStore>& offline_store;
     std::optional<std::string> selected;
     std::optional<std::string> auto_opened;
     std::optional<std::string> unsaved_prompt;
@@ -495,7 +497,7 @@ public:
     // Every inspector the server knows.
     std::vector<model::Inspector> inspectors;
     std::vector<razad_shared::walltype::WallType> wall_types;
-    Experimental experimental;
+    Experimental& experimental;
     SyncState sync;
     ServerState server_state;
     std::optional<model::ShareCreated> share_link;
@@ -509,7 +511,7 @@ public:
     // The delete protection lifted for one project at that instant.
     std::optional<std::pair<std::string, Instant>> delete_unlock;
     // The address map of the shown project.
-    std::optional<MapState> map;
+    std::optional<MapState>& map;
     // The project data form's working copy, for one project.
     std::optional<std::pair<std::string, model::ProjectInput>> data_edit;
     // The project whose access list, groups and user names were last asked for.
@@ -523,7 +525,7 @@ public:
     // The `updated_at` of each copy whose check-in is in flight, as it was sent.
     std::map<std::string, std::string> checking_in;
     // The open upload check of a copy that cannot go up as it is.
-    std::optional<integration::Integration> integration;
+    std::optional<integration::Integration>& integration;
     // The last receiver state reported to the server.
     struct ReceiverReport {
         std::optional<std::string> project_id;
@@ -556,9 +558,9 @@ public:
     std::optional<std::string> selected_sender;
     // Senders of the statistics table: 0 all, 1 favourites, 2 the selected one.
     std::uint8_t stats_filter = 0;
-    std::optional<logger::Logger> logger;
+    std::optional<logger::Logger>& logger;
     std::uint32_t logger_hours = 24;
-    std::optional<std::pair<Instant, std::vector<logger::Entry>>> logger_files;
+    std::optional<std::pair<Instant, std::vector<logger::Entry>>>& logger_files;
 
     // --- Timers and cached values of the frame loop ---
     std::optional<Geometry> window;
@@ -579,14 +581,14 @@ public:
     admin_ui::AdminPanel& admin;
 
     // --- Account, help and service ---
-    veriroz_razad::account::AccountDialog account;
-    std::optional<veriroz_razad::pairing::Pairing> pairing;
-    veriroz_razad::help::Help help;
+    veriroz_razad::account::AccountDialog& account;
+    std::optional<veriroz_razad::pairing::Pairing>& pairing;
+    veriroz_razad::help::Help& help;
     // The report window, present while it is open.
-    std::optional<ReportPreview> preview;
-    std::optional<razad_platform::Receiver<std::vector<notice::Notice>>> notice_fetch;
+    std::optional<ReportPreview>& preview;
+    std::optional<razad_platform::Receiver<std::vector<notice::Notice>>>& notice_fetch;
     // Notices waiting to be shown, the first one in the notice window.
-    std::vector<notice::Notice> notices;
+    std::vector<notice::Notice>& notices;
     // The window closes after this frame (a new version has been started).
     bool close_requested = false;
 

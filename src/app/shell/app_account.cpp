@@ -2,7 +2,11 @@
 // drives them: the answers of the API worker for them, their windows, and the update's finish.
 #include <algorithm>
 
+#include "app/account/account.h"
 #include "app/account/handoff.h"
+#include "app/account/notice.h"
+#include "app/account/pairing.h"
+#include "app/account/updater.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"

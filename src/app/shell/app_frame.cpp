@@ -1,8 +1,11 @@
 // The frame loop: one frame in a fixed order of steps, each timed for the profiler.
 #include <algorithm>
 
+#include "app/account/help.h"
+#include "app/account/notice.h"
 #include "app/shell/app.h"
 #include "app/shell/perf.h"
+#include "app/stick/usb.h"
 #include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {

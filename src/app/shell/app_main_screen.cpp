@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/account/help.h"
 #include "app/account/manual.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api_requests.h"
@@ -10,6 +11,7 @@
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
 #include "app/shell/perf.h"
+#include "app/stick/usb.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

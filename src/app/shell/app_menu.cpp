@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/account/account.h"
 #include "app/admin/admin_ui.h"
 #include "app/api/api_requests.h"
 #include "app/server/sync_badge.h"

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/account/account.h"
+#include "app/account/pairing.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
+#include "app/sync/sync.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/text.h"

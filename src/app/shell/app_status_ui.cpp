@@ -2,6 +2,7 @@
 // rows of the header.
 #include <array>
 
+#include "app/account/notice.h"
 #include "app/api/api.h"
 #include "app/api/session.h"
 #include "app/shell/app.h"
@@ -9,6 +10,7 @@
 #include "app/shell/app_ui.h"
 #include "app/api/transfer.h"
 #include "app/projects/project_row.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"

@@ -6,6 +6,8 @@
 
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
+#include "app/stick/logger.h"
+#include "app/stick/usb.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 

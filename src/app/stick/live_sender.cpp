@@ -7,6 +7,7 @@
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "basis/device_icon.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "shared/eep.h"

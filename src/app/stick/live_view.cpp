@@ -8,6 +8,7 @@
 
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
+#include "app/stick/usb.h"
 #include "basis/device_icon.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"

@@ -7,6 +7,7 @@
 #include "app/api/transfer.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
+#include "app/stick/logger.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/dialogs.h"

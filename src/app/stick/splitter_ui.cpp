@@ -4,6 +4,8 @@
 
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
+#include "app/stick/splitter.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"

@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "../shell/shell.h"
+#include "app/account/account.h"
 #include "app/account/handoff.h"
+#include "app/account/notice.h"
+#include "app/account/pairing.h"
+#include "app/account/updater.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"

@@ -1,3 +1,4 @@
+#include "app/projects/pane.h"
 #include "detail_frames.h"
 
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <imgui_internal.h>
 
+#include "app/projects/pane.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/projects/map.h"
+#include "app/projects/pane.h"
 #include "app/sync/api_sync.h"
 #include "basis/texture.h"
 #include "forms_fixture.h"

@@ -10,6 +10,7 @@
 
 #include "../projects/detail_frames.h"
 #include "app/api/api_responses.h"
+#include "app/projects/pane.h"
 #include "app/report/pdf.h"
 #include "app/report/report_prep.h"
 #include "app/report/window.h"

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/account/pairing.h"
 #include "app/api/api_responses.h"
 #include "app/projects/detail.h"
 #include "app/server/jobs.h"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../shell/shell.h"
+#include "app/sync/live.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"
 #include "support/api_server.h"

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/stick/usb.h"
 #include "shell.h"
 #include "support/stick.h"
 

@@ -1,5 +1,6 @@
 // Pure decisions of the application shell: tabs by role, window title, version rows, transfer bar.
-#include "app/shell/app.h"
+#include "app/api/transfer.h"
+#include "app/shell/app_rules.h"
 
 #include <gtest/gtest.h>
 

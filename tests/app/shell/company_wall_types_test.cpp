@@ -9,6 +9,7 @@
 
 #include "app/report/images.h"
 #include "app/report/report_prep.h"
+#include "app/report/window.h"
 #include "app/shell/wall_types.h"
 #include "planer/analysis/analysis.h"
 #include "planer/editor/lib.h"

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "app/account/notice.h"
 #include "app/api/api.h"
 #include "app/api/api_responses.h"
+#include "app/stick/usb.h"
 #include "planer/editor/lib.h"
 #include "platform/capture.h"
 #include "support/clock.h"
@@ -18,6 +20,9 @@ bool RecordingWindow::protect_from_capture(bool protect) {
     protections.push_back(protect);
     return supported || razad_platform::set_capture_protection(protect);
 }
+
+AppFixture::AppFixture() = default;
+AppFixture::~AppFixture() = default;
 
 void AppFixture::SetUp() {
     gui = std::make_unique<Headless>(razad_basis::theme::ThemeMode::Light, ImVec2{1280, 820}, false);

@@ -44,6 +44,9 @@ veriroz_razad::offline::OfflineProject offline_copy(std::string id, std::vector<
 
 class AppFixture : public ::testing::Test {
 protected:
+    // Made in shell.cpp, where the stick's port list is a complete type.
+    AppFixture();
+    ~AppFixture() override;
     void SetUp() override;
     void TearDown() override;
 

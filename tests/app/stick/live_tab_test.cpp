@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "app/stick/live_tab.h"
+#include "app/stick/logger.h"
+#include "app/stick/usb.h"
+#include "basis/settings.h"
 #include "platform/files.h"
 #include "app/shell/shell.h"
 #include "support/splitter.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/shell.h"
+#include "app/stick/usb.h"
 #include "planer/editor/lib.h"
 #include "support/stick.h"
 
