@@ -10,6 +10,7 @@
 
 #include "app/api/api_responses.h"
 #include "app/shell/app.h"
+#include "app/sync/offline.h"
 #include "support/headless.h"
 #include "support/support.h"
 
