@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
 #include "planer/sync/live.h"
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
                            razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
             ed.selection = ed.selected.back();
             if (scene == "canvasheat") {
-                ed.experimental.heatmap = ed.experimental.simulation = ed.experimental.repeater = true;
+                ed.experimental->heatmap = ed.experimental->simulation = ed.experimental->repeater = true;
                 ed.line_mode = 0;
             }
         }
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
             ed.selection.reset();
             ed.set_plan("eg", {plan_drawing::drawn_plan().rgba()});
             ed.tool = razad_planer::Tool::Wall;
-            ed.experimental.heatmap = true;
+            ed.experimental->heatmap = true;
             ed.detect_clicked();
         }
         if (scene == "keys") {

@@ -353,12 +353,12 @@ void RazadApp::floorplan_view() {
     // of the last frame are stored first.
     if (editor.experimental_changed) {
         editor.experimental_changed = false;
-        experimental = editor.experimental;
+        experimental = *editor.experimental;
         Settings settings = Settings::load();
         settings.experimental = experimental;
         Settings::save(settings);
     }
-    editor.experimental = experimental;
+    *editor.experimental = experimental;
     if (!editor.wake) editor.wake = [r = services_.repaint] { r->wake(); };
     perf::mark("    plan: vor Planer", step, now());
 

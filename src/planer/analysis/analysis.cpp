@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "basis/settings.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
@@ -296,12 +297,12 @@ std::vector<SourceModel> FloorPlanEditor::other_floor_sources(std::size_t curren
 }
 
 bool FloorPlanEditor::analysis_on() const {
-    const razad_basis::settings::Experimental& ex = experimental;
+    const razad_basis::settings::Experimental& ex = *experimental;
     return ex.visible && (ex.heatmap || ex.simulation || ex.compare || ex.repeater);
 }
 
 void FloorPlanEditor::update_analysis() {
-    const razad_basis::settings::Experimental& ex = experimental;
+    const razad_basis::settings::Experimental& ex = *experimental;
     // 1. Gate.
     if (!analysis_on()) {
         analysis.reset();

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 #include <string>
 
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/analysis/analysis.h"
@@ -95,7 +96,7 @@ void delta_legend() {
 }
 
 void FloorPlanEditor::experimental_section(ImU32 heading) {
-    razad_basis::settings::Experimental& e = experimental;
+    razad_basis::settings::Experimental& e = *experimental;
     const razad_basis::settings::Experimental before = e;
     widgets::text("Experimentell", heading, 0, true);
     widgets::hover_text(e.visible ? "Schätzungen ohne Gewähr, ersetzen keine Messung"

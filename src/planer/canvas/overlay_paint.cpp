@@ -11,6 +11,7 @@
 #include "planer/canvas/painting.h"
 #include "planer/editor/align.h"
 #include "planer/editor/lib.h"
+#include "planer/sync/marks.h"
 
 namespace razad_planer::painting {
 

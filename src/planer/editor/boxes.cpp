@@ -5,6 +5,7 @@
 #include <cmath>
 #include <imgui_internal.h>
 
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

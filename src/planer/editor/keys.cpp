@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/settings.h"
 #include "basis/widgets.h"
 #include "planer/analysis/analysis.h"
 #include "planer/editor/align.h"

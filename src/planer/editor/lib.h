@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "basis/image.h"
-#include "basis/settings.h"
 #include "basis/texture.h"
 #include "basis/theme.h"
 #include "planer/canvas/bubbles.h"
@@ -36,10 +35,8 @@
 #include "planer/editor/held.h"
 #include "planer/editor/import.h"
 #include "planer/measure/measure.h"
-#include "planer/sync/marks.h"
 #include "platform/clock.h"
 #include "platform/result.h"
-#include "shared/delta.h"
 #include "shared/model.h"
 #include "shared/model_share.h"
 #include "shared/walllearn.h"
@@ -49,6 +46,13 @@
 struct ImRect;
 
 // Parts of the editor and types of its entry points that the sources using them include.
+namespace razad_basis::settings {
+struct Experimental;
+struct Settings;
+}  // namespace razad_basis::settings
+namespace razad_shared::delta {
+struct Mark;
+}  // namespace razad_shared::delta
 namespace razad_shared::live {
 struct LiveState;
 struct LiveMember;
@@ -70,6 +74,9 @@ struct PathModel;
 namespace live {
 struct LiveSync;
 }  // namespace live
+namespace marks {
+struct Choice;
+}  // namespace marks
 namespace pixsig {
 struct PixSig;
 }  // namespace pixsig
@@ -897,7 +904,7 @@ public:
     std::optional<std::string> user_name;
 
     // --- Coverage analysis ---
-    razad_basis::settings::Experimental experimental;
+    Part<razad_basis::settings::Experimental> experimental;
     // Set when the section changed `experimental`; the application saves it and clears the flag.
     bool experimental_changed = false;
     // The heat-map choice (heatmap, simulation, floors3d) kept while the heat map is off; 2 first: none.

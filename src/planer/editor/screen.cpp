@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "shared/eep.h"
 #include "shared/text.h"

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "basis/device_icon.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "imgui_stdlib.h"

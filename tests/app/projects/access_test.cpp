@@ -7,7 +7,6 @@
 
 #include "app/projects/access.h"
 #include "forms_fixture.h"
-#include "planer/editor/lib.h"
 
 using namespace veriroz_razad::app;
 using razad_test::Reply;

@@ -533,7 +533,7 @@ TEST_F(Coordination, TheMeasuredSlopeGoesUpOnceButNotForACheckedOutProject) {
                         on_f1("m3", 0.6, -76)};
     const auto open_measured = [&] {
         a.editor.load_project(c.project);
-        a.editor.experimental.compare = true;
+        a.editor.experimental->compare = true;
         a.editor.update_analysis();
         quiet_sync();
         server.clear_seen();
@@ -588,7 +588,7 @@ TEST_F(Coordination, TheLearnedWallValuesGoUpOnceButNotForACheckedOutProject) {
     c.project.walls = {wall};
     const auto open_measured = [&] {
         a.editor.load_project(c.project);
-        a.editor.experimental.compare = true;
+        a.editor.experimental->compare = true;
         a.editor.update_analysis();
         ASSERT_TRUE(a.editor.analysis);
         ASSERT_FALSE(a.editor.analysis->learned.empty());

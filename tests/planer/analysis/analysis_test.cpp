@@ -12,6 +12,7 @@
 
 #include "../editor/editor.h"
 #include "basis/image.h"
+#include "basis/settings.h"
 #include "basis/texture.h"
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/legend.h"
@@ -57,7 +58,7 @@ protected:
         ed->load_project(p);
         ed->switch_floor("f1");
         ed->plan_size = {1000, 600};
-        ed->experimental = {};
+        *ed->experimental = {};
     }
     void TearDown() override { razad_basis::texture::install(nullptr); }
 
@@ -77,11 +78,11 @@ TEST_F(AnalysisTest, GateAndCompareOnly) {
     ed->points = std::vector{origin_on("f1", "o1", 0.1, 0.5), measured("f1", "m1", 0.5, 0.5, {{"o1", -70}})};
     ed->update_analysis();
     EXPECT_FALSE(ed->analysis);  // every switch off
-    ed->experimental.compare = true;
-    ed->experimental.visible = false;
+    ed->experimental->compare = true;
+    ed->experimental->visible = false;
     ed->update_analysis();
     EXPECT_FALSE(ed->analysis);
-    ed->experimental.visible = true;
+    ed->experimental->visible = true;
     ed->update_analysis();
     ASSERT_TRUE(ed->analysis);
     EXPECT_FALSE(ed->analysis->refining());  // no job: no picture
@@ -89,7 +90,7 @@ TEST_F(AnalysisTest, GateAndCompareOnly) {
     ASSERT_EQ(ed->analysis->compare_marks.size(), 1u);
     EXPECT_NEAR(ed->analysis->compare_marks[0].delta, 0, 1e-9);  // one sample: the fit passes through it
     EXPECT_EQ(ed->analysis->compare_marks[0].colour, (std::array<std::uint8_t, 4>{37, 99, 235, 255}));
-    ed->experimental.compare = false;
+    ed->experimental->compare = false;
     ed->update_analysis();
     EXPECT_FALSE(ed->analysis);
 }
@@ -97,7 +98,7 @@ TEST_F(AnalysisTest, GateAndCompareOnly) {
 TEST_F(AnalysisTest, HeatPictureArrivesAndFollowsEdits) {
     ed->points = std::vector{origin_on("f1", "o1", 0.1, 0.5), measured("f1", "m1", 0.5, 0.5, {{"o1", -70}}),
                              measured("f1", "m2", 0.9, 0.5, {{"o1", -85}})};
-    ed->experimental.heatmap = true;
+    ed->experimental->heatmap = true;
     settle();
     ASSERT_TRUE(ed->analysis);
     ASSERT_TRUE(ed->analysis->texture);
@@ -133,7 +134,7 @@ TEST_F(AnalysisTest, HeatPictureArrivesAndFollowsEdits) {
 
 TEST_F(AnalysisTest, OnePassBelow25WallsTwoFrom25) {
     ed->points = std::vector{origin_on("f1", "o1", 0.05, 0.05), measured("f1", "m1", 0.5, 0.5, {{"o1", -70}})};
-    ed->experimental.heatmap = true;
+    ed->experimental->heatmap = true;
     for (int n : {24, 25}) {
         std::vector<model::Wall> walls;
         for (int i = 0; i < n; ++i) walls.push_back(wall_on("f1", 0.02 * i, 0.9, 0.02 * i + 0.015, 0.95));
@@ -148,7 +149,7 @@ TEST_F(AnalysisTest, SlopeDefaultAndSlopeReport) {
     // Manual values are kept at −40 dBm at most: two equal levels at −40 measure nothing.
     ed->points = std::vector{origin_on("f1", "o1", 0.0, 0.5), measured("f1", "m1", 0.2, 0.5, {{"o1", -30}}),
                              measured("f1", "m2", 0.4, 0.5, {{"o1", -20}})};
-    ed->experimental.compare = true;
+    ed->experimental->compare = true;
     ed->update_analysis();
     ASSERT_TRUE(ed->analysis);
     EXPECT_FALSE(ed->analysis->slope);
@@ -190,7 +191,7 @@ TEST_F(AnalysisTest, WallReportOncePerShownChange) {
     using razad_shared::walllearn::WallLearned;
     EXPECT_FALSE(ed->take_wall_report());  // no analysis
     ed->points = std::vector{origin_on("f1", "o1", 0.0, 0.5), measured("f1", "m1", 0.2, 0.5, {{"o1", -52}})};
-    ed->experimental.compare = true;
+    ed->experimental->compare = true;
     ed->update_analysis();
     ASSERT_TRUE(ed->analysis);
     ed->analysis->learned.clear();
@@ -233,7 +234,7 @@ TEST_F(AnalysisTest, WallReportOncePerShownChange) {
 TEST_F(AnalysisTest, HintsSkipPointsInIgnoreZones) {
     ed->points = std::vector{measured("f1", "g", 0.1, 0.5, {{"", -60}}), measured("f1", "w1", 0.9, 0.5, {{"", -95}}),
                              measured("f1", "w2", 0.5, 0.1, {{"", -95}})};
-    ed->experimental.repeater = true;
+    ed->experimental->repeater = true;
     ed->update_analysis();
     ASSERT_TRUE(ed->analysis);
     EXPECT_EQ(ed->analysis->hints.size(), 2u);
