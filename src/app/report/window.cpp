@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "basis/settings.h"
 #include "shared/base64.h"
 #include "shared/text.h"
 

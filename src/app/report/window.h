@@ -14,13 +14,16 @@
 #include "app/report/options.h"
 #include "app/report/preview.h"
 #include "app/shell/repaint.h"
-#include "basis/settings.h"
 #include "basis/texture.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "shared/model_project.h"
 #include "shared/model_templates.h"
+
+namespace razad_basis::settings {
+struct Settings;
+}  // namespace razad_basis::settings
 
 namespace veriroz_razad::app {
 

@@ -17,6 +17,7 @@
 #include "app/server/jobs.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 

@@ -9,6 +9,7 @@
 
 #include "../shell/shell.h"
 #include "app/admin/admin_ui.h"
+#include "app/api/api_responses.h"
 #include "platform/files.h"
 #include "support/api_server.h"
 

@@ -1,7 +1,9 @@
-#include "app/projects/pane.h"
 #include "detail_frames.h"
 
 #include <string_view>
+
+#include "app/projects/pane.h"
+#include "app/sync/offline.h"
 
 namespace razad_test {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/api/api_requests.h"
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
 

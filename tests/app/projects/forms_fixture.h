@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../shell/shell.h"
+#include "app/sync/offline.h"
 #include "support/api_server.h"
 
 namespace razad_test {

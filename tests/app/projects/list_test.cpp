@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "app/projects/pane.h"
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
 

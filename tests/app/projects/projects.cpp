@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/api/api.h"
+#include "app/api/api_responses.h"
+#include "app/sync/offline.h"
 
 namespace razad_test {
 

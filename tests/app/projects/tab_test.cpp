@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <variant>
 
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
 

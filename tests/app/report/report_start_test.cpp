@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/report/window.h"
+#include "basis/settings.h"
 #include "shared/base64.h"
 #include "support/images.h"
 

@@ -14,6 +14,7 @@
 #include "app/report/pdf.h"
 #include "app/report/report_prep.h"
 #include "app/report/window.h"
+#include "app/shell/answer_kind.h"
 #include "platform/files.h"
 #include "platform/thread.h"
 #include "support/images.h"

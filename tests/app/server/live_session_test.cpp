@@ -10,6 +10,7 @@
 
 #include "../shell/shell.h"
 #include "app/sync/live.h"
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"
 #include "support/api_server.h"

@@ -2,6 +2,7 @@
 // copies at login and logout, plan replacement in a copy, and leftovers of older versions.
 #include <gtest/gtest.h>
 
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "shell.h"
 #include "support/api_server.h"

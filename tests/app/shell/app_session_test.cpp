@@ -7,6 +7,7 @@
 
 #include "app/admin/admin_ui.h"
 #include "app/api/api_responses.h"
+#include "app/shell/answer_kind.h"
 #include "app/shell/wall_types.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/sync/offline.h"
 #include "support/headless.h"
 #include "support/support.h"
+
+namespace veriroz_razad::offline {
+struct OfflineProject;
+}  // namespace veriroz_razad::offline
 
 namespace razad_test {
 
@@ -32,12 +35,6 @@ public:
     bool supported = false;
     bool closed = false;
 };
-
-// The position of an answer kind in the worker's answers, to tell which request was sent.
-template <class T>
-std::size_t answer_kind() {
-    return veriroz_razad::api::Response::Variant(std::in_place_type<T>).index();
-}
 
 // An offline copy of the project `id` written by this program version, with the named floors
 // ("Etage {id}").
