@@ -2,6 +2,7 @@
 // running capture on a manual clock; placing points; devices from a phone scan; time texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "../editor/editor.h"
