@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <system_error>
 
+#include "basis/settings_store.h"
+#include "basis/theme.h"
 #include "platform/build.h"
+#include "platform/clock.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "shared/json_read.h"
@@ -15,6 +19,21 @@
 namespace razad_basis::settings {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t N>
+bool any_non_finite(const std::optional<std::array<float, N>>& v) {
+    if (v)
+        for (float f : *v)
+            if (!std::isfinite(f)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool has_non_finite(const std::optional<std::array<float, 3>>& v) { return any_non_finite(v); }
+bool has_non_finite(const std::optional<std::array<float, 5>>& v) { return any_non_finite(v); }
 
 std::optional<fs::path> settings_path() {
     auto dir = razad_platform::config_dir();
@@ -221,8 +240,17 @@ Settings Settings::load() { return Store::program().load(); }
 
 void Settings::save(const Settings& settings) { Store::program().save(settings); }
 
-void Settings::update(const std::function<void(Settings&)>& change) { Store::program().update(change); }
+void Settings::update_by(void (*apply)(const void* change, Settings& settings), const void* change) {
+    Store::program().update([&](Settings& settings) { apply(change, settings); });
+}
 
 std::optional<std::string> take_notice() { return Store::program().take_notice(); }
 
 }  // namespace razad_basis::settings
+
+namespace razad_shared::json {
+
+template void write_value<razad_basis::settings::Settings>(Writer&, const razad_basis::settings::Settings&);
+template void read_value<razad_basis::settings::Settings>(Element, razad_basis::settings::Settings&);
+
+}  // namespace razad_shared::json

@@ -1,27 +1,28 @@
 #pragma once
 // The user's settings: "settings.json" in the configuration folder, merged with the site defaults
-// "razad-defaults.json" beside the program, cached for two seconds and saved as a whole.
+// "razad-defaults.json" beside the program, cached for two seconds and saved as a whole. The files
+// and the cache themselves are in "basis/settings_store.h".
 //
 // Nobody keeps a long-lived copy: read with `Settings::load()` when a value is needed (cheap, may be
 // called every frame), and change values with `Settings::update`, which reads the file afresh,
 // applies the change and saves under one lock, so writers on different threads never undo each
 // other's changes.
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
-#include "basis/theme.h"
-#include "platform/clock.h"
 #include "shared/json.h"
+
+namespace razad_basis::theme {
+// In "basis/theme.h", which also names its values for JSON.
+enum class ThemeMode;
+}  // namespace razad_basis::theme
 
 namespace razad_basis::settings {
 
@@ -56,13 +57,8 @@ struct Experimental {
 
 // Whether any element of the array is not a finite number (such an array has no JSON form that
 // reads back, so the writer leaves the key out).
-template <std::size_t N>
-bool has_non_finite(const std::optional<std::array<float, N>>& v) {
-    if (v)
-        for (float f : *v)
-            if (!std::isfinite(f)) return true;
-    return false;
-}
+bool has_non_finite(const std::optional<std::array<float, 3>>& v);
+bool has_non_finite(const std::optional<std::array<float, 5>>& v);
 
 struct Settings {
     std::optional<std::string> server_url;
@@ -98,8 +94,16 @@ struct Settings {
     // Replaces the user's settings file with this record. Failures are not reported.
     static void save(const Settings& settings);
     // Loads the settings afresh, lets `change` change them and saves the result when it differs,
-    // all under one lock: a change made meanwhile by another thread is never lost.
-    static void update(const std::function<void(Settings&)>& change);
+    // all under one lock: a change made meanwhile by another thread is never lost. `change` is
+    // called as `change(settings)` with a `Settings&`.
+    template <class Change>
+    static void update(Change&& change) {
+        using C = std::remove_reference_t<Change>;
+        update_by([](const void* c, Settings& s) { (*static_cast<C*>(const_cast<void*>(c)))(s); },
+                  static_cast<const void*>(&change));
+    }
+    // `update` with the change given as a function and the object it is called on.
+    static void update_by(void (*apply)(const void* change, Settings& settings), const void* change);
     // The server base address to use: the stored one trimmed, else the built-in default, without
     // trailing slashes.
     static std::string server_url_or_default(const Settings& settings);
@@ -137,16 +141,6 @@ struct Settings {
     }
 };
 
-// "settings.json" in the configuration folder; none without a configuration folder.
-std::optional<std::filesystem::path> settings_path();
-
-// "razad-defaults.json" in the program's folder.
-std::filesystem::path site_defaults_path();
-
-// The content of one settings file, or none when it is missing, unreadable, not UTF-8 or not a
-// valid settings record as a whole. Leading byte-order marks are skipped.
-std::optional<Settings> read_json(const std::filesystem::path& path);
-
 // The text of a settings file: pretty-printed, keys in declaration order, no final line break.
 std::string to_json(const Settings& settings);
 
@@ -156,38 +150,14 @@ std::optional<std::string> non_empty(const std::optional<std::string>& text);
 // The key-by-key merge of a user record with the site record.
 Settings merge(const Settings& user, const Settings& site);
 
-// The user's settings file, the site defaults and the cache in front of them. `Settings::load` and
-// `Settings::save` use the program's store; tests make their own with another site file and a
-// manual clock. Thread-safe: the lock guards only the cache and the notice, never file work.
-class Store {
-public:
-    // `site_file`: the site defaults (none: there are none). `clock` must outlive the store.
-    Store(std::optional<std::filesystem::path> site_file, const razad_platform::Clock& clock);
-    ~Store();
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
-
-    Settings load();
-    // Before the first write over a settings file that cannot be read, that file is kept as
-    // "settings.json.bad" and a notice is left for the status line.
-    void save(const Settings& settings);
-    // The locked read-modify-write: reads both files (not the cache), applies `change` and saves
-    // the result when it differs from what was read. Saves and updates run one at a time.
-    void update(const std::function<void(Settings&)>& change);
-
-    // The notice about a kept damaged settings file, handed out once; none when there is none.
-    std::optional<std::string> take_notice();
-
-    // The store behind `Settings::load` and `Settings::save`.
-    static Store& program();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
 // The status text left by the program's store (see `Store::take_notice`). The shell shows it once
 // in its status line.
 std::optional<std::string> take_notice();
 
 }  // namespace razad_basis::settings
+
+// The writer and reader of the settings are built once, in "basis/settings.cpp".
+namespace razad_shared::json {
+extern template void write_value<razad_basis::settings::Settings>(Writer&, const razad_basis::settings::Settings&);
+extern template void read_value<razad_basis::settings::Settings>(Element, razad_basis::settings::Settings&);
+}  // namespace razad_shared::json

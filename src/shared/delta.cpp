@@ -4,6 +4,7 @@
 
 #include "shared/hash.h"
 #include "shared/json.h"
+#include "shared/json_read.h"
 #include "shared/live.h"
 
 namespace razad_shared::delta {
@@ -153,3 +154,10 @@ Merged merge(const ElemHashes& base, Lists local, const ProjectDelta& delta) {
 }
 
 }  // namespace razad_shared::delta
+
+namespace razad_shared::json {
+
+template void write_value<delta::ProjectDelta>(Writer&, const delta::ProjectDelta&);
+template void read_value<delta::ProjectDelta>(Element, delta::ProjectDelta&);
+
+}  // namespace razad_shared::json

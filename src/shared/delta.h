@@ -6,7 +6,6 @@
 // Everything here is a pure function on values: no input or output, no state, no threads.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,3 +204,9 @@ struct Merged {
 Merged merge(const ElemHashes& base, Lists local, const ProjectDelta& delta);
 
 }  // namespace razad_shared::delta
+
+// The writer and reader of the server's change set are built once, in "shared/delta.cpp".
+namespace razad_shared::json {
+extern template void write_value<delta::ProjectDelta>(Writer&, const delta::ProjectDelta&);
+extern template void read_value<delta::ProjectDelta>(Element, delta::ProjectDelta&);
+}  // namespace razad_shared::json

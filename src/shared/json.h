@@ -274,6 +274,14 @@ void write_value(Writer& w, const T& v);
 template <Record T>
 void write_fields(Writer& w, const T& v);
 
+// Defined in "shared/json_read.h". Declared here so that the headers of the large records can
+// name the writer and the reader that one source of theirs builds for every other file:
+//
+//     extern template void write_value<Project>(Writer&, const Project&);
+//     extern template void read_value<Project>(Element, Project&);
+template <class T>
+void read_value(Element e, T& out);
+
 namespace detail {
 
 template <class T>

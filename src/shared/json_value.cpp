@@ -59,6 +59,8 @@ Value convert(Element e) {
 
 void Codec<Value>::read(Element e, Value& out) { out = convert(e); }
 
+Value value_of_written(const std::string& text) { return Value::parse(text); }
+
 razad_platform::Result<Value> parse_value(std::string_view text) {
     try {
         return convert(parse(text));

@@ -22,9 +22,12 @@ struct Codec<Value> {
 // Parses compact or pretty JSON text into a value; fails with the reader's text.
 razad_platform::Result<Value> parse_value(std::string_view text);
 
+// The value of JSON text that the writers produced (always valid).
+Value value_of_written(const std::string& text);
+
 template <class T>
 Value to_value(const T& record) {
-    return Value::parse(compact(record));
+    return value_of_written(compact(record));
 }
 
 }  // namespace razad_shared::json

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/json_read.h"
+
 namespace razad_shared::model {
 
 namespace {
@@ -337,3 +339,26 @@ bool IgnoreZone::contains(double x, double y) const {
 }
 
 }  // namespace razad_shared::model
+
+namespace razad_shared::json {
+
+template void write_value<model::TimelineSample>(Writer&, const model::TimelineSample&);
+template void read_value<model::TimelineSample>(Element, model::TimelineSample&);
+template void write_value<model::Measurement>(Writer&, const model::Measurement&);
+template void read_value<model::Measurement>(Element, model::Measurement&);
+template void write_value<model::RawPoint>(Writer&, const model::RawPoint&);
+template void read_value<model::RawPoint>(Element, model::RawPoint&);
+template void write_value<model::MeasurementPoint>(Writer&, const model::MeasurementPoint&);
+template void read_value<model::MeasurementPoint>(Element, model::MeasurementPoint&);
+template void write_value<model::FoundDevice>(Writer&, const model::FoundDevice&);
+template void read_value<model::FoundDevice>(Element, model::FoundDevice&);
+template void write_value<model::IgnoreZone>(Writer&, const model::IgnoreZone&);
+template void read_value<model::IgnoreZone>(Element, model::IgnoreZone&);
+template void write_value<std::vector<model::MeasurementPoint>>(Writer&, const std::vector<model::MeasurementPoint>&);
+template void read_value<std::vector<model::MeasurementPoint>>(Element, std::vector<model::MeasurementPoint>&);
+template void write_value<std::vector<model::FoundDevice>>(Writer&, const std::vector<model::FoundDevice>&);
+template void read_value<std::vector<model::FoundDevice>>(Element, std::vector<model::FoundDevice>&);
+template void write_value<std::vector<model::IgnoreZone>>(Writer&, const std::vector<model::IgnoreZone>&);
+template void read_value<std::vector<model::IgnoreZone>>(Element, std::vector<model::IgnoreZone>&);
+
+}  // namespace razad_shared::json

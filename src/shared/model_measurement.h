@@ -347,3 +347,25 @@ struct IgnoreZone {
 };
 
 }  // namespace razad_shared::model
+
+// The writers and readers of the measurement records are built once, in "shared/model_measurement.cpp".
+namespace razad_shared::json {
+extern template void write_value<model::TimelineSample>(Writer&, const model::TimelineSample&);
+extern template void read_value<model::TimelineSample>(Element, model::TimelineSample&);
+extern template void write_value<model::Measurement>(Writer&, const model::Measurement&);
+extern template void read_value<model::Measurement>(Element, model::Measurement&);
+extern template void write_value<model::RawPoint>(Writer&, const model::RawPoint&);
+extern template void read_value<model::RawPoint>(Element, model::RawPoint&);
+extern template void write_value<model::MeasurementPoint>(Writer&, const model::MeasurementPoint&);
+extern template void read_value<model::MeasurementPoint>(Element, model::MeasurementPoint&);
+extern template void write_value<model::FoundDevice>(Writer&, const model::FoundDevice&);
+extern template void read_value<model::FoundDevice>(Element, model::FoundDevice&);
+extern template void write_value<model::IgnoreZone>(Writer&, const model::IgnoreZone&);
+extern template void read_value<model::IgnoreZone>(Element, model::IgnoreZone&);
+extern template void write_value<std::vector<model::MeasurementPoint>>(Writer&, const std::vector<model::MeasurementPoint>&);
+extern template void read_value<std::vector<model::MeasurementPoint>>(Element, std::vector<model::MeasurementPoint>&);
+extern template void write_value<std::vector<model::FoundDevice>>(Writer&, const std::vector<model::FoundDevice>&);
+extern template void read_value<std::vector<model::FoundDevice>>(Element, std::vector<model::FoundDevice>&);
+extern template void write_value<std::vector<model::IgnoreZone>>(Writer&, const std::vector<model::IgnoreZone>&);
+extern template void read_value<std::vector<model::IgnoreZone>>(Element, std::vector<model::IgnoreZone>&);
+}  // namespace razad_shared::json

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/json_read.h"
 #include "shared/text.h"
 
 namespace razad_shared::model {
@@ -28,3 +29,16 @@ std::string_view label(WallMaterial material) {
 }
 
 }  // namespace razad_shared::model
+
+namespace razad_shared::json {
+
+template void write_value<model::Floor>(Writer&, const model::Floor&);
+template void read_value<model::Floor>(Element, model::Floor&);
+template void write_value<model::Wall>(Writer&, const model::Wall&);
+template void read_value<model::Wall>(Element, model::Wall&);
+template void write_value<std::vector<model::Floor>>(Writer&, const std::vector<model::Floor>&);
+template void read_value<std::vector<model::Floor>>(Element, std::vector<model::Floor>&);
+template void write_value<std::vector<model::Wall>>(Writer&, const std::vector<model::Wall>&);
+template void read_value<std::vector<model::Wall>>(Element, std::vector<model::Wall>&);
+
+}  // namespace razad_shared::json

@@ -92,3 +92,15 @@ struct Wall {
 };
 
 }  // namespace razad_shared::model
+
+// The writers and readers of the plan records are built once, in "shared/model_plan.cpp".
+namespace razad_shared::json {
+extern template void write_value<model::Floor>(Writer&, const model::Floor&);
+extern template void read_value<model::Floor>(Element, model::Floor&);
+extern template void write_value<model::Wall>(Writer&, const model::Wall&);
+extern template void read_value<model::Wall>(Element, model::Wall&);
+extern template void write_value<std::vector<model::Floor>>(Writer&, const std::vector<model::Floor>&);
+extern template void read_value<std::vector<model::Floor>>(Element, std::vector<model::Floor>&);
+extern template void write_value<std::vector<model::Wall>>(Writer&, const std::vector<model::Wall>&);
+extern template void read_value<std::vector<model::Wall>>(Element, std::vector<model::Wall>&);
+}  // namespace razad_shared::json

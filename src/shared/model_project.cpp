@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "shared/json_read.h"
+#include "shared/model_sync.h"
 #include "shared/text.h"
 
 namespace razad_shared::model {
@@ -54,3 +56,18 @@ std::optional<std::string> ProjectInput::validate_extra() const {
 }
 
 }  // namespace razad_shared::model
+
+namespace razad_shared::json {
+
+template void write_value<model::Project>(Writer&, const model::Project&);
+template void read_value<model::Project>(Element, model::Project&);
+template void write_value<std::optional<model::Project>>(Writer&, const std::optional<model::Project>&);
+template void read_value<std::optional<model::Project>>(Element, std::optional<model::Project>&);
+template void write_value<std::vector<model::Project>>(Writer&, const std::vector<model::Project>&);
+template void read_value<std::vector<model::Project>>(Element, std::vector<model::Project>&);
+template void write_value<model::ProjectDeltaItem>(Writer&, const model::ProjectDeltaItem&);
+template void read_value<model::ProjectDeltaItem>(Element, model::ProjectDeltaItem&);
+template void write_value<std::vector<model::ProjectDeltaItem>>(Writer&, const std::vector<model::ProjectDeltaItem>&);
+template void read_value<std::vector<model::ProjectDeltaItem>>(Element, std::vector<model::ProjectDeltaItem>&);
+
+}  // namespace razad_shared::json

@@ -156,3 +156,13 @@ struct Project {
 };
 
 }  // namespace razad_shared::model
+
+// The writers and readers of the project are built once, in "shared/model_project.cpp".
+namespace razad_shared::json {
+extern template void write_value<model::Project>(Writer&, const model::Project&);
+extern template void read_value<model::Project>(Element, model::Project&);
+extern template void write_value<std::optional<model::Project>>(Writer&, const std::optional<model::Project>&);
+extern template void read_value<std::optional<model::Project>>(Element, std::optional<model::Project>&);
+extern template void write_value<std::vector<model::Project>>(Writer&, const std::vector<model::Project>&);
+extern template void read_value<std::vector<model::Project>>(Element, std::vector<model::Project>&);
+}  // namespace razad_shared::json

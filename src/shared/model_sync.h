@@ -49,3 +49,11 @@ struct SyncState {
 };
 
 }  // namespace razad_shared::model
+
+// The writers and readers of the list delta are built once, in "shared/model_project.cpp".
+namespace razad_shared::json {
+extern template void write_value<model::ProjectDeltaItem>(Writer&, const model::ProjectDeltaItem&);
+extern template void read_value<model::ProjectDeltaItem>(Element, model::ProjectDeltaItem&);
+extern template void write_value<std::vector<model::ProjectDeltaItem>>(Writer&, const std::vector<model::ProjectDeltaItem>&);
+extern template void read_value<std::vector<model::ProjectDeltaItem>>(Element, std::vector<model::ProjectDeltaItem>&);
+}  // namespace razad_shared::json

@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "basis/settings.h"
+#include "basis/settings_store.h"
+#include "basis/theme.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "shared/json.h"
 #include "support/support.h"

@@ -24,6 +24,7 @@
 
 #include "app/sync/api_sync.h"
 #include "app/sync/sync_fixture.h"
+#include "platform/clock.h"
 
 namespace api = veriroz_razad::api;
 namespace delta = razad_shared::delta;
