@@ -111,9 +111,9 @@ constexpr auto kJobs = job_table(std::make_index_sequence<std::variant_size_v<Re
 }  // namespace
 
 Response handle(http::Client& client, const Progress& progress, Request request) {
-    if (request.v.valueless_by_exception()) return Response::Done{fail("Interner Fehler: leere Anfrage")};
+    if (!request.v || request.v->valueless_by_exception()) return Response::Done{fail("Interner Fehler: leere Anfrage")};
     Jobs jobs{client, progress};
-    return kJobs[request.v.index()](jobs, request.v);
+    return kJobs[request.v->index()](jobs, *request.v);
 }
 
 }  // namespace veriroz_razad::api

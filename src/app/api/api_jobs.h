@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 

@@ -3,6 +3,7 @@
 #include "app/api/api_requests.h"
 
 #include "app/api/api.h"
+#include "app/api/api_copy_requests.h"
 
 namespace veriroz_razad::api {
 
@@ -10,10 +11,13 @@ namespace {
 constexpr auto kBuildRequest = kind_builders<Request::Variant>();
 }  // namespace
 
-Request::Request(std::size_t kind, void* request) : v(kBuildRequest[kind](request)) {}
-Request::Request(const Request&) = default;
+Request::Request(std::size_t kind, void* request) : v(std::make_unique<Variant>(kBuildRequest[kind](request))) {}
+Request::Request(const Request& other) : v(other.v ? std::make_unique<Variant>(*other.v) : nullptr) {}
 Request::Request(Request&&) noexcept = default;
-Request& Request::operator=(const Request&) = default;
+Request& Request::operator=(const Request& other) {
+    if (this != &other) v = other.v ? std::make_unique<Variant>(*other.v) : nullptr;
+    return *this;
+}
 Request& Request::operator=(Request&&) noexcept = default;
 Request::~Request() = default;
 

@@ -1,8 +1,11 @@
 #pragma once
 // The requests of the API worker: one record per kind of request, each naming the kind of its
 // answer, and `Request`, what is sent to the worker. A file that builds and sends requests
-// includes this header; the answers are in app/api/api_responses.h, the worker in app/api/api.h.
+// includes this header; the four requests that carry offline copies or the offline store are
+// made in app/api/api_copy_requests.h, the answers are in app/api/api_responses.h, the worker in
+// app/api/api.h.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,7 +13,6 @@
 
 #include "app/api/kind.h"
 #include "app/api/session.h"
-#include "app/sync/offline.h"
 #include "shared/model_access.h"
 #include "shared/model_measurement.h"
 #include "shared/model_plan.h"
@@ -188,13 +190,7 @@ struct Request {
         std::int64_t version = 0;
         bool plan_only = false;
     };
-    // The offline store to read stored plans from joins this request with the offline copies.
-    struct LoadFloorImages {
-        using Answer = answers::FloorImages;
-        std::optional<Session> session;
-        model::Project project;
-        std::optional<offline::OfflineStore> store;
-    };
+    struct LoadFloorImages;  // app/api/api_copy_requests.h
     struct LoadPlan { using Answer = answers::PlanImage; Session session; std::string project_id; std::string floor_id; };
     // No bytes: the answer has no picture.
     struct DecodePlan {
@@ -206,7 +202,7 @@ struct Request {
     struct RenderPdfPages { using Answer = answers::PdfPages; std::string path; };
     struct ReadPdfVectors { using Answer = answers::PdfVectors; std::string floor_id; std::string path; std::uint64_t page = 1; };
     struct CheckOut { using Answer = answers::CheckedOut; Session session; std::string project_id; };
-    struct FetchDelta { using Answer = answers::DeltaMerged; Session session; offline::OfflineProject copy; };
+    struct FetchDelta;  // app/api/api_copy_requests.h
     struct FetchCopy {
         using Answer = answers::CopyFetched;
         Session session;
@@ -214,14 +210,8 @@ struct Request {
         std::vector<std::string> keep_plans;
         bool keep_map = false;
     };
-    // The copy and its plans replaced on this device.
-    struct CheckIn { using Answer = answers::CheckedIn; Session session; offline::OfflineProject copy; std::vector<FloorPlan> plans; };
-    struct PushChanges {
-        using Answer = answers::ChangesPushed;
-        Session session;
-        offline::OfflineProject copy;
-        std::vector<FloorPlan> plans;
-    };
+    struct CheckIn;  // app/api/api_copy_requests.h
+    struct PushChanges;  // app/api/api_copy_requests.h
     struct LoadMap { using Answer = answers::MapImage; Session session; std::string project_id; };
     struct DecodeMap { using Answer = answers::MapImage; std::string project_id; std::optional<std::string> bytes; };
     struct LoadInspectors { using Answer = answers::Inspectors; Session session; };
@@ -302,7 +292,9 @@ struct Request {
         AdminLockedUsers, AdminUnlockUser, AdminDeleteGroup, AdminCreateUser, AdminResetPassword, AdminResetTotp,
         AdminDeleteUser, AdminLoadSettings, AdminSaveSettings, AdminRunRetention, AdminAudit, AdminAuditVerify,
         AdminLearning, AdminSystem, AdminUpdate, AdminRestoreInspect, AdminRestoreApply, AdminBackup>;
-    Variant v;
+    // On the heap, so that a file that builds and sends requests does not compile the variant of
+    // this many kinds; the worker reads it (empty only in a request moved from).
+    std::unique_ptr<Variant> v;
 
     // Built from one of the kinds. Building, copying, moving and destroying are compiled once, in
     // api_requests.cpp, not in every file that sends or receives a request.

@@ -122,13 +122,9 @@ struct CheckedOut {
 };
 // The copy's project id and the marks the server's changes would leave.
 struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
+// The copy as `CheckedOut` gives it.
 struct CopyFetched {
-    struct Copy {
-        model::Project project;
-        std::vector<FloorPlan> plans;
-        std::optional<std::string> map;
-        std::optional<std::uint64_t> base_seq;
-    };
+    using Copy = CheckedOut::Copy;
     Outcome<Copy> result = no_answer();
 };
 struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };

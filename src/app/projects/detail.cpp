@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

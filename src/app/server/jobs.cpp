@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/api/api.h"
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "app/api/api.h"
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/api/requests.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/api/api.h"
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/api/paths.h"

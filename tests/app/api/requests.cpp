@@ -1,5 +1,6 @@
 #include "app/api/requests.h"
 
+#include "app/api/api_copy_requests.h"
 #include "support/images.h"
 
 namespace razad_test {

@@ -4,6 +4,7 @@
 // undoes it again.
 #include <nlohmann/json.hpp>
 
+#include "app/api/api_copy_requests.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/shell/shell.h"
