@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app_preview.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
 #include "planer/walls/wallfind.h"

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/api/api_requests.h"
+#include "app/sync/offline.h"
 #include "app_preview.h"
 #include "support/api_server.h"
 #include "support/windows.h"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app_preview.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "support/api_server.h"
 

@@ -7,6 +7,7 @@
 #include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "app/sync/offline.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 

@@ -16,6 +16,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/app_ui.h"
+#include "app/sync/offline.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

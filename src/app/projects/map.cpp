@@ -7,6 +7,7 @@
 #include "app/projects/pane.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "app/sync/offline.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"
 #include "shared/text.h"

@@ -16,6 +16,7 @@
 #include "app/sync/integration.h"
 #include "app/sync/live.h"
 #include "app/sync/sync.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -7,6 +7,7 @@
 #include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {

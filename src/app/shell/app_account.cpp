@@ -12,6 +12,7 @@
 #include "app/api/api_responses.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

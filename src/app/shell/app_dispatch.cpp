@@ -9,6 +9,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"
 #include "app/shell/wall_types.h"
+#include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {

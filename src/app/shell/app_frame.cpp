@@ -6,6 +6,7 @@
 #include "app/shell/app.h"
 #include "app/shell/perf.h"
 #include "app/stick/usb.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 
 namespace veriroz_razad::app {

@@ -12,6 +12,8 @@
 #include "app/shell/app_ui.h"
 #include "app/shell/perf.h"
 #include "app/stick/usb.h"
+#include "app/sync/offline.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -8,6 +8,7 @@
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -12,6 +12,7 @@
 #include "app/shell/app.h"
 #include "app/shell/wall_types.h"
 #include "app/sync/sync.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/text.h"

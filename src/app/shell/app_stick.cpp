@@ -8,6 +8,7 @@
 #include "app/shell/app_time.h"
 #include "app/stick/logger.h"
 #include "app/stick/usb.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 

@@ -10,6 +10,7 @@
 #include "app/stick/live_tab.h"
 #include "app/stick/usb.h"
 #include "basis/device_icon.h"
+#include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"

@@ -16,6 +16,7 @@
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "platform/files.h"
 #include "shared/hash.h"

@@ -10,6 +10,7 @@
 #include "app/projects/detail.h"
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
+#include "basis/settings.h"
 #include "planer/analysis/analysis.h"
 #include "shared/json_read.h"
 #include "../shell/shell.h"

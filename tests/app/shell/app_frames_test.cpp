@@ -12,6 +12,7 @@
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/shell/perf.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "shared/version.h"
 #include "shell.h"

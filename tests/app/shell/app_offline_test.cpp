@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/offline.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "shell.h"
 #include "support/api_server.h"

@@ -9,6 +9,7 @@
 #include "app/api/api_responses.h"
 #include "app/shell/answer_kind.h"
 #include "app/shell/wall_types.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"
 #include "platform/capture.h"

@@ -11,6 +11,7 @@
 #include "app/report/report_prep.h"
 #include "app/report/window.h"
 #include "app/shell/wall_types.h"
+#include "basis/settings.h"
 #include "planer/analysis/analysis.h"
 #include "planer/editor/lib.h"
 #include "shared/json.h"

@@ -8,6 +8,7 @@
 #include "app/api/api_responses.h"
 #include "app/stick/usb.h"
 #include "app/sync/offline.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "platform/capture.h"
 #include "support/clock.h"
