@@ -598,7 +598,7 @@ private:
         bool client_update = false;
         bool server_update = false;
     };
-    // Each `apply_…` takes an answer of its own kind (named after it in app/api/api.h).
+    // Each `apply_…` takes an answer of its own kind (named after it in app/api/api_responses.h).
     void apply_logged_in(api::Response& response);
     // The answers of the project list and the projects screen.
     void apply_projects(api::Response& response);
