@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "basis/kept_mesh.h"
+#include "basis/theme.h"
 #include "large_project.h"
+#include "planer/canvas/bubbles.h"
 #include "program_main.h"
 #include "planer/editor/lib.h"
 #include "shared/hash.h"

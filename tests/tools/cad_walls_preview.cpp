@@ -9,6 +9,7 @@
 
 #include "app_preview.h"
 #include "basis/settings.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
 #include "planer/walls/wallfind.h"

@@ -18,13 +18,16 @@
 #include <string>
 #include <thread>
 
+#include "basis/pdf_page.h"
 #include "basis/settings.h"
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
 #include "planer/sync/live.h"
 #include "platform/file_drag.h"
 #include "preview.h"
 #include "../planer/walls/raster_plan.h"
+#include "shared/walllearn.h"
 
 namespace model = razad_shared::model;
 namespace image = razad_basis::image;

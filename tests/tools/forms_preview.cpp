@@ -8,6 +8,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app_preview.h"
+#include "basis/theme.h"
 #include "shared/base64.h"
 #include "support/images.h"
 

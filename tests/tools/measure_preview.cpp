@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "app/stick/usb.h"
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "planer/measure/measure.h"
 #include "preview.h"
 #include "support/stick.h"
 
@@ -66,8 +68,8 @@ int main(int argc, char** argv) {
     run(6);
 
     ed.place_origin(0.30, 0.55);
-    ed.measure.selected = "0180A1B2";
-    ed.measure.default_capture_mode = model::CaptureMode::Single;
+    ed.measure->selected = "0180A1B2";
+    ed.measure->default_capture_mode = model::CaptureMode::Single;
     ed.place_measurement_point(0.52, 0.50);
     run(2);
     send(0xA5, {0x10, 0x20, 0x80, 0x08}, 0x0180A1B2, 0x00, 61);
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     send(0xA5, {0x10, 0x20, 0x80, 0x08}, 0x0180A1B2, 0x02, 74);
     run(60);  // the single capture ends 800 ms after its first telegram
 
-    ed.measure.default_capture_mode = model::CaptureMode::Window5s;
+    ed.measure->default_capture_mode = model::CaptureMode::Window5s;
     ed.place_measurement_point(0.68, 0.36);
     for (int i = 0; i < 6; ++i) {
         send(0xA5, {0x10, 0x20, 0x7A, 0x08}, 0x0180A1B2, static_cast<std::uint8_t>(i % 3), 70 + 3 * i);
@@ -84,15 +86,15 @@ int main(int argc, char** argv) {
     }
     // The history of the second point: select it and show its readings.
     ed.selection = razad_planer::Selection{razad_planer::Selection::Kind::Point, ed.points.size() - 1};
-    ed.measure.shown_measurement = 0;
+    ed.measure->shown_measurement = 0;
     run(4);
     const std::filesystem::path side = folder / "side.png";
     frame(&side);
-    ed.measure.readings_target = razad_planer::MeasurementRef{ed.points.back().id, 0};
+    ed.measure->readings_target = razad_planer::MeasurementRef{ed.points.back().id, 0};
     run(4);
     const std::filesystem::path readings = folder / "readings.png";
     frame(&readings);
-    ed.measure.readings_target.reset();
+    ed.measure->readings_target.reset();
     ed.receiver_connected = false;
     ed.place_measurement_point(0.40, 0.30);
     ed.manual_path = 0;

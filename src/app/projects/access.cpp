@@ -9,6 +9,7 @@
 #include "app/api/api_requests.h"
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
+#include "basis/theme.h"
 #include "basis/widgets.h"
 
 namespace veriroz_razad::app {

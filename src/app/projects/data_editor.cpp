@@ -4,6 +4,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "basis/image.h"
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "imgui_stdlib.h"
 #include "platform/dialogs.h"

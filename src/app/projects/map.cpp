@@ -8,6 +8,7 @@
 #include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/sync/offline.h"
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/launch.h"
 #include "shared/text.h"

@@ -8,8 +8,10 @@
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "basis/device_icon.h"
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "shared/eep.h"
+#include "shared/rssi.h"
 
 namespace veriroz_razad::app {
 

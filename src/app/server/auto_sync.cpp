@@ -21,6 +21,8 @@
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"
+#include "shared/model_share.h"
+#include "shared/walllearn.h"
 
 namespace veriroz_razad::app {
 

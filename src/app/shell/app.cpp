@@ -29,6 +29,7 @@
 #include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "shared/delta.h"
+#include "shared/esp3.h"
 #include "shared/version.h"
 #include "shared/walltype.h"
 

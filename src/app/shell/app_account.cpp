@@ -16,6 +16,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "shared/model_share.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app {

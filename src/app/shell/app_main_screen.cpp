@@ -17,6 +17,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "shared/esp3.h"
 #include "shared/version.h"
 
 namespace veriroz_razad::app {

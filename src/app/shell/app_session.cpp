@@ -16,6 +16,7 @@
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/text.h"
+#include "shared/walllearn.h"
 
 namespace veriroz_razad::app {
 

@@ -15,6 +15,7 @@
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "shared/eep.h"
+#include "shared/esp3.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::app {

@@ -13,6 +13,9 @@
 #include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "shared/hash.h"
+#include "shared/model_share.h"
+#include "shared/rssi.h"
+#include "shared/walllearn.h"
 
 namespace razad_planer {
 

@@ -185,7 +185,7 @@ bool shows_bubbles(const model::MeasurementPoint& point, bool on_floor, bool unm
 
 // The factor of the stored shifts: they are screen points at the zoom of the stored layout, and
 // while a new one is being worked out after a zoom they grow and shrink with the plan.
-float shift_factor(const std::optional<BubbleKey>& key, float zoom) {
+float shift_factor(const MaybePart<BubbleKey>& key, float zoom) {
     return key && key->zoom != zoom && key->zoom > 0 ? zoom / key->zoom : 1.0f;
 }
 

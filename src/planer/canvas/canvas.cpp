@@ -8,6 +8,7 @@
 
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/input.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "platform/uuid.h"
 
 namespace razad_planer {
@@ -42,14 +43,14 @@ void FloorPlanEditor::copy_selection() {
     c.points = std::move(copied_points);
     message = "Kopiert: " + std::to_string(c.walls.size()) + " Wandstücke, " + std::to_string(c.points.size()) +
               " Punkte. Etage wählen und Strg+V.";
-    clip = std::move(c);
+    *clip = std::move(c);
 }
 
 void FloorPlanEditor::paste() {
     push_undo();
     std::map<std::string, std::string> groups;
     std::vector<Selection> pasted;
-    for (const model::Wall& w : clip.walls) {
+    for (const model::Wall& w : clip->walls) {
         if (walls.size() >= kWallLimit) break;
         model::Wall copy = w;
         copy.id = razad_platform::new_uuid_v4();
@@ -62,7 +63,7 @@ void FloorPlanEditor::paste() {
         walls.push_back(std::move(copy));
         pasted.push_back(Selection{Selection::Kind::Wall, walls.size() - 1});
     }
-    for (const model::MeasurementPoint& p : clip.points) {
+    for (const model::MeasurementPoint& p : clip->points) {
         model::MeasurementPoint copy = p;
         copy.id = razad_platform::new_uuid_v4();
         copy.label = measure::next_label(points, p.kind);
@@ -102,7 +103,7 @@ void FloorPlanEditor::delete_selection() {
     for (std::size_t i : point_ix) {
         const model::MeasurementPoint removed = points[i];
         points.erase(i);
-        if (measure.capture && measure.capture->point_id == removed.id) measure.capture.reset();
+        if (measure->capture && measure->capture->point_id == removed.id) measure->capture.reset();
         if (removed.kind != model::PointKind::Origin) continue;
         for (std::size_t j = 0; j < points.size(); ++j) {
             const auto& ms = points[j].measurements;
@@ -111,7 +112,7 @@ void FloorPlanEditor::delete_selection() {
             for (model::Measurement& m : points.edit(j).measurements)
                 if (m.origin_id == removed.id) m.origin_id.reset();
         }
-        if (measure.active_origin == removed.id) measure.active_origin.reset();
+        if (measure->active_origin == removed.id) measure->active_origin.reset();
     }
     mark_changed();
 }

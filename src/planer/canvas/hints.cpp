@@ -5,8 +5,10 @@
 #include <cmath>
 #include <imgui_internal.h>
 
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/input.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
 

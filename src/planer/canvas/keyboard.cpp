@@ -3,6 +3,8 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
+#include "planer/canvas/clip.h"
+#include "planer/canvas/input.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer {
@@ -24,7 +26,7 @@ void FloorPlanEditor::handle_keys(KeyInput& keys, ImRect canvas, bool editable) 
 
     // 2. Copy and paste.
     if (keys.take(GLFW_KEY_C, true)) copy_selection();
-    if (keys.take(GLFW_KEY_V, true) && editable && !clip.empty()) paste();
+    if (keys.take(GLFW_KEY_V, true) && editable && !clip->empty()) paste();
 
     // 3. Tool and view keys.
     std::optional<Tool> tool_key;

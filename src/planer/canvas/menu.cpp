@@ -6,8 +6,11 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/canvas/bubbles.h"
+#include "planer/canvas/input.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "platform/uuid.h"
+#include "shared/rssi.h"
 
 namespace razad_planer {
 
@@ -35,7 +38,7 @@ void FloorPlanEditor::split_measurement(std::size_t point, std::size_t measureme
     fresh.y = at[1];
     points.push_back(std::move(fresh));
     selection = Selection{Selection::Kind::Point, points.size() - 1};
-    measure.shown_measurement = 0;
+    measure->shown_measurement = 0;
     mark_changed();
 }
 

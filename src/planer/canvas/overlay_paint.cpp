@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <imgui_internal.h>
 
+#include "basis/theme.h"
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/align.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/marks.h"
+#include "shared/rssi.h"
 
 namespace razad_planer::painting {
 

@@ -2,6 +2,7 @@
 // tool's line and snap ring, the status box and the zoom label; the drawing helpers of all layers.
 #include <imgui_internal.h>
 
+#include "basis/theme.h"
 #include "planer/canvas/painting.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "planer/canvas/bubbles.h"
 #include "planer/canvas/geometry.h"
 #include "planer/editor/lib.h"
 

@@ -5,7 +5,9 @@
 #include <imgui_internal.h>
 
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/input.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 #include "shared/text.h"
@@ -58,7 +60,7 @@ void FloorPlanEditor::merge_points(std::size_t from, std::size_t into) {
     if (from == into || from >= points.size() || into >= points.size()) return;
     model::MeasurementPoint removed = points[from];
     points.erase(from);
-    if (measure.capture && measure.capture->point_id == removed.id) measure.capture.reset();
+    if (measure->capture && measure->capture->point_id == removed.id) measure->capture.reset();
     if (from < into) --into;
     model::MeasurementPoint& target = points.edit(into);
     for (model::Measurement& m : removed.measurements) {
@@ -509,8 +511,8 @@ void FloorPlanEditor::pointer_click(ImVec2 c, ImVec2 cmin, bool ctrl, bool edita
     }
     if (selection && selection->kind == Selection::Kind::Point && selection->index < points.size()) {
         const model::MeasurementPoint& p = points[selection->index];
-        if (p.kind == model::PointKind::Origin && measure.active_origin != p.id) {
-            measure.active_origin = p.id;
+        if (p.kind == model::PointKind::Origin && measure->active_origin != p.id) {
+            measure->active_origin = p.id;
             message = p.label + " ist jetzt der aktive Messursprung.";
         }
     }

@@ -15,14 +15,18 @@
 #include <thread>
 #include <tuple>
 
+#include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/canvas/bubbles.h"
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/grid.h"
 #include "planer/canvas/lines.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "platform/memory.h"
 #include "platform/thread.h"
+#include "shared/rssi.h"
 #include "shared/text.h"
 
 namespace razad_planer::painting {
@@ -1014,7 +1018,7 @@ void paint_lines(const FloorPlanEditor& ed, Frame& f) {
         // Whether a target and this origin are related: the selected or the hovered point is the
         // target or the origin; else, when the active origin counts, whether it is this origin.
         const bool origin_picked = picked(model::PointKind::Origin, origin.id);
-        const bool active = ed.measure.active_origin == origin.id;
+        const bool active = ed.measure->active_origin == origin.id;
         auto related = [&](const Target& t, bool with_active) { return t.picked || origin_picked || (with_active && active); };
         const razad_shared::rssi::Rgb oc = ed.origin_colour(origin.id);
         const Rgba colour{oc.r, oc.g, oc.b, 255};
@@ -1687,7 +1691,7 @@ void paint_points(const FloorPlanEditor& ed, Frame& f) {
             case model::PointKind::Measurement: {
                 std::optional<ImU32> pulse;
                 float pulse_radius = 0;
-                if (ed.measure.capture && ed.measure.capture->point_id == p.id) {
+                if (ed.measure->capture && ed.measure->capture->point_id == p.id) {
                     const float u = 0.5f * static_cast<float>(std::sin(4 * f.time)) + 0.5f, a = 0.6f * u + 0.4f;
                     pulse = col(theme::opacity(kEmerald, a * 100));
                     pulse_radius = f.s + 6 + 4 * u;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/icons.h"

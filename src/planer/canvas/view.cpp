@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
+#include "shared/rssi.h"
 
 namespace razad_planer {
 

@@ -8,6 +8,7 @@
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer {

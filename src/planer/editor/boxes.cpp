@@ -8,6 +8,7 @@
 #include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/canvas/bubbles.h"
 #include "planer/editor/lib.h"
 
 namespace razad_planer {

@@ -24,6 +24,13 @@ public:
         p_.reset();
         return *this;
     }
+    MaybePart& operator=(const T& value) {
+        if (p_)
+            *p_ = value;
+        else
+            p_ = Ptr(new T(value), &destroy);
+        return *this;
+    }
     MaybePart& operator=(T&& value) {
         if (p_)
             *p_ = std::move(value);

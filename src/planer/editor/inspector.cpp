@@ -6,6 +6,7 @@
 #include "basis/widgets.h"
 #include "imgui_stdlib.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "planer/walls/walltypes.h"
 #include "shared/text.h"
 
@@ -96,7 +97,7 @@ void FloorPlanEditor::selection_panel(bool editable) {
         ImGui::Separator();
         if (kind == model::PointKind::Measurement && point_measurement_ui(i, editable)) mark_changed();
         if (kind == model::PointKind::Origin) {
-            if (measure.active_origin == points[i].id) strong("Aktiver Messursprung");
+            if (measure->active_origin == points[i].id) strong("Aktiver Messursprung");
             const std::string id = points[i].id;
             const auto from_here = std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& p) {
                 return std::any_of(p.measurements.begin(), p.measurements.end(),

@@ -9,12 +9,17 @@
 #include "basis/settings.h"
 #include "basis/widgets.h"
 #include "planer/analysis/analysis.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/canvas/clip.h"
 #include "planer/editor/align.h"
+#include "planer/editor/import.h"
 #include "planer/editor/versions.h"
+#include "planer/measure/measure.h"
 #include "planer/sync/live.h"
 #include "planer/walls/detect_run.h"
 #include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
+#include "shared/walllearn.h"
 
 namespace razad_planer {
 
@@ -91,7 +96,7 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     const bool kept_keys_open = keys_open;
     const std::optional<KeyAction> kept_rebinding = rebinding;
     // The measuring work carries over; a capture and the active origin only within one project.
-    MeasureState kept_measure = std::move(measure);
+    MeasureState kept_measure = std::move(*measure);
     if (project_id != project.id) {
         kept_measure.capture.reset();
         kept_measure.active_origin.reset();
@@ -106,7 +111,7 @@ bool FloorPlanEditor::load_project(const model::Project& project) {
     std::vector<razad_shared::walltype::WallType> kept_types = std::move(wall_types), kept_own = std::move(custom_wall_types);
 
     *this = FloorPlanEditor();
-    measure = std::move(kept_measure);
+    *measure = std::move(kept_measure);
     sender_search = std::move(kept_search);
     manual_path = kept_path;
     slope_default = kept_slope;

@@ -25,31 +25,43 @@
 
 #include "basis/image.h"
 #include "basis/texture.h"
-#include "basis/theme.h"
-#include "planer/canvas/bubbles.h"
-#include "planer/canvas/clip.h"
 #include "planer/canvas/feeds.h"
-#include "planer/canvas/input.h"
 #include "planer/canvas/pick.h"
 #include "planer/editor/cow_list.h"
 #include "planer/editor/held.h"
-#include "planer/editor/import.h"
-#include "planer/measure/measure.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "shared/model.h"
-#include "shared/model_share.h"
-#include "shared/walllearn.h"
 #include "shared/walltype.h"
 
 // The toolkit's rectangle (<imgui_internal.h>, which the sources that use it include).
 struct ImRect;
 
 // Parts of the editor and types of its entry points that the sources using them include.
+namespace razad_basis {
+struct PdfPage;
+}  // namespace razad_basis
+namespace razad_basis::theme {
+struct Rgba;
+}  // namespace razad_basis::theme
 namespace razad_basis::settings {
 struct Experimental;
 struct Settings;
 }  // namespace razad_basis::settings
+namespace razad_shared::esp3 {
+struct Erp1Telegram;
+}  // namespace razad_shared::esp3
+namespace razad_shared::model {
+struct ScannedDevice;
+struct SlopeReport;
+}  // namespace razad_shared::model
+namespace razad_shared::rssi {
+struct Rgb;
+}  // namespace razad_shared::rssi
+namespace razad_shared::walllearn {
+struct WallLearned;
+struct WallReport;
+}  // namespace razad_shared::walllearn
 namespace razad_shared::delta {
 struct Mark;
 }  // namespace razad_shared::delta
@@ -60,6 +72,16 @@ struct LiveOp;
 struct LiveClientMsg;
 }  // namespace razad_shared::live
 namespace razad_planer {
+struct BubbleInput;
+struct BubbleKey;
+struct BubbleMaps;
+struct BubbleSet;
+enum class CanvasCursor : std::uint8_t;
+struct Clip;
+struct KeyInput;
+struct ManualEntry;
+struct MeasureState;
+struct PointerInput;
 namespace align {
 struct AlignState;
 struct Similarity;
@@ -71,6 +93,10 @@ namespace heatmap {
 struct Source;
 struct PathModel;
 }  // namespace heatmap
+namespace import {
+struct FloorChoice;
+struct ImportPage;
+}  // namespace import
 namespace live {
 struct LiveSync;
 }  // namespace live
@@ -808,7 +834,7 @@ public:
     bool pdf_pending = false;
     std::optional<std::string> pending_image;
     std::optional<std::string> plan_file;
-    std::optional<std::vector<import::ImportPage>> import_pages;
+    MaybePart<std::vector<import::ImportPage>> import_pages;
     float import_card_width = 240;
     // The last time the editor asked again for a plan that stayed "loading": (floor id, time).
     std::optional<std::pair<std::string, Instant>> plan_asked;
@@ -837,7 +863,7 @@ public:
     // on a thread when the prints are behind and none runs.
     void refresh_floor_prints();
 
-    std::optional<BubbleKey> bubble_key;
+    MaybePart<BubbleKey> bubble_key;
     // Layouts with fewer bubbles than this are worked out inside the frame (200 spread over a
     // plan take about 2 ms, half of a frame's time).
     static constexpr std::size_t kQuickBubbles = 200;
@@ -882,7 +908,7 @@ public:
     std::vector<Selection> selected;
     std::optional<std::string> message;
     std::optional<Toast> toast;
-    Clip clip;
+    Part<Clip> clip;
     std::deque<EditorAction> requests;
     bool save_requested = false;
     // Files dropped on the window in this frame (set by the application).
@@ -944,11 +970,11 @@ public:
     void save_wall_types();
 
     // --- Measurement workflow ---
-    MeasureState measure;
+    Part<MeasureState> measure;
     // The text of the sender list's search field.
     std::string sender_search;
     // The manual entry window, open while present.
-    std::optional<ManualEntry> manual_entry;
+    MaybePart<ManualEntry> manual_entry;
     // The path chosen in the manual entry window: 0..2, 255 none.
     std::uint8_t manual_path = 255;
 
@@ -1022,7 +1048,7 @@ private:
         ImVec2 corner{0, 0}, plan_size{0, 0};
         float zoom = 0, marker_scale = 0;
         std::optional<model::RepeaterLevel> level;
-        std::vector<std::optional<BubbleSet>> sets;
+        std::vector<std::optional<BubbleSet>> sets;  // used where bubbles.h is included
         std::optional<std::string> complete;  // the floor whose measurement points all have a set
         std::vector<std::uint64_t> versions;  // of the points, as the sets saw them
         std::vector<std::string> ids;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "basis/pdf_page.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
 #include "planer/walls/walldetect.h"

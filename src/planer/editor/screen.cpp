@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/pdf_page.h"
 #include "basis/settings.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/live.h"
 #include "planer/walls/wallfind.h"

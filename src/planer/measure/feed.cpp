@@ -8,7 +8,10 @@
 
 #include "basis/settings.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "shared/eep.h"
+#include "shared/esp3.h"
+#include "shared/model_share.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -108,7 +111,7 @@ void FloorPlanEditor::update_sender(const razad_shared::esp3::Erp1Telegram& t, I
     const std::uint8_t level = std::min<std::uint8_t>(t.level, 3);
     const std::uint64_t subtels =
         t.subtelegrams.empty() ? std::max<std::uint64_t>(t.subtel_count, 1) : t.subtelegrams.size();
-    std::vector<SenderEntry>& list = measure.senders;
+    std::vector<SenderEntry>& list = measure->senders;
     SenderEntry* entry = find_sender(list, id);
     if (!entry) {
         if (list.size() >= kSenderLimit) {
@@ -160,7 +163,7 @@ void FloorPlanEditor::feed(const razad_shared::esp3::Erp1Telegram& t) {
                                       ? std::max<std::uint32_t>(t.subtel_count, 1)
                                       : static_cast<std::uint32_t>(std::min<std::size_t>(t.subtelegrams.size(), 255));
     update_sender(t, at);
-    const SenderEntry& entry = *find_sender(measure.senders, id);
+    const SenderEntry& entry = *find_sender(measure->senders, id);
 
     if (project_id) {
         const std::uint64_t ms = measure::now_ms();
@@ -199,15 +202,15 @@ void FloorPlanEditor::feed(const razad_shared::esp3::Erp1Telegram& t) {
         }
     }
 
-    if (!measure.capture) return;
-    Capture& cap = *measure.capture;
+    if (!measure->capture) return;
+    Capture& cap = *measure->capture;
     if (cap.deadline && at >= *cap.deadline) {
-        measure.capture.reset();
+        measure->capture.reset();
         return;
     }
     const auto pi = point_by_id(cap.point_id);
     if (!pi || cap.measurement >= points[*pi].measurements.size()) {
-        measure.capture.reset();
+        measure->capture.reset();
         return;
     }
     const std::optional<std::string>& sender = points[*pi].measurements[cap.measurement].sender_id;
@@ -219,7 +222,7 @@ void FloorPlanEditor::feed(const razad_shared::esp3::Erp1Telegram& t) {
         mark_changed();
         return;
     }
-    auto [category, eep_text] = measure::sender_category(measure.senders, id);
+    auto [category, eep_text] = measure::sender_category(measure->senders, id);
     measure::fill_category(m, category, std::move(eep_text));
     if (receiver_name) m.receiver = receiver_name;
     if (p.record_telegram(cap.measurement, static_cast<model::RepeaterLevel>(level), values, subtels,
@@ -233,32 +236,32 @@ void FloorPlanEditor::feed(const razad_shared::esp3::Erp1Telegram& t) {
 }
 
 void FloorPlanEditor::start_capture(const std::string& point_id, std::size_t index) {
-    model::CaptureMode mode = measure.default_capture_mode;
+    model::CaptureMode mode = measure->default_capture_mode;
     if (auto pi = point_by_id(point_id); pi && index < points[*pi].measurements.size())
         mode = points[*pi].measurements[index].capture_mode;
     std::optional<Instant> deadline;
     if (mode == model::CaptureMode::Window5s) deadline = now() + std::chrono::seconds(5);
-    measure.capture = Capture{point_id, deadline, index};
+    measure->capture = Capture{point_id, deadline, index};
 }
 
 std::optional<std::string> FloorPlanEditor::sender_eep(std::string_view id) const {
-    const SenderEntry* s = find_sender_ci(measure.senders, id);
+    const SenderEntry* s = find_sender_ci(measure->senders, id);
     return s ? s->eep : std::nullopt;
 }
 
 std::optional<std::uint8_t> FloorPlanEditor::sender_energy(std::string_view id) const {
-    const SenderEntry* s = find_sender_ci(measure.senders, id);
+    const SenderEntry* s = find_sender_ci(measure->senders, id);
     return s ? s->energy : std::nullopt;
 }
 
 std::optional<model::DeviceCategory> FloorPlanEditor::sender_category(std::string_view id) const {
-    const SenderEntry* s = find_sender_ci(measure.senders, id);
+    const SenderEntry* s = find_sender_ci(measure->senders, id);
     return s ? std::optional(s->category) : std::nullopt;
 }
 
 bool FloorPlanEditor::is_favorite(std::string_view id) const {
     const std::string key = text::to_ascii_upper(id);
-    if (measure.favorites) return measure.favorites->contains(key);
+    if (measure->favorites) return measure->favorites->contains(key);
     const auto stored = razad_basis::settings::Settings::load().sender_favorites;
     return stored && std::find(stored->begin(), stored->end(), key) != stored->end();
 }
@@ -299,7 +302,7 @@ void FloorPlanEditor::merge_devices() {
     const std::uint64_t wall = measure::now_ms();
     const Instant at = now();
     for (const model::FoundDevice& d : devices) {
-        if (SenderEntry* e = find_sender(measure.senders, d.id)) {
+        if (SenderEntry* e = find_sender(measure->senders, d.id)) {
             if (!e->eep && d.eep) {
                 e->eep = d.eep;
                 e->category = d.category;
@@ -308,7 +311,7 @@ void FloorPlanEditor::merge_devices() {
             }
             continue;
         }
-        if (measure.senders.size() >= kSenderLimit) return;
+        if (measure->senders.size() >= kSenderLimit) return;
         SenderEntry s;
         s.id = d.id;
         s.eep = d.eep;
@@ -321,7 +324,7 @@ void FloorPlanEditor::merge_devices() {
         s.last_dbm = s.best_dbm = d.best_rssi.value_or(-100);
         s.category = d.category;
         s.rorg = d.rorg;
-        measure.senders.push_back(std::move(s));
+        measure->senders.push_back(std::move(s));
     }
 }
 

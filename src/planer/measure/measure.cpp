@@ -75,8 +75,8 @@ std::pair<std::optional<std::string>, std::optional<std::string>> FloorPlanEdito
         if (!points[i].measurements.empty()) last = &points[i].measurements.back();
         break;
     }
-    std::optional<std::string> sender = measure.selected ? measure.selected : last ? last->sender_id : std::nullopt;
-    std::optional<std::string> origin = measure.active_origin ? measure.active_origin
+    std::optional<std::string> sender = measure->selected ? measure->selected : last ? last->sender_id : std::nullopt;
+    std::optional<std::string> origin = measure->active_origin ? measure->active_origin
                                         : last                ? last->origin_id
                                                               : std::nullopt;
     if (origin && !origin_exists(*origin)) origin.reset();
@@ -87,7 +87,7 @@ void FloorPlanEditor::take_sender_category(std::size_t point, std::size_t index)
     if (point >= points.size() || index >= points[point].measurements.size()) return;
     const std::optional<std::string>& sender = points[point].measurements[index].sender_id;
     if (!sender) return;
-    auto [category, eep] = measure::sender_category(measure.senders, *sender);
+    auto [category, eep] = measure::sender_category(measure->senders, *sender);
     model::Measurement& m = points.edit(point).measurements[index];
     measure::fill_category(m, category, std::move(eep));
 }
@@ -98,16 +98,16 @@ void FloorPlanEditor::place_measurement_point(double x, double y) {
     else message = "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.";
     push_undo();
     model::MeasurementPoint p = new_point(*this, model::PointKind::Measurement, x, y);
-    p.ensure_measurement(origin, sender, measure.default_capture_mode);
+    p.ensure_measurement(origin, sender, measure->default_capture_mode);
     const std::string id = p.id;
     points.push_back(std::move(p));
     take_sender_category(points.size() - 1, 0);
     selection = Selection{Selection::Kind::Point, points.size() - 1};
     selected.clear();
-    measure.shown_measurement = 0;
+    measure->shown_measurement = 0;
     show_points = true;
     if (sender) start_capture(id, 0);
-    else measure.capture.reset();
+    else measure->capture.reset();
     if (!receiver_connected) manual_entry = ManualEntry{id, {}, 0};
     mark_changed();
 }
@@ -121,7 +121,7 @@ void FloorPlanEditor::place_origin(double x, double y) {
     toast = Toast{p.label + " ist der aktive Messursprung. Werkzeug: Messpunkt", std::nullopt};
     tool = Tool::Point;
     last_tool = Tool::Point;
-    measure.active_origin = p.id;
+    measure->active_origin = p.id;
     points.push_back(std::move(p));
     selection = Selection{Selection::Kind::Point, points.size() - 1};
     selected.clear();
@@ -145,18 +145,18 @@ void FloorPlanEditor::measure_existing_point(std::size_t index) {
     if (index >= points.size()) return;
     selection = Selection{Selection::Kind::Point, index};
     selected.clear();
-    if (points[index].kind != model::PointKind::Measurement || !measure.active_origin) return;
-    const std::string origin = *measure.active_origin;
+    if (points[index].kind != model::PointKind::Measurement || !measure->active_origin) return;
+    const std::string origin = *measure->active_origin;
     if (!origin_exists(origin)) return;
     if (auto m = points[index].measurement_for(origin)) {
-        measure.shown_measurement = *m;
+        measure->shown_measurement = *m;
         return;
     }
     std::optional<std::string> sender = next_sender_and_origin().first;
     push_undo();
     model::MeasurementPoint& q = points.edit(index);
-    const std::size_t k = q.ensure_measurement(origin, sender, measure.default_capture_mode);
-    measure.shown_measurement = k;
+    const std::size_t k = q.ensure_measurement(origin, sender, measure->default_capture_mode);
+    measure->shown_measurement = k;
     const std::string id = q.id;
     if (sender) start_capture(id, k);
     message = q.label + ": zusätzliche Messung vom aktiven Messursprung.";
@@ -169,11 +169,11 @@ void FloorPlanEditor::remove_measurement(std::size_t point, std::size_t index) {
     push_undo();
     model::MeasurementPoint& p = points.edit(point);
     if (p.measurements.size() >= 2) {
-        if (measure.capture && measure.capture->point_id == p.id && measure.capture->measurement == index)
-            measure.capture.reset();
+        if (measure->capture && measure->capture->point_id == p.id && measure->capture->measurement == index)
+            measure->capture.reset();
         p.measurements.erase(p.measurements.begin() + static_cast<std::ptrdiff_t>(index));
         p.update_best();
-        measure.shown_measurement = 0;
+        measure->shown_measurement = 0;
     } else {
         p.measurements[index].origin_id.reset();
     }

@@ -13,7 +13,9 @@
 #include "imgui_stdlib.h"
 #include "planer/analysis/legend.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "shared/eep.h"
+#include "shared/rssi.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -106,7 +108,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         return std::nullopt;
     };
     const std::size_t n = points[pi].measurements.size();
-    if (measure.shown_measurement >= n) measure.shown_measurement = n == 0 ? 0 : n - 1;
+    if (measure->shown_measurement >= n) measure->shown_measurement = n == 0 ? 0 : n - 1;
 
     // Tab row.
     std::optional<std::optional<std::string>> chosen;  // the candidate of "+": an origin or none
@@ -117,14 +119,14 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         const ImU32 colour = label ? rgb(origin_colour(*m.origin_id)) : kNoOrigin;
         const std::string text = "● " + label.value_or("ohne Ursprung") + "##tab" + std::to_string(i);
         if (i > 0) ImGui::SameLine();
-        const bool shown = i == measure.shown_measurement;
+        const bool shown = i == measure->shown_measurement;
         if (shown) {
             ImGui::PushStyleColor(ImGuiCol_Button, colour);
             ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
         } else {
             ImGui::PushStyleColor(ImGuiCol_Text, colour);
         }
-        if (ImGui::Button(text.c_str())) measure.shown_measurement = i;
+        if (ImGui::Button(text.c_str())) measure->shown_measurement = i;
         if (shown) ImGui::PopStyleVar();
         ImGui::PopStyleColor();
     }
@@ -151,7 +153,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
                 ImGui::EndPopup();
             }
         }
-        if (n > 1 || (n == 1 && points[pi].measurements[measure.shown_measurement].origin_id)) {
+        if (n > 1 || (n == 1 && points[pi].measurements[measure->shown_measurement].origin_id)) {
             ImGui::SameLine();
             if (ImGui::Button("–")) remove = true;
             widgets::hover_text(n > 1 ? "Gewählten Ursprung (diese Messung) vom Messpunkt lösen"
@@ -161,14 +163,14 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     if (chosen) {
         std::optional<std::string> sender = next_sender_and_origin().first;
         push_undo();
-        const std::size_t k = points.edit(pi).ensure_measurement(*chosen, sender, measure.default_capture_mode);
+        const std::size_t k = points.edit(pi).ensure_measurement(*chosen, sender, measure->default_capture_mode);
         take_sender_category(pi, k);
-        measure.shown_measurement = k;
+        measure->shown_measurement = k;
         mark_changed();
         return true;
     }
     if (remove) {
-        remove_measurement(pi, measure.shown_measurement);
+        remove_measurement(pi, measure->shown_measurement);
         return true;
     }
     if (n == 0) {
@@ -176,9 +178,9 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         return false;
     }
 
-    const std::size_t mi = measure.shown_measurement;
+    const std::size_t mi = measure->shown_measurement;
     const std::string point_id = points[pi].id;
-    const bool capturing = measure.capture && measure.capture->point_id == point_id && measure.capture->measurement == mi;
+    const bool capturing = measure->capture && measure->capture->point_id == point_id && measure->capture->measurement == mi;
     // A copy to draw from; changes go to the list.
     const model::Measurement m = points[pi].measurements[mi];
     std::optional<double> distance;
@@ -209,7 +211,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         if (!m.timeline.empty()) {
             ImGui::SameLine();
             if (widgets::small_button(("Einzelmessungen (" + std::to_string(m.timeline.size()) + ")").c_str()))
-                measure.readings_target = MeasurementRef{point_id, mi};
+                measure->readings_target = MeasurementRef{point_id, mi};
             widgets::hover_text("Jede Messung einzeln: wann, welcher Pfad, wie stark, Inhalt, Empfänger und Person");
         }
         grid_label("Von");
@@ -276,7 +278,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         points.edit(pi).measurements[mi].category = *new_category;
         changed = true;
         if (m.sender_id) {
-            for (SenderEntry& s : measure.senders)
+            for (SenderEntry& s : measure->senders)
                 if (s.id == *m.sender_id) {
                     s.category = *new_category;
                     break;
@@ -392,7 +394,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         ImGui::AlignTextToFramePadding();
         widgets::text("● misst", green);
         ImGui::SameLine();
-        if (widgets::button("Stoppen")) measure.capture.reset();
+        if (widgets::button("Stoppen")) measure->capture.reset();
         row = true;
     } else if (m.sender_id) {
         if (widgets::button(counted ? "Weiter messen" : "Messen")) start_capture(point_id, mi);

@@ -13,6 +13,7 @@
 #include "imgui_stdlib.h"
 #include "planer/analysis/legend.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "shared/eep.h"
 #include "shared/text.h"
 
@@ -164,25 +165,25 @@ std::string rorg_choice(std::uint8_t rorg) {
 }  // namespace
 
 void FloorPlanEditor::toggle_favorite(const std::string& id) {
-    if (!measure.favorites) {
+    if (!measure->favorites) {
         const auto stored = Settings::load().sender_favorites;
-        measure.favorites.emplace();
-        if (stored) measure.favorites->insert(stored->begin(), stored->end());
+        measure->favorites.emplace();
+        if (stored) measure->favorites->insert(stored->begin(), stored->end());
     }
-    if (!measure.favorites->erase(id)) measure.favorites->insert(id);
+    if (!measure->favorites->erase(id)) measure->favorites->insert(id);
     // A failed save is not reported: the favourites in memory keep the change.
-    std::vector<std::string> all(measure.favorites->begin(), measure.favorites->end());
+    std::vector<std::string> all(measure->favorites->begin(), measure->favorites->end());
     Settings::update([&](Settings& s) { s.sender_favorites = all; });
 }
 
 void FloorPlanEditor::measure_panel() {
     ImGui::Dummy({0, pt(6)});
-    if (measure.capture && measure.capture->deadline && now() >= *measure.capture->deadline) measure.capture.reset();
+    if (measure->capture && measure->capture->deadline && now() >= *measure->capture->deadline) measure->capture.reset();
     widgets::text("Messung", theme::visuals().text_colour(), 0, true);
     sender_list();
     ImGui::Separator();
-    if (measure.capture) {
-        const Capture cap = *measure.capture;
+    if (measure->capture) {
+        const Capture cap = *measure->capture;
         const auto i = point_by_id(cap.point_id);
         widgets::text("● Messung läuft", capture_green());
         const std::string label = i ? points[*i].label : std::string();
@@ -196,7 +197,7 @@ void FloorPlanEditor::measure_panel() {
             widgets::text(buf, weak_colour());
         }
         flow(widgets::button_width("Messung stoppen"));
-        if (widgets::button("Messung stoppen")) measure.capture.reset();
+        if (widgets::button("Messung stoppen")) measure->capture.reset();
         widgets::request_repaint(0.2);
     } else {
         ImGui::PushTextWrapPos(0);
@@ -208,7 +209,7 @@ void FloorPlanEditor::measure_panel() {
 }
 
 void FloorPlanEditor::sender_list() {
-    MeasureState& st = measure;
+    MeasureState& st = *measure;
     if (!st.favorites) {
         const auto stored = Settings::load().sender_favorites;
         st.favorites.emplace();

@@ -11,6 +11,7 @@
 #include "planer/analysis/legend.h"
 #include "planer/canvas/painting.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "shared/text.h"
 
 namespace razad_planer {
@@ -162,8 +163,8 @@ void FloorPlanEditor::capture_box(ImRect canvas) {
             for (const auto& [label, tip, mode] : modes) {
                 ImGui::SameLine();
                 const ImVec2 ts = ImGui::CalcTextSize(label);
-                if (ImGui::Selectable(label, measure.default_capture_mode == mode, 0, ts))
-                    measure.default_capture_mode = mode;
+                if (ImGui::Selectable(label, measure->default_capture_mode == mode, 0, ts))
+                    measure->default_capture_mode = mode;
                 widgets::hover_text(tip);
             }
         } else {
@@ -178,11 +179,11 @@ void FloorPlanEditor::capture_box(ImRect canvas) {
 }
 
 void FloorPlanEditor::readings_window() {
-    if (!measure.readings_target) return;
-    const MeasurementRef target = *measure.readings_target;
+    if (!measure->readings_target) return;
+    const MeasurementRef target = *measure->readings_target;
     const auto pi = point_by_id(target.point_id);
     if (!pi || target.measurement >= points[*pi].measurements.size()) {
-        measure.readings_target.reset();
+        measure->readings_target.reset();
         return;
     }
     const model::MeasurementPoint& p = points[*pi];
@@ -246,7 +247,7 @@ void FloorPlanEditor::readings_window() {
         ImGui::EndChild();
     }
     ImGui::End();
-    if (!open) measure.readings_target.reset();
+    if (!open) measure->readings_target.reset();
 }
 
 void FloorPlanEditor::apply_manual_entry(const ManualEntry& entry, std::uint8_t path, std::int32_t value) {

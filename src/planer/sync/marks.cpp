@@ -6,6 +6,7 @@
 #include <array>
 #include <variant>
 
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 

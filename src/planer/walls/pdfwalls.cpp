@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basis/pdf_page.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/proposals.h"
 #include "planer/walls/wallfind.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/walltypes.h"

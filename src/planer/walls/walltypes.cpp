@@ -13,6 +13,7 @@
 #include "imgui_stdlib.h"
 #include "planer/editor/lib.h"
 #include "platform/uuid.h"
+#include "shared/walllearn.h"
 
 namespace razad_planer {
 

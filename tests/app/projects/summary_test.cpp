@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "app/projects/summary.h"
+#include "basis/theme.h"
 #include "forms_fixture.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "shared/rssi.h"
 
 using namespace veriroz_razad::app;
@@ -152,7 +154,7 @@ TEST_F(SummaryTable, EnergyFromTheSenderListAndColoursPerTheme) {
     razad_planer::SenderEntry sender;
     sender.id = "0581A2B3";
     sender.energy = 80;
-    a.editor.measure.senders.push_back(sender);
+    a.editor.measure->senders.push_back(sender);
     model::Measurement m = manual({-62, std::nullopt, std::nullopt});
     m.sender_id = "0581a2b3";
     m.category = model::DeviceCategory::WindowDoor;

@@ -16,6 +16,7 @@
 #include "app/api/api_responses.h"
 #include "app/report/pdf_vector.h"
 #include "pdf_fixture.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
 #include "planer/walls/vecwalls.h"

@@ -2,6 +2,7 @@
 // does it, every page a floor.
 #include "app/report/pdf.h"
 #include "pdf_fixture.h"
+#include "planer/editor/import.h"
 #include "planer/editor/lib.h"
 
 namespace {

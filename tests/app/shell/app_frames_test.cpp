@@ -13,6 +13,7 @@
 #include "app/api/api_responses.h"
 #include "app/shell/perf.h"
 #include "basis/settings.h"
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "shared/version.h"
 #include "shell.h"

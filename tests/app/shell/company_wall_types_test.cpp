@@ -12,6 +12,7 @@
 #include "app/report/window.h"
 #include "app/shell/wall_types.h"
 #include "basis/settings.h"
+#include "basis/theme.h"
 #include "planer/analysis/analysis.h"
 #include "planer/editor/lib.h"
 #include "shared/json.h"

@@ -9,6 +9,7 @@
 #include "app/stick/usb.h"
 #include "app/sync/offline.h"
 #include "basis/settings.h"
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "platform/capture.h"
 #include "support/clock.h"

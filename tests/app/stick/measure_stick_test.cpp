@@ -5,6 +5,7 @@
 #include "app/shell/shell.h"
 #include "app/stick/usb.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "support/stick.h"
 
 using namespace std::chrono_literals;
@@ -27,8 +28,8 @@ TEST_F(MeasureStick, TelegramsReachTheSenderListAndTheCapturedPoint) {
     a.editor.receiver_connected = true;
     a.editor.receiver_name = "ZOD300";
     a.editor.place_origin(0.2, 0.2);
-    a.editor.measure.selected = "0180A1B2";
-    a.editor.measure.default_capture_mode = model::CaptureMode::Window5s;
+    a.editor.measure->selected = "0180A1B2";
+    a.editor.measure->default_capture_mode = model::CaptureMode::Window5s;
     a.editor.place_measurement_point(0.5, 0.5);
 
     // A 4BS teach-in of the chosen sender, a repeated copy, and another sender.
@@ -52,9 +53,9 @@ TEST_F(MeasureStick, TelegramsReachTheSenderListAndTheCapturedPoint) {
     clock.advance(5s);
     stick.send(razad_test::erp1_frame(0xA5, {0x08, 0x28, 0x0D, 0x80}, 0x0180A1B2, 0x00, 0x40));
     ASSERT_TRUE(frames_until([&] { return a.live_telegrams.size() == 4; }));
-    EXPECT_FALSE(a.editor.measure.capture);
+    EXPECT_FALSE(a.editor.measure->capture);
     EXPECT_EQ(a.editor.points[1].measurements[0].original.count, 1u);
-    EXPECT_EQ(a.editor.measure.senders[0].telegrams, 3u);
+    EXPECT_EQ(a.editor.measure->senders[0].telegrams, 3u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/sync/api_sync.h"
 #include "app/sync/sync_fixture.h"
 #include "basis/settings.h"
+#include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/sync/marks.h"
 #include "shared/json.h"

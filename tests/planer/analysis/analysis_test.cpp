@@ -14,10 +14,14 @@
 #include "basis/image.h"
 #include "basis/settings.h"
 #include "basis/texture.h"
+#include "basis/theme.h"
 #include "planer/analysis/analysis.h"
 #include "planer/analysis/legend.h"
+#include "planer/editor/lib.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "shared/model_share.h"
+#include "shared/walllearn.h"
 #include "support/headless.h"
 
 namespace razad_test {

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "canvas.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/editor/lib.h"
 #include "platform/thread.h"
 
 namespace razad_test {

@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "planer/canvas/input.h"
+#include "planer/editor/lib.h"
 #include "shared/hash.h"
 
 namespace razad_test {
@@ -52,6 +54,13 @@ void crowd(razad_planer::FloorPlanEditor& ed) {
         const std::size_t at = add(model::PointKind::Measurement, x, y, "m" + std::to_string(i));
         for (const std::string& o : origins) ed.points.edit(at).measurements.emplace_back().origin_id = o;
     }
+}
+
+ImDrawData* FrameTest::run(HeadlessInput input) {
+    return gui.frame([&] {
+        ImGui::SetCursorScreenPos({0, 0});
+        ed->canvas({0, 0}, {1200, 800}, true);
+    }, input);
 }
 
 BubblePrint bubble_print(const razad_planer::FloorPlanEditor& ed) {

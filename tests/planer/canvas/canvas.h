@@ -3,8 +3,17 @@
 // at the screen origin, so that plan (0.1, 0.2) lies at screen (100, 200); scripted pointer input.
 #include <imgui_internal.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "planer/editor/editor.h"
 #include "support/headless.h"
+
+namespace razad_shared::model {
+enum class PointKind : std::uint8_t;
+}  // namespace razad_shared::model
 
 namespace razad_test {
 
@@ -48,12 +57,7 @@ BubblePrint bubble_print(const razad_planer::FloorPlanEditor& ed);
 class FrameTest : public EditorTest {
 protected:
     // One frame with this pointer; what it drew.
-    ImDrawData* run(HeadlessInput input = {}) {
-        return gui.frame([&] {
-            ImGui::SetCursorScreenPos({0, 0});
-            ed->canvas({0, 0}, {1200, 800}, true);
-        }, input);
-    }
+    ImDrawData* run(HeadlessInput input = {});
     HeadlessInput at(ImVec2 p, bool down = false) {
         HeadlessInput in;
         in.mouse = p;

@@ -1,6 +1,10 @@
 // Copy, paste and delete of the selection: shape groups stay together, pasted elements get new
 // identities on the shown floor, the wall limit, origins deleted under their measurements.
+#include "basis/theme.h"
 #include "canvas.h"
+#include "planer/canvas/clip.h"
+#include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 
 namespace razad_test {
 namespace {
@@ -20,20 +24,20 @@ protected:
 TEST_F(ClipTest, CopyTakesWholeShapesAndReports) {
     e().copy_selection();
     EXPECT_EQ(e().message, "Nichts markiert zum Kopieren.");
-    EXPECT_TRUE(e().clip.empty());
+    EXPECT_TRUE(e().clip->empty());
     for (int i = 0; i < 4; ++i) wall(100.0f * i, 0, 100.0f * i + 100, 0, "room");
     const std::size_t m = point(PointKind::Measurement, 500, 500);
     e().points.edit(m).measurements.emplace_back().manual[0] = -70;
     e().selected = {Selection{Selection::Kind::Wall, 2}, Selection{Selection::Kind::Point, m}};
     e().copy_selection();
     EXPECT_EQ(e().message, "Kopiert: 4 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
-    ASSERT_EQ(e().clip.walls.size(), 4u);
-    EXPECT_EQ(e().clip.points[0].measurements.size(), 1u);
+    ASSERT_EQ(e().clip->walls.size(), 4u);
+    EXPECT_EQ(e().clip->points[0].measurements.size(), 1u);
     // A failed copy keeps the clip.
     e().selected.clear();
     e().selection.reset();
     e().copy_selection();
-    EXPECT_EQ(e().clip.walls.size(), 4u);
+    EXPECT_EQ(e().clip->walls.size(), 4u);
 }
 
 // The inspector of several selected elements copies them and, where the plan may be edited,
@@ -77,7 +81,7 @@ TEST_F(ClipTest, InspectorOfSeveralCopiesAndDeletesThemAll) {
     ASSERT_TRUE(copy);
     click(*copy);
     EXPECT_EQ(e().message, "Kopiert: 3 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
-    EXPECT_EQ(e().clip.walls.size(), 3u);
+    EXPECT_EQ(e().clip->walls.size(), 3u);
     // Its tooltip while the pointer rests on it.
     for (int i = 0; i < 60; ++i) {
         HeadlessInput in;
@@ -152,8 +156,8 @@ TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
     const std::size_t origin = point(PointKind::Origin, 300, 300, "o1");
     const std::size_t m = point(PointKind::Measurement, 400, 400, "m1");
     e().points.edit(m).measurements.emplace_back().origin_id = "o1";
-    e().measure.active_origin = "o1";
-    e().measure.capture = razad_planer::Capture{"m1", std::nullopt, 0};
+    e().measure->active_origin = "o1";
+    e().measure->capture = razad_planer::Capture{"m1", std::nullopt, 0};
     e().selected = {Selection{Selection::Kind::Wall, 1}, Selection{Selection::Kind::Point, origin}};
     e().delete_selection();
     EXPECT_EQ(e().walls.size(), 1u);  // the whole rectangle
@@ -161,15 +165,15 @@ TEST_F(ClipTest, DeleteRemovesShapesOriginsAndEndsTheirUses) {
     // The measurement made from the deleted origin stays, without origin.
     ASSERT_EQ(e().points[0].measurements.size(), 1u);
     EXPECT_FALSE(e().points[0].measurements[0].origin_id);
-    EXPECT_FALSE(e().measure.active_origin);
-    ASSERT_TRUE(e().measure.capture);
-    EXPECT_EQ(e().measure.capture->point_id, "m1");
+    EXPECT_FALSE(e().measure->active_origin);
+    ASSERT_TRUE(e().measure->capture);
+    EXPECT_EQ(e().measure->capture->point_id, "m1");
     EXPECT_FALSE(e().selection);
     EXPECT_TRUE(e().selected.empty());
     // Deleting the captured point ends the capture's target.
     e().selection = Selection{Selection::Kind::Point, 0};
     e().delete_selection();
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
     EXPECT_EQ(e().undo_stack.size(), 2u);
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/editor/lib.h"
 #include "platform/thread.h"
 #include "support/headless.h"
 
@@ -57,11 +59,12 @@ TEST_F(FrameTest, AFrameWithoutChangeKeepsTheBubbleLayout) {
     ed->points.push_back(point_on(ed->current_floor, "b", 0.505, 0.5));
     ed->mark_changed();
     run(at({100, 100}));
-    const auto key = ed->bubble_key;
-    ASSERT_TRUE(key);
+    ASSERT_TRUE(ed->bubble_key);
+    const razad_planer::BubbleKey key = *ed->bubble_key;
     ed->bubble_shifts["a"] = {ImVec2{42, 0}};
     run(at({110, 100}));  // the pointer moved, nothing else
-    EXPECT_EQ(ed->bubble_key, key);
+    ASSERT_TRUE(ed->bubble_key);
+    EXPECT_EQ(*ed->bubble_key, key);
     EXPECT_EQ(ed->bubble_shifts["a"][0].x, 42);
     // During a drag the layout is not refreshed even when the view changes.
     ed->drag.kind = razad_planer::Drag::Kind::Pan;

@@ -2,6 +2,8 @@
 #include <GLFW/glfw3.h>
 
 #include "canvas.h"
+#include "planer/canvas/input.h"
+#include "planer/editor/lib.h"
 
 namespace razad_test {
 namespace {

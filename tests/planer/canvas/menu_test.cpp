@@ -1,5 +1,7 @@
 // The secondary click: closing a polygon, selecting, and splitting a measurement off a point.
 #include "canvas.h"
+#include "planer/canvas/input.h"
+#include "planer/editor/lib.h"
 #include "support/headless.h"
 
 namespace razad_test {

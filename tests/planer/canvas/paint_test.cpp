@@ -4,7 +4,11 @@
 #include <functional>
 #include <imgui_internal.h>
 
+#include "basis/theme.h"
 #include "canvas.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "support/headless.h"
 #include "planer/canvas/geometry.h"
 #include "planer/canvas/painting.h"
@@ -405,7 +409,7 @@ TEST_F(PaintTest, KeptLayersDrawEveryChange) {
              x.selected.push_back(Selection{Selection::Kind::Wall, 9});
              x.selected.push_back(Selection{Selection::Kind::Point, 22});
          }, std::nullopt},
-        {"capture running", [](Editor& x) { x.measure.capture = razad_planer::Capture{x.points[24].id, std::nullopt, 0}; }, std::nullopt},
+        {"capture running", [](Editor& x) { x.measure->capture = razad_planer::Capture{x.points[24].id, std::nullopt, 0}; }, std::nullopt},
         {"threshold", [](Editor& x) { x.threshold_dbm = -70; }, std::nullopt},
         {"level shown", [](Editor& x) { x.shown_level = model::RepeaterLevel::Level1; }, std::nullopt},
         {"labels off", [](Editor& x) { x.show_labels = false; }, std::nullopt},

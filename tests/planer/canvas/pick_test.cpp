@@ -2,6 +2,8 @@
 #include <imgui_internal.h>
 
 #include "canvas.h"
+#include "planer/canvas/bubbles.h"
+#include "planer/editor/lib.h"
 
 namespace razad_test {
 namespace {

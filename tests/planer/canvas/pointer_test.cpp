@@ -5,6 +5,9 @@
 
 #include "canvas.h"
 #include "planer/canvas/geometry.h"
+#include "planer/canvas/input.h"
+#include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "planer/walls/vecwalls.h"
 #include "planer/walls/wallfind.h"
 
@@ -260,7 +263,7 @@ TEST_F(PointerTest, PlacingPointsOriginsAndNotes) {
     EXPECT_EQ(e().points[1].label, "U1");
     EXPECT_EQ(e().points[1].note, "Dongle / Laptop");
     EXPECT_EQ(e().tool, Tool::Point);
-    EXPECT_EQ(e().measure.active_origin, e().points[1].id);
+    EXPECT_EQ(e().measure->active_origin, e().points[1].id);
     ASSERT_TRUE(e().toast);
     EXPECT_EQ(e().toast->text, "U1 ist der aktive Messursprung. Werkzeug: Messpunkt");
     // A click on an existing measurement point with an active origin adds a measurement from it.
@@ -273,7 +276,7 @@ TEST_F(PointerTest, PlacingPointsOriginsAndNotes) {
     e().tool = Tool::Origin;
     click({600, 600});  // the first origin again
     EXPECT_EQ(e().points.size(), 3u);
-    EXPECT_EQ(e().measure.active_origin, e().points[1].id);
+    EXPECT_EQ(e().measure->active_origin, e().points[1].id);
     EXPECT_EQ(e().message, "U1 ist jetzt der aktive Messursprung.");
 
     e().tool = Tool::Note;

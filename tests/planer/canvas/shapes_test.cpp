@@ -4,6 +4,7 @@
 
 #include "canvas.h"
 #include "planer/canvas/shapes.h"
+#include "planer/editor/lib.h"
 
 namespace razad_test {
 namespace {

@@ -1,5 +1,6 @@
 // Snapping of wall ends and the axis lock.
 #include "canvas.h"
+#include "planer/editor/lib.h"
 
 namespace razad_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "planer/editor/lib.h"
 
 namespace razad_test {
 namespace {

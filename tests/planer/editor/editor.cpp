@@ -1,5 +1,7 @@
 #include "editor.h"
 
+#include "planer/editor/lib.h"
+
 namespace razad_test {
 
 model::Floor floor_of(std::string id, std::string name, bool has_plan) {
@@ -49,6 +51,9 @@ razad_basis::image::RgbaImage picture(std::uint32_t w, std::uint32_t h, std::arr
 }
 
 std::size_t kind_of(const razad_planer::EditorAction& action) { return action.v.index(); }
+
+EditorTest::EditorTest() = default;
+EditorTest::~EditorTest() = default;
 
 void EditorTest::SetUp() { fresh(); }
 

@@ -1,14 +1,33 @@
 #pragma once
 // A floor-plan editor in tests: a temporary APPDATA, a manual clock, and helpers that build
-// projects, elements and pictures.
+// projects, elements and pictures. The tests include the editor's header themselves.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "planer/editor/lib.h"
 #include "platform/clock.h"
 #include "support/support.h"
+
+namespace razad_basis::image {
+struct RgbaImage;
+}  // namespace razad_basis::image
+namespace razad_shared::model {
+struct Floor;
+struct FoundDevice;
+struct IgnoreZone;
+struct MeasurementPoint;
+struct Project;
+struct Wall;
+}  // namespace razad_shared::model
+namespace razad_planer {
+struct EditorAction;
+class FloorPlanEditor;
+}  // namespace razad_planer
 
 namespace razad_test {
 
@@ -26,6 +45,9 @@ std::size_t kind_of(const razad_planer::EditorAction& action);
 
 class EditorTest : public ::testing::Test {
 protected:
+    // Made and destroyed in editor.cpp, where the editor is complete.
+    EditorTest();
+    ~EditorTest() override;
     void SetUp() override;
     // A fresh editor that reads the settings written so far.
     razad_planer::FloorPlanEditor& fresh();

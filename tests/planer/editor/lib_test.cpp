@@ -8,6 +8,10 @@
 
 #include "basis/settings.h"
 #include "editor.h"
+#include "planer/editor/import.h"
+#include "planer/editor/lib.h"
+#include "shared/esp3.h"
+#include "shared/model_share.h"
 #include "support/headless.h"
 #include "support/stick.h"
 

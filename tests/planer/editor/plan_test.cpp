@@ -4,7 +4,10 @@
 #include <fstream>
 
 #include "basis/image.h"
+#include "basis/pdf_page.h"
 #include "editor.h"
+#include "planer/editor/import.h"
+#include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
 #include "platform/file_drag.h"
 #include "support/headless.h"

@@ -5,6 +5,7 @@
 #include "basis/settings.h"
 #include "editor.h"
 #include "planer/editor/align.h"
+#include "planer/editor/lib.h"
 #include "planer/editor/versions.h"
 #include "support/headless.h"
 

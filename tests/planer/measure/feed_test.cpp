@@ -6,7 +6,10 @@
 #include <ctime>
 
 #include "../editor/editor.h"
+#include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
+#include "shared/esp3.h"
+#include "shared/model_share.h"
 #include "support/stick.h"
 
 namespace razad_test {
@@ -46,12 +49,12 @@ protected:
 
 TEST_F(MeasureFeed, SenderListCountsProfilesAndEnergy) {
     e().feed(telegram("0180a1b2", 0));
-    EXPECT_TRUE(e().measure.senders.empty()) << "a telegram without level is ignored";
+    EXPECT_TRUE(e().measure->senders.empty()) << "a telegram without level is ignored";
 
     // 4BS teach-in with the profile flag: A5-02-05, climate.
     e().feed(telegram("0180a1b2", -60, 0xA5, {0x08, 0x28, 0x0D, 0x80}));
-    ASSERT_EQ(e().measure.senders.size(), 1u);
-    const SenderEntry& s = e().measure.senders[0];
+    ASSERT_EQ(e().measure->senders.size(), 1u);
+    const SenderEntry& s = e().measure->senders[0];
     EXPECT_EQ(s.id, "0180A1B2");
     EXPECT_EQ(s.eep, "A5-02-05");
     EXPECT_EQ(s.category, DeviceCategory::Climate);
@@ -64,10 +67,10 @@ TEST_F(MeasureFeed, SenderListCountsProfilesAndEnergy) {
     EXPECT_FALSE(e().sender_eep("01000002"));
     e().feed(telegram("01000002", -71, 0xD4, {0, 0, 0, 0, 0x01, 0x02, 0xA5}));
     EXPECT_EQ(e().sender_eep("01000002"), "A5-02-01");
-    EXPECT_EQ(e().measure.senders[2].rorg, 0xD4) << "first telegram sets the RORG";
+    EXPECT_EQ(e().measure->senders[2].rorg, 0xD4) << "first telegram sets the RORG";
     e().feed(telegram("01000002", -72, 0xA5, {0, 0, 0, 0x08}));
     e().feed(telegram("01000002", -72, 0xD0, {0x06, 0x40}));
-    EXPECT_EQ(e().measure.senders[2].rorg, 0xA5) << "signal and UTE telegrams keep the RORG";
+    EXPECT_EQ(e().measure->senders[2].rorg, 0xA5) << "signal and UTE telegrams keep the RORG";
     EXPECT_EQ(e().sender_energy("01000002"), 0x40);
     e().feed(telegram("01000002", -72, 0xD0, {0x06, 101}));
     EXPECT_EQ(e().sender_energy("01000002"), 0x40) << "above 100 % is no energy";
@@ -85,7 +88,7 @@ TEST_F(MeasureFeed, SenderListCountsProfilesAndEnergy) {
     sub.subtelegrams[2].rssi = -71;
     e().feed(sub);
     e().feed(telegram("01000003", -90, 0xD5, {0x09}, 5));
-    const SenderEntry& c = e().measure.senders[3];
+    const SenderEntry& c = e().measure->senders[3];
     EXPECT_EQ(c.telegrams, 3u);
     EXPECT_EQ(c.subtelegrams, 5u);
     EXPECT_EQ(c.per_path, (std::array<std::uint32_t, 3>{1, 1, 0}));
@@ -96,7 +99,7 @@ TEST_F(MeasureFeed, SenderListCountsProfilesAndEnergy) {
 
 TEST_F(MeasureFeed, CountersSaturate) {
     e().feed(telegram("01000003", -66));
-    SenderEntry& s = e().measure.senders[0];
+    SenderEntry& s = e().measure->senders[0];
     s.telegrams = s.subtelegrams = s.per_path[0] = 0xFFFFFFFFu;
     e().feed(telegram("01000003", -66));
     EXPECT_EQ(s.telegrams, 0xFFFFFFFFu);
@@ -114,10 +117,10 @@ TEST_F(MeasureFeed, FullListDropsTheLeastRecentlyHeard) {
     }
     e().feed(telegram("00000000", -60));  // heard again: no longer the oldest
     e().feed(telegram("FFFFFFFF", -60));
-    ASSERT_EQ(e().measure.senders.size(), 300u);
-    EXPECT_EQ(e().measure.senders.back().id, "FFFFFFFF");
-    EXPECT_EQ(e().measure.senders[0].id, "00000000");
-    EXPECT_EQ(e().measure.senders[1].id, "00000002") << "of the two oldest, the one nearer the front went";
+    ASSERT_EQ(e().measure->senders.size(), 300u);
+    EXPECT_EQ(e().measure->senders.back().id, "FFFFFFFF");
+    EXPECT_EQ(e().measure->senders[0].id, "00000000");
+    EXPECT_EQ(e().measure->senders[1].id, "00000002") << "of the two oldest, the one nearer the front went";
 }
 
 TEST_F(MeasureFeed, FoundDevicesOnlyWithAProject) {
@@ -173,21 +176,21 @@ TEST_F(MeasureFeed, KnownDevicesHeardAfterARestartChangeNothing) {
 // Scripted capture sessions on the manual clock.
 TEST_F(MeasureFeed, SingleModeEndsEightHundredMillisecondsAfterTheFirstTelegram) {
     open_project();
-    e().measure.selected = "01000003";
-    e().measure.default_capture_mode = CaptureMode::Single;
+    e().measure->selected = "01000003";
+    e().measure->default_capture_mode = CaptureMode::Single;
     e().place_measurement_point(0.5, 0.5);
-    ASSERT_TRUE(e().measure.capture);
-    EXPECT_FALSE(e().measure.capture->deadline) << "the deadline starts with the first telegram";
+    ASSERT_TRUE(e().measure->capture);
+    EXPECT_FALSE(e().measure->capture->deadline) << "the deadline starts with the first telegram";
     clock.advance(3s);
     e().feed(telegram("01000003", -60));  // 0 ms
-    ASSERT_TRUE(e().measure.capture->deadline);
+    ASSERT_TRUE(e().measure->capture->deadline);
     clock.advance(300ms);
     e().feed(telegram("01000003", -61, 0xF6, {0x30}, 1));  // 300 ms, repeater copy
     clock.advance(400ms);
     e().feed(telegram("01000003", -62));  // 700 ms
     clock.advance(200ms);
     e().feed(telegram("01000003", -63));  // 900 ms: too late
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
     EXPECT_EQ(m(0).original.count, 2u);
     EXPECT_EQ(m(0).level1.count, 1u);
     EXPECT_EQ(m(0).timeline.size(), 3u);
@@ -200,43 +203,43 @@ TEST_F(MeasureFeed, SingleModeEndsEightHundredMillisecondsAfterTheFirstTelegram)
 
 TEST_F(MeasureFeed, WindowModeEndsFiveSecondsAfterTheStart) {
     open_project();
-    e().measure.selected = "01000003";
-    e().measure.default_capture_mode = CaptureMode::Window5s;
+    e().measure->selected = "01000003";
+    e().measure->default_capture_mode = CaptureMode::Window5s;
     e().place_measurement_point(0.5, 0.5);
-    ASSERT_TRUE(e().measure.capture);
-    ASSERT_TRUE(e().measure.capture->deadline);
-    EXPECT_EQ(*e().measure.capture->deadline, clock.now() + 5s);
+    ASSERT_TRUE(e().measure->capture);
+    ASSERT_TRUE(e().measure->capture->deadline);
+    EXPECT_EQ(*e().measure->capture->deadline, clock.now() + 5s);
     clock.advance(4900ms);
     e().feed(telegram("01000003", -60));
     e().feed(telegram("0F000000", -60));  // another sender
     clock.advance(100ms);
     e().feed(telegram("01000003", -60));
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
     EXPECT_EQ(m(0).original.count, 1u);
     EXPECT_EQ(m(0).ignored_other, 1u);
 
     // The mode is the measurement's own: a continuous point measured again keeps running.
-    e().measure.default_capture_mode = CaptureMode::Continuous;
+    e().measure->default_capture_mode = CaptureMode::Continuous;
     e().place_measurement_point(0.6, 0.5);
     EXPECT_EQ(e().points[0].measurements[0].capture_mode, CaptureMode::Window5s);
     clock.advance(1h);
     e().feed(telegram("01000003", -60));
-    ASSERT_TRUE(e().measure.capture);
+    ASSERT_TRUE(e().measure->capture);
     EXPECT_EQ(m(1).original.count, 1u);
     e().start_capture(e().points[0].id, 0);
-    EXPECT_EQ(e().measure.capture->deadline, clock.now() + 5s);
+    EXPECT_EQ(e().measure->capture->deadline, clock.now() + 5s);
 }
 
 TEST_F(MeasureFeed, CaptureEndsWhenItsMeasurementIsGone) {
     open_project();
-    e().measure.selected = "01000003";
+    e().measure->selected = "01000003";
     e().place_measurement_point(0.5, 0.5);
     e().points.edit(0).measurements.clear();
     e().feed(telegram("01000003", -60));
-    EXPECT_FALSE(e().measure.capture);
-    e().measure.capture = Capture{"nowhere", std::nullopt, 7};
+    EXPECT_FALSE(e().measure->capture);
+    e().measure->capture = Capture{"nowhere", std::nullopt, 7};
     e().feed(telegram("01000003", -60));
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
 }
 
 TEST_F(MeasureFeed, PlacingPointsProposesSenderAndOrigin) {
@@ -246,7 +249,7 @@ TEST_F(MeasureFeed, PlacingPointsProposesSenderAndOrigin) {
     EXPECT_EQ(e().message, "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.");
     EXPECT_FALSE(m(0).sender_id);
     EXPECT_FALSE(m(0).origin_id);
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
     ASSERT_TRUE(e().manual_entry);
     EXPECT_EQ(e().manual_entry->point_id, e().points[0].id);
 
@@ -254,12 +257,12 @@ TEST_F(MeasureFeed, PlacingPointsProposesSenderAndOrigin) {
     e().place_origin(0.8, 0.9);
     EXPECT_EQ(e().points[1].note, "Dongle / Laptop");
     EXPECT_FALSE(e().points[2].note);
-    EXPECT_EQ(e().measure.active_origin, e().points[2].id);
-    e().measure.selected = "01000003";
+    EXPECT_EQ(e().measure->active_origin, e().points[2].id);
+    e().measure->selected = "01000003";
     e().place_measurement_point(0.2, 0.1);
     EXPECT_EQ(m(3).origin_id, e().points[2].id);
     EXPECT_EQ(m(3).sender_id, "01000003");
-    EXPECT_TRUE(e().measure.capture) << "a sender starts the capture";
+    EXPECT_TRUE(e().measure->capture) << "a sender starts the capture";
     EXPECT_EQ(e().manual_entry->point_id, e().points[3].id) << "and the manual window opens without a receiver";
     EXPECT_FALSE(e().message);
 
@@ -267,8 +270,8 @@ TEST_F(MeasureFeed, PlacingPointsProposesSenderAndOrigin) {
     e().measure_existing_point(0);
     ASSERT_EQ(e().points[0].measurements.size(), 2u);
     EXPECT_EQ(m(0, 1).origin_id, e().points[2].id);
-    EXPECT_EQ(e().measure.shown_measurement, 1u);
-    EXPECT_EQ(e().measure.capture->point_id, e().points[0].id);
+    EXPECT_EQ(e().measure->shown_measurement, 1u);
+    EXPECT_EQ(e().measure->capture->point_id, e().points[0].id);
     EXPECT_EQ(e().manual_entry->measurement, 1u);
     const std::size_t undo = e().undo_stack.size();
     e().measure_existing_point(0);
@@ -277,13 +280,13 @@ TEST_F(MeasureFeed, PlacingPointsProposesSenderAndOrigin) {
     // Removing one of two measurements stops the capture on it; the only one keeps its values.
     e().remove_measurement(0, 1);
     EXPECT_EQ(e().points[0].measurements.size(), 1u);
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
     e().remove_measurement(3, 0);
     ASSERT_EQ(e().points[3].measurements.size(), 1u);
     EXPECT_FALSE(m(3).origin_id);
 
     // The active origin undone: no fallback to the last measurement's origin.
-    e().measure.active_origin = "gone";
+    e().measure->active_origin = "gone";
     e().place_measurement_point(0.3, 0.3);
     EXPECT_FALSE(e().points.back().measurements[0].origin_id);
 }
@@ -303,7 +306,7 @@ TEST_F(MeasureFeed, NextLabelReadsTheNumbers) {
 
 TEST_F(MeasureFeed, LoadingAnotherProjectEndsTheCaptureButKeepsTheList) {
     open_project();
-    e().measure.selected = "01000003";
+    e().measure->selected = "01000003";
     e().feed(telegram("01000003", -60));
     e().place_origin(0.5, 0.5);
     e().place_measurement_point(0.1, 0.1);
@@ -311,15 +314,15 @@ TEST_F(MeasureFeed, LoadingAnotherProjectEndsTheCaptureButKeepsTheList) {
     model::Project same = project();
     same.points = {e().points.begin(), e().points.end()};
     e().load_project(same);
-    EXPECT_TRUE(e().measure.capture);
-    EXPECT_TRUE(e().measure.active_origin);
+    EXPECT_TRUE(e().measure->capture);
+    EXPECT_TRUE(e().measure->active_origin);
     model::Project other = project();
     other.id = "p2";
     e().load_project(other);
-    EXPECT_FALSE(e().measure.capture);
-    EXPECT_FALSE(e().measure.active_origin);
-    EXPECT_EQ(e().measure.senders.size(), 1u);
-    EXPECT_EQ(e().measure.selected, "01000003");
+    EXPECT_FALSE(e().measure->capture);
+    EXPECT_FALSE(e().measure->active_origin);
+    EXPECT_EQ(e().measure->senders.size(), 1u);
+    EXPECT_EQ(e().measure->selected, "01000003");
     EXPECT_EQ(e().sender_search, "0100");
 }
 
@@ -343,9 +346,9 @@ TEST_F(MeasureFeed, ScannedDevicesBecomeDevicesAndSenders) {
     EXPECT_EQ(e().devices[1].rorg, 0);
     EXPECT_EQ(e().devices[1].category, DeviceCategory::Unknown);
     EXPECT_EQ(e().devices[1].eep, "A5-02");
-    ASSERT_EQ(e().measure.senders.size(), 2u);
-    EXPECT_EQ(e().measure.senders[0].text, "Fühler Büro");
-    EXPECT_EQ(e().measure.senders[1].last_dbm, -100);
+    ASSERT_EQ(e().measure->senders.size(), 2u);
+    EXPECT_EQ(e().measure->senders[0].text, "Fühler Büro");
+    EXPECT_EQ(e().measure->senders[1].last_dbm, -100);
 
     // A device found by radio keeps its profile; only the text changes.
     e().feed(telegram("0B000003", -60, 0xA5, {0x08, 0x28, 0x0D, 0x80}));
@@ -354,21 +357,21 @@ TEST_F(MeasureFeed, ScannedDevicesBecomeDevicesAndSenders) {
     EXPECT_EQ(e().devices[2].last_text, "Sensor");
 
     // Age by wall clock: 90 s in the past.
-    e().measure.senders.clear();
+    e().measure->senders.clear();
     e().devices = {e().devices[0]};
     e().devices[0].last_seen = measure::now_ms() - 90'000;
     e().merge_devices();
-    ASSERT_EQ(e().measure.senders.size(), 1u);
-    EXPECT_EQ(e().measure.senders[0].last_seen, clock.now() - 90s);
+    ASSERT_EQ(e().measure->senders.size(), 1u);
+    EXPECT_EQ(e().measure->senders[0].last_seen, clock.now() - 90s);
 
     // A full sender list still completes listed senders up to the first unlisted device.
-    e().measure.senders.assign(300, SenderEntry{});
-    e().measure.senders[0].id = "0A000001";
+    e().measure->senders.assign(300, SenderEntry{});
+    e().measure->senders[0].id = "0A000001";
     e().devices.push_back(e().devices[0]);
     e().devices[1].id = "unlisted";
     e().merge_devices();
-    EXPECT_EQ(e().measure.senders[0].category, DeviceCategory::Climate);
-    EXPECT_EQ(e().measure.senders.size(), 300u);
+    EXPECT_EQ(e().measure->senders[0].category, DeviceCategory::Climate);
+    EXPECT_EQ(e().measure->senders.size(), 300u);
 }
 
 TEST(MeasureRules, ProfileTextsAndParsers) {

@@ -6,6 +6,7 @@
 
 #include "../editor/editor.h"
 #include "basis/settings.h"
+#include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
 #include "support/headless.h"
 
@@ -128,7 +129,7 @@ class SenderRows : public MeasurePanels {
 protected:
     void SetUp() override {
         MeasurePanels::SetUp();
-        e().measure.favorites = std::set<std::string>{};
+        e().measure->favorites = std::set<std::string>{};
         for (const char* id : {"0000000A", "0000000B", "0000000C"}) hear(id);  // newest first: C, B, A
         frame(away);
         frame(away);  // the list takes the height of its rows
@@ -152,16 +153,16 @@ protected:
         for (const auto& [id, span] : runs) row_y.push_back((span[0] + span[1]) / 2);
         ASSERT_EQ(row_y.size(), 3u);
         frame(away);
-        ASSERT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+        ASSERT_EQ(e().measure->visible_order, order({"0000000C", "0000000B", "0000000A"}));
     }
     static std::vector<std::string> order(std::initializer_list<const char*> ids) { return {ids.begin(), ids.end()}; }
     // A telegram of the sender: it becomes the newest.
     void hear(const std::string& id) {
         clock.advance(1s);
         SenderEntry* s = nullptr;
-        for (SenderEntry& x : e().measure.senders)
+        for (SenderEntry& x : e().measure->senders)
             if (x.id == id) s = &x;
-        if (!s) s = &e().measure.senders.emplace_back(sender(id, -60));
+        if (!s) s = &e().measure->senders.emplace_back(sender(id, -60));
         s->last_seen = clock.now();
     }
     void frame(ImVec2 mouse, bool down = false) {
@@ -178,7 +179,7 @@ protected:
     // The sender whose id label the pointer is over in the frame just drawn.
     std::optional<std::string> under() {
         ImGuiWindow* rows = list();
-        for (const SenderEntry& s : e().measure.senders) {
+        for (const SenderEntry& s : e().measure->senders) {
             const ImGuiID row = ImHashStr(s.id.c_str(), 0, rows->ID);
             if (ImGui::GetCurrentContext()->HoveredId == ImHashStr(s.id.c_str(), 0, row)) return s.id;
         }
@@ -196,22 +197,22 @@ TEST_F(SenderRows, RowsKeepStillWhileAimedAtAndWhileTheButtonIsHeld) {
     frame(row(2));
     hear("0000000A");
     frame(row(2));
-    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+    EXPECT_EQ(e().measure->visible_order, order({"0000000C", "0000000B", "0000000A"}));
     // Pressed there; telegrams while the button is held, also after the pointer slipped off the list.
     frame(row(2), true);
     hear("0000000B");
     frame(row(2), true);
-    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A"}));
+    EXPECT_EQ(e().measure->visible_order, order({"0000000C", "0000000B", "0000000A"}));
     hear("0000000D");
     frame(away, true);
-    EXPECT_EQ(e().measure.visible_order, order({"0000000C", "0000000B", "0000000A", "0000000D"}));
+    EXPECT_EQ(e().measure->visible_order, order({"0000000C", "0000000B", "0000000A", "0000000D"}));
     frame(row(2), true);
     frame(row(2));
-    EXPECT_EQ(e().measure.selected, "0000000A") << "the row the pointer was on";
+    EXPECT_EQ(e().measure->selected, "0000000A") << "the row the pointer was on";
     // The pointer leaves: the next frame shows the newest first again.
     frame(away);
     frame(away);
-    EXPECT_EQ(e().measure.visible_order, order({"0000000D", "0000000B", "0000000A", "0000000C"}));
+    EXPECT_EQ(e().measure->visible_order, order({"0000000D", "0000000B", "0000000A", "0000000C"}));
 }
 
 TEST_F(SenderRows, APressInTheFrameThePointerArrivesHitsTheRowAsItWasShown) {
@@ -220,10 +221,10 @@ TEST_F(SenderRows, APressInTheFrameThePointerArrivesHitsTheRowAsItWasShown) {
     hear("0000000A");
     frame(row(0), true);
     frame(row(0));
-    EXPECT_EQ(e().measure.selected, "0000000C");
+    EXPECT_EQ(e().measure->selected, "0000000C");
     frame(away);
     frame(away);
-    EXPECT_EQ(e().measure.visible_order, order({"0000000A", "0000000C", "0000000B"}));
+    EXPECT_EQ(e().measure->visible_order, order({"0000000A", "0000000C", "0000000B"}));
 }
 
 TEST_F(MeasurePanels, SidePanelAndPointPanelDrawEveryState) {
@@ -238,31 +239,31 @@ TEST_F(MeasurePanels, SidePanelAndPointPanelDrawEveryState) {
     mp.ensure_measurement(std::nullopt, std::nullopt, model::CaptureMode::Continuous);
     p.points = {origin, mp};
     e().load_project(p);
-    e().measure.senders = {sender("0180A1B2", -67, 0xF6, DeviceCategory::Button)};
-    e().measure.senders[0].energy = 80;
+    e().measure->senders = {sender("0180A1B2", -67, 0xF6, DeviceCategory::Button)};
+    e().measure->senders[0].energy = 80;
     e().selection = razad_planer::Selection{razad_planer::Selection::Kind::Point, 1};
     e().start_capture("m1", 1);  // on the other measurement: not this tab's capture
     for (std::size_t shown : {0u, 1u, 7u}) {
-        e().measure.shown_measurement = shown;
+        e().measure->shown_measurement = shown;
         draw([&] { e().side_body(true); });
         draw([&] { e().side_body(false); });
     }
-    EXPECT_EQ(e().measure.shown_measurement, 1u) << "an index from another point is held to this one's";
-    e().measure.readings_target = razad_planer::MeasurementRef{"m1", 0};
+    EXPECT_EQ(e().measure->shown_measurement, 1u) << "an index from another point is held to this one's";
+    e().measure->readings_target = razad_planer::MeasurementRef{"m1", 0};
     draw([&] { e().readings_window(); });
-    EXPECT_TRUE(e().measure.readings_target);
-    e().measure.readings_target->measurement = 5;
+    EXPECT_TRUE(e().measure->readings_target);
+    e().measure->readings_target->measurement = 5;
     draw([&] { e().readings_window(); });
-    EXPECT_FALSE(e().measure.readings_target) << "a measurement that is gone closes the window";
+    EXPECT_FALSE(e().measure->readings_target) << "a measurement that is gone closes the window";
 
     // The capture status ends a passed deadline before it is drawn.
     e().start_capture("m1", 0);
-    e().measure.capture->deadline = clock.now() + 5s;
+    e().measure->capture->deadline = clock.now() + 5s;
     draw([&] { e().measure_panel(); });
-    EXPECT_TRUE(e().measure.capture);
+    EXPECT_TRUE(e().measure->capture);
     clock.advance(5s);
     draw([&] { e().measure_panel(); });
-    EXPECT_FALSE(e().measure.capture);
+    EXPECT_FALSE(e().measure->capture);
 }
 
 TEST(MeasureChart, MappingAndHoverText) {
@@ -302,7 +303,7 @@ TEST_F(MeasurePanels, ManualEntryStoresOnTheMeasurementItWasOpenedFor) {
 
     // Opened for the first measurement of A; meanwhile another point's panel shows tab 1.
     e().manual_entry = ManualEntry{"a", "", 0};
-    e().measure.shown_measurement = 1;
+    e().measure->shown_measurement = 1;
     draw([&] { e().manual_entry_window(); });
     EXPECT_EQ(e().manual_path, 255);
     e().manual_entry->text = "64";

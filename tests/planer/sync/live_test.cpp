@@ -10,6 +10,8 @@
 #include <span>
 
 #include "../canvas/canvas.h"
+#include "basis/theme.h"
+#include "planer/editor/lib.h"
 #include "planer/sync/live.h"
 #include "shared/live.h"
 #include "support/headless.h"

@@ -8,6 +8,8 @@
 #include <imgui_internal.h>
 
 #include "../canvas/canvas.h"
+#include "basis/theme.h"
+#include "planer/editor/lib.h"
 #include "planer/sync/marks.h"
 #include "support/headless.h"
 

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "../editor/editor.h"
+#include "planer/editor/lib.h"
 #include "planer/walls/detect_run.h"
 #include "planer/walls/proposals.h"
 #include "planer/walls/vecwalls.h"

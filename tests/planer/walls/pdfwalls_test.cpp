@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "../editor/editor.h"
+#include "basis/pdf_page.h"
+#include "planer/editor/import.h"
+#include "planer/editor/lib.h"
 #include "planer/walls/pdfwalls.h"
 #include "planer/walls/scale.h"
 #include "planer/walls/wallfind.h"

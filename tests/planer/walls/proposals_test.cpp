@@ -1,5 +1,7 @@
 // Wall proposals: which found walls are admitted, how the window sums them up, and taking them all
 // over (one undo step) or dropping them, also through real frames of the window.
+#include "basis/theme.h"
+#include "planer/editor/lib.h"
 #include "planer/walls/proposals.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../editor/editor.h"
+#include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
 #include "planer/walls/pixsig.h"
 #include "planer/walls/wallfind.h"

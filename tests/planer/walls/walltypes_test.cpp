@@ -3,7 +3,9 @@
 // administrator and as another user.
 #include <imgui_internal.h>
 
+#include "basis/theme.h"
 #include "planer/analysis/analysis.h"
+#include "planer/editor/lib.h"
 #include "planer/walls/walltypes.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <regex>
 
 #include "../editor/editor.h"
+#include "shared/walllearn.h"
 #include "support/headless.h"
 #include "support/windows.h"
 
