@@ -6,7 +6,6 @@
 
 #include "app/projects/data_editor.h"
 #include "basis/image.h"
-#include "basis/theme.h"
 #include "forms_fixture.h"
 #include "shared/base64.h"
 #include "support/images.h"

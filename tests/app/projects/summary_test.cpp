@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "app/projects/summary.h"
-#include "basis/theme.h"
 #include "forms_fixture.h"
 #include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
