@@ -2,6 +2,8 @@
 // read with and without progress counting.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"

@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sync/api_sync.h"
 #include "basis/settings.h"
 #include "large_project.h"

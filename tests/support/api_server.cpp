@@ -1,4 +1,5 @@
 #include "support/api_server.h"
+#include "support/api_server_state.h"
 #include "support/live_server.h"
 
 #include "support/support.h"
@@ -150,7 +151,8 @@ struct ApiServer::Net {
     tcp::acceptor acceptor{io};
 };
 
-ApiServer::ApiServer(const std::string& address) : net_(std::make_unique<Net>()), address_(address) {
+ApiServer::ApiServer(const std::string& address) : net_(std::make_unique<Net>()), s_(std::make_unique<State>()) {
+    s_->address_ = address;
     tcp::endpoint endpoint(asio::ip::make_address(address), 0);
     net_->acceptor.open(endpoint.protocol());
     net_->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -158,41 +160,41 @@ ApiServer::ApiServer(const std::string& address) : net_(std::make_unique<Net>())
     net_->acceptor.listen();
     port_ = net_->acceptor.local_endpoint().port();
     builtin_routes();
-    acceptor_ = std::thread([this] { accept_loop(); });
+    s_->acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 ApiServer::~ApiServer() {
     {
-        std::lock_guard lock(tag_mutex_);
-        stopping_ = true;
+        std::lock_guard lock(s_->tag_mutex_);
+        s_->stopping_ = true;
     }
-    tag_changed_.notify_all();
+    s_->tag_changed_.notify_all();
     ::shutdown(net_->acceptor.native_handle(), SHUT_RDWR);
-    acceptor_.join();
+    s_->acceptor_.join();
     std::vector<std::thread> threads;
     {
-        std::lock_guard lock(mutex_);
-        for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-        threads = std::move(connections_);
+        std::lock_guard lock(s_->mutex_);
+        for (int fd : s_->open_fds_) ::shutdown(fd, SHUT_RDWR);
+        threads = std::move(s_->connections_);
     }
     for (auto& t : threads) t.join();
 }
 
-std::string ApiServer::base() const { return "http://" + address_ + ":" + std::to_string(port_); }
+std::string ApiServer::base() const { return "http://" + s_->address_ + ":" + std::to_string(port_); }
 
 void ApiServer::on(const std::string& method, const std::string& pattern, Handler handler) {
-    std::lock_guard lock(mutex_);
-    routes_.push_back({method, split_path(pattern), std::move(handler)});
+    std::lock_guard lock(s_->mutex_);
+    s_->routes_.push_back({method, split_path(pattern), std::move(handler)});
 }
 
 void ApiServer::set_wall_types(nlohmann::json list) {
-    std::lock_guard lock(mutex_);
-    (*documents_.at("/api/wall-types"))[""] = std::move(list);
+    std::lock_guard lock(s_->mutex_);
+    (*s_->documents_.at("/api/wall-types"))[""] = std::move(list);
 }
 
 nlohmann::json ApiServer::wall_types() const {
-    std::lock_guard lock(mutex_);
-    const auto& doc = *documents_.at("/api/wall-types");
+    std::lock_guard lock(s_->mutex_);
+    const auto& doc = *s_->documents_.at("/api/wall-types");
     const auto it = doc.find("");
     return it == doc.end() ? nlohmann::json::array() : it->second;
 }
@@ -202,8 +204,8 @@ void ApiServer::answer(const std::string& method, const std::string& pattern, Re
 }
 
 void ApiServer::hostile_echo() {
-    std::lock_guard lock(mutex_);
-    hostile_ = [](const Seen& r) {
+    std::lock_guard lock(s_->mutex_);
+    s_->hostile_ = [](const Seen& r) {
         std::string all = r.method + " " + r.target;
         for (const auto& [name, value] : r.headers) all += " " + name + ": " + value;
         return Reply::error(400, all + " " + r.body);
@@ -211,89 +213,89 @@ void ApiServer::hostile_echo() {
 }
 
 void ApiServer::hostile_redirect(int status, const std::string& target) {
-    std::lock_guard lock(mutex_);
-    hostile_ = [status, target](const Seen& r) { return Reply::redirect(status, target + r.target); };
+    std::lock_guard lock(s_->mutex_);
+    s_->hostile_ = [status, target](const Seen& r) { return Reply::redirect(status, target + r.target); };
 }
 
 void ApiServer::peaceful() {
-    std::lock_guard lock(mutex_);
-    hostile_ = nullptr;
+    std::lock_guard lock(s_->mutex_);
+    s_->hostile_ = nullptr;
 }
 
 std::string ApiServer::add_user(User user) {
-    std::lock_guard lock(mutex_);
-    if (user.id.empty()) user.id = "u-" + std::to_string(next_id_++);
+    std::lock_guard lock(s_->mutex_);
+    if (user.id.empty()) user.id = "u-" + std::to_string(s_->next_id_++);
     if (user.display_name.empty()) user.display_name = user.username;
-    users_.push_back(user);
+    s_->users_.push_back(user);
     return user.id;
 }
 
 std::string ApiServer::token_for(const std::string& username) {
-    std::lock_guard lock(mutex_);
-    for (const User& u : users_) {
+    std::lock_guard lock(s_->mutex_);
+    for (const User& u : s_->users_) {
         if (u.username != username) continue;
-        std::string token = "tok-" + std::to_string(next_id_++) + "-" + u.id;
-        sessions_[token] = u.id;
+        std::string token = "tok-" + std::to_string(s_->next_id_++) + "-" + u.id;
+        s_->sessions_[token] = u.id;
         return token;
     }
     return {};
 }
 
 std::string ApiServer::add_project(json project) {
-    std::lock_guard lock(mutex_);
-    if (!project.contains("id")) project["id"] = "p-" + std::to_string(next_id_++);
+    std::lock_guard lock(s_->mutex_);
+    if (!project.contains("id")) project["id"] = "p-" + std::to_string(s_->next_id_++);
     for (const char* key : {"name", "customer_name", "address", "inspector", "description"})
         if (!project.contains(key)) project[key] = "";
     if (!project.contains("created_at")) project["created_at"] = now_text();
     if (!project.contains("updated_at")) project["updated_at"] = now_text();
     std::string id = project["id"];
-    projects_[id] = std::move(project);
+    s_->projects_[id] = std::move(project);
     return id;
 }
 
 std::string ApiServer::add_group(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    std::string id = "g-" + std::to_string(next_id_++);
-    groups_.push_back({{"id", id}, {"name", name}, {"members", 0}, {"abuse_exempt", false}});
+    std::lock_guard lock(s_->mutex_);
+    std::string id = "g-" + std::to_string(s_->next_id_++);
+    s_->groups_.push_back({{"id", id}, {"name", name}, {"members", 0}, {"abuse_exempt", false}});
     return id;
 }
 
 std::optional<json> ApiServer::project(const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    auto it = projects_.find(id);
-    if (it == projects_.end()) return std::nullopt;
+    std::lock_guard lock(s_->mutex_);
+    auto it = s_->projects_.find(id);
+    if (it == s_->projects_.end()) return std::nullopt;
     return it->second;
 }
 
 void ApiServer::set_status(std::optional<json> status) {
-    std::lock_guard lock(mutex_);
-    status_ = std::move(status);
+    std::lock_guard lock(s_->mutex_);
+    s_->status_ = std::move(status);
 }
 
 void ApiServer::set_health(bool up) {
-    std::lock_guard lock(mutex_);
-    health_ = up;
+    std::lock_guard lock(s_->mutex_);
+    s_->health_ = up;
 }
 
 void ApiServer::set_login_extra(json extra) {
-    std::lock_guard lock(mutex_);
-    login_extra_ = std::move(extra);
+    std::lock_guard lock(s_->mutex_);
+    s_->login_extra_ = std::move(extra);
 }
 
 std::vector<Seen> ApiServer::seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
+    std::lock_guard lock(s_->mutex_);
+    return s_->seen_;
 }
 
 void ApiServer::clear_seen() {
-    std::lock_guard lock(mutex_);
-    seen_.clear();
+    std::lock_guard lock(s_->mutex_);
+    s_->seen_.clear();
 }
 
 std::optional<ApiServer::User> ApiServer::user_of(const Seen& request) const {
-    auto it = sessions_.find(request.bearer());
-    if (it == sessions_.end()) return std::nullopt;
-    for (const User& u : users_)
+    auto it = s_->sessions_.find(request.bearer());
+    if (it == s_->sessions_.end()) return std::nullopt;
+    for (const User& u : s_->users_)
         if (u.id == it->second) return u;
     return std::nullopt;
 }
@@ -327,8 +329,8 @@ void ApiServer::builtin_routes() {
     using Args = std::vector<std::string>;
     auto authed = [this](UserHandler body) { return signed_in(std::move(body)); };
     auto find_project = [this](const std::string& id) -> json* {
-        auto it = projects_.find(id);
-        return it == projects_.end() ? nullptr : &it->second;
+        auto it = s_->projects_.find(id);
+        return it == s_->projects_.end() ? nullptr : &it->second;
     };
 
     on("POST", "/api/auth/login", [this](const Seen& r, const Args&) {
@@ -336,41 +338,41 @@ void ApiServer::builtin_routes() {
         if (!body.is_object() || !body["username"].is_string() || !body["password"].is_string())
             return Reply::error(400, "Ungültige Anfrage");
         std::string name = body["username"];
-        if (failed_logins_[name] >= kLoginAttempts)
+        if (s_->failed_logins_[name] >= kLoginAttempts)
             return Reply::error(429, "Zu viele Anmeldeversuche, bitte später erneut versuchen");
-        auto user = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.username == name; });
-        if (user == users_.end() || user->password != body["password"]) {
-            ++failed_logins_[name];
+        auto user = std::find_if(s_->users_.begin(), s_->users_.end(), [&](const User& u) { return u.username == name; });
+        if (user == s_->users_.end() || user->password != body["password"]) {
+            ++s_->failed_logins_[name];
             return Reply::error(401, "Benutzername oder Passwort falsch", "bad_credentials");
         }
         if (user->totp_code) {
             if (!body["totp_code"].is_string())
                 return Reply::error(401, "Bitte den Code der Zwei-Faktor-Anmeldung eingeben", "totp_required");
             if (body["totp_code"] != *user->totp_code) {
-                ++failed_logins_[name];
+                ++s_->failed_logins_[name];
                 return Reply::error(401, "Code ungültig", "totp_invalid");
             }
         }
-        failed_logins_[name] = 0;
-        std::string token = "tok-" + std::to_string(next_id_++) + "-" + user->id;
-        sessions_[token] = user->id;
+        s_->failed_logins_[name] = 0;
+        std::string token = "tok-" + std::to_string(s_->next_id_++) + "-" + user->id;
+        s_->sessions_[token] = user->id;
         json answer{{"token", token}, {"user", user_json(*user)}, {"server_version", "2.4.0"}, {"api_version", 24}};
-        answer.update(login_extra_);
+        answer.update(s_->login_extra_);
         return Reply::json(200, answer);
     });
     on("GET", "/api/auth/me", authed([this](const User& u, const Seen&, const Args&) {
            return Reply::json(200, user_json(u));
        }));
     on("POST", "/api/auth/logout", authed([this](const User&, const Seen& r, const Args&) {
-           sessions_.erase(r.bearer());
+           s_->sessions_.erase(r.bearer());
            return Reply::empty();
        }));
     on("GET", "/api/status", [this](const Seen&, const Args&) {
-        return status_ ? Reply::json(200, *status_) : Reply::error(404, "Nicht gefunden");
+        return s_->status_ ? Reply::json(200, *s_->status_) : Reply::error(404, "Nicht gefunden");
     });
     on("GET", "/api/health", [this](const Seen&, const Args&) {
         Reply r;
-        r.status = health_ ? 200 : 503;
+        r.status = s_->health_ ? 200 : 503;
         r.body = "ok";
         r.content_type = "text/plain";
         return r;
@@ -378,18 +380,18 @@ void ApiServer::builtin_routes() {
 
     on("GET", "/api/projects", authed([this](const User&, const Seen&, const Args&) {
            json list = json::array();
-           for (const auto& [id, p] : projects_) list.push_back(p);
+           for (const auto& [id, p] : s_->projects_) list.push_back(p);
            return Reply::json(200, list);
        }));
     auto create = [this](json input, const std::string& name) {
-        input["id"] = "p-" + std::to_string(next_id_++);
+        input["id"] = "p-" + std::to_string(s_->next_id_++);
         input["name"] = name;
         input["created_at"] = now_text();
         input["updated_at"] = now_text();
         for (const char* key : {"customer_name", "address", "inspector", "description"})
             if (!input.contains(key)) input[key] = "";
         std::string id = input["id"];
-        projects_[id] = input;
+        s_->projects_[id] = input;
         touch_locked();
         return Reply::json(200, input);
     };
@@ -412,7 +414,7 @@ void ApiServer::builtin_routes() {
            return Reply::json(200, *p);
        }));
     on("DELETE", "/api/projects/{}", authed([this](const User&, const Seen&, const Args& a) {
-           if (!projects_.erase(a[0])) return Reply::error(404, "Projekt nicht gefunden");
+           if (!s_->projects_.erase(a[0])) return Reply::error(404, "Projekt nicht gefunden");
            touch_locked();
            return Reply::empty();
        }));
@@ -429,7 +431,7 @@ void ApiServer::builtin_routes() {
            if ((*p).value("locked_by", json()) == u.id) return Reply::json(200, *p);  // held already
            (*p)["locked_by"] = u.id;
            (*p)["locked_by_name"] = u.display_name;
-           (*p)["locked_at"] = stamp(next_id_++);  // each lock taken has its own time
+           (*p)["locked_at"] = stamp(s_->next_id_++);  // each lock taken has its own time
            touch_locked();
            return Reply::json(200, *p);
        }));
@@ -449,7 +451,7 @@ void ApiServer::builtin_routes() {
            json* p = find_project(a[0]);
            if (!p) return Reply::error(404, "Projekt nicht gefunden");
            if (auto refused = locked_by_other(*p, u)) return *refused;
-           plans_[a[0] + "/" + a[1]] = std::make_shared<const std::string>(r.body);
+           s_->plans_[a[0] + "/" + a[1]] = std::make_shared<const std::string>(r.body);
            (*p)["has_plan"] = true;
            if (auto floors = p->find("floors"); floors != p->end() && floors->is_array())
                for (json& f : *floors)
@@ -458,8 +460,8 @@ void ApiServer::builtin_routes() {
            return Reply::json(200, *p);
        }));
     on("GET", "/api/projects/{}/floors/{}/plan", authed([this](const User&, const Seen&, const Args& a) {
-           auto it = plans_.find(a[0] + "/" + a[1]);
-           return it == plans_.end() ? Reply::error(404, "Kein Grundriss") : Reply::bytes(it->second);
+           auto it = s_->plans_.find(a[0] + "/" + a[1]);
+           return it == s_->plans_.end() ? Reply::error(404, "Kein Grundriss") : Reply::bytes(it->second);
        }));
 
     more_routes();
@@ -483,7 +485,7 @@ void ApiServer::more_routes() {
     // A stored JSON document, answered by GET and replaced by PUT (which answers it back).
     auto document = [&](const std::string& path, json initial) {
         auto doc = std::make_shared<std::map<std::string, json>>();
-        documents_[path] = doc;
+        s_->documents_[path] = doc;
         on("GET", path, authed([doc, initial](const User&, const Seen&, const Args& a) {
                auto it = doc->find(a.empty() ? "" : a[0]);
                return Reply::json(200, it == doc->end() ? initial : it->second);
@@ -496,7 +498,7 @@ void ApiServer::more_routes() {
            }));
     };
     auto find_user = [this](const std::string& id) {
-        return std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
+        return std::find_if(s_->users_.begin(), s_->users_.end(), [&](const User& u) { return u.id == id; });
     };
 
     fixed("GET", "/api/slope/default", Reply::json(200, {{"db_per_m", 0.4}, {"floors", 0}, {"samples", 0}}));
@@ -505,26 +507,26 @@ void ApiServer::more_routes() {
     document("/api/projects/{}/access", json::object());
     document("/api/templates", json::array());
     document("/api/wall-types", json::array());
-    on("GET", "/api/groups", authed([this](const User&, const Seen&, const Args&) { return Reply::json(200, groups_); }));
+    on("GET", "/api/groups", authed([this](const User&, const Seen&, const Args&) { return Reply::json(200, s_->groups_); }));
     on("GET", "/api/users/names", authed([this](const User&, const Seen&, const Args&) {
            json list = json::array();
-           for (const User& u : users_) list.push_back({{"id", u.id}, {"username", u.username}, {"display_name", u.display_name}});
+           for (const User& u : s_->users_) list.push_back({{"id", u.id}, {"username", u.username}, {"display_name", u.display_name}});
            return Reply::json(200, list);
        }));
     on("GET", "/api/inspectors", authed([this](const User&, const Seen&, const Args&) {
            json list = json::array();
-           for (const User& u : users_) list.push_back({{"user_id", u.id}, {"name", u.display_name}});
+           for (const User& u : s_->users_) list.push_back({{"user_id", u.id}, {"name", u.display_name}});
            return Reply::json(200, list);
        }));
     on("PUT", "/api/projects/{}/inspectors", authed([this, find_user](const User&, const Seen& r, const Args& a) {
-           auto it = projects_.find(a[0]);
-           if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+           auto it = s_->projects_.find(a[0]);
+           if (it == s_->projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
            json ids = json::parse(r.body, nullptr, false);
            if (!ids.is_array()) return Reply::error(400, "Ungültige Anfrage");
            json inspectors = json::array();
            for (const json& id : ids) {
-               auto user = id.is_string() ? find_user(id.get<std::string>()) : users_.end();
-               if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+               auto user = id.is_string() ? find_user(id.get<std::string>()) : s_->users_.end();
+               if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
                inspectors.push_back({{"user_id", user->id}, {"name", user->display_name}});
            }
            it->second["inspectors"] = inspectors;
@@ -545,9 +547,9 @@ void ApiServer::more_routes() {
            if (!body.is_object() || body.value("current_password", "") != user->password)
                return Reply::error(403, "Aktuelles Passwort falsch");
            user->password = body.value("new_password", "");
-           std::erase_if(sessions_, [&](const auto& s) { return s.second == u.id && s.first != r.bearer(); });
-           std::string token = "tok-" + std::to_string(next_id_++) + "-" + u.id;
-           sessions_[token] = u.id;
+           std::erase_if(s_->sessions_, [&](const auto& s) { return s.second == u.id && s.first != r.bearer(); });
+           std::string token = "tok-" + std::to_string(s_->next_id_++) + "-" + u.id;
+           s_->sessions_[token] = u.id;
            return Reply::json(200, {{"token", token}, {"user", user_json(*user)}});
        }));
     fixed("POST", "/api/auth/totp/setup", Reply::json(200, {{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", "otpauth://totp/razad"}}));
@@ -577,7 +579,7 @@ void ApiServer::more_routes() {
            long long id = list.empty() ? 1 : list.back()["id"].get<long long>() + 1;
            list.push_back({{"id", id}, {"floor_id", a[1]}, {"created_at", now_text()}, {"created_by", u.display_name}});
            json snapshot = json::object();
-           if (auto it = projects_.find(a[0]); it != projects_.end()) {
+           if (auto it = s_->projects_.find(a[0]); it != s_->projects_.end()) {
                const json& p = it->second;
                for (const json& f : p.value("floors", json::array()))
                    if (f.value("id", "") == a[1]) snapshot["floor"] = f;
@@ -587,8 +589,8 @@ void ApiServer::more_routes() {
                        if (e.value("floor_id", a[1]) == a[1]) snapshot[key].push_back(e);
                }
            }
-           auto plan = plans_.find(a[0] + "/" + a[1]);
-           (*snapshots)[a[0] + "/" + a[1] + "/" + std::to_string(id)] = {snapshot, plan == plans_.end() ? nullptr : plan->second};
+           auto plan = s_->plans_.find(a[0] + "/" + a[1]);
+           (*snapshots)[a[0] + "/" + a[1] + "/" + std::to_string(id)] = {snapshot, plan == s_->plans_.end() ? nullptr : plan->second};
            return Reply::json(200, list_of(a));
        }));
     on("GET", "/api/projects/{}/floors/{}/versions/{}", authed([list_of, snapshots](const User&, const Seen&, const Args& a) {
@@ -613,8 +615,8 @@ void ApiServer::more_routes() {
            return Reply::error(404, "Version nicht gefunden");
        }));
     on("POST", "/api/projects/{}/floors/{}/versions/{}/restore", authed([this](const User&, const Seen&, const Args& a) {
-           auto it = projects_.find(a[0]);
-           return it == projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
+           auto it = s_->projects_.find(a[0]);
+           return it == s_->projects_.end() ? Reply::error(404, "Projekt nicht gefunden") : Reply::json(200, it->second);
        }));
 
     admin_routes();
@@ -693,10 +695,10 @@ const char* kind_of(const std::string& key) {
 
 void ApiServer::touch_locked() {
     {
-        std::lock_guard lock(tag_mutex_);
-        ++tag_;
+        std::lock_guard lock(s_->tag_mutex_);
+        ++s_->tag_;
     }
-    tag_changed_.notify_all();
+    s_->tag_changed_.notify_all();
 }
 
 void ApiServer::record_changes(json& project, const std::string& key, const json& list, const User& user) {
@@ -722,14 +724,14 @@ void ApiServer::record_changes(json& project, const std::string& key, const json
     }
     project[key] = list;
     if (found.empty()) return;
-    std::uint64_t& seq = seqs_[id];
+    std::uint64_t& seq = s_->seqs_[id];
     for (json& c : found) {
         c["seq"] = ++seq;
         c["by"] = user.display_name;
         c["at"] = stamp(seq);
-        changes_[id].push_back(std::move(c));
+        s_->changes_[id].push_back(std::move(c));
     }
-    project["updated_at"] = stamp(next_id_++);
+    project["updated_at"] = stamp(s_->next_id_++);
     touch_locked();
 }
 
@@ -739,8 +741,8 @@ void ApiServer::sync_routes() {
 
     for (std::string key : {"floors", "walls", "devices", "zones", "points"}) {
         on("PUT", "/api/projects/{}/" + key, authed([this, key](const User& u, const Seen& r, const Args& a) {
-               auto it = projects_.find(a[0]);
-               if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+               auto it = s_->projects_.find(a[0]);
+               if (it == s_->projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
                if (auto refused = locked_by_other(it->second, u)) return *refused;
                auto list = normalized(key, r.body);
                if (!list) return Reply::error(422, "Ungültige Liste");
@@ -749,8 +751,8 @@ void ApiServer::sync_routes() {
            }));
     }
     on("GET", "/api/projects/{}/delta", authed([this](const User&, const Seen& r, const Args& a) {
-           auto it = projects_.find(a[0]);
-           if (it == projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
+           auto it = s_->projects_.find(a[0]);
+           if (it == s_->projects_.end()) return Reply::error(404, "Projekt nicht gefunden");
            std::uint64_t since = 0;
            try {
                since = std::stoull(r.query.count("since") ? r.query.at("since") : "0");
@@ -759,9 +761,9 @@ void ApiServer::sync_routes() {
            }
            // The newest change of each element after `since`, with the element's current value.
            std::map<std::pair<std::string, std::string>, json> newest;
-           for (const json& c : changes_[a[0]])
+           for (const json& c : s_->changes_[a[0]])
                if (c["seq"].get<std::uint64_t>() > since) newest[{c["kind"], c["id"]}] = c;
-           json answer{{"seq", seqs_[a[0]]}, {"changes", json::array()}};
+           json answer{{"seq", s_->seqs_[a[0]]}, {"changes", json::array()}};
            const json& p = it->second;
            for (const auto& [key, c] : newest) {
                answer["changes"].push_back(c);
@@ -778,8 +780,8 @@ void ApiServer::sync_routes() {
                    if (e.value("id", "") == key.second) value = e;  // the last one, as the hash
                answer[list].push_back(value);
            }
-           if (shuffle_) {
-               std::mt19937 mix(*shuffle_ + static_cast<std::uint32_t>(shuffles_++));
+           if (s_->shuffle_) {
+               std::mt19937 mix(*s_->shuffle_ + static_cast<std::uint32_t>(s_->shuffles_++));
                std::shuffle(answer["changes"].begin(), answer["changes"].end(), mix);
            }
            return Reply::json(200, answer);
@@ -788,14 +790,14 @@ void ApiServer::sync_routes() {
            json body = json::parse(r.body, nullptr, false);
            if (!body.is_object() || !body["known"].is_object()) return Reply::error(400, "Ungültige Anfrage");
            json items = json::array();
-           for (const auto& [id, p] : projects_) {
+           for (const auto& [id, p] : s_->projects_) {
                std::string hash = razad_shared::hash::fnv1a_hex(p.dump());
                json item{{"id", id}, {"hash", hash}};
                if (body["known"].value(id, "") != hash) item["project"] = p;
                items.push_back(item);
            }
-           if (shuffle_) {
-               std::mt19937 mix(*shuffle_ + static_cast<std::uint32_t>(shuffles_++));
+           if (s_->shuffle_) {
+               std::mt19937 mix(*s_->shuffle_ + static_cast<std::uint32_t>(s_->shuffles_++));
                std::shuffle(items.begin(), items.end(), mix);
            }
            return Reply::json(200, items);
@@ -809,92 +811,92 @@ void ApiServer::sync_routes() {
            }
            Reply reply;
            reply.later = [this, since, wait] {
-               std::unique_lock lock(tag_mutex_);
-               tag_changed_.wait_for(lock, std::min(wait, poll_limit_),
-                                     [&] { return stopping_ || std::to_string(tag_) != since; });
-               return Reply::json(200, {{"tag", std::to_string(tag_)}});
+               std::unique_lock lock(s_->tag_mutex_);
+               s_->tag_changed_.wait_for(lock, std::min(wait, s_->poll_limit_),
+                                     [&] { return s_->stopping_ || std::to_string(s_->tag_) != since; });
+               return Reply::json(200, {{"tag", std::to_string(s_->tag_)}});
            };
            return reply;
        }));
     on("GET", "/api/projects/{}/map", authed([this](const User&, const Seen&, const Args& a) {
-           auto it = maps_.find(a[0]);
-           return it == maps_.end() ? Reply::error(404, "Keine Karte") : Reply::bytes(it->second);
+           auto it = s_->maps_.find(a[0]);
+           return it == s_->maps_.end() ? Reply::error(404, "Keine Karte") : Reply::bytes(it->second);
        }));
 }
 
 void ApiServer::set_map(const std::string& project_id, std::optional<std::string> bytes) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(s_->mutex_);
     if (bytes)
-        maps_[project_id] = std::make_shared<const std::string>(std::move(*bytes));
+        s_->maps_[project_id] = std::make_shared<const std::string>(std::move(*bytes));
     else
-        maps_.erase(project_id);
+        s_->maps_.erase(project_id);
 }
 
 void ApiServer::set_plan(const std::string& project_id, const std::string& floor_id, std::string bytes) {
-    std::lock_guard lock(mutex_);
-    plans_[project_id + "/" + floor_id] = std::make_shared<const std::string>(std::move(bytes));
+    std::lock_guard lock(s_->mutex_);
+    s_->plans_[project_id + "/" + floor_id] = std::make_shared<const std::string>(std::move(bytes));
 }
 
 std::uint64_t ApiServer::project_seq(const std::string& project_id) const {
-    std::lock_guard lock(mutex_);
-    auto it = seqs_.find(project_id);
-    return it == seqs_.end() ? 0 : it->second;
+    std::lock_guard lock(s_->mutex_);
+    auto it = s_->seqs_.find(project_id);
+    return it == s_->seqs_.end() ? 0 : it->second;
 }
 
 std::string ApiServer::sync_tag() const {
-    std::lock_guard lock(tag_mutex_);
-    return std::to_string(tag_);
+    std::lock_guard lock(s_->tag_mutex_);
+    return std::to_string(s_->tag_);
 }
 
 void ApiServer::bump_tag() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(s_->mutex_);
     touch_locked();
 }
 
 void ApiServer::set_poll_limit(std::chrono::milliseconds limit) {
-    std::lock_guard lock(tag_mutex_);
-    poll_limit_ = limit;
+    std::lock_guard lock(s_->tag_mutex_);
+    s_->poll_limit_ = limit;
 }
 
 void ApiServer::set_faults(std::function<Fault(const Seen&)> faults) {
-    std::lock_guard lock(mutex_);
-    faults_ = std::move(faults);
+    std::lock_guard lock(s_->mutex_);
+    s_->faults_ = std::move(faults);
 }
 
 void ApiServer::set_shuffle(std::optional<std::uint32_t> seed) {
-    std::lock_guard lock(mutex_);
-    shuffle_ = seed;
+    std::lock_guard lock(s_->mutex_);
+    s_->shuffle_ = seed;
 }
 
 // --- Wire ------------------------------------------------------------------------------------
 
 void ApiServer::accept_loop() {
-    while (!stopping_) {
+    while (!s_->stopping_) {
         int fd = ::accept(net_->acceptor.native_handle(), nullptr, nullptr);
         if (fd < 0) {
-            if (stopping_) return;
+            if (s_->stopping_) return;
             continue;
         }
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
+        std::lock_guard lock(s_->mutex_);
+        if (s_->stopping_) {
             ::close(fd);
             return;
         }
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        open_fds_.push_back(fd);
-        connections_.emplace_back([this, fd] { serve(fd); });
+        s_->open_fds_.push_back(fd);
+        s_->connections_.emplace_back([this, fd] { serve(fd); });
     }
 }
 
 Reply ApiServer::dispatch(const Seen& request) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(s_->mutex_);
     // The program opens a project's live WebSocket beside its API calls, on a thread of its own:
     // without a relay attached it is refused and not counted among the API requests.
     if (is_live_upgrade(request)) return Reply::error(404, "Nicht gefunden");
-    seen_.push_back(request);
-    if (hostile_) return hostile_(request);
-    Fault fault = faults_ ? faults_(request) : Fault{};
+    s_->seen_.push_back(request);
+    if (s_->hostile_) return s_->hostile_(request);
+    Fault fault = s_->faults_ ? s_->faults_(request) : Fault{};
     if (fault.kind == Fault::Refuse) return Reply::error(500, "Serverfehler");
     Reply reply = route(request);
     if (fault.kind == Fault::FailAfter) reply = Reply::error(500, "Serverfehler");
@@ -905,7 +907,7 @@ Reply ApiServer::dispatch(const Seen& request) {
 
 Reply ApiServer::route(const Seen& request) {
     std::vector<std::string> parts = split_path(request.path);
-    for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
+    for (auto route = s_->routes_.rbegin(); route != s_->routes_.rend(); ++route) {
         if (route->method != request.method || route->segments.size() != parts.size()) continue;
         std::vector<std::string> captures;
         bool match = true;
@@ -930,7 +932,7 @@ void ApiServer::serve(int fd) {
     socket.assign(tcp::v4(), fd, ec);
     bool keep = !ec;
     bool handed = false;  // the live relay took the connection over
-    while (keep && !stopping_) {
+    while (keep && !s_->stopping_) {
         beast::http::request_parser<beast::http::string_body> parser;
         parser.body_limit(1ull << 31);
         beast::http::read(socket, buffer, parser, ec);
@@ -991,7 +993,7 @@ void ApiServer::serve(int fd) {
         head += "\r\n";
         bool ok = send_all(fd, head.data(), head.size());
         bool chunked = reply.framing == Framing::Chunked || reply.framing == Framing::ChunkedFalseLength;
-        for (std::size_t at = 0; ok && !no_body && at < body.size() && !stopping_;) {
+        for (std::size_t at = 0; ok && !no_body && at < body.size() && !s_->stopping_;) {
             std::size_t n = std::min(reply.piece, body.size() - at);
             if (chunked) {
                 char size[32];
@@ -1007,14 +1009,14 @@ void ApiServer::serve(int fd) {
         if (!ok) break;
     }
     if (!handed) ::shutdown(fd, SHUT_RDWR);
-    std::lock_guard lock(mutex_);
-    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+    std::lock_guard lock(s_->mutex_);
+    s_->open_fds_.erase(std::remove(s_->open_fds_.begin(), s_->open_fds_.end(), fd), s_->open_fds_.end());
     socket.close(ec);
 }
 
 void ApiServer::attach_live(LiveServer* live) {
-    std::lock_guard lock(mutex_);
-    live_ = live;
+    std::lock_guard lock(s_->mutex_);
+    s_->live_ = live;
 }
 
 bool ApiServer::is_live_upgrade(const Seen& request) {
@@ -1023,8 +1025,8 @@ bool ApiServer::is_live_upgrade(const Seen& request) {
 }
 
 LiveServer* ApiServer::live_for(const Seen& request) {
-    std::lock_guard lock(mutex_);
-    return is_live_upgrade(request) ? live_ : nullptr;
+    std::lock_guard lock(s_->mutex_);
+    return is_live_upgrade(request) ? s_->live_ : nullptr;
 }
 
 unsigned short closed_port() {

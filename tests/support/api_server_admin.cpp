@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/api_server.h"
+#include "support/api_server_state.h"
 
 namespace razad_test {
 
@@ -66,23 +67,23 @@ json settings_with_defaults(const json& stored) {
 }  // namespace
 
 void ApiServer::admin_fields(const User& user, json& out) const {
-    auto it = admin_->rights.find(user.id);
-    if (it == admin_->rights.end()) return;
+    auto it = s_->admin_->rights.find(user.id);
+    if (it == s_->admin_->rights.end()) return;
     out["is_admin"] = it->second.is_admin || user.role == "admin";
     out["group_id"] = it->second.groups.empty() ? json(nullptr) : json(it->second.groups.front());
     out["group_ids"] = it->second.groups;
 }
 
 void ApiServer::lock_user(const std::string& user_id, const std::string& until) {
-    std::lock_guard lock(mutex_);
-    for (const User& u : users_)
-        if (u.id == user_id) admin_->locked.push_back({{"user_id", u.id}, {"username", u.username}, {"until", until}});
+    std::lock_guard lock(s_->mutex_);
+    for (const User& u : s_->users_)
+        if (u.id == user_id) s_->admin_->locked.push_back({{"user_id", u.id}, {"username", u.username}, {"until", until}});
 }
 
 std::int64_t ApiServer::add_audit(const std::string& event, const std::string& severity, const std::string& actor,
                                   const std::string& detail) {
-    std::lock_guard lock(mutex_);
-    AdminData& d = *admin_;
+    std::lock_guard lock(s_->mutex_);
+    AdminData& d = *s_->admin_;
     const std::int64_t id = d.next_audit++;
     json e{{"id", id}, {"created_at", stamp(id)}, {"event", event}, {"severity", severity}, {"actor", actor}, {"detail", detail}};
     e["hash"] = chain(d.audit.empty() ? std::string() : d.audit.back()["hash"].get<std::string>(), e);
@@ -91,29 +92,29 @@ std::int64_t ApiServer::add_audit(const std::string& event, const std::string& s
 }
 
 void ApiServer::tamper_audit(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    for (json& e : admin_->audit)
+    std::lock_guard lock(s_->mutex_);
+    for (json& e : s_->admin_->audit)
         if (e["id"] == id) e["detail"] = e["detail"].get<std::string>() + " (geändert)";
 }
 
 void ApiServer::set_learning(json history) {
-    std::lock_guard lock(mutex_);
-    admin_->learning = std::move(history);
+    std::lock_guard lock(s_->mutex_);
+    s_->admin_->learning = std::move(history);
 }
 
 void ApiServer::set_system(json overview) {
-    std::lock_guard lock(mutex_);
-    admin_->system = std::move(overview);
+    std::lock_guard lock(s_->mutex_);
+    s_->admin_->system = std::move(overview);
 }
 
 std::vector<std::pair<std::string, std::string>> ApiServer::backups() const {
-    std::lock_guard lock(mutex_);
-    return admin_->backups;
+    std::lock_guard lock(s_->mutex_);
+    return s_->admin_->backups;
 }
 
 std::string ApiServer::add_backup(const std::string& password) {
-    std::lock_guard lock(mutex_);
-    AdminData& d = *admin_;
+    std::lock_guard lock(s_->mutex_);
+    AdminData& d = *s_->admin_;
     std::string archive = "PK\x03\x04 razad-backup-" + std::to_string(d.backups.size() + 1) + " ";
     archive += std::string(3000, 'x');
     d.backups.emplace_back(archive, password);
@@ -121,15 +122,15 @@ std::string ApiServer::add_backup(const std::string& password) {
 }
 
 std::optional<json> ApiServer::last_restore() const {
-    std::lock_guard lock(mutex_);
-    return admin_->last_restore;
+    std::lock_guard lock(s_->mutex_);
+    return s_->admin_->last_restore;
 }
 
 void ApiServer::admin_routes() {
-    admin_ = std::make_shared<AdminData>();
+    s_->admin_ = std::make_shared<AdminData>();
     auto admin = [this](UserHandler body) { return signed_in(std::move(body), true); };
     auto find_user = [this](const std::string& id) {
-        return std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
+        return std::find_if(s_->users_.begin(), s_->users_.end(), [&](const User& u) { return u.id == id; });
     };
     auto body_of = [](const Seen& r) { return json::parse(r.body, nullptr, false); };
     // The state lock is recursive: handlers may call the public functions.
@@ -145,13 +146,13 @@ void ApiServer::admin_routes() {
         return ids;
     };
     auto min_length = [this] {
-        return settings_with_defaults(admin_->settings)["min_password_length"].get<std::size_t>();
+        return settings_with_defaults(s_->admin_->settings)["min_password_length"].get<std::size_t>();
     };
 
     // Users.
     on("GET", "/api/admin/users", admin([this](const User&, const Seen&, const Args&) {
            json list = json::array();
-           for (const User& u : users_) list.push_back(user_json(u));
+           for (const User& u : s_->users_) list.push_back(user_json(u));
            return Reply::json(200, list);
        }));
     on("POST", "/api/admin/users", admin([=, this](const User& me, const Seen& r, const Args&) {
@@ -159,72 +160,72 @@ void ApiServer::admin_routes() {
            if (!body.is_object() || !body["username"].is_string() || !body["password"].is_string())
                return Reply::error(400, "Ungültige Anfrage");
            std::string name = body["username"];
-           if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.username == name; }))
+           if (std::any_of(s_->users_.begin(), s_->users_.end(), [&](const User& u) { return u.username == name; }))
                return Reply::error(409, "Benutzername vergeben");
            if (body["password"].get<std::string>().size() < min_length())
                return Reply::error(400, "Passwort zu kurz");
-           User user{"u-" + std::to_string(next_id_++), name, body["password"], body.value("display_name", ""),
+           User user{"u-" + std::to_string(s_->next_id_++), name, body["password"], body.value("display_name", ""),
                      body.value("role", "viewer"), std::nullopt};
-           users_.push_back(user);
-           admin_->rights[user.id] = {body.value("is_admin", false), group_ids(body)};
+           s_->users_.push_back(user);
+           s_->admin_->rights[user.id] = {body.value("is_admin", false), group_ids(body)};
            audit(me, "user.create", "Benutzer " + name);
            return Reply::json(200, user_json(user));
        }));
     on("PUT", "/api/admin/users/{}", admin([=, this](const User& me, const Seen& r, const Args& a) {
            auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
            json body = body_of(r);
            if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
            user->display_name = body.value("display_name", user->display_name);
            user->role = body.value("role", user->role);
-           admin_->rights[user->id] = {body.value("is_admin", false), group_ids(body)};
+           s_->admin_->rights[user->id] = {body.value("is_admin", false), group_ids(body)};
            audit(me, "user.update", "Benutzer " + user->username);
            return Reply::json(200, user_json(*user));
        }));
     on("DELETE", "/api/admin/users/{}", admin([=, this](const User& me, const Seen&, const Args& a) {
            auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
            if (user->id == me.id) return Reply::error(409, "Das eigene Konto kann nicht gelöscht werden");
            audit(me, "user.delete", "Benutzer " + user->username);
-           std::erase_if(sessions_, [&](const auto& s) { return s.second == user->id; });
-           admin_->rights.erase(user->id);
-           users_.erase(user);
+           std::erase_if(s_->sessions_, [&](const auto& s) { return s.second == user->id; });
+           s_->admin_->rights.erase(user->id);
+           s_->users_.erase(user);
            return Reply::empty();
        }));
     on("POST", "/api/admin/users/{}/password", admin([=, this](const User& me, const Seen& r, const Args& a) {
            auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
            json body = body_of(r);
            if (!body.is_object() || !body["new_password"].is_string()) return Reply::error(400, "Ungültige Anfrage");
            if (body["new_password"].get<std::string>().size() < min_length()) return Reply::error(400, "Passwort zu kurz");
            user->password = body["new_password"];
-           std::erase_if(sessions_, [&](const auto& s) { return s.second == user->id; });
+           std::erase_if(s_->sessions_, [&](const auto& s) { return s.second == user->id; });
            audit(me, "user.password_reset", "Benutzer " + user->username);
            return Reply::empty();
        }));
     on("DELETE", "/api/admin/users/{}/totp", admin([=, this](const User& me, const Seen&, const Args& a) {
            auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
            user->totp_code.reset();
            add_audit("user.totp_reset", "warning", me.username, "Benutzer " + user->username);
            return Reply::empty();
        }));
     on("POST", "/api/admin/users/{}/unlock", admin([=, this](const User& me, const Seen&, const Args& a) {
            auto user = find_user(a[0]);
-           if (user == users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
-           std::erase_if(admin_->locked, [&](const json& l) { return l["user_id"] == user->id; });
+           if (user == s_->users_.end()) return Reply::error(404, "Benutzer nicht gefunden");
+           std::erase_if(s_->admin_->locked, [&](const json& l) { return l["user_id"] == user->id; });
            audit(me, "user.unlock", "Benutzer " + user->username);
            return Reply::empty();
        }));
     on("GET", "/api/admin/locked", admin([this](const User&, const Seen&, const Args&) {
-           return Reply::json(200, admin_->locked);
+           return Reply::json(200, s_->admin_->locked);
        }));
 
     // Groups, with the number of members counted from the users.
     on("GET", "/api/admin/groups", admin([this](const User&, const Seen&, const Args&) {
-           json list = groups_;
+           json list = s_->groups_;
            for (json& g : list)
-               g["members"] = std::count_if(admin_->rights.begin(), admin_->rights.end(), [&](const auto& r) {
+               g["members"] = std::count_if(s_->admin_->rights.begin(), s_->admin_->rights.end(), [&](const auto& r) {
                    const auto& ids = r.second.groups;
                    return std::find(ids.begin(), ids.end(), g["id"].get<std::string>()) != ids.end();
                });
@@ -234,15 +235,15 @@ void ApiServer::admin_routes() {
            json body = body_of(r);
            if (!body.is_object() || !body["name"].is_string() || body["name"].get<std::string>().empty())
                return Reply::error(400, "Ungültige Anfrage");
-           json group{{"id", "g-" + std::to_string(next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
-           groups_.push_back(group);
+           json group{{"id", "g-" + std::to_string(s_->next_id_++)}, {"name", body["name"]}, {"members", 0}, {"abuse_exempt", false}};
+           s_->groups_.push_back(group);
            audit(me, "group.create", "Gruppe " + body["name"].get<std::string>());
            return Reply::json(200, group);
        }));
     on("PUT", "/api/admin/groups/{}", admin([=, this](const User& me, const Seen& r, const Args& a) {
            json body = body_of(r);
            if (!body.is_object() || !body["name"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           for (json& g : groups_) {
+           for (json& g : s_->groups_) {
                if (g["id"] != a[0]) continue;
                g["name"] = body["name"];
                if (body.contains("abuse_exempt") && body["abuse_exempt"].is_boolean()) g["abuse_exempt"] = body["abuse_exempt"];
@@ -252,11 +253,11 @@ void ApiServer::admin_routes() {
            return Reply::error(404, "Gruppe nicht gefunden");
        }));
     on("DELETE", "/api/admin/groups/{}", admin([=, this](const User& me, const Seen&, const Args& a) {
-           for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+           for (auto it = s_->groups_.begin(); it != s_->groups_.end(); ++it) {
                if ((*it)["id"] != a[0]) continue;
                audit(me, "group.delete", "Gruppe " + (*it)["name"].get<std::string>());
-               groups_.erase(it);
-               for (auto& [id, r] : admin_->rights) std::erase(r.groups, a[0]);
+               s_->groups_.erase(it);
+               for (auto& [id, r] : s_->admin_->rights) std::erase(r.groups, a[0]);
                return Reply::empty();
            }
            return Reply::error(404, "Gruppe nicht gefunden");
@@ -264,14 +265,14 @@ void ApiServer::admin_routes() {
 
     // Policies and retention.
     on("GET", "/api/admin/settings", admin([this](const User&, const Seen&, const Args&) {
-           return Reply::json(200, settings_with_defaults(admin_->settings));
+           return Reply::json(200, settings_with_defaults(s_->admin_->settings));
        }));
     on("PUT", "/api/admin/settings", admin([=, this](const User& me, const Seen& r, const Args&) {
            json body = body_of(r);
            if (!body.is_object()) return Reply::error(400, "Ungültige Anfrage");
-           admin_->settings = settings_with_defaults(body);
+           s_->admin_->settings = settings_with_defaults(body);
            audit(me, "settings.update", "Richtlinien gespeichert");
-           return Reply::json(200, admin_->settings);
+           return Reply::json(200, s_->admin_->settings);
        }));
     on("POST", "/api/admin/retention/run", admin([=](const User& me, const Seen&, const Args&) {
            audit(me, "retention.run", "Aufbewahrungsregeln angewendet");
@@ -282,7 +283,7 @@ void ApiServer::admin_routes() {
     // The audit log: the newest page, newest first; the check walks the chain from the oldest.
     on("GET", "/api/admin/audit", admin([this](const User&, const Seen&, const Args&) {
            json list = json::array();
-           const auto& all = admin_->audit;
+           const auto& all = s_->admin_->audit;
            for (auto it = all.rbegin(); it != all.rend() && list.size() < kAuditPage; ++it) {
                json e = *it;
                e.erase("hash");
@@ -293,7 +294,7 @@ void ApiServer::admin_routes() {
     on("GET", "/api/admin/audit/verify", admin([this](const User&, const Seen&, const Args&) {
            std::string previous;
            json result{{"ok", true}, {"checked", 0}, {"legacy", 0}, {"broken_at", nullptr}, {"head_hash", nullptr}};
-           for (const json& e : admin_->audit) {
+           for (const json& e : s_->admin_->audit) {
                if (chain(previous, e) != e["hash"]) {
                    result["ok"] = false;
                    result["broken_at"] = e["id"];
@@ -302,15 +303,15 @@ void ApiServer::admin_routes() {
                previous = e["hash"];
                result["checked"] = result["checked"].get<int>() + 1;
            }
-           if (!previous.empty()) result["head_hash"] = admin_->audit.back()["hash"];
+           if (!previous.empty()) result["head_hash"] = s_->admin_->audit.back()["hash"];
            return Reply::json(200, result);
        }));
 
     on("GET", "/api/admin/learning", admin([this](const User&, const Seen&, const Args&) {
-           return Reply::json(200, admin_->learning);
+           return Reply::json(200, s_->admin_->learning);
        }));
     on("GET", "/api/admin/system", admin([this](const User&, const Seen&, const Args&) {
-           return Reply::json(200, admin_->system.value_or(system_overview()));
+           return Reply::json(200, s_->admin_->system.value_or(system_overview()));
        }));
     on("POST", "/api/admin/update", admin([=](const User& me, const Seen&, const Args&) {
            audit(me, "server.update", "Update angefordert");
@@ -328,15 +329,15 @@ void ApiServer::admin_routes() {
            return Reply::bytes(std::make_shared<const std::string>(archive), "application/zip");
        }));
     on("POST", "/api/admin/restore/inspect", admin([this](const User&, const Seen& r, const Args&) {
-           auto found = std::find_if(admin_->backups.begin(), admin_->backups.end(),
+           auto found = std::find_if(s_->admin_->backups.begin(), s_->admin_->backups.end(),
                                      [&](const auto& b) { return b.first == r.body; });
-           if (found == admin_->backups.end()) return Reply::error(400, "Keine gültige Sicherung");
+           if (found == s_->admin_->backups.end()) return Reply::error(400, "Keine gültige Sicherung");
            if (r.header("x-razad-backup-password").value_or("") != found->second)
                return Reply::error(403, "Passwort der Sicherung falsch");
-           std::string token = "restore-" + std::to_string(found - admin_->backups.begin() + 1);
-           admin_->restores.insert(token);
+           std::string token = "restore-" + std::to_string(found - s_->admin_->backups.begin() + 1);
+           s_->admin_->restores.insert(token);
            json projects = json::array();
-           for (const auto& [id, p] : projects_)
+           for (const auto& [id, p] : s_->projects_)
                projects.push_back({{"id", id}, {"name", p.value("name", "")}, {"customer_name", p.value("customer_name", "")},
                                    {"updated_at", p.value("updated_at", "")}, {"here_updated_at", p.value("updated_at", "")}});
            projects.push_back({{"id", "p-gone"}, {"name", "Altbau"}, {"customer_name", ""},
@@ -347,10 +348,10 @@ void ApiServer::admin_routes() {
     on("POST", "/api/admin/restore/apply", admin([=, this](const User& me, const Seen& r, const Args&) {
            json body = body_of(r);
            if (!body.is_object() || !body["token"].is_string()) return Reply::error(400, "Ungültige Anfrage");
-           if (!admin_->restores.count(body["token"].get<std::string>())) return Reply::error(404, "Sicherung nicht gefunden");
+           if (!s_->admin_->restores.count(body["token"].get<std::string>())) return Reply::error(404, "Sicherung nicht gefunden");
            const bool all = body.value("mode", "") == "all";
            if (!all && (!body["ids"].is_array() || body["ids"].empty())) return Reply::error(400, "Keine Projekte gewählt");
-           admin_->last_restore = body;
+           s_->admin_->last_restore = body;
            audit(me, "backup.restore", all ? "Datenbank ersetzt" : "Projekte übernommen");
            return Reply::json(200, {{"message", all ? std::string("Datenbank ersetzt, der Server startet neu")
                                                     : std::to_string(body["ids"].size()) + " Projekte übernommen"}});

@@ -7,6 +7,8 @@
 // example.png (the walls like the clicked west wall proposed from the page's line work).
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "app_preview.h"
 #include "basis/settings.h"
 #include "planer/editor/import.h"

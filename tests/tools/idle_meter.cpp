@@ -29,6 +29,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/account/handoff.h"
 #include "app/shell/app.h"
 #include "app/shell/program.h"

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/api/api_requests.h"
 #include "app/sync/offline.h"
 #include "app_preview.h"

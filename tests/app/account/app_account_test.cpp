@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "../shell/shell.h"
 #include "app/account/account.h"
 #include "app/account/handoff.h"

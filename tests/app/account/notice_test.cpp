@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "app/account/notice.h"
 #include "platform/files.h"
 #include "support/support.h"

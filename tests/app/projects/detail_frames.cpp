@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "detail_frames.h"
 
 #include <string_view>

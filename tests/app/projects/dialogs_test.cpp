@@ -3,6 +3,8 @@
 // the server's refusal.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/api/api_requests.h"
 #include "app/sync/offline.h"
 #include "planer/editor/lib.h"

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <imgui_internal.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/projects/pane.h"
 #include "app/sync/offline.h"
 #include "planer/editor/lib.h"

@@ -3,6 +3,8 @@
 // map's size caps and credentials against the loopback server.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/projects/map.h"
 #include "app/projects/pane.h"
 #include "app/sync/api_sync.h"

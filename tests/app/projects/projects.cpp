@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "projects.h"
 
 #include <chrono>

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "../shell/shell.h"
 #include "support/api_server.h"
 #include "support/windows.h"

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sync/offline.h"
 #include "planer/editor/lib.h"
 #include "projects.h"

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <future>
 
+#include <nlohmann/json.hpp>
+
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"

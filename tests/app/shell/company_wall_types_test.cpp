@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/report/images.h"
 #include "app/report/report_prep.h"
 #include "app/report/window.h"

@@ -1,5 +1,7 @@
 // The change watcher against the loopback server's long poll: signals only for a moved tag, the
 // live flag, session changes, and the pauses after failures (recorded instead of slept).
+#include <nlohmann/json.hpp>
+
 #include "app/sync/sync.h"
 
 #include <gtest/gtest.h>
