@@ -2,6 +2,10 @@
 // answer, so it is compiled here once instead of in every file that builds or receives one.
 #include "app/api/api_responses.h"
 
+#include "basis/pdf_page.h"
+#include "shared/delta.h"
+#include "shared/walllearn.h"
+
 namespace veriroz_razad::api {
 
 namespace {

@@ -16,10 +16,8 @@
 #include "app/api/kind.h"
 #include "app/api/session.h"
 #include "basis/image.h"
-#include "basis/pdf_page.h"
 #include "planer/walls/vecwalls.h"
 #include "platform/result.h"
-#include "shared/delta.h"
 #include "shared/model_access.h"
 #include "shared/model_audit.h"
 #include "shared/model_project.h"
@@ -29,86 +27,108 @@
 #include "shared/model_templates.h"
 #include "shared/model_users.h"
 #include "shared/model_version.h"
-#include "shared/walllearn.h"
 #include "shared/walltype.h"
+
+// Records that answers hold only in lists, declared ahead: a file that reads or builds such an
+// answer includes the record's own header.
+namespace razad_basis {
+struct PdfPage;
+}
+namespace razad_shared::delta {
+struct Mark;
+}
+namespace razad_shared::walllearn {
+struct LearnHistory;
+struct WallLearned;
+}
 
 namespace veriroz_razad::api {
 
 // A decoded picture (basis image layer).
 using RgbaImage = razad_basis::image::RgbaImage;
 
-// The outcome of a job: its record or a German message. A default answer is a failure without
-// text until the worker fills it.
+// The outcome of a job: its record or a German message.
 template <class T>
 using Outcome = Result<T>;
-inline razad_platform::Error no_answer() { return razad_platform::Error{}; }
+
+// The outcome an answer holds: a failure without text until the worker fills it. Its default is
+// made by a constructor rather than a member initializer of every answer, so that a file that
+// only passes answers on does not compile their destruction (and the records an answer holds in
+// a list may be declared ahead).
+template <class T>
+class AnswerOutcome : public Result<T> {
+public:
+    using Result<T>::Result;
+    AnswerOutcome() : Result<T>(razad_platform::Error{}) {}
+    AnswerOutcome(Result<T> result) : Result<T>(std::move(result)) {}
+};
 
 // The kinds of answers, each also named as a member of `Response` (`Response::Projects`).
 namespace answers {
 
 struct LoggedIn { LoginResult result = LoginFailure{}; };
-struct Projects { Outcome<std::vector<model::Project>> result = no_answer(); };
-struct Done { Outcome<std::string> result = no_answer(); };
-struct ShareCreated { Outcome<model::ShareCreated> result = no_answer(); };
+struct Projects { AnswerOutcome<std::vector<model::Project>> result; };
+struct Done { AnswerOutcome<std::string> result; };
+struct ShareCreated { AnswerOutcome<model::ShareCreated> result; };
 // `saved`: the answer to a save (else to a load).
-struct Access { std::string project_id; Outcome<model::ProjectAccessList> result = no_answer(); bool saved = false; };
-struct Groups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
-struct UserNames { Outcome<std::vector<model::UserName>> result = no_answer(); };
-struct Templates { Outcome<std::vector<model::SharedTemplate>> result = no_answer(); };
-struct WallTypes { Outcome<std::vector<razad_shared::walltype::WallType>> result = no_answer(); };
-struct SlopeDefault { Outcome<model::SlopeDefault> result = no_answer(); };
+struct Access { std::string project_id; AnswerOutcome<model::ProjectAccessList> result; bool saved = false; };
+struct Groups { AnswerOutcome<std::vector<model::UserGroup>> result; };
+struct UserNames { AnswerOutcome<std::vector<model::UserName>> result; };
+struct Templates { AnswerOutcome<std::vector<model::SharedTemplate>> result; };
+struct WallTypes { AnswerOutcome<std::vector<razad_shared::walltype::WallType>> result; };
+struct SlopeDefault { AnswerOutcome<model::SlopeDefault> result; };
 struct Reported {};
-struct WallLearning { Outcome<std::vector<razad_shared::walllearn::WallLearned>> result = no_answer(); };
+struct WallLearning { AnswerOutcome<std::vector<razad_shared::walllearn::WallLearned>> result; };
 struct ReceiverReported {};
-struct Project { std::string project_id; Outcome<model::Project> result = no_answer(); };
+struct Project { std::string project_id; AnswerOutcome<model::Project> result; };
 // None: success.
 struct CapturePaused { std::optional<std::string> error; };
-struct PairingCreated { std::string project_id; Outcome<model::PairingCreated> result = no_answer(); };
-struct PairScans { std::string project_id; Outcome<std::vector<model::PairScan>> result = no_answer(); };
+struct PairingCreated { std::string project_id; AnswerOutcome<model::PairingCreated> result; };
+struct PairScans { std::string project_id; AnswerOutcome<std::vector<model::PairScan>> result; };
 struct PairingCleared { std::optional<std::string> error; };
-struct FloorPlanSaved { Outcome<model::Project> result = no_answer(); std::uint64_t revision = 0; };
-struct PlanUploaded { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+struct FloorPlanSaved { AnswerOutcome<model::Project> result; std::uint64_t revision = 0; };
+struct PlanUploaded { std::string floor_id; AnswerOutcome<model::Project> result; };
 struct PlanVersions {
     std::string project_id;
     std::string floor_id;
-    Outcome<std::vector<model::PlanVersion>> result = no_answer();
+    AnswerOutcome<std::vector<model::PlanVersion>> result;
 };
 struct PlanVersion {
     std::string project_id;
-    Outcome<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> result = no_answer();
+    AnswerOutcome<std::pair<model::PlanVersionDetail, std::optional<RgbaImage>>> result;
 };
-struct PlanRestored { std::string floor_id; Outcome<model::Project> result = no_answer(); };
+struct PlanRestored { std::string floor_id; AnswerOutcome<model::Project> result; };
 // None: the floor has no plan on the server.
-struct PlanImage { std::string project_id; std::string floor_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+struct PlanImage { std::string project_id; std::string floor_id; AnswerOutcome<std::optional<RgbaImage>> result; };
 // The rendered pages of the PDF file, in page order.
-struct PdfPages { Outcome<std::vector<razad_basis::PdfPage>> result = no_answer(); };
+struct PdfPages { AnswerOutcome<std::vector<razad_basis::PdfPage>> result; };
 // The page's vector content, all its wall candidates and the recognised walls.
 using PdfWalls = std::tuple<razad_planer::vecwalls::VecPage, std::vector<razad_planer::vecwalls::Candidate>,
                             std::vector<razad_planer::vecwalls::Candidate>>;
-struct PdfVectors { std::string floor_id; Outcome<PdfWalls> result = no_answer(); };
-struct PasswordChanged { Outcome<model::LoginResponse> result = no_answer(); };
-struct TotpSetup { Outcome<model::TotpSetupResponse> result = no_answer(); };
-struct TotpEnabled { Outcome<model::TotpEnabledResponse> result = no_answer(); };
-struct TotpDisabled { Outcome<model::UserPublic> result = no_answer(); };
-struct InstallerReady { Outcome<std::string> result = no_answer(); };
-struct AdminUsers { Outcome<std::vector<model::UserPublic>> result = no_answer(); };
-struct AdminGroups { Outcome<std::vector<model::UserGroup>> result = no_answer(); };
-struct LockedUsers { Outcome<std::vector<model::LockedUser>> result = no_answer(); };
-struct AdminDone { Outcome<std::string> result = no_answer(); };
-struct AdminSettings { Outcome<model::Settings> result = no_answer(); };
-struct RetentionDone { Outcome<model::RetentionReport> result = no_answer(); };
+struct PdfVectors { std::string floor_id; AnswerOutcome<PdfWalls> result; };
+struct PasswordChanged { AnswerOutcome<model::LoginResponse> result; };
+struct TotpSetup { AnswerOutcome<model::TotpSetupResponse> result; };
+struct TotpEnabled { AnswerOutcome<model::TotpEnabledResponse> result; };
+struct TotpDisabled { AnswerOutcome<model::UserPublic> result; };
+struct InstallerReady { AnswerOutcome<std::string> result; };
+struct AdminUsers { AnswerOutcome<std::vector<model::UserPublic>> result; };
+struct AdminGroups { AnswerOutcome<std::vector<model::UserGroup>> result; };
+struct LockedUsers { AnswerOutcome<std::vector<model::LockedUser>> result; };
+struct AdminDone { AnswerOutcome<std::string> result; };
+struct AdminSettings { AnswerOutcome<model::Settings> result; };
+struct RetentionDone { AnswerOutcome<model::RetentionReport> result; };
 // The project as it came and the plan files found: (floor id, bytes), stored ones first.
 struct FloorImages { model::Project project; std::vector<FloorPlan> images; };
-struct Audit { Outcome<std::vector<model::AuditEntry>> result = no_answer(); };
-struct LearnHistory { Outcome<std::vector<razad_shared::walllearn::LearnHistory>> result = no_answer(); };
-struct AuditVerified { Outcome<model::AuditVerifyResult> result = no_answer(); };
-struct SystemOverview { Outcome<model::SystemOverview> result = no_answer(); };
-struct UpdateRequested { Outcome<model::UpdateStatus> result = no_answer(); };
-struct BackupSaved { Outcome<std::string> result = no_answer(); };
+struct Audit { AnswerOutcome<std::vector<model::AuditEntry>> result; };
+struct LearnHistory { AnswerOutcome<std::vector<razad_shared::walllearn::LearnHistory>> result; };
+struct AuditVerified { AnswerOutcome<model::AuditVerifyResult> result; };
+struct SystemOverview { AnswerOutcome<model::SystemOverview> result; };
+struct UpdateRequested { AnswerOutcome<model::UpdateStatus> result; };
+struct BackupSaved { AnswerOutcome<std::string> result; };
 // The server's answer as a JSON value (razad_shared::json::Value of "shared/json_value.h"),
 // shared so that this header needs only the JSON library's declarations.
-struct RestoreInspected { Outcome<std::shared_ptr<const nlohmann::json>> result = no_answer(); };
-struct RestoreApplied { Outcome<std::string> result = no_answer(); };
+struct RestoreInspected { AnswerOutcome<std::shared_ptr<const nlohmann::json>> result; };
+struct RestoreApplied { AnswerOutcome<std::string> result; };
 struct CheckedOut {
     // The project, its plans, the optional map bytes and the project's change sequence number
     // when the server tells it.
@@ -118,29 +138,29 @@ struct CheckedOut {
         std::optional<std::string> map;
         std::optional<std::uint64_t> base_seq;
     };
-    Outcome<Copy> result = no_answer();
+    AnswerOutcome<Copy> result;
 };
 // The copy's project id and the marks the server's changes would leave.
-struct DeltaMerged { std::string project_id; Outcome<std::vector<razad_shared::delta::Mark>> result = no_answer(); };
+struct DeltaMerged { std::string project_id; AnswerOutcome<std::vector<razad_shared::delta::Mark>> result; };
 // The copy as `CheckedOut` gives it.
 struct CopyFetched {
     using Copy = CheckedOut::Copy;
-    Outcome<Copy> result = no_answer();
+    AnswerOutcome<Copy> result;
 };
-struct MapImage { std::string project_id; Outcome<std::optional<RgbaImage>> result = no_answer(); };
+struct MapImage { std::string project_id; AnswerOutcome<std::optional<RgbaImage>> result; };
 // The copy's project id as sent, the server's id of a project created by the check-in, the
 // project after the release or a message, and the marks of the merge.
 struct CheckedIn {
     std::string project_id;
     std::optional<std::string> new_id;
-    Outcome<model::Project> result = no_answer();
+    AnswerOutcome<model::Project> result;
     std::vector<razad_shared::delta::Mark> marks;
 };
 // The copy's project id and its `updated_at` when the push was sent.
-struct ChangesPushed { std::string project_id; std::string updated_at; Outcome<model::Project> result = no_answer(); };
-struct Unlocked { Outcome<model::Project> result = no_answer(); };
-struct Inspectors { Outcome<std::vector<model::Inspector>> result = no_answer(); };
-struct InspectorsSaved { Outcome<model::Project> result = no_answer(); };
+struct ChangesPushed { std::string project_id; std::string updated_at; AnswerOutcome<model::Project> result; };
+struct Unlocked { AnswerOutcome<model::Project> result; };
+struct Inspectors { AnswerOutcome<std::vector<model::Inspector>> result; };
+struct InspectorsSaved { AnswerOutcome<model::Project> result; };
 
 }  // namespace answers
 

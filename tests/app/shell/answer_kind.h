@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "app/api/api_responses.h"
+#include "basis/pdf_page.h"
+#include "shared/delta.h"
+#include "shared/walllearn.h"
 
 namespace razad_test {
 
