@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/api/transfer.h"
 #include "platform/thread.h"
 #include "shared/json_read.h"
 #include "shared/text.h"

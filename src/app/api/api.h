@@ -14,11 +14,14 @@
 #include "app/api/http.h"
 #include "app/api/paths.h"
 #include "app/api/session.h"
-#include "app/api/transfer.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "shared/json.h"
 #include "shared/model_status.h"
+
+namespace veriroz_razad::transfer {
+class TransferProgress;  // app/api/transfer.h
+}
 
 namespace veriroz_razad::api {
 

@@ -3,6 +3,7 @@
 
 #include "app/api/api_jobs.h"
 #include "app/api/api_read.h"
+#include "app/api/transfer.h"
 #include "shared/json_value.h"
 
 namespace veriroz_razad::api {

@@ -7,6 +7,7 @@
 #include "app/account/pairing.h"
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
+#include "app/api/transfer.h"
 #include "app/server/sync_badge.h"
 #include "app/shell/app.h"
 #include "app/shell/app_time.h"

@@ -11,6 +11,7 @@
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/api/requests.h"
+#include "app/api/transfer.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "shared/json_value.h"

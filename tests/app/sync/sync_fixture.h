@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/api/api.h"
+#include "app/api/transfer.h"
 #include "app/sync/api_sync.h"
 #include "basis/settings.h"
 #include "shared/json.h"
