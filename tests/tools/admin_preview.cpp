@@ -9,6 +9,7 @@
 #include "app/admin/admin_ui.h"
 #include "app/shell/app.h"
 #include "app_preview.h"
+#include "shared/json_value.h"
 #include "support/api_server.h"
 
 namespace app = veriroz_razad::app;

@@ -10,6 +10,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/dialogs.h"
+#include "shared/json_value.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::admin_ui {

@@ -8,6 +8,7 @@
 // enabled, how a figure is written) as plain functions, so that they can be checked without a
 // window.
 #include <imgui.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,6 @@
 
 #include "app/admin/admin_learn.h"
 #include "platform/clock.h"
-#include "shared/json_value.h"
 #include "shared/model_access.h"
 #include "shared/model_audit.h"
 #include "shared/model_settings.h"
@@ -357,7 +357,7 @@ struct RestoreInspect {
     bool as_copy = false;
 };
 // Reads the check's answer key by key; anything missing or of another type takes its default.
-RestoreInspect read_restore_inspect(const razad_shared::json::Value& value);
+RestoreInspect read_restore_inspect(const nlohmann::json& value);
 // "Name · Kunde · Stand … · hier …".
 std::string restore_project_text(const RestoreProject& project);
 // "Wiederherstellen": something chosen, the confirmation word typed, nothing running.
@@ -396,7 +396,7 @@ public:
     void system_failed(std::string message);
     // A user or group action succeeded: the forms are emptied and closed.
     void user_action_done();
-    void set_restore_inspect(const razad_shared::json::Value& value);
+    void set_restore_inspect(const nlohmann::json& value);
     void restore_done();
     void set_learning(std::vector<razad_shared::walllearn::LearnHistory> history);
     void learning_failed(std::string message);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "basis/device_icon.h"

@@ -2,6 +2,7 @@
 // reception per sender over the whole live list.
 #include <cstdio>
 
+#include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "basis/theme.h"

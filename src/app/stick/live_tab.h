@@ -13,15 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/app.h"
+#include "app/shell/app_status.h"
 #include "app/stick/live_values.h"
 #include "app/stick/livestats.h"
 #include "basis/chart.h"
 #include "shared/esp3.h"
 
+namespace veriroz_razad::logger {
+struct Entry;
+}  // namespace veriroz_razad::logger
+
 namespace veriroz_razad::app {
 
 using razad_shared::esp3::Erp1Telegram;
+
+struct LiveTelegram;
 
 // "-67 dBm", or "–" without a level.
 std::string fmt_rssi(std::optional<std::int32_t> dbm);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "app/stick/usb.h"

@@ -5,6 +5,7 @@
 
 #include "app/account/manual.h"
 #include "app/api/transfer.h"
+#include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "app/stick/logger.h"

@@ -2,6 +2,7 @@
 // sharing the stick's port, each on a job thread of its own while the stick stays closed.
 #include <system_error>
 
+#include "app/shell/app.h"
 #include "app/shell/app_ui.h"
 #include "app/stick/live_tab.h"
 #include "app/stick/splitter.h"

@@ -388,3 +388,10 @@ void CopyHeaders::put(const OfflineProject& copy) {
 }
 
 }  // namespace veriroz_razad::offline
+
+namespace razad_shared::json {
+template void write_value<veriroz_razad::offline::OfflineProject>(Writer&, const veriroz_razad::offline::OfflineProject&);
+template void read_value<veriroz_razad::offline::OfflineProject>(Element,
+                                                                veriroz_razad::offline::OfflineProject&);
+template void read_value<veriroz_razad::offline::CopyHeader>(Element, veriroz_razad::offline::CopyHeader&);
+}  // namespace razad_shared::json

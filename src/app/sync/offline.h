@@ -295,3 +295,13 @@ public:
 };
 
 }  // namespace veriroz_razad::offline
+
+// The writer and reader of a copy and the reader of a copy's header are built once, in
+// "app/sync/offline.cpp".
+namespace razad_shared::json {
+extern template void write_value<veriroz_razad::offline::OfflineProject>(Writer&,
+                                                                         const veriroz_razad::offline::OfflineProject&);
+extern template void read_value<veriroz_razad::offline::OfflineProject>(Element,
+                                                                       veriroz_razad::offline::OfflineProject&);
+extern template void read_value<veriroz_razad::offline::CopyHeader>(Element, veriroz_razad::offline::CopyHeader&);
+}  // namespace razad_shared::json

@@ -11,6 +11,7 @@
 #include "app/admin/admin_ui.h"
 #include "app/api/api_responses.h"
 #include "platform/files.h"
+#include "shared/json_value.h"
 #include "support/api_server.h"
 
 using namespace veriroz_razad;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/shell/app.h"
-#include "app/sync/offline.h"
 #include "support/headless.h"
 #include "support/support.h"
 

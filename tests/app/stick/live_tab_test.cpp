@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/shell/app.h"
 #include "app/stick/live_tab.h"
 #include "app/stick/logger.h"
 #include "app/stick/usb.h"
