@@ -2,6 +2,8 @@
 // server watch, the dispatch of administration and editor requests, capture protection and logout.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <thread>
 
