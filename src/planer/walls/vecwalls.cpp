@@ -135,6 +135,65 @@ bool neighbours(const KeyBox& r, const KeyBox& q) {
     return std::abs(r.h() - q.h()) <= 0.6 * h && vertical <= 0.5 * h && gap <= 1.2 * h;
 }
 
+// The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
+using Keys = std::array<std::uint32_t, 2>;
+void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
+                  std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+double minimum_length(const VecPage& page) { return std::max(diagonal(page), 1.0) * 0.01; }
+// The strokes of a page that may make walls: not near-white, of a finite length above zero.
+std::vector<std::size_t> usable_strokes(const VecPage& page) {
+    std::vector<std::size_t> strokes;
+    for (std::size_t k = 0; k < page.segs.size(); ++k) {
+        const double len = length(page.segs[k].a, page.segs[k].b);
+        if (dark_enough(page.segs[k].rgb) && len > 0 && std::isfinite(len)) strokes.push_back(k);
+    }
+    return strokes;
+}
+
+// Of the keys taken for lettering, those whose line work lies inside a wall's outline: between the
+// two faces of a stroke pair, or inside an elongated filled shape, drawn by other paths. A hatch
+// drawn stroke by stroke looks like a row of letters, but line work inside a wall is not lettering.
+std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vector<std::uint32_t>& glyph_keys,
+                                           Search search, Work& work) {
+    const double m = minimum_length(page);
+    std::vector<Candidate> outlines;
+    std::vector<Keys> drawn_by;
+    stroke_pairs(page, usable_strokes(page), m, search, work, outlines, &drawn_by);
+    filled_shapes(page, m, outlines, &drawn_by);
+    if (outlines.empty()) return {};
+    // The faces lie on the band's edges: a hatch stroke ends on them.
+    constexpr double kSlack = 0.5;
+    std::vector<Box> boxes;
+    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + kSlack));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    auto inside = [&](Point p, std::uint32_t key) {
+        for (std::uint32_t k : near.near(point_box(p))) {
+            const Candidate& c = outlines[k];
+            if (drawn_by[k][0] != key && drawn_by[k][1] != key &&
+                on_segment(p, c.a, c.b, c.feature.thickness * 0.5 + kSlack))
+                return true;
+        }
+        return false;
+    };
+    // Keys with a point outside every outline are lettering still.
+    std::vector<char> out(glyph_keys.size(), 0);
+    auto at = [&](std::uint32_t key) -> char* {
+        auto it = std::lower_bound(glyph_keys.begin(), glyph_keys.end(), key);
+        return it != glyph_keys.end() && *it == key ? &out[static_cast<std::size_t>(it - glyph_keys.begin())] : nullptr;
+    };
+    for (const VecSeg& s : page.segs)
+        if (char* o = at(s.path); o && !*o && !(inside(s.a, s.path) && inside(s.b, s.path))) *o = 1;
+    for (const VecFill& f : page.fills)
+        if (char* o = at(f.path);
+            o && !*o && !std::all_of(f.pts.begin(), f.pts.end(), [&](Point p) { return inside(p, f.path); }))
+            *o = 1;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < glyph_keys.size(); ++i)
+        if (!out[i]) kept.push_back(glyph_keys[i]);
+    return kept;
+}
+
 VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     std::map<std::uint32_t, KeyBox> boxes;
     for (const VecSeg& s : page.segs) {
@@ -162,10 +221,17 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
         int count = 0;
         for (std::uint32_t j : near.near(q))
             if (j != i && neighbours(sized[i], sized[j]) && ++count >= 2) break;
-        if (count >= 2) {
-            glyph_keys.push_back(keys[i]);
-            out.texts.push_back({sized[i].x0, sized[i].y0, sized[i].x1, sized[i].y1});
-        }
+        if (count >= 2) glyph_keys.push_back(keys[i]);
+    }
+    if (!glyph_keys.empty()) {
+        const std::vector<std::uint32_t> walled = inside_outlines(page, glyph_keys, search, work);
+        std::vector<std::uint32_t> letters;
+        std::set_difference(glyph_keys.begin(), glyph_keys.end(), walled.begin(), walled.end(), std::back_inserter(letters));
+        glyph_keys = std::move(letters);
+    }
+    for (std::uint32_t key : glyph_keys) {
+        const KeyBox& b = boxes.at(key);
+        out.texts.push_back({b.x0, b.y0, b.x1, b.y1});
     }
     auto glyph = [&](std::uint32_t key) { return std::binary_search(glyph_keys.begin(), glyph_keys.end(), key); };
     for (const VecSeg& s : page.segs)
@@ -239,7 +305,7 @@ private:
 };
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out) {
+                  std::vector<Candidate>& out, std::vector<Keys>* keys) {
     std::vector<Line> lines;
     for (std::size_t k : strokes)
         if (length(page.segs[k].a, page.segs[k].b) >= m) lines.push_back(line_of(page.segs[k], k));
@@ -303,12 +369,13 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         c.b = at(oc, tb);
         c.material = Material::Brick;
         out.push_back(std::move(c));
+        if (keys) keys->push_back({si.path, sj.path});
     }
 }
 
 // --- Stage C: filled shapes ---
 
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out) {
+void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys) {
     for (const VecFill& f : page.fills) {
         if (!dark_enough(f.rgb) || f.pts.size() < 3) continue;
         Point c{0, 0};
@@ -341,6 +408,7 @@ void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out) {
         cand.feature.solid = true;
         cand.material = Material::Concrete;
         out.push_back(std::move(cand));
+        if (keys) keys->push_back({f.path, f.path});
     }
 }
 
@@ -540,12 +608,8 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
 
 std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work) {
     const VecPage p = strip_text_with(page, search, work);
-    const double m = std::max(diagonal(p), 1.0) * 0.01;
-    std::vector<std::size_t> strokes;
-    for (std::size_t k = 0; k < p.segs.size(); ++k)
-        if (dark_enough(p.segs[k].rgb) && length(p.segs[k].a, p.segs[k].b) > 0 &&
-            std::isfinite(length(p.segs[k].a, p.segs[k].b)))
-            strokes.push_back(k);
+    const double m = minimum_length(p);
+    const std::vector<std::size_t> strokes = usable_strokes(p);
     std::vector<Candidate> list;
     // A: thick strokes.
     for (std::size_t k : strokes) {

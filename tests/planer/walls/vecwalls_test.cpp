@@ -200,6 +200,45 @@ TEST(VecCandidates, LetteringTextAndDuplicatesAreLeftOut) {
     EXPECT_EQ(vw::dedup({c, c, twin}).size(), 1u);
 }
 
+TEST(VecCandidates, AHatchDrawnStrokeByStrokeIsNoLettering) {
+    // Walls 8 thick between two faces, hatched at 135 degrees every 3 units in red, each hatch
+    // stroke a path of its own: a row of glyph-sized boxes, each with glyph-sized neighbours.
+    auto hatched = [](bool vertical) {
+        Page p;
+        auto at = [&](double along, double across) {
+            return vertical ? Point{200 + across, 100 + along} : Point{100 + along, 200 + across};
+        };
+        auto line = [&](Point a, Point b, double width, vw::Rgb rgb) {
+            p.line(a.x, a.y, b.x, b.y, width, rgb);
+        };
+        line(at(0, -4), at(200, -4), 0.5, {0, 0, 0});
+        line(at(0, 4), at(200, 4), 0.5, {0, 0, 0});
+        for (double s = 1; s + 8 <= 199; s += 3) line(at(s, 4), at(s + 8, -4), 0.25, {222, 64, 40});
+        return p.page;
+    };
+    for (const bool vertical : {false, true}) {
+        const VecPage page = hatched(vertical);
+        EXPECT_EQ(vw::strip_text(page).segs.size(), page.segs.size()) << vertical;
+        const auto pairs = of_source(vw::candidates(page), 1);
+        ASSERT_EQ(pairs.size(), 1u) << vertical;
+        EXPECT_NEAR(vw::angle(pairs[0].a, pairs[0].b), vertical ? 90 : 0, 1e-9);
+        EXPECT_NE(pairs[0].feature.hatch, Hatch::None) << vertical;
+        EXPECT_EQ(pairs[0].wall_type, std::optional<std::string>("sia-mauerwerk")) << vertical;
+        EXPECT_EQ(vw::detect(page).size(), 1u) << vertical;
+    }
+    // Letters beside the wall are lettering still.
+    VecPage lettered = hatched(false);
+    for (int k = 0; k < 3; ++k) {
+        const double x = 150 + 6 * k;
+        const auto key = static_cast<std::uint32_t>(1000 + k);
+        lettered.segs.push_back({{x, 220}, {x + 4, 228}, 0.5, key, {0, 0, 0}});
+        lettered.segs.push_back({{x, 228}, {x + 4, 220}, 0.5, key, {0, 0, 0}});
+    }
+    const VecPage stripped = vw::strip_text(lettered);
+    EXPECT_EQ(stripped.segs.size(), lettered.segs.size() - 6);
+    EXPECT_EQ(stripped.texts.size(), 3u);
+}
+
 TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
     Candidate wall, thin, near;
     wall.a = {0, 0}, wall.b = {100, 0}, wall.feature.thickness = 10, wall.feature.source = 1;
