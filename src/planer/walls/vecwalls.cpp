@@ -252,6 +252,8 @@ struct Line {
     double theta = 0;  // degrees
     double o = 0, t0 = 0, t1 = 0;
     double c = 1, s = 0;
+    // Pieces of a broken face made one.
+    bool joined = false;
 };
 
 Line line_of(const VecSeg& seg, std::size_t index) {
@@ -304,11 +306,86 @@ private:
     std::optional<NearSearch> near_;
 };
 
+bool pair_refused(const VecSeg& si, const VecSeg& sj) {
+    return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
+}
+
+// The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
+// apart made one line again. Collinear pieces (the same direction within one degree and the same
+// offset within 0.1, alike in width and colour) are one face across a gap of at most 25 when a
+// parallel line 1.4 to 25 away, the wall's other face, runs on unbroken across the gap and 1.4
+// beyond it on both sides. Across an opening both faces break, so it stays open.
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, Work& work) {
+    std::vector<Line> all;
+    all.reserve(strokes.size());
+    for (std::size_t k : strokes) all.push_back(line_of(page.segs[k], k));
+    auto degree = [](const Line& l) { return static_cast<int>(std::clamp(l.theta, 0.0, 179.999)); };
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int da = degree(all[a]), db = degree(all[b]);
+        return da != db ? da < db : all[a].o < all[b].o;
+    });
+    // The lines by whole degree, in offset order, for finding the other face.
+    std::vector<std::vector<std::size_t>> by_degree(180);
+    for (std::size_t i : order) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
+    auto other_face_across = [&](const Line& row, double g0, double g1) {
+        const int d = degree(row);
+        for (int dd = -1; dd <= 1; ++dd) {
+            const auto& group = by_degree[static_cast<std::size_t>((d + dd + 180) % 180)];
+            auto from = std::lower_bound(group.begin(), group.end(), row.o - 25,
+                                         [&](std::size_t i, double o) { return all[i].o < o; });
+            std::size_t looked = 0;
+            for (auto it = from; it != group.end() && all[*it].o <= row.o + 25; ++it, ++looked) {
+                const Line& x = all[*it];
+                const double w = std::abs(x.o - row.o);
+                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4) {
+                    work.used += looked;
+                    return true;
+                }
+            }
+            work.used += looked;
+        }
+        return false;
+    };
+    std::vector<Line> out;
+    std::vector<std::size_t> row;
+    for (std::size_t r = 0; r < order.size() && !work.spent();) {
+        // A row: lines of one degree whose offsets lie within 0.1 of its first, in order along it.
+        row.clear();
+        const Line& first = all[order[r]];
+        std::size_t e = r;
+        while (e < order.size() && degree(all[order[e]]) == degree(first) && all[order[e]].o - first.o <= 0.1 &&
+               folded(all[order[e]].theta, first.theta) <= 1)
+            row.push_back(order[e++]);
+        r = std::max(e, r + 1);
+        std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
+        for (std::size_t i = 0; i < row.size();) {
+            Line face = all[row[i]];
+            std::size_t j = i + 1;
+            for (; j < row.size(); ++j) {
+                const Line& q = all[row[j]];
+                const double g0 = face.t1, g1 = q.t0;
+                // Pieces that overlap are drawn twice, not broken.
+                if (g1 - g0 < -1e-6 || g1 - g0 > 25 || pair_refused(page.segs[face.stroke], page.segs[q.stroke])) break;
+                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
+                face.t1 = std::max(face.t1, q.t1);
+                face.joined = true;
+            }
+            out.push_back(face);
+            i = j;
+        }
+    }
+    return out;
+}
+
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
                   std::vector<Candidate>& out, std::vector<Keys>* keys) {
     std::vector<Line> lines;
-    for (std::size_t k : strokes)
-        if (length(page.segs[k].a, page.segs[k].b) >= m) lines.push_back(line_of(page.segs[k], k));
+    for (const Line& l : face_lines(page, strokes, work))
+        if ((l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) >= m) lines.push_back(l);
+    // In the order of their strokes, then by offset.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.stroke < b.stroke; });
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.o < b.o; });
     // Partners lie within one degree: the lines by whole degree of direction, each in offset
     // order (the plain search keeps all lines in one group).
@@ -345,8 +422,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         const Line& lj = lines[*best];
         const VecSeg& si = page.segs[li.stroke];
         const VecSeg& sj = page.segs[lj.stroke];
-        if (std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05) continue;
-        if (colour_distance(si.rgb, sj.rgb) > 60) continue;
+        if (pair_refused(si, sj)) continue;
         const double oc = (li.o + lj.o) / 2;
         const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
         const double tc = (ta + tb) / 2;
@@ -685,30 +761,237 @@ double median_width(const VecPage& page) {
     return widths[n];
 }
 
+// The walls of a list that an end of wall `i` touches: the end lies within the reach plus the other
+// wall's thickness of its centre line.
+class Touching {
+public:
+    Touching(const std::vector<Candidate>& list, double reach, Search search, Work& work) : list_(list), reach_(reach) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) boxes.push_back(candidate_box(c, reach + c.feature.thickness));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    template <class Visit>
+    bool each(std::size_t i, Point end, Visit&& visit) {
+        for (std::uint32_t k : near_->near(point_box(end))) {
+            if (k == i) continue;
+            const Candidate& o = list_[k];
+            if (segment_distance(end, o.a, o.b) <= reach_ + o.feature.thickness && visit(k)) return true;
+        }
+        return false;
+    }
+    bool any(std::size_t i, Point end) {
+        return each(i, end, [](std::uint32_t) { return true; });
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double reach_;
+    std::optional<NearSearch> near_;
+};
+
 std::vector<Candidate> drop_loose_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                        Work& work) {
     const double d = diagonal(page);
-    std::vector<Box> boxes;
-    for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0.004 * d + c.feature.thickness));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    auto touches = [&](std::size_t i, Point end) {
-        for (std::uint32_t k : near.near(point_box(end))) {
-            if (k == i) continue;
-            const Candidate& o = list[k];
-            if (segment_distance(end, o.a, o.b) <= 0.004 * d + o.feature.thickness) return true;
-        }
-        return false;
-    };
+    Touching touching(list, 0.004 * d, search, work);
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
         const Candidate& c = list[i];
         bool keep = candidate_length(c) >= 0.04 * d;
         if (!keep) {
             const double dir = angle(c.a, c.b);
-            keep = (folded(dir, 0) <= 10 || folded(dir, 90) <= 10) && (touches(i, c.a) || touches(i, c.b));
+            keep = (folded(dir, 0) <= 10 || folded(dir, 90) <= 10) && (touching.any(i, c.a) || touching.any(i, c.b));
         }
         if (keep) out.push_back(c);
     }
+    return out;
+}
+
+// A wall's own frame: along its centre line from `a` and across it.
+struct Axis {
+    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
+    Point a, u;
+    double l = 0;
+    double along(Point p) const { return dot(p - a, u); }
+    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
+    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
+    // The box of the band from s0 to s1 along the wall, n to each side.
+    Box region(double s0, double s1, double n) const {
+        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
+        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+    }
+};
+
+// An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
+// previous one ends behind its start) and which wall that is.
+struct Opening {
+    double at = 0;
+    std::uint32_t by = 0;
+    // The wall that closes it is a collinear piece (not a crossing wall).
+    bool collinear = false;
+};
+struct Openings {
+    std::optional<Opening> front, back;
+};
+
+// The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
+// most 5 % of the page diagonal away along the wall's line, a collinear piece of the same kind and
+// thickness or a crossing wall.
+class Openers {
+public:
+    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work)
+        : list_(list), g_(std::max(diagonal(page), 1.0) * 0.05) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) {
+            boxes.push_back(candidate_box(c, 0));
+            if (std::isfinite(c.feature.thickness)) half_max_ = std::max(half_max_, c.feature.thickness / 2);
+        }
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    Openings of(std::size_t wi) {
+        const Candidate& w = list_[wi];
+        const Axis ax(w);
+        const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
+        Openings o;
+        auto look = [&](const Box& q) {
+            for (std::uint32_t k : near_->near(q)) {
+                if (k == wi) continue;
+                const Candidate& c = list_[k];
+                const double dd = folded(dir, angle(c.a, c.b));
+                const double np = ax.across(c.a), nq = ax.across(c.b);
+                const double sp = ax.along(c.a), sq = ax.along(c.b);
+                double f, b;
+                const bool collinear = dd <= 2;
+                if (collinear) {
+                    if (c.feature.source != w.feature.source || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                        std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
+                        continue;
+                    f = std::min(sp, sq), b = std::max(sp, sq);
+                } else if (dd >= 60) {
+                    if (c.feature.source == 3 || np * nq > 0 || !(std::abs(np - nq) >= 1e-9)) continue;
+                    const double cross = sp + np * (sq - sp) / (np - nq);
+                    const double h = c.feature.thickness / 2;
+                    f = cross - h, b = cross + h;
+                } else {
+                    continue;
+                }
+                if (1.5 * t <= f - l && f - l <= g_ && (!o.front || f < o.front->at)) o.front = Opening{f, k, collinear};
+                if (1.5 * t <= -b && -b <= g_ && (!o.back || b > o.back->at)) o.back = Opening{b, k, collinear};
+            }
+        };
+        if (!(l > 0)) return o;
+        const double side = std::max(tw, 1.5) + 1;
+        look(ax.region(l, l + g_ + half_max_ + 1, side));
+        look(ax.region(-g_ - half_max_ - 1, 0, side));
+        return o;
+    }
+    // Whether a stroke runs along one of the walls, as one of its faces does.
+    bool along_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        const double d = angle(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_ + 1))) {
+            const Candidate& c = list_[k];
+            if (folded(d, angle(c.a, c.b)) <= 3 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) return true;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double g_;
+    double half_max_ = 0;
+    std::optional<NearSearch> near_;
+};
+
+// --- The building ---
+
+// Groups of joined items.
+class Groups {
+public:
+    explicit Groups(std::size_t n) : up_(n) { std::iota(up_.begin(), up_.end(), std::size_t{0}); }
+    std::size_t root(std::size_t i) {
+        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) { up_[root(a)] = root(b); }
+
+private:
+    std::vector<std::size_t> up_;
+};
+
+// The building's walls of a list: walls join where an end touches another wall and across the
+// openings between collinear pieces (a crossing wall across an opening joins nothing: a dimension
+// line beyond a wall's end is no part of the building). The largest structure so joined (by
+// length) is the building, unless it runs around most of the page and holds every other wall (the
+// sheet's frame). Its extent, grown by the structures that reach into it, is the building's; the
+// candidates of `list` whose midpoints lie there are kept: nothing outside the building is a wall.
+std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
+                                        const VecPage& page, Search search, Work& work) {
+    if (walls.empty()) return list;
+    const double reach = 0.004 * diagonal(page);
+    const std::size_t n = walls.size();
+    Groups groups(n);
+    {
+        Touching touching(walls, reach, search, work);
+        Openers openers(walls, page, search, work);
+        for (std::size_t i = 0; i < n && !work.spent(); ++i) {
+            for (const Point end : {walls[i].a, walls[i].b})
+                touching.each(i, end, [&](std::uint32_t k) {
+                    groups.join(i, k);
+                    return false;
+                });
+            const Openings o = openers.of(i);
+            for (const auto& at : {o.front, o.back})
+                if (at && at->collinear) groups.join(i, at->by);
+        }
+    }
+    struct Group {
+        double length = 0;
+        KeyBox box;
+    };
+    std::map<std::size_t, Group> by_root;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Candidate& w = walls[i];
+        if (!std::isfinite(w.a.x + w.a.y + w.b.x + w.b.y)) continue;
+        Group& g = by_root[groups.root(i)];
+        g.length += candidate_length(w);
+        g.box.add(w.a);
+        g.box.add(w.b);
+    }
+    auto holds = [](const KeyBox& b, Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; };
+    // The frame spans most of the page and holds every other wall.
+    auto frame = [&](std::size_t root, const Group& g) {
+        if (!(g.box.w() >= 0.8 * page.width && g.box.h() >= 0.8 * page.height)) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (groups.root(i) != root && !holds(g.box, mid(walls[i].a, walls[i].b))) return false;
+        return true;
+    };
+    std::vector<const Group*> rest;
+    const Group* building = nullptr;
+    for (const auto& [root, g] : by_root) {
+        if (frame(root, g)) continue;
+        rest.push_back(&g);
+        if (!building || g.length > building->length) building = &g;
+    }
+    if (!building) return {};
+    // The extent of the building, grown by every structure whose extent meets it.
+    KeyBox extent = building->box;
+    for (bool grown = true; grown && !work.spent();) {
+        grown = false;
+        work.used += rest.size();
+        for (const Group*& g : rest) {
+            if (!g) continue;
+            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(reach);
+            if (a.x0 > extent.x1 || a.x1 < extent.x0 || a.y0 > extent.y1 || a.y1 < extent.y0) continue;
+            extent.add({g->box.x0, g->box.y0});
+            extent.add({g->box.x1, g->box.y1});
+            g = nullptr;
+            grown = true;
+        }
+    }
+    const KeyBox region{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
+    std::vector<Candidate> out;
+    for (const Candidate& c : list)
+        if (holds(region, mid(c.a, c.b))) out.push_back(c);
     return out;
 }
 
@@ -723,74 +1006,33 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
         mids.push_back(point_box(mid(s.a, s.b)));
     }
     NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
-    std::vector<Box> boxes;
-    double half_max = 0;
-    for (const Candidate& c : list) {
-        boxes.push_back(candidate_box(c, 0));
-        if (std::isfinite(c.feature.thickness)) half_max = std::max(half_max, c.feature.thickness / 2);
-    }
-    NearSearch walls(std::move(boxes), search == Search::Plain, 16, work);
+    Openers openers(list, page, search, work);
     const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
-    const double g = std::max(diagonal(page), 1.0) * 0.05;
     std::vector<Candidate> made;
     for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
         const Candidate& w = list[wi];
-        const double l = candidate_length(w);
+        const Axis ax(w);
+        const double l = ax.l;
         if (!(l > 0)) continue;
-        const Point a = w.a;
-        const Point u = (w.b - w.a) * (1 / l);
-        auto along = [&](Point p) { return dot(p - a, u); };
-        auto across = [&](Point p) { return u.x * (p.y - a.y) - u.y * (p.x - a.x); };
-        auto at = [&](double s, double n) { return Point{a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; };
-        auto region = [&](double s0, double s1, double n) {
-            Box b = box_of(at(s0, -n), at(s1, n));
-            const Box c = box_of(at(s0, n), at(s1, -n));
-            return Box{std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
-        };
-        const double tw = w.feature.thickness;
-        const double t = std::max(tw, 0.5);
+        const double t = std::max(w.feature.thickness, 0.5);
         const double dir = angle(w.a, w.b);
-        std::optional<double> front, back;
-        auto look = [&](const Box& q) {
-            for (std::uint32_t k : walls.near(q)) {
-                if (k == wi) continue;
-                const Candidate& o = list[k];
-                const double dd = folded(dir, angle(o.a, o.b));
-                const double np = across(o.a), nq = across(o.b);
-                const double sp = along(o.a), sq = along(o.b);
-                double f, b;
-                if (dd <= 2) {
-                    if (o.feature.source != w.feature.source || std::abs(o.feature.thickness - tw) > 0.3 * t + 0.3 ||
-                        std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
-                        continue;
-                    f = std::min(sp, sq), b = std::max(sp, sq);
-                } else if (dd >= 60) {
-                    if (o.feature.source == 3 || np * nq > 0 || !(std::abs(np - nq) >= 1e-9)) continue;
-                    const double c = sp + np * (sq - sp) / (np - nq);
-                    const double h = o.feature.thickness / 2;
-                    f = c - h, b = c + h;
-                } else {
-                    continue;
-                }
-                if (1.5 * t <= f - l && f - l <= g && (!front || f < *front)) front = f;
-                if (1.5 * t <= -b && -b <= g && (!back || b > *back)) back = b;
-            }
-        };
-        const double side = std::max(tw, 1.5) + 1;
-        look(region(l, l + g + half_max + 1, side));
-        look(region(-g - half_max - 1, 0, side));
+        const Openings openings = openers.of(wi);
         auto fill_gap = [&](double g0, double g1) {
             const double k = g1 - g0;
             double door = 0, window = 0;
-            const Box reach = region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
+            const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
             // In page order: the sums are the same to the last bit whatever the search.
             for (std::uint32_t e : strokes.near(reach, true)) {
                 const VecSeg& s = page.segs[evidence[e]];
                 const Point mp = mid(s.a, s.b);
-                const double sm = along(mp), nm = across(mp);
+                const double sm = ax.along(mp), nm = ax.across(mp);
                 const double ds = folded(angle(s.a, s.b), dir);
                 const double piece = std::min(length(s.a, s.b), k);
-                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k) door += piece;
+                // A swing lies beside the wall: the jambs inside the wall's band and the faces of
+                // the walls around the gap are none.
+                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
+                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s))
+                    door += piece;
                 if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) window += piece;
             }
             std::string_view id;
@@ -805,13 +1047,13 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             Candidate c;
             c.wall_type = type->id;
             c.feature = w.feature;
-            c.a = a + u * g0;
-            c.b = a + u * g1;
+            c.a = ax.at(g0, 0);
+            c.b = ax.at(g1, 0);
             c.material = type->base;
             made.push_back(std::move(c));
         };
-        if (front) fill_gap(l, *front);
-        if (back) fill_gap(*back, 0);
+        if (openings.front) fill_gap(l, openings.front->at);
+        if (openings.back) fill_gap(openings.back->at, 0);
     }
     return dedup_with(made, search, work);
 }
@@ -825,6 +1067,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
+    walls = in_building_with(walls, walls, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     walls.insert(walls.end(), std::make_move_iterator(doors.begin()), std::make_move_iterator(doors.end()));
     return walls;

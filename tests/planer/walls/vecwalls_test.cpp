@@ -112,6 +112,34 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
     EXPECT_TRUE(of_source(vw::candidates(Page().pair(100, 300, 200, 10).line(150, 200, 165, 200).page), 3).empty());
 }
 
+TEST(VecCandidates, AFaceBrokenWhereAWallJoinsIsOneFace) {
+    // A wall 10 thick along y = 200 from 100 to 300: its upper face whole, its lower face broken
+    // from 180 to 186 where a wall 6 thick joins from below (and a short piece of 20 between two
+    // such joins from 186 to 206 and 212 on); or both faces broken from 180 to 200 by a door.
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::array<double, 2>> walls;  // x from, x to at y = 200
+    } cases[] = {
+        {"one join", Page().line(100, 195, 300, 195).line(100, 205, 180, 205).line(186, 205, 300, 205), {{100, 300}}},
+        {"two joins",
+         Page().line(100, 195, 300, 195).line(100, 205, 180, 205).line(186, 205, 206, 205).line(212, 205, 300, 205),
+         {{100, 300}}},
+        {"a door",
+         Page().line(100, 195, 180, 195).line(200, 195, 300, 195).line(100, 205, 180, 205).line(200, 205, 300, 205),
+         {{100, 180}, {200, 300}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<double, 2>> walls;
+        for (const Candidate& k : of_source(vw::candidates(c.page.page), 1)) {
+            EXPECT_NEAR(k.a.y, 200, 1e-9) << c.name;
+            walls.push_back({std::min(k.a.x, k.b.x), std::max(k.a.x, k.b.x)});
+        }
+        std::sort(walls.begin(), walls.end());
+        EXPECT_EQ(walls, c.walls) << c.name;
+    }
+}
+
 TEST(VecCandidates, ThickStrokesFillsAndNearWhiteLineWork) {
     struct Case {
         const char* name;
@@ -286,6 +314,56 @@ TEST(VecDetect, ShortPiecesSurviveOnlyStraightAndTouching) {
         {"long diagonal alone", Page().line(100, 100, 140, 140, 3), 1},
     };
     for (Case& c : cases) EXPECT_EQ(vw::detect(c.page.thin_noise().page).size(), c.walls) << c.name;
+}
+
+TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
+    // Walls as outline pairs 8 thick along a polyline of corners (a closed outline when the last
+    // corner is the first).
+    auto outline = [](Page& p, const std::vector<Point>& corners) {
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+            const Point a = corners[i], b = corners[i + 1];
+            if (a.y == b.y) p.line(a.x, a.y - 4, b.x, b.y - 4).line(a.x, a.y + 4, b.x, b.y + 4);
+            else p.line(a.x - 4, a.y, b.x - 4, b.y).line(a.x + 4, a.y, b.x + 4, b.y);
+        }
+    };
+    // A flat of two rooms with a window gap in its south wall; on the sheet around it two tiers of
+    // a dimension chain 12 apart below it, a frame of two lines 6 apart along the page's edges and
+    // title block rows 14 apart in its corner.
+    auto sheet = [&](bool l_shaped) {
+        Page p;
+        if (l_shaped)  // the north-east corner left out: a notch from (400, 150) to (500, 250)
+            outline(p, {{200, 150}, {400, 150}, {400, 250}, {500, 250}, {500, 350}, {330, 350}});
+        else
+            outline(p, {{200, 150}, {500, 150}, {500, 350}, {330, 350}});
+        outline(p, {{290, 350}, {200, 350}, {200, 150}});
+        outline(p, {{350, 150}, {350, 350}});
+        p.line(200, 400, 500, 400, 0.25).line(200, 412, 500, 412, 0.25);
+        outline(p, {{23, 23}, {819, 23}, {819, 572}, {23, 572}, {23, 23}});
+        p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
+        return p;
+    };
+    auto rows = [](const std::vector<Candidate>& walls) {
+        std::vector<std::string> out;
+        for (const Candidate& c : walls) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.0f,%.0f-%.0f,%.0f %s", std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y),
+                          std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), c.wall_type.value_or("-").c_str());
+            out.push_back(text);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(rows(vw::detect(sheet(false).page)),
+              (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
+                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"}));
+    // An L-shaped flat: a wall standing free in a room is inside.
+    Page l = sheet(true);
+    l.line(240, 296, 320, 296).line(240, 304, 320, 304);
+    EXPECT_EQ(rows(vw::detect(l.page)),
+              (std::vector<std::string>{"200,150-200,350 -", "200,150-400,150 -", "200,350-290,350 -",
+                                        "240,300-320,300 -", "330,350-500,350 -",
+                                        "350,150-350,350 -", "400,150-400,250 -", "400,250-500,250 -",
+                                        "500,250-500,350 -"}));
 }
 
 TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
