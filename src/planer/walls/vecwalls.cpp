@@ -973,14 +973,17 @@ std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, cons
         if (!building || g.length > building->length) building = &g;
     }
     if (!building) return {};
-    // The extent of the building, grown by every structure whose extent meets it.
+    // The extent of the building, grown by every structure that comes as near to it as the
+    // widest opening between two walls (its outer walls broken apart where no corner piece was
+    // found belong to it all the same).
     KeyBox extent = building->box;
+    const double opening = std::max(diagonal(page), 1.0) * 0.05;
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         work.used += rest.size();
         for (const Group*& g : rest) {
             if (!g) continue;
-            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(reach);
+            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(opening);
             if (a.x0 > extent.x1 || a.x1 < extent.x0 || a.y0 > extent.y1 || a.y1 < extent.y0) continue;
             extent.add({g->box.x0, g->box.y0});
             extent.add({g->box.x1, g->box.y1});
@@ -1020,6 +1023,9 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
         auto fill_gap = [&](double g0, double g1) {
             const double k = g1 - g0;
             double door = 0, window = 0;
+            // Thin strokes along the gap shorter than three quarters of it: the panels of a
+            // sliding door, one from each jamb, unless a line spans the gap as a window's do.
+            bool panel_at_start = false, panel_at_end = false, spanned = false;
             const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
             // In page order: the sums are the same to the last bit whatever the search.
             for (std::uint32_t e : strokes.near(reach, true)) {
@@ -1033,10 +1039,19 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
                 if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
                     std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s))
                     door += piece;
-                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) window += piece;
+                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
+                    window += piece;
+                    const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
+                    if (s1 - s0 >= 0.9 * k) spanned = true;
+                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) {
+                        panel_at_start = panel_at_start || std::abs(s0 - g0) <= 0.1 * k;
+                        panel_at_end = panel_at_end || std::abs(s1 - g1) <= 0.1 * k;
+                    }
+                }
             }
+            const bool sliding = panel_at_start && panel_at_end && !spanned;
             std::string_view id;
-            if (door >= 0.6 * k)
+            if (door >= 0.6 * k || sliding)
                 id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
             else if (window >= 0.8 * k && w.feature.source != 3)
                 id = "fenster";
@@ -1058,6 +1073,70 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
     return dedup_with(made, search, work);
 }
 
+// The candidates of the list whose band no two strokes run straight through, from beyond one face
+// to beyond the other: walls are not crossed (the faces of the walls they join aside), the tiers
+// of a dimension chain are (by the extension lines) and so are the rows of a title block (by its
+// columns).
+std::vector<Candidate> not_crossed(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
+    Openers walls(list, page, search, work);
+    std::vector<std::size_t> strokes;
+    std::vector<Box> boxes;
+    for (std::size_t k = 0; k < page.segs.size(); ++k) {
+        const VecSeg& s = page.segs[k];
+        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
+        strokes.push_back(k);
+        boxes.push_back(box_of(s.a, s.b));
+    }
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<Candidate> out;
+    for (const Candidate& c : list) {
+        const Axis ax(c);
+        const double half = c.feature.thickness * 0.5 + 0.25;
+        int crossings = 0;
+        if (ax.l > 0)
+            for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
+                const VecSeg& s = page.segs[strokes[k]];
+                const double np = ax.across(s.a), nq = ax.across(s.b);
+                if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
+                const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
+                if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
+            }
+        if (crossings < 2) out.push_back(c);
+    }
+    return out;
+}
+
+// Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
+// wall it was found in and within that wall's band; whether any was dropped.
+bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
+                        Work& work) {
+    std::vector<Box> boxes;
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, 0));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> part(walls.size(), 0);
+    bool any = false;
+    for (const Candidate& o : openings) {
+        const Axis ax(o);
+        const double t = o.feature.thickness, reach = t * 0.5 + 1, dir = angle(o.a, o.b);
+        if (!(ax.l > 0)) continue;
+        for (std::uint32_t k : near.near(ax.region(-1, ax.l + 1, reach))) {
+            const Candidate& c = walls[k];
+            if (part[k] || !(c.feature.thickness < t) || folded(dir, angle(c.a, c.b)) > 3) continue;
+            auto within = [&](Point p) {
+                const double s = ax.along(p);
+                return s >= -1 && s <= ax.l + 1 && std::abs(ax.across(p)) <= reach;
+            };
+            if (within(c.a) && within(c.b)) part[k] = 1, any = true;
+        }
+    }
+    if (!any) return false;
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!part[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+    return true;
+}
+
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all, Search search,
                                    Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
@@ -1067,8 +1146,12 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
+    walls = not_crossed(walls, page, search, work);
     walls = in_building_with(walls, walls, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
+    // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
+    // of a sliding door), no wall; the openings are looked for again without it.
+    if (drop_opening_parts(walls, doors, search, work)) doors = bridge_doors_with(walls, page, search, work);
     walls.insert(walls.end(), std::make_move_iterator(doors.begin()), std::make_move_iterator(doors.end()));
     return walls;
 }
