@@ -835,11 +835,11 @@ struct Openings {
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
 // most 5 % of the page diagonal away along the wall's line, a collinear piece of the same kind and
-// thickness or a crossing wall.
+// thickness (of any kind when `same_kind` is off) or a crossing wall.
 class Openers {
 public:
-    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work)
-        : list_(list), g_(std::max(diagonal(page), 1.0) * 0.05) {
+    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
+        : list_(list), g_(std::max(diagonal(page), 1.0) * 0.05), same_kind_(same_kind) {
         std::vector<Box> boxes;
         for (const Candidate& c : list) {
             boxes.push_back(candidate_box(c, 0));
@@ -862,7 +862,8 @@ public:
                 double f, b;
                 const bool collinear = dd <= 2;
                 if (collinear) {
-                    if (c.feature.source != w.feature.source || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                    if ((same_kind_ && (c.feature.source != w.feature.source ||
+                                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3)) ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
@@ -898,6 +899,7 @@ public:
 private:
     const std::vector<Candidate>& list_;
     double g_;
+    bool same_kind_;
     double half_max_ = 0;
     std::optional<NearSearch> near_;
 };
@@ -918,21 +920,56 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// The building's walls of a list: walls join where an end touches another wall and across the
-// openings between collinear pieces (a crossing wall across an opening joins nothing: a dimension
-// line beyond a wall's end is no part of the building). The largest structure so joined (by
-// length) is the building, unless it runs around most of the page and holds every other wall (the
-// sheet's frame). Its extent, grown by the structures that reach into it, is the building's; the
-// candidates of `list` whose midpoints lie there are kept: nothing outside the building is a wall.
-std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
-                                        const VecPage& page, Search search, Work& work) {
-    if (walls.empty()) return list;
+// Which candidates of the list no wall is: their band two strokes run straight through, from
+// beyond one face to beyond the other. Walls are not crossed (the faces of the walls they join
+// aside); the tiers of a dimension chain are (by the extension lines), so are the rows of a title
+// block (by its columns) and the lines of a window (by the jambs).
+std::vector<char> crossed_through(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
+    Openers walls(list, page, search, work);
+    std::vector<std::size_t> strokes;
+    std::vector<Box> boxes;
+    for (std::size_t k = 0; k < page.segs.size(); ++k) {
+        const VecSeg& s = page.segs[k];
+        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
+        strokes.push_back(k);
+        boxes.push_back(box_of(s.a, s.b));
+    }
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> crossed(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        const Candidate& c = list[i];
+        const Axis ax(c);
+        const double half = c.feature.thickness * 0.5 + 0.25;
+        if (!(ax.l > 0)) continue;
+        int crossings = 0;
+        for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            const double np = ax.across(s.a), nq = ax.across(s.b);
+            if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
+            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
+            if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
+        }
+        crossed[i] = crossings >= 2;
+    }
+    return crossed;
+}
+
+// Where the building of a list of walls lies. Walls join where an end touches another wall and
+// across the openings between collinear pieces of any kind (a crossing wall across an opening
+// joins nothing: a dimension line beyond a wall's end is no part of the building). The largest
+// structure so joined (by the length of its walls that no lines run through) is the building,
+// unless it runs around most of the page and holds every other wall (the sheet's frame). Its
+// extent grows by every structure that comes as near to it as the widest opening between two walls
+// (outer walls broken apart where no corner piece was found belong to it all the same); structures
+// of crossed bands only (dimension chains) grow nothing. None without walls.
+std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const std::vector<char>& crossed,
+                                      const VecPage& page, Search search, Work& work) {
     const double reach = 0.004 * diagonal(page);
     const std::size_t n = walls.size();
     Groups groups(n);
     {
         Touching touching(walls, reach, search, work);
-        Openers openers(walls, page, search, work);
+        Openers openers(walls, page, search, work, false);
         for (std::size_t i = 0; i < n && !work.spent(); ++i) {
             for (const Point end : {walls[i].a, walls[i].b})
                 touching.each(i, end, [&](std::uint32_t k) {
@@ -953,7 +990,7 @@ std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, cons
         const Candidate& w = walls[i];
         if (!std::isfinite(w.a.x + w.a.y + w.b.x + w.b.y)) continue;
         Group& g = by_root[groups.root(i)];
-        g.length += candidate_length(w);
+        if (!crossed[i]) g.length += candidate_length(w);
         g.box.add(w.a);
         g.box.add(w.b);
     }
@@ -968,14 +1005,11 @@ std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, cons
     std::vector<const Group*> rest;
     const Group* building = nullptr;
     for (const auto& [root, g] : by_root) {
-        if (frame(root, g)) continue;
+        if (!(g.length > 0) || frame(root, g)) continue;
         rest.push_back(&g);
         if (!building || g.length > building->length) building = &g;
     }
-    if (!building) return {};
-    // The extent of the building, grown by every structure that comes as near to it as the
-    // widest opening between two walls (its outer walls broken apart where no corner piece was
-    // found belong to it all the same).
+    if (!building) return std::nullopt;
     KeyBox extent = building->box;
     const double opening = std::max(diagonal(page), 1.0) * 0.05;
     for (bool grown = true; grown && !work.spent();) {
@@ -991,10 +1025,23 @@ std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, cons
             grown = true;
         }
     }
-    const KeyBox region{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
+    return KeyBox{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
+}
+
+// The candidates of `list` that lie in the building of `walls` (by their midpoints) and that no
+// lines run through: nothing outside the building is a wall.
+std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
+                                        const VecPage& page, Search search, Work& work) {
+    const std::vector<char> walls_crossed = crossed_through(walls, page, search, work);
+    const std::optional<KeyBox> region = building_extent(walls, walls_crossed, page, search, work);
+    if (!region) return {};
+    const std::vector<char> crossed = &list == &walls ? walls_crossed : crossed_through(list, page, search, work);
     std::vector<Candidate> out;
-    for (const Candidate& c : list)
-        if (holds(region, mid(c.a, c.b))) out.push_back(c);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Point m = mid(list[i].a, list[i].b);
+        if (!crossed[i] && m.x >= region->x0 && m.x <= region->x1 && m.y >= region->y0 && m.y <= region->y1)
+            out.push_back(list[i]);
+    }
     return out;
 }
 
@@ -1073,39 +1120,6 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
     return dedup_with(made, search, work);
 }
 
-// The candidates of the list whose band no two strokes run straight through, from beyond one face
-// to beyond the other: walls are not crossed (the faces of the walls they join aside), the tiers
-// of a dimension chain are (by the extension lines) and so are the rows of a title block (by its
-// columns).
-std::vector<Candidate> not_crossed(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
-    Openers walls(list, page, search, work);
-    std::vector<std::size_t> strokes;
-    std::vector<Box> boxes;
-    for (std::size_t k = 0; k < page.segs.size(); ++k) {
-        const VecSeg& s = page.segs[k];
-        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
-        strokes.push_back(k);
-        boxes.push_back(box_of(s.a, s.b));
-    }
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    std::vector<Candidate> out;
-    for (const Candidate& c : list) {
-        const Axis ax(c);
-        const double half = c.feature.thickness * 0.5 + 0.25;
-        int crossings = 0;
-        if (ax.l > 0)
-            for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
-                const VecSeg& s = page.segs[strokes[k]];
-                const double np = ax.across(s.a), nq = ax.across(s.b);
-                if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
-                const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
-                if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
-            }
-        if (crossings < 2) out.push_back(c);
-    }
-    return out;
-}
-
 // Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
 // wall it was found in and within that wall's band; whether any was dropped.
 bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
@@ -1146,7 +1160,6 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
-    walls = not_crossed(walls, page, search, work);
     walls = in_building_with(walls, walls, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
