@@ -1161,6 +1161,17 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
     walls = in_building_with(walls, walls, page, search, work);
+    // Cut walls are drawn with the plan's wall pen, furniture and fittings with a thinner one: the
+    // pen of the stroke pairs in the building that draw the most length is the walls', and a pair
+    // drawn with lines much thinner than that is no wall.
+    std::map<double, double> pens;
+    for (const Candidate& c : walls)
+        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
+            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+    double wall_pen = 0, most = 0;
+    for (const auto& [pen, drawn] : pens)
+        if (drawn > most) wall_pen = pen, most = drawn;
+    std::erase_if(walls, [&](const Candidate& c) { return c.feature.source == 1 && c.feature.line_width < 0.6 * wall_pen; });
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
