@@ -396,11 +396,24 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<char> free(lines.size(), 1);
     std::optional<DarkFills> dark;
     if (!page.fills.empty()) dark.emplace(page, search, work);
-    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
-        if (!free[i]) continue;
+    // Lines drawn with the same pen.
+    auto same_pen = [&](const Line& a, const Line& b) {
+        const double wa = page.segs[a.stroke].width, wb = page.segs[b.stroke].width;
+        return std::abs(wa - wb) <= 0.1 * std::max(wa, wb) + 0.01;
+    };
+    // The partner of line i among the free lines after it: a face pairs with a line drawn with its
+    // own pen before one drawn with another (the other face of its wall before the edge of the
+    // furniture standing against it), and then with the nearest. Its distance and whether the pens
+    // are the same.
+    struct Partner {
+        std::size_t line = 0;
+        double w = 0;
+        bool same = false;
+        bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
+    };
+    auto partner_of = [&](std::size_t i) -> std::optional<Partner> {
         const Line& li = lines[i];
-        std::optional<std::size_t> best;
-        double best_w = 0;
+        std::optional<Partner> best;
         auto consider = [&](std::size_t j) {
             const Line& lj = lines[j];
             const double w = lj.o - li.o;
@@ -408,7 +421,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             const double ov = std::min(li.t1, lj.t1) - std::max(li.t0, lj.t0);
             const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
             if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) return;
-            if (!best || w < best_w || (w == best_w && j < *best)) best = j, best_w = w;
+            const Partner p{j, w, same_pen(li, lj)};
+            if (!best || p.before(*best)) best = p;
         };
         const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
         for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
@@ -418,6 +432,20 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) consider(*it);
             work.used += looked + 1;
         }
+        return best;
+    };
+    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
+        if (!free[i]) continue;
+        const Line& li = lines[i];
+        const std::optional<Partner> partner = partner_of(i);
+        if (!partner) continue;
+        // A partner that would rather pair with a line beyond it is left to that line.
+        if (const std::optional<Partner> beyond = partner_of(partner->line);
+            beyond && beyond->before(Partner{i, partner->w, partner->same}) &&
+            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[beyond->line].stroke]))
+            continue;
+        const std::optional<std::size_t> best = partner->line;
+        const double best_w = partner->w;
         if (!best) continue;
         const Line& lj = lines[*best];
         const VecSeg& si = page.segs[li.stroke];
