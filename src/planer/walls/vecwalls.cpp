@@ -411,12 +411,13 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         bool same = false;
         bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
     };
-    auto partner_of = [&](std::size_t i) -> std::optional<Partner> {
+    // (`before`: among the free lines before it instead, with the distance counted the other way.)
+    auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
         std::optional<Partner> best;
         auto consider = [&](std::size_t j) {
             const Line& lj = lines[j];
-            const double w = lj.o - li.o;
+            const double w = before ? li.o - lj.o : lj.o - li.o;
             if (w < 1.4 || !free[j] || folded(li.theta, lj.theta) > 1) return;
             const double ov = std::min(li.t1, lj.t1) - std::max(li.t0, lj.t0);
             const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
@@ -427,9 +428,14 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
         for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
             const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
-            auto from = std::upper_bound(group.begin(), group.end(), i);
             std::size_t looked = 0;
-            for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) consider(*it);
+            if (before) {
+                auto to = std::lower_bound(group.begin(), group.end(), i);
+                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) consider(*(it - 1));
+            } else {
+                auto from = std::upper_bound(group.begin(), group.end(), i);
+                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) consider(*it);
+            }
             work.used += looked + 1;
         }
         return best;
@@ -439,11 +445,18 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         const Line& li = lines[i];
         const std::optional<Partner> partner = partner_of(i);
         if (!partner) continue;
-        // A partner that would rather pair with a line beyond it is left to that line.
-        if (const std::optional<Partner> beyond = partner_of(partner->line);
-            beyond && beyond->before(Partner{i, partner->w, partner->same}) &&
-            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[beyond->line].stroke]))
-            continue;
+        // A partner that would rather pair with another line, beyond it or between the two, is
+        // left to that line.
+        const Partner asked{i, partner->w, partner->same};
+        bool left = false;
+        for (const bool towards : {false, true}) {
+            free[i] = 0;  // the line asking is no choice of the partner's
+            const std::optional<Partner> other = partner_of(partner->line, towards);
+            free[i] = 1;
+            left = left || (other && other->before(asked) &&
+                            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+        }
+        if (left) continue;
         const std::optional<std::size_t> best = partner->line;
         const double best_w = partner->w;
         if (!best) continue;
