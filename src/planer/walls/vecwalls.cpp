@@ -310,9 +310,14 @@ bool pair_refused(const VecSeg& si, const VecSeg& sj) {
     return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
 }
 
+// Strokes drawn with the same pen: alike in width and colour.
+bool same_pen(const VecSeg& a, const VecSeg& b) {
+    return std::abs(a.width - b.width) <= 0.1 * std::max(a.width, b.width) + 0.01 && colour_distance(a.rgb, b.rgb) <= 60;
+}
+
 // The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
 // apart made one line again. Collinear pieces (the same direction within one degree and the same
-// offset within 0.1, alike in width and colour) are one face across a gap of at most 25 when a
+// offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
 // parallel line 1.4 to 25 away, the wall's other face, runs on unbroken across the gap and 1.4
 // beyond it on both sides. Across an opening both faces break, so it stays open.
 std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, Work& work) {
@@ -367,7 +372,7 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
                 const Line& q = all[row[j]];
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
-                if (g1 - g0 < -1e-6 || g1 - g0 > 25 || pair_refused(page.segs[face.stroke], page.segs[q.stroke])) break;
+                if (g1 - g0 < -1e-6 || g1 - g0 > 25 || !same_pen(page.segs[face.stroke], page.segs[q.stroke])) break;
                 if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
                 face.t1 = std::max(face.t1, q.t1);
                 face.joined = true;
@@ -396,11 +401,6 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<char> free(lines.size(), 1);
     std::optional<DarkFills> dark;
     if (!page.fills.empty()) dark.emplace(page, search, work);
-    // Lines drawn with the same pen.
-    auto same_pen = [&](const Line& a, const Line& b) {
-        const double wa = page.segs[a.stroke].width, wb = page.segs[b.stroke].width;
-        return std::abs(wa - wb) <= 0.1 * std::max(wa, wb) + 0.01;
-    };
     // The partner of line i among the free lines after it: a face pairs with a line drawn with its
     // own pen before one drawn with another (the other face of its wall before the edge of the
     // furniture standing against it), and then with the nearest. Its distance and whether the pens
@@ -422,7 +422,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             const double ov = std::min(li.t1, lj.t1) - std::max(li.t0, lj.t0);
             const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
             if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) return;
-            const Partner p{j, w, same_pen(li, lj)};
+            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
             if (!best || p.before(*best)) best = p;
         };
         const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
