@@ -1,0 +1,193 @@
+// Scores the program's wall recognition on the benchmark set of drawn apartment plans: each
+// layout as a CAD PDF page imported with "Wände gleich erkennen und eintragen" and as a bitmap
+// recognised with "Wände erkennen" at its true width. Prints per plan the precision and recall by
+// wall length, the doors and windows found, the wrong door and window entries and the time, then
+// the totals by length over the set and the median and longest time per page.
+//
+//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]
+//
+// cad, raster: only that medium (both without). PLAN: only the plans whose name starts with it.
+// -v: per plan what the wrong walls lie on, their types, which true walls were missed, and for
+// CAD the wall finder's example click on a hatched wall. --png DIR: writes each plan's bitmap,
+// each PDF page and its rendering into DIR, for looking at them.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/pdf_maker.h"
+#include "support/plan_bench.h"
+#include "support/plan_bench_run.h"
+#include "support/support.h"
+
+namespace pb = razad_test::plan_bench;
+
+namespace {
+
+struct Options {
+    bool cad = false, raster = false, verbose = false;
+    std::vector<std::string> plans;
+    std::optional<std::filesystem::path> png;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string pct(double v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+void details(const pb::Score& s) {
+    auto list = [](const char* title, const auto& map, double total) {
+        if (map.empty()) return;
+        std::vector<std::pair<double, std::string>> rows;
+        for (const auto& [k, v] : map) rows.emplace_back(static_cast<double>(v), k);
+        std::sort(rows.rbegin(), rows.rend());
+        std::printf("    %s:", title);
+        for (const auto& [v, k] : rows) {
+            if (total > 0) std::printf(" %s %.1f m;", k.c_str(), v);
+            else std::printf(" %s %d;", k.c_str(), static_cast<int>(v));
+        }
+        std::printf("\n");
+    };
+    list("falsch auf", s.wrong_on, 1);
+    list("falsch als", s.wrong_type, 1);
+    list("verpasst", s.missed, 1);
+    list("falsche Einträge", s.wrong_entries, 0);
+}
+
+void header(const char* title) {
+    std::printf("\n%s\n", title);
+    std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
+                "Fenster", "F.falsch", "Zeit s", "");
+}
+
+void row(const std::string& name, const std::string& drawing, const pb::Score& s, double seconds, const std::string& extra) {
+    std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(), pct(s.precision()).c_str(),
+                pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found, s.windows, s.wrong_windows,
+                seconds, extra.c_str());
+}
+
+void totals(const pb::Score& total, std::vector<double> times, const std::vector<std::pair<double, std::string>>& worst) {
+    std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", "Gesamt (nach Länge)", pct(total.precision()).c_str(),
+                pct(total.recall()).c_str(), total.doors_found, total.doors, total.wrong_doors, total.windows_found,
+                total.windows, total.wrong_windows);
+    std::printf("Gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n", total.found,
+                total.correct, total.truth, total.covered);
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        std::printf("Zeit je Seite: Median %.2f s, längste %.2f s\n", times[times.size() / 2], times.back());
+    }
+    if (!worst.empty()) {
+        std::printf("Schwächste (Genau × Vollst):");
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, worst.size()); ++i) std::printf(" %s %.2f;", worst[i].second.c_str(), worst[i].first);
+        std::printf("\n");
+    }
+    std::printf("Summen:\n");
+    details(total);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "cad") o.cad = true;
+        else if (a == "raster") o.raster = true;
+        else if (a == "-v") o.verbose = true;
+        else if (a == "--png" && i + 1 < argc) o.png = argv[++i];
+        else if (a == "-h" || a == "--help") {
+            std::printf("walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]\n");
+            return 0;
+        } else o.plans.push_back(a);
+    }
+    if (!o.cad && !o.raster) o.cad = o.raster = true;
+    if (o.png) std::filesystem::create_directories(*o.png);
+
+    std::vector<pb::Layout> layouts;
+    for (pb::Layout& l : pb::layouts())
+        if (o.plans.empty() || std::any_of(o.plans.begin(), o.plans.end(), [&](const std::string& p) { return l.name.starts_with(p); }))
+            layouts.push_back(std::move(l));
+    razad_test::TempDir dir;
+    pb::Recogniser recogniser;
+
+    if (o.cad) {
+        header("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»");
+        pb::Score total;
+        std::vector<double> times;
+        std::vector<std::pair<double, std::string>> worst;
+        for (const pb::Layout& l : layouts) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
+            if (o.png) {
+                std::filesystem::copy_file(path, *o.png / (l.name + ".pdf"), std::filesystem::copy_options::overwrite_existing);
+                write_file(*o.png / (l.name + "-pdf.png"), recogniser.page_png(path));
+            }
+            // The example click on the middle of the longest hatched wall, when the plan has one.
+            std::optional<std::array<double, 2>> click;
+            const bool hatched_outer = l.cad.outer == pb::Fill::HatchStrokes || l.cad.outer == pb::Fill::HatchPath;
+            const bool hatched_inner = l.cad.inner == pb::Fill::HatchStrokes || l.cad.inner == pb::Fill::HatchPath;
+            const pb::TrueWall* longest = nullptr;
+            for (const pb::TrueWall& w : l.walls)
+                if ((w.outer ? hatched_outer : hatched_inner) && (!longest || w.line.length() > longest->line.length())) longest = &w;
+            if (longest)
+                click = std::array<double, 2>{(longest->line.x1 + longest->line.x2) / 2 * sheet.placing.sx + sheet.placing.ox,
+                                              (longest->line.y1 + longest->line.y2) / 2 * sheet.placing.sy + sheet.placing.oy};
+            const pb::Recognised r = recogniser.cad(path, click);
+            const pb::Score s = pb::score(l, sheet.placing, r.found);
+            std::string extra;
+            if (click) {
+                const pb::Score c = pb::score(l, sheet.placing, r.clicked);
+                extra = "Klick: " + std::to_string(r.clicked.size()) + " Vorschläge, " + pct(c.correct) + " m auf Wänden";
+            }
+            const std::string drawing = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
+                                        std::to_string(sheet.scale);
+            row(l.name, drawing, s, r.seconds, extra);
+            if (o.verbose) {
+                std::printf("    Meldung: %s\n", r.message.c_str());
+                details(s);
+            }
+            total += s;
+            times.push_back(r.seconds);
+            worst.emplace_back(s.precision() * s.recall(), l.name);
+        }
+        std::sort(worst.begin(), worst.end());
+        totals(total, times, worst);
+    }
+
+    if (o.raster) {
+        header("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite");
+        pb::Score total;
+        std::vector<double> times;
+        std::vector<std::pair<double, std::string>> worst;
+        for (const pb::Layout& l : layouts) {
+            for (const bool noisy : {false, true}) {
+                if (noisy && !l.raster.noisy) continue;
+                const pb::Bitmap b = pb::draw_raster(l, noisy);
+                if (o.png) write_file(*o.png / (b.name + b.ext), b.file);
+                const pb::Recognised r = recogniser.raster(b);
+                const pb::Score s = pb::score(l, b.placing, r.found);
+                char drawing[32];
+                std::snprintf(drawing, sizeof drawing, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
+                row(b.name, drawing, s, r.seconds, r.found.empty() ? r.message : "");
+                if (o.verbose) {
+                    std::printf("    Meldung: %s; Planbreite %.2f m\n", r.message.c_str(), b.width_m);
+                    details(s);
+                }
+                total += s;
+                times.push_back(r.seconds);
+                worst.emplace_back(s.precision() * s.recall(), b.name);
+            }
+        }
+        std::sort(worst.begin(), worst.end());
+        totals(total, times, worst);
+    }
+    return 0;
+}
