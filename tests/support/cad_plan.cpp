@@ -195,12 +195,11 @@ void draw_opening(Drawing& d, const CadOpening& o) {
             for (const double off : {-o.thickness / 3, 0.0, o.thickness / 3}) d.line(f.at(0, off), f.at(f.length, off));
             return;
         case CadOpening::Kind::SlidingDoor: {
-            // Two panels of 55 % of the gap, one on each side of the centre line, overlapping.
-            const double p = std::max(o.thickness * 0.12, 0.6), l = f.length * 0.55;
-            d.polygon({f.at(0, -p * 1.5), f.at(l, -p * 1.5), f.at(l, -p * 0.5), f.at(0, -p * 0.5)}, "S");
-            d.polygon({f.at(f.length - l, p * 0.5), f.at(f.length, p * 0.5), f.at(f.length, p * 1.5),
-                       f.at(f.length - l, p * 1.5)},
-                      "S");
+            // Two panels of 55 % of the gap and a third of the wall's thickness, one on each side of
+            // the centre line, overlapping in the middle.
+            const double p = o.thickness / 3, l = f.length * 0.55;
+            d.polygon({f.at(0, -p), f.at(l, -p), f.at(l, 0), f.at(0, 0)}, "S");
+            d.polygon({f.at(f.length - l, 0), f.at(f.length, 0), f.at(f.length, p), f.at(f.length - l, p)}, "S");
             return;
         }
         case CadOpening::Kind::Door:

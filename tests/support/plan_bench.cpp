@@ -206,12 +206,30 @@ private:
             if (starts.empty()) continue;
             if (g.kind == DoorKind::Double) dbl = false;
             if (g.kind == DoorKind::Sliding) sliding = false;
-            const auto& [a, b] = starts[static_cast<std::size_t>(dice_.pick(static_cast<int>(starts.size())))];
-            const double start = dice_.coin() ? std::min(b, a + dice_.uni(0, 0.3)) : std::max(a, b - dice_.uni(0, 0.3));
-            g.g0 = snap(start);
+            // Near an end of a free stretch, where its swing meets no other door's.
+            std::vector<double> tries;
+            const std::size_t first = static_cast<std::size_t>(dice_.pick(static_cast<int>(starts.size())));
+            for (std::size_t k = 0; k < starts.size(); ++k) {
+                const auto& [a, b] = starts[(first + k) % starts.size()];
+                const double near_start = std::min(b, a + dice_.uni(0, 0.3)), near_end = std::max(a, b - dice_.uni(0, 0.3));
+                if (dice_.coin()) tries.insert(tries.end(), {near_start, near_end, (a + b) / 2});
+                else tries.insert(tries.end(), {near_end, near_start, (a + b) / 2});
+            }
+            g.g0 = snap(tries.front());
+            for (const double start : tries) {
+                Gap t = g;
+                t.g0 = snap(start);
+                t.g1 = t.g0 + w;
+                const Rect sw = swing_of(r, t);
+                if (std::none_of(swings_.begin(), swings_.end(), [&](const Rect& o) { return sw.overlaps(o, 0.05); })) {
+                    g.g0 = t.g0;
+                    break;
+                }
+            }
             g.g1 = g.g0 + w;
             g.hinge_at_end = dice_.coin();
             g.other_side = dice_.coin();
+            swings_.push_back(swing_of(r, g));
             r.gaps.push_back(g);
         }
     }
@@ -401,10 +419,19 @@ private:
                 const Rect k = g.window ? (r.horizontal ? Rect{g.g0, r.c - r.t / 2 - 0.2, g.g1, r.c + r.t / 2 + 0.2}
                                                         : Rect{r.c - r.t / 2 - 0.2, g.g0, r.c + r.t / 2 + 0.2, g.g1})
                                         : swing_of(r, g);
-                l.clutter.push_back({g.window ? "Fenster" : "Tür", k.x0, k.y0, k.x1, k.y1});
+                l.clutter.push_back({g.window ? "Fenster" : g.kind == DoorKind::Sliding ? "Schiebetür" : g.kind == DoorKind::Double ? "Doppeltür" : "Tür",
+                                     k.x0, k.y0, k.x1, k.y1});
             }
             if (r.s1 - s > kEps) l.walls.push_back({seg(s, r.s1), r.t, r.outer});
             if (r.b1 - b > kEps) l.bands.push_back(band(b, r.b1));
+        }
+        // Inner pieces that end on a thick outer wall's face.
+        const double t = cfg_.outer_t;
+        for (TrueWall& w : l.walls) {
+            if (w.outer || t < 0.3 - kEps) continue;
+            for (const double v : {w.line.x1, w.line.x2, w.line.y1, w.line.y2})
+                if (std::abs(v - t) < kEps || std::abs(v - (cfg_.width - t)) < kEps || std::abs(v - (cfg_.depth - t)) < kEps)
+                    w.tee_on_thick = true;
         }
         for (const Item& it : items_) {
             static const char* names[] = {"Treppe", "Küchenzeile", "Bett", "Tisch", "Sofa", "Badewanne", "WC", "Lavabo", "Schrank"};
@@ -423,6 +450,7 @@ private:
     std::vector<Room> rooms_;
     std::vector<Item> items_;
     std::vector<Rect> keep_out_;
+    std::vector<Rect> swings_;
     int last_side_ = -1;
     std::string apartment_;
 };
@@ -448,9 +476,26 @@ Lines furniture(const Layout& l) {
         const double x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1, w = x1 - x0, h = y1 - y0;
         const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
         switch (it.kind) {
-            case Item::Kind::Stair: break;  // drawn by each medium
+            case Item::Kind::Stair: {
+                // The outline, treads and walking line are drawn by each medium; the handrail runs
+                // 5 cm inside the free long side.
+                const bool along_x = w >= h;
+                if (along_x) {
+                    const double y = it.wall == 0 ? y1 - 0.05 : y0 + 0.05;
+                    out.lines.push_back({x0, y, x1, y});
+                } else {
+                    const double x = it.wall == 3 ? x1 - 0.05 : x0 + 0.05;
+                    out.lines.push_back({x, y0, x, y1});
+                }
+                break;
+            }
             case Item::Kind::Counter: {
                 out.rect(x0, y0, x1, y1);
+                // The cabinet fronts 4 cm behind the worktop's front edge.
+                if (it.wall == 0) out.lines.push_back({x0, y1 - 0.04, x1, y1 - 0.04});
+                if (it.wall == 2) out.lines.push_back({x0, y0 + 0.04, x1, y0 + 0.04});
+                if (it.wall == 3) out.lines.push_back({x1 - 0.04, y0, x1 - 0.04, y1});
+                if (it.wall == 1) out.lines.push_back({x0 + 0.04, y0, x0 + 0.04, y1});
                 // A sink and a hob of four plates along the counter.
                 const bool along_x = w >= h;
                 const double len = along_x ? w : h, d = along_x ? h : w;
@@ -779,8 +824,11 @@ bool matches(const Seg& found, const TrueOpening& o) {
     return on->second - on->first >= 0.25 * o.line.length();
 }
 
+// The kind of a true wall for the recall by kind: outer (36 cm and more apart) or inner (those
+// ending on a thick outer wall apart), with the drawing's look.
 std::string wall_class(const TrueWall& w, const Placing& p) {
-    return std::string(w.outer ? "aussen " : "innen ") + fixed(w.thickness * 100, 1) + " cm " + (w.outer ? p.outer_look : p.inner_look);
+    if (w.outer) return std::string(w.thickness >= 0.36 - kEps ? "aussen ≥36 cm " : "aussen <36 cm ") + p.outer_look;
+    return "innen " + p.inner_look + (w.tee_on_thick ? " T-Stoss an dicker Wand" : "");
 }
 
 }  // namespace
@@ -971,16 +1019,42 @@ CadSheet draw_cad(const Layout& l) {
     }
 }
 
+namespace {
+
+// The bitmap's margins around the flat in metres (room for one chain less and one tier less than
+// the PDF page has, and for the title block) and its size in pixels.
+struct RasterFrame {
+    int tiers = 1, sides = 2;
+    double left = 0, right = 0, above = 0, below = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
+RasterFrame raster_frame(const Layout& l) {
+    RasterFrame f;
+    f.tiers = std::max(1, l.cad.tiers - 1);
+    f.sides = std::max(2, l.cad.chain_sides - 1);
+    const double ring = 0.7 + 0.45 * (f.tiers - 1) + 0.5, bare = 0.8;
+    f.left = f.sides >= 2 ? ring : bare, f.below = ring, f.above = f.sides >= 3 ? ring : bare, f.right = f.sides >= 4 ? ring : bare;
+    const double title_h = l.raster.title ? 1.6 : 0;
+    f.width = static_cast<std::uint32_t>(std::ceil((l.width + f.left + f.right) * l.raster.px_per_m));
+    f.height = static_cast<std::uint32_t>(std::ceil((l.depth + f.above + f.below + title_h) * l.raster.px_per_m));
+    return f;
+}
+
+}  // namespace
+
+std::array<std::uint32_t, 2> raster_size(const Layout& layout) {
+    const RasterFrame f = raster_frame(layout);
+    return {f.width, f.height};
+}
+
 Bitmap draw_raster(const Layout& l, bool noisy) {
     const RasterLook& look = l.raster;
     const double ppm = look.px_per_m;
-    const int tiers = std::max(1, l.cad.tiers - 1);
-    const double ring = 0.7 + 0.45 * (tiers - 1) + 0.5, bare = 0.8;
-    const int sides = std::max(2, l.cad.chain_sides - 1);
-    const double left = sides >= 2 ? ring : bare, below = ring, above = sides >= 3 ? ring : bare, right = sides >= 4 ? ring : bare;
-    const double title_h = look.title ? 1.6 : 0;
-    const auto width = static_cast<std::uint32_t>(std::ceil((l.width + left + right) * ppm));
-    const auto height = static_cast<std::uint32_t>(std::ceil((l.depth + above + below + title_h) * ppm));
+    const RasterFrame frame = raster_frame(l);
+    const int tiers = frame.tiers, sides = frame.sides;
+    const double left = frame.left, above = frame.above;
+    const std::uint32_t width = frame.width, height = frame.height;
     plan_drawing::Sheet ink(width, height);
     std::vector<std::uint8_t> tint(std::size_t{width} * height, 0);
     auto X = [&](double m) { return (left + m) * ppm; };
@@ -997,7 +1071,9 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
     out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner)};
 
     // Wall bodies.
-    const double hatch_gap = 0.13 * ppm, hatch_w = std::max(1.5, 0.012 * ppm);
+    // Pens of a plan printed at 1:100 and scanned: 0.18 mm for hatches, furniture and chains, 0.25 mm
+    // for doors and stairs, 0.35 mm for the wall outline.
+    const double hatch_gap = 0.13 * ppm, hatch_w = std::max(1.5, 0.018 * ppm);
     for (const Band& b : l.bands) {
         const Fill fill = b.outer ? look.outer : look.inner;
         const long x0 = px(X(b.x0)), y0 = px(Y(b.y0)), x1 = px(X(b.x1)), y1 = px(Y(b.y1));
@@ -1016,7 +1092,7 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
             case Fill::Outline: break;
         }
     }
-    const double face_w = std::max(2.0, 0.02 * ppm), thin = std::max(1.5, 0.01 * ppm);
+    const double face_w = std::max(2.0, 0.035 * ppm), thin = std::max(1.5, 0.018 * ppm), pen = std::max(2.0, 0.025 * ppm);
     for (const auto& e : outline_of(l.bands)) ink.line(X(e[0]), Y(e[1]), X(e[2]), Y(e[3]), face_w, 0);
     // Doors and windows.
     for (const TrueOpening& o : l.openings) {
@@ -1031,8 +1107,8 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
             continue;
         }
         if (o.kind == DoorKind::Sliding) {
-            const double p = 0.025, l55 = d.len * 0.55;
-            for (const auto& [s0, s1, o0, o1] : {std::array<double, 4>{0, l55, -3 * p, -p}, std::array<double, 4>{d.len - l55, d.len, p, 3 * p}}) {
+            const double p = o.thickness / 3, l55 = d.len * 0.55;
+            for (const auto& [s0, s1, o0, o1] : {std::array<double, 4>{0, l55, -p, 0}, std::array<double, 4>{d.len - l55, d.len, 0, p}}) {
                 const auto a = at(s0, o0), b = at(s1, o1);
                 ink.outline(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1]), thin, 0);
             }
@@ -1041,7 +1117,7 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
         const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
         auto leaf = [&](double hinge, double dir, double r) {
             const auto h = at(hinge, face), open = at(hinge, face + side * r);
-            ink.line(h[0], h[1], open[0], open[1], face_w * 0.8, 0);
+            ink.line(h[0], h[1], open[0], open[1], pen, 0);
             // The arc from the open leaf's tip to the far jamb, around the hinge.
             const double a_open = std::atan2(open[1] - h[1], open[0] - h[0]);
             const auto shut = at(hinge + dir * r, face);
@@ -1066,14 +1142,14 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
     for (const auto& c : f.circles) ink.arc(X(c[0]), Y(c[1]), c[2] * ppm, 0, 2 * std::numbers::pi, thin, 50);
     for (const Item& it : l.items) {
         if (it.kind != Item::Kind::Stair) continue;
-        ink.outline(X(it.x0), Y(it.y0), X(it.x1), Y(it.y1), thin, 0);
+        ink.outline(X(it.x0), Y(it.y0), X(it.x1), Y(it.y1), pen, 0);
         const bool along_x = it.x1 - it.x0 >= it.y1 - it.y0;
         const double len = along_x ? it.x1 - it.x0 : it.y1 - it.y0;
         const int treads = static_cast<int>(std::round(len / 0.27));
         for (int i = 1; i < treads; ++i) {
             const double t = static_cast<double>(i) / treads;
-            if (along_x) ink.line(X(it.x0 + (it.x1 - it.x0) * t), Y(it.y0), X(it.x0 + (it.x1 - it.x0) * t), Y(it.y1), thin, 0);
-            else ink.line(X(it.x0), Y(it.y0 + (it.y1 - it.y0) * t), X(it.x1), Y(it.y0 + (it.y1 - it.y0) * t), thin, 0);
+            if (along_x) ink.line(X(it.x0 + (it.x1 - it.x0) * t), Y(it.y0), X(it.x0 + (it.x1 - it.x0) * t), Y(it.y1), pen, 0);
+            else ink.line(X(it.x0), Y(it.y0 + (it.y1 - it.y0) * t), X(it.x1), Y(it.y0 + (it.y1 - it.y0) * t), pen, 0);
         }
         const double cx = (it.x0 + it.x1) / 2, cy = (it.y0 + it.y1) / 2;
         if (along_x) ink.line(X(it.x0), Y(cy), X(it.x1), Y(cy), thin * 0.8, 0);
@@ -1093,11 +1169,11 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
         };
         const double dirn = c.at >= c.from ? 1 : -1;
         const auto a = P(c.stops.front() - 0.1, c.at), b = P(c.stops.back() + 0.1, c.at);
-        ink.line(a[0], a[1], b[0], b[1], 1.2, 0);
+        ink.line(a[0], a[1], b[0], b[1], thin, 0);
         for (std::size_t i = 0; i < c.stops.size(); ++i) {
             const double s = c.stops[i];
             const auto e0 = P(s, c.from), e1 = P(s, c.at + dirn * 0.1);
-            ink.line(e0[0], e0[1], e1[0], e1[1], 1.0, 0);
+            ink.line(e0[0], e0[1], e1[0], e1[1], thin, 0);
             const auto t = P(s, c.at);
             ink.line(t[0] - 0.06 * ppm, t[1] + 0.06 * ppm, t[0] + 0.06 * ppm, t[1] - 0.06 * ppm, face_w * 0.8, 0);
             if (i + 1 < c.stops.size()) {
@@ -1105,7 +1181,7 @@ Bitmap draw_raster(const Layout& l, bool noisy) {
                 const int letters = static_cast<int>(figure(c.stops[i + 1] - s).size());
                 const auto m = P(mid, c.at);
                 if (c.horizontal) ink.text(m[0] - letters * size * 0.35, m[1] - size * 1.3, letters, size, 0);
-                else ink.text(m[0] - size * 1.3 - letters * size * 0.7, m[1] - size / 2, letters, size, 0);
+                else ink.text(m[0] - size * 0.4 - letters * size * 0.7, m[1] - size * 1.2, letters, size, 0);
             }
         }
         const double lo = std::min(c.at, c.from) - 0.3, hi = std::max(c.at, c.from) + 0.3;
@@ -1171,7 +1247,8 @@ Score& Score::operator+=(const Score& o) {
     windows += o.windows, windows_found += o.windows_found, wrong_windows += o.wrong_windows;
     for (const auto& [k, v] : o.wrong_on) wrong_on[k] += v;
     for (const auto& [k, v] : o.wrong_type) wrong_type[k] += v;
-    for (const auto& [k, v] : o.missed) missed[k] += v;
+    for (const auto& [k, v] : o.truth_by) truth_by[k] += v;
+    for (const auto& [k, v] : o.covered_by) covered_by[k] += v;
     for (const auto& [k, v] : o.wrong_entries) wrong_entries[k] += v;
     return *this;
 }
@@ -1215,7 +1292,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
             const bool good = std::any_of(correct.begin(), correct.end(), [&](const Interval& i) { return u >= i.first && u <= i.second; });
             if (good) continue;
             const double len = std::min(step, df.len - (u - step / 2));
-            s.wrong_on[beneath(f.line.x1 + df.ux * u, f.line.y1 + df.uy * u)] += len;
+            s.wrong_on[beneath(f.line.x1 + df.ux * u, f.line.y1 + df.uy * u) + " als " + f.type] += len;
         }
     }
     // Recall: the parts of true walls along found walls.
@@ -1236,7 +1313,8 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         const double c = measure(merged(covered));
         s.truth += dt.len;
         s.covered += c;
-        if (dt.len - c > 1e-6) s.missed[wall_class(t, placing)] += dt.len - c;
+        s.truth_by[wall_class(t, placing)] += dt.len;
+        s.covered_by[wall_class(t, placing)] += c;
     }
     // Doors and windows.
     for (const bool window : {false, true}) {
@@ -1254,7 +1332,12 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
             if (!right) {
                 ++wrong;
                 const double x = (f.line.x1 + f.line.x2) / 2, y = (f.line.y1 + f.line.y2) / 2;
-                ++s.wrong_entries[std::string(window ? "Fenster auf " : "Tür auf ") + beneath(x, y)];
+                const bool on_wall = std::any_of(layout.walls.begin(), layout.walls.end(), [&](const TrueWall& t) {
+                    const double d = tolerance(t.thickness);
+                    return along_band(Seg{x - 1e-3, y, x + 1e-3, y}, t.line, d, -d, t.line.length() + d).has_value() ||
+                           along_band(Seg{x, y - 1e-3, x, y + 1e-3}, t.line, d, -d, t.line.length() + d).has_value();
+                });
+                ++s.wrong_entries[std::string(window ? "Fenster auf " : "Tür auf ") + (on_wall ? std::string("Wand") : beneath(x, y))];
             }
         }
         (window ? s.windows : s.doors) = total;

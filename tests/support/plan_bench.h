@@ -44,6 +44,7 @@ struct TrueWall {
     Seg line;
     double thickness = 0;
     bool outer = false;
+    bool tee_on_thick = false;  // an inner wall ending on an outer wall 30 cm thick or more
 };
 
 // A door or window: the centre line of its gap in the wall, as long as the gap.
@@ -144,6 +145,8 @@ struct Bitmap {
 };
 // The layout's bitmap; `noisy`: the scanned copy.
 Bitmap draw_raster(const Layout& layout, bool noisy = false);
+// Its width and height in pixels.
+std::array<std::uint32_t, 2> raster_size(const Layout& layout);
 
 // A wall, door or window a recogniser entered or proposed, in plan fractions.
 struct Found {
@@ -167,10 +170,10 @@ struct Score {
     double truth = 0, covered = 0;  // length of true walls, and of their parts along found walls
     int doors = 0, doors_found = 0, wrong_doors = 0;
     int windows = 0, windows_found = 0, wrong_windows = 0;
-    // Wrong found length by what lies beneath ("Tür", "Masskette", "sonst" …), by the found
-    // wall's type, and missed true length by kind of wall ("aussen 36.5 cm Schraffur …"); wrong
+    // Wrong found length by what lies beneath ("Tür", "Masskette", "sonst" …) and by the found
+    // wall's type; true and covered length by kind of wall ("aussen 36.5 cm Schraffur …"); wrong
     // door and window entries by what lies beneath ("Tür auf Masskette").
-    std::map<std::string, double> wrong_on, wrong_type, missed;
+    std::map<std::string, double> wrong_on, wrong_type, truth_by, covered_by;
     std::map<std::string, int> wrong_entries;
     double precision() const;
     double recall() const;

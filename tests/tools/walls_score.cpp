@@ -58,7 +58,14 @@ void details(const pb::Score& s) {
     };
     list("falsch auf", s.wrong_on, 1);
     list("falsch als", s.wrong_type, 1);
-    list("verpasst", s.missed, 1);
+    if (!s.truth_by.empty()) {
+        std::printf("    gefunden nach Wandart:");
+        for (const auto& [k, v] : s.truth_by) {
+            const auto c = s.covered_by.find(k);
+            std::printf(" %s %.2f (%.1f m);", k.c_str(), c == s.covered_by.end() ? 0.0 : c->second / v, v);
+        }
+        std::printf("\n");
+    }
     list("falsche Einträge", s.wrong_entries, 0);
 }
 

@@ -45,10 +45,9 @@ TEST(PlanBench, TheSetHoldsVariedPlausibleFlats) {
                                  return a.thickness < b.thickness;
                              })->thickness;
         thick_at_100 = thick_at_100 || (outer > 0.36 && l.raster.px_per_m <= 110);
-        // The bitmap is 2,000 to 3,000 pixels wide and as wide as the plan's width says.
-        const pb::Bitmap b = pb::draw_raster(l);
-        EXPECT_GE(b.width_m * l.raster.px_per_m, 2000) << l.name;
-        EXPECT_LE(b.width_m * l.raster.px_per_m, 3000) << l.name;
+        // The bitmap is 2,000 to 3,000 pixels wide.
+        EXPECT_GE(pb::raster_size(l)[0], 2000u) << l.name;
+        EXPECT_LE(pb::raster_size(l)[0], 3000u) << l.name;
     }
     EXPECT_EQ(names.size(), set.size());
     EXPECT_EQ(kinds.size(), 3u);
@@ -71,6 +70,7 @@ TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
             EXPECT_EQ(s.windows_found, s.windows) << l.name;
             EXPECT_EQ(s.wrong_doors + s.wrong_windows, 0) << l.name;
             EXPECT_GT(s.doors, 0);
+            for (const auto& [kind, length] : s.truth_by) EXPECT_NEAR(s.covered_by.at(kind), length, 1e-6) << kind;
 
             // The first outer wall (at the top) moved a metre outwards: nothing of it is right, and
             // the true wall it stood for counts as missed.
