@@ -3,7 +3,6 @@
 // bitmap made into the editor's detection and fine images and recognised, per plan.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,29 +34,23 @@ Set& set() {
     return s;
 }
 
-void BM_CadPage(benchmark::State& state) {
+// Runs one plan's recognition per iteration and labels the result with the plan and its walls.
+template <class Run>
+void measure(benchmark::State& state, Run run) {
     Set& s = set();
     const auto i = static_cast<std::size_t>(state.range(0));
     std::size_t walls = 0;
-    for (auto _ : state) {
-        const pb::Recognised r = s.recogniser.cad(s.pdfs[i]);
-        if (r.found.empty() && r.message.empty()) std::abort();
-        walls = r.found.size();
-    }
+    for (auto _ : state) walls = run(s, i).found.size();
     state.SetLabel(s.layouts[i].name);
     state.counters["walls"] = static_cast<double>(walls);
 }
 
+void BM_CadPage(benchmark::State& state) {
+    measure(state, [](Set& s, std::size_t i) { return s.recogniser.cad(s.pdfs[i]); });
+}
+
 void BM_RasterPlan(benchmark::State& state) {
-    Set& s = set();
-    const auto i = static_cast<std::size_t>(state.range(0));
-    std::size_t walls = 0;
-    for (auto _ : state) {
-        const pb::Recognised r = s.recogniser.raster(s.bitmaps[i]);
-        walls = r.found.size();
-    }
-    state.SetLabel(s.layouts[i].name);
-    state.counters["walls"] = static_cast<double>(walls);
+    measure(state, [](Set& s, std::size_t i) { return s.recogniser.raster(s.bitmaps[i]); });
 }
 
 void every_plan(benchmark::internal::Benchmark* b) {

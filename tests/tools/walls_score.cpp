@@ -69,36 +69,51 @@ void details(const pb::Score& s) {
     list("falsche Einträge", s.wrong_entries, 0);
 }
 
-void header(const char* title) {
-    std::printf("\n%s\n", title);
-    std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
-                "Fenster", "F.falsch", "Zeit s", "");
-}
-
-void row(const std::string& name, const std::string& drawing, const pb::Score& s, double seconds, const std::string& extra) {
-    std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(), pct(s.precision()).c_str(),
-                pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found, s.windows, s.wrong_windows,
-                seconds, extra.c_str());
-}
-
-void totals(const pb::Score& total, std::vector<double> times, const std::vector<std::pair<double, std::string>>& worst) {
-    std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", "Gesamt (nach Länge)", pct(total.precision()).c_str(),
-                pct(total.recall()).c_str(), total.doors_found, total.doors, total.wrong_doors, total.windows_found,
-                total.windows, total.wrong_windows);
-    std::printf("Gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n", total.found,
-                total.correct, total.truth, total.covered);
-    if (!times.empty()) {
-        std::sort(times.begin(), times.end());
-        std::printf("Zeit je Seite: Median %.2f s, längste %.2f s\n", times[times.size() / 2], times.back());
+// One medium's table: a row per plan, then the totals by length, the median and longest time and
+// the weakest plans.
+class Table {
+public:
+    Table(const char* title, bool verbose) : verbose_(verbose) {
+        std::printf("\n%s\n", title);
+        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
+                    "Fenster", "F.falsch", "Zeit s", "");
     }
-    if (!worst.empty()) {
+    void row(const std::string& name, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
+             const std::string& extra, const std::string& note) {
+        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(),
+                    pct(s.precision()).c_str(), pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found,
+                    s.windows, s.wrong_windows, r.seconds, extra.c_str());
+        if (verbose_) {
+            std::printf("    Meldung: %s%s\n", r.message.c_str(), note.c_str());
+            details(s);
+        }
+        total_ += s;
+        times_.push_back(r.seconds);
+        worst_.emplace_back(s.precision() * s.recall(), name);
+    }
+    void finish() {
+        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", "Gesamt (nach Länge)", pct(total_.precision()).c_str(),
+                    pct(total_.recall()).c_str(), total_.doors_found, total_.doors, total_.wrong_doors, total_.windows_found,
+                    total_.windows, total_.wrong_windows);
+        std::printf("Gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n",
+                    total_.found, total_.correct, total_.truth, total_.covered);
+        if (times_.empty()) return;
+        std::sort(times_.begin(), times_.end());
+        std::printf("Zeit je Seite: Median %.2f s, längste %.2f s\n", times_[times_.size() / 2], times_.back());
+        std::sort(worst_.begin(), worst_.end());
         std::printf("Schwächste (Genau × Vollst):");
-        for (std::size_t i = 0; i < std::min<std::size_t>(3, worst.size()); ++i) std::printf(" %s %.2f;", worst[i].second.c_str(), worst[i].first);
-        std::printf("\n");
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, worst_.size()); ++i)
+            std::printf(" %s %.2f;", worst_[i].second.c_str(), worst_[i].first);
+        std::printf("\nSummen:\n");
+        details(total_);
     }
-    std::printf("Summen:\n");
-    details(total);
-}
+
+private:
+    bool verbose_;
+    pb::Score total_;
+    std::vector<double> times_;
+    std::vector<std::pair<double, std::string>> worst_;
+};
 
 }  // namespace
 
@@ -126,10 +141,7 @@ int main(int argc, char** argv) {
     pb::Recogniser recogniser;
 
     if (o.cad) {
-        header("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»");
-        pb::Score total;
-        std::vector<double> times;
-        std::vector<std::pair<double, std::string>> worst;
+        Table table("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»", o.verbose);
         for (const pb::Layout& l : layouts) {
             const pb::CadSheet sheet = pb::draw_cad(l);
             const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
@@ -156,24 +168,13 @@ int main(int argc, char** argv) {
             }
             const std::string drawing = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
                                         std::to_string(sheet.scale);
-            row(l.name, drawing, s, r.seconds, extra);
-            if (o.verbose) {
-                std::printf("    Meldung: %s\n", r.message.c_str());
-                details(s);
-            }
-            total += s;
-            times.push_back(r.seconds);
-            worst.emplace_back(s.precision() * s.recall(), l.name);
+            table.row(l.name, drawing, s, r, extra, "");
         }
-        std::sort(worst.begin(), worst.end());
-        totals(total, times, worst);
+        table.finish();
     }
 
     if (o.raster) {
-        header("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite");
-        pb::Score total;
-        std::vector<double> times;
-        std::vector<std::pair<double, std::string>> worst;
+        Table table("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite", o.verbose);
         for (const pb::Layout& l : layouts) {
             for (const bool noisy : {false, true}) {
                 if (noisy && !l.raster.noisy) continue;
@@ -183,18 +184,10 @@ int main(int argc, char** argv) {
                 const pb::Score s = pb::score(l, b.placing, r.found);
                 char drawing[32];
                 std::snprintf(drawing, sizeof drawing, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
-                row(b.name, drawing, s, r.seconds, r.found.empty() ? r.message : "");
-                if (o.verbose) {
-                    std::printf("    Meldung: %s; Planbreite %.2f m\n", r.message.c_str(), b.width_m);
-                    details(s);
-                }
-                total += s;
-                times.push_back(r.seconds);
-                worst.emplace_back(s.precision() * s.recall(), b.name);
+                table.row(b.name, drawing, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
             }
         }
-        std::sort(worst.begin(), worst.end());
-        totals(total, times, worst);
+        table.finish();
     }
     return 0;
 }
