@@ -9,14 +9,20 @@
 // cad, raster: only that medium (both without). PLAN: only the plans whose name starts with it.
 // -v: per plan what the wrong walls lie on, their types, which true walls were missed, and for
 // CAD the wall finder's example click on a hatched wall. --png DIR: writes each plan's bitmap,
-// each PDF page and its rendering into DIR, for looking at them.
+// each PDF page and the program's rendering of it into DIR, for looking at them, and each with
+// the result drawn over it ("…-found.png"): the true walls wide in green, the found walls in
+// magenta, found doors in blue and found windows in cyan.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "basis/image.h"
+#include "support/images.h"
 #include "support/pdf_maker.h"
 #include "support/plan_bench.h"
 #include "support/plan_bench_run.h"
@@ -35,6 +41,37 @@ struct Options {
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A line of the given width and colour drawn into the picture, from plan fractions.
+void paint(razad_basis::image::RgbaImage& img, const pb::Seg& s, double width, std::array<std::uint8_t, 3> rgb) {
+    const double x1 = s.x1 * img.width, y1 = s.y1 * img.height, x2 = s.x2 * img.width, y2 = s.y2 * img.height;
+    const int steps = std::max(1, static_cast<int>(std::hypot(x2 - x1, y2 - y1)));
+    const int r = static_cast<int>(width / 2);
+    for (int i = 0; i <= steps; ++i) {
+        const long cx = std::lround(x1 + (x2 - x1) * i / steps), cy = std::lround(y1 + (y2 - y1) * i / steps);
+        for (long y = cy - r; y <= cy + r; ++y)
+            for (long x = cx - r; x <= cx + r; ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<long>(img.width) || y >= static_cast<long>(img.height)) continue;
+                auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + static_cast<std::size_t>(x)) * 4];
+                p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
+            }
+    }
+}
+
+// The drawing with the truth and what was found drawn over it, as a PNG file.
+std::string overlay(const std::string& picture, const pb::Layout& l, const pb::Placing& placing, const std::vector<pb::Found>& found) {
+    auto decoded = razad_basis::image::decode(picture);
+    if (!decoded) return {};
+    razad_basis::image::RgbaImage img = std::move(decoded).value();
+    const double w = std::max(3.0, img.width / 600.0);
+    for (const pb::Found& t : pb::truth_as_found(l, placing))
+        if (t.kind == pb::Found::Kind::Wall) paint(img, t.line, w * 3, {120, 220, 120});
+    for (const pb::Found& f : found) {
+        const bool wall = f.kind == pb::Found::Kind::Wall, door = f.kind == pb::Found::Kind::Door;
+        paint(img, f.line, wall ? w : w * 1.6, wall ? std::array<std::uint8_t, 3>{230, 0, 200} : door ? std::array<std::uint8_t, 3>{0, 60, 255} : std::array<std::uint8_t, 3>{0, 200, 230});
+    }
+    return razad_test::png_file(img);
 }
 
 std::string pct(double v) {
@@ -145,9 +182,11 @@ int main(int argc, char** argv) {
         for (const pb::Layout& l : layouts) {
             const pb::CadSheet sheet = pb::draw_cad(l);
             const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
+            std::string page;
             if (o.png) {
                 std::filesystem::copy_file(path, *o.png / (l.name + ".pdf"), std::filesystem::copy_options::overwrite_existing);
-                write_file(*o.png / (l.name + "-pdf.png"), recogniser.page_png(path));
+                page = recogniser.page_png(path);
+                write_file(*o.png / (l.name + "-pdf.png"), page);
             }
             // The example click on the middle of the longest hatched wall, when the plan has one.
             std::optional<std::array<double, 2>> click;
@@ -169,6 +208,7 @@ int main(int argc, char** argv) {
             const std::string drawing = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
                                         std::to_string(sheet.scale);
             table.row(l.name, drawing, s, r, extra, "");
+            if (o.png) write_file(*o.png / (l.name + "-pdf-found.png"), overlay(page, l, sheet.placing, r.found));
         }
         table.finish();
     }
@@ -185,6 +225,7 @@ int main(int argc, char** argv) {
                 char drawing[32];
                 std::snprintf(drawing, sizeof drawing, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
                 table.row(b.name, drawing, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
+                if (o.png) write_file(*o.png / (b.name + "-found.png"), overlay(b.file, l, b.placing, r.found));
             }
         }
         table.finish();
