@@ -873,7 +873,7 @@ std::vector<Layout> layouts() {
          {true, false, 100, F::LightGrey, F::LightGrey, 3, 3, true, true, true},
          {160, F::HatchStrokes, F::HatchStrokes, false, false, true}},
         {"A09-Kleinwohnung", 19, 8.0, 7.8, 0.25, {0.125, 0.10, 0.08}, 4, false, false, false,
-         {false, true, 50, F::Outline, F::Outline, 2, 1, true, false, false},
+         {false, true, 50, F::Outline, F::Outline, 2, 1, false, false, false},
          {210, F::Outline, F::Outline, true, false, false}},
         {"A10-Eckwohnung", 20, 13.6, 13.2, 0.365, {0.20, 0.125, 0.15}, 6, true, false, true,
          {true, false, 50, F::HatchPath, F::HatchPath, 3, 2, true, false, false},
@@ -998,7 +998,7 @@ CadSheet draw_cad(const Layout& l) {
                 sheet.placing.clutter.push_back(c.horizontal ? Clutter{"Masskette", a, lo - size * 1.4 / k, b, hi}
                                                              : Clutter{"Masskette", lo - size * 1.4 / k, a, hi, b});
             }
-            p.frame = frame;
+            if (look.frame) p.frame = frame;
             p.title_rows = rows;
             p.title_scale = "M 1:" + std::to_string(scale);
             // Frame and title block in metres, for telling what lies under a wrong wall.
@@ -1010,9 +1010,10 @@ CadSheet draw_cad(const Layout& l) {
                      {frame - 2, page.height - fin, page.width - frame + 2, page.height - frame + 2},
                      {frame - 2, frame - 2, fin, page.height - frame + 2},
                      {page.width - fin, frame - 2, page.width - frame + 2, page.height - frame + 2}})
-                sheet.placing.clutter.push_back({"Rahmen", mx(x0), my(y0), mx(x1), my(y1)});
-            sheet.placing.clutter.push_back({"Plankopf", mx(page.width - frame - 4 - 262), my(page.height - frame - 4 - title_h - 2),
-                                             mx(page.width - frame - 2), my(page.height - frame - 2)});
+                if (look.frame) sheet.placing.clutter.push_back({"Rahmen", mx(x0), my(y0), mx(x1), my(y1)});
+            const double inset = look.frame ? frame + 4 : 20;  // where the title block's corner lies
+            sheet.placing.clutter.push_back({"Plankopf", mx(page.width - inset - 262), my(page.height - inset - title_h - 2),
+                                             mx(page.width - inset + 2), my(page.height - inset + 2)});
             sheet.pdf.pages.push_back(cad_page(p));
             return sheet;
         }
