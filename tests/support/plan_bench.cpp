@@ -469,7 +469,8 @@ struct Lines {
     }
 };
 
-// The furniture and stairs as line work. Stairs are returned apart, as (rect, treads).
+// The furniture as line work, with the stairs' handrails (their outline, treads and walking line are
+// drawn by each medium).
 Lines furniture(const Layout& l) {
     Lines out;
     for (const Item& it : l.items) {
