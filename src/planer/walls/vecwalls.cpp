@@ -318,8 +318,8 @@ bool same_pen(const VecSeg& a, const VecSeg& b) {
 // The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
 // apart made one line again. Collinear pieces (the same direction within one degree and the same
 // offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
-// parallel line 1.4 to 25 away, the wall's other face, runs on unbroken across the gap and 1.4
-// beyond it on both sides. Across an opening both faces break, so it stays open.
+// parallel line of that pen 1.4 to 25 away, the wall's other face, runs on unbroken across the gap
+// and 1.4 beyond it on both sides. Across an opening both faces break, so it stays open.
 std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, Work& work) {
     std::vector<Line> all;
     all.reserve(strokes.size());
@@ -344,7 +344,8 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
             for (auto it = from; it != group.end() && all[*it].o <= row.o + 25; ++it, ++looked) {
                 const Line& x = all[*it];
                 const double w = std::abs(x.o - row.o);
-                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4) {
+                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 &&
+                    same_pen(page.segs[x.stroke], page.segs[row.stroke])) {
                     work.used += looked;
                     return true;
                 }

@@ -194,7 +194,19 @@ TEST_F(CadWalls, ADensePageGivesEveryRoomItsWallsAndDoor) {
     const auto doors = std::count_if(walls.begin(), walls.end(),
                                      [](const vw::Candidate& c) { return c.wall_type == "sia-tuer-holz"; });
     EXPECT_EQ(doors, rooms);
-    EXPECT_EQ(walls.size() - static_cast<std::size_t>(doors), plan.walls.size());
+    // Every drawn wall lies on a recognised one, and the recognised walls are as long as the drawn
+    // ones together (pieces that meet end to end in one line are one wall).
+    double drawn = 0, found = 0;
+    for (const razad_test::CadWall& w : plan.walls) {
+        drawn += std::hypot(w.x2 - w.x1, w.y2 - w.y1);
+        const vw::Point m{(w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2};
+        EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [&](const vw::Candidate& c) {
+            return c.wall_type != "sia-tuer-holz" && vw::candidate_at({c}, m) != nullptr;
+        })) << "drawn wall at " << m.x << ", " << m.y;
+    }
+    for (const vw::Candidate& c : walls)
+        if (c.wall_type != "sia-tuer-holz") found += std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+    EXPECT_NEAR(found, drawn, 1e-6 * drawn);
     EXPECT_EQ(vw::scale_suggestion(page)->n, 50u);
 }
 
