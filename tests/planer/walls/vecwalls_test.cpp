@@ -326,9 +326,10 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
             else p.line(a.x - 4, a.y, b.x - 4, b.y).line(a.x + 4, a.y, b.x + 4, b.y);
         }
     };
-    // A flat of two rooms with a window gap in its south wall; on the sheet around it two tiers of
-    // a dimension chain 12 apart below it, a frame of two lines 6 apart along the page's edges and
-    // title block rows 14 apart in its corner.
+    // A flat of two rooms with a gap in its south wall; on the sheet around it two tiers of a
+    // dimension chain 12 apart far below it and two near it to the east, their extension lines
+    // running through both tiers, a frame of two lines 6 apart along the page's edges and title
+    // block rows 14 apart in its corner.
     auto sheet = [&](bool l_shaped) {
         Page p;
         if (l_shaped)  // the north-east corner left out: a notch from (400, 150) to (500, 250)
@@ -338,6 +339,8 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
         outline(p, {{290, 350}, {200, 350}, {200, 150}});
         outline(p, {{350, 150}, {350, 350}});
         p.line(200, 400, 500, 400, 0.25).line(200, 412, 500, 412, 0.25);
+        p.line(520, 150, 520, 350, 0.25).line(532, 150, 532, 350, 0.25);
+        for (const double y : {150.0, 250.0, 350.0}) p.line(506, y, 535, y, 0.18);
         outline(p, {{23, 23}, {819, 23}, {819, 572}, {23, 572}, {23, 23}});
         p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
         return p;
@@ -364,6 +367,73 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
                                         "240,300-320,300 -", "330,350-500,350 -",
                                         "350,150-350,350 -", "400,150-400,250 -", "400,250-500,250 -",
                                         "500,250-500,350 -"}));
+}
+
+TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
+    // Two pieces of a wall 9 thick along y = 200 with a gap from 300 to 300 + gap, closed by
+    // jambs, and in the gap three thin lines (a window), two thin panels from both jambs (a
+    // sliding door) or nothing.
+    enum class In { Nothing, Window, Panels };
+    auto wall = [](double gap, In in) {
+        Page p;
+        const double e = 300 + gap;
+        p.pair(100, 300, 200, 9).pair(e, 500, 200, 9);
+        p.line(300, 195.5, 300, 204.5).line(e, 195.5, e, 204.5);
+        if (in == In::Window)
+            for (const double y : {197.0, 200.0, 203.0}) p.line(300, y, e, y, 0.25);
+        if (in == In::Panels) {
+            const double l = gap * 0.55;
+            for (const auto& [x0, y0] : {std::pair{300.0, 197.0}, std::pair{e - l, 200.0}}) {
+                const std::uint32_t key = p.next++;
+                for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{{{x0, y0}, {x0 + l, y0}},
+                                                                               {{x0 + l, y0}, {x0 + l, y0 + 3}},
+                                                                               {{x0 + l, y0 + 3}, {x0, y0 + 3}},
+                                                                               {{x0, y0 + 3}, {x0, y0}}})
+                    p.page.segs.push_back({a, b, 0.25, key, {0, 0, 0}});
+            }
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        double gap;
+        In in;
+        std::optional<std::string> opening;
+    } cases[] = {
+        {"three lines across a gap of 40", 40, In::Window, "fenster"},
+        {"three lines across a gap of 20, no longer than the jambs twice", 20, In::Window, "fenster"},
+        {"two panels from both jambs", 40, In::Panels, "sia-tuer-holz"},
+        {"jambs only", 20, In::Nothing, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<Candidate> openings;
+        for (const Candidate& k : vw::detect(wall(c.gap, c.in).page)) {
+            if (k.wall_type) {
+                openings.push_back(k);
+                continue;
+            }
+            EXPECT_FALSE(std::max(k.a.x, k.b.x) > 301 && std::min(k.a.x, k.b.x) < 299 + c.gap)
+                << c.name << ": a wall in the gap from " << k.a.x << " to " << k.b.x;
+        }
+        ASSERT_EQ(openings.size(), c.opening ? 1u : 0u) << c.name;
+        if (c.opening) {
+            EXPECT_EQ(openings[0].wall_type, c.opening) << c.name;
+        }
+    }
+}
+
+TEST(VecDetect, FurnitureIsDrawnWithAThinnerPen) {
+    // A room of walls 4 thick drawn with a pen of 0.5; a wardrobe against its north wall drawn
+    // with 0.25: its outline and middle line 12 apart, and its front line 1.6 before the wall's
+    // face, nearer to it than the wall's other face.
+    Page p;
+    p.pair(100, 400, 100, 4).pair(100, 400, 300, 4);
+    p.line(98, 100, 98, 300).line(102, 100, 102, 300).line(398, 100, 398, 300).line(402, 100, 402, 300);
+    p.line(150, 100.4, 300, 100.4, 0.25).line(150, 124.4, 300, 124.4, 0.25).line(150, 112.4, 300, 112.4, 0.25);
+    p.line(150, 96.4, 300, 96.4, 0.25);
+    const auto walls = vw::detect(p.page);
+    ASSERT_EQ(walls.size(), 4u);
+    for (const Candidate& w : walls) EXPECT_DOUBLE_EQ(w.feature.thickness, 4) << w.a.x << ", " << w.a.y;
 }
 
 TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
