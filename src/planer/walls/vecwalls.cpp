@@ -1114,7 +1114,7 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             double door = 0, window = 0;
             // Thin strokes along the gap shorter than three quarters of it: the panels of a
             // sliding door, one from each jamb, unless a line spans the gap as a window's do.
-            bool panel_at_start = false, panel_at_end = false, spanned = false;
+            bool panel_at_start = false, panel_at_end = false, spanned = false, hinged = false;
             const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
             // In page order: the sums are the same to the last bit whatever the search.
             for (std::uint32_t e : strokes.near(reach, true)) {
@@ -1126,8 +1126,15 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
                 // A swing lies beside the wall: the jambs inside the wall's band and the faces of
                 // the walls around the gap are none.
                 if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
-                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s))
+                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s)) {
                     door += piece;
+                    // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
+                    // (the extension lines of a dimension keep off the wall).
+                    for (const Point end : {s.a, s.b})
+                        for (const double at : {g0, g1})
+                            for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
+                                hinged = hinged || length(end, ax.at(at, face)) <= std::max(3.0, 0.08 * k);
+                }
                 if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
                     window += piece;
                     const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
@@ -1140,7 +1147,7 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             }
             const bool sliding = panel_at_start && panel_at_end && !spanned;
             std::string_view id;
-            if (door >= 0.6 * k || sliding)
+            if ((door >= 0.6 * k && hinged) || sliding)
                 id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
             else if (window >= 0.8 * k && w.feature.source != 3)
                 id = "fenster";

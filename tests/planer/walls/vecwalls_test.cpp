@@ -371,16 +371,18 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
 
 TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
     // Two pieces of a wall 9 thick along y = 200 with a gap from 300 to 300 + gap, closed by
-    // jambs, and in the gap three thin lines (a window), two thin panels from both jambs (a
-    // sliding door) or nothing.
-    enum class In { Nothing, Window, Panels };
+    // jambs, and in the gap three thin lines (a window, with or without the extension lines of a
+    // dimension from 4.5 off the wall at its jambs), two thin panels from both jambs (a sliding
+    // door) or nothing.
+    enum class In { Nothing, Window, Dimensioned, Panels };
     auto wall = [](double gap, In in) {
         Page p;
         const double e = 300 + gap;
         p.pair(100, 300, 200, 9).pair(e, 500, 200, 9);
         p.line(300, 195.5, 300, 204.5).line(e, 195.5, e, 204.5);
-        if (in == In::Window)
+        if (in == In::Window || in == In::Dimensioned)
             for (const double y : {197.0, 200.0, 203.0}) p.line(300, y, e, y, 0.25);
+        if (in == In::Dimensioned) p.line(300, 209, 300, 260, 0.18).line(e, 209, e, 260, 0.18);
         if (in == In::Panels) {
             const double l = gap * 0.55;
             for (const auto& [x0, y0] : {std::pair{300.0, 197.0}, std::pair{e - l, 200.0}}) {
@@ -402,6 +404,7 @@ TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
     } cases[] = {
         {"three lines across a gap of 40", 40, In::Window, "fenster"},
         {"three lines across a gap of 20, no longer than the jambs twice", 20, In::Window, "fenster"},
+        {"three lines and extension lines at the jambs", 40, In::Dimensioned, "fenster"},
         {"two panels from both jambs", 40, In::Panels, "sia-tuer-holz"},
         {"jambs only", 20, In::Nothing, std::nullopt},
     };
