@@ -348,6 +348,48 @@ TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
     EXPECT_TRUE(message.ends_with(" → 5 ähnliche Wände.")) << message;
 }
 
+// A flat whose walls are hatched stroke by stroke, each hatch stroke a path of its own: "Aus PDF
+// lesen …" proposes its walls, and a click on an outer wall proposes the outer walls.
+TEST_F(CadWalls, WallsHatchedStrokeByStrokeAreReadAndFoundByExample) {
+    using S = razad_test::CadWall::Style;
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::CadPlan plan;
+    plan.walls = {
+        {200, 150, 600, 150, 8.5, S::HatchStrokes}, {600, 150, 600, 400, 8.5, S::HatchStrokes},
+        {600, 400, 200, 400, 8.5, S::HatchStrokes}, {200, 400, 200, 150, 8.5, S::HatchStrokes},
+        {400, 154.25, 400, 300, 5.67, S::HatchStrokes}, {400, 334, 400, 395.75, 5.67, S::HatchStrokes},
+    };
+    plan.openings = {{400, 300, 400, 334, 5.67, razad_test::CadOpening::Kind::Door}};
+    plan.title_scale = "M 1:100";
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(plan));
+    const std::string path = pdf("Plan.pdf", spec);
+    razad_planer::FloorPlanEditor ed;
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+
+    razad_planer::wallfind::pdf_chosen(ed, path);
+    auto render = ed.take_request();
+    ASSERT_TRUE(render);
+    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    const std::vector<std::string> messages = hand_reads(ed);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::size_t strokes = ed.wall_find->pdf_vectors.at("f-eg").first.segs.size();
+    EXPECT_EQ(messages[0], "PDF gelesen: " + std::to_string(strokes) + " Linien, 7 Wände vorgeschlagen (gestrichelt).");
+    std::size_t doors = 0;
+    for (const razad_shared::model::Wall& w : ed.proposals) doors += w.wall_type == "sia-tuer-holz";
+    EXPECT_EQ(doors, 1u);
+
+    ed.proposals.clear();
+    ed.tool = razad_planer::Tool::Wall;
+    ed.wall_find->picking = true;
+    ed.example_click(400 / W, 150 / H);
+    const std::string message = ed.message.value_or("");
+    EXPECT_TRUE(message.starts_with("Beispiel 1: Strich ")) << message;
+    EXPECT_NE(message.find("Wanddicke 8.5 pt (≈ 30 cm), Schraffur schräg nach rechts"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(" → 4 ähnliche Wände.")) << message;
+}
+
 // The pages of "Aus PDF lesen …": several offer the choice with the plan's page preselected, a file
 // that cannot be rendered ends the reading with the worker's message.
 TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
