@@ -318,9 +318,10 @@ bool same_pen(const VecSeg& a, const VecSeg& b) {
 // The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
 // apart made one line again. Collinear pieces (the same direction within one degree and the same
 // offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
-// parallel line of that pen 1.4 to 25 away, the wall's other face, runs on unbroken across the gap
-// and 1.4 beyond it on both sides. Across an opening both faces break, so it stays open.
-std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, Work& work) {
+// parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
+// unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
+// it stays open.
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Work& work) {
     std::vector<Line> all;
     all.reserve(strokes.size());
     for (std::size_t k : strokes) all.push_back(line_of(page.segs[k], k));
@@ -331,9 +332,10 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
         const int da = degree(all[a]), db = degree(all[b]);
         return da != db ? da < db : all[a].o < all[b].o;
     });
-    // The lines by whole degree, in offset order, for finding the other face.
+    // The lines long enough to pair by whole degree, in offset order, for finding the other face.
     std::vector<std::vector<std::size_t>> by_degree(180);
-    for (std::size_t i : order) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
+    for (std::size_t i : order)
+        if (all[i].t1 - all[i].t0 >= m) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
     auto other_face_across = [&](const Line& row, double g0, double g1) {
         const int d = degree(row);
         for (int dd = -1; dd <= 1; ++dd) {
@@ -388,7 +390,7 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
                   std::vector<Candidate>& out, std::vector<Keys>* keys) {
     std::vector<Line> lines;
-    for (const Line& l : face_lines(page, strokes, work))
+    for (const Line& l : face_lines(page, strokes, m, work))
         if ((l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) >= m) lines.push_back(l);
     // In the order of their strokes, then by offset.
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.stroke < b.stroke; });
@@ -1037,11 +1039,21 @@ std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const
         g.box.add(w.b);
     }
     auto holds = [](const KeyBox& b, Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; };
-    // The frame spans most of the page and holds every other wall.
+    // The frame spans most of the page, holds every other wall and has none but along its edges.
     auto frame = [&](std::size_t root, const Group& g) {
         if (!(g.box.w() >= 0.8 * page.width && g.box.h() >= 0.8 * page.height)) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (groups.root(i) != root && !holds(g.box, mid(walls[i].a, walls[i].b))) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Candidate& w = walls[i];
+            if (groups.root(i) != root) {
+                if (!holds(g.box, mid(w.a, w.b))) return false;
+                continue;
+            }
+            const double r = reach + w.feature.thickness;
+            auto on_edge = [&](double lo, double hi, double x0, double x1) {
+                return (std::abs(x0 - lo) <= r && std::abs(x1 - lo) <= r) || (std::abs(x0 - hi) <= r && std::abs(x1 - hi) <= r);
+            };
+            if (!on_edge(g.box.x0, g.box.x1, w.a.x, w.b.x) && !on_edge(g.box.y0, g.box.y1, w.a.y, w.b.y)) return false;
+        }
         return true;
     };
     std::vector<const Group*> rest;
