@@ -359,6 +359,11 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
     EXPECT_EQ(rows(vw::detect(sheet(false).page)),
               (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
                                         "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"}));
+    // A flat that fills the sheet is no frame: a frame has no walls inside it joined to it.
+    Page full;
+    outline(full, {{40, 40}, {800, 40}, {800, 555}, {40, 555}, {40, 40}});
+    outline(full, {{420, 40}, {420, 555}});
+    EXPECT_EQ(vw::detect(full.page).size(), 5u);
     // An L-shaped flat: a wall standing free in a room is inside.
     Page l = sheet(true);
     l.line(240, 296, 320, 296).line(240, 304, 320, 304);
