@@ -97,8 +97,12 @@ void FloorPlanEditor::selection_panel(bool editable) {
         ImGui::Separator();
         if (kind == model::PointKind::Measurement && point_measurement_ui(i, editable)) mark_changed();
         if (kind == model::PointKind::Origin) {
-            if (measure->active_origin == points[i].id) strong("Aktiver Messursprung");
             const std::string id = points[i].id;
+            if (measure->active_origin == id)
+                widgets::text("Aktiver Messursprung",
+                              theme::visuals().dark_mode ? IM_COL32(96, 165, 250, 255) : IM_COL32(29, 78, 216, 255));
+            else if (widgets::button("Als aktiven Messursprung wählen"))
+                measure->active_origin = id;  // a choice of the measuring, not an edit of the plan
             const auto from_here = std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& p) {
                 return std::any_of(p.measurements.begin(), p.measurements.end(),
                                    [&](const model::Measurement& m) { return m.origin_id == id; });
