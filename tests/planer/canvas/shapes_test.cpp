@@ -6,6 +6,7 @@
 #include "canvas.h"
 #include "planer/canvas/shapes.h"
 #include "planer/editor/lib.h"
+#include "support/windows.h"
 
 namespace razad_test {
 namespace {
@@ -186,6 +187,47 @@ TEST_F(ShapesTest, EachChipHasItsOwnFillMenu) {
         EXPECT_EQ(e().fill_shapes, fill);
         EXPECT_EQ(g.OpenPopupStack.Size, 0) << "a choice closes the menu";
     }
+}
+
+// A chip's menu opens above the floating windows of the editor, even one lying under the tool row
+// where the menu appears.
+TEST_F(ShapesTest, TheChipMenuOpensAboveTheWindows) {
+    e().load_project(project());
+    e().tool = razad_planer::Tool::Wall;
+    Headless gui;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const auto body = [&] { e().ui(true); };
+    const std::optional<ImVec2> chip = locate_item(gui, body, "##plan_box4", {"shape_row", 2, "Viereck ●", "##chip"});
+    ASSERT_TRUE(chip);
+    e().wall_types_open = true;
+    gui.frame(body);
+    ImGui::SetWindowPos("Wandtypen", {chip->x - 100, chip->y + 14});
+    for (bool right : {false, true, false, false}) {
+        HeadlessInput in;
+        in.mouse = *chip;
+        in.right_down = right;
+        gui.frame(body, in);
+    }
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    ImGuiWindow* menu = g.OpenPopupStack[0].Window;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(window_named("Wandtypen")->Rect().Overlaps(menu->Rect())) << "the window lies under the menu";
+    const ImGuiID choice = menu->GetID("Nur Umriss");
+    std::optional<ImVec2> at;
+    for (float y = menu->Pos.y + 2; !at && y < menu->Pos.y + menu->Size.y; y += 3) {
+        HeadlessInput in;
+        in.mouse = {menu->Pos.x + 20, y};
+        gui.frame(body, in);
+        if (g.HoveredId == choice) at = in.mouse;
+    }
+    ASSERT_TRUE(at) << "the menu's choice is not covered";
+    for (bool down : {true, false}) {
+        HeadlessInput in;
+        in.mouse = *at;
+        in.mouse_down = down;
+        gui.frame(body, in);
+    }
+    EXPECT_FALSE(e().fill_shapes);
 }
 
 }  // namespace
