@@ -76,7 +76,7 @@ void appearance_controls() {
             Settings::update([&](Settings& s) { s.theme = mode; });
         }
     }
-    ui::weak("Automatisch folgt der Windows-Einstellung");
+    ui::weak("Automatisch folgt dem GTK-Design des Desktops");
     ImGui::Separator();
 }
 
