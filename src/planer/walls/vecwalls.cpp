@@ -460,10 +460,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                             !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
         }
         if (left) continue;
-        const std::optional<std::size_t> best = partner->line;
+        const std::size_t best = partner->line;
         const double best_w = partner->w;
-        if (!best) continue;
-        const Line& lj = lines[*best];
+        const Line& lj = lines[best];
         const VecSeg& si = page.segs[li.stroke];
         const VecSeg& sj = page.segs[lj.stroke];
         if (pair_refused(si, sj)) continue;
@@ -478,7 +477,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             outside_j = dark->contains(at(lj.o + 1.5, tc));
             if (!middle && (outside_i || outside_j)) continue;
         }
-        free[i] = free[*best] = 0;
+        free[i] = free[best] = 0;
         Candidate c;
         c.feature.line_width = (si.width + sj.width) / 2;
         c.feature.thickness = best_w;
@@ -850,6 +849,14 @@ std::vector<Candidate> drop_loose_with(const std::vector<Candidate>& list, const
     return out;
 }
 
+// The strokes of the page (not stripped of lettering) that are not near-white and have a length.
+std::vector<std::size_t> drawn_strokes(const VecPage& page) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < page.segs.size(); ++k)
+        if (dark_enough(page.segs[k].rgb) && length(page.segs[k].a, page.segs[k].b) > 0) out.push_back(k);
+    return out;
+}
+
 // A wall's own frame: along its centre line from `a` and across it.
 struct Axis {
     explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
@@ -970,14 +977,9 @@ private:
 // block (by its columns) and the lines of a window (by the jambs).
 std::vector<char> crossed_through(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
     Openers walls(list, page, search, work);
-    std::vector<std::size_t> strokes;
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
     std::vector<Box> boxes;
-    for (std::size_t k = 0; k < page.segs.size(); ++k) {
-        const VecSeg& s = page.segs[k];
-        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
-        strokes.push_back(k);
-        boxes.push_back(box_of(s.a, s.b));
-    }
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> crossed(list.size(), 0);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
@@ -1101,14 +1103,9 @@ std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, cons
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work) {
-    std::vector<std::size_t> evidence;
+    const std::vector<std::size_t> evidence = drawn_strokes(page);
     std::vector<Box> mids;
-    for (std::size_t k = 0; k < page.segs.size(); ++k) {
-        const VecSeg& s = page.segs[k];
-        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
-        evidence.push_back(k);
-        mids.push_back(point_box(mid(s.a, s.b)));
-    }
+    for (std::size_t k : evidence) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
     NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
     Openers openers(list, page, search, work);
     const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
