@@ -857,6 +857,15 @@ std::vector<std::size_t> drawn_strokes(const VecPage& page) {
     return out;
 }
 
+// The widest gap an opening leaves between two walls: 5 % of the page diagonal, and at least 2.5 m
+// in reality when the page gives its drawing scale (a door or window drawn at 1:50 on a small
+// sheet is wider than that share of it).
+double widest_opening(const VecPage& page) {
+    const double share = std::max(diagonal(page), 1.0) * 0.05;
+    const std::optional<ScaleSuggestion> scale = scale_suggestion(page);
+    return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
+}
+
 // A wall's own frame: along its centre line from `a` and across it.
 struct Axis {
     explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
@@ -885,12 +894,12 @@ struct Openings {
 };
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
-// most 5 % of the page diagonal away along the wall's line, a collinear piece of the same kind and
+// most the widest opening away along the wall's line, a collinear piece of the same kind and
 // thickness (of any kind when `same_kind` is off) or a crossing wall.
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
-        : list_(list), g_(std::max(diagonal(page), 1.0) * 0.05), same_kind_(same_kind) {
+        : list_(list), g_(widest_opening(page)), same_kind_(same_kind) {
         std::vector<Box> boxes;
         for (const Candidate& c : list) {
             boxes.push_back(candidate_box(c, 0));
@@ -1067,7 +1076,7 @@ std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const
     }
     if (!building) return std::nullopt;
     KeyBox extent = building->box;
-    const double opening = std::max(diagonal(page), 1.0) * 0.05;
+    const double opening = widest_opening(page);
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         work.used += rest.size();

@@ -457,6 +457,10 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         p.line(300 + gap, 197 - gap * 0.55, 300 + gap, 197, 0.25);
         return p;
     };
+    auto scaled = [](Page p, std::uint32_t n) {
+        p.page.scales = {n};
+        return p;
+    };
     struct Case {
         const char* name;
         Page page;
@@ -466,6 +470,7 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         {"the same without a swing", walls(18), std::nullopt},
         {"a gap shorter than 1.5 t", swing(walls(8), 8), std::nullopt},
         {"a gap longer than 5 % of the diagonal", swing(walls(60), 60), std::nullopt},
+        {"the same on a sheet at 1:50, where it is 1.06 m wide", scaled(swing(walls(60), 60), 50), "sia-tuer-holz"},
         {"a thin line along 80 % of the gap", walls(30).line(303, 200, 327, 200, 0.25), "fenster"},
         {"thin lines along half of the gap", walls(30).line(310, 199.5, 325, 199.5, 0.25), std::nullopt},
     };
