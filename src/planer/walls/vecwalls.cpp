@@ -1151,7 +1151,7 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
                     for (const Point end : {s.a, s.b})
                         for (const double at : {g0, g1})
                             for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
-                                hinged = hinged || length(end, ax.at(at, face)) <= std::max(3.0, 0.08 * k);
+                                hinged = hinged || length(end, ax.at(at, face)) <= 3;
                 }
                 if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
                     window += piece;
