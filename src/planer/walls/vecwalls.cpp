@@ -415,31 +415,43 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
     };
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
+    // A pair holds no line between its two that runs along most of it (a line of furniture does
+    // not pair across a wall with another one).
+    std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
-        std::optional<Partner> best;
-        auto consider = [&](std::size_t j) {
-            const Line& lj = lines[j];
-            const double w = before ? li.o - lj.o : lj.o - li.o;
-            if (w < 1.4 || !free[j] || folded(li.theta, lj.theta) > 1) return;
-            const double ov = std::min(li.t1, lj.t1) - std::max(li.t0, lj.t0);
-            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) return;
-            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
-            if (!best || p.before(*best)) best = p;
-        };
+        around.clear();
         const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
         for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
             const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
             std::size_t looked = 0;
+            auto take = [&](std::size_t j) {
+                if (folded(li.theta, lines[j].theta) <= 1) around.emplace_back(j, before ? li.o - lines[j].o : lines[j].o - li.o);
+            };
             if (before) {
                 auto to = std::lower_bound(group.begin(), group.end(), i);
-                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) consider(*(it - 1));
+                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) take(*(it - 1));
             } else {
                 auto from = std::upper_bound(group.begin(), group.end(), i);
-                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) consider(*it);
+                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) take(*it);
             }
             work.used += looked + 1;
+        }
+        std::optional<Partner> best;
+        for (const auto& [j, w] : around) {
+            const Line& lj = lines[j];
+            if (w < 1.4 || !free[j]) continue;
+            const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
+            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
+            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) continue;
+            const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
+                const Line& lk = lines[k.first];
+                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov;
+            });
+            work.used += around.size();
+            if (barred) continue;
+            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
+            if (!best || p.before(*best)) best = p;
         }
         return best;
     };

@@ -432,13 +432,15 @@ TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
 
 TEST(VecDetect, FurnitureIsDrawnWithAThinnerPen) {
     // A room of walls 4 thick drawn with a pen of 0.5; a wardrobe against its north wall drawn
-    // with 0.25: its outline and middle line 12 apart, and its front line 1.6 before the wall's
-    // face, nearer to it than the wall's other face.
+    // with 0.25 (its outline and middle line 12 apart), a line of the terrace 1.6 outside the
+    // wall, nearer to its face than the wall's other face, and a bed along the south wall whose
+    // edges lie 1 before the wall's face and 7 behind its other face.
     Page p;
     p.pair(100, 400, 100, 4).pair(100, 400, 300, 4);
     p.line(98, 100, 98, 300).line(102, 100, 102, 300).line(398, 100, 398, 300).line(402, 100, 402, 300);
-    p.line(150, 100.4, 300, 100.4, 0.25).line(150, 124.4, 300, 124.4, 0.25).line(150, 112.4, 300, 112.4, 0.25);
+    p.line(150, 102.4, 300, 102.4, 0.25).line(150, 126.4, 300, 126.4, 0.25).line(150, 114.4, 300, 114.4, 0.25);
     p.line(150, 96.4, 300, 96.4, 0.25);
+    p.line(110, 297, 390, 297, 0.25).line(110, 309, 390, 309, 0.25);
     const auto walls = vw::detect(p.page);
     ASSERT_EQ(walls.size(), 4u);
     for (const Candidate& w : walls) EXPECT_DOUBLE_EQ(w.feature.thickness, 4) << w.a.x << ", " << w.a.y;
