@@ -957,6 +957,13 @@ public:
         look(ax.region(-g_ - half_max_ - 1, 0, side));
         return o;
     }
+    // Whether a stroke lies inside one of the walls, as its hatch does.
+    bool within_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_)))
+            if (on_segment(m, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
+        return false;
+    }
     // Whether a stroke runs along one of the walls, as one of its faces does.
     bool along_a_wall(const VecSeg& s) {
         const Point m = mid(s.a, s.b);
@@ -1142,9 +1149,11 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
         auto fill_gap = [&](double g0, double g1) {
             const double k = g1 - g0;
             double door = 0, window = 0;
-            // Thin strokes along the gap shorter than three quarters of it: the panels of a
-            // sliding door, one from each jamb, unless a line spans the gap as a window's do.
-            bool panel_at_start = false, panel_at_end = false, spanned = false, hinged = false;
+            // Thin strokes along the gap of a third to three quarters of it: the sides of the
+            // panels of a sliding door (along, across), unless a line spans the gap as a window's
+            // lines do.
+            std::vector<std::array<double, 3>> panels;
+            bool spanned = false, hinged = false;
             const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
             // In page order: the sums are the same to the last bit whatever the search.
             for (std::uint32_t e : strokes.near(reach, true)) {
@@ -1153,10 +1162,10 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
                 const double sm = ax.along(mp), nm = ax.across(mp);
                 const double ds = folded(angle(s.a, s.b), dir);
                 const double piece = std::min(length(s.a, s.b), k);
-                // A swing lies beside the wall: the jambs inside the wall's band and the faces of
-                // the walls around the gap are none.
+                // A swing lies beside the wall: the jambs inside the wall's band and the faces and
+                // hatch of the walls around the gap are none.
                 if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
-                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s)) {
+                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
                     door += piece;
                     // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
                     // (the extension lines of a dimension keep off the wall).
@@ -1169,13 +1178,19 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
                     window += piece;
                     const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
                     if (s1 - s0 >= 0.9 * k) spanned = true;
-                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) {
-                        panel_at_start = panel_at_start || std::abs(s0 - g0) <= 0.1 * k;
-                        panel_at_end = panel_at_end || std::abs(s1 - g1) <= 0.1 * k;
-                    }
+                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
                 }
             }
-            const bool sliding = panel_at_start && panel_at_end && !spanned;
+            // Two panels side by side across the wall that overlap along it and together cover
+            // most of the gap.
+            bool sliding = false;
+            for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
+                for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
+                    const auto& a = panels[p];
+                    const auto& b = panels[q];
+                    sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
+                              std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
+                }
             std::string_view id;
             if ((door >= 0.6 * k && hinged) || sliding)
                 id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";

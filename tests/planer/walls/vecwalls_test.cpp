@@ -379,7 +379,7 @@ TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
     // jambs, and in the gap three thin lines (a window, with or without the extension lines of a
     // dimension from 4.5 off the wall at its jambs), two thin panels from both jambs (a sliding
     // door) or nothing.
-    enum class In { Nothing, Window, Dimensioned, Panels };
+    enum class In { Nothing, Window, Dimensioned, Panels, ShortPanels };
     auto wall = [](double gap, In in) {
         Page p;
         const double e = 300 + gap;
@@ -388,9 +388,10 @@ TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
         if (in == In::Window || in == In::Dimensioned)
             for (const double y : {197.0, 200.0, 203.0}) p.line(300, y, e, y, 0.25);
         if (in == In::Dimensioned) p.line(300, 209, 300, 260, 0.18).line(e, 209, e, 260, 0.18);
-        if (in == In::Panels) {
-            const double l = gap * 0.55;
-            for (const auto& [x0, y0] : {std::pair{300.0, 197.0}, std::pair{e - l, 200.0}}) {
+        if (in == In::Panels || in == In::ShortPanels) {
+            // Short panels leave a fifth of the gap open at its end (a stub closes it there).
+            const double l = gap * 0.55, end = in == In::Panels ? e : e - gap * 0.2;
+            for (const auto& [x0, y0] : {std::pair{300.0, 197.0}, std::pair{end - l, 200.0}}) {
                 const std::uint32_t key = p.next++;
                 for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{{{x0, y0}, {x0 + l, y0}},
                                                                                {{x0 + l, y0}, {x0 + l, y0 + 3}},
@@ -411,6 +412,7 @@ TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
         {"three lines across a gap of 20, no longer than the jambs twice", 20, In::Window, "fenster"},
         {"three lines and extension lines at the jambs", 40, In::Dimensioned, "fenster"},
         {"two panels from both jambs", 40, In::Panels, "sia-tuer-holz"},
+        {"two panels leaving the gap's end open", 40, In::ShortPanels, "sia-tuer-holz"},
         {"jambs only", 20, In::Nothing, std::nullopt},
     };
     for (const Case& c : cases) {
