@@ -322,9 +322,15 @@ bool same_pen(const VecSeg& a, const VecSeg& b) {
 // unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
 // it stays open.
 std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Work& work) {
-    std::vector<Line> all;
+    // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
+    // pieces of a face; they stay lines of their own.
+    std::vector<Line> all, out;
     all.reserve(strokes.size());
-    for (std::size_t k : strokes) all.push_back(line_of(page.segs[k], k));
+    out.reserve(strokes.size());
+    for (std::size_t k : strokes) {
+        Line l = line_of(page.segs[k], k);
+        (l.t1 - l.t0 >= 1.4 ? all : out).push_back(l);
+    }
     auto degree = [](const Line& l) { return static_cast<int>(std::clamp(l.theta, 0.0, 179.999)); };
     std::vector<std::size_t> order(all.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -356,7 +362,6 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
         }
         return false;
     };
-    std::vector<Line> out;
     std::vector<std::size_t> row;
     for (std::size_t r = 0; r < order.size() && !work.spent();) {
         // A row: lines of one degree whose offsets lie within 0.1 of its first, in order along it.
@@ -389,12 +394,13 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
                   std::vector<Candidate>& out, std::vector<Keys>* keys) {
-    std::vector<Line> lines;
-    for (const Line& l : face_lines(page, strokes, m, work))
-        if ((l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) >= m) lines.push_back(l);
-    // In the order of their strokes, then by offset.
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.stroke < b.stroke; });
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.o < b.o; });
+    std::vector<Line> lines = face_lines(page, strokes, m, work);
+    std::erase_if(lines, [&](const Line& l) {
+        return (l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) < m;
+    });
+    // By offset, lines of equal offset in the order of their strokes.
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.o != b.o ? a.o < b.o : a.stroke < b.stroke; });
     // Partners lie within one degree: the lines by whole degree of direction, each in offset
     // order (the plain search keeps all lines in one group).
     const bool plain = search == Search::Plain;
@@ -425,8 +431,11 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
             const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
             std::size_t looked = 0;
+            // Only lines beside this one matter, as partners or between.
             auto take = [&](std::size_t j) {
-                if (folded(li.theta, lines[j].theta) <= 1) around.emplace_back(j, before ? li.o - lines[j].o : lines[j].o - li.o);
+                const Line& lj = lines[j];
+                if (folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
+                    around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
             };
             if (before) {
                 auto to = std::lower_bound(group.begin(), group.end(), i);
