@@ -1,6 +1,7 @@
 #pragma once
 // When the frame loop draws the next frame. The program draws only when something happens: an
-// input event, a requested repaint time, or a wake from another thread.
+// input event, a requested repaint time, or a wake from another thread, and then the frames that
+// follow until the screen shows what the program holds.
 #include <chrono>
 #include <cstdint>
 #include <functional>
