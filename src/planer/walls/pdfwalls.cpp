@@ -11,6 +11,7 @@
 #include "basis/pdf_page.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/proposals.h"
+#include "planer/walls/scale.h"
 #include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 #include "shared/text.h"
@@ -155,7 +156,9 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         return;
     }
     auto [page, all, found] = std::move(result).value();
-    const std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
+    std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
+    // A drawing scale that gives the page no possible width is none: no offer, no wall thickness.
+    if (scale && !scale::possible_width(scale->width_m)) scale.reset();
     const std::size_t strokes = page.segs.size();
     wall_find->pdf_vectors[floor_id] = {std::move(page), std::move(all)};
     wall_find->pdf_walls[floor_id] = std::move(found);

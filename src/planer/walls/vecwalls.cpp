@@ -267,8 +267,11 @@ Line line_of(const VecSeg& seg, std::size_t index) {
     return l;
 }
 
-// Whether a point lies inside a polygon by the even-odd rule.
+// Whether a point lies inside a polygon by the even-odd rule. A polygon with a point that is not
+// finite has no inside (nor has its box, which leaves such points out).
 bool inside(Point p, const std::vector<Point>& poly) {
+    if (!std::all_of(poly.begin(), poly.end(), [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
+        return false;
     bool in = false;
     for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point& a = poly[i];

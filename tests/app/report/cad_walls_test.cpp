@@ -436,3 +436,87 @@ TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
         }
     }
 }
+
+namespace {
+
+// Forms of a chain that each transform by `matrix`, the last of them drawing `drawing`.
+struct FarStage {
+    std::array<double, 6> matrix;
+    int forms;
+    std::string drawing;
+};
+
+// A page whose own drawing is `content`, with one chain of forms made of the stages in order: each
+// stage draws after its forms and goes on to the next stage's. Forms that each stretch by 1e34
+// put line work near the largest number, far beyond any page.
+razad_test::PdfPageSpec far_drawn(std::string content, const std::vector<FarStage>& stages, double w, double h) {
+    razad_test::PdfPageSpec page = razad_test::pdf_page(std::move(content) + " /X0 Do", w, h);
+    for (std::size_t s = 0; s < stages.size(); ++s)
+        for (int k = 0; k < stages[s].forms; ++k) {
+            const std::string next = "/X" + std::to_string(page.forms.size() + 1) + " Do";
+            const bool last = k + 1 == stages[s].forms;
+            std::string drawing = !last ? next : s + 1 < stages.size() ? stages[s].drawing + " " + next : stages[s].drawing;
+            page.forms.push_back({std::move(drawing), stages[s].matrix});
+        }
+    return page;
+}
+
+}  // namespace
+
+// Line work that nested forms put near the largest number is no line work: the page is read and
+// recognised, and an example click on its ordinary wall after "Aus PDF lesen …" proposes that wall.
+TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    struct Case {
+        const char* name;
+        razad_test::PdfPageSpec page;
+        vw::Point click;  // page units
+        const char* read;  // the message after the read
+        const char* example;  // the start of the message after the click
+    } cases[] = {
+        {"a filled shape across the whole of one axis",
+         far_drawn("q 4 w 100 300 m 700 300 l S Q", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -170 100 m 170 100 l 170 110 l h f"}},
+                   W, H),
+         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
+        {"strokes at both ends of both axes",
+         far_drawn("q 2 w 100 300 m 700 300 l S Q",
+                   {{{1e34, 0, 0, 1e-34, 0, 0}, 9, "q 2 w -100 0 m -90 0 l S 90 0 m 100 0 l S Q"},
+                    {{1e-34, 0, 0, 1e34, 0, 0}, 18, "q 3 w 0 -100 m 0 -90 l S 0 90 m 0 100 l S Q"}},
+                   W, H),
+         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
+        {"a filled shape like the clicked one, far off a small page",
+         far_drawn("0 g 1 4 m 9 4 l 9 5.5 l 1 5.5 l h f", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -40 4 m -1 4 l -1 5.5 l -40 5.5 l h f"}},
+                   10, 10),
+         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_test::PdfSpec spec;
+        spec.pages.push_back(c.page);
+        const std::string path = pdf("Plan.pdf", spec);
+        razad_planer::FloorPlanEditor ed;
+        ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+        razad_planer::wallfind::pdf_chosen(ed, path);
+        auto render = ed.take_request();
+        ASSERT_TRUE(render);
+        ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+        EXPECT_EQ(hand_reads(ed), std::vector<std::string>{c.read});
+        ASSERT_TRUE(ed.wall_find->pdf_vectors.contains("f-eg"));
+        const vw::VecPage& page = ed.wall_find->pdf_vectors.at("f-eg").first;
+
+        ed.proposals.clear();
+        ed.tool = razad_planer::Tool::Wall;
+        ed.wall_find->picking = true;
+        ed.example_click(c.click.x / page.width, c.click.y / page.height);
+        const std::string message = ed.message.value_or("");
+        EXPECT_TRUE(message.starts_with(c.example)) << message;
+        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wände.")) << message;
+        ASSERT_EQ(ed.proposals.size(), 1u);
+        const razad_shared::model::Wall& wall = ed.proposals[0];
+        for (double v : {wall.x1, wall.y1, wall.x2, wall.y2}) {
+            EXPECT_GE(v, 0.0);
+            EXPECT_LE(v, 1.0);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -595,4 +596,42 @@ TEST(VecSearch, APageTooDenseToCompareEndsWithAMessage) {
               "Die Seite ist zu dicht gezeichnet für die Wanderkennung (3000 Linien, 0 Flächen). Dafür die "
               "Bild-Erkennung nutzen.");
     EXPECT_TRUE(vw::recognise(random_page(7, 400)));
+}
+
+// Line work far beyond any page or not a number, which the PDF reader leaves out but a page made
+// otherwise may hold: the grid gives what comparing every pair gives, the example finder's steps
+// take it, and a dark fill with a point that is not a number covers nothing.
+TEST(VecSearch, FarAndNotANumberLineWorkGivesWhatComparingEveryPairGives) {
+    constexpr double big = 1.7e308;  // two of them apart overflow to infinity
+    struct Case {
+        const char* name;
+        std::function<void(Page&)> add;
+    } cases[] = {
+        {"strokes at both ends of one axis",
+         [](Page& p) { p.line(-big, 100, -0.9 * big, 100, 2).line(0.9 * big, 100, big, 100, 2); }},
+        {"strokes at both ends of both axes",
+         [](Page& p) {
+             p.line(-big, 100, -0.9 * big, 100, 2).line(0.9 * big, 100, big, 100, 2);
+             p.line(100, -big, 100, -0.9 * big, 3).line(100, 0.9 * big, 100, big, 3);
+         }},
+        {"a filled shape across the whole axis", [](Page& p) { p.fill({{-big, 100}, {big, 100}, {big, 110}}); }},
+        {"infinite strokes", [](Page& p) { p.line(-HUGE_VAL, 50, HUGE_VAL, 50, 2).line(NAN, 60, 300, NAN, 2); }},
+        {"a dark fill with a point that is not a number, beside the pair",
+         [](Page& p) { p.fill({{400, 90}, {400, 120}, {NAN, NAN}}, kGrey); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        p.line(100, 300, 700, 300, 4).pair(100, 300, 105, 6).rect(0, 500, 10, 510, kGrey);
+        c.add(p);
+        const auto grid = vw::candidates(p.page, vw::Search::Grid);
+        EXPECT_EQ(grid, vw::candidates(p.page, vw::Search::Plain));
+        EXPECT_EQ(vw::detect(p.page, vw::Search::Grid), vw::detect(p.page, vw::Search::Plain));
+        const auto pairs = of_source(grid, 1);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_FALSE(pairs[0].feature.solid);
+        const auto kept = vw::drop_loose_strokes(grid, p.page);
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const Candidate& k) { return k.a.y == 300; }));
+        EXPECT_NO_THROW(vw::bridge_doors(kept, p.page));
+    }
 }
