@@ -47,6 +47,24 @@ std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std
     return count;
 }
 
+// The dark pixels of row `row` over columns from…to that belong to no wall crossing or meeting the
+// band: a pixel whose column stays dark for `depth` more rows away from the band (in steps of
+// `away`, -1 upwards, +1 downwards) is part of such a wall and is not counted.
+std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
+                          int away, std::size_t depth, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    const std::uint8_t* p = mask.data() + row * row_len;
+    const bool room = away < 0 ? row >= depth : row + depth < rows;
+    const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
+    for (std::size_t x = from; x <= to; ++x) {
+        if (p[x] == 0) continue;
+        bool wall = room;
+        for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + x)[static_cast<std::ptrdiff_t>(k) * step] != 0;
+        count += !wall;
+    }
+    return count;
+}
+
 // The dark share of the band's rectangle.
 double fill_of(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
     std::size_t dark = 0;
@@ -98,6 +116,9 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
     }
 }
 
+// The thickest wall a plan draws, in metres.
+constexpr double kThickestWall = 0.5;
+
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
     if (!(v > 0)) return 0;
@@ -107,10 +128,12 @@ std::uint32_t to_whole(double v) {
 
 }  // namespace
 
-DetectParams run_params(std::size_t m) {
-    return {static_cast<std::uint32_t>(std::max<std::size_t>(12, 3 * m / 100)),
-            static_cast<std::uint32_t>(std::max<std::size_t>(3, m / 500)),
-            static_cast<std::uint32_t>(std::max<std::size_t>(8, m / 40))};
+DetectParams run_params(std::size_t m, std::optional<double> ppm) {
+    DetectParams p{static_cast<std::uint32_t>(std::max<std::size_t>(12, 3 * m / 100)),
+                   static_cast<std::uint32_t>(std::max<std::size_t>(3, m / 500)),
+                   static_cast<std::uint32_t>(std::max<std::size_t>(8, m / 40))};
+    if (ppm) p.max_thick = std::max(p.max_thick, to_whole(std::ceil(kThickestWall * *ppm) + 1));
+    return p;
 }
 
 DetectParams example_params(std::size_t m) {
@@ -161,7 +184,10 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                     if (ob.touched) continue;
                     const std::int64_t s = ob.band.start, e = ob.band.end;
                     const std::int64_t overlap = std::min(e, t) - std::max(s, o);
-                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o)) {
+                    // The common part holds most of the shorter span and half of the longer: a
+                    // run much shorter or longer than the band is a wall meeting it from beside.
+                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o) &&
+                        2 * overlap >= std::max(e - s, t - o)) {
                         ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
                         ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
                         ob.band.bottom = static_cast<std::uint32_t>(r);
@@ -209,16 +235,19 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
     const std::int64_t inner = static_cast<std::int64_t>(band.end) - band.start - 2 * static_cast<std::int64_t>(c) + 1;
     if (inner > 0 && band.top > 0 && band.bottom + 1 < rows) {
         const std::size_t from = band.start + c, to = band.end - c;
-        const double f = static_cast<double>(dark_in(mask, row_len, band.top - 1, from, to)) / static_cast<double>(inner);
+        const double f = static_cast<double>(loose_dark_in(mask, row_len, rows, band.top - 1, -1, 2 * th, from, to)) /
+                         static_cast<double>(inner);
         const double g =
-            static_cast<double>(dark_in(mask, row_len, band.bottom + 1, from, to)) / static_cast<double>(inner);
+            static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, from, to)) /
+            static_cast<double>(inner);
         if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6) return false;
     }
     const std::size_t d = len / 10, xs = band.start + d, xe = band.end - d;
     if (xs >= xe) return true;
     const std::size_t limit = std::max<std::size_t>(3, (xe - xs) / (3 * th));
+    // The rows next to the band's edges, inside the band (one row for a band one row thick).
     const std::size_t probe[4] = {band.top, std::min<std::size_t>(band.top + 1, band.bottom), band.bottom,
-                                  std::max<std::size_t>(band.top, band.bottom - 1)};
+                                  band.bottom > band.top ? band.bottom - 1 : band.top};
     for (std::size_t row : probe) {
         if (falling_edges(mask, row_len, row, xs, xe) < limit) return true;
     }
@@ -350,7 +379,7 @@ std::vector<Found> run(RunInput input) {
     }
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
     g.pixels = {};
-    const DetectParams params = run_params(std::max(g.width, g.height));
+    const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     std::vector<Found> found = detect(opened, g.width, g.height, params);
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);

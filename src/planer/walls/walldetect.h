@@ -55,8 +55,10 @@ struct DetectParams {
 };
 
 // The limits of the recognition run and of the example click for a detection image whose longer
-// side is `longer_side` pixels.
-DetectParams run_params(std::size_t longer_side);
+// side is `longer_side` pixels. With the plan's scale (detection pixels per metre) the run admits
+// bands as thick as the thickest wall drawn on a plan, half a metre, plus the pixel the darkest-
+// pixel shrink of the detection image adds, also where that is more than 1/40 of the image.
+DetectParams run_params(std::size_t longer_side, std::optional<double> pixels_per_metre = std::nullopt);
 DetectParams example_params(std::size_t longer_side);
 
 // A dark band of a mask (1 dark, 0 light), all bounds inclusive: positions along the row and the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "plan_drawing.h"
@@ -40,6 +42,49 @@ TEST(RasterDetect, ParamsFollowTheImageSize) {
     EXPECT_EQ(run_params(4000), (DetectParams{120, 8, 100}));
     EXPECT_EQ(example_params(1400), (DetectParams{28, 2, 56}));
     EXPECT_EQ(example_params(200), (DetectParams{10, 2, 10}));
+    // With the scale, bands as thick as half a metre and the shrink's pixel pass, where that is
+    // more than 1/40 of the image: 105 pixels per metre on a 1050 pixel image admit 54 rows.
+    EXPECT_EQ(run_params(1050, 105.0), (DetectParams{31, 3, 54}));
+    EXPECT_EQ(run_params(1400, 50.0), (DetectParams{42, 3, 35}));
+    EXPECT_EQ(run_params(300, 1e300).max_thick, 4294967295u);
+}
+
+TEST(RasterDetect, ThickOuterWallsPassAtAFineScale) {
+    // A room of 4 × 3 m at 100 pixels per metre whose walls are 36.5 cm thick, drawn 38 pixels
+    // (the shrink to the detection image adds one): thicker than 1/40 of the image, yet walls.
+    Sheet s(500, 400);
+    s.rect(50, 50, 450, 88);
+    s.rect(50, 312, 450, 350);
+    s.rect(50, 50, 88, 350);
+    s.rect(412, 50, 450, 350);
+    RunInput in;
+    in.gray = s.image();
+    in.pixels_per_metre = 100;
+    in.radius = opening_radius(in.pixels_per_metre);
+    const std::vector<Found> found = run(std::move(in));
+    // Each wall along nearly its whole side (the thickness ramps up over the first pixels of a
+    // free end, which may make a short piece of its own there).
+    for (auto [vertical, at] : {std::pair{false, 68.5}, std::pair{false, 330.5}, std::pair{true, 68.5}, std::pair{true, 430.5}}) {
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Found& f) {
+            const bool v = f.a.x == f.b.x;
+            const double along = v ? f.b.y - f.a.y : f.b.x - f.a.x;
+            return v == vertical && (v ? f.a.x : f.a.y) == at && along >= 280 && f.thickness == 38;
+        })) << (vertical ? "vertical " : "horizontal ") << at;
+    }
+}
+
+TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
+    // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
+    // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
+    // it, not lettering or hatching beside it.
+    Sheet s(300, 200);
+    s.rect(10, 20, 290, 40);
+    s.rect(10, 140, 290, 160);
+    s.rect(100, 40, 105, 140);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {12, 3, 25});
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) {
+        return f.a.x == 102 && f.b.x == 102 && f.a.y <= 40 && f.b.y >= 139 && f.thick_px == 5;
+    }));
 }
 
 TEST(RasterDetect, BadInputGivesNothing) {
@@ -118,6 +163,9 @@ TEST(RasterDetect, BandsMergeOnlyWithEnoughOverlap) {
         {"step narrows the band", {"##########", "..########"}, {{2, 9, 0, 1}}},
         {"too little overlap", {"######....", "...#######"}, {{0, 5, 0, 0}, {3, 9, 1, 1}}},
         {"short runs count not", {"###.######", "..........", "######...."}, {{4, 9, 0, 0}, {0, 5, 2, 2}}},
+        // A wall meeting a band from beside: the common part is less than half of the longer span.
+        {"a short run below a long band", {"############", "####........"}, {{0, 11, 0, 0}, {0, 3, 1, 1}}},
+        {"a long run below a short band", {"....####....", "############"}, {{4, 7, 0, 0}, {0, 11, 1, 1}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bands(mask_of(c.rows), c.rows[0].size(), c.rows.size(), p), c.bands) << c.name;
@@ -158,6 +206,10 @@ TEST(RasterDetect, WallLikeRules) {
     for (int y = 1; y <= 3; ++y)
         for (int x = 0; x < 80; ++x) dashed[y][x] = (x / 3) % 2 ? '.' : '#';
     EXPECT_FALSE(wall_like(mask_of(dashed), 80, {0, 79, 1, 3}));
+    // A band one row thick on the first row is probed on that row alone: solid it passes, dashed
+    // it fails on every probe.
+    EXPECT_TRUE(wall_like(mask_of({"############", "............"}), 12, {0, 11, 0, 0}));
+    EXPECT_FALSE(wall_like(mask_of({"#.#.#.#.#.#.#.#.#.#.#.#.", "........................"}), 24, {0, 23, 0, 0}));
     // Rows of very different darkness are not even.
     std::vector<std::string> uneven(5, std::string(80, '#'));
     uneven[2] = std::string(8, '#') + std::string(72, '.');
