@@ -141,6 +141,22 @@ DetectParams example_params(std::size_t m) {
             static_cast<std::uint32_t>(std::max<std::size_t>(10, m / 25))};
 }
 
+std::vector<std::uint8_t> transposed(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+    std::vector<std::uint8_t> out(width * height);
+    if (mask.size() < width * height) return out;
+    // In tiles, so that both the reads and the writes stay in the cache.
+    constexpr std::size_t kTile = 64;
+    for (std::size_t y0 = 0; y0 < height; y0 += kTile) {
+        for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
+            const std::size_t y1 = std::min<std::size_t>(y0 + kTile, height), x1 = std::min<std::size_t>(x0 + kTile, width);
+            for (std::size_t y = y0; y < y1; ++y) {
+                for (std::size_t x = x0; x < x1; ++x) out[x * height + y] = mask[y * width + x];
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows) {
     std::vector<std::uint8_t> out(mask.begin(), mask.end());
     if (row_len == 0 || mask.size() < row_len * rows) return out;
@@ -298,19 +314,9 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     std::vector<std::uint8_t> mask(gray.size());
     for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
     pass_finds(mask, width, height, params, false, found);
-    std::vector<std::uint8_t> transposed(mask.size());
-    // Transposed in tiles, so that both the reads and the writes stay in the cache.
-    constexpr std::size_t kTile = 64;
-    for (std::size_t y0 = 0; y0 < height; y0 += kTile) {
-        for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
-            const std::size_t y1 = std::min<std::size_t>(y0 + kTile, height), x1 = std::min<std::size_t>(x0 + kTile, width);
-            for (std::size_t y = y0; y < y1; ++y) {
-                for (std::size_t x = x0; x < x1; ++x) transposed[x * height + y] = mask[y * width + x];
-            }
-        }
-    }
+    std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(transposed, height, width, params, true, found);
+    pass_finds(columns, height, width, params, true, found);
     drop_isolated(found, params);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
@@ -377,9 +383,10 @@ std::vector<Found> run(RunInput input) {
             }
         }
     }
+    const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
+    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
     g.pixels = {};
-    const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     std::vector<Found> found = detect(opened, g.width, g.height, params);
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
@@ -461,7 +468,18 @@ std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uin
     for (const Found& f : found) {
         const double w0 = static_cast<double>(f.thick_px);
         const std::vector<double> samples = dist::thickness_along(d, width, height, f.a, f.b, f.thick_px / 2 + 2);
-        const std::vector<dist::Section> secs = dist::sections(samples, 7, min_sec);
+        std::vector<dist::Section> secs = dist::sections(samples, 7, min_sec);
+        // The thickness ramps up over the first pixels of a free end or of a junction: a section at
+        // an end that is shorter than its neighbour is thick is that ramp, part of the neighbour.
+        const double wall_len = std::hypot(f.b.x - f.a.x, f.b.y - f.a.y);
+        while (secs.size() >= 2 && (secs[0].end - secs[0].start) * wall_len < secs[1].thickness) {
+            secs[1].start = secs[0].start;
+            secs.erase(secs.begin());
+        }
+        while (secs.size() >= 2 && (secs.back().end - secs.back().start) * wall_len < secs[secs.size() - 2].thickness) {
+            secs[secs.size() - 2].end = secs.back().end;
+            secs.pop_back();
+        }
         if (secs.size() >= 2) {
             for (const dist::Section& sec : secs) {
                 if (!(sec.thickness > 0)) continue;

@@ -90,6 +90,8 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
 GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t max_side);
 
 // The steps of `detect`, each usable by itself.
+// The mask turned so that its columns become rows: out[x · height + y] = mask[y · width + x].
+std::vector<std::uint8_t> transposed(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height);
 std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows);
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
                         const DetectParams& params);

@@ -62,14 +62,12 @@ TEST(RasterDetect, ThickOuterWallsPassAtAFineScale) {
     in.pixels_per_metre = 100;
     in.radius = opening_radius(in.pixels_per_metre);
     const std::vector<Found> found = run(std::move(in));
-    // Each wall along nearly its whole side (the thickness ramps up over the first pixels of a
-    // free end, which may make a short piece of its own there).
-    for (auto [vertical, at] : {std::pair{false, 68.5}, std::pair{false, 330.5}, std::pair{true, 68.5}, std::pair{true, 430.5}}) {
-        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Found& f) {
-            const bool v = f.a.x == f.b.x;
-            const double along = v ? f.b.y - f.a.y : f.b.x - f.a.x;
-            return v == vertical && (v ? f.a.x : f.a.y) == at && along >= 280 && f.thickness == 38;
-        })) << (vertical ? "vertical " : "horizontal ") << at;
+    // Each wall whole, corner to corner: the thickness ramping up over the first pixels of its ends
+    // makes no piece of its own.
+    ASSERT_EQ(found.size(), 4u);
+    for (const Found& f : found) {
+        EXPECT_EQ(f.thickness, 38);
+        EXPECT_EQ(std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y), f.a.x == f.b.x ? 299 : 399);
     }
 }
 
