@@ -217,9 +217,10 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
-    // The outline's lines: thin bands, a quarter of the thickest wall at most.
+    // The outline's lines: thin bands, a quarter of the thickest wall at most, which a line of
+    // furniture along part of them (a bed, a stair against the wall) does not shorten.
     const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
-    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max});
+    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max}, 8);
     std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });
     struct Pair {
         std::size_t a, b;

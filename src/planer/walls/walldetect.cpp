@@ -94,14 +94,20 @@ std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_le
     return count;
 }
 
+// The shortest piece of wall between openings, in thicknesses.
+constexpr std::size_t kStubRatio = 1;
+
 double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 
 // The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical.
+// The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical. Bands
+// that pass it as pieces shorter than four times their thickness go to `stubs`.
 void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                const DetectParams& params, bool across, std::vector<Found>& out) {
+                const DetectParams& params, bool across, std::vector<Found>& out, std::vector<Found>& stubs) {
     const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
     for (const Band& band : bands(closed, row_len, rows, params)) {
-        if (!wall_like(mask, row_len, band)) continue;
+        const bool wall = wall_like(mask, row_len, band);
+        if (!wall && !wall_like(mask, row_len, band, kStubRatio)) continue;
         const double fill = fill_of(mask, row_len, band);
         const std::uint32_t th = band.bottom - band.top + 1;
         const std::uint8_t material = fill >= 0.9 && 2 * th >= params.max_thick ? 4 : fill >= 0.45 ? 3 : 0;
@@ -112,8 +118,18 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
         f.thick_px = th;
         f.thickness = th;
         f.material = material;
-        out.push_back(f);
+        (wall ? out : stubs).push_back(f);
     }
+}
+
+// Whether two finds lie on one line (their centre lines within half the thicker one's thickness)
+// with about the same thickness.
+bool in_line(const Found& s, const Found& t) {
+    const bool vs = s.a.x == s.b.x, vt = t.a.x == t.b.x;
+    if (vs != vt) return false;
+    const double thick = static_cast<double>(std::max(s.thick_px, t.thick_px));
+    const double off = vs ? std::abs(s.a.x - t.a.x) : std::abs(s.a.y - t.a.y);
+    return off <= thick / 2 && static_cast<double>(std::abs(s.thick_px - t.thick_px)) <= 0.4 * thick + 1;
 }
 
 // The thickest wall a plan draws, in metres.
@@ -175,7 +191,7 @@ std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::si
 }
 
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                        const DetectParams& params) {
+                        const DetectParams& params, int longer_tenths) {
     struct Open {
         Band band;
         bool touched = false;
@@ -200,10 +216,10 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                     if (ob.touched) continue;
                     const std::int64_t s = ob.band.start, e = ob.band.end;
                     const std::int64_t overlap = std::min(e, t) - std::max(s, o);
-                    // The common part holds most of the shorter span and half of the longer: a
-                    // run much shorter or longer than the band is a wall meeting it from beside.
+                    // The common part holds most of the shorter span and a share of the longer: a
+                    // run much shorter or longer than the band is something meeting it from beside.
                     if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o) &&
-                        2 * overlap >= std::max(e - s, t - o)) {
+                        10 * overlap >= longer_tenths * std::max(e - s, t - o)) {
                         ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
                         ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
                         ob.band.bottom = static_cast<std::uint32_t>(r);
@@ -239,12 +255,12 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
     return kept;
 }
 
-bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio) {
     if (row_len == 0) return false;
     const std::size_t len = band.end - band.start + 1, th = band.bottom - band.top + 1;
     const std::size_t rows = mask.size() / row_len;
     if (band.end >= row_len || band.bottom >= rows || band.end < band.start || band.bottom < band.top) return false;
-    if (len < 4 * th) return false;
+    if (len < min_ratio * th) return false;
     if (fill_of(mask, row_len, band) < 0.3) return false;
     if (!evenness(mask, row_len, band)) return false;
     const std::size_t c = std::min(len / 4, 2 * th);
@@ -313,10 +329,21 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     const std::uint8_t threshold = threshold_of(gray);
     std::vector<std::uint8_t> mask(gray.size());
     for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
-    pass_finds(mask, width, height, params, false, found);
+    std::vector<Found> stubs;
+    pass_finds(mask, width, height, params, false, found, stubs);
     std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(columns, height, width, params, true, found);
+    pass_finds(columns, height, width, params, true, found, stubs);
+    // A short piece in line with a wall, or with another short piece, is a piece of that wall
+    // between openings (a pier between two windows, the wall from a corner to a door).
+    const std::size_t walls = found.size();
+    for (std::size_t i = 0; i < stubs.size(); ++i) {
+        const bool wall = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(walls),
+                                      [&](const Found& f) { return in_line(stubs[i], f); });
+        bool piece = wall;
+        for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
+        if (piece) found.push_back(stubs[i]);
+    }
     drop_isolated(found, params);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });

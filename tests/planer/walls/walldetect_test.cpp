@@ -71,6 +71,28 @@ TEST(RasterDetect, ThickOuterWallsPassAtAFineScale) {
     }
 }
 
+TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
+    // A wall 30 pixels thick in three pieces of 80 between two windows of 100, shorter than four
+    // times its thickness; a piece in line with a long wall of the same thickness; a block of the
+    // same size alone, and one in line with a much thinner wall.
+    Sheet s(900, 400);
+    for (long x : {20, 200, 380}) s.rect(x, 20, x + 80, 50);
+    s.rect(20, 150, 300, 180);
+    s.rect(400, 150, 480, 180);
+    s.rect(600, 250, 680, 280);
+    s.rect(20, 350, 400, 356);
+    s.rect(500, 338, 580, 368);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    auto has = [&](double y, double x0) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.a.y == y && f.a.x == x0; });
+    };
+    for (double x : {20, 200, 380}) EXPECT_TRUE(has(34.5, x)) << x;
+    EXPECT_TRUE(has(164.5, 20));
+    EXPECT_TRUE(has(164.5, 400));
+    EXPECT_FALSE(has(264.5, 600));
+    EXPECT_FALSE(has(352.5, 500));
+}
+
 TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
     // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
