@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "planer/walls/morph.h"
 #include "planer/walls/rasterdoors.h"
@@ -98,6 +99,52 @@ TEST(Openings, DoorSwingOnEitherSide) {
         EXPECT_EQ(found[0].b, (Point{290, 100})) << c.name;
         EXPECT_EQ(found[0].thick_px, 12);
         EXPECT_EQ(found[0].material, 3);
+    }
+}
+
+TEST(Openings, DoubleSlidingAndNarrowDoors) {
+    // Two leaves of half the gap, hinged at both ends, on one side.
+    {
+        Gap g(360);
+        for (auto [hinge, a0, a1] : {std::tuple{200.0, 0.0, std::numbers::pi / 2}, std::tuple{360.0, std::numbers::pi, std::numbers::pi / 2}}) {
+            g.fine.line(hinge, 106, hinge, 186, 2);
+            g.fine.arc(hinge, 106, 80, a0, a1, 2);
+        }
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+        EXPECT_EQ(found[0].b, (Point{360, 100}));
+    }
+    // Two sliding panels a third of the wall thick, each over 55 % of the gap from its end.
+    {
+        Gap g(320);
+        g.fine.outline(200, 96, 266, 100, 1.5);
+        g.fine.outline(254, 100, 320, 104, 1.5);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+    }
+    // The hinge at a jamb too short to be found as a wall (the gap runs on to the next wall at
+    // 330): the leaf, 90 wide, closes onto the other end; the door is about as wide as the leaf.
+    {
+        Gap g(330);
+        g.fine.rect(290, 94, 330, 106);
+        g.fine.line(290, 106, 290, 196, 2);
+        g.fine.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+        EXPECT_EQ(found[0].a, (Point{199, 100}));
+        EXPECT_NEAR(found[0].b.x, 290, 4);
+    }
+    // A leaf a few pixels narrower than the measured gap, hinged at one end.
+    {
+        Gap g;
+        g.fine.line(290, 106, 290, 190, 2);
+        g.fine.arc(290, 106, 84, std::numbers::pi, std::numbers::pi / 2, 2);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
     }
 }
 
