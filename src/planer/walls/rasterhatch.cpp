@@ -191,9 +191,11 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
     return strokes >= 2 && c1 - last <= reach;
 }
 
-// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper.
+// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper;
+// with three rows or more, the rows next to the lines (their soft edges) are left out.
 bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                   std::int64_t c0, std::int64_t c1) {
+    if (r1 - r0 >= 2) ++r0, --r1;
     std::uint64_t sum = 0, count = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
@@ -217,10 +219,9 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
-    // The outline's lines: thin bands, a quarter of the thickest wall at most, which a line of
-    // furniture along part of them (a bed, a stair against the wall) does not shorten.
+    // The outline's lines: thin bands, a quarter of the thickest wall at most.
     const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
-    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max}, 8);
+    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max});
     std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });
     struct Pair {
         std::size_t a, b;

@@ -47,20 +47,30 @@ std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std
     return count;
 }
 
-// The dark pixels of row `row` over columns from…to that belong to no wall crossing or meeting the
-// band: a pixel whose column stays dark for `depth` more rows away from the band (in steps of
-// `away`, -1 upwards, +1 downwards) is part of such a wall and is not counted.
+// The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
+// hatching does. Not counted: a pixel whose column stays dark for `depth` more rows away from the
+// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band;
+// and a run of the row at least `along` long, a line running along the band (the edge of furniture
+// standing against a wall).
 std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
-                          int away, std::size_t depth, std::size_t from, std::size_t to) {
+                          int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     const std::uint8_t* p = mask.data() + row * row_len;
     const bool room = away < 0 ? row >= depth : row + depth < rows;
     const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
     for (std::size_t x = from; x <= to; ++x) {
         if (p[x] == 0) continue;
-        bool wall = room;
-        for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + x)[static_cast<std::ptrdiff_t>(k) * step] != 0;
-        count += !wall;
+        std::size_t run_start = x, run_end = x;
+        while (run_start > 0 && p[run_start - 1] != 0) --run_start;
+        while (run_end + 1 < row_len && p[run_end + 1] != 0) ++run_end;
+        if (run_end - run_start + 1 < along) {
+            for (std::size_t c = x; c <= std::min(run_end, to); ++c) {
+                bool wall = room;
+                for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + c)[static_cast<std::ptrdiff_t>(k) * step] != 0;
+                count += !wall;
+            }
+        }
+        x = run_end;
     }
     return count;
 }
@@ -216,10 +226,11 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                     if (ob.touched) continue;
                     const std::int64_t s = ob.band.start, e = ob.band.end;
                     const std::int64_t overlap = std::min(e, t) - std::max(s, o);
-                    // The common part holds most of the shorter span and a share of the longer: a
-                    // run much shorter or longer than the band is something meeting it from beside.
+                    // The common part holds most of the shorter span, and a share of the longer
+                    // one's pixels: a run much shorter or longer than the band is something meeting
+                    // it from beside or running along it.
                     if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o) &&
-                        10 * overlap >= longer_tenths * std::max(e - s, t - o)) {
+                        10 * (overlap + 1) >= longer_tenths * (std::max(e - s, t - o) + 1)) {
                         ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
                         ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
                         ob.band.bottom = static_cast<std::uint32_t>(r);
@@ -267,10 +278,10 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
     const std::int64_t inner = static_cast<std::int64_t>(band.end) - band.start - 2 * static_cast<std::int64_t>(c) + 1;
     if (inner > 0 && band.top > 0 && band.bottom + 1 < rows) {
         const std::size_t from = band.start + c, to = band.end - c;
-        const double f = static_cast<double>(loose_dark_in(mask, row_len, rows, band.top - 1, -1, 2 * th, from, to)) /
+        const double f = static_cast<double>(loose_dark_in(mask, row_len, rows, band.top - 1, -1, 2 * th, 4 * th, from, to)) /
                          static_cast<double>(inner);
         const double g =
-            static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, from, to)) /
+            static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, 4 * th, from, to)) /
             static_cast<double>(inner);
         if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6) return false;
     }

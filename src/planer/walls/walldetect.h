@@ -93,10 +93,11 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
 // The mask turned so that its columns become rows: out[x · height + y] = mask[y · width + x].
 std::vector<std::uint8_t> transposed(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height);
 std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows);
-// A run joins a band when their common part holds 8/10 of the shorter span and `longer_tenths`/10
-// of the longer (5/10 for walls: a run less than half as long is a wall meeting the band).
+// A run joins a band when their common part holds 4/5 of the shorter span (as a difference of
+// positions) and `longer_tenths`/10 of the longer one's pixels: a run much shorter or longer than
+// the band is a wall meeting it, or the edge of furniture standing along it.
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                        const DetectParams& params, int longer_tenths = 5);
+                        const DetectParams& params, int longer_tenths = 8);
 // `min_ratio`: the shortest band, in thicknesses.
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
 void drop_isolated(std::vector<Found>& found, const DetectParams& params);

@@ -311,6 +311,13 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         {"45° strokes", [](Sheet& s) { s.stripes(10, 12, 290, 26, 1, 1, 8, 1.5); }, true},
         {"strokes rising the other way", [](Sheet& s) { s.stripes(10, 12, 290, 26, 1, -1, 8, 1.5); }, true},
         {"light gray", [](Sheet& s) { s.rect(10, 12, 290, 26, 215); }, true},
+        {"light gray, the lines' edges softer",
+         [](Sheet& s) {
+             s.rect(10, 12, 290, 26, 215);
+             s.rect(10, 12, 290, 13, 150);
+             s.rect(10, 25, 290, 26, 150);
+         },
+         true},
         {"nothing (a window, a cabinet)", [](Sheet&) {}, false},
         {"strokes across (stair treads)", [](Sheet& s) { s.stripes(10, 12, 290, 26, 0, 1, 8, 1.5); }, false},
         {"45° strokes only at one end", [](Sheet& s) { s.stripes(10, 12, 80, 26, 1, 1, 8, 1.5); }, false},

@@ -105,6 +105,14 @@ TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) {
         return f.a.x == 102 && f.b.x == 102 && f.a.y <= 40 && f.b.y >= 139 && f.thick_px == 5;
     }));
+    // A wall with furniture standing against it on both sides, whose edges run along it over 40 %
+    // and 55 % of its length: lines along the wall, not lettering beside it.
+    Sheet f(300, 100);
+    f.rect(20, 40, 280, 50);
+    f.rect(40, 38, 144, 40);
+    f.rect(130, 50, 273, 52);
+    const std::vector<Found> walls = detect(f.gray, f.width, f.height, {12, 3, 25});
+    EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
 }
 
 TEST(RasterDetect, BadInputGivesNothing) {
@@ -183,9 +191,12 @@ TEST(RasterDetect, BandsMergeOnlyWithEnoughOverlap) {
         {"step narrows the band", {"##########", "..########"}, {{2, 9, 0, 1}}},
         {"too little overlap", {"######....", "...#######"}, {{0, 5, 0, 0}, {3, 9, 1, 1}}},
         {"short runs count not", {"###.######", "..........", "######...."}, {{4, 9, 0, 0}, {0, 5, 2, 2}}},
-        // A wall meeting a band from beside: the common part is less than half of the longer span.
+        // A wall meeting a band from beside, or a line running along part of it: the common part
+        // holds less than 4/5 of the longer one's pixels.
         {"a short run below a long band", {"############", "####........"}, {{0, 11, 0, 0}, {0, 3, 1, 1}}},
         {"a long run below a short band", {"....####....", "############"}, {{4, 7, 0, 0}, {0, 11, 1, 1}}},
+        {"a line along three quarters", {"############", "#########..."}, {{0, 11, 0, 0}, {0, 8, 1, 1}}},
+        {"a line along five sixths", {"############", "##########.."}, {{0, 9, 0, 1}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bands(mask_of(c.rows), c.rows[0].size(), c.rows.size(), p), c.bands) << c.name;
