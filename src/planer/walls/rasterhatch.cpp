@@ -191,8 +191,9 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
     return strokes >= 2 && c1 - last <= reach;
 }
 
-// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper;
-// with three rows or more, the rows next to the lines (their soft edges) are left out.
+// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
+// but lighter than dark (a dark fill is a wall as it is); with three rows or more, the rows next to
+// the lines (their soft edges) are left out.
 bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                   std::int64_t c0, std::int64_t c1) {
     if (r1 - r0 >= 2) ++r0, --r1;
@@ -202,7 +203,7 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
         for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count;
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
-    if (mean > kPaper - kGreyStep) return false;
+    if (mean > kPaper - kGreyStep || mean < kDark) return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
@@ -262,14 +263,17 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (joined[i]) continue;
         Band band = pairs[i].band;
+        std::vector<std::size_t> group_lines{pairs[i].a, pairs[i].b};
         for (std::size_t k = i + 1; k < pairs.size(); ++k) {
             const Pair& q = pairs[k];
-            const bool shared = q.a == pairs[i].a || q.b == pairs[i].b;
+            const bool shared = std::find(group_lines.begin(), group_lines.end(), q.a) != group_lines.end() ||
+                                std::find(group_lines.begin(), group_lines.end(), q.b) != group_lines.end();
             const bool same = q.band.top + 2 >= band.top && q.band.top <= band.top + 2 && q.band.bottom + 2 >= band.bottom &&
                               q.band.bottom <= band.bottom + 2;
             if (!shared || !same || joined[k] || q.band.start > band.end + params.max_thick) continue;
             band.end = std::max(band.end, q.band.end);
             joined[k] = 1;
+            group_lines.insert(group_lines.end(), {q.a, q.b});
         }
         out.push_back(band);
     }

@@ -240,8 +240,8 @@ TEST(WallHatch, TypeForHatch) {
 namespace {
 
 // A corner of two walls 24 pixels thick drawn as an outline with 45° strokes inside (or an even
-// light gray fill), and a gray inner wall 12 thick ending on the horizontal one, whose inner line
-// breaks there: at 100 pixels per metre, the opening removes every stroke of it.
+// light gray fill), a gray inner wall 12 thick ending on the horizontal one from below and one
+// from above, whose lines break there: at 100 pixels per metre, the opening removes every stroke.
 Sheet outlined_corner(bool hatched) {
     Sheet s(500, 400);
     if (hatched) {
@@ -252,7 +252,11 @@ Sheet outlined_corner(bool hatched) {
         s.rect(40, 64, 64, 360, 200);
     }
     s.rect(250, 64, 262, 360, 200);
-    s.line(40, 40, 460, 40, 2);
+    s.rect(350, 0, 362, 40, 200);
+    s.line(350, 0, 350, 40, 2);
+    s.line(362, 0, 362, 40, 2);
+    s.line(40, 40, 350, 40, 2);
+    s.line(362, 40, 460, 40, 2);
     s.line(460, 40, 460, 64, 2);
     s.line(64, 64, 250, 64, 2);
     s.line(262, 64, 460, 64, 2);
@@ -319,6 +323,12 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
          },
          true},
         {"nothing (a window, a cabinet)", [](Sheet&) {}, false},
+        {"black with a light gap (a solid wall and its window's lines)",
+         [](Sheet& s) {
+             s.rect(10, 12, 290, 26, 0);
+             s.rect(150, 12, 170, 26, 255);
+         },
+         false},
         {"strokes across (stair treads)", [](Sheet& s) { s.stripes(10, 12, 290, 26, 0, 1, 8, 1.5); }, false},
         {"45° strokes only at one end", [](Sheet& s) { s.stripes(10, 12, 80, 26, 1, 1, 8, 1.5); }, false},
         {"lettering", [](Sheet& s) { s.text(40, 14, 12, 9); }, false},
