@@ -104,6 +104,9 @@ std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_le
     return count;
 }
 
+// The fewest treads a stair has.
+constexpr std::size_t kStairTreads = 5;
+
 // The shortest piece of wall between openings, in thicknesses.
 constexpr std::size_t kStubRatio = 1;
 
@@ -305,6 +308,77 @@ double dist_to_segment(Point p, Point p0, Point p1) {
     return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
 }
 
+void drop_stairs(std::vector<Found>& found) {
+    struct Line {
+        std::size_t index;
+        double at, from, to, th;
+    };
+    std::vector<char> stair(found.size(), 0);
+    for (const bool vertical : {false, true}) {
+        std::vector<Line> lines;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const Found& f = found[i];
+            if ((f.a.x == f.b.x) != vertical) continue;
+            lines.push_back(vertical ? Line{i, f.a.x, f.a.y, f.b.y, f.thickness} : Line{i, f.a.y, f.a.x, f.b.x, f.thickness});
+        }
+        std::sort(lines.begin(), lines.end(), [](const Line& l, const Line& r) { return l.at < r.at; });
+        // Runs of treads: next to each other, between the same ends, about as thick, at least two
+        // treads apart and less than half a tread's length at the closest, and no gap wider than
+        // three of the closest (a few treads too thin to be found in between).
+        auto same = [](const Line& p, const Line& q) {
+            const double tol = std::max(3.0, 0.1 * (p.to - p.from));
+            return std::abs(q.from - p.from) <= tol && std::abs(q.to - p.to) <= tol &&
+                   std::abs(q.th - p.th) <= 0.4 * std::max(p.th, q.th) + 1;
+        };
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            std::vector<std::size_t> run{i};
+            const double len = lines[i].to - lines[i].from;
+            for (std::size_t k = i + 1; k < lines.size() && lines[k].at - lines[run.back()].at <= len; ++k) {
+                const bool across = std::min(lines[k].to, lines[i].to) - std::max(lines[k].from, lines[i].from) > len / 2;
+                if (same(lines[i], lines[k])) run.push_back(k);
+                else if (across) break;
+            }
+            double least = len, widest = 0;
+            for (std::size_t k = 1; k < run.size(); ++k) {
+                const double gap = lines[run[k]].at - lines[run[k - 1]].at;
+                least = std::min(least, gap);
+                widest = std::max(widest, gap);
+            }
+            const bool treads = run.size() >= kStairTreads && least > 2 * lines[i].th + 1 && 2 * least < len &&
+                                widest <= 3 * least + 2;
+            if (!treads) {
+                ++i;
+                continue;
+            }
+            double th = 0, from = 0, to = 0;
+            for (const std::size_t k : run) {
+                stair[lines[k].index] = 1;
+                th = std::max(th, lines[k].th);
+                from += lines[k].from / static_cast<double>(run.size());
+                to += lines[k].to / static_cast<double>(run.size());
+            }
+            // The stair's edges: thin finds across the treads at their ends, along the run.
+            const double first = lines[run.front()].at, last = lines[run.back()].at;
+            for (std::size_t e = 0; e < found.size(); ++e) {
+                const Found& f = found[e];
+                if ((f.a.x == f.b.x) == vertical || f.thickness > 2 * th + 1) continue;
+                const double at = vertical ? f.a.y : f.a.x;
+                const double lo = vertical ? f.a.x : f.a.y, hi = vertical ? f.b.x : f.b.y;
+                const double covered = std::min(hi, last) - std::max(lo, first);
+                const bool at_end = std::abs(at - from) <= 2 * th + 2 || std::abs(at - to) <= 2 * th + 2;
+                if (at_end && covered >= 0.5 * (last - first)) stair[e] = 1;
+            }
+            i = run.back() + 1;
+        }
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!stair[i]) found[w++] = found[i];
+    }
+    found.resize(w);
+}
+
 void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
@@ -355,6 +429,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
         if (piece) found.push_back(stubs[i]);
     }
+    drop_stairs(found);
     drop_isolated(found, params);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });

@@ -101,6 +101,11 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
 // `min_ratio`: the shortest band, in thicknesses.
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
 void drop_isolated(std::vector<Found>& found, const DetectParams& params);
+// A run of parallel short treads is a stair, not walls: five finds or more next to each other
+// between the same ends, about as thick, at least two treads apart and less than half a tread's
+// length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
+// along the treads' ends (the stair's edges).
+void drop_stairs(std::vector<Found>& found);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

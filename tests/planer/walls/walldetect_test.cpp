@@ -93,6 +93,22 @@ TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
     EXPECT_FALSE(has(352.5, 500));
 }
 
+TEST(RasterDetect, AStairIsNoWalls) {
+    // A stair against a wall 15 thick: treads 3 thick and 80 long, 20 apart, some of them too thin
+    // to be found, and the stair's outer edge; a row of four equal walls is no stair.
+    Sheet s(500, 400);
+    s.rect(20, 20, 480, 35);
+    for (long x = 100; x <= 260; x += 20) s.rect(x, 35, x + (x == 180 || x == 220 ? 2 : 3), 115);
+    s.rect(100, 112, 263, 115);
+    for (long x = 100; x <= 400; x += 100) s.rect(x, 200, x + 10, 380);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 27 && f.b.x - f.a.x > 400; }));
+    EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) {
+        return f.a.x >= 95 && f.b.x <= 270 && f.a.y >= 36 && f.b.y <= 120;
+    }));
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.y == 200; }), 4);
+}
+
 TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
     // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
