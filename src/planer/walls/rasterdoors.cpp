@@ -175,7 +175,34 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
         auto point = [&](double along, double across) {
             return Point{p0.x + along * ux + across * vx, p0.y + along * uy + across * vy};
         };
-        auto examine = [&](double g0, double g1) {
+        // The offsets across the wall (i = 0…m) at which ink runs along the stretch h0…h1 of it.
+        auto lines_along = [&](double h0, double h1, long m) {
+            std::vector<char> out(static_cast<std::size_t>(m + 1), 0);
+            for (long i = 0; i <= m; ++i) {
+                const double o = static_cast<double>(i) * tw / static_cast<double>(m) - tw / 2;
+                int dark = 0;
+                for (int j = 1; j <= 23; ++j) {
+                    const Point q = point(h0 + (0.1 + 0.8 * j / 24.0) * (h1 - h0), o);
+                    dark += img.dark_at(q.x, q.y);
+                }
+                out[static_cast<std::size_t>(i)] = dark > 18;
+            }
+            return out;
+        };
+        // Whether two sets of line offsets match, each line within one offset of one of the other.
+        auto same_lines = [](const std::vector<char>& l, const std::vector<char>& r) {
+            auto covered = [](const std::vector<char>& x, const std::vector<char>& y) {
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    if (!x[i]) continue;
+                    const bool near = y[i] || (i > 0 && y[i - 1]) || (i + 1 < y.size() && y[i + 1]);
+                    if (!near) return false;
+                }
+                return true;
+            };
+            return covered(l, r) && covered(r, l);
+        };
+        // `h0`…`h1`: the stretch of the wall next to the gap, as long as the gap at most.
+        auto examine = [&](double g0, double g1, double h0, double h1) {
             const double gl = g1 - g0;
             long m = std::lround(s * tw);
             if (m < 4) m = 3;
@@ -183,6 +210,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             bool before_line = false;
             // Per offset across the wall: how far ink runs into the gap from either end (in samples).
             std::vector<int> from_start, from_end;
+            std::vector<char> gap_lines;
             for (long i = 0; i <= m; ++i) {
                 const double o = static_cast<double>(i) * tw / static_cast<double>(m) - tw / 2;
                 int dark = 0, head = 0, tail = 0;
@@ -198,6 +226,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 from_start.push_back(head);
                 from_end.push_back(tail);
                 const bool line = dark > 18;
+                gap_lines.push_back(line);
                 if (line && !before_line) ++starts;
                 before_line = line;
             }
@@ -205,7 +234,9 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             std::uint8_t kind = 0;
             double d0 = g0, d1 = g1;
             if (starts >= 2) {
-                kind = walldetect::kWindow;
+                // Lines running on from the wall at the same offsets are the wall's own drawing
+                // (the double front of a kitchen counter), not a window's.
+                if (!same_lines(gap_lines, lines_along(h0, h1, m))) kind = walldetect::kWindow;
             } else if (sliding_panels(from_start, from_end)) {
                 kind = walldetect::kDoor;
             } else if (const auto leaf = img.swing(p0, u, v, g0, g1, tw)) {
@@ -215,8 +246,8 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             if (kind == 0) return;
             found.push_back({point(d0, 0), point(d1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
         };
-        if (after) examine(len, *after);
-        if (before) examine(*before, 0);
+        if (after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
+        if (before) examine(*before, 0, 0, std::min(len, -*before));
     }
     std::vector<Found> kept;
     for (const Found& f : found) {

@@ -161,6 +161,25 @@ TEST(Openings, WindowLinesAndInk) {
     EXPECT_TRUE(Gap().openings().empty());
 }
 
+TEST(Openings, LinesRunningOnFromTheWallAreNoWindow) {
+    // A kitchen counter's double front (worktop and cabinet fronts), found as two pieces 6 thick:
+    // its two lines run on through the gap between them.
+    Gap counter;
+    counter.fine = Sheet(1000, 300);
+    for (double y : {97.5, 102.5}) counter.fine.line(20, y, 979, y, 1.5);
+    for (Found& f : counter.walls) f.thick_px = 6, f.thickness = 6;
+    EXPECT_TRUE(counter.openings().empty());
+    // A wall drawn as its outline with a window's three lines in the gap is a window.
+    Gap outlined;
+    outlined.fine = Sheet(1000, 300);
+    for (auto [x0, x1] : {std::pair{20.0, 200.0}, std::pair{290.0, 979.0}})
+        for (double y : {95.0, 105.0}) outlined.fine.line(x0, y, x1, y, 1.5);
+    for (double y : {96.0, 100.0, 104.0}) outlined.fine.line(200, y, 290, y, 1.5);
+    const auto found = outlined.openings();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, walldetect::kWindow);
+}
+
 TEST(Openings, GapLengthLimits) {
     // 0.4 m and 3.5 m at 100 pixels per metre are not examined; 0.9 m is.
     for (auto [end, count] : {std::pair{240.0, 0u}, std::pair{290.0, 1u}, std::pair{400.0, 1u}, std::pair{550.0, 0u}}) {
