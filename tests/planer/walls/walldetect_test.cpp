@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 
 using namespace razad_planer::walldetect;
 using plan_drawing::Sheet;
