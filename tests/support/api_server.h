@@ -235,7 +235,8 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// A free loopback port with nothing listening on it (for "server down").
+// A loopback port that refuses every connection (for "server down"): bound for the whole test
+// program and never listening.
 unsigned short closed_port();
 
 }  // namespace razad_test
