@@ -261,4 +261,26 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
     return kept;
 }
 
+void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) {
+    auto in_swing = [](const Found& f, const Found& door) {
+        const double len = length_of(door);
+        if (!(len > 0) || f.thickness > 0.5 * door.thickness + 1) return false;
+        const double ux = (door.b.x - door.a.x) / len, uy = (door.b.y - door.a.y) / len;
+        const double tol = std::max(3.0, door.thickness / 2), reach = len + door.thickness / 2 + tol;
+        const double fl = length_of(f);
+        if (!(fl > 0) || std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) return false;
+        for (const Point& e : {f.a, f.b}) {
+            const double along = (e.x - door.a.x) * ux + (e.y - door.a.y) * uy;
+            const double across = ux * (e.y - door.a.y) - uy * (e.x - door.a.x);
+            if (along < -tol || along > len + tol || std::abs(across) > reach) return false;
+        }
+        return true;
+    };
+    std::erase_if(walls, [&](const Found& f) {
+        return f.kind == walldetect::kWall && std::any_of(openings.begin(), openings.end(), [&](const Found& d) {
+                   return d.kind == walldetect::kDoor && in_swing(f, d);
+               });
+    });
+}
+
 }  // namespace razad_planer::rasterdoors

@@ -506,6 +506,7 @@ std::vector<Found> run(RunInput input) {
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
+        rasterdoors::drop_leaves(refined, openings);
         refined.insert(refined.end(), openings.begin(), openings.end());
     }
     return refined;

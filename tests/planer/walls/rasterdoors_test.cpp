@@ -148,6 +148,32 @@ TEST(Openings, DoubleSlidingAndNarrowDoors) {
     }
 }
 
+TEST(Openings, ADoorsLeafIsNoWall) {
+    // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
+    // farther on and one as thick as the wall at the hinge stay.
+    Gap g;
+    g.fine.line(200, 106, 200, 196, 2);
+    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const auto doors = g.openings();
+    ASSERT_EQ(doors.size(), 1u);
+    auto across = [](double x, double y0, double y1, double th) {
+        Found f;
+        f.a = {x, y0};
+        f.b = {x, y1};
+        f.thick_px = static_cast<std::int64_t>(th);
+        f.thickness = th;
+        return f;
+    };
+    std::vector<Found> walls = g.walls;
+    walls.push_back(across(200, 107, 195, 2));
+    walls.push_back(across(600, 107, 195, 2));
+    walls.push_back(across(206, 107, 280, 12));
+    rasterdoors::drop_leaves(walls, doors);
+    ASSERT_EQ(walls.size(), 4u);
+    EXPECT_EQ(walls[2].a.x, 600);
+    EXPECT_EQ(walls[3].a.x, 206);
+}
+
 TEST(Openings, WindowLinesAndInk) {
     Gap window;
     for (double y : {95.0, 100.0, 105.0}) window.fine.line(200, y, 290, y, 1.5);
