@@ -141,6 +141,8 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         std::erase(list, floor_id);
         return had;
     };
+    // A note that this floor's page is being read holds no longer, whatever follows.
+    unsay(wallfind::About::Reading, floor_id);
     const bool imported = take(wall_find->pdf_read_floors);
     const bool enter = take(wall_find->pdf_enter_floors);
     const model::Floor* f = floor(floor_id);
@@ -168,8 +170,9 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
                   scale_text + ". „Wände erkennen“ zeigt sie.";
     } else if (floor_id == current_floor) {
         const std::uint32_t n = show_pdf_auto();
-        message = "PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
-                  " Wände vorgeschlagen (gestrichelt).";
+        say("PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
+                " Wände vorgeschlagen (gestrichelt).",
+            wallfind::About::Proposals);
     }
 }
 
@@ -205,7 +208,7 @@ void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<raza
         return;
     }
     if (list.size() == 1) {
-        message = "PDF wird gelesen …";
+        say("PDF wird gelesen …", wallfind::About::Reading, floor_id);
         wall_find->pdf_reads.push_back({floor_id, path, list.front().number});
         return;
     }

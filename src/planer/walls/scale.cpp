@@ -72,9 +72,10 @@ void FloorPlanEditor::apply_scale(double length_m) {
     std::snprintf(text, sizeof text, "Massstab gesetzt: Planbreite %.1f m. Wandlängen erscheinen jetzt in Metern.", width);
     message = text;
     scale_text.reset();
-    // The wall recognition that waited for the scale starts in the walls subsystem; here the hint
-    // only ends.
+    // A recognition that waited for the scale starts now.
+    const bool waiting = scale_hint;
     scale_hint = false;
+    if (waiting) detect_now();
 }
 
 void FloorPlanEditor::scale_window() {
@@ -175,7 +176,7 @@ void FloorPlanEditor::confirm_page_pick() {
     wallfind::PagePick pick = std::move(*wall_find->page_pick);
     wall_find->page_pick.reset();
     wall_find->find_page = pick.page;
-    message = "PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …";
+    say("PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …", wallfind::About::Reading, pick.floor);
     request(EditorAction::ReadPdfVectors{pick.floor, pick.pdf_path, pick.page});
 }
 

@@ -194,7 +194,19 @@ TEST_F(CadWalls, ADensePageGivesEveryRoomItsWallsAndDoor) {
     const auto doors = std::count_if(walls.begin(), walls.end(),
                                      [](const vw::Candidate& c) { return c.wall_type == "sia-tuer-holz"; });
     EXPECT_EQ(doors, rooms);
-    EXPECT_EQ(walls.size() - static_cast<std::size_t>(doors), plan.walls.size());
+    // Every drawn wall lies on a recognised one, and the recognised walls are as long as the drawn
+    // ones together (pieces that meet end to end in one line are one wall).
+    double drawn = 0, found = 0;
+    for (const razad_test::CadWall& w : plan.walls) {
+        drawn += std::hypot(w.x2 - w.x1, w.y2 - w.y1);
+        const vw::Point m{(w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2};
+        EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [&](const vw::Candidate& c) {
+            return c.wall_type != "sia-tuer-holz" && vw::candidate_at({c}, m) != nullptr;
+        })) << "drawn wall at " << m.x << ", " << m.y;
+    }
+    for (const vw::Candidate& c : walls)
+        if (c.wall_type != "sia-tuer-holz") found += std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+    EXPECT_NEAR(found, drawn, 1e-6 * drawn);
     EXPECT_EQ(vw::scale_suggestion(page)->n, 50u);
 }
 
@@ -334,6 +346,48 @@ TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
     EXPECT_NE(message.find(" pt, Wanddicke 5.7 pt (≈ 20 cm), ohne Schraffur, im Bild Paar "), std::string::npos)
         << message;
     EXPECT_TRUE(message.ends_with(" → 5 ähnliche Wände.")) << message;
+}
+
+// A flat whose walls are hatched stroke by stroke, each hatch stroke a path of its own: "Aus PDF
+// lesen …" proposes its walls, and a click on an outer wall proposes the outer walls.
+TEST_F(CadWalls, WallsHatchedStrokeByStrokeAreReadAndFoundByExample) {
+    using S = razad_test::CadWall::Style;
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::CadPlan plan;
+    plan.walls = {
+        {200, 150, 600, 150, 8.5, S::HatchStrokes}, {600, 150, 600, 400, 8.5, S::HatchStrokes},
+        {600, 400, 200, 400, 8.5, S::HatchStrokes}, {200, 400, 200, 150, 8.5, S::HatchStrokes},
+        {400, 154.25, 400, 300, 5.67, S::HatchStrokes}, {400, 334, 400, 395.75, 5.67, S::HatchStrokes},
+    };
+    plan.openings = {{400, 300, 400, 334, 5.67, razad_test::CadOpening::Kind::Door}};
+    plan.title_scale = "M 1:100";
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(plan));
+    const std::string path = pdf("Plan.pdf", spec);
+    razad_planer::FloorPlanEditor ed;
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+
+    razad_planer::wallfind::pdf_chosen(ed, path);
+    auto render = ed.take_request();
+    ASSERT_TRUE(render);
+    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    const std::vector<std::string> messages = hand_reads(ed);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::size_t strokes = ed.wall_find->pdf_vectors.at("f-eg").first.segs.size();
+    EXPECT_EQ(messages[0], "PDF gelesen: " + std::to_string(strokes) + " Linien, 7 Wände vorgeschlagen (gestrichelt).");
+    std::size_t doors = 0;
+    for (const razad_shared::model::Wall& w : ed.proposals) doors += w.wall_type == "sia-tuer-holz";
+    EXPECT_EQ(doors, 1u);
+
+    ed.proposals.clear();
+    ed.tool = razad_planer::Tool::Wall;
+    ed.wall_find->picking = true;
+    ed.example_click(400 / W, 150 / H);
+    const std::string message = ed.message.value_or("");
+    EXPECT_TRUE(message.starts_with("Beispiel 1: Strich ")) << message;
+    EXPECT_NE(message.find("Wanddicke 8.5 pt (≈ 30 cm), Schraffur schräg nach rechts"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(" → 4 ähnliche Wände.")) << message;
 }
 
 // The pages of "Aus PDF lesen …": several offer the choice with the plan's page preselected, a file
