@@ -147,6 +147,8 @@ bool in_line(const Found& s, const Found& t) {
 
 // The thickest wall a plan draws, in metres.
 constexpr double kThickestWall = 0.5;
+// The thinnest wall a plan draws, in metres: thinner strokes are lines.
+constexpr double kThinnestWall = 0.06;
 
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
@@ -476,7 +478,7 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
 
 std::uint32_t opening_radius(std::optional<double> ppm) {
     if (!ppm) return 0;
-    return to_whole(std::floor(std::max(0.0, (*ppm * 0.06 - 1) * 0.5)));
+    return to_whole(std::floor(std::max(0.0, (*ppm * kThinnestWall - 1) * 0.5)));
 }
 
 std::vector<Found> run(RunInput input) {
@@ -503,6 +505,9 @@ std::vector<Found> run(RunInput input) {
     std::vector<Found> found = detect(opened, g.width, g.height, params);
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
+    if (fine && input.pixels_per_metre) {
+        std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
+    }
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
@@ -514,36 +519,52 @@ std::vector<Found> run(RunInput input) {
 
 // --- Thickness refinement ---
 
-double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0) {
-    const double def = std::max(th, w0);
-    if (!fine || !fine->usable()) return def;
-    const double s = static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1);
-    const std::int64_t n =
-        std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(s)) + static_cast<std::int64_t>(to_whole(def * s)) / 2 + 3);
-    const double ax = a.x * s, ay = a.y * s;
-    const double dx = b.x * s - ax, dy = b.y * s - ay;
+namespace {
+
+// The darkness across the piece a–b of the fine image (ends in fine pixels), 2n + 1 pixels wide, at
+// points along it: `fn` gets each profile as coverage, (brightest − value) / brightest. Returns the
+// number of steps along (the profiles are one fewer), 0 when the piece is too short to sample.
+template <class Fn>
+std::int64_t profiles_across(const GrayImage& fine, Point a, Point b, std::int64_t n, Fn&& fn) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
-    if (len < 2) return def;
+    if (len < 2) return 0;
     const double nx = -dy / len, ny = dx / len;
     const std::int64_t k_count = std::min<std::int64_t>(std::max<std::int64_t>(to_whole(len), 3), 200);
     const std::size_t size = static_cast<std::size_t>(2 * n + 1);
-    std::vector<double> v(size), cov(size), widths;
-    const std::int64_t fw = fine->width, fh = fine->height;
+    std::vector<double> v(size), cov(size);
+    const std::int64_t fw = fine.width, fh = fine.height;
     for (std::int64_t j = 1; j < k_count; ++j) {
         const double t = static_cast<double>(j) / static_cast<double>(k_count);
-        const double px = ax + t * dx, py = ay + t * dy;
+        const double px = a.x + t * dx, py = a.y + t * dy;
         double brightest = 0;
         for (std::int64_t i = -n; i <= n; ++i) {
             const double qx = std::round(px + static_cast<double>(i) * nx), qy = std::round(py + static_cast<double>(i) * ny);
             double value = 255;
             if (qx >= 0 && qy >= 0 && qx < static_cast<double>(fw) && qy < static_cast<double>(fh)) {
-                value = fine->pixels[static_cast<std::size_t>(qy) * fine->width + static_cast<std::size_t>(qx)];
+                value = fine.pixels[static_cast<std::size_t>(qy) * fine.width + static_cast<std::size_t>(qx)];
             }
             v[static_cast<std::size_t>(i + n)] = value;
             brightest = std::max(brightest, value);
         }
         const double m = std::max(brightest, 1.0);
         for (std::size_t i = 0; i < size; ++i) cov[i] = std::clamp((m - v[i]) / m, 0.0, 1.0);
+        fn(std::span<const double>(cov));
+    }
+    return k_count;
+}
+
+}  // namespace
+
+double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0) {
+    const double def = std::max(th, w0);
+    if (!fine || !fine->usable()) return def;
+    const double s = static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1);
+    const std::int64_t n =
+        std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(s)) + static_cast<std::int64_t>(to_whole(def * s)) / 2 + 3);
+    std::vector<double> widths;
+    const std::int64_t k_count = profiles_across(*fine, {a.x * s, a.y * s}, {b.x * s, b.y * s}, n, [&](std::span<const double> cov) {
+        const std::size_t size = cov.size();
         std::ptrdiff_t lo = -1, hi = -1, cl = -1, ch = -1;
         for (std::size_t i = 0; i < size; ++i) {
             if (cov[i] > 0.08) {
@@ -555,15 +576,42 @@ double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, P
                 ch = static_cast<std::ptrdiff_t>(i);
             }
         }
-        if (lo < 0 || lo == 0 || hi == static_cast<std::ptrdiff_t>(size) - 1) continue;
-        if (cl < 0 || cl > n + 1 || ch + 1 < n) continue;
+        if (lo < 0 || lo == 0 || hi == static_cast<std::ptrdiff_t>(size) - 1) return;
+        if (cl < 0 || cl > n + 1 || ch + 1 < n) return;
         double w = static_cast<double>(ch - cl + 1);
         for (std::ptrdiff_t i = lo; i < cl; ++i) w += cov[static_cast<std::size_t>(i)];
         for (std::ptrdiff_t i = ch + 1; i <= hi; ++i) w += cov[static_cast<std::size_t>(i)];
         widths.push_back(w);
-    }
-    if (widths.size() * 3 < static_cast<std::size_t>(k_count)) return def;
+    });
+    if (k_count == 0 || widths.size() * 3 < static_cast<std::size_t>(k_count)) return def;
     return dist::median(widths) / s;
+}
+
+bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre) {
+    if (!fine.usable() || width == 0 || !(pixels_per_metre > 0)) return false;
+    const double s = static_cast<double>(fine.width) / width;
+    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line.
+    const double thinnest = kThinnestWall * pixels_per_metre * s;
+    const std::int64_t n = std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(thinnest)) + 2);
+    std::size_t doubled = 0;
+    const std::int64_t k_count = profiles_across(fine, {f.a.x * s, f.a.y * s}, {f.b.x * s, f.b.y * s}, n, [&](std::span<const double> cov) {
+        // The ink across (coverage over a half), in runs: two runs with paper between them, free
+        // of the profile's edges, their middles closer than the thinnest wall.
+        std::size_t runs = 0;
+        std::array<double, 2> middle{};
+        std::size_t start = 0;
+        const bool edge = cov.front() > 0.5 || cov.back() > 0.5;
+        for (std::size_t i = 0; i < cov.size(); ++i) {
+            if (cov[i] <= 0.5) continue;
+            if (i == 0 || cov[i - 1] <= 0.5) start = i;
+            if (i + 1 == cov.size() || cov[i + 1] <= 0.5) {
+                if (runs < 2) middle[runs] = (static_cast<double>(start) + static_cast<double>(i)) / 2;
+                ++runs;
+            }
+        }
+        doubled += !edge && runs == 2 && middle[1] - middle[0] < thinnest;
+    });
+    return k_count > 0 && 5 * doubled >= 3 * static_cast<std::size_t>(k_count - 1);
 }
 
 std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,

@@ -118,6 +118,11 @@ std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uin
 // image; max(th, w0) when it cannot be measured.
 double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0);
 
+// Whether the fine image draws the find `f` (in detection pixels) as two lines closer together
+// than the thinnest wall, along most of it: a double line, such as a kitchen counter's front of
+// worktop and cabinets, which the detection image's shrink merged into one band.
+bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre);
+
 // A rectangle x0, y0, x1, y1 in fractions of the plan.
 using Area = std::array<double, 4>;
 
