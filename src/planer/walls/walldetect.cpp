@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "planer/walls/dist.h"
 #include "planer/walls/morph.h"
@@ -310,6 +311,22 @@ double dist_to_segment(Point p, Point p0, Point p1) {
     return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
 }
 
+namespace {
+
+// Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
+// stair: at least five, at least two treads apart and less than half a tread's length at the
+// closest, and no gap wider than three of the closest (a few treads too thin to be found between).
+bool treads(const std::vector<double>& at, double len, double th) {
+    double least = len, widest = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        least = std::min(least, at[k] - at[k - 1]);
+        widest = std::max(widest, at[k] - at[k - 1]);
+    }
+    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && widest <= 3 * least + 2;
+}
+
+}  // namespace
+
 void drop_stairs(std::vector<Found>& found) {
     struct Line {
         std::size_t index;
@@ -341,15 +358,9 @@ void drop_stairs(std::vector<Found>& found) {
                 if (same(lines[i], lines[k])) run.push_back(k);
                 else if (across) break;
             }
-            double least = len, widest = 0;
-            for (std::size_t k = 1; k < run.size(); ++k) {
-                const double gap = lines[run[k]].at - lines[run[k - 1]].at;
-                least = std::min(least, gap);
-                widest = std::max(widest, gap);
-            }
-            const bool treads = run.size() >= kStairTreads && least > 2 * lines[i].th + 1 && 2 * least < len &&
-                                widest <= 3 * least + 2;
-            if (!treads) {
+            std::vector<double> positions;
+            for (const std::size_t k : run) positions.push_back(lines[k].at);
+            if (!treads(positions, len, lines[i].th)) {
                 ++i;
                 continue;
             }
@@ -379,6 +390,81 @@ void drop_stairs(std::vector<Found>& found) {
         if (!stair[i]) found[w++] = found[i];
     }
     found.resize(w);
+}
+
+void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t thin) {
+    if (drawn.size() != std::size_t{width} * height) return;
+    std::optional<std::uint8_t> threshold;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.thick_px > thin) return false;
+        const bool vertical = f.a.x == f.b.x;
+        const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
+        const double at = vertical ? f.a.x : f.a.y, len = static_cast<double>(to - from);
+        const long positions = vertical ? width : height, alongs = vertical ? height : width;
+        if (len < 10 || from < 0 || to >= alongs) return false;
+        if (!threshold) threshold = threshold_of(drawn);
+        auto dark = [&](long pos, long along) {
+            const std::size_t i = vertical ? std::size_t(along) * width + std::size_t(pos) : std::size_t(pos) * width + std::size_t(along);
+            return drawn[i] <= *threshold;
+        };
+        // The lines across positions within two lengths of the find that run along its middle.
+        struct Line {
+            long first, last;
+        };
+        std::vector<Line> lines;
+        const long m0 = from + std::lround(0.2 * len), m1 = to - std::lround(0.2 * len);
+        const long p0 = std::max(0L, std::lround(at - 2 * len)), p1 = std::min(positions - 1, std::lround(at + 2 * len));
+        for (long p = p0; p <= p1; ++p) {
+            long ink = 0;
+            for (long q = m0; q <= m1; ++q) ink += dark(p, q);
+            if (ink * 5 < (m1 - m0 + 1) * 4) continue;
+            if (!lines.empty() && lines.back().last == p - 1) lines.back().last = p;
+            else lines.push_back({p, p});
+        }
+        // A line ends where its ink stops, a pixel of paper passed over, looked for up to two
+        // tolerances beyond the find's ends.
+        const double tol = std::max(3.0, 0.1 * len);
+        auto same_ends = [&](const Line& l) {
+            auto end = [&](long dir, long bound) {
+                long e = (from + to) / 2;
+                auto ink = [&](long q) {
+                    if (q < 0 || q >= alongs || (dir < 0 ? q < bound : q > bound)) return false;
+                    for (long p = l.first; p <= l.last; ++p)
+                        if (dark(p, q)) return true;
+                    return false;
+                };
+                for (;;) {
+                    if (ink(e + dir)) e += dir;
+                    else if (ink(e + 2 * dir)) e += 2 * dir;
+                    else return e;
+                }
+            };
+            const long b = std::lround(2 * tol);
+            return std::abs(end(-1, from - b) - from) <= tol && std::abs(end(1, to + b) - to) <= tol;
+        };
+        // The run of such lines with the find among them, broken by a line that does not end there.
+        const long own = std::lround(at);
+        std::size_t self = lines.size();
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].first - 1 <= own && own <= lines[k].last + 1) self = k;
+        if (self == lines.size()) return false;
+        double th = static_cast<double>(f.thick_px);
+        std::vector<double> run{(lines[self].first + lines[self].last) / 2.0};
+        const double mid = run.front();
+        for (const long dir : {-1L, 1L}) {
+            for (long k = static_cast<long>(self) + dir; k >= 0 && k < static_cast<long>(lines.size()); k += dir) {
+                const Line& l = lines[static_cast<std::size_t>(k)];
+                const double at_l = (l.first + l.last) / 2.0;
+                if (std::abs(at_l - (dir < 0 ? run.front() : run.back())) > len || !same_ends(l)) break;
+                th = std::max(th, static_cast<double>(l.last - l.first + 1));
+                if (dir < 0) run.insert(run.begin(), at_l);
+                else run.push_back(at_l);
+            }
+        }
+        // Among the treads, not the first or last: the run's edge may be a wall the stair stands on.
+        return treads(run, len, th) && run.front() < mid && mid < run.back();
+    });
 }
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
@@ -501,8 +587,9 @@ std::vector<Found> run(RunInput input) {
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
-    g.pixels = {};
     std::vector<Found> found = detect(opened, g.width, g.height, params);
+    if (input.radius > 0) drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2);
+    g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
     if (fine && input.pixels_per_metre) {

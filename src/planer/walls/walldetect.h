@@ -106,6 +106,12 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params);
 // length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
 // along the treads' ends (the stair's edges).
 void drop_stairs(std::vector<Found>& found);
+// A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
+// the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
+// whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
+// the thin strokes were opened away.
+void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t thin);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

@@ -143,3 +143,19 @@ TEST(RasterPlan, AKitchenCountersDoubleFrontIsNoWall) {
         EXPECT_TRUE(found_on(found, true, 403, 50, 350)) << variant;
     }
 }
+
+TEST(RasterPlan, AStairWhoseTreadsAreTooThinButOneIsNoWall) {
+    // A stair of 1 m against the top wall, right of the inner wall: eleven treads 20 cm apart drawn
+    // with a thin pen that the opening removes, one of them, in the middle, drawn bolder, and the
+    // stair's outline. The bold tread is no wall; the walls around stay.
+    plan_drawing::Sheet s = room();
+    s.outline(900, 74, 1120, 174, 1.5);
+    for (int k = 1; k < 11; ++k) {
+        if (k == 5) s.rect(1000, 74, 1006, 174);
+        else s.line(900 + 20 * k, 74, 900 + 20 * k, 174, 1.5);
+    }
+    const std::vector<Found> found = recognise(s.rgba(), 16);
+    EXPECT_FALSE(found_on(found, true, 501.5, 40, 85));
+    EXPECT_TRUE(found_on(found, false, 31, 40, 760));
+    EXPECT_TRUE(found_on(found, true, 403, 50, 350));
+}
