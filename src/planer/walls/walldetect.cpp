@@ -415,10 +415,12 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
         std::vector<Line> lines;
         const long m0 = from + std::lround(0.2 * len), m1 = to - std::lround(0.2 * len);
         const long p0 = std::max(0L, std::lround(at - 2 * len)), p1 = std::min(positions - 1, std::lround(at + 2 * len));
+        // A fifth of the middle may be paper; the count stops at the first pixel beyond that.
+        const long spare = (m1 - m0 + 1) / 5;
         for (long p = p0; p <= p1; ++p) {
-            long ink = 0;
-            for (long q = m0; q <= m1; ++q) ink += dark(p, q);
-            if (ink * 5 < (m1 - m0 + 1) * 4) continue;
+            long paper = 0;
+            for (long q = m0; q <= m1 && paper <= spare; ++q) paper += !dark(p, q);
+            if (paper > spare) continue;
             if (!lines.empty() && lines.back().last == p - 1) lines.back().last = p;
             else lines.push_back({p, p});
         }
