@@ -450,7 +450,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             work.used += looked + 1;
         }
         std::optional<Partner> best;
-        for (const auto& [j, w] : around) {
+        for (const auto& near : around) {
+            const std::size_t j = near.first;
+            const double w = near.second;
             const Line& lj = lines[j];
             if (w < 1.4 || !free[j]) continue;
             const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
