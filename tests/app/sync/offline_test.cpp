@@ -583,6 +583,58 @@ TEST(OfflineCopy, SentValuesAndTheMergeBase) {
     EXPECT_FALSE(copy.note_sent()) << "without a base there is nothing to merge later";
 }
 
+// The server's state the user compared the copy with becomes its base; the floor and device
+// lists, which the comparison does not show, become the server's unless they were changed here.
+TEST(OfflineCopy, ReconciledWithTheServersState) {
+    FoundDevice mine_device, their_device;
+    mine_device.id = "0581F2C0";
+    their_device.id = "01A2B3C4";
+    Project server;
+    server.walls = {wall("w1", 0.2, 0)};
+    server.floors = {floor("main", "Erdgeschoss")};
+    server.devices = {their_device};
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> earlier_base;  // taken before the lists changed
+        bool changed, flags;                        // lists changed here; the copy's flags say so
+        bool own;                                   // the copy keeps its own floor and device lists
+    } cases[] = {
+        {"no base, the flags say unchanged", std::nullopt, true, false, false},
+        {"no base, the flags say changed", std::nullopt, true, true, true},
+        {"a base the lists still match, whatever the flags", 5, false, true, false},
+        {"a base the lists no longer match", 5, true, false, true},
+    };
+    for (const auto& c : cases) {
+        OfflineProject copy;
+        copy.project.walls = {wall("w1", 0.1, 0), wall("w-neu", 0.3, 0)};
+        copy.project.floors = {floor("main", "EG", true)};
+        if (c.earlier_base) {
+            copy.set_base(c.earlier_base);
+            copy.note_sent();
+        }
+        if (c.changed) {
+            copy.project.floors[0].name = "EG neu";
+            copy.project.devices = {mine_device};
+        }
+        copy.floors_changed = copy.devices_changed = c.flags;
+        const Project before = copy.project;
+        copy.reconcile_base(server, 9);
+
+        EXPECT_EQ(copy.base_seq, std::optional<std::uint64_t>(9)) << c.name;
+        EXPECT_TRUE(copy.sent_hashes.empty()) << c.name;
+        EXPECT_EQ(copy.project.walls, before.walls) << c.name << ": the walls as decided";
+        EXPECT_EQ(copy.project.floors, c.own ? before.floors : std::vector<Floor>{floor("main", "Erdgeschoss", true)})
+            << c.name << ": a plan stored here stays known";
+        EXPECT_EQ(copy.project.devices, c.own ? before.devices : server.devices) << c.name;
+        auto base = copy.base_map();
+        auto server_hashes = razad_shared::delta::elem_hashes(server.walls, server.points, server.zones, server.floors,
+                                                              server.devices);
+        for (const auto& [key, hash] : server_hashes) EXPECT_EQ(base.at(key), hash) << c.name;
+        EXPECT_EQ(base.at({ElemKind::Wall, "w-neu"}), offline::kKeptHere) << c.name << ": kept, the server lacks it";
+        EXPECT_EQ(base.size(), server_hashes.size() + 1) << c.name;
+    }
+}
+
 TEST(OfflineCopy, LocalChanges) {
     auto with = [](auto change) {
         OfflineProject c;
