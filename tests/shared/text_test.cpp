@@ -73,3 +73,9 @@ TEST(Text, FirstCharactersCountLikeCharCount) {
         EXPECT_EQ(text::char_count(text::first_chars(in, n)), std::min(n, text::char_count(in)));
     }
 }
+
+TEST(Text, CountsTakeTheSingularForOne) {
+    const std::tuple<std::size_t, std::string_view> cases[] = {
+        {0, "0 Projekte"}, {1, "1 Projekt"}, {2, "2 Projekte"}, {11, "11 Projekte"}, {21, "21 Projekte"}};
+    for (auto [n, out] : cases) EXPECT_EQ(text::counted(n, "Projekt", "Projekte"), out) << n;
+}

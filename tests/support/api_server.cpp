@@ -552,8 +552,21 @@ void ApiServer::more_routes() {
            s_->sessions_[token] = u.id;
            return Reply::json(200, {{"token", token}, {"user", user_json(*user)}});
        }));
-    fixed("POST", "/api/auth/totp/setup", Reply::json(200, {{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", "otpauth://totp/razad"}}));
-    fixed("POST", "/api/auth/totp/enable", Reply::json(200, {{"recovery_codes", {"a1", "b2"}}}));
+    on("POST", "/api/auth/totp/setup", authed([this](const User& u, const Seen&, const Args&) {
+           s_->totp_setups_.insert(u.id);
+           return Reply::json(200, {{"secret", "JBSWY3DPEHPK3PXP"}, {"otpauth_uri", "otpauth://totp/razad"}});
+       }));
+    // Switching on after a set-up: the user's record says so from now on, and the code given here
+    // is the one later logins must bring (this server keeps no clock for changing codes).
+    on("POST", "/api/auth/totp/enable", authed([this, find_user](const User& u, const Seen& r, const Args&) {
+           json body = json::parse(r.body, nullptr, false);
+           if (!s_->totp_setups_.contains(u.id)) return Reply::error(400, "Keine Einrichtung begonnen");
+           if (!body.is_object() || !body["code"].is_string() || body["code"].get<std::string>().size() != 6)
+               return Reply::error(400, "Code ungültig");
+           s_->totp_setups_.erase(u.id);
+           find_user(u.id)->totp_code = body["code"].get<std::string>();
+           return Reply::json(200, {{"recovery_codes", {"a1", "b2"}}});
+       }));
     on("POST", "/api/auth/totp/disable", authed([this, find_user](const User& u, const Seen& r, const Args&) {
            json body = json::parse(r.body, nullptr, false);
            auto user = find_user(u.id);

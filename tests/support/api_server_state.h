@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,7 @@ struct ApiServer::State {
     std::vector<User> users_;
     std::map<std::string, std::string> sessions_;  // token → user id
     std::map<std::string, int> failed_logins_;     // user name → count
+    std::set<std::string> totp_setups_;            // users with a second factor being set up
     std::map<std::string, nlohmann::json> projects_;
     nlohmann::json groups_ = nlohmann::json::array();
     std::shared_ptr<AdminData> admin_;

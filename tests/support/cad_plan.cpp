@@ -1,8 +1,11 @@
 #include "support/cad_plan.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 namespace razad_test {
 
@@ -47,8 +50,13 @@ public:
         out += std::string("h ") + op + "\n";
     }
     void curve(Pt a, Pt c1, Pt c2, Pt b) { out += at(a) + " m " + at(c1) + " " + at(c2) + " " + at(b) + " c S\n"; }
-    void text(Pt p, const std::string& s, double size) {
+    void text(Pt p, const std::string& s, double size, bool vertical = false) {
         const Pt u = map(p);
+        if (vertical) {
+            out += "BT /F1 " + num(size * width_scale_) + " Tf 0 1 -1 0 " + num(u.x) + " " + num(u.y) + " Tm (" + s +
+                   ") Tj ET\n";
+            return;
+        }
         out += "BT /F1 " + num(size * width_scale_) + " Tf " + num(u.x) + " " + num(u.y) + " Td (" + s + ") Tj ET\n";
     }
 
@@ -74,11 +82,69 @@ Frame frame(double x1, double y1, double x2, double y2) {
     return {{x1, y1}, u, {-u.y, u.x}, l};
 }
 
+// The part of the line through `p` along `dir` that lies inside the convex polygon; none when it
+// misses it.
+std::optional<std::array<Pt, 2>> clip(Pt p, Pt dir, const std::vector<Pt>& poly) {
+    double t0 = -1e9, t1 = 1e9;
+    // Orientation of the polygon, so that "inside" is the same side of every edge.
+    double area = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Pt a = poly[i], b = poly[(i + 1) % poly.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    const double sign = area > 0 ? 1 : -1;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Pt a = poly[i], b = poly[(i + 1) % poly.size()];
+        // Inside: sign * cross(b - a, q - a) >= 0 for q = p + t dir.
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double c0 = sign * (ex * (p.y - a.y) - ey * (p.x - a.x));
+        const double c1 = sign * (ex * dir.y - ey * dir.x);
+        if (std::abs(c1) < 1e-12) {
+            if (c0 < 0) return std::nullopt;
+            continue;
+        }
+        const double t = -c0 / c1;
+        if (c1 > 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t1 - t0 < 1e-6) return std::nullopt;
+    return std::array<Pt, 2>{Pt{p.x + t0 * dir.x, p.y + t0 * dir.y}, Pt{p.x + t1 * dir.x, p.y + t1 * dir.y}};
+}
+
+// Black strokes at 45° (rising to the right on the page) `gap` apart inside the polygon, on lines
+// x + y = k · gap · √2 of the page, so that neighbouring walls continue one pattern.
+void hatch45(Drawing& d, const std::vector<Pt>& poly, double gap, bool one_path) {
+    double lo = 1e18, hi = -1e18;
+    for (const Pt& p : poly) lo = std::min(lo, p.x + p.y), hi = std::max(hi, p.x + p.y);
+    const double step = gap * std::sqrt(2.0);
+    d.stroke_colour(0, 0, 0);
+    d.width(0.18);
+    bool any = false;
+    for (double k = std::ceil(lo / step) * step; k <= hi; k += step) {
+        const auto seg = clip({k, 0}, {1, -1}, poly);
+        if (!seg) continue;
+        d.out += d.at((*seg)[0]) + " m " + d.at((*seg)[1]) + " l ";
+        if (!one_path) d.out += "S\n";
+        any = true;
+    }
+    if (one_path && any) d.out += "S\n";
+}
+
 void draw_wall(Drawing& d, const CadWall& w) {
     const Frame f = frame(w.x1, w.y1, w.x2, w.y2);
     const double h = w.thickness / 2;
     const std::vector<Pt> band{f.at(0, -h), f.at(f.length, -h), f.at(f.length, h), f.at(0, h)};
     switch (w.style) {
+        case CadWall::Style::DarkGrey:
+            d.fill_colour(0.35, 0.35, 0.35);
+            d.polygon(band, "f");
+            break;
+        case CadWall::Style::LightGrey:
+            d.fill_colour(0.78, 0.78, 0.78);
+            d.polygon(band, "f");
+            break;
+        case CadWall::Style::HatchStrokes:
+        case CadWall::Style::HatchPath: hatch45(d, band, w.hatch_gap, w.style == CadWall::Style::HatchPath); break;
         case CadWall::Style::Filled:
             d.fill_colour(0, 150 / 255.0, 70 / 255.0);
             d.polygon(band, "f");
@@ -108,6 +174,7 @@ void draw_wall(Drawing& d, const CadWall& w) {
             break;
         case CadWall::Style::Outline: break;
     }
+    if (!w.faces) return;
     // The two faces, open at the ends as where walls join.
     d.stroke_colour(0, 0, 0);
     d.width(0.5);
@@ -119,16 +186,202 @@ void draw_opening(Drawing& d, const CadOpening& o) {
     const Frame f = frame(o.x1, o.y1, o.x2, o.y2);
     d.stroke_colour(0, 0, 0);
     d.width(0.25);
-    if (o.kind == CadOpening::Kind::Window) {
-        d.line(f.at(0, -0.5), f.at(f.length, -0.5));
-        d.line(f.at(0, 0.5), f.at(f.length, 0.5));
+    switch (o.kind) {
+        case CadOpening::Kind::Window:
+            d.line(f.at(0, -0.5), f.at(f.length, -0.5));
+            d.line(f.at(0, 0.5), f.at(f.length, 0.5));
+            return;
+        case CadOpening::Kind::WindowThree:
+            for (const double off : {-o.thickness / 3, 0.0, o.thickness / 3}) d.line(f.at(0, off), f.at(f.length, off));
+            return;
+        case CadOpening::Kind::SlidingDoor: {
+            // Two panels of 55 % of the gap and a third of the wall's thickness, one on each side of
+            // the centre line, overlapping in the middle.
+            const double p = o.thickness / 3, l = f.length * 0.55;
+            d.polygon({f.at(0, -p), f.at(l, -p), f.at(l, 0), f.at(0, 0)}, "S");
+            d.polygon({f.at(f.length - l, 0), f.at(f.length, 0), f.at(f.length, p), f.at(f.length - l, p)}, "S");
+            return;
+        }
+        case CadOpening::Kind::Door:
+        case CadOpening::Kind::DoubleDoor: break;
+    }
+    // A leaf from the hinge at one jamb, swinging as a quarter circle to the face at the far end.
+    const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
+    auto leaf = [&](double hinge_s, double dir, double r) {
+        const double k = 0.5523 * r;
+        const Pt hinge = f.at(hinge_s, face), open = f.at(hinge_s, face + side * r), shut = f.at(hinge_s + dir * r, face);
+        d.line(hinge, open);
+        d.curve(open, f.at(hinge_s + dir * k, face + side * r), f.at(hinge_s + dir * r, face + side * k), shut);
+    };
+    if (o.kind == CadOpening::Kind::DoubleDoor) {
+        leaf(0, 1, f.length / 2);
+        leaf(f.length, -1, f.length / 2);
         return;
     }
-    // Leaf from the hinge at the gap's start, swinging to the gap's end as a quarter circle.
-    const double r = f.length, face = -o.thickness / 2, k = 0.5523 * r;
-    const Pt hinge = f.at(0, face), open = f.at(0, face - r), shut = f.at(r, face);
-    d.line(hinge, open);
-    d.curve(open, f.at(k, face - r), f.at(r, face - k), shut);
+    if (o.hinge_at_end) leaf(f.length, -1, f.length);
+    else leaf(0, 1, f.length);
+}
+
+void draw_chain(Drawing& d, const CadDimension& c) {
+    if (c.stops.size() < 2) return;
+    // (along, across) to the page.
+    auto pt = [&](double along, double across) { return c.horizontal ? Pt{along, across} : Pt{across, along}; };
+    const double dir = c.at >= c.from ? 1 : -1, over = 2;
+    const double first = c.stops.front(), last = c.stops.back();
+    d.stroke_colour(0, 0, 0);
+    d.width(0.18);
+    d.line(pt(first - over, c.at), pt(last + over, c.at));
+    for (const double s : c.stops) d.line(pt(s, c.from), pt(s, c.at + dir * over));
+    d.width(0.5);
+    for (const double s : c.stops) {
+        const Pt a = pt(s - 1.5, c.at + 1.5), b = pt(s + 1.5, c.at - 1.5);
+        // Ticks slant the same way on the page whichever way the chain runs.
+        if (c.horizontal) d.line(a, b);
+        else d.line({a.x, b.y}, {b.x, a.y});
+    }
+    d.fill_colour(0, 0, 0);
+    for (std::size_t i = 0; i + 1 < c.stops.size() && i < c.figures.size(); ++i) {
+        const double mid = (c.stops[i] + c.stops[i + 1]) / 2, w = c.figures[i].size() * c.size * 0.5;
+        if (c.horizontal) d.text({mid - w / 2, c.at - 1.5}, c.figures[i], c.size);
+        else d.text({c.at - 1.5, mid + w / 2}, c.figures[i], c.size, true);
+    }
+}
+
+void draw_frame(Drawing& d, const CadPlan& plan, double m) {
+    d.stroke_colour(0, 0, 0);
+    d.width(0.25);
+    d.polygon({{m, m}, {plan.width - m, m}, {plan.width - m, plan.height - m}, {m, plan.height - m}}, "S");
+    const double n = m + 4;
+    d.width(0.7);
+    d.polygon({{n, n}, {plan.width - n, n}, {plan.width - n, plan.height - n}, {n, plan.height - n}}, "S");
+}
+
+// The title block of cells: a label column and a value column, one row per entry.
+void draw_title_rows(Drawing& d, const CadPlan& plan) {
+    std::vector<std::array<std::string, 2>> rows = plan.title_rows;
+    if (plan.title_scale) rows.push_back({"Massstab", *plan.title_scale});
+    const double inset = plan.frame ? *plan.frame + 4 : 20, row = 14, w = 260, split = 70;
+    const double x1 = plan.width - inset, x0 = x1 - w, y1 = plan.height - inset, y0 = y1 - row * rows.size();
+    d.stroke_colour(0, 0, 0);
+    d.width(0.5);
+    d.polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, "S");
+    d.width(0.25);
+    for (std::size_t i = 1; i < rows.size(); ++i) d.line({x0, y0 + row * i}, {x1, y0 + row * i});
+    d.line({x0 + split, y0}, {x0 + split, y1});
+    d.fill_colour(0, 0, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        d.text({x0 + 4, y0 + row * (i + 1) - 4}, rows[i][0], 6);
+        d.text({x0 + split + 4, y0 + row * (i + 1) - 3.5}, rows[i][1], 8);
+    }
+}
+
+void draw_stair(Drawing& d, const CadStair& s) {
+    const bool along_x = std::abs(s.x1 - s.x0) >= std::abs(s.y1 - s.y0);
+    d.stroke_colour(0, 0, 0);
+    d.width(0.25);
+    d.polygon({{s.x0, s.y0}, {s.x1, s.y0}, {s.x1, s.y1}, {s.x0, s.y1}}, "S");
+    for (int i = 1; i < s.treads; ++i) {
+        const double t = static_cast<double>(i) / s.treads;
+        if (along_x) d.line({s.x0 + (s.x1 - s.x0) * t, s.y0}, {s.x0 + (s.x1 - s.x0) * t, s.y1});
+        else d.line({s.x0, s.y0 + (s.y1 - s.y0) * t}, {s.x1, s.y0 + (s.y1 - s.y0) * t});
+    }
+    // The walking line up the middle with its arrow at the top.
+    const double cx = (s.x0 + s.x1) / 2, cy = (s.y0 + s.y1) / 2;
+    const Pt a = along_x ? Pt{s.x0, cy} : Pt{cx, s.y0}, b = along_x ? Pt{s.x1, cy} : Pt{cx, s.y1};
+    d.line(a, b);
+    const double h = std::min(std::abs(s.x1 - s.x0), std::abs(s.y1 - s.y0)) * 0.2;
+    const double ux = along_x ? (s.x1 > s.x0 ? 1 : -1) : 0, uy = along_x ? 0 : (s.y1 > s.y0 ? 1 : -1);
+    d.line(b, {b.x - ux * h - uy * h * 0.6, b.y - uy * h - ux * h * 0.6});
+    d.line(b, {b.x - ux * h + uy * h * 0.6, b.y - uy * h + ux * h * 0.6});
+}
+
+void draw_circle(Drawing& d, const std::array<double, 3>& c) {
+    const double x = c[0], y = c[1], r = c[2], k = 0.5523 * r;
+    d.out += d.at({x + r, y}) + " m " + d.at({x + r, y + k}) + " " + d.at({x + k, y + r}) + " " + d.at({x, y + r}) + " c " +
+             d.at({x - k, y + r}) + " " + d.at({x - r, y + k}) + " " + d.at({x - r, y}) + " c " + d.at({x - r, y - k}) +
+             " " + d.at({x - k, y - r}) + " " + d.at({x, y - r}) + " c " + d.at({x + k, y - r}) + " " +
+             d.at({x + r, y - k}) + " " + d.at({x + r, y}) + " c S\n";
+}
+
+// Letters as polylines on a grid 4 wide and 6 high (y down), "|" between polylines.
+std::string_view glyph(char c) {
+    switch (c) {
+        case 'A': return "0,6 0,2 2,0 4,2 4,6|0,3 4,3";
+        case 'B': return "0,6 0,0 3,0 4,1 4,2 3,3 0,3|3,3 4,4 4,5 3,6 0,6";
+        case 'C': return "4,0 0,0 0,6 4,6";
+        case 'D': return "0,0 3,0 4,1 4,5 3,6 0,6 0,0";
+        case 'E': return "4,0 0,0 0,6 4,6|0,3 3,3";
+        case 'F': return "4,0 0,0 0,6|0,3 3,3";
+        case 'G': return "4,1 4,0 0,0 0,6 4,6 4,3 2,3";
+        case 'H': return "0,0 0,6|4,0 4,6|0,3 4,3";
+        case 'I': return "2,0 2,6|1,0 3,0|1,6 3,6";
+        case 'J': return "4,0 4,6 0,6 0,4";
+        case 'K': return "0,0 0,6|4,0 0,3 4,6";
+        case 'L': return "0,0 0,6 4,6";
+        case 'M': return "0,6 0,0 2,3 4,0 4,6";
+        case 'N': return "0,6 0,0 4,6 4,0";
+        case 'O': case 'Q': return "0,0 4,0 4,6 0,6 0,0";
+        case 'P': return "0,6 0,0 4,0 4,3 0,3";
+        case 'R': return "0,6 0,0 4,0 4,3 0,3 4,6";
+        case 'S': case '5': return "4,0 0,0 0,3 4,3 4,6 0,6";
+        case 'T': return "0,0 4,0|2,0 2,6";
+        case 'U': return "0,0 0,6 4,6 4,0";
+        case 'V': return "0,0 2,6 4,0";
+        case 'W': return "0,0 1,6 2,3 3,6 4,0";
+        case 'X': return "0,0 4,6|4,0 0,6";
+        case 'Y': return "0,0 2,3 4,0|2,3 2,6";
+        case 'Z': return "0,0 4,0 0,6 4,6";
+        case '0': return "0,0 4,0 4,6 0,6 0,0|0,6 4,0";
+        case '1': return "1,1 2,0 2,6";
+        case '2': return "0,0 4,0 4,3 0,3 0,6 4,6";
+        case '3': return "0,0 4,0 4,6 0,6|1,3 4,3";
+        case '4': return "0,0 0,3 4,3|4,0 4,6";
+        case '6': return "4,0 0,0 0,6 4,6 4,3 0,3";
+        case '7': return "0,0 4,0 1,6";
+        case '8': return "0,0 4,0 4,6 0,6 0,0|0,3 4,3";
+        case '9': return "4,3 0,3 0,0 4,0 4,6 0,6";
+        case '.': return "2,5.5 2,6";
+        case ':': return "2,1.5 2,2|2,4.5 2,5";
+        case '-': return "1,3 3,3";
+        case '/': return "0,6 4,0";
+        default: return "";
+    }
+}
+
+// A line of lettering in line work: each letter one path, letters `size` high, 0.75 `size` apart.
+void draw_line_text(Drawing& d, const CadText& t) {
+    d.stroke_colour(0, 0, 0);
+    d.width(std::max(0.2, t.size * 0.07));
+    const double k = t.size / 6;
+    double x = t.vertical ? t.y : t.x;
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+        auto ch = static_cast<unsigned char>(t.text[i]);
+        char c = static_cast<char>(std::toupper(ch));
+        if (ch == 0xC3 && i + 1 < t.text.size()) {  // ü, é and the like in UTF-8: the bare letter
+            const auto next = static_cast<unsigned char>(t.text[++i]);
+            c = next == 0xBC || next == 0x9C ? 'U' : next == 0xA4 || next == 0x84 ? 'A' : next == 0xB6 ? 'O' : 'E';
+        } else if (ch == 0xC2 && i + 1 < t.text.size()) {  // ²
+            ++i;
+            c = '2';
+        }
+        std::string path;
+        std::string_view g = glyph(c);
+        bool open = false;
+        while (!g.empty()) {
+            const std::size_t end = g.find_first_of(" |");
+            const std::string_view pair = g.substr(0, end);
+            const std::size_t comma = pair.find(',');
+            const double gx = std::stod(std::string(pair.substr(0, comma))), gy = std::stod(std::string(pair.substr(comma + 1)));
+            const Pt p = t.vertical ? Pt{t.x - t.size + gy * k, x - gx * k} : Pt{x + gx * k, t.y - t.size + gy * k};
+            path += d.at(p) + (open ? " l " : " m ");
+            open = true;
+            if (end == std::string_view::npos) break;
+            if (g[end] == '|') open = false;
+            g = g.substr(end + 1);
+        }
+        if (!path.empty()) d.out += path + "S\n";
+        x += t.vertical ? -t.size * 0.75 : t.size * 0.75;
+    }
 }
 
 void draw_dimension(Drawing& d, const std::array<double, 3>& dim) {
@@ -232,12 +485,24 @@ CadPlan dense_plan(int rooms, int dots) {
 PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     Drawing d(plan, placement);
     for (const CadWall& w : plan.walls) draw_wall(d, w);
+    if (!plan.outline.empty()) {
+        d.stroke_colour(0, 0, 0);
+        d.width(0.5);
+        for (const auto& l : plan.outline) d.line({l[0], l[1]}, {l[2], l[3]});
+    }
     for (const CadOpening& o : plan.openings) draw_opening(d, o);
+    for (const CadStair& s : plan.stairs) draw_stair(d, s);
+    d.stroke_colour(0, 0, 0);
+    d.width(0.25);
+    for (const auto& c : plan.circles) draw_circle(d, c);
     d.stroke_colour(0, 0, 0);
     d.width(0.25);
     for (const auto& l : plan.thin) d.line({l[0], l[1]}, {l[2], l[3]});
     d.fill_colour(0, 0, 0);
-    for (const CadText& t : plan.texts) d.text({t.x, t.y}, t.text, t.size);
+    for (const CadText& t : plan.texts) d.text({t.x, t.y}, t.text, t.size, t.vertical);
+    for (const CadText& t : plan.line_texts) draw_line_text(d, t);
+    for (const CadDimension& c : plan.dimensions) draw_chain(d, c);
+    if (plan.frame) draw_frame(d, plan, *plan.frame);
     for (const auto& c : plan.dots) {  // a closed path of 12 strokes each
         d.out += d.at({c[0] + 1.2, c[1]}) + " m ";
         for (int s = 1; s < 12; ++s)
@@ -245,7 +510,8 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
         d.out += "h S\n";
     }
     if (plan.dimension) draw_dimension(d, *plan.dimension);
-    if (plan.title_scale) draw_title(d, plan, *plan.title_scale);
+    if (!plan.title_rows.empty()) draw_title_rows(d, plan);
+    else if (plan.title_scale) draw_title(d, plan, *plan.title_scale);
     if (plan.stroked_letters) draw_letters(d, *plan.stroked_letters);
     const bool turned = placement.rotate == 90;
     PdfPageSpec page = pdf_page("", turned ? plan.height : plan.width, turned ? plan.width : plan.height,

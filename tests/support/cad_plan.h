@@ -1,8 +1,11 @@
 #pragma once
 // CAD-style floor plans drawn into PDF pages, the way drawing programs export them: walls as
-// outline pairs (empty, with a dark fill or with a coloured hatch), as filled shapes or as one
-// thick stroke; doors as a gap with leaf and swing arc, windows as a gap with two thin lines; room
-// names, dimension lines, a title block with the drawing scale and lettering drawn as line work.
+// outline pairs (empty, with a dark or grey fill, with a coloured hatch or a 45° hatch written as
+// one path or as one path per stroke), as filled shapes or as one thick stroke, or as fills and
+// hatches inside a separately drawn outline; doors as a gap with leaf and swing arc (single or
+// double) or with two sliding panels, windows as a gap with two or three thin lines; room names,
+// dimension chains with extension lines, ticks and figures, a page frame, a title block with the
+// drawing scale, stairs, furniture and lettering drawn as line work.
 // Everything is given in display coordinates (points, y down from the top of the shown page), so
 // the expected walls are known in plan fractions whatever the page's rotation or form nesting.
 #include <array>
@@ -16,24 +19,56 @@
 namespace razad_test {
 
 struct CadWall {
-    enum class Style { Outline, Solid, Hatched, Filled, Stroke };
+    // Hatched: a red hatch at 135° as one path. DarkGrey, LightGrey: grey fills. HatchStrokes,
+    // HatchPath: a black hatch at 45° (rising to the right), one path per stroke or all in one.
+    enum class Style { Outline, Solid, Hatched, Filled, Stroke, DarkGrey, LightGrey, HatchStrokes, HatchPath };
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // centre line
     double thickness = 5.67;
     Style style = Style::Outline;
+    // The two faces are drawn with the wall; off where the plan's `outline` draws them.
+    bool faces = true;
+    // Distance of the 45° hatch strokes, measured across them.
+    double hatch_gap = 3;
 };
 
 // A door or window in the gap between two wall pieces: the centre line of the gap.
 struct CadOpening {
-    enum class Kind { Door, Window };
+    // Door: one leaf and its quarter arc. DoubleDoor: two leaves from both jambs. SlidingDoor: two
+    // thin panels overlapping in the gap. Window: two thin lines; WindowThree: three.
+    enum class Kind { Door, Window, DoubleDoor, SlidingDoor, WindowThree };
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double thickness = 5.67;
     Kind kind = Kind::Door;
+    // A single door hinged at the gap's end instead of its start; a door swinging to the side of
+    // the gap's left-hand normal (y down) instead of the right-hand one.
+    bool hinge_at_end = false;
+    bool other_side = false;
 };
 
 struct CadText {
-    double x = 0, y = 0;
+    double x = 0, y = 0;  // start of the base line
     std::string text;
     double size = 10;
+    bool vertical = false;  // running upwards
+};
+
+// A dimension chain: the dimension line through its stops, an extension line from `from` to a
+// little beyond the dimension line at every stop, a tick at every stop and a figure over every
+// interval.
+struct CadDimension {
+    bool horizontal = true;
+    double at = 0;    // y of a horizontal chain, x of a vertical one
+    double from = 0;  // where the extension lines start, in the same coordinate as `at`
+    std::vector<double> stops;
+    std::vector<std::string> figures;  // one per interval, or none
+    double size = 6;
+};
+
+// A stair: the outline of its run from (x0, y0) to (x1, y1), `treads` treads across its length
+// and the walking line with its arrow.
+struct CadStair {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int treads = 10;
 };
 
 struct CadPlan {
@@ -51,6 +86,20 @@ struct CadPlan {
     std::vector<std::array<double, 2>> dots;
     // Lettering drawn as strokes, three letters from this corner.
     std::optional<std::array<double, 2>> stroked_letters;
+
+    // Wall faces and jambs drawn as line work apart from the walls, each line its own path.
+    std::vector<std::array<double, 4>> outline;
+    std::vector<CadDimension> dimensions;
+    // A double line around the page this far from its edges.
+    std::optional<double> frame;
+    // Rows of (label, value) in a title block of cells in the lower right corner, inside the
+    // frame; the last row is the scale "Massstab" with `title_scale` when that is set.
+    std::vector<std::array<std::string, 2>> title_rows;
+    std::vector<CadStair> stairs;
+    // Thin circles (x, y, radius): sinks, hobs, a toilet bowl.
+    std::vector<std::array<double, 3>> circles;
+    // Lettering drawn as line work, one path per letter.
+    std::vector<CadText> line_texts;
 };
 
 // How the plan is put on the page: rotated by the page entry (0 or 90), and drawn inside a chain

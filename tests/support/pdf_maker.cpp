@@ -113,7 +113,7 @@ std::string pdf_bytes(const PdfSpec& spec) {
     Writer w;
     const int catalog = w.reserve();
     const int pages = w.reserve();
-    const int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     std::vector<int> kids, fields;
     for (const PdfPageSpec& p : spec.pages) {
         // The forms from the last to the first, each knowing the next.

@@ -18,7 +18,8 @@ struct PdfPageSpec {
     double width = 595;
     double height = 842;
     int rotate = 0;
-    // Content stream; "/X0 Do" draws the first form, "/F1 12 Tf" selects Helvetica.
+    // Content stream; "/X0 Do" draws the first form, "/F1 12 Tf" selects Helvetica (in the Windows
+    // character set: "\262" is the superscript two).
     std::string content;
     // Form objects: form k may draw form k + 1 as "/X{k+1}".
     std::vector<PdfForm> forms;

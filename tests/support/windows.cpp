@@ -44,13 +44,18 @@ ImGuiWindow* window_named(std::string_view part) {
 
 std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
                                   std::initializer_list<IdPart> path) {
+    return locate_item(gui, body, window, [&] { return item_id(window_named(window), path); });
+}
+
+std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                                  const std::function<ImGuiID()>& id_of) {
     // Two frames: a window that has just appeared takes its focus and its last navigation target
     // in the second, which would otherwise replace the one set here.
     gui.frame(body);
     gui.frame(body);
     ImGuiWindow* w = window_named(window);
     if (!w) return std::nullopt;
-    const ImGuiID id = item_id(w, path);
+    const ImGuiID id = id_of();
     measure_item(w, id);
     gui.frame(body);
     w = window_named(window);
@@ -66,7 +71,12 @@ std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& bo
 
 bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
                 std::initializer_list<IdPart> path) {
-    const std::optional<ImVec2> at = locate_item(gui, body, window, path);
+    return press_item(gui, body, window, [&] { return item_id(window_named(window), path); });
+}
+
+bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                const std::function<ImGuiID()>& id) {
+    const std::optional<ImVec2> at = locate_item(gui, body, window, id);
     if (!at) return false;
     HeadlessInput in;
     in.mouse = *at;

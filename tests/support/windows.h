@@ -40,8 +40,14 @@ namespace razad_test {
 // something else lies over it.
 std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
                                   std::initializer_list<IdPart> path);
+// The same for the item `id` (for an item whose id another window's stack made, as a scrolling
+// table's items carry the table's id in the table's own window).
+std::optional<ImVec2> locate_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                                  const std::function<ImGuiID()>& id);
 // Clicks that item as a user does: hover, press, release, one frame each; false when it is not there.
 bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
                 std::initializer_list<IdPart> path);
+bool press_item(Headless& gui, const std::function<void()>& body, std::string_view window,
+                const std::function<ImGuiID()>& id);
 
 }  // namespace razad_test

@@ -246,8 +246,7 @@ void RazadApp::notice_choice(NoticeChoice choice) {
 
 void RazadApp::finish_client_update(razad_platform::Result<std::string> file) {
     client_update_running = false;
-    const bool portable = session && !session->client_portable_url.empty() &&
-                          !session->client_portable_sha256.empty() && services_.can_replace_self();
+    const bool portable = session && !self_update_obstacle(*session, services_.can_replace_self());
     if (!file) {
         handoff::discard();
         status = "Update fehlgeschlagen: " + file.error();

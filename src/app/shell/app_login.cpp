@@ -161,7 +161,8 @@ void RazadApp::login_card_content(const std::optional<std::optional<model::Serve
     line.y += pt(3);
     ImGui::GetWindowDrawList()->AddLine(line, {line.x + width, line.y}, ImGui::GetColorU32(ImGuiCol_Separator));
     ImGui::Dummy({width, pt(6)});
-    std::string offline = "Offline arbeiten (" + std::to_string(copies) + " Projekte verfügbar)";
+    std::string offline =
+        "Offline arbeiten (" + razad_shared::text::counted(copies, "Projekt", "Projekte") + " verfügbar)";
     offline_clicked = widgets::button(offline.c_str(), {width, pt(32)});
     widgets::hover_text(
         "Ohne Serververbindung weiterarbeiten. Nur ausgecheckte Projekte sind dabei (vorher mit Netz unter Projekte "

@@ -76,7 +76,7 @@ void appearance_controls() {
             Settings::update([&](Settings& s) { s.theme = mode; });
         }
     }
-    ui::weak("Automatisch folgt der Windows-Einstellung");
+    ui::weak("Automatisch folgt dem GTK-Design des Desktops");
     ImGui::Separator();
 }
 
@@ -183,9 +183,19 @@ void RazadApp::user_menu_items() {
         std::string label = client_update_running ? "Programm-Update läuft …"
                             : newer              ? "Programm aktualisieren auf " + session->client_release
                                                  : "Programm ist aktuell";
-        if (menu_button(label.c_str(), "Lädt die neue Version, ersetzt das Programm und startet neu",
-                        newer && !client_update_running))
+        // Where the program cannot replace itself the entry says why instead of offering it.
+        const std::optional<std::string> obstacle =
+            newer && !client_update_running ? self_update_obstacle(*session, services_.can_replace_self())
+                                            : std::nullopt;
+        if (menu_button(label.c_str(),
+                        obstacle ? obstacle->c_str() : "Lädt die neue Version, ersetzt das Programm und startet neu",
+                        newer && !client_update_running && !obstacle))
             start_client_update();
+        if (obstacle) {
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(240));
+            ui::small_weak(*obstacle);
+            ImGui::PopTextWrapPos();
+        }
         if (is_administrator(session->user)) {
             std::string server = session->server_update_available.empty()
                                      ? std::string("Server: nach Update suchen")
@@ -244,7 +254,7 @@ void RazadApp::start_client_update() {
     // This platform has no installer: only the program file itself can be updated, and only where
     // the program may replace its own file.
     const api::Session& s = *session;
-    if (s.client_portable_url.empty() || s.client_portable_sha256.empty() || !services_.can_replace_self()) return;
+    if (self_update_obstacle(s, services_.can_replace_self())) return;
     // What was edited is saved before the new version takes over.
     if (editor.dirty) save_floor_plan();
     status = "Neue Programmversion wird geladen …";

@@ -69,6 +69,11 @@ struct VersionRow {
 // server, or a newer server; none when there is nothing to say.
 std::optional<VersionRow> program_row(const api::Session& session);
 
+// Why the program cannot update itself to the release the session offers, in German; none when it
+// can: the session names the program file with its checksum and the program's folder is writable.
+// This platform runs no installers.
+std::optional<std::string> self_update_obstacle(const api::Session& session, bool folder_writable);
+
 // What the transfer bar shows of a running plan transfer.
 struct TransferView {
     std::string text;

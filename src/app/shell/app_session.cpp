@@ -179,9 +179,10 @@ void RazadApp::logout() {
         status = "Abgemeldet. Ausgecheckte Projekte bleiben verschlüsselt auf diesem Gerät.";
         return;
     }
-    status = "Abgemeldet. " + std::to_string(wiped->first) + " Projekte vom Gerät entfernt";
+    status = "Abgemeldet. " + razad_shared::text::counted(wiped->first, "Projekt", "Projekte") + " vom Gerät entfernt";
     if (wiped->second > 0)
-        status += ", " + std::to_string(wiped->second) + " mit Änderungen bleiben verschlüsselt bis zum Einchecken";
+        status += ", " + razad_shared::text::counted(wiped->second, "mit Änderungen bleibt", "mit Änderungen bleiben") +
+                  " verschlüsselt bis zum Einchecken";
     status += ".";
 }
 

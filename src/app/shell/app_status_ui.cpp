@@ -41,6 +41,16 @@ std::optional<VersionRow> program_row(const api::Session& session) {
                       true, "Jetzt aktualisieren"};
 }
 
+std::optional<std::string> self_update_obstacle(const api::Session& session, bool folder_writable) {
+    if (session.client_portable_url.empty() || session.client_portable_sha256.empty())
+        return session.client_setup_url.empty()
+                   ? "Der Server bietet keine Programmdatei für dieses System an."
+                   : "Der Server bietet nur einen Installer an; dieses System kann ihn nicht ausführen.";
+    if (!folder_writable)
+        return "Der Programmordner ist nicht beschreibbar: das Programm kann sich hier nicht selbst ersetzen.";
+    return std::nullopt;
+}
+
 TransferView transfer_view(const transfer::TransferSnapshot& s) {
     using transfer::format_size;
     const bool upload = s.kind == transfer::TransferKind::Upload;
@@ -198,9 +208,7 @@ void RazadApp::status_log_window() {
 
 void RazadApp::version_notice(HeaderRequest& request) {
     const api::Session& s = *session;
-    // This platform has no installer: the program updates itself only with the portable file.
-    const bool can_update =
-        !s.client_portable_url.empty() && !s.client_portable_sha256.empty() && services_.can_replace_self();
+    const bool can_update = !self_update_obstacle(s, services_.can_replace_self());
     if (auto row = program_row(s)) {
         ui::text(row->text, row->alarm ? ui::alarm_colour() : ui::notice_colour());
         if (row->control) {

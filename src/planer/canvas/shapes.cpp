@@ -154,7 +154,8 @@ void FloorPlanEditor::shape_row() {
         if (kind > 0) ImGui::SameLine();
         std::string label = labels[kind];
         if (kind > 0 && fill_shapes) label += " ●";
-        label += "##shape" + std::to_string(kind);
+        // Each chip its own id scope, so that each has its own menu.
+        ImGui::PushID(static_cast<int>(kind));
         if (icons::chip(label.c_str(), shape_kind == kind, true)) {
             shape_kind = static_cast<std::uint8_t>(kind);
             wall_start.reset();
@@ -172,6 +173,7 @@ void FloorPlanEditor::shape_row() {
             }
             ImGui::EndPopup();
         }
+        ImGui::PopID();
     }
     ImGui::PopID();
 }

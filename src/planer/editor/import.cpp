@@ -71,16 +71,15 @@ std::vector<ImportPage> import_pages(std::vector<razad_basis::PdfPage> pages, co
 
 namespace {
 
-std::string target_text(const ImportTarget& t, const std::function<std::string(const std::string&)>& floor_name) {
-    switch (t.kind) {
-    case ImportTarget::Kind::Skip:
-        return "Nicht übernehmen";
-    case ImportTarget::Kind::NewFloor:
-        return "Neue Etage";
-    case ImportTarget::Kind::Floor:
-        return "Ersetzt: " + floor_name(t.floor_id);
-    }
-    return {};
+// A floor without a plan gets its first one; only a floor with a plan has one replaced.
+bool replaces(const ImportTarget& t, const std::vector<FloorChoice>& floors) {
+    if (t.kind != ImportTarget::Kind::Floor) return false;
+    auto it = std::find_if(floors.begin(), floors.end(), [&](const FloorChoice& f) { return f.id == t.floor_id; });
+    return it == floors.end() || it->has_plan;
+}
+
+std::string floor_text(bool replacing, const std::string& name) {
+    return replacing ? "Ersetzt: " + name : "Auf " + name + " (noch ohne Plan)";
 }
 
 void small_text(std::string_view text, ImU32 colour) {
@@ -90,6 +89,19 @@ void small_text(std::string_view text, ImU32 colour) {
 }
 
 }  // namespace
+
+std::string target_text(const ImportTarget& t, const std::vector<FloorChoice>& floors,
+                        const std::function<std::string(const std::string&)>& floor_name) {
+    switch (t.kind) {
+    case ImportTarget::Kind::Skip:
+        return "Nicht übernehmen";
+    case ImportTarget::Kind::NewFloor:
+        return "Neue Etage";
+    case ImportTarget::Kind::Floor:
+        return floor_text(replaces(t, floors), floor_name(t.floor_id));
+    }
+    return {};
+}
 
 void import_card(ImportPage& page, float card_width, const std::vector<FloorChoice>& floors,
                  const std::function<std::string(const std::string&)>& floor_name, ImU32 accent) {
@@ -114,7 +126,8 @@ void import_card(ImportPage& page, float card_width, const std::vector<FloorChoi
         small_text("neu", IM_COL32(22, 163, 74, 255));
         break;
     case ImportTarget::Kind::Floor:
-        small_text("ersetzt", IM_COL32(234, 88, 12, 255));
+        if (replaces(page.target, floors)) small_text("ersetzt", IM_COL32(234, 88, 12, 255));
+        else small_text("erster Plan", IM_COL32(22, 163, 74, 255));
         break;
     }
 
@@ -136,11 +149,11 @@ void import_card(ImportPage& page, float card_width, const std::vector<FloorChoi
 
     ImGui::SetNextItemWidth(card_width);
     ImGui::PushID("import_target");
-    if (ImGui::BeginCombo("##target", target_text(page.target, floor_name).c_str())) {
+    if (ImGui::BeginCombo("##target", target_text(page.target, floors, floor_name).c_str())) {
         if (ImGui::Selectable("Neue Etage", page.target.kind == ImportTarget::Kind::NewFloor))
             page.target = ImportTarget::new_floor();
         for (const FloorChoice& fl : floors) {
-            std::string label = fl.has_plan ? "Ersetzt: " + fl.name : "Auf " + fl.name + " (noch ohne Plan)";
+            std::string label = floor_text(fl.has_plan, fl.name);
             ImGui::PushID(fl.id.c_str());
             if (ImGui::Selectable(label.c_str(), page.target == ImportTarget::floor(fl.id)))
                 page.target = ImportTarget::floor(fl.id);

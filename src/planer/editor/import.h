@@ -53,6 +53,10 @@ std::optional<std::string> targets_problem(const std::vector<ImportTarget>& targ
 // Pairs pages and targets by position (the shorter list wins), the thumbnails uploaded.
 std::vector<ImportPage> import_pages(std::vector<razad_basis::PdfPage> pages, const std::vector<ImportTarget>& targets);
 
+// The card's choice of target: "Nicht übernehmen", "Neue Etage", "Ersetzt: " and the floor's name
+// for a floor with a plan, "Auf " and the name and " (noch ohne Plan)" for one without.
+std::string target_text(const ImportTarget& target, const std::vector<FloorChoice>& floors,
+                        const std::function<std::string(const std::string&)>& floor_name);
 // Draws one card; changes the page's target and name.
 void import_card(ImportPage& page, float card_width, const std::vector<FloorChoice>& floors,
                  const std::function<std::string(const std::string&)>& floor_name, ImU32 accent);

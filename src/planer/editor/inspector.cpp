@@ -15,6 +15,7 @@ namespace razad_planer {
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
 namespace walltype = razad_shared::walltype;
+namespace text = razad_shared::text;
 using theme::pt;
 
 namespace {
@@ -32,8 +33,9 @@ void FloorPlanEditor::selection_panel(bool editable) {
             selected.begin(), selected.end(), [](const Selection& s) { return s.kind == Selection::Kind::Point; }));
         strong(std::to_string(n) + " markiert");
         ImGui::PushTextWrapPos(0);
-        weak(std::to_string(point_entries) + " Punkte / Ursprünge / Notizen · " + std::to_string(n - point_entries) +
-             " Wände. Strg+Klick ändert die Auswahl, Strg+C kopiert, Entf löscht.");
+        weak(text::counted(point_entries, "Punkt / Ursprung / Notiz", "Punkte / Ursprünge / Notizen") + " · " +
+             text::counted(n - point_entries, "Wand", "Wände") +
+             ". Strg+Klick ändert die Auswahl, Strg+C kopiert, Entf löscht.");
         ImGui::PopTextWrapPos();
         if (widgets::button("Kopieren")) copy_selection();
         widgets::hover_text("Strg+C, dann Etage wählen und Strg+V (gleiche Stelle)");
@@ -51,7 +53,7 @@ void FloorPlanEditor::selection_panel(bool editable) {
         std::sort(wall_ix.begin(), wall_ix.end());
         if (!wall_ix.empty()) {
             ImGui::Separator();
-            ImGui::Text("Wandtyp für %zu Wände", wall_ix.size());
+            ImGui::TextUnformatted(("Wandtyp für " + text::counted(wall_ix.size(), "Wand", "Wände")).c_str());
             std::string common;
             for (std::size_t i = 0; i < wall_ix.size(); ++i) {
                 const walltype::WallType* t = walltype::type_of(walls[wall_ix[i]], wall_types);
@@ -87,7 +89,7 @@ void FloorPlanEditor::selection_panel(bool editable) {
                                                               : "Interne Notiz (nicht im Kundenlink)");
         std::string note = points[i].note.value_or("");
         if (ImGui::InputTextMultiline("##note", &note, {-1, ImGui::GetTextLineHeight() * 2 + pt(8)})) {
-            points.edit(i).note = razad_shared::text::trim(note).empty() ? std::nullopt : std::optional(note);
+            points.edit(i).note = text::trim(note).empty() ? std::nullopt : std::optional(note);
             texts_changed = true;
         }
         ImGui::EndDisabled();
@@ -97,13 +99,18 @@ void FloorPlanEditor::selection_panel(bool editable) {
         ImGui::Separator();
         if (kind == model::PointKind::Measurement && point_measurement_ui(i, editable)) mark_changed();
         if (kind == model::PointKind::Origin) {
-            if (measure->active_origin == points[i].id) strong("Aktiver Messursprung");
             const std::string id = points[i].id;
+            if (measure->active_origin == id)
+                widgets::text("Aktiver Messursprung",
+                              theme::visuals().dark_mode ? IM_COL32(96, 165, 250, 255) : IM_COL32(29, 78, 216, 255));
+            else if (widgets::button("Als aktiven Messursprung wählen"))
+                measure->active_origin = id;  // a choice of the measuring, not an edit of the plan
             const auto from_here = std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& p) {
                 return std::any_of(p.measurements.begin(), p.measurements.end(),
                                    [&](const model::Measurement& m) { return m.origin_id == id; });
             });
-            weak(std::to_string(from_here) + " Messpunkte von hier gemessen");
+            weak(text::counted(static_cast<std::size_t>(from_here), "Messpunkt", "Messpunkte") +
+                 " von hier gemessen");
         }
         ImGui::Separator();
         if (editable) {

@@ -62,11 +62,12 @@ bool is_box(const ImGuiWindow* w) {
     return std::string_view(w->Name).starts_with("##plan_box") || std::string_view(w->Name).starts_with("plan_box##");
 }
 
-// Every floating window that was shown in the last frame goes above the boxes, in its order.
+// Every floating window that was shown in the last frame, or already in this one (a menu that
+// has just opened), goes above the boxes, in its order.
 void boxes_below_windows() {
     std::vector<ImGuiWindow*> keep;
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->WasActive && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
+        if ((w->WasActive || w->Active) && !(w->Flags & ImGuiWindowFlags_ChildWindow) &&
             !(w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) && !is_box(w))
             keep.push_back(w);
     for (ImGuiWindow* w : keep) ImGui::BringWindowToDisplayFront(w);

@@ -149,11 +149,18 @@ bool FloorPlanEditor::wall_types_window() {
             return ImGui::SmallButton("übernehmen") ? learned.value : std::nullopt;
         };
 
-        // As high as the lines need, at most 420 points.
+        // As high as the lines need, at most 420 points. The grid scrolls sideways where the window
+        // is narrower than its lines, with the colour (and a custom type's delete button) and the
+        // name kept in view.
         const auto lines = static_cast<float>(1 + wall_types.size() + work.size());
-        ImGui::BeginChild("##wall_types_scroll", {0, std::min(pt(420), lines * (ImGui::GetFrameHeight() + pt(4)) + pt(8))},
-                          false, ImGuiWindowFlags_HorizontalScrollbar);
-        if (widgets::begin_grid("##wall_types_grid", 6, {8, 4}, true)) {
+        const float height = std::min(pt(420), lines * (ImGui::GetFrameHeight() + pt(4)) + pt(8)) +
+                             ImGui::GetStyle().ScrollbarSize;
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(4), pt(2)});
+        if (ImGui::BeginTable("##wall_types_grid", 6,
+                              ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX |
+                                  ImGuiTableFlags_ScrollY,
+                              {0, height})) {
+            ImGui::TableSetupScrollFreeze(2, 1);
             for (const char* head : {"Farbe", "Name", "Dämpfung", "Schraffur", "Grundmaterial, Art", "Gelernt"}) {
                 ImGui::TableNextColumn();
                 widgets::text(head, v.text_colour(), 0, true);
@@ -209,6 +216,12 @@ bool FloorPlanEditor::wall_types_window() {
                 if (ImGui::ColorEdit3("##colour", rgb.data(), ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel))
                     for (std::size_t c = 0; c < 3; ++c)
                         t.color[c] = static_cast<std::uint8_t>(std::clamp(std::round(rgb[c] * 255.0f), 0.0f, 255.0f));
+                // At the start of the row, so that it stays in view however narrow the window is.
+                if (edit) {
+                    ImGui::SameLine(0, pt(4));
+                    if (ImGui::SmallButton("✖")) remove = i;
+                    widgets::hover_text("Typ löschen; Wände dieses Typs fallen auf ihr Grundmaterial zurück");
+                }
                 ImGui::TableNextColumn();
                 ImGui::SetNextItemWidth(pt(170));
                 ImGui::InputText("##name", &t.name);
@@ -224,18 +237,13 @@ bool FloorPlanEditor::wall_types_window() {
                 ImGui::SameLine();
                 name_combo<walltype::Opening, 3>(("##opening" + n).c_str(), t.opening, walltypes::opening_name, pt(70));
                 ImGui::EndDisabled();
-                if (edit) {
-                    ImGui::SameLine();
-                    if (ImGui::SmallButton("✖")) remove = i;
-                    widgets::hover_text("Typ löschen; Wände dieses Typs fallen auf ihr Grundmaterial zurück");
-                }
                 ImGui::TableNextColumn();
                 if (const std::optional<double> take = learned_cell(t.id)) t.attenuation_db = *take;
                 ImGui::PopID();
             }
-            widgets::end_grid();
+            ImGui::EndTable();
         }
-        ImGui::EndChild();
+        ImGui::PopStyleVar();
         if (remove && *remove < work.size()) work.erase(work.begin() + static_cast<std::ptrdiff_t>(*remove));
 
         if (edit) {

@@ -24,6 +24,7 @@
 #include "shared/hash.h"
 #include "support/api_server.h"
 #include "support/tls.h"
+#include "support/windows.h"
 
 using namespace veriroz_razad;
 using namespace std::chrono_literals;
@@ -325,6 +326,62 @@ TEST_F(AppUpdate, ReplacesItselfAndHandsTheLoginOver) {
     frame();
     EXPECT_TRUE(window.closed);
     EXPECT_EQ(handoff::take(), handed) << "the next start takes the login over";
+}
+
+// The user menu's update entry can be clicked only where the program can replace itself, which a
+// click then does; elsewhere it says why and nothing is sent.
+TEST_F(AppUpdate, TheMenuOffersOnlyAnUpdateThatCanWork) {
+    const std::string sha = razad_shared::hash::sha256_hex(fresh);
+    const struct {
+        const char* name;
+        bool portable, setup, writable;
+        std::optional<std::string> why;
+    } cases[] = {
+        {"program file, folder not writable", true, true, false,
+         "Der Programmordner ist nicht beschreibbar: das Programm kann sich hier nicht selbst ersetzen."},
+        {"only an installer", false, true, true,
+         "Der Server bietet nur einen Installer an; dieses System kann ihn nicht ausführen."},
+        {"nothing for this system", false, false, true, "Der Server bietet keine Programmdatei für dieses System an."},
+        {"program file, writable folder", true, false, true, std::nullopt},
+    };
+    const auto services = adjust;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        adjust = [&](app::Services& s) {
+            services(s);
+            s.can_replace_self = [writable = c.writable] { return writable; };
+        };
+        auto& a = start();
+        api::Session s = offering(sha);
+        if (!c.portable) s.client_portable_url.clear();
+        if (c.setup) {
+            s.client_setup_url = server.base() + "/download/VeRiroz-Razad-Setup.exe";
+            s.client_setup_sha256 = sha;
+        }
+        a.session = s;
+        quiet_sync();
+        EXPECT_EQ(app::self_update_obstacle(s, c.writable), c.why);
+        // The user menu, opened from the header's right end.
+        const auto body = [&] { app->update(window); };
+        ImGui::ClosePopupsOverWindow(nullptr, false);  // the menu of the case before
+        frame();
+        for (bool down : {false, true, false}) gui->frame(body, {{1250, 22}, down});
+        ASSERT_FALSE(ImGui::GetCurrentContext()->OpenPopupStack.empty());
+        const std::initializer_list<razad_test::IdPart> entry{"Programm aktualisieren auf 0.9.0"};
+        ASSERT_TRUE(razad_test::locate_item(*gui, body, "##Popup_", entry));
+        EXPECT_EQ(ImGui::GetCurrentContext()->HoveredIdDisabled, c.why.has_value()) << "clickable only where it works";
+        ASSERT_TRUE(razad_test::press_item(*gui, body, "##Popup_", entry));
+        if (c.why) {
+            EXPECT_EQ(a.requests_in_flight, 0u);
+            EXPECT_EQ(a.status, "Bereit");
+            continue;
+        }
+        EXPECT_EQ(a.status, "Neue Programmversion wird geladen …");
+        EXPECT_TRUE(a.client_update_running);
+        answer();
+        EXPECT_EQ(a.status, "Neue Version gestartet, dieses Fenster wird geschlossen …");
+        EXPECT_TRUE(*razad_platform::read_file(program) == fresh);
+    }
 }
 
 TEST_F(AppUpdate, FailureKeepsTheProgramAndNoHandOff) {

@@ -9,6 +9,8 @@
 
 #include "../shell/shell.h"
 #include "app/admin/admin_ui.h"
+#include "app/account/account.h"
+#include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "platform/files.h"
 #include "shared/json_value.h"
@@ -168,6 +170,39 @@ TEST_F(AppAdmin, LockedAccountsAndOwnRecord) {
     own.role = model::Role::Admin;
     act(Action::UpdateUser{chef, own});
     EXPECT_EQ(a.session->user.display_name, "Chefin Neu");
+}
+
+// The administrator switches the own second factor on in the account window: the header's
+// reminder (the session's record) goes at once, the user list shows it, and both stay so after
+// logging in again, which now asks for the code.
+TEST_F(AppAdmin, OwnSecondFactorStaysOnAfterLoggingInAgain) {
+    auto& a = *app;
+    ASSERT_FALSE(a.session->user.totp_enabled) << "the reminder shows";
+    a.send(api::Request::TotpSetup{*a.session});
+    answer();
+    a.send(api::Request::TotpEnable{*a.session, "654321"});
+    answer();
+    EXPECT_EQ(a.account.result, std::pair(true, std::string("Zwei-Faktor-Anmeldung ist aktiv.")));
+    EXPECT_TRUE(a.session->user.totp_enabled) << "the reminder is gone";
+    act(Action::LoadUsers{});
+    ASSERT_TRUE(user_named("chef"));
+    EXPECT_TRUE(user_named("chef")->totp_enabled) << "the list says 2FA is on";
+    EXPECT_TRUE(a.session->user.totp_enabled);
+
+    a.logout();
+    answers(5);
+    log_in(server.base(), "chef", kPassword);
+    EXPECT_FALSE(a.session);
+    EXPECT_TRUE(a.totp_required) << "the next login asks for the code";
+    a.totp_code = "654321";
+    a.submit_login();
+    answer();
+    ASSERT_TRUE(a.session) << a.login_error.value_or("");
+    EXPECT_TRUE(a.session->user.totp_enabled) << "the reminder stays away";
+    answers(5);
+    act(Action::LoadUsers{});
+    ASSERT_TRUE(user_named("chef"));
+    EXPECT_TRUE(user_named("chef")->totp_enabled);
 }
 
 // The settings arrive into both copies; the server's stored answer replaces them after a save;

@@ -101,7 +101,7 @@ TEST_F(AppOffline, LoginListsTheCopiesAndLogoutWipesUnchangedOnes) {
     server.clear_seen();
     a.logout();
     EXPECT_EQ(a.status,
-              "Abgemeldet. 2 Projekte vom Gerät entfernt, 1 mit Änderungen bleiben verschlüsselt bis zum Einchecken.");
+              "Abgemeldet. 2 Projekte vom Gerät entfernt, 1 mit Änderungen bleibt verschlüsselt bis zum Einchecken.");
     EXPECT_EQ(a.requests_in_flight, 3u);  // unlocks and logout are counted like every request
     for (int i = 0; i < 3; ++i) answer();
     EXPECT_EQ(a.requests_in_flight, 0u);

@@ -1,10 +1,12 @@
 // Shapes made of walls: circle corners, rectangles, polygons, groups, and the ear-clipping fill.
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "canvas.h"
 #include "planer/canvas/shapes.h"
 #include "planer/editor/lib.h"
+#include "support/windows.h"
 
 namespace razad_test {
 namespace {
@@ -124,6 +126,108 @@ TEST_F(ShapesTest, ChoosingAShapeDropsAPolygonInProgress) {
     gui.frame([&] { e().shape_row(); }, {third, false});
     EXPECT_EQ(e().shape_kind, 2);
     EXPECT_TRUE(e().polygon.empty());
+}
+
+// A right click on any chip opens that chip's own menu with the two choices once; a choice sets
+// how new shapes are drawn and closes the menu.
+TEST_F(ShapesTest, EachChipHasItsOwnFillMenu) {
+    Headless gui;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    e().tool = razad_planer::Tool::Wall;
+    ImVec2 last{0, 0};
+    auto row = [&](HeadlessInput in = {}) {
+        gui.frame([&] {
+            e().shape_row();
+            last = ImGui::GetItemRectMin();  // the last chip: "Vieleck"
+        }, in);
+    };
+    auto input = [](ImVec2 at, bool left, bool right) {
+        HeadlessInput in;
+        in.mouse = at;
+        in.mouse_down = left;
+        in.right_down = right;
+        return in;
+    };
+    // The third and the fourth chip as now laid out (the labels change with the fill).
+    auto chip = [&](int which) {
+        row();
+        return which == 3 ? ImVec2{last.x - 30, last.y + 12} : ImVec2{last.x + 12, last.y + 12};
+    };
+    // Right-clicks the chip; the menu it opened.
+    auto open_menu = [&](int which) -> ImGuiWindow* {
+        const ImVec2 at = chip(which);
+        row(input(at, false, true));
+        row(input(at, false, false));
+        row(input(at, false, false));
+        return g.OpenPopupStack.Size == 1 ? g.OpenPopupStack[0].Window : nullptr;
+    };
+    std::set<ImGuiID> menus;
+    for (int which : {3, 4}) {
+        ImGuiWindow* menu = open_menu(which);
+        ASSERT_NE(menu, nullptr) << "one menu open";
+        EXPECT_EQ(menu->BeginCount, 1) << "the menu's entries are drawn once";
+        menus.insert(g.OpenPopupStack[0].PopupId);
+        ImGui::ClosePopupsOverWindow(nullptr, false);
+    }
+    EXPECT_EQ(menus.size(), 2u) << "each chip its own menu";
+
+    // From the third chip's menu "Nur Umriss", then "Ausgefüllt (Säule)".
+    for (bool fill : {false, true}) {
+        ImGuiWindow* menu = open_menu(3);
+        ASSERT_NE(menu, nullptr);
+        const ImGuiID choice = menu->GetID(fill ? "Ausgefüllt (Säule)" : "Nur Umriss");
+        std::optional<ImVec2> at;
+        for (float y = menu->Pos.y + 2; !at && y < menu->Pos.y + menu->Size.y; y += 3) {
+            row(input({menu->Pos.x + 20, y}, false, false));
+            if (g.HoveredId == choice) at = ImVec2{menu->Pos.x + 20, y};
+        }
+        ASSERT_TRUE(at) << "the choice is in the menu";
+        row(input(*at, true, false));
+        row(input(*at, false, false));
+        EXPECT_EQ(e().fill_shapes, fill);
+        EXPECT_EQ(g.OpenPopupStack.Size, 0) << "a choice closes the menu";
+    }
+}
+
+// A chip's menu opens above the floating windows of the editor, even one lying under the tool row
+// where the menu appears.
+TEST_F(ShapesTest, TheChipMenuOpensAboveTheWindows) {
+    e().load_project(project());
+    e().tool = razad_planer::Tool::Wall;
+    Headless gui;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const auto body = [&] { e().ui(true); };
+    const std::optional<ImVec2> chip = locate_item(gui, body, "##plan_box4", {"shape_row", 2, "Viereck ●", "##chip"});
+    ASSERT_TRUE(chip);
+    e().wall_types_open = true;
+    gui.frame(body);
+    ImGui::SetWindowPos("Wandtypen", {chip->x - 100, chip->y + 14});
+    for (bool right : {false, true, false, false}) {
+        HeadlessInput in;
+        in.mouse = *chip;
+        in.right_down = right;
+        gui.frame(body, in);
+    }
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    ImGuiWindow* menu = g.OpenPopupStack[0].Window;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(window_named("Wandtypen")->Rect().Overlaps(menu->Rect())) << "the window lies under the menu";
+    const ImGuiID choice = menu->GetID("Nur Umriss");
+    std::optional<ImVec2> at;
+    for (float y = menu->Pos.y + 2; !at && y < menu->Pos.y + menu->Size.y; y += 3) {
+        HeadlessInput in;
+        in.mouse = {menu->Pos.x + 20, y};
+        gui.frame(body, in);
+        if (g.HoveredId == choice) at = in.mouse;
+    }
+    ASSERT_TRUE(at) << "the menu's choice is not covered";
+    for (bool down : {true, false}) {
+        HeadlessInput in;
+        in.mouse = *at;
+        in.mouse_down = down;
+        gui.frame(body, in);
+    }
+    EXPECT_FALSE(e().fill_shapes);
 }
 
 }  // namespace

@@ -233,6 +233,40 @@ TEST_F(EditorTest, ImportReplacesCreatesAndListsFloorsForAlignment) {
     EXPECT_EQ(plans[2].second, "vier");
 }
 
+// A card whose page goes onto a floor with a plan says it replaces that plan; onto a floor without
+// one it says the floor gets its first plan, and nothing of replacing.
+TEST_F(EditorTest, ImportCardSaysReplacedOnlyForAFloorWithAPlan) {
+    namespace import = razad_planer::import;
+    const std::vector<import::FloorChoice> floors{{"f1", "EG Raster", false}, {"f2", "OG", true}};
+    auto name = [&](const std::string& id) {
+        for (const auto& f : floors)
+            if (f.id == id) return f.name;
+        return std::string("?");
+    };
+    const ImU32 replaced_badge = IM_COL32(234, 88, 12, 255);
+    const struct {
+        ImportTarget target;
+        const char* text;
+        bool replaced;
+    } cases[] = {
+        {ImportTarget::floor("f1"), "Auf EG Raster (noch ohne Plan)", false},
+        {ImportTarget::floor("f2"), "Ersetzt: OG", true},
+        {ImportTarget::new_floor(), "Neue Etage", false},
+        {ImportTarget::skip(), "Nicht übernehmen", false},
+    };
+    Headless gui;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(import::target_text(c.target, floors, name), c.text);
+        ed->set_pdf_pages(std::vector{page(1)});
+        import::ImportPage& card = (*ed->import_pages)[0];
+        card.target = c.target;
+        const ImDrawData* drawn =
+            gui.frame([&] { import::import_card(card, 240, floors, name, IM_COL32(37, 99, 235, 255)); });
+        EXPECT_EQ(drawn_in(drawn, replaced_badge), c.replaced);
+    }
+}
+
 TEST_F(EditorTest, ImportSkipsAPageWhoseFloorWasDeletedMeanwhile) {
     ed->load_project(project());
     ed->plan_file = "Haus.png";

@@ -2,7 +2,7 @@
 // One drawn floor plan at 1 cm per pixel (28 × 20 m, 100 pixels per metre): solid outer walls
 // 30 cm thick with a window, an inner wall of 12 cm with a door and its swing, a brick wall of
 // 18 cm, a hatched wall of 24 cm, room names, a dimension line, furniture and specks.
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 
 namespace plan_drawing {
 

@@ -6,7 +6,7 @@
 
 #include "planer/walls/morph.h"
 #include "planer/walls/rasterdoors.h"
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 
 using namespace razad_planer;
 using plan_drawing::Sheet;

@@ -6,7 +6,7 @@
 #include "planer/walls/dist.h"
 #include "planer/walls/rasterhatch.h"
 #include "planer/walls/walldetect.h"
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 #include "shared/walltype.h"
 
 using namespace razad_planer;

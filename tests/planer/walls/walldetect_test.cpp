@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 
 using namespace razad_planer::walldetect;
 using plan_drawing::Sheet;

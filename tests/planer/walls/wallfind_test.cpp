@@ -8,7 +8,7 @@
 #include "planer/walls/find_run.h"
 #include "planer/walls/pixsig.h"
 #include "planer/walls/wallfind.h"
-#include "plan_drawing.h"
+#include "support/plan_drawing.h"
 #include "support/headless.h"
 
 using namespace razad_planer;

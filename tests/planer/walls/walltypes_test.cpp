@@ -148,12 +148,16 @@ protected:
     bool press(std::string_view window, std::initializer_list<IdPart> path) {
         return press_item(gui, body(), window, path);
     }
+    // An item of the grid, which scrolls in a window of its own; its items carry the grid's id.
+    std::function<ImGuiID()> in_grid(IdPart line, std::string_view item) const {
+        return [=] { return item_id(window_named("Wandtypen"), {"##wall_types_grid", line, item}); };
+    }
     // A button of a built-in type's line, or of the own type at `line` of the working copy.
     bool press_builtin(std::string_view id, std::string_view button) {
-        return press("##wall_types_scroll", {"##wall_types_grid", id, button});
+        return press_item(gui, body(), "##wall_types_grid", in_grid(id, button));
     }
     bool press_own(int line, std::string_view button) {
-        return press("##wall_types_scroll", {"##wall_types_grid", line, button});
+        return press_item(gui, body(), "##wall_types_grid", in_grid(line, button));
     }
     // The first frames of the window, widened as a user does so that every column shows.
     void open() {
@@ -230,6 +234,42 @@ TEST_F(WallTypesWindow, OwnTypesAreAddedDeletedAndSaved) {
     work().resize(walltypes::kMaxCustomTypes, own("eigen-b", 8));
     ASSERT_TRUE(press("Wandtypen", {"+ Eigener Typ"}));
     EXPECT_EQ(work().size(), walltypes::kMaxCustomTypes);
+}
+
+// A new own type's delete button lies within the window and within what the grid shows, at the
+// window's first width and narrower, with the grid scrolled to either end: the pointer finds it
+// at its corners.
+TEST_F(WallTypesWindow, AnOwnTypesDeleteButtonStaysInView) {
+    gui.frame(body());
+    ASSERT_TRUE(press("Wandtypen", {"+ Eigener Typ"}));
+    ASSERT_EQ(work().size(), 1u);
+    const auto remove = in_grid(0, "✖");
+    for (float width : {0.0f, 420.0f, 300.0f}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        if (width > 0) ImGui::SetWindowSize("Wandtypen", {width, 0});
+        ASSERT_TRUE(locate_item(gui, body(), "##wall_types_grid", remove));
+        ImGuiWindow* grid = window_named("##wall_types_grid");
+        const std::optional<ImRect> button = measured_item(grid);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(window_named("Wandtypen")->Rect().Contains(*button));
+        EXPECT_TRUE(grid->InnerClipRect.Contains(*button));
+        EXPECT_GT(grid->ScrollMax.x, 0) << "the lines are wider than the window";
+        for (bool scrolled : {true, false}) {
+            ImGui::SetScrollX(window_named("##wall_types_grid"), scrolled ? grid->ScrollMax.x : 0);
+            gui.frame(body());
+            for (ImVec2 corner :
+                 {ImVec2{button->Min.x + 1, button->Min.y + 1}, ImVec2{button->Max.x - 1, button->Max.y - 1}}) {
+                HeadlessInput in;
+                in.mouse = corner;
+                gui.frame(body(), in);
+                gui.frame(body(), in);
+                EXPECT_EQ(ImGui::GetHoveredID(), remove()) << (scrolled ? "scrolled right" : "scrolled back");
+            }
+            EXPECT_EQ(window_named("##wall_types_grid")->Scroll.x, scrolled ? grid->ScrollMax.x : 0);
+        }
+    }
+    ASSERT_TRUE(press_own(0, "✖"));
+    EXPECT_TRUE(work().empty());
 }
 
 TEST_F(WallTypesWindow, AnInvalidTypeStopsTheSaveWithItsMessage) {

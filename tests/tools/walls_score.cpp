@@ -1,0 +1,234 @@
+// Scores the program's wall recognition on the benchmark set of drawn apartment plans: each
+// layout as a CAD PDF page imported with "Wände gleich erkennen und eintragen" and as a bitmap
+// recognised with "Wände erkennen" at its true width. Prints per plan the precision and recall by
+// wall length, the doors and windows found, the wrong door and window entries and the time, then
+// the totals by length over the set and the median and longest time per page.
+//
+//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]
+//
+// cad, raster: only that medium (both without). PLAN: only the plans whose name starts with it.
+// -v: per plan what the wrong walls lie on, their types, which true walls were missed, and for
+// CAD the wall finder's example click on a hatched wall. --png DIR: writes each plan's bitmap,
+// each PDF page and the program's rendering of it into DIR, for looking at them, and each with
+// the result drawn over it ("…-found.png"): the true walls wide in green, the found walls in
+// magenta, found doors in blue and found windows in cyan.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "basis/image.h"
+#include "support/images.h"
+#include "support/pdf_maker.h"
+#include "support/plan_bench.h"
+#include "support/plan_bench_run.h"
+#include "support/support.h"
+
+namespace pb = razad_test::plan_bench;
+
+namespace {
+
+struct Options {
+    bool cad = false, raster = false, verbose = false;
+    std::vector<std::string> plans;
+    std::optional<std::filesystem::path> png;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A line of the given width and colour drawn into the picture, from plan fractions.
+void paint(razad_basis::image::RgbaImage& img, const pb::Seg& s, double width, std::array<std::uint8_t, 3> rgb) {
+    const double x1 = s.x1 * img.width, y1 = s.y1 * img.height, x2 = s.x2 * img.width, y2 = s.y2 * img.height;
+    const int steps = std::max(1, static_cast<int>(std::hypot(x2 - x1, y2 - y1)));
+    const int r = static_cast<int>(width / 2);
+    for (int i = 0; i <= steps; ++i) {
+        const long cx = std::lround(x1 + (x2 - x1) * i / steps), cy = std::lround(y1 + (y2 - y1) * i / steps);
+        for (long y = cy - r; y <= cy + r; ++y)
+            for (long x = cx - r; x <= cx + r; ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<long>(img.width) || y >= static_cast<long>(img.height)) continue;
+                auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + static_cast<std::size_t>(x)) * 4];
+                p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
+            }
+    }
+}
+
+// The drawing with the truth and what was found drawn over it, as a PNG file.
+std::string overlay(const std::string& picture, const pb::Layout& l, const pb::Placing& placing, const std::vector<pb::Found>& found) {
+    auto decoded = razad_basis::image::decode(picture);
+    if (!decoded) return {};
+    razad_basis::image::RgbaImage img = std::move(decoded).value();
+    const double w = std::max(3.0, img.width / 600.0);
+    for (const pb::Found& t : pb::truth_as_found(l, placing))
+        if (t.kind == pb::Found::Kind::Wall) paint(img, t.line, w * 3, {120, 220, 120});
+    for (const pb::Found& f : found) {
+        const bool wall = f.kind == pb::Found::Kind::Wall, door = f.kind == pb::Found::Kind::Door;
+        paint(img, f.line, wall ? w : w * 1.6, wall ? std::array<std::uint8_t, 3>{230, 0, 200} : door ? std::array<std::uint8_t, 3>{0, 60, 255} : std::array<std::uint8_t, 3>{0, 200, 230});
+    }
+    return razad_test::png_file(img);
+}
+
+std::string pct(double v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+void details(const pb::Score& s) {
+    auto list = [](const char* title, const auto& map, double total) {
+        if (map.empty()) return;
+        std::vector<std::pair<double, std::string>> rows;
+        for (const auto& [k, v] : map) rows.emplace_back(static_cast<double>(v), k);
+        std::sort(rows.rbegin(), rows.rend());
+        std::printf("    %s:", title);
+        for (const auto& [v, k] : rows) {
+            if (total > 0) std::printf(" %s %.1f m;", k.c_str(), v);
+            else std::printf(" %s %d;", k.c_str(), static_cast<int>(v));
+        }
+        std::printf("\n");
+    };
+    list("falsch auf", s.wrong_on, 1);
+    list("falsch als", s.wrong_type, 1);
+    if (!s.truth_by.empty()) {
+        std::printf("    gefunden nach Wandart:");
+        for (const auto& [k, v] : s.truth_by) {
+            const auto c = s.covered_by.find(k);
+            std::printf(" %s %.2f (%.1f m);", k.c_str(), c == s.covered_by.end() ? 0.0 : c->second / v, v);
+        }
+        std::printf("\n");
+    }
+    list("falsche Einträge", s.wrong_entries, 0);
+}
+
+// One medium's table: a row per plan, then the totals by length, the median and longest time and
+// the weakest plans.
+class Table {
+public:
+    Table(const char* title, bool verbose) : verbose_(verbose) {
+        std::printf("\n%s\n", title);
+        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
+                    "Fenster", "F.falsch", "Zeit s", "");
+    }
+    void row(const std::string& name, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
+             const std::string& extra, const std::string& note) {
+        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(),
+                    pct(s.precision()).c_str(), pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found,
+                    s.windows, s.wrong_windows, r.seconds, extra.c_str());
+        if (verbose_) {
+            std::printf("    Meldung: %s%s\n", r.message.c_str(), note.c_str());
+            details(s);
+        }
+        total_ += s;
+        times_.push_back(r.seconds);
+        worst_.emplace_back(s.precision() * s.recall(), name);
+    }
+    void finish() {
+        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", "Gesamt (nach Länge)", pct(total_.precision()).c_str(),
+                    pct(total_.recall()).c_str(), total_.doors_found, total_.doors, total_.wrong_doors, total_.windows_found,
+                    total_.windows, total_.wrong_windows);
+        std::printf("Gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n",
+                    total_.found, total_.correct, total_.truth, total_.covered);
+        if (times_.empty()) return;
+        std::sort(times_.begin(), times_.end());
+        std::printf("Zeit je Seite: Median %.2f s, längste %.2f s\n", times_[times_.size() / 2], times_.back());
+        std::sort(worst_.begin(), worst_.end());
+        std::printf("Schwächste (Genau × Vollst):");
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, worst_.size()); ++i)
+            std::printf(" %s %.2f;", worst_[i].second.c_str(), worst_[i].first);
+        std::printf("\nSummen:\n");
+        details(total_);
+    }
+
+private:
+    bool verbose_;
+    pb::Score total_;
+    std::vector<double> times_;
+    std::vector<std::pair<double, std::string>> worst_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "cad") o.cad = true;
+        else if (a == "raster") o.raster = true;
+        else if (a == "-v") o.verbose = true;
+        else if (a == "--png" && i + 1 < argc) o.png = argv[++i];
+        else if (a == "-h" || a == "--help") {
+            std::printf("walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]\n");
+            return 0;
+        } else o.plans.push_back(a);
+    }
+    if (!o.cad && !o.raster) o.cad = o.raster = true;
+    if (o.png) std::filesystem::create_directories(*o.png);
+
+    std::vector<pb::Layout> layouts;
+    for (pb::Layout& l : pb::layouts())
+        if (o.plans.empty() || std::any_of(o.plans.begin(), o.plans.end(), [&](const std::string& p) { return l.name.starts_with(p); }))
+            layouts.push_back(std::move(l));
+    razad_test::TempDir dir;
+    pb::Recogniser recogniser;
+
+    if (o.cad) {
+        Table table("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»", o.verbose);
+        for (const pb::Layout& l : layouts) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
+            std::string page;
+            if (o.png) {
+                std::filesystem::copy_file(path, *o.png / (l.name + ".pdf"), std::filesystem::copy_options::overwrite_existing);
+                page = recogniser.page_png(path);
+                write_file(*o.png / (l.name + "-pdf.png"), page);
+            }
+            // The example click on the middle of the longest hatched wall, when the plan has one.
+            std::optional<std::array<double, 2>> click;
+            const bool hatched_outer = l.cad.outer == pb::Fill::HatchStrokes || l.cad.outer == pb::Fill::HatchPath;
+            const bool hatched_inner = l.cad.inner == pb::Fill::HatchStrokes || l.cad.inner == pb::Fill::HatchPath;
+            const pb::TrueWall* longest = nullptr;
+            for (const pb::TrueWall& w : l.walls)
+                if ((w.outer ? hatched_outer : hatched_inner) && (!longest || w.line.length() > longest->line.length())) longest = &w;
+            if (longest)
+                click = std::array<double, 2>{(longest->line.x1 + longest->line.x2) / 2 * sheet.placing.sx + sheet.placing.ox,
+                                              (longest->line.y1 + longest->line.y2) / 2 * sheet.placing.sy + sheet.placing.oy};
+            const pb::Recognised r = recogniser.cad(path, click);
+            const pb::Score s = pb::score(l, sheet.placing, r.found);
+            std::string extra;
+            if (click) {
+                const pb::Score c = pb::score(l, sheet.placing, r.clicked);
+                extra = "Klick: " + std::to_string(r.clicked.size()) + " Vorschläge, " + pct(c.correct) + " m auf Wänden";
+            }
+            const std::string drawing = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
+                                        std::to_string(sheet.scale);
+            table.row(l.name, drawing, s, r, extra, "");
+            if (o.png) write_file(*o.png / (l.name + "-pdf-found.png"), overlay(page, l, sheet.placing, r.found));
+        }
+        table.finish();
+    }
+
+    if (o.raster) {
+        Table table("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite", o.verbose);
+        for (const pb::Layout& l : layouts) {
+            for (const bool noisy : {false, true}) {
+                if (noisy && !l.raster.noisy) continue;
+                const pb::Bitmap b = pb::draw_raster(l, noisy);
+                if (o.png) write_file(*o.png / (b.name + b.ext), b.file);
+                const pb::Recognised r = recogniser.raster(b);
+                const pb::Score s = pb::score(l, b.placing, r.found);
+                char drawing[32];
+                std::snprintf(drawing, sizeof drawing, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
+                table.row(b.name, drawing, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
+                if (o.png) write_file(*o.png / (b.name + "-found.png"), overlay(b.file, l, b.placing, r.found));
+            }
+        }
+        table.finish();
+    }
+    return 0;
+}
