@@ -545,8 +545,7 @@ void RazadApp::apply_changes_pushed(api::Response& response) {
             if (c.project.updated_at != a.updated_at) return false;
             c.client_api = static_cast<std::uint32_t>(api::kApiLevel);
             c.push_problem.reset();
-            c.floor_changed = c.plan_changed = c.floors_changed = c.devices_changed = false;
-            c.changed_plans.clear();
+            c.uploaded();
             return true;
         });
     editor.set_server_stamp(a.result.value());

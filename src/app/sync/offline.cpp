@@ -159,6 +159,14 @@ bool OfflineProject::note_sent() {
     return true;
 }
 
+void OfflineProject::uploaded() {
+    floor_changed = plan_changed = floors_changed = devices_changed = false;
+    changed_plans.clear();
+    if (!base_seq) return;
+    const std::optional<std::uint64_t> seq = base_seq;
+    set_base(seq);
+}
+
 void OfflineProject::reconcile_base(const razad_shared::model::Project& server, std::uint64_t seq) {
     using razad_shared::delta::ElemKind;
     const ElemHashes was = base_map();
@@ -166,10 +174,11 @@ void OfflineProject::reconcile_base(const razad_shared::model::Project& server, 
         razad_shared::delta::elem_hashes(server.walls, server.points, server.zones, server.floors, server.devices);
     const ElemHashes here = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones,
                                                              project.floors, project.devices);
+    // Changed here as the flag says, or as the earlier base tells (a copy's flag for its devices may
+    // be missing).
     auto changed_here = [&](ElemKind whole, bool flag) {
-        const ElemKey key{whole, ""};
-        auto known = was.find(key);
-        return known == was.end() ? flag : here.at(key) != known->second;
+        auto known = was.find(ElemKey{whole, ""});
+        return flag || (known != was.end() && here.at(ElemKey{whole, ""}) != known->second);
     };
     const ElemKey floors{ElemKind::Floors, ""}, devices{ElemKind::Devices, ""};
     if (here.at(floors) != there.at(floors) && !changed_here(ElemKind::Floors, floors_changed)) {

@@ -159,13 +159,18 @@ struct OfflineProject : CopyState {
     // base. Where someone changed or removed an element after it went up from here and the base
     // lacks it, the value sent from here is the base (the copy's current one when that was sent).
     razad_shared::delta::ElemHashes merge_base(const razad_shared::delta::ProjectDelta& changes) const;
+    // The copy's changes are on the server as the copy holds them now (an acknowledged upload under
+    // the copy's lock, or the server had them already): nothing counts as changed here any more, and
+    // those lists are the base a later merge compares with. The base's number stays: whatever the
+    // server changed up to the upload is the copy's own.
+    void uploaded();
     // After the user has compared the copy element by element with the server's state `server`,
     // which holds every change up to `seq`, and decided its walls, points and zones: that state is
     // the copy's base now, so that a later merge takes only what others change after it (an element
     // kept here that the server lacked has the base `kKeptHere`). The floor list and the device
     // list, which the comparison does not show, become the server's where they were not changed
-    // here (by the earlier base, or without one by the copy's flags); where they were, the copy's
-    // own go up. Nothing counts as sent any more.
+    // here (neither the copy's flags nor its earlier base say so); where they were, the copy's own
+    // go up. Nothing counts as sent any more.
     void reconcile_base(const razad_shared::model::Project& server, std::uint64_t seq);
 
     bool operator==(const OfflineProject&) const = default;

@@ -506,6 +506,7 @@ TEST_F(Coordination, CopiesListedByTheirHeadersKeepTheirWholePlanThroughEveryCha
     ASSERT_EQ(a.pushing, std::optional<std::string>("p1"));
     jobs_done(a);
     answers(5);
+    c.set_base(c.base_seq);  // acknowledged: the pushed lists are the base now
     whole("push");
     EXPECT_FALSE(a.offline_copies[0].floor_changed)
         << "the pushed state is on the server: " << (a.sync.last_failure ? a.sync.last_failure->first : a.status);

@@ -583,6 +583,33 @@ TEST(OfflineCopy, SentValuesAndTheMergeBase) {
     EXPECT_FALSE(copy.note_sent()) << "without a base there is nothing to merge later";
 }
 
+// An acknowledged upload under the lock leaves the server with the copy's lists: they are the base
+// now, so that a later change of others to an element sent is theirs, not a conflict.
+TEST(OfflineCopy, AnAcknowledgedUploadIsTheNewBase) {
+    OfflineProject copy;
+    copy.project.walls = {wall("w1", 0, 0), wall("w2", 0, 0)};
+    copy.set_base(3);
+    copy.project.walls = {wall("w1", 0.5, 0)};
+    copy.floor_changed = copy.floors_changed = copy.devices_changed = copy.plan_changed = true;
+    copy.changed_plans = {"main"};
+    ASSERT_TRUE(copy.note_sent());
+    OfflineProject without_base = copy;
+    without_base.set_base(std::nullopt);
+
+    copy.uploaded();
+    EXPECT_FALSE(copy.has_local_changes());
+    EXPECT_FALSE(copy.devices_changed);
+    EXPECT_EQ(copy.base_seq, std::optional<std::uint64_t>(3));
+    OfflineProject fresh = copy;
+    fresh.set_base(3);
+    EXPECT_EQ(copy.base_hashes, fresh.base_hashes);
+    EXPECT_TRUE(copy.sent_hashes.empty());
+
+    without_base.uploaded();
+    EXPECT_FALSE(without_base.has_local_changes());
+    EXPECT_FALSE(without_base.base_seq) << "no base comes of it";
+}
+
 // The server's state the user compared the copy with becomes its base; the floor and device
 // lists, which the comparison does not show, become the server's unless they were changed here.
 TEST(OfflineCopy, ReconciledWithTheServersState) {
@@ -601,8 +628,9 @@ TEST(OfflineCopy, ReconciledWithTheServersState) {
     } cases[] = {
         {"no base, the flags say unchanged", std::nullopt, true, false, false},
         {"no base, the flags say changed", std::nullopt, true, true, true},
-        {"a base the lists still match, whatever the flags", 5, false, true, false},
-        {"a base the lists no longer match", 5, true, false, true},
+        {"a base the lists still match", 5, false, false, false},
+        {"a base the lists still match, the flags say changed", 5, false, true, true},
+        {"a base the lists no longer match, without flags", 5, true, false, true},
     };
     for (const auto& c : cases) {
         OfflineProject copy;

@@ -443,7 +443,7 @@ private:
         note(c, "push" + failure + " " + outcome(done));
         if (!done) refused(c, done.error());
         if (!done || !accepted(c, {}, before)) return;
-        c.copy->floor_changed = c.copy->floors_changed = c.copy->devices_changed = false;
+        c.copy->uploaded();
         save_copy(c);
     }
 
