@@ -27,7 +27,8 @@ std::atomic<std::size_t> g_live{0}, g_peak{0};
 
 }  // namespace
 
-// Counts the bytes in use and their peak (a size header before every block).
+// Counts the bytes in use and their peak (a size header before every block). The delete is never
+// inlined: where the optimiser put its `free` beside a `new` it would take the pair for a mismatch.
 void* operator new(std::size_t n) {
     void* p = std::malloc(n + 16);
     if (!p) throw std::bad_alloc();
@@ -38,7 +39,7 @@ void* operator new(std::size_t n) {
     }
     return static_cast<char*>(p) + 16;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (!p) return;
     char* base = static_cast<char*>(p) - 16;
     g_live.fetch_sub(*reinterpret_cast<std::size_t*>(base));

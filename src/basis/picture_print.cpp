@@ -23,7 +23,7 @@ public:
             word(w);
         }
         std::uint64_t rest = 0;
-        std::memcpy(&rest, p + i, size - i);
+        if (i < size) std::memcpy(&rest, p + i, size - i);  // an empty list may have no buffer
         word(rest ^ (static_cast<std::uint64_t>(size) << 56));
     }
     template <class T>

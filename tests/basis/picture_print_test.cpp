@@ -75,3 +75,24 @@ TEST(PicturePrint, EqualForTheSamePictureAndDifferentForEveryChange) {
         last = now;
     }
 }
+
+// A frame whose draw list holds nothing yet (no buffers at all) has a print too, and another one
+// than the same frame with something drawn.
+TEST(PicturePrint, AnEmptyDrawListHasItsOwnPrint) {
+    Headless ui;
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.DisplaySize = {100, 100};
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    ASSERT_EQ(list.VtxBuffer.Data, nullptr);
+    ASSERT_EQ(list.IdxBuffer.Data, nullptr);
+    const std::uint64_t empty = picture_print::of(data);
+    EXPECT_EQ(picture_print::of(data), empty);
+    list.PushClipRectFullScreen();
+    list.AddLine({0, 0}, {10, 10}, IM_COL32(0, 0, 0, 255));
+    EXPECT_NE(picture_print::of(data), empty);
+}

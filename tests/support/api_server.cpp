@@ -1043,9 +1043,17 @@ LiveServer* ApiServer::live_for(const Seen& request) {
 }
 
 unsigned short closed_port() {
-    asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
+    // The port stays bound, without listening, for the whole test program: connections to it are
+    // refused, and no server of another test program running beside this one can take it over (a
+    // port merely found free and let go could be handed to one a moment later).
+    static const unsigned short port = [] {
+        static asio::io_context io;
+        static tcp::acceptor held(io);
+        held.open(tcp::v4());
+        held.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        return held.local_endpoint().port();
+    }();
+    return port;
 }
 
 RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {

@@ -235,7 +235,8 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// A free loopback port with nothing listening on it (for "server down").
+// A loopback port that refuses every connection (for "server down"): bound for the whole test
+// program and never listening.
 unsigned short closed_port();
 
 // A loopback port held bound without listening while the value lives: connecting to it is refused,

@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "support/support.h"
 
@@ -10,10 +12,16 @@ namespace razad_test {
 
 namespace {
 
+// A PDF number: no exponent, so very large and very small values are written out in full, as
+// real numbers (a large integer would not be read as one).
 std::string num(double v) {
-    char buf[32];
+    char buf[400];
     std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    if (!std::strchr(buf, 'e')) return buf;
+    std::snprintf(buf, sizeof buf, "%.*f", std::abs(v) >= 1 ? 1 : 60, v);
+    std::string out = buf;
+    while (out.back() == '0' && out[out.size() - 2] != '.') out.pop_back();
+    return out;
 }
 
 std::string stream(const std::string& dict_entries, const std::string& data) {

@@ -146,7 +146,10 @@ void PtyStick::send(std::span<const std::uint8_t> bytes) {
 }
 
 void PtyStick::send_bytewise(std::span<const std::uint8_t> bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) send(bytes.subspan(i, 1));
+    // One write per byte, but nothing else the stick sends (an answer) gets between them: a stick
+    // never puts a frame into the middle of another.
+    std::lock_guard lock(write_mutex());
+    for (std::size_t i = 0; i < bytes.size(); ++i) write_all(master_, bytes.subspan(i, 1));
 }
 
 void PtyStick::hang_up() {

@@ -2,6 +2,7 @@
 // program's own frame loop on one screen, lets it settle, then counts the frames shown and the CPU
 // time of the program (all its threads) over the given seconds (30 by default) and prints
 //   <scene> <frames> <cpu seconds>
+// and on the error output the frames run, shown or not.
 // The loopback server and the pseudo-terminal stick run in a child process, so their work is not
 // counted. Scenes: login-aus, login-welle, login-telegramm, login-signal, login-abdeckung (the login
 // screen with that animation chosen), projects (logged in, the "Projekte" tab), editor (the large
@@ -188,12 +189,14 @@ int main(int argc, char** argv) {
     // The scene is reached once its screen shows what it is for; the count starts a few seconds later.
     std::atomic<bool> ready = false;
     std::atomic<long> frames = 0;
+    std::atomic<long> run = 0;
     GLFWwindow* window = nullptr;
     std::thread meter;
     app::ProgramHooks hooks;
     hooks.started = [&](app::RazadApp&) { window = glfwGetCurrentContext(); };
     hooks.shown = [&](app::RazadApp&) { ++frames; };
     hooks.ended = [&](app::RazadApp& razad) {
+        ++run;
         if (ready) return;
         if (!scene.login) {
             if (!razad.session) return;
@@ -218,13 +221,14 @@ int main(int argc, char** argv) {
         ready = true;
         meter = std::thread([&, window = window] {
             std::this_thread::sleep_for(5s);
-            const long f0 = frames;
+            const long f0 = frames, r0 = run;
             const double c0 = cpu_seconds();
             std::fprintf(stderr, "idle_meter: counting from now on\n");
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            const long f1 = frames;
+            const long f1 = frames, r1 = run;
             const double c1 = cpu_seconds();
             std::printf("%s %ld %.2f\n", name.c_str(), f1 - f0, c1 - c0);
+            std::fprintf(stderr, "idle_meter: %ld frames run\n", r1 - r0);
             std::fflush(stdout);
             glfwSetWindowShouldClose(window, GLFW_TRUE);
             glfwPostEmptyEvent();

@@ -1,6 +1,7 @@
 #include "app/report/pdf_vector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -32,6 +33,10 @@ namespace {
 
 Point apply(const Transform& m, double x, double y) { return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f}; }
 
+// Whether a length or coordinate lies within any page (false for one that is not a number).
+bool within_a_page(double v) { return std::abs(v) <= kFarthest; }
+bool on_a_page(Point p) { return within_a_page(p.x) && within_a_page(p.y); }
+
 Transform matrix_of(const pdfium::Functions& fn, pdfium::FPDF_PAGEOBJECT object) {
     pdfium::FS_MATRIX m{};
     if (!fn.FPDFPageObj_GetMatrix(object, &m)) return {};
@@ -54,13 +59,13 @@ void path_object(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t) {
     int fill_mode = 0;
     pdfium::FPDF_BOOL stroke_flag = 0;
     if (!fn.FPDFPath_GetDrawMode(object, &fill_mode, &stroke_flag)) fill_mode = 0, stroke_flag = 0;
-    const bool stroked = stroke_flag != 0;
     const bool filled = fill_mode == pdfium::FPDF_FILLMODE_ALTERNATE || fill_mode == pdfium::FPDF_FILLMODE_WINDING;
-    if (!stroked && !filled) return;
+    if (stroke_flag == 0 && !filled) return;
     const Transform m = compose(matrix_of(fn, object), t);
     float stroke_width = 1.0f;
     if (!fn.FPDFPageObj_GetStrokeWidth(object, &stroke_width)) stroke_width = 1.0f;
     const double width = stroke_width * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+    const bool stroked = stroke_flag != 0 && within_a_page(width);
     const Rgb stroke_rgb = colour_of(fn.FPDFPageObj_GetStrokeColor, object);
     const Rgb fill_rgb = colour_of(fn.FPDFPageObj_GetFillColor, object);
 
@@ -96,11 +101,17 @@ void path_object(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t) {
         // The library closes a sub-path with a segment back to its start point; the closed
         // polyline keeps each of its points once.
         if (line.closed && pts.size() >= 2 && pts.back() == pts.front()) pts.pop_back();
+        // Only what lies on a page is line work: a stroke with an end beyond, a fill with a point
+        // beyond.
+        auto stroke = [&](Point a, Point b) {
+            if (on_a_page(a) && on_a_page(b)) page.segs.push_back({a, b, width, key, stroke_rgb});
+        };
         if (stroked) {
-            for (std::size_t k = 1; k < pts.size(); ++k) page.segs.push_back({pts[k - 1], pts[k], width, key, stroke_rgb});
-            if (line.closed && pts.size() >= 3) page.segs.push_back({pts.back(), pts.front(), width, key, stroke_rgb});
+            for (std::size_t k = 1; k < pts.size(); ++k) stroke(pts[k - 1], pts[k]);
+            if (line.closed && pts.size() >= 3) stroke(pts.back(), pts.front());
         }
-        if (filled && pts.size() >= 3) page.fills.push_back({pts, key, fill_rgb});
+        if (filled && pts.size() >= 3 && std::all_of(pts.begin(), pts.end(), on_a_page))
+            page.fills.push_back({pts, key, fill_rgb});
     }
 }
 
@@ -134,7 +145,8 @@ void text_object(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t) {
     const Point c2 = [&] { const Point u = apply(t, right, top); return to_page(u.x, u.y, w.frame); }();
     auto lo = [](double a, double b) { return std::isnan(a) ? (std::isnan(b) ? 0.0 : b) : std::isnan(b) ? a : std::min(a, b); };
     auto hi = [](double a, double b) { return std::isnan(a) ? (std::isnan(b) ? 0.0 : b) : std::isnan(b) ? a : std::max(a, b); };
-    page.texts.push_back({lo(c1.x, c2.x), lo(c1.y, c2.y), hi(c1.x, c2.x), hi(c1.y, c2.y)});
+    const std::array<double, 4> box{lo(c1.x, c2.x), lo(c1.y, c2.y), hi(c1.x, c2.x), hi(c1.y, c2.y)};
+    if (std::all_of(box.begin(), box.end(), within_a_page)) page.texts.push_back(box);
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ struct Frame {
 // A point of the page's user space in page units: y down from the top of the displayed page.
 razad_planer::vecwalls::Point to_page(double x, double y, const Frame& frame);
 
+// Page units farther than this from the page's origin lie beyond any page (the largest PDF page
+// is 14,400 units a side): a point there, or one that is not a number, is no line work, and
+// nothing is that wide. Nested forms may scale a drawing that far.
+inline constexpr double kFarthest = 1'000'000;
+
 // Limits of one page. Strokes beyond the first cap end the reading silently; the others fail.
 inline constexpr std::size_t kMaxStrokes = 400'000;
 inline constexpr int kMaxFormDepth = 32;

@@ -251,10 +251,7 @@ int run_program(const ProgramHooks& hooks) {
             }
             if (hooks.ended) hooks.ended(razad);
 
-            if (auto deadline = razad_basis::widgets::take_repaint_deadline()) {
-                auto now = razad_platform::steady_clock().now();
-                repaint->after(*deadline > now ? *deadline - now : veriroz_razad::Repaint::duration::zero());
-            }
+            veriroz_razad::end_frame(*repaint, print);
         }
         razad.on_exit();
         glfwDestroyCursor(crosshair_cursor);

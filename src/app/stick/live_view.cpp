@@ -226,8 +226,8 @@ void RazadApp::live_view() {
         if (!usb && auto_connect) {
             const char* t = "Suche VeRiroz-Empfänger (ZOD300) … einfach einstecken";
             row.next(ImGui::GetFrameHeight());
-            // It turns while ports are tried; between tries the program only waits for a stick.
-            widgets::spinner(0, stick_scan.has_value());
+            // The search goes on until a stick answers: the spinner turns while it is shown.
+            widgets::spinner();
             row.next(text_width(t));
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(t);

@@ -405,10 +405,13 @@ Status OfflineStore::save_map(std::string_view id, std::string_view image) const
 // ---------------------------------------------------------------------------------------------
 // The headers the program holds
 
-CopyHeader::CopyHeader(const OfflineProject& copy)
-    : CopyState(copy),
-      project{copy.project.id, copy.project.name, copy.project.updated_at, copy.project.threshold_dbm,
-              copy.project.floors} {}
+CopyHeader::CopyHeader(const OfflineProject& copy) : CopyState(copy) {
+    project.id = copy.project.id;
+    project.name = copy.project.name;
+    project.updated_at = copy.project.updated_at;
+    project.threshold_dbm = copy.project.threshold_dbm;
+    project.floors = copy.project.floors;
+}
 
 CopyHeaders& CopyHeaders::operator=(const std::vector<OfflineProject>& copies) {
     assign(copies.begin(), copies.end());
@@ -441,6 +444,20 @@ void CopyHeaders::put(const OfflineProject& copy) {
 }  // namespace veriroz_razad::offline
 
 namespace razad_shared::json {
+template <class T>
+void Codec<veriroz_razad::offline::Checked<T>>::read(Element e, veriroz_razad::offline::Checked<T>&) {
+    if constexpr (detail::is_vector<T>::value) {
+        if (e.type() != ElementType::ARRAY) invalid_type(e, "a sequence");
+        for (Element item : as_array(e)) {
+            typename T::value_type one{};
+            read_value(item, one);
+        }
+    } else {
+        T value{};
+        read_value(e, value);
+    }
+}
+
 template void write_value<veriroz_razad::offline::OfflineProject>(Writer&, const veriroz_razad::offline::OfflineProject&);
 template void read_value<veriroz_razad::offline::OfflineProject>(Element,
                                                                 veriroz_razad::offline::OfflineProject&);

@@ -191,23 +191,50 @@ struct OfflineProject : CopyState {
 void keep_plan_facts(std::vector<razad_shared::model::Floor>& after,
                      const std::vector<razad_shared::model::Floor>& before);
 
+// A value that is read as a `T` would be and refused where a `T` is, but not kept: a list is
+// read one item at a time, each dropped again. Lets a header read a copy's file by the whole
+// copy's own declaration, so that the two accept the same files.
+template <class T>
+struct Checked {
+    bool operator==(const Checked&) const = default;
+};
+
 // What the project list and the sync steps read of a copy's project: no plan element.
 struct ProjectHeader {
+    using Project = razad_shared::model::Project;
     std::string id;
     std::string name;
     std::string updated_at;
     std::int32_t threshold_dbm = -85;
     std::vector<razad_shared::model::Floor> floors;  // empty: one implicit floor "main"
+    // The project's other values, read as in a whole copy and not kept.
+    Checked<decltype(Project::customer_name)> customer_name;
+    Checked<decltype(Project::address)> address;
+    Checked<decltype(Project::inspector)> inspector;
+    Checked<decltype(Project::description)> description;
+    Checked<decltype(Project::points)> points;
+    Checked<decltype(Project::walls)> walls;
+    Checked<decltype(Project::has_plan)> has_plan;
+    Checked<decltype(Project::created_at)> created_at;
+    Checked<decltype(Project::inspectors)> inspectors;
+    Checked<decltype(Project::locked_by)> locked_by;
+    Checked<decltype(Project::locked_by_name)> locked_by_name;
+    Checked<decltype(Project::locked_at)> locked_at;
+    Checked<decltype(Project::order_number)> order_number;
+    Checked<decltype(Project::building)> building;
+    Checked<decltype(Project::logo)> logo;
+    Checked<decltype(Project::web_hidden)> web_hidden;
+    Checked<decltype(Project::devices)> devices;
+    Checked<decltype(Project::zones)> zones;
+    Checked<decltype(Project::my_access)> my_access;
+    Checked<decltype(Project::live_users)> live_users;
 
     bool operator==(const ProjectHeader&) const = default;
-    static constexpr std::string_view json_name = "Project";
+    static constexpr std::string_view json_name = Project::json_name;
+    // The project's own keys, flags and order.
     template <class R = ProjectHeader>
     static constexpr auto json_fields() {
-        using namespace razad_shared::json;
-        return std::tuple{field("id", &R::id, required), field("name", &R::name, required),
-                          field("updated_at", &R::updated_at, required),
-                          field("threshold_dbm", &R::threshold_dbm),
-                          field("floors", &R::floors)};
+        return Project::json_fields<R>();
     }
 };
 
@@ -216,18 +243,21 @@ struct ProjectHeader {
 // changes a copy reads the whole one first.
 struct CopyHeader : CopyState {
     ProjectHeader project;
+    // The base, read as in a whole copy and not kept.
+    Checked<decltype(OfflineProject::base_seq)> base_seq;
+    Checked<decltype(OfflineProject::base_hashes)> base_hashes;
+    Checked<decltype(OfflineProject::sent_hashes)> sent_hashes;
 
     CopyHeader() = default;
     // The header of a whole copy.
     CopyHeader(const OfflineProject& copy);
 
     bool operator==(const CopyHeader&) const = default;
-    static constexpr std::string_view json_name = "OfflineProject";
+    static constexpr std::string_view json_name = OfflineProject::json_name;
+    // The whole copy's own keys, flags and order: a header reads where the whole copy does.
     template <class R = CopyHeader>
     static constexpr auto json_fields() {
-        using namespace razad_shared::json;
-        return std::tuple_cat(std::tuple{field("project", &R::project, required)},
-                              json_state_fields<R>());
+        return OfflineProject::json_fields<R>();
     }
 };
 
@@ -257,7 +287,8 @@ public:
     // Every readable copy, newest `updated_at` first (equal stamps in folder order); unreadable and
     // foreign files are left out.
     std::vector<OfflineProject> list() const;
-    // The header of every readable copy, in the order of `list`; reads no plan element into memory.
+    // The header of every readable copy, in the order of `list`: it reads where the whole copy
+    // reads, but keeps no plan element (each is read and dropped again).
     std::vector<CopyHeader> headers() const;
     // The number of copy files, readable or not, without reading any (0 without a folder).
     std::size_t count() const;
@@ -324,6 +355,10 @@ public:
 // The writer and reader of a copy and the reader of a copy's header are built once, in
 // "app/sync/offline.cpp".
 namespace razad_shared::json {
+template <class T>
+struct Codec<veriroz_razad::offline::Checked<T>> {
+    static void read(Element e, veriroz_razad::offline::Checked<T>&);
+};
 extern template void write_value<veriroz_razad::offline::OfflineProject>(Writer&,
                                                                          const veriroz_razad::offline::OfflineProject&);
 extern template void read_value<veriroz_razad::offline::OfflineProject>(Element,

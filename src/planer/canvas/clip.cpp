@@ -8,6 +8,7 @@
 #include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
 #include "platform/uuid.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -41,8 +42,8 @@ void FloorPlanEditor::copy_selection() {
     Clip c;
     for (std::size_t i : wall_ix) c.walls.push_back(walls[i]);
     c.points = std::move(copied_points);
-    message = "Kopiert: " + std::to_string(c.walls.size()) + " Wandstücke, " + std::to_string(c.points.size()) +
-              " Punkte. Etage wählen und Strg+V.";
+    message = "Kopiert: " + razad_shared::text::counted(c.walls.size(), "Wandstück", "Wandstücke") + ", " +
+              razad_shared::text::counted(c.points.size(), "Punkt", "Punkte") + ". Etage wählen und Strg+V.";
     *clip = std::move(c);
 }
 

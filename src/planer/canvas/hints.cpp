@@ -79,7 +79,7 @@ void FloorPlanEditor::paint_overlays(ImDrawList* dl, ImRect R, const PointerInpu
     // Scale hint.
     if (scale_hint) {
         if (tool != Tool::Scale || escape) {
-            scale_hint = false;
+            end_scale_wait();
         } else {
             toast.reset();
             const std::string_view label =

@@ -429,6 +429,8 @@ void FloorPlanEditor::show_floor(std::string id) {
     fit_pending = true;
     // An alignment belongs to the floor it was started on.
     align.reset();
+    // So does what a wall-finding message said about a click there.
+    unsay(wallfind::About::Floor);
     if (auto cached = plan_textures.find(current_floor); cached != plan_textures.end()) {
         plan_texture = cached->second.first;
         plan_size = cached->second.second;

@@ -122,6 +122,7 @@ struct GrayImage;
 }  // namespace walldetect
 namespace wallfind {
 struct WallFind;
+enum class About : std::uint8_t;
 }  // namespace wallfind
 }  // namespace razad_planer
 
@@ -1001,10 +1002,17 @@ public:
     // The click on "Wände erkennen": the recognition, or the scale tool first when the shown
     // floor has no width in metres.
     void detect_clicked();
+    // The recognition waiting for a scale is given up: its hint and its message go.
+    void end_scale_wait();
     // The coverage analysis is switched on (its first switch, which also shows the recognition).
     bool analysis_on() const;
     // Finding walls by example (planer/walls/find_run.cpp).
     Part<wallfind::WallFind> wall_find;
+    // A message of the wall finding that holds only while what it tells of lasts (on `floor`, else
+    // the shown floor); `unsay` clears it when it is still shown and tells of `about` (on `floor`
+    // when given).
+    void say(std::string text, wallfind::About about, const std::optional<std::string>& floor = std::nullopt);
+    void unsay(wallfind::About about, const std::optional<std::string>& floor = std::nullopt);
     // The finder's row in the wall tool's options.
     void wall_find_row();
     // An example click at plan fractions (fx, fy) while the example search is on.

@@ -83,13 +83,13 @@ void FloorPlanEditor::detect_now() {
     // A floor read from a CAD PDF page shows the walls of its line work instead.
     if (wall_find->pdf_vectors.contains(id)) {
         const std::uint32_t n = show_pdf_auto();
-        set_message(std::to_string(n) +
-                    " Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+        say(std::to_string(n) + " Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
+            wallfind::About::Proposals);
         return;
     }
     const auto gray = gray_pixels.find(id);
     if (gray == gray_pixels.end()) {
-        set_message("Kein Grundriss geladen.");
+        say("Kein Grundriss geladen.", wallfind::About::Floor);
         return;
     }
     const model::Floor* f = floor(id);
@@ -110,7 +110,7 @@ void FloorPlanEditor::detect_now() {
         return;
     }
     detect_job = walldetect::DetectJob{std::move(rx), id, std::move(areas), width, height};
-    set_message("Wände werden erkannt …");
+    say("Wände werden erkannt …", wallfind::About::Running);
 }
 
 void FloorPlanEditor::detect_clicked() {
@@ -121,15 +121,25 @@ void FloorPlanEditor::detect_clicked() {
     scale_hint = true;
     tool = Tool::Scale;
     wall_start.reset();
-    set_message("Für die Wanderkennung fehlt der Massstab: eine bekannte Strecke ziehen und ihre Länge eingeben.");
+    say("Für die Wanderkennung fehlt der Massstab: eine bekannte Strecke ziehen und ihre Länge eingeben.",
+        wallfind::About::Scale);
+}
+
+void FloorPlanEditor::end_scale_wait() {
+    scale_hint = false;
+    unsay(wallfind::About::Scale);
 }
 
 void FloorPlanEditor::poll_detect() {
     if (!detect_job) return;
     std::optional<std::vector<walldetect::Found>> found = detect_job->rx.try_recv();
     if (!found) {
-        if (detect_job->rx.disconnected()) detect_job.reset();
-        else razad_basis::widgets::request_repaint(0.1);
+        if (detect_job->rx.disconnected()) {
+            detect_job.reset();
+            unsay(wallfind::About::Running);
+        } else {
+            razad_basis::widgets::request_repaint(0.1);
+        }
         return;
     }
     const walldetect::DetectJob job = std::move(*detect_job);
@@ -146,8 +156,8 @@ void FloorPlanEditor::poll_detect() {
         set_message("Keine Wände erkannt.");
         return;
     }
-    set_message(std::to_string(proposals.size()) +
-                " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    say(std::to_string(proposals.size()) + " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
+        wallfind::About::Proposals);
 }
 
 }  // namespace razad_planer

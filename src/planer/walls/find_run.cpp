@@ -37,7 +37,7 @@ OpenFile& pdf_dialog() {
 void pdf_chosen(FloorPlanEditor& editor, const std::string& path) {
     editor.wall_find->pdf_reading = true;
     editor.wall_find->pending_pdf = {editor.current_floor, path};
-    editor.set_message("PDF wird aufbereitet …");
+    editor.say("PDF wird aufbereitet …", About::Reading);
     editor.request(EditorAction::RenderPdf{path});
 }
 
@@ -74,8 +74,9 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
     wallfind::WallFind& wf = *ed.wall_find;
     const vecwalls::Candidate* hit = vecwalls::candidate_at(all, {fx * page.width, fy * page.height});
     if (!hit) {
-        ed.set_message("Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die "
-                       "Wand klicken.");
+        ed.say("Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die Wand "
+               "klicken.",
+               wallfind::About::Floor);
         return;
     }
     const vecwalls::Candidate example = *hit;
@@ -113,10 +114,22 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
     char text[320];
     std::snprintf(text, sizeof text, "Beispiel %zu: Strich %.2f pt, Wanddicke %.1f pt%s, %s%s → %zu ähnliche Wände.",
                   wf.examples.size(), f.line_width, f.thickness, size, style.c_str(), look, n);
-    ed.set_message(text);
+    ed.say(text, wallfind::About::Proposals);
 }
 
 }  // namespace
+
+void FloorPlanEditor::say(std::string text, wallfind::About about, const std::optional<std::string>& floor) {
+    wall_find->said = wallfind::Said{text, about, floor.value_or(current_floor)};
+    set_message(std::move(text));
+}
+
+void FloorPlanEditor::unsay(wallfind::About about, const std::optional<std::string>& floor) {
+    const std::optional<wallfind::Said>& said = wall_find->said;
+    if (!said || said->about != about || (floor && said->floor != *floor)) return;
+    if (message == said->text) message.reset();
+    wall_find->said.reset();
+}
 
 void FloorPlanEditor::wall_find_row() {
     wallfind::WallFind& wf = *wall_find;
@@ -153,6 +166,7 @@ void FloorPlanEditor::wall_find_row() {
             wf.examples.clear();
             wf.example_sigs.clear();
             proposals.clear();
+            unsay(wallfind::About::Proposals);
         }
     }
     ImGui::SameLine();
@@ -168,7 +182,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     }
     const auto g = gray_pixels.find(current_floor);
     if (g == gray_pixels.end() || g->second.width == 0 || g->second.height == 0) {
-        set_message("Kein Grundriss geladen.");
+        say("Kein Grundriss geladen.", wallfind::About::Floor);
         return;
     }
     const PixelCopy& img = g->second;
@@ -177,7 +191,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     const std::size_t py = std::min(static_cast<std::size_t>(fy * static_cast<double>(h)), h - 1);
     const std::optional<wallfind::RasterFeature> f = wallfind::raster_feature(img.pixels, w, h, px, py);
     if (!f) {
-        set_message("Hier ist keine dunkle Wand im Bild. Genauer auf die Wand klicken.");
+        say("Hier ist keine dunkle Wand im Bild. Genauer auf die Wand klicken.", wallfind::About::Floor);
         return;
     }
     wf.examples.push_back({wallfind::Example::Raster{f->thickness, f->gray}});
@@ -237,7 +251,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     std::snprintf(text, sizeof text,
                   "Beispiel %zu (Bild): Dicke %.0f px → %zu ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.",
                   wf.examples.size(), f->thickness, n);
-    set_message(text);
+    say(text, wallfind::About::Proposals);
 }
 
 std::optional<pixsig::PixSig> FloorPlanEditor::pixel_sig(const model::Wall& wall) const {

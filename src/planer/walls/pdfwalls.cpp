@@ -11,6 +11,7 @@
 #include "basis/pdf_page.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/proposals.h"
+#include "planer/walls/scale.h"
 #include "planer/walls/wallfind.h"
 #include "platform/uuid.h"
 #include "shared/text.h"
@@ -141,6 +142,8 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         std::erase(list, floor_id);
         return had;
     };
+    // A note that this floor's page is being read holds no longer, whatever follows.
+    unsay(wallfind::About::Reading, floor_id);
     const bool imported = take(wall_find->pdf_read_floors);
     const bool enter = take(wall_find->pdf_enter_floors);
     const model::Floor* f = floor(floor_id);
@@ -153,7 +156,9 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         return;
     }
     auto [page, all, found] = std::move(result).value();
-    const std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
+    std::optional<vecwalls::ScaleSuggestion> scale = vecwalls::scale_suggestion(page);
+    // A drawing scale that gives the page no possible width is none: no offer, no wall thickness.
+    if (scale && !scale::possible_width(scale->width_m)) scale.reset();
     const std::size_t strokes = page.segs.size();
     wall_find->pdf_vectors[floor_id] = {std::move(page), std::move(all)};
     wall_find->pdf_walls[floor_id] = std::move(found);
@@ -168,8 +173,9 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
                   scale_text + ". „Wände erkennen“ zeigt sie.";
     } else if (floor_id == current_floor) {
         const std::uint32_t n = show_pdf_auto();
-        message = "PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
-                  " Wände vorgeschlagen (gestrichelt).";
+        say("PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
+                " Wände vorgeschlagen (gestrichelt).",
+            wallfind::About::Proposals);
     }
 }
 
@@ -205,7 +211,7 @@ void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<raza
         return;
     }
     if (list.size() == 1) {
-        message = "PDF wird gelesen …";
+        say("PDF wird gelesen …", wallfind::About::Reading, floor_id);
         wall_find->pdf_reads.push_back({floor_id, path, list.front().number});
         return;
     }

@@ -45,7 +45,8 @@ std::optional<PixSig> signature(std::span<const std::uint8_t> gray, std::size_t 
         Profile profile;
         for (int k = -30; k <= 30; ++k) {
             const double px = std::round(cx + k * nx), py = std::round(cy + k * ny);
-            if (px < 0 || py < 0 || px >= static_cast<double>(width) || py >= static_cast<double>(height)) continue;
+            // A position that is not a number (a segment far off the picture) is outside too.
+            if (!(px >= 0 && py >= 0 && px < static_cast<double>(width) && py < static_cast<double>(height))) continue;
             profile.push_back({k, gray[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)]});
         }
         const std::vector<Run> rs = runs(profile);

@@ -9,6 +9,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/wallfind.h"
 #include "planer/walls/walltypes.h"
 
 namespace razad_planer {
@@ -152,6 +153,7 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     if (choice == proposals::Choice::None) return;
     if (choice == proposals::Choice::Discard) {
         proposals.clear();
+        unsay(wallfind::About::Proposals);
         return;
     }
     if (proposals.empty()) return;

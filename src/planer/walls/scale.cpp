@@ -18,6 +18,8 @@ namespace razad_planer {
 namespace widgets = razad_basis::widgets;
 using razad_basis::theme::pt;
 
+bool scale::possible_width(double metres) { return std::isfinite(metres) && metres > 0.05 && metres < 10000; }
+
 std::optional<double> scale::typed_length(std::string_view text) {
     std::string s(razad_shared::text::trim(text));
     for (char& c : s)
@@ -25,8 +27,7 @@ std::optional<double> scale::typed_length(std::string_view text) {
     if (s.empty()) return std::nullopt;
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0.05 || v >= 10000)
-        return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size() || !possible_width(v)) return std::nullopt;
     return v;
 }
 
@@ -34,7 +35,7 @@ razad_platform::Result<double> scale::plan_width(double length_m, double d, doub
     if (!(d * std::max(plan_pixels, 1.0) >= 1))
         return razad_platform::fail("Strecke zu kurz zum Messen: eine längere bekannte Strecke ziehen.");
     const double width = length_m / d;
-    if (!std::isfinite(width) || width <= 0.05 || width >= 10000)
+    if (!possible_width(width))
         return razad_platform::fail("Daraus folgt keine mögliche Planbreite (0.05 bis 10000 m): Länge prüfen.");
     return width;
 }
@@ -72,9 +73,10 @@ void FloorPlanEditor::apply_scale(double length_m) {
     std::snprintf(text, sizeof text, "Massstab gesetzt: Planbreite %.1f m. Wandlängen erscheinen jetzt in Metern.", width);
     message = text;
     scale_text.reset();
-    // The wall recognition that waited for the scale starts in the walls subsystem; here the hint
-    // only ends.
+    // A recognition that waited for the scale starts now.
+    const bool waiting = scale_hint;
     scale_hint = false;
+    if (waiting) detect_now();
 }
 
 void FloorPlanEditor::scale_window() {
@@ -175,7 +177,7 @@ void FloorPlanEditor::confirm_page_pick() {
     wallfind::PagePick pick = std::move(*wall_find->page_pick);
     wall_find->page_pick.reset();
     wall_find->find_page = pick.page;
-    message = "PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …";
+    say("PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …", wallfind::About::Reading, pick.floor);
     request(EditorAction::ReadPdfVectors{pick.floor, pick.pdf_path, pick.page});
 }
 

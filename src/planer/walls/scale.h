@@ -7,8 +7,11 @@
 
 namespace razad_planer::scale {
 
-// The typed length in metres: trimmed, commas read as points; none unless it is a finite number
-// strictly between 0.05 and 10000.
+// Whether a length in metres may be a plan's width or a typed length: a finite number strictly
+// between 0.05 and 10000. The one rule for the scale window and the scale offer.
+bool possible_width(double metres);
+
+// The typed length in metres: trimmed, commas read as points; none unless it is a possible width.
 std::optional<double> typed_length(std::string_view text);
 
 // The plan width in metres from the real length of a drawn distance `d` (in plan widths) on a plan

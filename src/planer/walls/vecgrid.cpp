@@ -12,8 +12,23 @@ namespace {
 constexpr std::int64_t kMaxCellsPerItem = 256;
 constexpr std::int64_t kMaxSide = 2048;
 
+// Items farther out than this are handed out by every query: the grid's extent and cell size stay
+// finite then (their product too), whatever the boxes hold.
+constexpr double kReach = 1e150;
+
 bool finite(const Box& b) {
     return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+// A box that the grid places in its cells: finite and within reach.
+bool placeable(const Box& b) {
+    return finite(b) && std::max({std::abs(b.x0), std::abs(b.y0), std::abs(b.x1), std::abs(b.y1)}) <= kReach;
+}
+
+// The number of cells of side `cell` along an extent, 1 to kMaxSide.
+std::int64_t cells_along(double extent, double cell) {
+    const double k = extent / cell;
+    return k < static_cast<double>(kMaxSide - 1) ? static_cast<std::int64_t>(k) + 1 : kMaxSide;
 }
 
 }  // namespace
@@ -23,12 +38,12 @@ NearSearch::NearSearch(std::vector<Box> boxes, bool plain, double cell, Work& wo
     if (plain_) return;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const Box& b : boxes_) {
-        if (!finite(b)) continue;
+        if (!placeable(b)) continue;
         x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
         x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
     }
     const std::size_t n = boxes_.size();
-    if (x0 > x1) {  // nothing finite
+    if (x0 > x1) {  // nothing placeable
         everywhere_.resize(n);
         std::iota(everywhere_.begin(), everywhere_.end(), 0u);
         return;
@@ -38,13 +53,13 @@ NearSearch::NearSearch(std::vector<Box> boxes, bool plain, double cell, Work& wo
     cell_ = std::max({cell, 1e-6, std::sqrt(w * h / static_cast<double>(4 * n + 16))});
     cell_ = std::max({cell_, w / kMaxSide, h / kMaxSide});
     x0_ = x0, y0_ = y0;
-    cols_ = std::min<std::int64_t>(kMaxSide, static_cast<std::int64_t>(w / cell_) + 1);
-    rows_ = std::min<std::int64_t>(kMaxSide, static_cast<std::int64_t>(h / cell_) + 1);
+    cols_ = cells_along(w, cell_);
+    rows_ = cells_along(h, cell_);
     std::vector<std::uint32_t> count(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
     auto each_cell = [&](auto&& visit) {
         for (std::uint32_t i = 0; i < n; ++i) {
             std::int64_t c0, r0, c1, r1;
-            if (!finite(boxes_[i]) || !cells_of(boxes_[i], c0, r0, c1, r1) ||
+            if (!placeable(boxes_[i]) || !cells_of(boxes_[i], c0, r0, c1, r1) ||
                 (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
                 visit(i, -1);
                 continue;
@@ -73,7 +88,7 @@ bool NearSearch::cells_of(const Box& b, std::int64_t& c0, std::int64_t& r0, std:
                           std::int64_t& r1) const {
     auto at = [&](double v, double origin, std::int64_t count) {
         const double k = std::floor((v - origin) / cell_);
-        return static_cast<std::int64_t>(std::clamp(k, 0.0, static_cast<double>(count - 1)));
+        return k > 0 ? static_cast<std::int64_t>(std::min(k, static_cast<double>(count - 1))) : 0;
     };
     if (!finite(b) || cols_ == 0) return false;  // no grid: every item is handed out
     c0 = at(std::min(b.x0, b.x1), x0_, cols_), c1 = at(std::max(b.x0, b.x1), x0_, cols_);

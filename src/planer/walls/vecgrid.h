@@ -39,7 +39,7 @@ private:
     std::int64_t cols_ = 0, rows_ = 0;
     // Cell c holds items[starts[c] .. starts[c + 1]).
     std::vector<std::uint32_t> starts_, items_;
-    // Items in no cell: too large or not finite; handed out by every query.
+    // Items in no cell: too large, not finite or far beyond any page; handed out by every query.
     std::vector<std::uint32_t> everywhere_;
     std::vector<std::uint32_t> stamp_;
     std::uint32_t round_ = 0;

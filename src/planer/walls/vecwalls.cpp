@@ -135,6 +135,65 @@ bool neighbours(const KeyBox& r, const KeyBox& q) {
     return std::abs(r.h() - q.h()) <= 0.6 * h && vertical <= 0.5 * h && gap <= 1.2 * h;
 }
 
+// The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
+using Keys = std::array<std::uint32_t, 2>;
+void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
+                  std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+double minimum_length(const VecPage& page) { return std::max(diagonal(page), 1.0) * 0.01; }
+// The strokes of a page that may make walls: not near-white, of a finite length above zero.
+std::vector<std::size_t> usable_strokes(const VecPage& page) {
+    std::vector<std::size_t> strokes;
+    for (std::size_t k = 0; k < page.segs.size(); ++k) {
+        const double len = length(page.segs[k].a, page.segs[k].b);
+        if (dark_enough(page.segs[k].rgb) && len > 0 && std::isfinite(len)) strokes.push_back(k);
+    }
+    return strokes;
+}
+
+// Of the keys taken for lettering, those whose line work lies inside a wall's outline: between the
+// two faces of a stroke pair, or inside an elongated filled shape, drawn by other paths. A hatch
+// drawn stroke by stroke looks like a row of letters, but line work inside a wall is not lettering.
+std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vector<std::uint32_t>& glyph_keys,
+                                           Search search, Work& work) {
+    const double m = minimum_length(page);
+    std::vector<Candidate> outlines;
+    std::vector<Keys> drawn_by;
+    stroke_pairs(page, usable_strokes(page), m, search, work, outlines, &drawn_by);
+    filled_shapes(page, m, outlines, &drawn_by);
+    if (outlines.empty()) return {};
+    // The faces lie on the band's edges: a hatch stroke ends on them.
+    constexpr double kSlack = 0.5;
+    std::vector<Box> boxes;
+    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + kSlack));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    auto inside = [&](Point p, std::uint32_t key) {
+        for (std::uint32_t k : near.near(point_box(p))) {
+            const Candidate& c = outlines[k];
+            if (drawn_by[k][0] != key && drawn_by[k][1] != key &&
+                on_segment(p, c.a, c.b, c.feature.thickness * 0.5 + kSlack))
+                return true;
+        }
+        return false;
+    };
+    // Keys with a point outside every outline are lettering still.
+    std::vector<char> out(glyph_keys.size(), 0);
+    auto at = [&](std::uint32_t key) -> char* {
+        auto it = std::lower_bound(glyph_keys.begin(), glyph_keys.end(), key);
+        return it != glyph_keys.end() && *it == key ? &out[static_cast<std::size_t>(it - glyph_keys.begin())] : nullptr;
+    };
+    for (const VecSeg& s : page.segs)
+        if (char* o = at(s.path); o && !*o && !(inside(s.a, s.path) && inside(s.b, s.path))) *o = 1;
+    for (const VecFill& f : page.fills)
+        if (char* o = at(f.path);
+            o && !*o && !std::all_of(f.pts.begin(), f.pts.end(), [&](Point p) { return inside(p, f.path); }))
+            *o = 1;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < glyph_keys.size(); ++i)
+        if (!out[i]) kept.push_back(glyph_keys[i]);
+    return kept;
+}
+
 VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     std::map<std::uint32_t, KeyBox> boxes;
     for (const VecSeg& s : page.segs) {
@@ -162,10 +221,17 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
         int count = 0;
         for (std::uint32_t j : near.near(q))
             if (j != i && neighbours(sized[i], sized[j]) && ++count >= 2) break;
-        if (count >= 2) {
-            glyph_keys.push_back(keys[i]);
-            out.texts.push_back({sized[i].x0, sized[i].y0, sized[i].x1, sized[i].y1});
-        }
+        if (count >= 2) glyph_keys.push_back(keys[i]);
+    }
+    if (!glyph_keys.empty()) {
+        const std::vector<std::uint32_t> walled = inside_outlines(page, glyph_keys, search, work);
+        std::vector<std::uint32_t> letters;
+        std::set_difference(glyph_keys.begin(), glyph_keys.end(), walled.begin(), walled.end(), std::back_inserter(letters));
+        glyph_keys = std::move(letters);
+    }
+    for (std::uint32_t key : glyph_keys) {
+        const KeyBox& b = boxes.at(key);
+        out.texts.push_back({b.x0, b.y0, b.x1, b.y1});
     }
     auto glyph = [&](std::uint32_t key) { return std::binary_search(glyph_keys.begin(), glyph_keys.end(), key); };
     for (const VecSeg& s : page.segs)
@@ -186,6 +252,8 @@ struct Line {
     double theta = 0;  // degrees
     double o = 0, t0 = 0, t1 = 0;
     double c = 1, s = 0;
+    // Pieces of a broken face made one.
+    bool joined = false;
 };
 
 Line line_of(const VecSeg& seg, std::size_t index) {
@@ -199,8 +267,11 @@ Line line_of(const VecSeg& seg, std::size_t index) {
     return l;
 }
 
-// Whether a point lies inside a polygon by the even-odd rule.
+// Whether a point lies inside a polygon by the even-odd rule. A polygon with a point that is not
+// finite has no inside (nor has its box, which leaves such points out).
 bool inside(Point p, const std::vector<Point>& poly) {
+    if (!std::all_of(poly.begin(), poly.end(), [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
+        return false;
     bool in = false;
     for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point& a = poly[i];
@@ -238,12 +309,101 @@ private:
     std::optional<NearSearch> near_;
 };
 
+bool pair_refused(const VecSeg& si, const VecSeg& sj) {
+    return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
+}
+
+// Strokes drawn with the same pen: alike in width and colour.
+bool same_pen(const VecSeg& a, const VecSeg& b) {
+    return std::abs(a.width - b.width) <= 0.1 * std::max(a.width, b.width) + 0.01 && colour_distance(a.rgb, b.rgb) <= 60;
+}
+
+// The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
+// apart made one line again. Collinear pieces (the same direction within one degree and the same
+// offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
+// parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
+// unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
+// it stays open.
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Work& work) {
+    // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
+    // pieces of a face; they stay lines of their own.
+    std::vector<Line> all, out;
+    all.reserve(strokes.size());
+    out.reserve(strokes.size());
+    for (std::size_t k : strokes) {
+        Line l = line_of(page.segs[k], k);
+        (l.t1 - l.t0 >= 1.4 ? all : out).push_back(l);
+    }
+    auto degree = [](const Line& l) { return static_cast<int>(std::clamp(l.theta, 0.0, 179.999)); };
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int da = degree(all[a]), db = degree(all[b]);
+        return da != db ? da < db : all[a].o < all[b].o;
+    });
+    // The lines long enough to pair by whole degree, in offset order, for finding the other face.
+    std::vector<std::vector<std::size_t>> by_degree(180);
+    for (std::size_t i : order)
+        if (all[i].t1 - all[i].t0 >= m) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
+    auto other_face_across = [&](const Line& row, double g0, double g1) {
+        const int d = degree(row);
+        for (int dd = -1; dd <= 1; ++dd) {
+            const auto& group = by_degree[static_cast<std::size_t>((d + dd + 180) % 180)];
+            auto from = std::lower_bound(group.begin(), group.end(), row.o - 25,
+                                         [&](std::size_t i, double o) { return all[i].o < o; });
+            std::size_t looked = 0;
+            for (auto it = from; it != group.end() && all[*it].o <= row.o + 25; ++it, ++looked) {
+                const Line& x = all[*it];
+                const double w = std::abs(x.o - row.o);
+                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 &&
+                    same_pen(page.segs[x.stroke], page.segs[row.stroke])) {
+                    work.used += looked;
+                    return true;
+                }
+            }
+            work.used += looked;
+        }
+        return false;
+    };
+    std::vector<std::size_t> row;
+    for (std::size_t r = 0; r < order.size() && !work.spent();) {
+        // A row: lines of one degree whose offsets lie within 0.1 of its first, in order along it.
+        row.clear();
+        const Line& first = all[order[r]];
+        std::size_t e = r;
+        while (e < order.size() && degree(all[order[e]]) == degree(first) && all[order[e]].o - first.o <= 0.1 &&
+               folded(all[order[e]].theta, first.theta) <= 1)
+            row.push_back(order[e++]);
+        r = std::max(e, r + 1);
+        std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
+        for (std::size_t i = 0; i < row.size();) {
+            Line face = all[row[i]];
+            std::size_t j = i + 1;
+            for (; j < row.size(); ++j) {
+                const Line& q = all[row[j]];
+                const double g0 = face.t1, g1 = q.t0;
+                // Pieces that overlap are drawn twice, not broken.
+                if (g1 - g0 < -1e-6 || g1 - g0 > 25 || !same_pen(page.segs[face.stroke], page.segs[q.stroke])) break;
+                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
+                face.t1 = std::max(face.t1, q.t1);
+                face.joined = true;
+            }
+            out.push_back(face);
+            i = j;
+        }
+    }
+    return out;
+}
+
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out) {
-    std::vector<Line> lines;
-    for (std::size_t k : strokes)
-        if (length(page.segs[k].a, page.segs[k].b) >= m) lines.push_back(line_of(page.segs[k], k));
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.o < b.o; });
+                  std::vector<Candidate>& out, std::vector<Keys>* keys) {
+    std::vector<Line> lines = face_lines(page, strokes, m, work);
+    std::erase_if(lines, [&](const Line& l) {
+        return (l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) < m;
+    });
+    // By offset, lines of equal offset in the order of their strokes.
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.o != b.o ? a.o < b.o : a.stroke < b.stroke; });
     // Partners lie within one degree: the lines by whole degree of direction, each in offset
     // order (the plain search keeps all lines in one group).
     const bool plain = search == Search::Plain;
@@ -253,34 +413,83 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<char> free(lines.size(), 1);
     std::optional<DarkFills> dark;
     if (!page.fills.empty()) dark.emplace(page, search, work);
-    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
-        if (!free[i]) continue;
+    // The partner of line i among the free lines after it: a face pairs with a line drawn with its
+    // own pen before one drawn with another (the other face of its wall before the edge of the
+    // furniture standing against it), and then with the nearest. Its distance and whether the pens
+    // are the same.
+    struct Partner {
+        std::size_t line = 0;
+        double w = 0;
+        bool same = false;
+        bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
+    };
+    // (`before`: among the free lines before it instead, with the distance counted the other way.)
+    // A pair holds no line between its two that runs along most of it (a line of furniture does
+    // not pair across a wall with another one).
+    std::vector<std::pair<std::size_t, double>> around;
+    auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
-        std::optional<std::size_t> best;
-        double best_w = 0;
-        auto consider = [&](std::size_t j) {
-            const Line& lj = lines[j];
-            const double w = lj.o - li.o;
-            if (w < 1.4 || !free[j] || folded(li.theta, lj.theta) > 1) return;
-            const double ov = std::min(li.t1, lj.t1) - std::max(li.t0, lj.t0);
-            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) return;
-            if (!best || w < best_w || (w == best_w && j < *best)) best = j, best_w = w;
-        };
+        around.clear();
         const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
         for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
             const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
-            auto from = std::upper_bound(group.begin(), group.end(), i);
             std::size_t looked = 0;
-            for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) consider(*it);
+            // Only lines beside this one matter, as partners or between.
+            auto take = [&](std::size_t j) {
+                const Line& lj = lines[j];
+                if (folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
+                    around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
+            };
+            if (before) {
+                auto to = std::lower_bound(group.begin(), group.end(), i);
+                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) take(*(it - 1));
+            } else {
+                auto from = std::upper_bound(group.begin(), group.end(), i);
+                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) take(*it);
+            }
             work.used += looked + 1;
         }
-        if (!best) continue;
-        const Line& lj = lines[*best];
+        std::optional<Partner> best;
+        for (const auto& [j, w] : around) {
+            const Line& lj = lines[j];
+            if (w < 1.4 || !free[j]) continue;
+            const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
+            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
+            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) continue;
+            const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
+                const Line& lk = lines[k.first];
+                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov;
+            });
+            work.used += around.size();
+            if (barred) continue;
+            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
+            if (!best || p.before(*best)) best = p;
+        }
+        return best;
+    };
+    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
+        if (!free[i]) continue;
+        const Line& li = lines[i];
+        const std::optional<Partner> partner = partner_of(i);
+        if (!partner) continue;
+        // A partner that would rather pair with another line, beyond it or between the two, is
+        // left to that line.
+        const Partner asked{i, partner->w, partner->same};
+        bool left = false;
+        for (const bool towards : {false, true}) {
+            free[i] = 0;  // the line asking is no choice of the partner's
+            const std::optional<Partner> other = partner_of(partner->line, towards);
+            free[i] = 1;
+            left = left || (other && other->before(asked) &&
+                            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+        }
+        if (left) continue;
+        const std::size_t best = partner->line;
+        const double best_w = partner->w;
+        const Line& lj = lines[best];
         const VecSeg& si = page.segs[li.stroke];
         const VecSeg& sj = page.segs[lj.stroke];
-        if (std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05) continue;
-        if (colour_distance(si.rgb, sj.rgb) > 60) continue;
+        if (pair_refused(si, sj)) continue;
         const double oc = (li.o + lj.o) / 2;
         const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
         const double tc = (ta + tb) / 2;
@@ -292,7 +501,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             outside_j = dark->contains(at(lj.o + 1.5, tc));
             if (!middle && (outside_i || outside_j)) continue;
         }
-        free[i] = free[*best] = 0;
+        free[i] = free[best] = 0;
         Candidate c;
         c.feature.line_width = (si.width + sj.width) / 2;
         c.feature.thickness = best_w;
@@ -303,12 +512,13 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         c.b = at(oc, tb);
         c.material = Material::Brick;
         out.push_back(std::move(c));
+        if (keys) keys->push_back({si.path, sj.path});
     }
 }
 
 // --- Stage C: filled shapes ---
 
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out) {
+void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys) {
     for (const VecFill& f : page.fills) {
         if (!dark_enough(f.rgb) || f.pts.size() < 3) continue;
         Point c{0, 0};
@@ -341,6 +551,7 @@ void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out) {
         cand.feature.solid = true;
         cand.material = Material::Concrete;
         out.push_back(std::move(cand));
+        if (keys) keys->push_back({f.path, f.path});
     }
 }
 
@@ -540,12 +751,8 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
 
 std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work) {
     const VecPage p = strip_text_with(page, search, work);
-    const double m = std::max(diagonal(p), 1.0) * 0.01;
-    std::vector<std::size_t> strokes;
-    for (std::size_t k = 0; k < p.segs.size(); ++k)
-        if (dark_enough(p.segs[k].rgb) && length(p.segs[k].a, p.segs[k].b) > 0 &&
-            std::isfinite(length(p.segs[k].a, p.segs[k].b)))
-            strokes.push_back(k);
+    const double m = minimum_length(p);
+    const std::vector<std::size_t> strokes = usable_strokes(p);
     std::vector<Candidate> list;
     // A: thick strokes.
     for (std::size_t k : strokes) {
@@ -621,116 +828,383 @@ double median_width(const VecPage& page) {
     return widths[n];
 }
 
+// The walls of a list that an end of wall `i` touches: the end lies within the reach plus the other
+// wall's thickness of its centre line.
+class Touching {
+public:
+    Touching(const std::vector<Candidate>& list, double reach, Search search, Work& work) : list_(list), reach_(reach) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) boxes.push_back(candidate_box(c, reach + c.feature.thickness));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    template <class Visit>
+    bool each(std::size_t i, Point end, Visit&& visit) {
+        for (std::uint32_t k : near_->near(point_box(end))) {
+            if (k == i) continue;
+            const Candidate& o = list_[k];
+            if (segment_distance(end, o.a, o.b) <= reach_ + o.feature.thickness && visit(k)) return true;
+        }
+        return false;
+    }
+    bool any(std::size_t i, Point end) {
+        return each(i, end, [](std::uint32_t) { return true; });
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double reach_;
+    std::optional<NearSearch> near_;
+};
+
 std::vector<Candidate> drop_loose_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                        Work& work) {
     const double d = diagonal(page);
-    std::vector<Box> boxes;
-    for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0.004 * d + c.feature.thickness));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    auto touches = [&](std::size_t i, Point end) {
-        for (std::uint32_t k : near.near(point_box(end))) {
-            if (k == i) continue;
-            const Candidate& o = list[k];
-            if (segment_distance(end, o.a, o.b) <= 0.004 * d + o.feature.thickness) return true;
-        }
-        return false;
-    };
+    Touching touching(list, 0.004 * d, search, work);
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
         const Candidate& c = list[i];
         bool keep = candidate_length(c) >= 0.04 * d;
         if (!keep) {
             const double dir = angle(c.a, c.b);
-            keep = (folded(dir, 0) <= 10 || folded(dir, 90) <= 10) && (touches(i, c.a) || touches(i, c.b));
+            keep = (folded(dir, 0) <= 10 || folded(dir, 90) <= 10) && (touching.any(i, c.a) || touching.any(i, c.b));
         }
         if (keep) out.push_back(c);
     }
     return out;
 }
 
-std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
-                                         Work& work) {
-    std::vector<std::size_t> evidence;
-    std::vector<Box> mids;
-    for (std::size_t k = 0; k < page.segs.size(); ++k) {
-        const VecSeg& s = page.segs[k];
-        if (!dark_enough(s.rgb) || !(length(s.a, s.b) > 0)) continue;
-        evidence.push_back(k);
-        mids.push_back(point_box(mid(s.a, s.b)));
+// The strokes of the page (not stripped of lettering) that are not near-white and have a length.
+std::vector<std::size_t> drawn_strokes(const VecPage& page) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < page.segs.size(); ++k)
+        if (dark_enough(page.segs[k].rgb) && length(page.segs[k].a, page.segs[k].b) > 0) out.push_back(k);
+    return out;
+}
+
+// The widest gap an opening leaves between two walls: 5 % of the page diagonal, and at least 2.5 m
+// in reality when the page gives its drawing scale (a door or window drawn at 1:50 on a small
+// sheet is wider than that share of it).
+double widest_opening(const VecPage& page) {
+    const double share = std::max(diagonal(page), 1.0) * 0.05;
+    const std::optional<ScaleSuggestion> scale = scale_suggestion(page);
+    return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
+}
+
+// A wall's own frame: along its centre line from `a` and across it.
+struct Axis {
+    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
+    Point a, u;
+    double l = 0;
+    double along(Point p) const { return dot(p - a, u); }
+    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
+    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
+    // The box of the band from s0 to s1 along the wall, n to each side.
+    Box region(double s0, double s1, double n) const {
+        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
+        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
     }
-    NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
-    std::vector<Box> boxes;
-    double half_max = 0;
-    for (const Candidate& c : list) {
-        boxes.push_back(candidate_box(c, 0));
-        if (std::isfinite(c.feature.thickness)) half_max = std::max(half_max, c.feature.thickness / 2);
+};
+
+// An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
+// previous one ends behind its start) and which wall that is.
+struct Opening {
+    double at = 0;
+    std::uint32_t by = 0;
+    // The wall that closes it is a collinear piece (not a crossing wall).
+    bool collinear = false;
+};
+struct Openings {
+    std::optional<Opening> front, back;
+};
+
+// The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
+// most the widest opening away along the wall's line, a collinear piece of the same kind and
+// thickness (of any kind when `same_kind` is off) or a crossing wall.
+class Openers {
+public:
+    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
+        : list_(list), g_(widest_opening(page)), same_kind_(same_kind) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) {
+            boxes.push_back(candidate_box(c, 0));
+            if (std::isfinite(c.feature.thickness)) half_max_ = std::max(half_max_, c.feature.thickness / 2);
+        }
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
-    NearSearch walls(std::move(boxes), search == Search::Plain, 16, work);
-    const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
-    const double g = std::max(diagonal(page), 1.0) * 0.05;
-    std::vector<Candidate> made;
-    for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
-        const Candidate& w = list[wi];
-        const double l = candidate_length(w);
-        if (!(l > 0)) continue;
-        const Point a = w.a;
-        const Point u = (w.b - w.a) * (1 / l);
-        auto along = [&](Point p) { return dot(p - a, u); };
-        auto across = [&](Point p) { return u.x * (p.y - a.y) - u.y * (p.x - a.x); };
-        auto at = [&](double s, double n) { return Point{a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; };
-        auto region = [&](double s0, double s1, double n) {
-            Box b = box_of(at(s0, -n), at(s1, n));
-            const Box c = box_of(at(s0, n), at(s1, -n));
-            return Box{std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
-        };
-        const double tw = w.feature.thickness;
-        const double t = std::max(tw, 0.5);
-        const double dir = angle(w.a, w.b);
-        std::optional<double> front, back;
+    Openings of(std::size_t wi) {
+        const Candidate& w = list_[wi];
+        const Axis ax(w);
+        const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
+        Openings o;
         auto look = [&](const Box& q) {
-            for (std::uint32_t k : walls.near(q)) {
+            for (std::uint32_t k : near_->near(q)) {
                 if (k == wi) continue;
-                const Candidate& o = list[k];
-                const double dd = folded(dir, angle(o.a, o.b));
-                const double np = across(o.a), nq = across(o.b);
-                const double sp = along(o.a), sq = along(o.b);
+                const Candidate& c = list_[k];
+                const double dd = folded(dir, angle(c.a, c.b));
+                const double np = ax.across(c.a), nq = ax.across(c.b);
+                const double sp = ax.along(c.a), sq = ax.along(c.b);
                 double f, b;
-                if (dd <= 2) {
-                    if (o.feature.source != w.feature.source || std::abs(o.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                const bool collinear = dd <= 2;
+                if (collinear) {
+                    if ((same_kind_ && (c.feature.source != w.feature.source ||
+                                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3)) ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
                 } else if (dd >= 60) {
-                    if (o.feature.source == 3 || np * nq > 0 || !(std::abs(np - nq) >= 1e-9)) continue;
-                    const double c = sp + np * (sq - sp) / (np - nq);
-                    const double h = o.feature.thickness / 2;
-                    f = c - h, b = c + h;
+                    if (c.feature.source == 3 || np * nq > 0 || !(std::abs(np - nq) >= 1e-9)) continue;
+                    const double cross = sp + np * (sq - sp) / (np - nq);
+                    const double h = c.feature.thickness / 2;
+                    f = cross - h, b = cross + h;
                 } else {
                     continue;
                 }
-                if (1.5 * t <= f - l && f - l <= g && (!front || f < *front)) front = f;
-                if (1.5 * t <= -b && -b <= g && (!back || b > *back)) back = b;
+                if (1.5 * t <= f - l && f - l <= g_ && (!o.front || f < o.front->at)) o.front = Opening{f, k, collinear};
+                if (1.5 * t <= -b && -b <= g_ && (!o.back || b > o.back->at)) o.back = Opening{b, k, collinear};
             }
         };
+        if (!(l > 0)) return o;
         const double side = std::max(tw, 1.5) + 1;
-        look(region(l, l + g + half_max + 1, side));
-        look(region(-g - half_max - 1, 0, side));
+        look(ax.region(l, l + g_ + half_max_ + 1, side));
+        look(ax.region(-g_ - half_max_ - 1, 0, side));
+        return o;
+    }
+    // Whether a stroke lies inside one of the walls, as its hatch does.
+    bool within_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_)))
+            if (on_segment(m, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
+        return false;
+    }
+    // Whether a stroke runs along one of the walls, as one of its faces does.
+    bool along_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        const double d = angle(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_ + 1))) {
+            const Candidate& c = list_[k];
+            if (folded(d, angle(c.a, c.b)) <= 3 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) return true;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double g_;
+    bool same_kind_;
+    double half_max_ = 0;
+    std::optional<NearSearch> near_;
+};
+
+// --- The building ---
+
+// Groups of joined items.
+class Groups {
+public:
+    explicit Groups(std::size_t n) : up_(n) { std::iota(up_.begin(), up_.end(), std::size_t{0}); }
+    std::size_t root(std::size_t i) {
+        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) { up_[root(a)] = root(b); }
+
+private:
+    std::vector<std::size_t> up_;
+};
+
+// Which candidates of the list no wall is: their band two strokes run straight through, from
+// beyond one face to beyond the other. Walls are not crossed (the faces of the walls they join
+// aside); the tiers of a dimension chain are (by the extension lines), so are the rows of a title
+// block (by its columns) and the lines of a window (by the jambs).
+std::vector<char> crossed_through(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
+    Openers walls(list, page, search, work);
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> crossed(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        const Candidate& c = list[i];
+        const Axis ax(c);
+        const double half = c.feature.thickness * 0.5 + 0.25;
+        if (!(ax.l > 0)) continue;
+        int crossings = 0;
+        for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            const double np = ax.across(s.a), nq = ax.across(s.b);
+            if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
+            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
+            if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
+        }
+        crossed[i] = crossings >= 2;
+    }
+    return crossed;
+}
+
+// Where the building of a list of walls lies. Walls join where an end touches another wall and
+// across the openings between collinear pieces of any kind (a crossing wall across an opening
+// joins nothing: a dimension line beyond a wall's end is no part of the building). The largest
+// structure so joined (by the length of its walls that no lines run through) is the building,
+// unless it runs around most of the page and holds every other wall (the sheet's frame). Its
+// extent grows by every structure that comes as near to it as the widest opening between two walls
+// (outer walls broken apart where no corner piece was found belong to it all the same); structures
+// of crossed bands only (dimension chains) grow nothing. None without walls.
+std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const std::vector<char>& crossed,
+                                      const VecPage& page, Search search, Work& work) {
+    const double reach = 0.004 * diagonal(page);
+    const std::size_t n = walls.size();
+    Groups groups(n);
+    {
+        Touching touching(walls, reach, search, work);
+        Openers openers(walls, page, search, work, false);
+        for (std::size_t i = 0; i < n && !work.spent(); ++i) {
+            for (const Point end : {walls[i].a, walls[i].b})
+                touching.each(i, end, [&](std::uint32_t k) {
+                    groups.join(i, k);
+                    return false;
+                });
+            const Openings o = openers.of(i);
+            for (const auto& at : {o.front, o.back})
+                if (at && at->collinear) groups.join(i, at->by);
+        }
+    }
+    struct Group {
+        double length = 0;
+        KeyBox box;
+    };
+    std::map<std::size_t, Group> by_root;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Candidate& w = walls[i];
+        if (!std::isfinite(w.a.x + w.a.y + w.b.x + w.b.y)) continue;
+        Group& g = by_root[groups.root(i)];
+        if (!crossed[i]) g.length += candidate_length(w);
+        g.box.add(w.a);
+        g.box.add(w.b);
+    }
+    auto holds = [](const KeyBox& b, Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; };
+    // The frame spans most of the page, holds every other wall and has none but along its edges.
+    auto frame = [&](std::size_t root, const Group& g) {
+        if (!(g.box.w() >= 0.8 * page.width && g.box.h() >= 0.8 * page.height)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Candidate& w = walls[i];
+            if (groups.root(i) != root) {
+                if (!holds(g.box, mid(w.a, w.b))) return false;
+                continue;
+            }
+            const double r = reach + w.feature.thickness;
+            auto on_edge = [&](double lo, double hi, double x0, double x1) {
+                return (std::abs(x0 - lo) <= r && std::abs(x1 - lo) <= r) || (std::abs(x0 - hi) <= r && std::abs(x1 - hi) <= r);
+            };
+            if (!on_edge(g.box.x0, g.box.x1, w.a.x, w.b.x) && !on_edge(g.box.y0, g.box.y1, w.a.y, w.b.y)) return false;
+        }
+        return true;
+    };
+    std::vector<const Group*> rest;
+    const Group* building = nullptr;
+    for (const auto& [root, g] : by_root) {
+        if (!(g.length > 0) || frame(root, g)) continue;
+        rest.push_back(&g);
+        if (!building || g.length > building->length) building = &g;
+    }
+    if (!building) return std::nullopt;
+    KeyBox extent = building->box;
+    const double opening = widest_opening(page);
+    for (bool grown = true; grown && !work.spent();) {
+        grown = false;
+        work.used += rest.size();
+        for (const Group*& g : rest) {
+            if (!g) continue;
+            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(opening);
+            if (a.x0 > extent.x1 || a.x1 < extent.x0 || a.y0 > extent.y1 || a.y1 < extent.y0) continue;
+            extent.add({g->box.x0, g->box.y0});
+            extent.add({g->box.x1, g->box.y1});
+            g = nullptr;
+            grown = true;
+        }
+    }
+    return KeyBox{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
+}
+
+// The candidates of `list` that lie in the building of `walls` (by their midpoints) and that no
+// lines run through: nothing outside the building is a wall.
+std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
+                                        const VecPage& page, Search search, Work& work) {
+    const std::vector<char> walls_crossed = crossed_through(walls, page, search, work);
+    const std::optional<KeyBox> region = building_extent(walls, walls_crossed, page, search, work);
+    if (!region) return {};
+    const std::vector<char> crossed = &list == &walls ? walls_crossed : crossed_through(list, page, search, work);
+    std::vector<Candidate> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Point m = mid(list[i].a, list[i].b);
+        if (!crossed[i] && m.x >= region->x0 && m.x <= region->x1 && m.y >= region->y0 && m.y <= region->y1)
+            out.push_back(list[i]);
+    }
+    return out;
+}
+
+std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
+                                         Work& work) {
+    const std::vector<std::size_t> evidence = drawn_strokes(page);
+    std::vector<Box> mids;
+    for (std::size_t k : evidence) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+    NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
+    Openers openers(list, page, search, work);
+    const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
+    std::vector<Candidate> made;
+    for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
+        const Candidate& w = list[wi];
+        const Axis ax(w);
+        const double l = ax.l;
+        if (!(l > 0)) continue;
+        const double t = std::max(w.feature.thickness, 0.5);
+        const double dir = angle(w.a, w.b);
+        const Openings openings = openers.of(wi);
         auto fill_gap = [&](double g0, double g1) {
             const double k = g1 - g0;
             double door = 0, window = 0;
-            const Box reach = region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
+            // Thin strokes along the gap of a third to three quarters of it: the sides of the
+            // panels of a sliding door (along, across), unless a line spans the gap as a window's
+            // lines do.
+            std::vector<std::array<double, 3>> panels;
+            bool spanned = false, hinged = false;
+            const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
             // In page order: the sums are the same to the last bit whatever the search.
             for (std::uint32_t e : strokes.near(reach, true)) {
                 const VecSeg& s = page.segs[evidence[e]];
                 const Point mp = mid(s.a, s.b);
-                const double sm = along(mp), nm = across(mp);
+                const double sm = ax.along(mp), nm = ax.across(mp);
                 const double ds = folded(angle(s.a, s.b), dir);
                 const double piece = std::min(length(s.a, s.b), k);
-                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k) door += piece;
-                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) window += piece;
+                // A swing lies beside the wall: the jambs inside the wall's band and the faces and
+                // hatch of the walls around the gap are none.
+                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
+                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
+                    door += piece;
+                    // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
+                    // (the extension lines of a dimension keep off the wall).
+                    for (const Point end : {s.a, s.b})
+                        for (const double at : {g0, g1})
+                            for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
+                                hinged = hinged || length(end, ax.at(at, face)) <= 3;
+                }
+                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
+                    window += piece;
+                    const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
+                    if (s1 - s0 >= 0.9 * k) spanned = true;
+                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
+                }
             }
+            // Two panels side by side across the wall that overlap along it and together cover
+            // most of the gap.
+            bool sliding = false;
+            for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
+                for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
+                    const auto& a = panels[p];
+                    const auto& b = panels[q];
+                    sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
+                              std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
+                }
             std::string_view id;
-            if (door >= 0.6 * k)
+            if ((door >= 0.6 * k && hinged) || sliding)
                 id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
             else if (window >= 0.8 * k && w.feature.source != 3)
                 id = "fenster";
@@ -741,15 +1215,46 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             Candidate c;
             c.wall_type = type->id;
             c.feature = w.feature;
-            c.a = a + u * g0;
-            c.b = a + u * g1;
+            c.a = ax.at(g0, 0);
+            c.b = ax.at(g1, 0);
             c.material = type->base;
             made.push_back(std::move(c));
         };
-        if (front) fill_gap(l, *front);
-        if (back) fill_gap(*back, 0);
+        if (openings.front) fill_gap(l, openings.front->at);
+        if (openings.back) fill_gap(openings.back->at, 0);
     }
     return dedup_with(made, search, work);
+}
+
+// Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
+// wall it was found in and within that wall's band; whether any was dropped.
+bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
+                        Work& work) {
+    std::vector<Box> boxes;
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, 0));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> part(walls.size(), 0);
+    bool any = false;
+    for (const Candidate& o : openings) {
+        const Axis ax(o);
+        const double t = o.feature.thickness, reach = t * 0.5 + 1, dir = angle(o.a, o.b);
+        if (!(ax.l > 0)) continue;
+        for (std::uint32_t k : near.near(ax.region(-1, ax.l + 1, reach))) {
+            const Candidate& c = walls[k];
+            if (part[k] || !(c.feature.thickness < t) || folded(dir, angle(c.a, c.b)) > 3) continue;
+            auto within = [&](Point p) {
+                const double s = ax.along(p);
+                return s >= -1 && s <= ax.l + 1 && std::abs(ax.across(p)) <= reach;
+            };
+            if (within(c.a) && within(c.b)) part[k] = 1, any = true;
+        }
+    }
+    if (!any) return false;
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!part[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+    return true;
 }
 
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all, Search search,
@@ -761,7 +1266,22 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
+    walls = in_building_with(walls, walls, page, search, work);
+    // Cut walls are drawn with the plan's wall pen, furniture and fittings with a thinner one: the
+    // pen of the stroke pairs in the building that draw the most length is the walls', and a pair
+    // drawn with lines much thinner than that is no wall.
+    std::map<double, double> pens;
+    for (const Candidate& c : walls)
+        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
+            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+    double wall_pen = 0, most = 0;
+    for (const auto& [pen, drawn] : pens)
+        if (drawn > most) wall_pen = pen, most = drawn;
+    std::erase_if(walls, [&](const Candidate& c) { return c.feature.source == 1 && c.feature.line_width < 0.6 * wall_pen; });
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
+    // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
+    // of a sliding door), no wall; the openings are looked for again without it.
+    if (drop_opening_parts(walls, doors, search, work)) doors = bridge_doors_with(walls, page, search, work);
     walls.insert(walls.end(), std::make_move_iterator(doors.begin()), std::make_move_iterator(doors.end()));
     return walls;
 }

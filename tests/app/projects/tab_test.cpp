@@ -181,6 +181,28 @@ TEST_F(ProjectsTabByHand, CreateFormMakesTheProjectOnTheServer) {
     EXPECT_EQ(a.status, "Projekt \"Altersheim Lindenhof\" angelegt");
 }
 
+// The frames the program's loop runs on its own after a quick click on "+" draw the form in its
+// final layout, its button included, and the next click at the drawn name field lands there. (No
+// projects: their pulsing "Live" bars would change every picture.)
+TEST_F(ProjectsTabByHand, TheFormOpenedByAQuickClickIsDrawnFinishedAndTheNextClickHitsItsField) {
+    auto& a = online(Role::Technician);
+    load_list();
+    step();
+    step();
+    const auto plus = reach(side_window, {"+"});
+    ASSERT_TRUE(plus);
+    give({HeadlessInput{*plus}});
+    loop_frames();
+    quick_click(*plus);
+    ASSERT_TRUE(a.show_create);
+    EXPECT_EQ(next_picture(), shown) << "the screen already shows what another frame would draw";
+    EXPECT_TRUE(create_button()) << "\"Projekt anlegen\" is on the screen";
+    const auto name = reach(side_window, {"##name"});
+    ASSERT_TRUE(name);
+    quick_click(*name);
+    EXPECT_EQ(ImGui::GetActiveID(), id_of(side_window(), {"##name"})) << "the click lands in the name field";
+}
+
 TEST_F(ProjectsTabByHand, ProjectDataChangedReachesServerAndList) {
     auto& a = start_session();
     select(school);

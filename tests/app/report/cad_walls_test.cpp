@@ -194,7 +194,19 @@ TEST_F(CadWalls, ADensePageGivesEveryRoomItsWallsAndDoor) {
     const auto doors = std::count_if(walls.begin(), walls.end(),
                                      [](const vw::Candidate& c) { return c.wall_type == "sia-tuer-holz"; });
     EXPECT_EQ(doors, rooms);
-    EXPECT_EQ(walls.size() - static_cast<std::size_t>(doors), plan.walls.size());
+    // Every drawn wall lies on a recognised one, and the recognised walls are as long as the drawn
+    // ones together (pieces that meet end to end in one line are one wall).
+    double drawn = 0, found = 0;
+    for (const razad_test::CadWall& w : plan.walls) {
+        drawn += std::hypot(w.x2 - w.x1, w.y2 - w.y1);
+        const vw::Point m{(w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2};
+        EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [&](const vw::Candidate& c) {
+            return c.wall_type != "sia-tuer-holz" && vw::candidate_at({c}, m) != nullptr;
+        })) << "drawn wall at " << m.x << ", " << m.y;
+    }
+    for (const vw::Candidate& c : walls)
+        if (c.wall_type != "sia-tuer-holz") found += std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+    EXPECT_NEAR(found, drawn, 1e-6 * drawn);
     EXPECT_EQ(vw::scale_suggestion(page)->n, 50u);
 }
 
@@ -336,6 +348,48 @@ TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
     EXPECT_TRUE(message.ends_with(" → 5 ähnliche Wände.")) << message;
 }
 
+// A flat whose walls are hatched stroke by stroke, each hatch stroke a path of its own: "Aus PDF
+// lesen …" proposes its walls, and a click on an outer wall proposes the outer walls.
+TEST_F(CadWalls, WallsHatchedStrokeByStrokeAreReadAndFoundByExample) {
+    using S = razad_test::CadWall::Style;
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::CadPlan plan;
+    plan.walls = {
+        {200, 150, 600, 150, 8.5, S::HatchStrokes}, {600, 150, 600, 400, 8.5, S::HatchStrokes},
+        {600, 400, 200, 400, 8.5, S::HatchStrokes}, {200, 400, 200, 150, 8.5, S::HatchStrokes},
+        {400, 154.25, 400, 300, 5.67, S::HatchStrokes}, {400, 334, 400, 395.75, 5.67, S::HatchStrokes},
+    };
+    plan.openings = {{400, 300, 400, 334, 5.67, razad_test::CadOpening::Kind::Door}};
+    plan.title_scale = "M 1:100";
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::cad_page(plan));
+    const std::string path = pdf("Plan.pdf", spec);
+    razad_planer::FloorPlanEditor ed;
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+
+    razad_planer::wallfind::pdf_chosen(ed, path);
+    auto render = ed.take_request();
+    ASSERT_TRUE(render);
+    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    const std::vector<std::string> messages = hand_reads(ed);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::size_t strokes = ed.wall_find->pdf_vectors.at("f-eg").first.segs.size();
+    EXPECT_EQ(messages[0], "PDF gelesen: " + std::to_string(strokes) + " Linien, 7 Wände vorgeschlagen (gestrichelt).");
+    std::size_t doors = 0;
+    for (const razad_shared::model::Wall& w : ed.proposals) doors += w.wall_type == "sia-tuer-holz";
+    EXPECT_EQ(doors, 1u);
+
+    ed.proposals.clear();
+    ed.tool = razad_planer::Tool::Wall;
+    ed.wall_find->picking = true;
+    ed.example_click(400 / W, 150 / H);
+    const std::string message = ed.message.value_or("");
+    EXPECT_TRUE(message.starts_with("Beispiel 1: Strich ")) << message;
+    EXPECT_NE(message.find("Wanddicke 8.5 pt (≈ 30 cm), Schraffur schräg nach rechts"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(" → 4 ähnliche Wände.")) << message;
+}
+
 // The pages of "Aus PDF lesen …": several offer the choice with the plan's page preselected, a file
 // that cannot be rendered ends the reading with the worker's message.
 TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
@@ -379,6 +433,90 @@ TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
             EXPECT_FALSE(ed.wall_find->page_pick);
             EXPECT_FALSE(failure.empty());
             EXPECT_EQ(ed.message, std::optional<std::string>(failure));
+        }
+    }
+}
+
+namespace {
+
+// Forms of a chain that each transform by `matrix`, the last of them drawing `drawing`.
+struct FarStage {
+    std::array<double, 6> matrix;
+    int forms;
+    std::string drawing;
+};
+
+// A page whose own drawing is `content`, with one chain of forms made of the stages in order: each
+// stage draws after its forms and goes on to the next stage's. Forms that each stretch by 1e34
+// put line work near the largest number, far beyond any page.
+razad_test::PdfPageSpec far_drawn(std::string content, const std::vector<FarStage>& stages, double w, double h) {
+    razad_test::PdfPageSpec page = razad_test::pdf_page(std::move(content) + " /X0 Do", w, h);
+    for (std::size_t s = 0; s < stages.size(); ++s)
+        for (int k = 0; k < stages[s].forms; ++k) {
+            const std::string next = "/X" + std::to_string(page.forms.size() + 1) + " Do";
+            const bool last = k + 1 == stages[s].forms;
+            std::string drawing = !last ? next : s + 1 < stages.size() ? stages[s].drawing + " " + next : stages[s].drawing;
+            page.forms.push_back({std::move(drawing), stages[s].matrix});
+        }
+    return page;
+}
+
+}  // namespace
+
+// Line work that nested forms put near the largest number is no line work: the page is read and
+// recognised, and an example click on its ordinary wall after "Aus PDF lesen …" proposes that wall.
+TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
+    using razad_planer::EditorAction;
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    struct Case {
+        const char* name;
+        razad_test::PdfPageSpec page;
+        vw::Point click;  // page units
+        const char* read;  // the message after the read
+        const char* example;  // the start of the message after the click
+    } cases[] = {
+        {"a filled shape across the whole of one axis",
+         far_drawn("q 4 w 100 300 m 700 300 l S Q", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -170 100 m 170 100 l 170 110 l h f"}},
+                   W, H),
+         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
+        {"strokes at both ends of both axes",
+         far_drawn("q 2 w 100 300 m 700 300 l S Q",
+                   {{{1e34, 0, 0, 1e-34, 0, 0}, 9, "q 2 w -100 0 m -90 0 l S 90 0 m 100 0 l S Q"},
+                    {{1e-34, 0, 0, 1e34, 0, 0}, 18, "q 3 w 0 -100 m 0 -90 l S 0 90 m 0 100 l S Q"}},
+                   W, H),
+         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
+        {"a filled shape like the clicked one, far off a small page",
+         far_drawn("0 g 1 4 m 9 4 l 9 5.5 l 1 5.5 l h f", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -40 4 m -1 4 l -1 5.5 l -40 5.5 l h f"}},
+                   10, 10),
+         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_test::PdfSpec spec;
+        spec.pages.push_back(c.page);
+        const std::string path = pdf("Plan.pdf", spec);
+        razad_planer::FloorPlanEditor ed;
+        ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+        razad_planer::wallfind::pdf_chosen(ed, path);
+        auto render = ed.take_request();
+        ASSERT_TRUE(render);
+        ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+        EXPECT_EQ(hand_reads(ed), std::vector<std::string>{c.read});
+        ASSERT_TRUE(ed.wall_find->pdf_vectors.contains("f-eg"));
+        const vw::VecPage& page = ed.wall_find->pdf_vectors.at("f-eg").first;
+
+        ed.proposals.clear();
+        ed.tool = razad_planer::Tool::Wall;
+        ed.wall_find->picking = true;
+        ed.example_click(c.click.x / page.width, c.click.y / page.height);
+        const std::string message = ed.message.value_or("");
+        EXPECT_TRUE(message.starts_with(c.example)) << message;
+        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wände.")) << message;
+        ASSERT_EQ(ed.proposals.size(), 1u);
+        const razad_shared::model::Wall& wall = ed.proposals[0];
+        for (double v : {wall.x1, wall.y1, wall.x2, wall.y2}) {
+            EXPECT_GE(v, 0.0);
+            EXPECT_LE(v, 1.0);
         }
     }
 }

@@ -237,3 +237,40 @@ TEST_F(PdfVector, APathOfMoreThanAMillionSegmentsIsRefused) {
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error(), "PDF-Seite zu komplex: ein Pfad hat mehr als 1 Million Segmente");
 }
+
+// Nested forms can scale line work far beyond any page, to infinity or to values that are not
+// numbers: such strokes, fills and text boxes are no line work and are left out; the page's own
+// stroke stays, and a scale written far off still counts.
+TEST_F(PdfVector, LineWorkBeyondAnyPageIsLeftOut) {
+    struct Case {
+        const char* name;
+        int depth;
+        std::array<double, 6> matrix;
+        std::string drawing;
+    } cases[] = {
+        {"scaled to near the largest number", 9, {1e34, 0, 0, 1, 0, 0},
+         "2 w -100 0 m -90 0 l S 0 g -40 4 m -1 4 l -1 5.5 l -40 5.5 l h f "
+         "BT /F1 12 Tf -50 0 Td (M 1:100) Tj ET"},
+        {"scaled past it: infinite and not numbers", 10, {1e34, 0, 0, 1, 0, 0},
+         "2 w 0 10 m 0 20 l S 0 g 0 0 m 0 5 l 1 5 l h f BT /F1 12 Tf 0 0 Td (M 1:100) Tj ET"},
+        {"on the page but wider than any", 1, {1e20, 0, -1e20, 1, 0, 0}, "1 w 100 100 m 200 200 l S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_test::PdfPageSpec page = pdf_page("2 w 100 300 m 700 300 l S /X0 Do", 842, 595);
+        for (int k = 0; k < c.depth; ++k) {
+            const bool last = k + 1 == c.depth;
+            page.forms.push_back({last ? c.drawing : "/X" + std::to_string(k + 1) + " Do", c.matrix});
+        }
+        auto read = read_page(page);
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_EQ(read->segs.size(), 1u);
+        expect_point(read->segs[0].a, 100, 295);
+        expect_point(read->segs[0].b, 700, 295);
+        EXPECT_TRUE(read->fills.empty());
+        EXPECT_TRUE(read->texts.empty());
+        if (c.drawing.find("1:100") != std::string::npos) {
+            EXPECT_EQ(read->scales, (std::vector<std::uint32_t>{100}));
+        }
+    }
+}

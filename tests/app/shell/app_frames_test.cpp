@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,11 @@
 #include "basis/settings.h"
 #include "basis/theme.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/raster_plan.h"
 #include "shared/version.h"
 #include "shell.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 using namespace veriroz_razad::app;
 using namespace std::chrono_literals;
@@ -273,4 +276,103 @@ TEST_F(AppFrames, ALongStatusTextEndsBeforeTheRightEndOfTheStatusBar) {
         if (!w->WasActive || w->ParentWindow) continue;
         EXPECT_LE(w->ContentSize.x, w->Size.x) << w->Name;
     }
+}
+
+// The loop runs the frames a change needs on its own: after input, a result of another thread or a
+// window that appears, the screen shows what the program holds without further input; one more
+// frame would draw the same picture.
+namespace {
+
+class LoopFrames : public AppFrames {
+protected:
+    // The application offline with the project "p1" open in "Grundriss": one floor of 28 m with a
+    // wall across its middle; the pointer rests away from everything.
+    RazadApp& open_plan() {
+        auto& a = start();
+        a.auto_connect = false;
+        a.offline_mode = true;
+        razad_shared::model::Project p;
+        p.id = "p1";
+        p.name = "Schulhaus";
+        razad_shared::model::Floor floor;
+        floor.id = "f1";
+        floor.name = "EG";
+        floor.width_m = 28.0;
+        p.floors.push_back(floor);
+        razad_shared::model::Wall wall;
+        wall.id = "w1";
+        wall.floor_id = "f1";
+        wall.x1 = 0.2, wall.y1 = 0.5, wall.x2 = 0.8, wall.y2 = 0.5;
+        p.walls.push_back(wall);
+        a.editor.load_project(p);
+        a.tab = Tab::Grundriss;
+        give({HeadlessInput{{1270, 810}}});
+        loop_frames();
+        return a;
+    }
+    // Where the plan canvas lies on the screen (found in one extra frame).
+    std::optional<ImRect> canvas_rect() {
+        ImGuiWindow* central = razad_test::window_named("##central");
+        if (!central) return std::nullopt;
+        razad_test::measure_item(central, razad_test::item_id(central, {"##plan_canvas"}));
+        frame();
+        central = razad_test::window_named("##central");
+        return central ? razad_test::measured_item(central) : std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST_F(LoopFrames, AClickOnAWallShowsItInTheInspectorWithoutFurtherInput) {
+    auto& a = open_plan();
+    a.editor.pick_filter = razad_planer::PickFilter::Walls;
+    const std::optional<ImRect> canvas = canvas_rect();
+    ASSERT_TRUE(canvas);
+    const ImVec2 on_wall = a.editor.to_screen(canvas->Min, 0.5, 0.5);
+    give({HeadlessInput{on_wall}});
+    loop_frames();
+    quick_click(on_wall);
+    ASSERT_EQ(a.editor.selection, (razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0}));
+    EXPECT_EQ(next_picture(), shown) << "the inspector shows the wall the click selected";
+}
+
+TEST_F(LoopFrames, TheProposalsWindowAppearsFinishedOnceTheRecognitionWakesTheLoop) {
+    auto& a = open_plan();
+    a.editor.set_plan("f1", {plan_drawing::drawn_plan().rgba()});
+    loop_frames();
+    a.editor.detect_now();
+    ASSERT_TRUE(a.editor.detect_job);
+    // Only the recognition's wake makes the loop draw: the clock stands still.
+    for (int i = 0; i < 6000 && a.editor.detect_job; ++i) {
+        if (repaint->wait_time() == veriroz_razad::Repaint::duration::zero()) loop_frames();
+        else std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(a.editor.detect_job) << "the result was taken in a frame";
+    ASSERT_FALSE(a.editor.proposals.empty());
+    const ImGuiWindow* proposals = razad_test::window_named("Erkannte Wände (experimentell)");
+    ASSERT_TRUE(proposals);
+    EXPECT_FALSE(proposals->Hidden);
+    EXPECT_EQ(next_picture(), shown) << "the window is drawn in its final size";
+}
+
+TEST_F(LoopFrames, TheSearchSpinnerTurnsAtItsOwnPaceWhileItIsShown) {
+    auto& a = start();
+    a.offline_mode = true;
+    a.tab = Tab::LiveMessung;
+    give({HeadlessInput{{1270, 810}}});
+    loop_frames();
+    for (int step = 0; step < 3; ++step) {
+        const auto wait = repaint->wait_time();
+        ASSERT_TRUE(wait);
+        EXPECT_LE(*wait, 50ms);
+        const std::uint64_t before = shown;
+        clock.advance(*wait);
+        EXPECT_EQ(loop_frames(), 1) << "one frame a step";
+        EXPECT_NE(shown, before) << "the spinner turned";
+    }
+    a.tab = Tab::Projekte;
+    repaint->wake();
+    loop_frames();
+    const auto wait = repaint->wait_time();
+    EXPECT_TRUE(!wait || *wait > 50ms) << "out of sight it asks for no frames";
 }

@@ -8,6 +8,7 @@
 #include "app/api/api_responses.h"
 #include "app/stick/usb.h"
 #include "app/sync/offline.h"
+#include "basis/picture_print.h"
 #include "basis/settings.h"
 #include "basis/theme.h"
 #include "planer/editor/lib.h"
@@ -121,6 +122,41 @@ void AppFixture::quiet_sync() {
 void AppFixture::frame(ImVec2 size) {
     ImGui::GetIO().DisplaySize = size;
     gui->frame([&] { app->update(window); });
+}
+
+void AppFixture::give(std::vector<HeadlessInput> states) {
+    given_.insert(given_.end(), states.begin(), states.end());
+    repaint->input();
+}
+
+int AppFixture::loop_frames(int limit) {
+    int n = 0;
+    for (; n < limit && repaint->wait_time() == veriroz_razad::Repaint::duration::zero(); ++n) {
+        (void)repaint->frame_started();
+        if (!given_.empty()) {
+            held_ = given_.front();
+            given_.pop_front();
+        }
+        ImGui::GetIO().DisplaySize = {1280, 820};
+        shown = razad_basis::picture_print::of(*gui->frame([&] { app->update(window); }, held_));
+        veriroz_razad::end_frame(*repaint, shown);
+    }
+    return n;
+}
+
+int AppFixture::quick_click(ImVec2 at) {
+    HeadlessInput down;
+    down.mouse = at;
+    down.mouse_down = true;
+    HeadlessInput up;
+    up.mouse = at;
+    give({down, up});
+    return loop_frames();
+}
+
+std::uint64_t AppFixture::next_picture() {
+    ImGui::GetIO().DisplaySize = {1280, 820};
+    return razad_basis::picture_print::of(*gui->frame([&] { app->update(window); }, held_));
 }
 
 veriroz_razad::api::Session AppFixture::session_for(const std::string& base, razad_shared::model::Role role,

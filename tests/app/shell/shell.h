@@ -3,6 +3,8 @@
 // sleeps, a GUI context without a window, and helpers to wait for the API worker's answers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +64,19 @@ protected:
     void quiet_sync();
     // One frame of the whole application.
     void frame(ImVec2 size = {1280, 820});
+    // The program's frame loop with scripted input. `give` hands it what the window system reports
+    // at once: each state reaches the GUI in a frame of its own, as the press and the release of a
+    // quick click do, and the last one stays. `loop_frames` runs the frames the loop runs until it
+    // would wait (`limit` at most) and returns how many; `shown` is the print of the picture of the
+    // last one, the picture on the screen.
+    void give(std::vector<HeadlessInput> states);
+    int loop_frames(int limit = 40);
+    // A quick click at `at` through the loop: the pointer moves there, the button goes down and up
+    // at once; the frames that follow, as `loop_frames`.
+    int quick_click(ImVec2 at);
+    // The print of the picture that one more frame without input would draw.
+    std::uint64_t next_picture();
+    std::uint64_t shown = 0;
     // Logs in at `base` through the worker and applies the login answer (not its follow-ups).
     void log_in(const std::string& base, const std::string& user, const std::string& password);
     // Stores `port` as the fixed receiver port.
@@ -86,6 +101,10 @@ protected:
     std::unique_ptr<Headless> gui;
     std::unique_ptr<veriroz_razad::app::RazadApp> app;
     RecordingWindow window;
+
+private:
+    std::deque<HeadlessInput> given_;
+    HeadlessInput held_;
 };
 
 }  // namespace razad_test

@@ -160,7 +160,10 @@ TEST(UsbReader, TelegramsDiagnosticsAndUnplugging) {
 
     std::vector<std::string> senders;
     std::optional<razad_shared::esp3::Diagnostics> last;
-    while (senders.size() < expected || !last || last->radio < expected) {
+    // The answer to the version request may come before, between or after the frames sent here.
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (senders.size() < expected || !last || last->radio < expected || !last->version) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << senders.size() << " of " << expected << " telegrams";
         auto e = events.next();
         if (auto* t = std::get_if<usb::UsbEvent::Telegrams>(&e.kind)) {
             EXPECT_FALSE(t->telegrams.empty());

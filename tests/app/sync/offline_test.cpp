@@ -436,6 +436,52 @@ TEST_F(Offline, HeadersAreTheListedCopiesWithoutTheirPlan) {
     EXPECT_EQ(header.push_problem, rich.push_problem);
 }
 
+// A copy's header reads exactly where the whole copy reads: a copy that lacks what only the whole
+// project holds is not listed (opening it would fail, and its changes would be pushed in vain);
+// one given in the array form is listed, and opens.
+TEST_F(Offline, HeadersAreReadWhereTheWholeCopyIsRead) {
+    const std::string project = R"({"id":"ID","name":"N","customer_name":"C","address":"A","inspector":"I",)"
+                                R"("description":"D","created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-0ZZ")";
+    struct Case {
+        const char* name;
+        std::string copy;  // ID and ZZ: the copy's id and its day
+        bool reads;
+    } cases[] = {
+        {"a project with only the values of its header",
+         R"({"project":{"id":"ID","name":"N","updated_at":"2024-01-0ZZ"},"floor_changed":true,"client_api":99})",
+         false},
+        {"a project in the array form",
+         R"({"project":["ID","N","C","A","I","D",[],[],false,"2024-01-01T00:00:00Z","2024-01-0ZZ"]})", true},
+        {"a copy in the array form", "[" + project + "},false,true]", true},
+        {"a wall that is no wall", R"({"project":)" + project + R"(,"walls":[{"id":"w1"}]}})", false},
+        {"a base entry of two values", R"({"project":)" + project + R"(},"base_seq":3,"base_hashes":[["wall","w1"]]})",
+         false},
+        {"a key given twice", R"({"project":)" + project + R"(},"cached":false,"cached":true})", false},
+        {"a key of a newer version", R"({"project":)" + project + R"(,"rooms":[1]},"future":{}})", true},
+    };
+    std::vector<std::string> readable;
+    int day = 1;
+    for (const Case& c : cases) {
+        const std::string id = "P" + std::to_string(day);
+        std::string text = c.copy;
+        text.replace(text.find("ID"), 2, id);
+        text.replace(text.find("ZZ"), 2, std::to_string(day++) + "T00:00:00Z");
+        ASSERT_TRUE(offline::write_sealed(store.dir() / (id + ".project"), text).ok()) << c.name;
+        if (c.reads) readable.insert(readable.begin(), id);  // newest first
+        EXPECT_EQ(store.load(id).has_value(), c.reads) << c.name;
+    }
+    const offline::CopyHeaders headers = store.headers();
+    std::vector<offline::CopyHeader> whole;
+    for (const OfflineProject& c : store.list()) whole.emplace_back(c);
+    EXPECT_EQ(std::vector<offline::CopyHeader>(headers), whole);
+    std::vector<std::string> listed;
+    for (const offline::CopyHeader& h : headers) {
+        listed.push_back(h.project.id);
+        EXPECT_TRUE(headers.load(store, h.project.id)) << h.project.id;
+    }
+    EXPECT_EQ(listed, readable);
+}
+
 TEST(OfflineCopy, JsonForm) {
     OfflineProject bare;
     bare.project.id = "P1";

@@ -30,7 +30,7 @@ TEST_F(ClipTest, CopyTakesWholeShapesAndReports) {
     e().points.edit(m).measurements.emplace_back().manual[0] = -70;
     e().selected = {Selection{Selection::Kind::Wall, 2}, Selection{Selection::Kind::Point, m}};
     e().copy_selection();
-    EXPECT_EQ(e().message, "Kopiert: 4 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
+    EXPECT_EQ(e().message, "Kopiert: 4 Wandstücke, 1 Punkt. Etage wählen und Strg+V.");
     ASSERT_EQ(e().clip->walls.size(), 4u);
     EXPECT_EQ(e().clip->points[0].measurements.size(), 1u);
     // A failed copy keeps the clip.
@@ -80,7 +80,7 @@ TEST_F(ClipTest, InspectorOfSeveralCopiesAndDeletesThemAll) {
     const auto copy = find(0);
     ASSERT_TRUE(copy);
     click(*copy);
-    EXPECT_EQ(e().message, "Kopiert: 3 Wandstücke, 1 Punkte. Etage wählen und Strg+V.");
+    EXPECT_EQ(e().message, "Kopiert: 3 Wandstücke, 1 Punkt. Etage wählen und Strg+V.");
     EXPECT_EQ(e().clip->walls.size(), 3u);
     // Its tooltip while the pointer rests on it.
     for (int i = 0; i < 60; ++i) {

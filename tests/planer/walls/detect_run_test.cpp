@@ -6,12 +6,16 @@
 #include <future>
 
 #include "../editor/editor.h"
+#include "basis/pdf_page.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/detect_run.h"
 #include "planer/walls/proposals.h"
 #include "planer/walls/vecwalls.h"
 #include "planer/walls/wallfind.h"
+#include "platform/channel.h"
 #include "raster_plan.h"
+#include "support/headless.h"
+#include "support/windows.h"
 
 using namespace razad_planer;
 using razad_test::EditorTest;
@@ -145,6 +149,11 @@ struct RunTest : EditorTest {
     }
     // Starts a recognition whose end is reported to `done`.
     void start() {
+        arm();
+        ed->detect_now();
+    }
+    // The end of the next recognition is reported to `done`.
+    void arm() {
         auto ready = std::make_shared<std::promise<void>>();
         done = ready->get_future();
         ed->wake = [ready] {
@@ -153,7 +162,6 @@ struct RunTest : EditorTest {
             } catch (...) {
             }
         };
-        ed->detect_now();
     }
     std::future<void> done;
 };
@@ -281,4 +289,119 @@ TEST_F(RunTest, AFloorReadFromAPdfShowsTheWallsOfItsLineWork) {
     EXPECT_EQ(ed->proposals[0].wall_type, std::optional<std::string>("sia-mauerwerk"));
     EXPECT_EQ(ed->proposals[1].wall_type, std::optional<std::string>("leichtbau"));
     EXPECT_NEAR(*ed->proposals[1].thickness_m, 3 * 28.0 / 842, 1e-9);
+}
+
+namespace {
+
+// f1 without a scale, and the scale window "Massstab" drawn in real frames.
+struct ScaleWait : RunTest {
+    void SetUp() override {
+        RunTest::SetUp();
+        ed->floors[0].width_m.reset();
+        ed->tool = Tool::Wall;
+    }
+    // Draws half the plan's width as the known distance and takes 14 m for it in the window.
+    bool set_scale() {
+        ed->scale_line = {PlanPos{0.25, 0.5}, PlanPos{0.75, 0.5}};
+        ed->scale_text = "14";
+        return razad_test::press_item(gui, [this] { ed->scale_window(); }, "Massstab", {"Übernehmen"});
+    }
+    Headless gui;
+};
+
+}  // namespace
+
+TEST_F(ScaleWait, TheRecognitionThatWaitedStartsOnceTheScaleIsSet) {
+    ed->detect_clicked();
+    ASSERT_TRUE(ed->scale_hint);
+    ASSERT_FALSE(ed->detect_job);
+    arm();
+    ASSERT_TRUE(set_scale());
+    EXPECT_EQ(ed->width_m(), std::optional(28.0));
+    EXPECT_FALSE(ed->scale_hint);
+    EXPECT_EQ(ed->message, "Wände werden erkannt …");
+    finish();
+    ASSERT_FALSE(ed->proposals.empty());
+    for (const model::Wall& w : ed->proposals) EXPECT_TRUE(w.thickness_m) << "measured with the new scale";
+
+    // A scale set while nothing waits starts nothing.
+    ed->proposals.clear();
+    ASSERT_TRUE(set_scale());
+    EXPECT_FALSE(ed->detect_job);
+    EXPECT_EQ(ed->message, "Massstab gesetzt: Planbreite 28.0 m. Wandlängen erscheinen jetzt in Metern.");
+}
+
+TEST_F(ScaleWait, AFloorReadFromAPdfShowsItsWallsOnceTheScaleIsSet) {
+    vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    vecwalls::Candidate wall;
+    wall.a = {100, 100}, wall.b = {700, 100};
+    wall.feature.thickness = 5;
+    wall.feature.source = 1;
+    ed->wall_find->pdf_vectors["f1"] = {page, {wall}};
+    ed->wall_find->pdf_walls["f1"] = {wall};
+    ed->detect_clicked();
+    ASSERT_TRUE(ed->scale_hint);
+    ASSERT_TRUE(set_scale());
+    EXPECT_FALSE(ed->scale_hint);
+    EXPECT_FALSE(ed->detect_job) << "no recognition of the picture";
+    ASSERT_EQ(ed->proposals.size(), 1u);
+    EXPECT_EQ(ed->proposals[0].wall_type, std::optional<std::string>("sia-mauerwerk")) << "typed at 28 m";
+    EXPECT_EQ(ed->message, "1 Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+}
+
+TEST_F(RunTest, MessagesOfTheWallFindingGoWithWhatTheyTellOf) {
+    // The proposals' message goes when they are discarded; a later message of something else stays.
+    ed->wall_find->pdf_vectors["f1"] = {vecwalls::VecPage{}, {}};
+    ed->wall_find->pdf_walls["f1"] = {};
+    ed->set_found({razad_test::wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
+    ed->say("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", wallfind::About::Proposals);
+    ed->apply_proposal_choice(proposals::Choice::Discard);
+    EXPECT_FALSE(ed->message);
+    ed->set_found({razad_test::wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
+    ed->say("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", wallfind::About::Proposals);
+    ed->set_message("Massstab 1:100 übernommen: Planbreite 29.7 m.");
+    ed->apply_proposal_choice(proposals::Choice::Discard);
+    EXPECT_EQ(ed->message, "Massstab 1:100 übernommen: Planbreite 29.7 m.");
+
+    // A click that found no wall on one floor says nothing about another.
+    ed->example_click(0.5, 0.5);
+    EXPECT_EQ(ed->message,
+              "Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die Wand klicken.");
+    ed->switch_floor("f2");
+    EXPECT_FALSE(ed->message);
+    ed->example_click(0.5, 0.5);
+    EXPECT_EQ(ed->message, "Kein Grundriss geladen.");
+    ed->switch_floor("f1");
+    EXPECT_FALSE(ed->message);
+    ed->wall_find->pdf_vectors.clear();
+    ed->wall_find->pdf_walls.clear();
+
+    // A recognition that ended without a result is no longer under way.
+    start();
+    auto [tx, rx] = razad_platform::channel<std::vector<Found>>();
+    ed->detect_job->rx = std::move(rx);
+    { auto gone = std::move(tx); }
+    ed->poll_detect();
+    EXPECT_FALSE(ed->detect_job);
+    EXPECT_FALSE(ed->message);
+
+    // Giving up the wait for a scale takes its request along.
+    ed->floors[0].width_m.reset();
+    ed->detect_clicked();
+    ASSERT_TRUE(ed->message);
+    ed->end_scale_wait();
+    EXPECT_FALSE(ed->scale_hint);
+    EXPECT_FALSE(ed->message);
+
+    // A page read for another floor is no longer being read when its answer arrives.
+    ed->wall_find->pending_pdf = std::pair<std::string, std::string>{"f2", "plan.pdf"};
+    razad_basis::PdfPage one;
+    one.number = 1;
+    ed->pdf_pages_for_find(std::vector<razad_basis::PdfPage>{one});
+    EXPECT_EQ(ed->message, "PDF wird gelesen …");
+    vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    ed->set_pdf_vectors("f2", wallfind::PdfRead{page, {}, {}});
+    EXPECT_FALSE(ed->message);
 }

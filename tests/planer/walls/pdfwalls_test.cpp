@@ -181,6 +181,40 @@ TEST_F(EditorTest, EnteredWallsGetTheOfferedScaleAndSkipWallsAlreadyThere) {
     EXPECT_FALSE(ed->wall_find->scale_offer);
 }
 
+// A drawing scale by which the page would be no possible plan width (the rule of the scale
+// window) is no scale: it is neither offered nor named, and gives the entered walls no thickness.
+TEST_F(EditorTest, AScaleThatGivesNoPossiblePlanWidthIsNeitherOfferedNorUsed) {
+    struct Case {
+        const char* name;
+        double page_width;
+        std::uint32_t n;
+        bool used;
+    } cases[] = {
+        {"a tiny page at 1:10 (3.5 mm)", 1, 10, false},
+        {"a huge page at 1:1000 (70 km)", 200000, 1000, false},
+        {"a small page at 1:10 (7 cm)", 20, 10, true},
+        {"A4 landscape at 1:100", 842, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        ed->wall_find->pdf_read_floors = {"f2"};
+        ed->wall_find->pdf_enter_floors = {"f2"};
+        vw::VecPage page = a4({c.n});
+        page.width = c.page_width;
+        const std::vector<vw::Candidate> walls{candidate(0, 0, c.page_width / 2, 0, 1)};
+        ed->set_pdf_vectors("f2", wf::PdfRead{page, walls, walls});
+        EXPECT_EQ(ed->wall_find->scale_offer.has_value(), c.used);
+        const std::string named = "Massstab 1:" + std::to_string(c.n) + " erkannt";
+        EXPECT_EQ(ed->message.value_or("").find(named) != std::string::npos, c.used) << *ed->message;
+        ASSERT_EQ(ed->walls.size(), 1u);
+        EXPECT_EQ(ed->walls[0].thickness_m.has_value(), c.used);
+        if (c.used) {
+            EXPECT_TRUE(razad_planer::scale::possible_width(ed->wall_find->scale_offer->width_m));
+        }
+    }
+}
+
 TEST_F(EditorTest, TheShownFloorsWallsAreProposedTypedByThickness) {
     ed->load_project(project());
     ed->floors[0].width_m = 20;  // 842 units: 6 units are 14 cm

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -112,6 +113,34 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
     EXPECT_TRUE(of_source(vw::candidates(Page().pair(100, 300, 200, 10).line(150, 200, 165, 200).page), 3).empty());
 }
 
+TEST(VecCandidates, AFaceBrokenWhereAWallJoinsIsOneFace) {
+    // A wall 10 thick along y = 200 from 100 to 300: its upper face whole, its lower face broken
+    // from 180 to 186 where a wall 6 thick joins from below (and a short piece of 20 between two
+    // such joins from 186 to 206 and 212 on); or both faces broken from 180 to 200 by a door.
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::array<double, 2>> walls;  // x from, x to at y = 200
+    } cases[] = {
+        {"one join", Page().line(100, 195, 300, 195).line(100, 205, 180, 205).line(186, 205, 300, 205), {{100, 300}}},
+        {"two joins",
+         Page().line(100, 195, 300, 195).line(100, 205, 180, 205).line(186, 205, 206, 205).line(212, 205, 300, 205),
+         {{100, 300}}},
+        {"a door",
+         Page().line(100, 195, 180, 195).line(200, 195, 300, 195).line(100, 205, 180, 205).line(200, 205, 300, 205),
+         {{100, 180}, {200, 300}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<double, 2>> walls;
+        for (const Candidate& k : of_source(vw::candidates(c.page.page), 1)) {
+            EXPECT_NEAR(k.a.y, 200, 1e-9) << c.name;
+            walls.push_back({std::min(k.a.x, k.b.x), std::max(k.a.x, k.b.x)});
+        }
+        std::sort(walls.begin(), walls.end());
+        EXPECT_EQ(walls, c.walls) << c.name;
+    }
+}
+
 TEST(VecCandidates, ThickStrokesFillsAndNearWhiteLineWork) {
     struct Case {
         const char* name;
@@ -200,6 +229,45 @@ TEST(VecCandidates, LetteringTextAndDuplicatesAreLeftOut) {
     EXPECT_EQ(vw::dedup({c, c, twin}).size(), 1u);
 }
 
+TEST(VecCandidates, AHatchDrawnStrokeByStrokeIsNoLettering) {
+    // Walls 8 thick between two faces, hatched at 135 degrees every 3 units in red, each hatch
+    // stroke a path of its own: a row of glyph-sized boxes, each with glyph-sized neighbours.
+    auto hatched = [](bool vertical) {
+        Page p;
+        auto at = [&](double along, double across) {
+            return vertical ? Point{200 + across, 100 + along} : Point{100 + along, 200 + across};
+        };
+        auto line = [&](Point a, Point b, double width, vw::Rgb rgb) {
+            p.line(a.x, a.y, b.x, b.y, width, rgb);
+        };
+        line(at(0, -4), at(200, -4), 0.5, {0, 0, 0});
+        line(at(0, 4), at(200, 4), 0.5, {0, 0, 0});
+        for (double s = 1; s + 8 <= 199; s += 3) line(at(s, 4), at(s + 8, -4), 0.25, {222, 64, 40});
+        return p.page;
+    };
+    for (const bool vertical : {false, true}) {
+        const VecPage page = hatched(vertical);
+        EXPECT_EQ(vw::strip_text(page).segs.size(), page.segs.size()) << vertical;
+        const auto pairs = of_source(vw::candidates(page), 1);
+        ASSERT_EQ(pairs.size(), 1u) << vertical;
+        EXPECT_NEAR(vw::angle(pairs[0].a, pairs[0].b), vertical ? 90 : 0, 1e-9);
+        EXPECT_NE(pairs[0].feature.hatch, Hatch::None) << vertical;
+        EXPECT_EQ(pairs[0].wall_type, std::optional<std::string>("sia-mauerwerk")) << vertical;
+        EXPECT_EQ(vw::detect(page).size(), 1u) << vertical;
+    }
+    // Letters beside the wall are lettering still.
+    VecPage lettered = hatched(false);
+    for (int k = 0; k < 3; ++k) {
+        const double x = 150 + 6 * k;
+        const auto key = static_cast<std::uint32_t>(1000 + k);
+        lettered.segs.push_back({{x, 220}, {x + 4, 228}, 0.5, key, {0, 0, 0}});
+        lettered.segs.push_back({{x, 228}, {x + 4, 220}, 0.5, key, {0, 0, 0}});
+    }
+    const VecPage stripped = vw::strip_text(lettered);
+    EXPECT_EQ(stripped.segs.size(), lettered.segs.size() - 6);
+    EXPECT_EQ(stripped.texts.size(), 3u);
+}
+
 TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
     Candidate wall, thin, near;
     wall.a = {0, 0}, wall.b = {100, 0}, wall.feature.thickness = 10, wall.feature.source = 1;
@@ -249,6 +317,138 @@ TEST(VecDetect, ShortPiecesSurviveOnlyStraightAndTouching) {
     for (Case& c : cases) EXPECT_EQ(vw::detect(c.page.thin_noise().page).size(), c.walls) << c.name;
 }
 
+TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
+    // Walls as outline pairs 8 thick along a polyline of corners (a closed outline when the last
+    // corner is the first).
+    auto outline = [](Page& p, const std::vector<Point>& corners) {
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+            const Point a = corners[i], b = corners[i + 1];
+            if (a.y == b.y) p.line(a.x, a.y - 4, b.x, b.y - 4).line(a.x, a.y + 4, b.x, b.y + 4);
+            else p.line(a.x - 4, a.y, b.x - 4, b.y).line(a.x + 4, a.y, b.x + 4, b.y);
+        }
+    };
+    // A flat of two rooms with a gap in its south wall; on the sheet around it two tiers of a
+    // dimension chain 12 apart far below it and two near it to the east, their extension lines
+    // running through both tiers, a frame of two lines 6 apart along the page's edges and title
+    // block rows 14 apart in its corner.
+    auto sheet = [&](bool l_shaped) {
+        Page p;
+        if (l_shaped)  // the north-east corner left out: a notch from (400, 150) to (500, 250)
+            outline(p, {{200, 150}, {400, 150}, {400, 250}, {500, 250}, {500, 350}, {330, 350}});
+        else
+            outline(p, {{200, 150}, {500, 150}, {500, 350}, {330, 350}});
+        outline(p, {{290, 350}, {200, 350}, {200, 150}});
+        outline(p, {{350, 150}, {350, 350}});
+        p.line(200, 400, 500, 400, 0.25).line(200, 412, 500, 412, 0.25);
+        p.line(520, 150, 520, 350, 0.25).line(532, 150, 532, 350, 0.25);
+        for (const double y : {150.0, 250.0, 350.0}) p.line(506, y, 535, y, 0.18);
+        outline(p, {{23, 23}, {819, 23}, {819, 572}, {23, 572}, {23, 23}});
+        p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
+        return p;
+    };
+    auto rows = [](const std::vector<Candidate>& walls) {
+        std::vector<std::string> out;
+        for (const Candidate& c : walls) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.0f,%.0f-%.0f,%.0f %s", std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y),
+                          std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), c.wall_type.value_or("-").c_str());
+            out.push_back(text);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(rows(vw::detect(sheet(false).page)),
+              (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
+                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"}));
+    // A flat that fills the sheet is no frame: a frame has no walls inside it joined to it.
+    Page full;
+    outline(full, {{40, 40}, {800, 40}, {800, 555}, {40, 555}, {40, 40}});
+    outline(full, {{420, 40}, {420, 555}});
+    EXPECT_EQ(vw::detect(full.page).size(), 5u);
+    // An L-shaped flat: a wall standing free in a room is inside.
+    Page l = sheet(true);
+    l.line(240, 296, 320, 296).line(240, 304, 320, 304);
+    EXPECT_EQ(rows(vw::detect(l.page)),
+              (std::vector<std::string>{"200,150-200,350 -", "200,150-400,150 -", "200,350-290,350 -",
+                                        "240,300-320,300 -", "330,350-500,350 -",
+                                        "350,150-350,350 -", "400,150-400,250 -", "400,250-500,250 -",
+                                        "500,250-500,350 -"}));
+}
+
+TEST(VecDetect, WhatLiesInAGapIsTheOpening) {
+    // Two pieces of a wall 9 thick along y = 200 with a gap from 300 to 300 + gap, closed by
+    // jambs, and in the gap three thin lines (a window, with or without the extension lines of a
+    // dimension from 4.5 off the wall at its jambs), two thin panels from both jambs (a sliding
+    // door) or nothing.
+    enum class In { Nothing, Window, Dimensioned, Panels, ShortPanels };
+    auto wall = [](double gap, In in) {
+        Page p;
+        const double e = 300 + gap;
+        p.pair(100, 300, 200, 9).pair(e, 500, 200, 9);
+        p.line(300, 195.5, 300, 204.5).line(e, 195.5, e, 204.5);
+        if (in == In::Window || in == In::Dimensioned)
+            for (const double y : {197.0, 200.0, 203.0}) p.line(300, y, e, y, 0.25);
+        if (in == In::Dimensioned) p.line(300, 209, 300, 260, 0.18).line(e, 209, e, 260, 0.18);
+        if (in == In::Panels || in == In::ShortPanels) {
+            // Short panels leave a fifth of the gap open at its end (a stub closes it there).
+            const double l = gap * 0.55, end = in == In::Panels ? e : e - gap * 0.2;
+            for (const auto& [x0, y0] : {std::pair{300.0, 197.0}, std::pair{end - l, 200.0}}) {
+                const std::uint32_t key = p.next++;
+                for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{{{x0, y0}, {x0 + l, y0}},
+                                                                               {{x0 + l, y0}, {x0 + l, y0 + 3}},
+                                                                               {{x0 + l, y0 + 3}, {x0, y0 + 3}},
+                                                                               {{x0, y0 + 3}, {x0, y0}}})
+                    p.page.segs.push_back({a, b, 0.25, key, {0, 0, 0}});
+            }
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        double gap;
+        In in;
+        std::optional<std::string> opening;
+    } cases[] = {
+        {"three lines across a gap of 40", 40, In::Window, "fenster"},
+        {"three lines across a gap of 20, no longer than the jambs twice", 20, In::Window, "fenster"},
+        {"three lines and extension lines at the jambs", 40, In::Dimensioned, "fenster"},
+        {"two panels from both jambs", 40, In::Panels, "sia-tuer-holz"},
+        {"two panels leaving the gap's end open", 40, In::ShortPanels, "sia-tuer-holz"},
+        {"jambs only", 20, In::Nothing, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<Candidate> openings;
+        for (const Candidate& k : vw::detect(wall(c.gap, c.in).page)) {
+            if (k.wall_type) {
+                openings.push_back(k);
+                continue;
+            }
+            EXPECT_FALSE(std::max(k.a.x, k.b.x) > 301 && std::min(k.a.x, k.b.x) < 299 + c.gap)
+                << c.name << ": a wall in the gap from " << k.a.x << " to " << k.b.x;
+        }
+        ASSERT_EQ(openings.size(), c.opening ? 1u : 0u) << c.name;
+        if (c.opening) {
+            EXPECT_EQ(openings[0].wall_type, c.opening) << c.name;
+        }
+    }
+}
+
+TEST(VecDetect, FurnitureIsDrawnWithAThinnerPen) {
+    // A room of walls 4 thick drawn with a pen of 0.5; a wardrobe against its north wall drawn
+    // with 0.25 (its outline and middle line 12 apart), a line of the terrace 1.6 outside the
+    // wall, nearer to its face than the wall's other face, and a bed along the south wall whose
+    // edges lie 1 before the wall's face and 7 behind its other face.
+    Page p;
+    p.pair(100, 400, 100, 4).pair(100, 400, 300, 4);
+    p.line(98, 100, 98, 300).line(102, 100, 102, 300).line(398, 100, 398, 300).line(402, 100, 402, 300);
+    p.line(150, 102.4, 300, 102.4, 0.25).line(150, 126.4, 300, 126.4, 0.25).line(150, 114.4, 300, 114.4, 0.25);
+    p.line(150, 96.4, 300, 96.4, 0.25);
+    p.line(110, 297, 390, 297, 0.25).line(110, 309, 390, 309, 0.25);
+    const auto walls = vw::detect(p.page);
+    ASSERT_EQ(walls.size(), 4u);
+    for (const Candidate& w : walls) EXPECT_DOUBLE_EQ(w.feature.thickness, 4) << w.a.x << ", " << w.a.y;
+}
+
 TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     // Two collinear walls 6 thick along y = 200 with a gap from 300 to 300 + gap.
     auto walls = [](double gap) {
@@ -262,6 +462,10 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         p.line(300 + gap, 197 - gap * 0.55, 300 + gap, 197, 0.25);
         return p;
     };
+    auto scaled = [](Page p, std::uint32_t n) {
+        p.page.scales = {n};
+        return p;
+    };
     struct Case {
         const char* name;
         Page page;
@@ -271,6 +475,7 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         {"the same without a swing", walls(18), std::nullopt},
         {"a gap shorter than 1.5 t", swing(walls(8), 8), std::nullopt},
         {"a gap longer than 5 % of the diagonal", swing(walls(60), 60), std::nullopt},
+        {"the same on a sheet at 1:50, where it is 1.06 m wide", scaled(swing(walls(60), 60), 50), "sia-tuer-holz"},
         {"a thin line along 80 % of the gap", walls(30).line(303, 200, 327, 200, 0.25), "fenster"},
         {"thin lines along half of the gap", walls(30).line(310, 199.5, 325, 199.5, 0.25), std::nullopt},
     };
@@ -391,4 +596,42 @@ TEST(VecSearch, APageTooDenseToCompareEndsWithAMessage) {
               "Die Seite ist zu dicht gezeichnet für die Wanderkennung (3000 Linien, 0 Flächen). Dafür die "
               "Bild-Erkennung nutzen.");
     EXPECT_TRUE(vw::recognise(random_page(7, 400)));
+}
+
+// Line work far beyond any page or not a number, which the PDF reader leaves out but a page made
+// otherwise may hold: the grid gives what comparing every pair gives, the example finder's steps
+// take it, and a dark fill with a point that is not a number covers nothing.
+TEST(VecSearch, FarAndNotANumberLineWorkGivesWhatComparingEveryPairGives) {
+    constexpr double big = 1.7e308;  // two of them apart overflow to infinity
+    struct Case {
+        const char* name;
+        std::function<void(Page&)> add;
+    } cases[] = {
+        {"strokes at both ends of one axis",
+         [](Page& p) { p.line(-big, 100, -0.9 * big, 100, 2).line(0.9 * big, 100, big, 100, 2); }},
+        {"strokes at both ends of both axes",
+         [](Page& p) {
+             p.line(-big, 100, -0.9 * big, 100, 2).line(0.9 * big, 100, big, 100, 2);
+             p.line(100, -big, 100, -0.9 * big, 3).line(100, 0.9 * big, 100, big, 3);
+         }},
+        {"a filled shape across the whole axis", [](Page& p) { p.fill({{-big, 100}, {big, 100}, {big, 110}}); }},
+        {"infinite strokes", [](Page& p) { p.line(-HUGE_VAL, 50, HUGE_VAL, 50, 2).line(NAN, 60, 300, NAN, 2); }},
+        {"a dark fill with a point that is not a number, beside the pair",
+         [](Page& p) { p.fill({{400, 90}, {400, 120}, {NAN, NAN}}, kGrey); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        p.line(100, 300, 700, 300, 4).pair(100, 300, 105, 6).rect(0, 500, 10, 510, kGrey);
+        c.add(p);
+        const auto grid = vw::candidates(p.page, vw::Search::Grid);
+        EXPECT_EQ(grid, vw::candidates(p.page, vw::Search::Plain));
+        EXPECT_EQ(vw::detect(p.page, vw::Search::Grid), vw::detect(p.page, vw::Search::Plain));
+        const auto pairs = of_source(grid, 1);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_FALSE(pairs[0].feature.solid);
+        const auto kept = vw::drop_loose_strokes(grid, p.page);
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const Candidate& k) { return k.a.y == 300; }));
+        EXPECT_NO_THROW(vw::bridge_doors(kept, p.page));
+    }
 }

@@ -3,6 +3,9 @@
 // finder's row.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "../editor/editor.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/find_run.h"
@@ -134,6 +137,10 @@ TEST(PixelSignature, BandsAndPairs) {
     EXPECT_TRUE(pixsig::signature(band.gray, 100, 100, 20, 50, 24, 50));
     EXPECT_FALSE(pixsig::signature(band.gray, 100, 100, -200, 50, 60, 50));
     EXPECT_FALSE(pixsig::signature(band.gray, 100, 101, 20, 50, 80, 50));
+    // A segment far off the picture, whose positions overflow to infinity or are no numbers: they
+    // lie outside the picture too.
+    for (const auto& [x1, x2] : {std::pair{-HUGE_VAL, -1.4e308}, std::pair{-1.7e308, 1.7e308}})
+        EXPECT_FALSE(pixsig::signature(band.gray, 100, 100, x1, 50, x2, 50)) << x1 << " " << x2;
 }
 
 namespace {
