@@ -27,9 +27,9 @@ std::atomic<std::size_t> g_live{0}, g_peak{0};
 
 }  // namespace
 
-// Counts the bytes in use and their peak (a size header before every block). The delete is never
-// inlined: where the optimiser put its `free` beside a `new` it would take the pair for a mismatch.
-void* operator new(std::size_t n) {
+// Counts the bytes in use and their peak (a size header before every block). Neither is inlined:
+// where the optimiser saw this `malloc` beside a `delete` it would take the pair for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
     void* p = std::malloc(n + 16);
     if (!p) throw std::bad_alloc();
     *static_cast<std::size_t*>(p) = n;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <numbers>
+#include <tuple>
 
 namespace razad_planer::rasterdoors {
 
@@ -29,6 +31,66 @@ struct Fine {
         const auto v = at(x, y);
         return v && *v < 210;
     }
+    // The part of the gap g0…g1 along the wall at p0 (direction u, across v, faces tw/2 either side
+    // of the centre line) that a door's leaf swings through, or none: a quarter arc around a hinge
+    // on a face, from the open leaf's tip to the far jamb. One leaf is hinged at an end of the gap,
+    // or closes onto an end of it (the hinge at a jamb too short to be found as a wall), with a
+    // radius of 0.6 to 1.25 times the gap; two leaves are hinged at both ends with half of it each.
+    // The radius is searched pixel by pixel, so that an arc a little off the measured gap counts;
+    // it holds where at least 11 of 15 rays meet the arc within a pixel of that radius.
+    std::optional<std::pair<double, double>> swing(Point p0, Point u, Point v, double g0, double g1, double tw) const {
+        const double gl = g1 - g0, step = 1 / s;
+        // Rays at k·π/32 (k = 1…15) from the centre `end − dir·shift·r` (shift 0: hinged at `end`,
+        // 1: closing onto it), swinging towards `dir`: the radius (in steps from lo·gl) most rays
+        // meet, with the number of rays.
+        auto arc = [&](double end, double dir, double side, double shift, double lo, double hi) {
+            const int n = static_cast<int>((hi - lo) * gl / step) + 1;
+            std::vector<std::uint16_t> hits(static_cast<std::size_t>(n), 0);
+            for (int k = 1; k <= 15; ++k) {
+                const double alpha = k * std::numbers::pi / 32, c = std::cos(alpha), sn = std::sin(alpha);
+                std::uint16_t bit = static_cast<std::uint16_t>(1u << k);
+                for (int i = 0; i < n; ++i) {
+                    const double r = lo * gl + i * step;
+                    const double along = end - dir * shift * r + dir * r * c, across = side * (r * sn + tw / 2);
+                    if (dark_at(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y)) {
+                        hits[static_cast<std::size_t>(i)] |= bit;
+                    }
+                }
+            }
+            // The middle of the radii that most rays meet.
+            int best = 0, first = 0, last = 0;
+            for (int i = 0; i < n; ++i) {
+                std::uint16_t near = hits[static_cast<std::size_t>(i)];
+                if (i > 0) near |= hits[static_cast<std::size_t>(i - 1)];
+                if (i + 1 < n) near |= hits[static_cast<std::size_t>(i + 1)];
+                const int count = std::popcount(near);
+                if (count > best) best = count, first = last = i;
+                else if (count == best) last = i;
+            }
+            return std::pair{best, lo * gl + (first + last) / 2.0 * step};
+        };
+        // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb.
+        auto from_end = [&](double end, double dir, double r) {
+            if (r >= 0.9 * gl) return std::pair{g0, g1};
+            return dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
+        };
+        // The leaf most rays agree on.
+        int best = 10;
+        std::optional<std::pair<double, double>> door;
+        for (const double side : {1.0, -1.0}) {
+            const int both = std::min(arc(g0, 1, side, 0, 0.35, 0.65).first, arc(g1, -1, side, 0, 0.35, 0.65).first);
+            if (both > best) best = both, door = std::pair{g0, g1};
+            for (const double shift : {0.0, 1.0}) {
+                if (const auto [count, r] = arc(g0, shift ? -1.0 : 1.0, side, shift, 0.6, 1.25); count > best) {
+                    best = count, door = from_end(g0, 1, r);
+                }
+                if (const auto [count, r] = arc(g1, shift ? 1.0 : -1.0, side, shift, 0.6, 1.25); count > best) {
+                    best = count, door = from_end(g1, -1, r);
+                }
+            }
+        }
+        return door;
+    }
     // Any fine pixel of the square around the point is dark.
     bool dark_near(double x, double y) const {
         const double cx = std::round(x * s), cy = std::round(y * s);
@@ -47,6 +109,20 @@ struct Fine {
         return false;
     }
 };
+
+// A sliding door: two panels in the gap, drawn at different offsets across the wall, one running
+// from the start of the gap and one from its end, each over more than a third of it and together
+// over all of it (`from_start`, `from_end`: per offset, the dark samples in a row from either end).
+bool sliding_panels(const std::vector<int>& from_start, const std::vector<int>& from_end) {
+    for (std::size_t i = 0; i < from_start.size(); ++i) {
+        if (from_start[i] < 9 || from_start[i] > 18) continue;
+        for (std::size_t k = 0; k < from_end.size(); ++k) {
+            if (k == i || from_end[k] < 9 || from_end[k] > 18) continue;
+            if (from_start[i] + from_end[k] >= 23) return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -95,55 +171,83 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 offer_before(tc + 0.5 * o.thickness);
             }
         }
+        const Point u{ux, uy}, v{vx, vy};
         auto point = [&](double along, double across) {
             return Point{p0.x + along * ux + across * vx, p0.y + along * uy + across * vy};
         };
-        auto examine = [&](double g0, double g1) {
+        // The offsets across the wall (i = 0…m) at which ink runs along the stretch h0…h1 of it.
+        auto lines_along = [&](double h0, double h1, long m) {
+            std::vector<char> out(static_cast<std::size_t>(m + 1), 0);
+            for (long i = 0; i <= m; ++i) {
+                const double o = static_cast<double>(i) * tw / static_cast<double>(m) - tw / 2;
+                int dark = 0;
+                for (int j = 1; j <= 23; ++j) {
+                    const Point q = point(h0 + (0.1 + 0.8 * j / 24.0) * (h1 - h0), o);
+                    dark += img.dark_at(q.x, q.y);
+                }
+                out[static_cast<std::size_t>(i)] = dark > 18;
+            }
+            return out;
+        };
+        // Whether two sets of line offsets match, each line within one offset of one of the other.
+        auto same_lines = [](const std::vector<char>& l, const std::vector<char>& r) {
+            auto covered = [](const std::vector<char>& x, const std::vector<char>& y) {
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    if (!x[i]) continue;
+                    const bool near = y[i] || (i > 0 && y[i - 1]) || (i + 1 < y.size() && y[i + 1]);
+                    if (!near) return false;
+                }
+                return true;
+            };
+            return covered(l, r) && covered(r, l);
+        };
+        // `h0`…`h1`: the stretch of the wall next to the gap, as long as the gap at most.
+        auto examine = [&](double g0, double g1, double h0, double h1) {
             const double gl = g1 - g0;
             long m = std::lround(s * tw);
             if (m < 4) m = 3;
             long starts = 0;
             bool before_line = false;
+            // Per offset across the wall: how far ink runs into the gap from either end (in samples).
+            std::vector<int> from_start, from_end;
+            std::vector<char> gap_lines;
             for (long i = 0; i <= m; ++i) {
                 const double o = static_cast<double>(i) * tw / static_cast<double>(m) - tw / 2;
-                int dark = 0;
+                int dark = 0, head = 0, tail = 0;
+                bool open_head = true;
                 for (int j = 1; j <= 23; ++j) {
                     const Point q = point(g0 + (0.1 + 0.8 * j / 24.0) * gl, o);
-                    dark += img.dark_at(q.x, q.y);
+                    const bool d = img.dark_at(q.x, q.y);
+                    dark += d;
+                    open_head = open_head && d;
+                    head += open_head;
+                    tail = d ? tail + 1 : 0;
                 }
+                from_start.push_back(head);
+                from_end.push_back(tail);
                 const bool line = dark > 18;
+                gap_lines.push_back(line);
                 if (line && !before_line) ++starts;
                 before_line = line;
             }
             if (2 * starts > m) return;
             std::uint8_t kind = 0;
+            double d0 = g0, d1 = g1;
             if (starts >= 2) {
-                kind = walldetect::kWindow;
-            } else {
-                double best = 0;
-                for (int hinge = 0; hinge < 2; ++hinge) {
-                    const double h = hinge == 0 ? g0 : g1, dir = hinge == 0 ? 1.0 : -1.0;
-                    for (double side : {1.0, -1.0}) {
-                        for (double factor : {0.8, 0.9, 1.0}) {
-                            const double radius = factor * gl;
-                            int dark = 0;
-                            for (int k = 1; k <= 15; ++k) {
-                                const double alpha = k * std::numbers::pi / 32;
-                                const Point q = point(h + dir * radius * std::cos(alpha),
-                                                      side * (radius * std::sin(alpha) + tw / 2));
-                                dark += img.dark_near(q.x, q.y);
-                            }
-                            best = std::max(best, dark / 15.0);
-                        }
-                    }
-                }
-                if (best >= 0.7) kind = walldetect::kDoor;
+                // Lines running on from the wall at the same offsets are the wall's own drawing
+                // (the double front of a kitchen counter), not a window's.
+                if (!same_lines(gap_lines, lines_along(h0, h1, m))) kind = walldetect::kWindow;
+            } else if (sliding_panels(from_start, from_end)) {
+                kind = walldetect::kDoor;
+            } else if (const auto leaf = img.swing(p0, u, v, g0, g1, tw)) {
+                kind = walldetect::kDoor;
+                std::tie(d0, d1) = *leaf;
             }
             if (kind == 0) return;
-            found.push_back({point(g0, 0), point(g1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
+            found.push_back({point(d0, 0), point(d1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
         };
-        if (after) examine(len, *after);
-        if (before) examine(*before, 0);
+        if (after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
+        if (before) examine(*before, 0, 0, std::min(len, -*before));
     }
     std::vector<Found> kept;
     for (const Found& f : found) {
@@ -155,6 +259,28 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
         if (!twin) kept.push_back(f);
     }
     return kept;
+}
+
+void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) {
+    auto in_swing = [](const Found& f, const Found& door) {
+        const double len = length_of(door);
+        if (!(len > 0) || f.thickness > 0.5 * door.thickness + 1) return false;
+        const double ux = (door.b.x - door.a.x) / len, uy = (door.b.y - door.a.y) / len;
+        const double tol = std::max(3.0, door.thickness / 2), reach = len + door.thickness / 2 + tol;
+        const double fl = length_of(f);
+        if (!(fl > 0) || std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) return false;
+        for (const Point& e : {f.a, f.b}) {
+            const double along = (e.x - door.a.x) * ux + (e.y - door.a.y) * uy;
+            const double across = ux * (e.y - door.a.y) - uy * (e.x - door.a.x);
+            if (along < -tol || along > len + tol || std::abs(across) > reach) return false;
+        }
+        return true;
+    };
+    std::erase_if(walls, [&](const Found& f) {
+        return f.kind == walldetect::kWall && std::any_of(openings.begin(), openings.end(), [&](const Found& d) {
+                   return d.kind == walldetect::kDoor && in_swing(f, d);
+               });
+    });
 }
 
 }  // namespace razad_planer::rasterdoors

@@ -15,4 +15,8 @@ std::vector<walldetect::Found> find_openings(const std::vector<walldetect::Found
                                              std::uint32_t height, const walldetect::GrayImage& fine,
                                              std::optional<double> pixels_per_metre);
 
+// A door's open leaf, drawn as a line across the wall at its hinge, is no wall: thin walls (at most
+// half the door's wall thick) lying wholly in the square a door's leaf sweeps are dropped.
+void drop_leaves(std::vector<walldetect::Found>& walls, const std::vector<walldetect::Found>& openings);
+
 }  // namespace razad_planer::rasterdoors

@@ -135,4 +135,176 @@ std::optional<std::string> type_for_hatch(std::uint8_t code) {
     return std::nullopt;
 }
 
+namespace {
+
+// Dark as the opening sees it; the paper's gray; how far an even gray fill may vary, and how much
+// darker than the paper it is at least.
+constexpr std::uint8_t kDark = 128;
+constexpr double kPaper = 255;
+constexpr double kGreyStep = 24;
+
+// Follows a stroke from column x of row y to row `edge` (the last row before a line), one row at a
+// time in steps of `dy`, moving `side` columns per row with a pixel of play, and then into the line
+// row beyond. True when it stays dark all the way and moved sideways by at least half the rows it
+// went (a 45° stroke, not a stroke across).
+bool reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std::int64_t y, std::int64_t edge,
+             std::int64_t dy, std::int64_t side, std::int64_t lo, std::int64_t hi) {
+    std::int64_t cx = x;
+    for (std::int64_t r = y; r != edge + 2 * dy; r += dy) {
+        if (r == y) continue;
+        const std::uint8_t* row = mask + static_cast<std::size_t>(r) * row_len;
+        std::int64_t next = -1;
+        for (const std::int64_t c : {cx + side, cx, cx + 2 * side}) {
+            if (c >= lo && c <= hi && row[c]) {
+                next = c;
+                break;
+            }
+        }
+        if (next < 0) return false;
+        if (r != edge + dy) cx = next;
+    }
+    return 2 * std::abs(cx - x) >= std::abs(edge - y);
+}
+
+// Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
+// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns.
+bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
+                     std::int64_t c0, std::int64_t c1, std::int64_t reach) {
+    const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
+    const std::uint8_t* row = mask.data() + static_cast<std::size_t>(ym) * row_len;
+    std::int64_t last = c0 - 1, strokes = 0;
+    for (std::int64_t x = c0; x <= c1; ++x) {
+        if (!row[x] || (x > c0 && row[x - 1])) continue;
+        std::int64_t e = x;
+        while (e < c1 && row[e + 1]) ++e;
+        const std::int64_t mid = (x + e) / 2;
+        bool crossing = false;
+        for (const std::int64_t side : {1, -1}) {
+            crossing = crossing || (reaches(mask.data(), row_len, mid, ym, r0, -1, -side, 0, hi_col) &&
+                                    reaches(mask.data(), row_len, mid, ym, r1, 1, side, 0, hi_col));
+        }
+        if (!crossing) continue;
+        if (mid - last > reach) return false;
+        last = mid;
+        ++strokes;
+    }
+    return strokes >= 2 && c1 - last <= reach;
+}
+
+// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
+// but lighter than dark (a dark fill is a wall as it is); with three rows or more, the rows next to
+// the lines (their soft edges) are left out.
+bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t r0, std::int64_t r1,
+                  std::int64_t c0, std::int64_t c1) {
+    if (r1 - r0 >= 2) ++r0, --r1;
+    std::uint64_t sum = 0, count = 0;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
+        for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count;
+    }
+    const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
+    if (mean > kPaper - kGreyStep || mean < kDark) return false;
+    std::uint64_t off = 0;
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
+        for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(row[x] - mean) > kGreyStep;
+    }
+    return 10 * off <= count;
+}
+
+}  // namespace
+
+std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
+                                             std::size_t row_len, std::size_t rows,
+                                             const walldetect::DetectParams& params) {
+    using walldetect::Band;
+    std::vector<Band> out;
+    if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
+    // The outline's lines: thin bands, a quarter of the thickest wall at most.
+    const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
+    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max});
+    std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });
+    struct Pair {
+        std::size_t a, b;
+        Band band;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Band& a = lines[i];
+        std::vector<Band> taken;  // the parts of line a already paired
+        for (std::size_t k = i + 1; k < lines.size(); ++k) {
+            const Band& b = lines[k];
+            if (b.top > a.top + params.max_thick) break;
+            const std::uint32_t th = b.bottom - a.top + 1;
+            if (b.top < a.bottom + 2 || th < params.min_thick || th > params.max_thick) continue;
+            const std::uint32_t c0 = std::max(a.start, b.start), c1 = std::min(a.end, b.end);
+            if (c1 < c0 || c1 - c0 + 1 < params.min_len) continue;
+            if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return c0 <= t.end && t.start <= c1; }))
+                continue;
+            const std::int64_t r0 = a.bottom + 1, r1 = b.top - 1;
+            if (!hatched_between(mask, row_len, r0, r1, c0, c1, 2 * static_cast<std::int64_t>(th)) &&
+                !grey_between(gray, row_len, r0, r1, c0, c1))
+                continue;
+            // A line running on by at most a wall's thickness turns a corner or meets a wall there:
+            // the wall runs on with it.
+            Band band{c0, c1, a.top, b.bottom};
+            for (const Band* l : {&a, &b}) {
+                if (l->start < c0 && c0 - l->start <= params.max_thick) band.start = l->start;
+                if (l->end > c1 && l->end - c1 <= params.max_thick) band.end = l->end;
+            }
+            taken.push_back({c0, c1, 0, 0});
+            pairs.push_back({i, k, band});
+        }
+    }
+    // Pieces of one line whose other line is broken where a wall meets them (by at most a wall's
+    // thickness) are one wall through the junction.
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) { return l.band.start < r.band.start; });
+    std::vector<char> joined(pairs.size(), 0);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (joined[i]) continue;
+        Band band = pairs[i].band;
+        std::vector<std::size_t> group_lines{pairs[i].a, pairs[i].b};
+        for (std::size_t k = i + 1; k < pairs.size(); ++k) {
+            const Pair& q = pairs[k];
+            const bool shared = std::find(group_lines.begin(), group_lines.end(), q.a) != group_lines.end() ||
+                                std::find(group_lines.begin(), group_lines.end(), q.b) != group_lines.end();
+            const bool same = q.band.top + 2 >= band.top && q.band.top <= band.top + 2 && q.band.bottom + 2 >= band.bottom &&
+                              q.band.bottom <= band.bottom + 2;
+            if (!shared || !same || joined[k] || q.band.start > band.end + params.max_thick) continue;
+            band.end = std::max(band.end, q.band.end);
+            joined[k] = 1;
+            group_lines.insert(group_lines.end(), {q.a, q.b});
+        }
+        out.push_back(band);
+    }
+    return out;
+}
+
+void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
+                         const walldetect::DetectParams& params) {
+    const std::size_t w = width, h = height;
+    if (w == 0 || h == 0 || gray.size() < w * h) return;
+    std::vector<std::uint8_t> mask(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
+    // Painted with the darkness of the first line: the mean of its dark pixels over the wall.
+    auto paint = [&](const walldetect::Band& band, bool across) {
+        auto at = [&](std::size_t along, std::size_t row) -> std::uint8_t& {
+            return across ? gray[along * w + row] : gray[row * w + along];
+        };
+        std::uint64_t sum = 0, count = 0;
+        for (std::size_t x = band.start; x <= band.end; ++x) {
+            const std::uint8_t v = at(x, band.top);
+            if (v < kDark) sum += v, ++count;
+        }
+        const auto value = static_cast<std::uint8_t>(count ? sum / count : 0);
+        for (std::size_t r = band.top; r <= band.bottom; ++r)
+            for (std::size_t x = band.start; x <= band.end; ++x) at(x, r) = std::min(at(x, r), value);
+    };
+    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, params);
+    const std::vector<walldetect::Band> along_columns =
+        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, params);
+    for (const walldetect::Band& b : along_rows) paint(b, false);
+    for (const walldetect::Band& b : along_columns) paint(b, true);
+}
+
 }  // namespace razad_planer::rasterhatch

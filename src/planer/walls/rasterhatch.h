@@ -30,6 +30,24 @@ std::uint8_t hatch_of(std::span<const std::uint8_t> fine, std::uint32_t fw, std:
 // 0…1: how well the darkness is constant along the lines of equal key and differs between them.
 double line_score(std::span<const Sample> samples, Key key);
 
+// Walls drawn as an outline with a 45° hatch or an even gray fill inside, in the detection image
+// (`gray`, width × height, changed in place): the outline and the strokes are thinner than a wall
+// and a light fill is no darker than the paper's threshold, so the opening would remove them and
+// no band would be found. Every such wall is made solid with the outline's darkness, so that it is
+// detected as the one wall it is; its hatch is still read in the fine image.
+void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
+                         const walldetect::DetectParams& params);
+
+// The outlined walls along the rows of a gray image and its mask (1 dark): two thin lines at most
+// max_thick apart (outer edges) along at least min_len, with 45° strokes running from one to the
+// other at least every two wall thicknesses, or an even gray fill between them. Each is the
+// rectangle from the first line's top row to the second line's bottom row over their common part,
+// run on where a line goes on by at most max_thick (a corner, or a wall meeting it), and joined
+// through a junction with the next piece along the same line.
+std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
+                                             std::size_t row_len, std::size_t rows,
+                                             const walldetect::DetectParams& params);
+
 // The built-in wall type drawn with this hatch; none for no hatch, lengthwise stripes, solid and
 // undetermined codes.
 std::optional<std::string> type_for_hatch(std::uint8_t code);

@@ -47,6 +47,34 @@ std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std
     return count;
 }
 
+// The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
+// hatching does. Not counted: a pixel whose column stays dark for `depth` more rows away from the
+// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band;
+// and a run of the row at least `along` long, a line running along the band (the edge of furniture
+// standing against a wall).
+std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
+                          int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    const std::uint8_t* p = mask.data() + row * row_len;
+    const bool room = away < 0 ? row >= depth : row + depth < rows;
+    const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
+    for (std::size_t x = from; x <= to; ++x) {
+        if (p[x] == 0) continue;
+        std::size_t run_start = x, run_end = x;
+        while (run_start > 0 && p[run_start - 1] != 0) --run_start;
+        while (run_end + 1 < row_len && p[run_end + 1] != 0) ++run_end;
+        if (run_end - run_start + 1 < along) {
+            for (std::size_t c = x; c <= std::min(run_end, to); ++c) {
+                bool wall = room;
+                for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + c)[static_cast<std::ptrdiff_t>(k) * step] != 0;
+                count += !wall;
+            }
+        }
+        x = run_end;
+    }
+    return count;
+}
+
 // The dark share of the band's rectangle.
 double fill_of(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
     std::size_t dark = 0;
@@ -76,14 +104,23 @@ std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_le
     return count;
 }
 
+// The fewest treads a stair has.
+constexpr std::size_t kStairTreads = 5;
+
+// The shortest piece of wall between openings, in thicknesses.
+constexpr std::size_t kStubRatio = 1;
+
 double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 
 // The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical.
+// The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical. Bands
+// that pass it as pieces shorter than four times their thickness go to `stubs`.
 void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                const DetectParams& params, bool across, std::vector<Found>& out) {
+                const DetectParams& params, bool across, std::vector<Found>& out, std::vector<Found>& stubs) {
     const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
     for (const Band& band : bands(closed, row_len, rows, params)) {
-        if (!wall_like(mask, row_len, band)) continue;
+        const bool wall = wall_like(mask, row_len, band);
+        if (!wall && !wall_like(mask, row_len, band, kStubRatio)) continue;
         const double fill = fill_of(mask, row_len, band);
         const std::uint32_t th = band.bottom - band.top + 1;
         const std::uint8_t material = fill >= 0.9 && 2 * th >= params.max_thick ? 4 : fill >= 0.45 ? 3 : 0;
@@ -94,9 +131,22 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
         f.thick_px = th;
         f.thickness = th;
         f.material = material;
-        out.push_back(f);
+        (wall ? out : stubs).push_back(f);
     }
 }
+
+// Whether two finds lie on one line (their centre lines within half the thicker one's thickness)
+// with about the same thickness.
+bool in_line(const Found& s, const Found& t) {
+    const bool vs = s.a.x == s.b.x, vt = t.a.x == t.b.x;
+    if (vs != vt) return false;
+    const double thick = static_cast<double>(std::max(s.thick_px, t.thick_px));
+    const double off = vs ? std::abs(s.a.x - t.a.x) : std::abs(s.a.y - t.a.y);
+    return off <= thick / 2 && static_cast<double>(std::abs(s.thick_px - t.thick_px)) <= 0.4 * thick + 1;
+}
+
+// The thickest wall a plan draws, in metres.
+constexpr double kThickestWall = 0.5;
 
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
@@ -107,15 +157,33 @@ std::uint32_t to_whole(double v) {
 
 }  // namespace
 
-DetectParams run_params(std::size_t m) {
-    return {static_cast<std::uint32_t>(std::max<std::size_t>(12, 3 * m / 100)),
-            static_cast<std::uint32_t>(std::max<std::size_t>(3, m / 500)),
-            static_cast<std::uint32_t>(std::max<std::size_t>(8, m / 40))};
+DetectParams run_params(std::size_t m, std::optional<double> ppm) {
+    DetectParams p{static_cast<std::uint32_t>(std::max<std::size_t>(12, 3 * m / 100)),
+                   static_cast<std::uint32_t>(std::max<std::size_t>(3, m / 500)),
+                   static_cast<std::uint32_t>(std::max<std::size_t>(8, m / 40))};
+    if (ppm) p.max_thick = std::max(p.max_thick, to_whole(std::ceil(kThickestWall * *ppm) + 1));
+    return p;
 }
 
 DetectParams example_params(std::size_t m) {
     return {static_cast<std::uint32_t>(std::max<std::size_t>(10, m / 50)), 2,
             static_cast<std::uint32_t>(std::max<std::size_t>(10, m / 25))};
+}
+
+std::vector<std::uint8_t> transposed(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+    std::vector<std::uint8_t> out(width * height);
+    if (mask.size() < width * height) return out;
+    // In tiles, so that both the reads and the writes stay in the cache.
+    constexpr std::size_t kTile = 64;
+    for (std::size_t y0 = 0; y0 < height; y0 += kTile) {
+        for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
+            const std::size_t y1 = std::min<std::size_t>(y0 + kTile, height), x1 = std::min<std::size_t>(x0 + kTile, width);
+            for (std::size_t y = y0; y < y1; ++y) {
+                for (std::size_t x = x0; x < x1; ++x) out[x * height + y] = mask[y * width + x];
+            }
+        }
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows) {
@@ -136,7 +204,7 @@ std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::si
 }
 
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                        const DetectParams& params) {
+                        const DetectParams& params, int longer_tenths) {
     struct Open {
         Band band;
         bool touched = false;
@@ -161,7 +229,11 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                     if (ob.touched) continue;
                     const std::int64_t s = ob.band.start, e = ob.band.end;
                     const std::int64_t overlap = std::min(e, t) - std::max(s, o);
-                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o)) {
+                    // The common part holds most of the shorter span, and a share of the longer
+                    // one's pixels: a run much shorter or longer than the band is something meeting
+                    // it from beside or running along it.
+                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o) &&
+                        10 * (overlap + 1) >= longer_tenths * (std::max(e - s, t - o) + 1)) {
                         ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
                         ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
                         ob.band.bottom = static_cast<std::uint32_t>(r);
@@ -197,28 +269,31 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
     return kept;
 }
 
-bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio) {
     if (row_len == 0) return false;
     const std::size_t len = band.end - band.start + 1, th = band.bottom - band.top + 1;
     const std::size_t rows = mask.size() / row_len;
     if (band.end >= row_len || band.bottom >= rows || band.end < band.start || band.bottom < band.top) return false;
-    if (len < 4 * th) return false;
+    if (len < min_ratio * th) return false;
     if (fill_of(mask, row_len, band) < 0.3) return false;
     if (!evenness(mask, row_len, band)) return false;
     const std::size_t c = std::min(len / 4, 2 * th);
     const std::int64_t inner = static_cast<std::int64_t>(band.end) - band.start - 2 * static_cast<std::int64_t>(c) + 1;
     if (inner > 0 && band.top > 0 && band.bottom + 1 < rows) {
         const std::size_t from = band.start + c, to = band.end - c;
-        const double f = static_cast<double>(dark_in(mask, row_len, band.top - 1, from, to)) / static_cast<double>(inner);
+        const double f = static_cast<double>(loose_dark_in(mask, row_len, rows, band.top - 1, -1, 2 * th, 4 * th, from, to)) /
+                         static_cast<double>(inner);
         const double g =
-            static_cast<double>(dark_in(mask, row_len, band.bottom + 1, from, to)) / static_cast<double>(inner);
+            static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, 4 * th, from, to)) /
+            static_cast<double>(inner);
         if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6) return false;
     }
     const std::size_t d = len / 10, xs = band.start + d, xe = band.end - d;
     if (xs >= xe) return true;
     const std::size_t limit = std::max<std::size_t>(3, (xe - xs) / (3 * th));
+    // The rows next to the band's edges, inside the band (one row for a band one row thick).
     const std::size_t probe[4] = {band.top, std::min<std::size_t>(band.top + 1, band.bottom), band.bottom,
-                                  std::max<std::size_t>(band.top, band.bottom - 1)};
+                                  band.bottom > band.top ? band.bottom - 1 : band.top};
     for (std::size_t row : probe) {
         if (falling_edges(mask, row_len, row, xs, xe) < limit) return true;
     }
@@ -231,6 +306,77 @@ double dist_to_segment(Point p, Point p0, Point p1) {
     if (len2 <= 0) return std::hypot(p.x - p0.x, p.y - p0.y);
     const double t = std::clamp(((p.x - p0.x) * dx + (p.y - p0.y) * dy) / len2, 0.0, 1.0);
     return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
+}
+
+void drop_stairs(std::vector<Found>& found) {
+    struct Line {
+        std::size_t index;
+        double at, from, to, th;
+    };
+    std::vector<char> stair(found.size(), 0);
+    for (const bool vertical : {false, true}) {
+        std::vector<Line> lines;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const Found& f = found[i];
+            if ((f.a.x == f.b.x) != vertical) continue;
+            lines.push_back(vertical ? Line{i, f.a.x, f.a.y, f.b.y, f.thickness} : Line{i, f.a.y, f.a.x, f.b.x, f.thickness});
+        }
+        std::sort(lines.begin(), lines.end(), [](const Line& l, const Line& r) { return l.at < r.at; });
+        // Runs of treads: next to each other, between the same ends, about as thick, at least two
+        // treads apart and less than half a tread's length at the closest, and no gap wider than
+        // three of the closest (a few treads too thin to be found in between).
+        auto same = [](const Line& p, const Line& q) {
+            const double tol = std::max(3.0, 0.1 * (p.to - p.from));
+            return std::abs(q.from - p.from) <= tol && std::abs(q.to - p.to) <= tol &&
+                   std::abs(q.th - p.th) <= 0.4 * std::max(p.th, q.th) + 1;
+        };
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            std::vector<std::size_t> run{i};
+            const double len = lines[i].to - lines[i].from;
+            for (std::size_t k = i + 1; k < lines.size() && lines[k].at - lines[run.back()].at <= len; ++k) {
+                const bool across = std::min(lines[k].to, lines[i].to) - std::max(lines[k].from, lines[i].from) > len / 2;
+                if (same(lines[i], lines[k])) run.push_back(k);
+                else if (across) break;
+            }
+            double least = len, widest = 0;
+            for (std::size_t k = 1; k < run.size(); ++k) {
+                const double gap = lines[run[k]].at - lines[run[k - 1]].at;
+                least = std::min(least, gap);
+                widest = std::max(widest, gap);
+            }
+            const bool treads = run.size() >= kStairTreads && least > 2 * lines[i].th + 1 && 2 * least < len &&
+                                widest <= 3 * least + 2;
+            if (!treads) {
+                ++i;
+                continue;
+            }
+            double th = 0, from = 0, to = 0;
+            for (const std::size_t k : run) {
+                stair[lines[k].index] = 1;
+                th = std::max(th, lines[k].th);
+                from += lines[k].from / static_cast<double>(run.size());
+                to += lines[k].to / static_cast<double>(run.size());
+            }
+            // The stair's edges: thin finds across the treads at their ends, along the run.
+            const double first = lines[run.front()].at, last = lines[run.back()].at;
+            for (std::size_t e = 0; e < found.size(); ++e) {
+                const Found& f = found[e];
+                if ((f.a.x == f.b.x) == vertical || f.thickness > 2 * th + 1) continue;
+                const double at = vertical ? f.a.y : f.a.x;
+                const double lo = vertical ? f.a.x : f.a.y, hi = vertical ? f.b.x : f.b.y;
+                const double covered = std::min(hi, last) - std::max(lo, first);
+                const bool at_end = std::abs(at - from) <= 2 * th + 2 || std::abs(at - to) <= 2 * th + 2;
+                if (at_end && covered >= 0.5 * (last - first)) stair[e] = 1;
+            }
+            i = run.back() + 1;
+        }
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!stair[i]) found[w++] = found[i];
+    }
+    found.resize(w);
 }
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
@@ -268,20 +414,22 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     const std::uint8_t threshold = threshold_of(gray);
     std::vector<std::uint8_t> mask(gray.size());
     for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
-    pass_finds(mask, width, height, params, false, found);
-    std::vector<std::uint8_t> transposed(mask.size());
-    // Transposed in tiles, so that both the reads and the writes stay in the cache.
-    constexpr std::size_t kTile = 64;
-    for (std::size_t y0 = 0; y0 < height; y0 += kTile) {
-        for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
-            const std::size_t y1 = std::min<std::size_t>(y0 + kTile, height), x1 = std::min<std::size_t>(x0 + kTile, width);
-            for (std::size_t y = y0; y < y1; ++y) {
-                for (std::size_t x = x0; x < x1; ++x) transposed[x * height + y] = mask[y * width + x];
-            }
-        }
-    }
+    std::vector<Found> stubs;
+    pass_finds(mask, width, height, params, false, found, stubs);
+    std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(transposed, height, width, params, true, found);
+    pass_finds(columns, height, width, params, true, found, stubs);
+    // A short piece in line with a wall, or with another short piece, is a piece of that wall
+    // between openings (a pier between two windows, the wall from a corner to a door).
+    const std::size_t walls = found.size();
+    for (std::size_t i = 0; i < stubs.size(); ++i) {
+        const bool wall = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(walls),
+                                      [&](const Found& f) { return in_line(stubs[i], f); });
+        bool piece = wall;
+        for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
+        if (piece) found.push_back(stubs[i]);
+    }
+    drop_stairs(found);
     drop_isolated(found, params);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
@@ -348,15 +496,17 @@ std::vector<Found> run(RunInput input) {
             }
         }
     }
+    const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
+    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
     g.pixels = {};
-    const DetectParams params = run_params(std::max(g.width, g.height));
     std::vector<Found> found = detect(opened, g.width, g.height, params);
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
+        rasterdoors::drop_leaves(refined, openings);
         refined.insert(refined.end(), openings.begin(), openings.end());
     }
     return refined;
@@ -432,7 +582,18 @@ std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uin
     for (const Found& f : found) {
         const double w0 = static_cast<double>(f.thick_px);
         const std::vector<double> samples = dist::thickness_along(d, width, height, f.a, f.b, f.thick_px / 2 + 2);
-        const std::vector<dist::Section> secs = dist::sections(samples, 7, min_sec);
+        std::vector<dist::Section> secs = dist::sections(samples, 7, min_sec);
+        // The thickness ramps up over the first pixels of a free end or of a junction: a section at
+        // an end that is shorter than its neighbour is thick is that ramp, part of the neighbour.
+        const double wall_len = std::hypot(f.b.x - f.a.x, f.b.y - f.a.y);
+        while (secs.size() >= 2 && (secs[0].end - secs[0].start) * wall_len < secs[1].thickness) {
+            secs[1].start = secs[0].start;
+            secs.erase(secs.begin());
+        }
+        while (secs.size() >= 2 && (secs.back().end - secs.back().start) * wall_len < secs[secs.size() - 2].thickness) {
+            secs[secs.size() - 2].end = secs.back().end;
+            secs.pop_back();
+        }
         if (secs.size() >= 2) {
             for (const dist::Section& sec : secs) {
                 if (!(sec.thickness > 0)) continue;

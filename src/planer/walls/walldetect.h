@@ -55,8 +55,10 @@ struct DetectParams {
 };
 
 // The limits of the recognition run and of the example click for a detection image whose longer
-// side is `longer_side` pixels.
-DetectParams run_params(std::size_t longer_side);
+// side is `longer_side` pixels. With the plan's scale (detection pixels per metre) the run admits
+// bands as thick as the thickest wall drawn on a plan, half a metre, plus the pixel the darkest-
+// pixel shrink of the detection image adds, also where that is more than 1/40 of the image.
+DetectParams run_params(std::size_t longer_side, std::optional<double> pixels_per_metre = std::nullopt);
 DetectParams example_params(std::size_t longer_side);
 
 // A dark band of a mask (1 dark, 0 light), all bounds inclusive: positions along the row and the
@@ -88,11 +90,22 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
 GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t max_side);
 
 // The steps of `detect`, each usable by itself.
+// The mask turned so that its columns become rows: out[x · height + y] = mask[y · width + x].
+std::vector<std::uint8_t> transposed(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height);
 std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows);
+// A run joins a band when their common part holds 4/5 of the shorter span (as a difference of
+// positions) and `longer_tenths`/10 of the longer one's pixels: a run much shorter or longer than
+// the band is a wall meeting it, or the edge of furniture standing along it.
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                        const DetectParams& params);
-bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band);
+                        const DetectParams& params, int longer_tenths = 8);
+// `min_ratio`: the shortest band, in thicknesses.
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
 void drop_isolated(std::vector<Found>& found, const DetectParams& params);
+// A run of parallel short treads is a stair, not walls: five finds or more next to each other
+// between the same ends, about as thick, at least two treads apart and less than half a tread's
+// length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
+// along the treads' ends (the stair's edges).
+void drop_stairs(std::vector<Found>& found);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

@@ -347,17 +347,25 @@ TEST_F(AppUpdate, TheMenuOffersOnlyAnUpdateThatCanWork) {
     const auto services = adjust;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        adjust = [&](app::Services& s) {
-            services(s);
-            s.can_replace_self = [writable = c.writable] { return writable; };
-        };
-        auto& a = start();
         api::Session s = offering(sha);
         if (!c.portable) s.client_portable_url.clear();
         if (c.setup) {
             s.client_setup_url = server.base() + "/download/VeRiroz-Razad-Setup.exe";
             s.client_setup_sha256 = sha;
         }
+        // The server's status, asked for while the menu is open, offers the same.
+        model::ServerStatus offer;
+        offer.client_release = s.client_release;
+        offer.client_setup_url = s.client_setup_url;
+        offer.client_setup_sha256 = s.client_setup_sha256;
+        offer.client_portable_url = s.client_portable_url;
+        offer.client_portable_sha256 = s.client_portable_sha256;
+        adjust = [&](app::Services& services_of_case) {
+            services(services_of_case);
+            services_of_case.can_replace_self = [writable = c.writable] { return writable; };
+            services_of_case.ping = [offer](std::string_view) { return offer; };
+        };
+        auto& a = start();
         a.session = s;
         quiet_sync();
         EXPECT_EQ(app::self_update_obstacle(s, c.writable), c.why);

@@ -23,12 +23,12 @@ struct Expected {
 };
 
 const Expected kPlan[] = {
-    {"outer top, left of the window", false, 107, 105, 349, walldetect::kWall},
-    {"outer top, right of the window", false, 107, 455, 1299, walldetect::kWall},
-    {"outer bottom", false, 892, 105, 1299, walldetect::kWall},
-    {"outer left", true, 107, 105, 899, walldetect::kWall},
-    {"outer right", true, 1292, 105, 899, walldetect::kWall},
-    {"brick wall", false, 304, 105, 605, walldetect::kWall},
+    {"outer top, left of the window", false, 107, 100, 349, walldetect::kWall},
+    {"outer top, right of the window", false, 107, 450, 1299, walldetect::kWall},
+    {"outer bottom", false, 892, 100, 1299, walldetect::kWall},
+    {"outer left", true, 107, 100, 899, walldetect::kWall},
+    {"outer right", true, 1292, 100, 899, walldetect::kWall},
+    {"brick wall", false, 304, 100, 605, walldetect::kWall},
     {"hatched wall", false, 555.5, 600, 1299, walldetect::kWall},
     {"inner wall above the door", true, 602.5, 112, 399, walldetect::kWall},
     {"inner wall below the door", true, 602.5, 445, 899, walldetect::kWall},

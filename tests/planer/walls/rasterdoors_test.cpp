@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "planer/walls/morph.h"
 #include "planer/walls/rasterdoors.h"
@@ -101,6 +102,78 @@ TEST(Openings, DoorSwingOnEitherSide) {
     }
 }
 
+TEST(Openings, DoubleSlidingAndNarrowDoors) {
+    // Two leaves of half the gap, hinged at both ends, on one side.
+    {
+        Gap g(360);
+        for (auto [hinge, a0, a1] : {std::tuple{200.0, 0.0, std::numbers::pi / 2}, std::tuple{360.0, std::numbers::pi, std::numbers::pi / 2}}) {
+            g.fine.line(hinge, 106, hinge, 186, 2);
+            g.fine.arc(hinge, 106, 80, a0, a1, 2);
+        }
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+        EXPECT_EQ(found[0].b, (Point{360, 100}));
+    }
+    // Two sliding panels a third of the wall thick, each over 55 % of the gap from its end.
+    {
+        Gap g(320);
+        g.fine.outline(200, 96, 266, 100, 1.5);
+        g.fine.outline(254, 100, 320, 104, 1.5);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+    }
+    // The hinge at a jamb too short to be found as a wall (the gap runs on to the next wall at
+    // 330): the leaf, 90 wide, closes onto the other end; the door is about as wide as the leaf.
+    {
+        Gap g(330);
+        g.fine.rect(290, 94, 330, 106);
+        g.fine.line(290, 106, 290, 196, 2);
+        g.fine.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+        EXPECT_EQ(found[0].a, (Point{199, 100}));
+        EXPECT_NEAR(found[0].b.x, 290, 4);
+    }
+    // A leaf a few pixels narrower than the measured gap, hinged at one end.
+    {
+        Gap g;
+        g.fine.line(290, 106, 290, 190, 2);
+        g.fine.arc(290, 106, 84, std::numbers::pi, std::numbers::pi / 2, 2);
+        const auto found = g.openings();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, walldetect::kDoor);
+    }
+}
+
+TEST(Openings, ADoorsLeafIsNoWall) {
+    // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
+    // farther on and one as thick as the wall at the hinge stay.
+    Gap g;
+    g.fine.line(200, 106, 200, 196, 2);
+    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const auto doors = g.openings();
+    ASSERT_EQ(doors.size(), 1u);
+    auto across = [](double x, double y0, double y1, double th) {
+        Found f;
+        f.a = {x, y0};
+        f.b = {x, y1};
+        f.thick_px = static_cast<std::int64_t>(th);
+        f.thickness = th;
+        return f;
+    };
+    std::vector<Found> walls = g.walls;
+    walls.push_back(across(200, 107, 195, 2));
+    walls.push_back(across(600, 107, 195, 2));
+    walls.push_back(across(206, 107, 280, 12));
+    rasterdoors::drop_leaves(walls, doors);
+    ASSERT_EQ(walls.size(), 4u);
+    EXPECT_EQ(walls[2].a.x, 600);
+    EXPECT_EQ(walls[3].a.x, 206);
+}
+
 TEST(Openings, WindowLinesAndInk) {
     Gap window;
     for (double y : {95.0, 100.0, 105.0}) window.fine.line(200, y, 290, y, 1.5);
@@ -112,6 +185,25 @@ TEST(Openings, WindowLinesAndInk) {
     for (long y = 94; y <= 106; y += 2) filled.fine.rect(200, y, 290, y + 1, 100);
     EXPECT_TRUE(filled.openings().empty());
     EXPECT_TRUE(Gap().openings().empty());
+}
+
+TEST(Openings, LinesRunningOnFromTheWallAreNoWindow) {
+    // A kitchen counter's double front (worktop and cabinet fronts), found as two pieces 6 thick:
+    // its two lines run on through the gap between them.
+    Gap counter;
+    counter.fine = Sheet(1000, 300);
+    for (double y : {97.5, 102.5}) counter.fine.line(20, y, 979, y, 1.5);
+    for (Found& f : counter.walls) f.thick_px = 6, f.thickness = 6;
+    EXPECT_TRUE(counter.openings().empty());
+    // A wall drawn as its outline with a window's three lines in the gap is a window.
+    Gap outlined;
+    outlined.fine = Sheet(1000, 300);
+    for (auto [x0, x1] : {std::pair{20.0, 200.0}, std::pair{290.0, 979.0}})
+        for (double y : {95.0, 105.0}) outlined.fine.line(x0, y, x1, y, 1.5);
+    for (double y : {96.0, 100.0, 104.0}) outlined.fine.line(200, y, 290, y, 1.5);
+    const auto found = outlined.openings();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, walldetect::kWindow);
 }
 
 TEST(Openings, GapLengthLimits) {

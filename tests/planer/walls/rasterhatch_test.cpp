@@ -1,7 +1,9 @@
 // Thickness measured along walls, wall sections, the sub-pixel thickness and the hatch pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "planer/walls/dist.h"
 #include "planer/walls/rasterhatch.h"
@@ -114,6 +116,17 @@ TEST(WallThickness, RefineCutsAtAStableThicknessStep) {
     EXPECT_EQ(one[0].thickness, 6);
 }
 
+TEST(WallThickness, TheEndsOfAThickWallAreNoSections) {
+    // A wall 24 pixels thick with free ends: the thickness ramps up over 12 pixels at each end,
+    // longer than the shortest section, yet the wall stays one piece from end to end.
+    Sheet s(300, 80);
+    s.rect(20, 20, 280, 44);
+    const auto out = walldetect::refine_thickness(s.gray, 300, 80, {found({20, 31.5}, {279, 31.5}, 24)}, 24, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].a.x, 20);
+    EXPECT_EQ(out[0].b.x, 279);
+}
+
 TEST(WallThickness, CoverageThicknessMeasuresSoftEdges) {
     // A fine image at 3× the detection image: a wall 20 fine pixels thick with a 50 % gray edge
     // row on each side measures 21 fine pixels, 7 detection pixels.
@@ -222,4 +235,116 @@ TEST(WallHatch, TypeForHatch) {
     EXPECT_EQ(rasterhatch::type_for_hatch(code(H::Cross)), "sia-beton");
     // Codes with only a door or window type give none.
     EXPECT_FALSE(rasterhatch::type_for_hatch(code(H::DiagonalDouble)));
+}
+
+namespace {
+
+// A corner of two walls 24 pixels thick drawn as an outline with 45° strokes inside (or an even
+// light gray fill), a gray inner wall 12 thick ending on the horizontal one from below and one
+// from above, whose lines break there: at 100 pixels per metre, the opening removes every stroke.
+Sheet outlined_corner(bool hatched) {
+    Sheet s(500, 400);
+    if (hatched) {
+        s.stripes(40, 40, 460, 64, 1, -1, 9, 1.5);
+        s.stripes(40, 64, 64, 360, 1, -1, 9, 1.5);
+    } else {
+        s.rect(40, 40, 460, 64, 200);
+        s.rect(40, 64, 64, 360, 200);
+    }
+    s.rect(250, 64, 262, 360, 200);
+    s.rect(350, 0, 362, 40, 200);
+    s.line(350, 0, 350, 40, 2);
+    s.line(362, 0, 362, 40, 2);
+    s.line(40, 40, 350, 40, 2);
+    s.line(362, 40, 460, 40, 2);
+    s.line(460, 40, 460, 64, 2);
+    s.line(64, 64, 250, 64, 2);
+    s.line(262, 64, 460, 64, 2);
+    s.line(40, 40, 40, 360, 2);
+    s.line(64, 64, 64, 360, 2);
+    s.line(40, 360, 64, 360, 2);
+    s.line(250, 64, 250, 360, 2);
+    s.line(262, 64, 262, 360, 2);
+    s.line(250, 360, 262, 360, 2);
+    return s;
+}
+
+std::vector<Found> run_on(const Sheet& s) {
+    walldetect::RunInput in;
+    in.gray = s.image();
+    in.fine = std::make_shared<const walldetect::GrayImage>(s.image());
+    in.pixels_per_metre = 100;
+    in.radius = walldetect::opening_radius(in.pixels_per_metre);
+    return walldetect::run(std::move(in));
+}
+
+}  // namespace
+
+TEST(OutlinedWalls, HatchedOrGrayInsideAnOutlineIsOneWall) {
+    for (const bool hatched : {true, false}) {
+        const auto found = run_on(outlined_corner(hatched));
+        auto has = [&](bool vertical, double at, double from, double to, double thick) {
+            return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+                const bool v = f.a.x == f.b.x;
+                const double c = v ? f.a.x : f.a.y, lo = v ? f.a.y : f.a.x, hi = v ? f.b.y : f.b.x;
+                return v == vertical && std::abs(c - at) <= 1.5 && lo <= from && hi >= to && std::abs(f.thickness - thick) <= 2;
+            });
+        };
+        const char* name = hatched ? "hatched" : "gray";
+        // Both outer walls from the corner, the horizontal one through the junction; the inner wall.
+        EXPECT_TRUE(has(false, 52, 42, 457, 25)) << name;
+        EXPECT_TRUE(has(true, 52, 42, 357, 25)) << name;
+        EXPECT_TRUE(has(true, 256, 66, 357, 13)) << name;
+        for (const Found& f : found) {
+            if (hatched && f.thickness > 20) {
+                EXPECT_NE(f.hatch, walldetect::kNoHatch) << name;
+            }
+            EXPECT_NE(f.hatch, code(razad_shared::walltype::Hatch::Solid)) << name;
+        }
+    }
+}
+
+TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
+    // Two long thin lines 16 rows apart (outer edges) and what lies between them.
+    const walldetect::DetectParams p{30, 3, 40};
+    struct Case {
+        const char* name;
+        void (*inside)(Sheet&);
+        bool wall;
+    } cases[] = {
+        {"45° strokes", [](Sheet& s) { s.stripes(10, 12, 290, 26, 1, 1, 8, 1.5); }, true},
+        {"strokes rising the other way", [](Sheet& s) { s.stripes(10, 12, 290, 26, 1, -1, 8, 1.5); }, true},
+        {"light gray", [](Sheet& s) { s.rect(10, 12, 290, 26, 215); }, true},
+        {"light gray, the lines' edges softer",
+         [](Sheet& s) {
+             s.rect(10, 12, 290, 26, 215);
+             s.rect(10, 12, 290, 13, 150);
+             s.rect(10, 25, 290, 26, 150);
+         },
+         true},
+        {"nothing (a window, a cabinet)", [](Sheet&) {}, false},
+        {"black with a light gap (a solid wall and its window's lines)",
+         [](Sheet& s) {
+             s.rect(10, 12, 290, 26, 0);
+             s.rect(150, 12, 170, 26, 255);
+         },
+         false},
+        {"strokes across (stair treads)", [](Sheet& s) { s.stripes(10, 12, 290, 26, 0, 1, 8, 1.5); }, false},
+        {"45° strokes only at one end", [](Sheet& s) { s.stripes(10, 12, 80, 26, 1, 1, 8, 1.5); }, false},
+        {"lettering", [](Sheet& s) { s.text(40, 14, 12, 9); }, false},
+        {"uneven gray (a drawing)", [](Sheet& s) { s.stripes(10, 12, 290, 26, 0, 1, 20, 10, 180); }, false},
+    };
+    for (const Case& c : cases) {
+        Sheet s(300, 40);
+        s.rect(10, 10, 290, 12);
+        s.rect(10, 26, 290, 28);
+        c.inside(s);
+        std::vector<std::uint8_t> mask(s.gray.size());
+        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+        const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
+        EXPECT_EQ(bands.size(), c.wall ? 1u : 0u) << c.name;
+        if (c.wall && !bands.empty()) {
+            EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
+        }
+    }
 }

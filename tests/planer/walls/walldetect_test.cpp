@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "support/plan_drawing.h"
@@ -40,6 +42,93 @@ TEST(RasterDetect, ParamsFollowTheImageSize) {
     EXPECT_EQ(run_params(4000), (DetectParams{120, 8, 100}));
     EXPECT_EQ(example_params(1400), (DetectParams{28, 2, 56}));
     EXPECT_EQ(example_params(200), (DetectParams{10, 2, 10}));
+    // With the scale, bands as thick as half a metre and the shrink's pixel pass, where that is
+    // more than 1/40 of the image: 105 pixels per metre on a 1050 pixel image admit 54 rows.
+    EXPECT_EQ(run_params(1050, 105.0), (DetectParams{31, 3, 54}));
+    EXPECT_EQ(run_params(1400, 50.0), (DetectParams{42, 3, 35}));
+    EXPECT_EQ(run_params(300, 1e300).max_thick, 4294967295u);
+}
+
+TEST(RasterDetect, ThickOuterWallsPassAtAFineScale) {
+    // A room of 4 × 3 m at 100 pixels per metre whose walls are 36.5 cm thick, drawn 38 pixels
+    // (the shrink to the detection image adds one): thicker than 1/40 of the image, yet walls.
+    Sheet s(500, 400);
+    s.rect(50, 50, 450, 88);
+    s.rect(50, 312, 450, 350);
+    s.rect(50, 50, 88, 350);
+    s.rect(412, 50, 450, 350);
+    RunInput in;
+    in.gray = s.image();
+    in.pixels_per_metre = 100;
+    in.radius = opening_radius(in.pixels_per_metre);
+    const std::vector<Found> found = run(std::move(in));
+    // Each wall whole, corner to corner: the thickness ramping up over the first pixels of its ends
+    // makes no piece of its own.
+    ASSERT_EQ(found.size(), 4u);
+    for (const Found& f : found) {
+        EXPECT_EQ(f.thickness, 38);
+        EXPECT_EQ(std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y), f.a.x == f.b.x ? 299 : 399);
+    }
+}
+
+TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
+    // A wall 30 pixels thick in three pieces of 80 between two windows of 100, shorter than four
+    // times its thickness; a piece in line with a long wall of the same thickness; a block of the
+    // same size alone, and one in line with a much thinner wall.
+    Sheet s(900, 400);
+    for (long x : {20, 200, 380}) s.rect(x, 20, x + 80, 50);
+    s.rect(20, 150, 300, 180);
+    s.rect(400, 150, 480, 180);
+    s.rect(600, 250, 680, 280);
+    s.rect(20, 350, 400, 356);
+    s.rect(500, 338, 580, 368);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    auto has = [&](double y, double x0) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.a.y == y && f.a.x == x0; });
+    };
+    for (double x : {20, 200, 380}) EXPECT_TRUE(has(34.5, x)) << x;
+    EXPECT_TRUE(has(164.5, 20));
+    EXPECT_TRUE(has(164.5, 400));
+    EXPECT_FALSE(has(264.5, 600));
+    EXPECT_FALSE(has(352.5, 500));
+}
+
+TEST(RasterDetect, AStairIsNoWalls) {
+    // A stair against a wall 15 thick: treads 3 thick and 80 long, 20 apart, some of them too thin
+    // to be found, and the stair's outer edge; a row of four equal walls is no stair.
+    Sheet s(500, 400);
+    s.rect(20, 20, 480, 35);
+    for (long x = 100; x <= 260; x += 20) s.rect(x, 35, x + (x == 180 || x == 220 ? 2 : 3), 115);
+    s.rect(100, 112, 263, 115);
+    for (long x = 100; x <= 400; x += 100) s.rect(x, 200, x + 10, 380);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 27 && f.b.x - f.a.x > 400; }));
+    EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) {
+        return f.a.x >= 95 && f.b.x <= 270 && f.a.y >= 36 && f.b.y <= 120;
+    }));
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.y == 200; }), 4);
+}
+
+TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
+    // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
+    // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
+    // it, not lettering or hatching beside it.
+    Sheet s(300, 200);
+    s.rect(10, 20, 290, 40);
+    s.rect(10, 140, 290, 160);
+    s.rect(100, 40, 105, 140);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {12, 3, 25});
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) {
+        return f.a.x == 102 && f.b.x == 102 && f.a.y <= 40 && f.b.y >= 139 && f.thick_px == 5;
+    }));
+    // A wall with furniture standing against it on both sides, whose edges run along it over 40 %
+    // and 55 % of its length: lines along the wall, not lettering beside it.
+    Sheet f(300, 100);
+    f.rect(20, 40, 280, 50);
+    f.rect(40, 38, 144, 40);
+    f.rect(130, 50, 273, 52);
+    const std::vector<Found> walls = detect(f.gray, f.width, f.height, {12, 3, 25});
+    EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
 }
 
 TEST(RasterDetect, BadInputGivesNothing) {
@@ -118,6 +207,12 @@ TEST(RasterDetect, BandsMergeOnlyWithEnoughOverlap) {
         {"step narrows the band", {"##########", "..########"}, {{2, 9, 0, 1}}},
         {"too little overlap", {"######....", "...#######"}, {{0, 5, 0, 0}, {3, 9, 1, 1}}},
         {"short runs count not", {"###.######", "..........", "######...."}, {{4, 9, 0, 0}, {0, 5, 2, 2}}},
+        // A wall meeting a band from beside, or a line running along part of it: the common part
+        // holds less than 4/5 of the longer one's pixels.
+        {"a short run below a long band", {"############", "####........"}, {{0, 11, 0, 0}, {0, 3, 1, 1}}},
+        {"a long run below a short band", {"....####....", "############"}, {{4, 7, 0, 0}, {0, 11, 1, 1}}},
+        {"a line along three quarters", {"############", "#########..."}, {{0, 11, 0, 0}, {0, 8, 1, 1}}},
+        {"a line along five sixths", {"############", "##########.."}, {{0, 9, 0, 1}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bands(mask_of(c.rows), c.rows[0].size(), c.rows.size(), p), c.bands) << c.name;
@@ -158,6 +253,10 @@ TEST(RasterDetect, WallLikeRules) {
     for (int y = 1; y <= 3; ++y)
         for (int x = 0; x < 80; ++x) dashed[y][x] = (x / 3) % 2 ? '.' : '#';
     EXPECT_FALSE(wall_like(mask_of(dashed), 80, {0, 79, 1, 3}));
+    // A band one row thick on the first row is probed on that row alone: solid it passes, dashed
+    // it fails on every probe.
+    EXPECT_TRUE(wall_like(mask_of({"############", "............"}), 12, {0, 11, 0, 0}));
+    EXPECT_FALSE(wall_like(mask_of({"#.#.#.#.#.#.#.#.#.#.#.#.", "........................"}), 24, {0, 23, 0, 0}));
     // Rows of very different darkness are not even.
     std::vector<std::string> uneven(5, std::string(80, '#'));
     uneven[2] = std::string(8, '#') + std::string(72, '.');
