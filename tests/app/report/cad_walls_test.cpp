@@ -105,6 +105,14 @@ protected:
         EXPECT_TRUE(read) << read.error();
         return read ? *read : vw::VecPage{};
     }
+    // Renders the PDF whose pages the editor asked for, as the application's worker does, and hands
+    // the pages over.
+    static void render_asked(razad_planer::FloorPlanEditor& ed) {
+        auto render = ed.take_request();
+        ASSERT_TRUE(render);
+        ed.set_pdf_pages(
+            veriroz_razad::pdf::render(std::get<razad_planer::EditorAction::RenderPdf>(render->v).path));
+    }
     // Hands the editor's queued page reads to a worker one at a time, as the application does, and
     // gives the answers back; the status message after each.
     static std::vector<std::string> hand_reads(razad_planer::FloorPlanEditor& ed) {
@@ -312,9 +320,7 @@ TEST_F(CadWalls, AnExampleClickOnTheLineWorkProposesTheWallsThatLookLikeIt) {
 
     razad_planer::wallfind::pdf_chosen(ed, path);
     EXPECT_EQ(ed.message, std::optional<std::string>("PDF wird aufbereitet …"));
-    auto render = ed.take_request();
-    ASSERT_TRUE(render);
-    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    ASSERT_NO_FATAL_FAILURE(render_asked(ed));
     EXPECT_EQ(ed.message, std::optional<std::string>("PDF wird gelesen …"));
     EXPECT_TRUE(ed.wall_find->pdf_reading);
     EXPECT_FALSE(ed.import_pages) << "the pages were the finder's";
@@ -369,9 +375,7 @@ TEST_F(CadWalls, WallsHatchedStrokeByStrokeAreReadAndFoundByExample) {
     ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
 
     razad_planer::wallfind::pdf_chosen(ed, path);
-    auto render = ed.take_request();
-    ASSERT_TRUE(render);
-    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    ASSERT_NO_FATAL_FAILURE(render_asked(ed));
     const std::vector<std::string> messages = hand_reads(ed);
     ASSERT_EQ(messages.size(), 1u);
     const std::size_t strokes = ed.wall_find->pdf_vectors.at("f-eg").first.segs.size();
@@ -498,9 +502,7 @@ TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
         razad_planer::FloorPlanEditor ed;
         ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
         razad_planer::wallfind::pdf_chosen(ed, path);
-        auto render = ed.take_request();
-        ASSERT_TRUE(render);
-        ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+        ASSERT_NO_FATAL_FAILURE(render_asked(ed));
         EXPECT_EQ(hand_reads(ed), std::vector<std::string>{c.read});
         ASSERT_TRUE(ed.wall_find->pdf_vectors.contains("f-eg"));
         const vw::VecPage& page = ed.wall_find->pdf_vectors.at("f-eg").first;
