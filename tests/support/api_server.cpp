@@ -1056,19 +1056,4 @@ unsigned short closed_port() {
     return port;
 }
 
-RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-        throw std::runtime_error("no loopback port to hold");
-    port_ = ntohs(at.sin_port);
-}
-
-RefusingPort::~RefusingPort() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 }  // namespace razad_test

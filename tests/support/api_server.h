@@ -239,19 +239,4 @@ private:
 // program and never listening.
 unsigned short closed_port();
 
-// A loopback port held bound without listening while the value lives: connecting to it is refused,
-// and no server, of this process or of another test running beside it, can take it meanwhile.
-class RefusingPort {
-public:
-    RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    unsigned short port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    unsigned short port_ = 0;
-};
-
 }  // namespace razad_test

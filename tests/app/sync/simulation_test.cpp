@@ -141,7 +141,7 @@ private:
 
     api::Session session(const Client& c) const {
         api::Session s = c.online;
-        if (c.offline) s.base = "http://127.0.0.1:" + std::to_string(dead_.port());
+        if (c.offline) s.base = "http://127.0.0.1:" + std::to_string(dead_port_);
         return s;
     }
 
@@ -624,8 +624,7 @@ private:
     int step_ = 0;
     int edits_ = 0;
     ApiServer server_;
-    // Offline: a port that refuses, which no server of a simulation running beside this one takes.
-    RefusingPort dead_;
+    unsigned short dead_port_ = closed_port();
     std::vector<Client> clients_;
     State accepted_;
     std::vector<std::string> log_;
