@@ -81,6 +81,9 @@ walldetect::RunInput input() {
 
 void BM_RecognitionRun(benchmark::State& state) {
     std::size_t found = 0, peak = 0;
+    // The plan is drawn before the timing: drawn in the first run, it made that run take half a
+    // second, which the benchmark then reported alone.
+    plan();
     for (auto _ : state) {
         walldetect::RunInput in = input();
         const std::size_t before = g_live.load();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "planer/walls/dist.h"
 #include "planer/walls/morph.h"
@@ -147,6 +148,8 @@ bool in_line(const Found& s, const Found& t) {
 
 // The thickest wall a plan draws, in metres.
 constexpr double kThickestWall = 0.5;
+// The thinnest wall a plan draws, in metres: thinner strokes are lines.
+constexpr double kThinnestWall = 0.06;
 
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
@@ -308,6 +311,22 @@ double dist_to_segment(Point p, Point p0, Point p1) {
     return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
 }
 
+namespace {
+
+// Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
+// stair: at least five, at least two treads apart and less than half a tread's length at the
+// closest, and no gap wider than three of the closest (a few treads too thin to be found between).
+bool treads(const std::vector<double>& at, double len, double th) {
+    double least = len, widest = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        least = std::min(least, at[k] - at[k - 1]);
+        widest = std::max(widest, at[k] - at[k - 1]);
+    }
+    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && widest <= 3 * least + 2;
+}
+
+}  // namespace
+
 void drop_stairs(std::vector<Found>& found) {
     struct Line {
         std::size_t index;
@@ -339,15 +358,9 @@ void drop_stairs(std::vector<Found>& found) {
                 if (same(lines[i], lines[k])) run.push_back(k);
                 else if (across) break;
             }
-            double least = len, widest = 0;
-            for (std::size_t k = 1; k < run.size(); ++k) {
-                const double gap = lines[run[k]].at - lines[run[k - 1]].at;
-                least = std::min(least, gap);
-                widest = std::max(widest, gap);
-            }
-            const bool treads = run.size() >= kStairTreads && least > 2 * lines[i].th + 1 && 2 * least < len &&
-                                widest <= 3 * least + 2;
-            if (!treads) {
+            std::vector<double> positions;
+            for (const std::size_t k : run) positions.push_back(lines[k].at);
+            if (!treads(positions, len, lines[i].th)) {
                 ++i;
                 continue;
             }
@@ -377,6 +390,83 @@ void drop_stairs(std::vector<Found>& found) {
         if (!stair[i]) found[w++] = found[i];
     }
     found.resize(w);
+}
+
+void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t thin) {
+    if (drawn.size() != std::size_t{width} * height) return;
+    std::optional<std::uint8_t> threshold;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.thick_px > thin) return false;
+        const bool vertical = f.a.x == f.b.x;
+        const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
+        const double at = vertical ? f.a.x : f.a.y, len = static_cast<double>(to - from);
+        const long positions = vertical ? width : height, alongs = vertical ? height : width;
+        if (len < 10 || from < 0 || to >= alongs) return false;
+        if (!threshold) threshold = threshold_of(drawn);
+        auto dark = [&](long pos, long along) {
+            const std::size_t i = vertical ? std::size_t(along) * width + std::size_t(pos) : std::size_t(pos) * width + std::size_t(along);
+            return drawn[i] <= *threshold;
+        };
+        // The lines across positions within two lengths of the find that run along its middle.
+        struct Line {
+            long first, last;
+        };
+        std::vector<Line> lines;
+        const long m0 = from + std::lround(0.2 * len), m1 = to - std::lround(0.2 * len);
+        const long p0 = std::max(0L, std::lround(at - 2 * len)), p1 = std::min(positions - 1, std::lround(at + 2 * len));
+        // A fifth of the middle may be paper; the count stops at the first pixel beyond that.
+        const long spare = (m1 - m0 + 1) / 5;
+        for (long p = p0; p <= p1; ++p) {
+            long paper = 0;
+            for (long q = m0; q <= m1 && paper <= spare; ++q) paper += !dark(p, q);
+            if (paper > spare) continue;
+            if (!lines.empty() && lines.back().last == p - 1) lines.back().last = p;
+            else lines.push_back({p, p});
+        }
+        // A line ends where its ink stops, a pixel of paper passed over, looked for up to two
+        // tolerances beyond the find's ends.
+        const double tol = std::max(3.0, 0.1 * len);
+        auto same_ends = [&](const Line& l) {
+            auto end = [&](long dir, long bound) {
+                long e = (from + to) / 2;
+                auto ink = [&](long q) {
+                    if (q < 0 || q >= alongs || (dir < 0 ? q < bound : q > bound)) return false;
+                    for (long p = l.first; p <= l.last; ++p)
+                        if (dark(p, q)) return true;
+                    return false;
+                };
+                for (;;) {
+                    if (ink(e + dir)) e += dir;
+                    else if (ink(e + 2 * dir)) e += 2 * dir;
+                    else return e;
+                }
+            };
+            const long b = std::lround(2 * tol);
+            return std::abs(end(-1, from - b) - from) <= tol && std::abs(end(1, to + b) - to) <= tol;
+        };
+        // The run of such lines with the find among them, broken by a line that does not end there.
+        const long own = std::lround(at);
+        std::size_t self = lines.size();
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].first - 1 <= own && own <= lines[k].last + 1) self = k;
+        if (self == lines.size()) return false;
+        double th = static_cast<double>(f.thick_px);
+        std::vector<double> run{(lines[self].first + lines[self].last) / 2.0};
+        const double mid = run.front();
+        for (const long dir : {-1L, 1L}) {
+            for (long k = static_cast<long>(self) + dir; k >= 0 && k < static_cast<long>(lines.size()); k += dir) {
+                const Line& l = lines[static_cast<std::size_t>(k)];
+                const double at_l = (l.first + l.last) / 2.0;
+                if (std::abs(at_l - (dir < 0 ? run.front() : run.back())) > len || !same_ends(l)) break;
+                th = std::max(th, static_cast<double>(l.last - l.first + 1));
+                if (dir < 0) run.insert(run.begin(), at_l);
+                else run.push_back(at_l);
+            }
+        }
+        // Among the treads, not the first or last: the run's edge may be a wall the stair stands on.
+        return treads(run, len, th) && run.front() < mid && mid < run.back();
+    });
 }
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
@@ -476,7 +566,7 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
 
 std::uint32_t opening_radius(std::optional<double> ppm) {
     if (!ppm) return 0;
-    return to_whole(std::floor(std::max(0.0, (*ppm * 0.06 - 1) * 0.5)));
+    return to_whole(std::floor(std::max(0.0, (*ppm * kThinnestWall - 1) * 0.5)));
 }
 
 std::vector<Found> run(RunInput input) {
@@ -499,10 +589,14 @@ std::vector<Found> run(RunInput input) {
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
-    g.pixels = {};
     std::vector<Found> found = detect(opened, g.width, g.height, params);
+    if (input.radius > 0) drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2);
+    g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
+    if (fine && input.pixels_per_metre) {
+        std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
+    }
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
@@ -514,36 +608,52 @@ std::vector<Found> run(RunInput input) {
 
 // --- Thickness refinement ---
 
-double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0) {
-    const double def = std::max(th, w0);
-    if (!fine || !fine->usable()) return def;
-    const double s = static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1);
-    const std::int64_t n =
-        std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(s)) + static_cast<std::int64_t>(to_whole(def * s)) / 2 + 3);
-    const double ax = a.x * s, ay = a.y * s;
-    const double dx = b.x * s - ax, dy = b.y * s - ay;
+namespace {
+
+// The darkness across the piece a–b of the fine image (ends in fine pixels), 2n + 1 pixels wide, at
+// points along it: `fn` gets each profile as coverage, (brightest − value) / brightest. Returns the
+// number of steps along (the profiles are one fewer), 0 when the piece is too short to sample.
+template <class Fn>
+std::int64_t profiles_across(const GrayImage& fine, Point a, Point b, std::int64_t n, Fn&& fn) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
-    if (len < 2) return def;
+    if (len < 2) return 0;
     const double nx = -dy / len, ny = dx / len;
     const std::int64_t k_count = std::min<std::int64_t>(std::max<std::int64_t>(to_whole(len), 3), 200);
     const std::size_t size = static_cast<std::size_t>(2 * n + 1);
-    std::vector<double> v(size), cov(size), widths;
-    const std::int64_t fw = fine->width, fh = fine->height;
+    std::vector<double> v(size), cov(size);
+    const std::int64_t fw = fine.width, fh = fine.height;
     for (std::int64_t j = 1; j < k_count; ++j) {
         const double t = static_cast<double>(j) / static_cast<double>(k_count);
-        const double px = ax + t * dx, py = ay + t * dy;
+        const double px = a.x + t * dx, py = a.y + t * dy;
         double brightest = 0;
         for (std::int64_t i = -n; i <= n; ++i) {
             const double qx = std::round(px + static_cast<double>(i) * nx), qy = std::round(py + static_cast<double>(i) * ny);
             double value = 255;
             if (qx >= 0 && qy >= 0 && qx < static_cast<double>(fw) && qy < static_cast<double>(fh)) {
-                value = fine->pixels[static_cast<std::size_t>(qy) * fine->width + static_cast<std::size_t>(qx)];
+                value = fine.pixels[static_cast<std::size_t>(qy) * fine.width + static_cast<std::size_t>(qx)];
             }
             v[static_cast<std::size_t>(i + n)] = value;
             brightest = std::max(brightest, value);
         }
         const double m = std::max(brightest, 1.0);
         for (std::size_t i = 0; i < size; ++i) cov[i] = std::clamp((m - v[i]) / m, 0.0, 1.0);
+        fn(std::span<const double>(cov));
+    }
+    return k_count;
+}
+
+}  // namespace
+
+double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0) {
+    const double def = std::max(th, w0);
+    if (!fine || !fine->usable()) return def;
+    const double s = static_cast<double>(fine->width) / std::max<std::uint32_t>(width, 1);
+    const std::int64_t n =
+        std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(s)) + static_cast<std::int64_t>(to_whole(def * s)) / 2 + 3);
+    std::vector<double> widths;
+    const std::int64_t k_count = profiles_across(*fine, {a.x * s, a.y * s}, {b.x * s, b.y * s}, n, [&](std::span<const double> cov) {
+        const std::size_t size = cov.size();
         std::ptrdiff_t lo = -1, hi = -1, cl = -1, ch = -1;
         for (std::size_t i = 0; i < size; ++i) {
             if (cov[i] > 0.08) {
@@ -555,15 +665,42 @@ double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, P
                 ch = static_cast<std::ptrdiff_t>(i);
             }
         }
-        if (lo < 0 || lo == 0 || hi == static_cast<std::ptrdiff_t>(size) - 1) continue;
-        if (cl < 0 || cl > n + 1 || ch + 1 < n) continue;
+        if (lo < 0 || lo == 0 || hi == static_cast<std::ptrdiff_t>(size) - 1) return;
+        if (cl < 0 || cl > n + 1 || ch + 1 < n) return;
         double w = static_cast<double>(ch - cl + 1);
         for (std::ptrdiff_t i = lo; i < cl; ++i) w += cov[static_cast<std::size_t>(i)];
         for (std::ptrdiff_t i = ch + 1; i <= hi; ++i) w += cov[static_cast<std::size_t>(i)];
         widths.push_back(w);
-    }
-    if (widths.size() * 3 < static_cast<std::size_t>(k_count)) return def;
+    });
+    if (k_count == 0 || widths.size() * 3 < static_cast<std::size_t>(k_count)) return def;
     return dist::median(widths) / s;
+}
+
+bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre) {
+    if (!fine.usable() || width == 0 || !(pixels_per_metre > 0)) return false;
+    const double s = static_cast<double>(fine.width) / width;
+    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line.
+    const double thinnest = kThinnestWall * pixels_per_metre * s;
+    const std::int64_t n = std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(thinnest)) + 2);
+    std::size_t doubled = 0;
+    const std::int64_t k_count = profiles_across(fine, {f.a.x * s, f.a.y * s}, {f.b.x * s, f.b.y * s}, n, [&](std::span<const double> cov) {
+        // The ink across (coverage over a half), in runs: two runs with paper between them, free
+        // of the profile's edges, their middles closer than the thinnest wall.
+        std::size_t runs = 0;
+        std::array<double, 2> middle{};
+        std::size_t start = 0;
+        const bool edge = cov.front() > 0.5 || cov.back() > 0.5;
+        for (std::size_t i = 0; i < cov.size(); ++i) {
+            if (cov[i] <= 0.5) continue;
+            if (i == 0 || cov[i - 1] <= 0.5) start = i;
+            if (i + 1 == cov.size() || cov[i + 1] <= 0.5) {
+                if (runs < 2) middle[runs] = (static_cast<double>(start) + static_cast<double>(i)) / 2;
+                ++runs;
+            }
+        }
+        doubled += !edge && runs == 2 && middle[1] - middle[0] < thinnest;
+    });
+    return k_count > 0 && 5 * doubled >= 3 * static_cast<std::size_t>(k_count - 1);
 }
 
 std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,

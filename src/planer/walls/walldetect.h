@@ -106,6 +106,12 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params);
 // length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
 // along the treads' ends (the stair's edges).
 void drop_stairs(std::vector<Found>& found);
+// A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
+// the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
+// whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
+// the thin strokes were opened away.
+void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t thin);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a
@@ -117,6 +123,11 @@ std::vector<Found> refine_thickness(std::span<const std::uint8_t> gray, std::uin
 // The sub-pixel thickness (in detection pixels) of the piece a–b measured across it in the fine
 // image; max(th, w0) when it cannot be measured.
 double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, Point b, double th, double w0);
+
+// Whether the fine image draws the find `f` (in detection pixels) as two lines closer together
+// than the thinnest wall, along most of it: a double line, such as a kitchen counter's front of
+// worktop and cabinets, which the detection image's shrink merged into one band.
+bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre);
 
 // A rectangle x0, y0, x1, y1 in fractions of the plan.
 using Area = std::array<double, 4>;

@@ -44,12 +44,13 @@ bool matches(const Found& f, const Expected& e) {
            std::abs(to - e.to) <= 3;
 }
 
-std::vector<Found> recognise(const razad_basis::image::RgbaImage& plan) {
+// The recognition as the editor runs it on a plan `metres` wide.
+std::vector<Found> recognise(const razad_basis::image::RgbaImage& plan, double metres = 28) {
     const PixelCopy gray = grey_copy(plan);
     walldetect::RunInput in;
     in.gray = {static_cast<std::uint32_t>(gray.width), static_cast<std::uint32_t>(gray.height), gray.pixels};
     in.fine = std::make_shared<const walldetect::GrayImage>(walldetect::gray_fine(plan, 4000));
-    in.pixels_per_metre = gray.width / 28.0;
+    in.pixels_per_metre = gray.width / metres;
     in.radius = walldetect::opening_radius(in.pixels_per_metre);
     return walldetect::run(std::move(in));
 }
@@ -96,4 +97,65 @@ TEST(RasterPlan, AJpegCopyAndAScan) {
     scan.blur(2);
     scan.noise(12, 3);
     expect_plan(recognise(scan.rgba()), "scan");
+}
+
+namespace {
+
+// Whether a find lies on the line at `at` (a row, or a column when `vertical`) over from…to, all in
+// detection pixels, with a pixel or two of play.
+bool found_on(const std::vector<Found>& found, bool vertical, double at, double from, double to) {
+    return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+        const bool v = f.a.x == f.b.x && f.a.y != f.b.y;
+        const double f_at = v ? f.a.x : f.a.y, f_from = v ? f.a.y : f.a.x, f_to = v ? f.b.y : f.b.x;
+        return v == vertical && std::abs(f_at - at) <= 3 && f_to >= from && f_from <= to;
+    });
+}
+
+// A room of 16 × 8 m at 100 pixels per metre (50 in the detection copy): outer walls of 24 cm, an
+// inner wall of 12 cm at x 8 m and a solid wall of 8 cm across the right-hand room at y 5 m.
+plan_drawing::Sheet room() {
+    plan_drawing::Sheet s(1600, 800);
+    s.rect(50, 50, 1550, 74);
+    s.rect(50, 726, 1550, 750);
+    s.rect(50, 50, 74, 750);
+    s.rect(1526, 50, 1550, 750);
+    s.rect(800, 74, 812, 726);
+    s.rect(812, 500, 1526, 508);
+    return s;
+}
+
+}  // namespace
+
+TEST(RasterPlan, AKitchenCountersDoubleFrontIsNoWall) {
+    // A counter 3.2 m long and 62 cm deep against the top wall, from the inner wall on: its worktop
+    // edge and the cabinet fronts 4 cm behind it are two thin lines that the detection copy's
+    // shrink merges into one band; the thin wall of 8 cm stays a wall, also in a blurred scan.
+    plan_drawing::Sheet clean = room();
+    clean.outline(812, 74, 1132, 136, 1.5);
+    clean.line(812, 132, 1132, 132, 1.5);
+    plan_drawing::Sheet scan = clean;
+    scan.blur(1);
+    scan.noise(8, 5);
+    for (const auto& [sheet, variant] : {std::pair{&clean, "clean"}, std::pair{&scan, "scan"}}) {
+        const std::vector<Found> found = recognise(sheet->rgba(), 16);
+        EXPECT_FALSE(found_on(found, false, 67, 420, 550)) << variant;
+        EXPECT_TRUE(found_on(found, false, 252, 420, 750)) << variant;
+        EXPECT_TRUE(found_on(found, true, 403, 50, 350)) << variant;
+    }
+}
+
+TEST(RasterPlan, AStairWhoseTreadsAreTooThinButOneIsNoWall) {
+    // A stair of 1 m against the top wall, right of the inner wall: eleven treads 20 cm apart drawn
+    // with a thin pen that the opening removes, one of them, in the middle, drawn bolder, and the
+    // stair's outline. The bold tread is no wall; the walls around stay.
+    plan_drawing::Sheet s = room();
+    s.outline(900, 74, 1120, 174, 1.5);
+    for (int k = 1; k < 11; ++k) {
+        if (k == 5) s.rect(1000, 74, 1006, 174);
+        else s.line(900 + 20 * k, 74, 900 + 20 * k, 174, 1.5);
+    }
+    const std::vector<Found> found = recognise(s.rgba(), 16);
+    EXPECT_FALSE(found_on(found, true, 501.5, 40, 85));
+    EXPECT_TRUE(found_on(found, false, 31, 40, 760));
+    EXPECT_TRUE(found_on(found, true, 403, 50, 350));
 }

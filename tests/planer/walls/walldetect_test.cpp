@@ -109,6 +109,24 @@ TEST(RasterDetect, AStairIsNoWalls) {
     EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.y == 200; }), 4);
 }
 
+TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
+    // Treads 2 thick, 80 long and 20 apart below the stair's edge, too thin to be found, but one
+    // of 3 in the middle that was; the last line of the run, 5 thick, is the wall the stair stands
+    // on. Below, a thin wall with lines along it that run on past its ends (a dimension's tiers).
+    Sheet s(500, 300);
+    s.rect(100, 38, 285, 40);
+    for (long x = 100; x <= 260; x += 20) s.rect(x, 40, x + (x == 180 ? 3 : 2), 120);
+    s.rect(280, 40, 285, 120);
+    s.rect(100, 200, 300, 203);
+    for (long y = 212; y <= 252; y += 10) s.rect(60, y, 340, y + 2);
+    std::vector<Found> found{wall({181, 40}, {181, 119}), wall({282, 40}, {282, 119}), wall({100, 201}, {299, 201})};
+    for (Found& f : found) f.thick_px = f.a.x == 282 ? 5 : 3;
+    drop_lone_treads(found, s.gray, s.width, s.height, 6);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].a.x, 282);
+    EXPECT_EQ(found[1].a.y, 201);
+}
+
 TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
     // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
