@@ -22,7 +22,9 @@ std::string created_text(const model::Project& p) { return quoted("Projekt ", p.
 Response Jobs::operator()(Request::ListProjects& r) { return Response::Projects{list_projects(c, r.session)}; }
 
 Response Jobs::operator()(Request::LoadProject& r) {
-    return Response::Project{r.project_id, call_json<model::Project>(c, r.session, Method::Get, api_path({"/api/projects/", project_id(r.project_id)}))};
+    std::optional<std::uint64_t> seq;
+    auto project = load_project(c, r.session, r.project_id, seq);
+    return Response::Project{r.project_id, std::move(project), seq};
 }
 
 Response Jobs::operator()(Request::SaveProject& r) {

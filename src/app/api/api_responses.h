@@ -80,7 +80,8 @@ struct SlopeDefault { AnswerOutcome<model::SlopeDefault> result; };
 struct Reported {};
 struct WallLearning { AnswerOutcome<std::vector<razad_shared::walllearn::WallLearned>> result; };
 struct ReceiverReported {};
-struct Project { std::string project_id; AnswerOutcome<model::Project> result; };
+// `seq`: the server's change sequence number taken just before the project, when it told one.
+struct Project { std::string project_id; AnswerOutcome<model::Project> result; std::optional<std::uint64_t> seq; };
 // None: success.
 struct CapturePaused { std::optional<std::string> error; };
 struct PairingCreated { std::string project_id; AnswerOutcome<model::PairingCreated> result; };

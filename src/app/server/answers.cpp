@@ -14,6 +14,7 @@
 #include "app/shell/app_time.h"
 #include "app/shell/perf.h"
 #include "app/shell/wall_types.h"
+#include "app/sync/api_sync.h"
 #include "app/sync/integration.h"
 #include "planer/editor/lib.h"
 
@@ -85,7 +86,8 @@ void RazadApp::apply_answer(api::Response response) {
             // --- Project list and the projects screen ---
             [&](A::Projects&) { apply_projects(response); },
             [&](A::Project& a) {
-                if (integration && integration->project_id == a.project_id) integration->set_server(std::move(a.result));
+                if (integration && integration->project_id == a.project_id)
+                    integration->set_server(std::move(a.result), a.seq);
             },
             [&](A::ShareCreated& a) {
                 if (!a.result) {
@@ -449,6 +451,7 @@ void RazadApp::apply_checked_in(api::Response& response) {
             return m.change != razad_shared::delta::Mark::Conflict;
         });
         if (!a.marks.empty()) pending_marks[a.project_id] = std::move(a.marks);
+        if (api::no_base_to_merge(a.result.error())) to_upload_check(a.project_id, a.result.error());
         status = "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + a.result.error();
         return;
     }
@@ -511,6 +514,15 @@ bool RazadApp::move_copy(const std::string& from, const std::string& to) {
     return true;
 }
 
+void RazadApp::to_upload_check(const std::string& project_id, const std::string& problem) {
+    if (has_copy(project_id))
+        (void)offline_copies.update(offline_store, project_id, [&](offline::OfflineProject& c) {
+            c.push_problem = problem;
+            return true;
+        });
+    leftovers_done = false;
+}
+
 void RazadApp::apply_changes_pushed(api::Response& response) {
     auto& a = std::get<A::ChangesPushed>(response.v);
     pushing.reset();
@@ -518,15 +530,10 @@ void RazadApp::apply_changes_pushed(api::Response& response) {
     if (!a.result) {
         const std::string& m = a.result.error();
         if (m.find("(400)") != std::string::npos || m.find("(409)") != std::string::npos ||
-            m.find("(422)") != std::string::npos) {
-            // The server refused the content: the upload check decides what goes up.
-            if (copy)
-                (void)offline_copies.update(offline_store, a.project_id, [&](offline::OfflineProject& c) {
-                    c.push_problem = m;
-                    return true;
-                });
-            leftovers_done = false;
-        }
+            m.find("(422)") != std::string::npos || api::no_base_to_merge(m))
+            // The server refused the content, or the copy cannot go up over others' changes
+            // unseen: the upload check decides what goes up.
+            to_upload_check(a.project_id, m);
         sync_fail("Ausgecheckte Änderungen hochladen", a.project_id, m);
         return;
     }
@@ -538,8 +545,7 @@ void RazadApp::apply_changes_pushed(api::Response& response) {
             if (c.project.updated_at != a.updated_at) return false;
             c.client_api = static_cast<std::uint32_t>(api::kApiLevel);
             c.push_problem.reset();
-            c.floor_changed = c.plan_changed = c.floors_changed = false;
-            c.changed_plans.clear();
+            c.uploaded();
             return true;
         });
     editor.set_server_stamp(a.result.value());

@@ -39,6 +39,7 @@ void RazadApp::save_floor_plan() {
                         offline_store->remove_floor_plan(id, old.id);
             p.walls = editor.walls.to_vector();
             p.points = editor.points.to_vector();
+            if (p.devices != editor.devices) copy.devices_changed = true;
             p.devices = editor.devices;
             p.zones = editor.zones;
             copy.floor_changed = true;

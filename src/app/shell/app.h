@@ -612,6 +612,8 @@ private:
     void apply_checked_in(api::Response& response);
     void apply_changes_pushed(api::Response& response);
     void apply_unlocked(api::Response& response);
+    // Records why a copy's changes could not go up and lets the upload check open for it again.
+    void to_upload_check(const std::string& project_id, const std::string& problem);
     // Moves a copy created offline to the id the server gave it, with every plan marked changed.
     bool move_copy(const std::string& from, const std::string& to);
     // The open plan's live-collaboration connection: opened, fed and closed as the automatic pass

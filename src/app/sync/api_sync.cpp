@@ -79,7 +79,28 @@ const char* const kLockLost =
     "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen anderer nicht überschrieben "
     "werden";
 
+const char* const kNoBase =
+    "Die Kopie hat keinen Abgleichstand mit dem Server; Änderungen anderer lassen sich nicht zusammenführen, nichts "
+    "hochgeladen";
+
+// Why the changes of others cannot be merged into a copy without the lock; none when they can. A
+// copy without base gets one from the upload check.
+std::optional<std::string> unmergeable(const offline::OfflineProject& copy, bool delta_sync) {
+    const char* const no_delta_sync =
+        "Änderungen anderer lassen sich nur mit dem Datenabgleich \"Delta-Liste\" zusammenführen; nichts hochgeladen";
+    if (copy.cached) {
+        if (!delta_sync) return no_delta_sync;
+        if (!copy.base_seq) return kNoBase;
+        return std::nullopt;
+    }
+    if (!copy.base_seq) return kLockLost;
+    if (!delta_sync) return no_delta_sync;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool no_base_to_merge(std::string_view message) { return message == kLockLost || message == kNoBase; }
 
 // ---------------------------------------------------------------------------------------------
 // Check-out and check-in
@@ -111,15 +132,8 @@ Result<Response::CheckedOut::Copy> check_out(http::Client& client, const Progres
 }
 
 std::vector<delta::Mark> merge_delta(offline::OfflineProject& copy, const delta::ProjectDelta& changes) {
-    struct PlanFacts {
-        std::string id;
-        bool has_plan;
-        std::optional<std::string> plan_hash;
-    };
     model::Project& p = copy.project;
-    std::vector<PlanFacts> before;
-    before.reserve(p.floors.size());
-    for (const model::Floor& f : p.floors) before.push_back({f.id, f.has_plan, f.plan_hash});
+    const std::vector<model::Floor> before = p.floors;
 
     // What an earlier upload of this copy left on the server is the copy's own, not a change of
     // others; a change that leaves an element as the base has it changes nothing for the copy.
@@ -138,12 +152,7 @@ std::vector<delta::Mark> merge_delta(offline::OfflineProject& copy, const delta:
     p.floors = std::move(merged.lists.floors);
     p.devices = std::move(merged.lists.devices);
     // A plan image stored here stays known although the server's floor list does not mention it.
-    for (model::Floor& f : p.floors) {
-        auto was = std::find_if(before.begin(), before.end(), [&](const PlanFacts& b) { return b.id == f.id; });
-        if (was == before.end()) continue;
-        f.has_plan = f.has_plan || was->has_plan;
-        if (!f.plan_hash) f.plan_hash = was->plan_hash;
-    }
+    offline::keep_plan_facts(p.floors, before);
     copy.floor_changed = true;
     copy.floors_changed = true;
     return std::move(merged.marks);
@@ -174,14 +183,8 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
             // lists go up only over a merge with their changes.
             const bool lists_changed = w.floor_changed || w.floors_changed;
             const bool delta_sync = razad_basis::settings::Settings::load().delta_sync;
-            if (lists_changed && !delta_sync)
-                return fail(w.cached ? "Änderungen anderer lassen sich nur mit dem Datenabgleich \"Delta-Liste\" "
-                                       "zusammenführen; nichts hochgeladen"
-                                     : kLockLost);
-            if (lists_changed && !w.base_seq)
-                return fail(w.cached ? "Die Kopie hat keinen Abgleichstand mit dem Server; Änderungen anderer lassen "
-                                       "sich nicht zusammenführen, nichts hochgeladen"
-                                     : kLockLost);
+            if (lists_changed)
+                if (std::optional<std::string> refused = unmergeable(w, delta_sync)) return fail(std::move(*refused));
             auto locked = lock(client, session, id, Method::Post);
             if (!locked) return std::move(locked).take_error();
             if (delta_sync && w.base_seq) {
@@ -217,7 +220,11 @@ Result<model::Project> push_changes(http::Client& client, const Progress& progre
         auto lock_now = lock_state(client, session, copy);
         if (!lock_now) return std::move(lock_now).take_error();
         if (lock_now->state == LockState::Done) return std::move(*lock_now->project);
-        if (lock_now->state == LockState::Lost) return fail(kLockLost);
+        if (lock_now->state == LockState::Lost) {
+            // Checking in merges it with the changes of others, unless that cannot be done yet.
+            std::optional<std::string> refused = unmergeable(copy, razad_basis::settings::Settings::load().delta_sync);
+            return fail(refused.value_or(std::string(kLockLost) + ". Beim Einchecken werden die Änderungen zusammengeführt"));
+        }
     }
     std::optional<model::Project> last;
     if (copy.floors_changed) {
@@ -235,6 +242,13 @@ Result<model::Project> push_changes(http::Client& client, const Progress& progre
     if (*uploaded) last = std::move(*uploaded);
     if (last) return std::move(*last);
     return call<model::Project>(client, session, Method::Get, project_path(p.id));
+}
+
+Result<model::Project> load_project(http::Client& client, const Session& session, std::string_view project_id,
+                                    std::optional<std::uint64_t>& seq) {
+    seq.reset();
+    if (auto current = fetch_delta(client, session, project_id, kCurrentSeq)) seq = current->seq;
+    return call<model::Project>(client, session, Method::Get, project_path(project_id));
 }
 
 Result<std::vector<delta::Mark>> delta_marks(http::Client& client, const Session& session,

@@ -55,9 +55,23 @@ Result<model::Project> check_in(http::Client& client, const Progress& progress, 
 
 // Uploads a checked-out copy's changes and keeps the lock: floors, element lists and plans as its
 // flags ask; the last answer is the result, or the project as the server has it when nothing had
-// to be sent. Changes go up only while the lock is still the copy's.
+// to be sent. Changes go up only while the lock is still the copy's; without it the refusal says
+// how they can still go up: by checking in, which merges them with the changes of others, or for
+// a copy without base first by the upload check (`no_base_to_merge`).
 Result<model::Project> push_changes(http::Client& client, const Progress& progress, const Session& session,
                                     const offline::OfflineProject& copy, std::vector<FloorPlan> plans);
+
+// The project as the server has it now, for the upload check; `seq` becomes the server's change
+// sequence number taken just before it (none when the server tells none), so that the project
+// holds every change up to that number.
+Result<model::Project> load_project(http::Client& client, const Session& session, std::string_view project_id,
+                                    std::optional<std::uint64_t>& seq);
+
+// Whether a check-in or push was refused because the copy goes up without the lock (a kept copy, or
+// a checked-out copy that lost it) and has no base to merge the changes of others with. The user
+// then compares the copy with the server's state element by element (the upload check), which
+// gives it that base.
+bool no_base_to_merge(std::string_view message);
 
 // Merges the server's changes into the copy (its lists are replaced by the merged ones, floors that
 // had a plan keep it, both change flags are set) and returns the marks. Values the copy itself sent

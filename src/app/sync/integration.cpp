@@ -228,13 +228,14 @@ Integration Integration::create(model::Project local, std::string reason) {
     return out;
 }
 
-void Integration::set_server(razad_platform::Result<model::Project> answer) {
+void Integration::set_server(razad_platform::Result<model::Project> answer, std::optional<std::uint64_t> seq) {
     loading = false;
     if (!answer) {
         error = answer.error();
         return;
     }
     server = std::move(*answer);
+    server_seq = seq;
     rows = build_rows(local, server);
 }
 
@@ -332,10 +333,13 @@ Integration::Outcome Integration::carry_out(const IntegrationAction& action,
         p.zones = server->zones;
         p.floors = server->floors;
         p.devices = server->devices;
-        copy->floor_changed = copy->plan_changed = copy->floors_changed = false;
+        copy->floor_changed = copy->plan_changed = copy->floors_changed = copy->devices_changed = false;
         copy->changed_plans.clear();
         done = "Server-Stand übernommen";
     }
+    // The copy is in step with the server's state it was compared with; what others change after it
+    // is merged when it goes up without the lock.
+    if (server && server_seq) copy->reconcile_base(*server, *server_seq);
     copy->client_api = api::kApiLevel;
     copy->push_problem.reset();
     p.updated_at = razad_platform::now_utc();

@@ -93,6 +93,7 @@ struct Integration {
     std::vector<Row> rows;
     std::string reason;      // shown at the top of the dialog
     std::optional<model::Project> server;
+    std::optional<std::uint64_t> server_seq;  // the server's change number its state holds, when told
     std::optional<std::string> error;  // why the server's state could not be fetched
     bool loading = true;
     bool only_differences = true;
@@ -101,8 +102,9 @@ struct Integration {
     static Integration create(model::Project local, std::string reason);
 
     // The answer to the request for the server's state: a project (rows compared anew, every
-    // choice back to its default) or an error text (rows and server state stay).
-    void set_server(razad_platform::Result<model::Project> answer);
+    // choice back to its default) with the change number it holds, or an error text (rows and
+    // server state stay).
+    void set_server(razad_platform::Result<model::Project> answer, std::optional<std::uint64_t> seq = std::nullopt);
     // Compares again, keeping each row's choice by kind and id.
     void rebuild();
     // Repairs every local element (points by `auto_fix_point`, walls and zones into the plan and
@@ -118,7 +120,8 @@ struct Integration {
     // Uploading puts the chosen walls, points and zones into the copy for the regular upload;
     // keeping the server's state takes its lists (devices included) and deletes the plan images
     // replaced on this device; both leave the copy at the current API level without a recorded
-    // problem. The copy as written, when one was.
+    // problem, and the server's state compared with becomes the copy's base when the server told
+    // the change number it holds. The copy as written, when one was.
     struct Outcome {
         std::string status;
         std::optional<offline::OfflineProject> saved;

@@ -18,6 +18,7 @@ namespace text = razad_shared::text;
 using razad_platform::fail;
 using razad_shared::delta::ElemHashes;
 using razad_shared::delta::ElemKey;
+using razad_shared::model::Floor;
 
 // ---------------------------------------------------------------------------------------------
 // Sealed files
@@ -156,6 +157,56 @@ bool OfflineProject::note_sent() {
     for (BaseHash& t : noted) sent_hashes.push_back(std::move(t));
     std::sort(sent_hashes.begin(), sent_hashes.end());
     return true;
+}
+
+void OfflineProject::uploaded() {
+    floor_changed = plan_changed = floors_changed = devices_changed = false;
+    changed_plans.clear();
+    if (!base_seq) return;
+    const std::optional<std::uint64_t> seq = base_seq;
+    set_base(seq);
+}
+
+void OfflineProject::reconcile_base(const razad_shared::model::Project& server, std::uint64_t seq) {
+    using razad_shared::delta::ElemKind;
+    const ElemHashes was = base_map();
+    const ElemHashes there =
+        razad_shared::delta::elem_hashes(server.walls, server.points, server.zones, server.floors, server.devices);
+    const ElemHashes here = razad_shared::delta::elem_hashes(project.walls, project.points, project.zones,
+                                                             project.floors, project.devices);
+    // Changed here as the flag says, or as the earlier base tells (a copy's flag for its devices may
+    // be missing).
+    auto changed_here = [&](ElemKind whole, bool flag) {
+        auto known = was.find(ElemKey{whole, ""});
+        return flag || (known != was.end() && here.at(ElemKey{whole, ""}) != known->second);
+    };
+    const ElemKey floors{ElemKind::Floors, ""}, devices{ElemKind::Devices, ""};
+    if (here.at(floors) != there.at(floors) && !changed_here(ElemKind::Floors, floors_changed)) {
+        std::vector<Floor> mine = std::move(project.floors);
+        project.floors = server.floors;
+        keep_plan_facts(project.floors, mine);
+    }
+    if (here.at(devices) != there.at(devices) && !changed_here(ElemKind::Devices, devices_changed)) {
+        project.devices = server.devices;
+        devices_changed = false;
+    }
+    base_seq = seq;
+    base_hashes.clear();
+    base_hashes.reserve(there.size());
+    for (const auto& [key, hash] : there) base_hashes.emplace_back(key.first, key.second, hash);
+    for (const auto& [key, hash] : here)
+        if (!there.contains(key)) base_hashes.emplace_back(key.first, key.second, std::string(kKeptHere));
+    std::stable_sort(base_hashes.begin(), base_hashes.end());
+    sent_hashes.clear();
+}
+
+void keep_plan_facts(std::vector<Floor>& after, const std::vector<Floor>& before) {
+    for (Floor& f : after) {
+        auto was = std::find_if(before.begin(), before.end(), [&](const Floor& b) { return b.id == f.id; });
+        if (was == before.end()) continue;
+        f.has_plan = f.has_plan || was->has_plan;
+        if (!f.plan_hash) f.plan_hash = was->plan_hash;
+    }
 }
 
 ElemHashes OfflineProject::merge_base(const razad_shared::delta::ProjectDelta& changes) const {

@@ -91,6 +91,11 @@ Result<std::string> plan_ext(std::string_view floor_id);
 // One base entry: element kind, element id, element hash.
 using BaseHash = std::tuple<razad_shared::delta::ElemKind, std::string, std::string>;
 
+// The base "hash" of an element the server lacked when the user compared the copy with it and kept
+// the copy's element: no value on the server has it, so whatever others do with the element later
+// meets the copy's as a conflict.
+inline constexpr std::string_view kKeptHere = "hier behalten";
+
 // What a copy records about itself beside its project: where it came from and what was changed on
 // this device.
 struct CopyState {
@@ -104,6 +109,7 @@ struct CopyState {
     std::uint32_t client_api = 0;  // API level of the program that took or last reworked the copy
     bool cached = false;  // a kept copy without the server's lock (in the store's "cache")
     std::optional<std::string> push_problem;  // what went wrong uploading its changes
+    bool devices_changed = false;  // the found devices changed here (floor_changed is set with it)
 
     // Whether anything was changed on this device since the copy was taken or last uploaded.
     bool has_local_changes() const;
@@ -122,7 +128,8 @@ struct CopyState {
                           field<T, bool>("auto", &T::auto_),
                           field<T, std::uint32_t>("client_api", &T::client_api),
                           field<T, bool>("cached", &T::cached),
-                          field<T, std::optional<std::string>>("push_problem", &T::push_problem, skip_default)};
+                          field<T, std::optional<std::string>>("push_problem", &T::push_problem, skip_default),
+                          field<T, bool>("devices_changed", &T::devices_changed, skip_default)};
     }
 };
 
@@ -152,6 +159,19 @@ struct OfflineProject : CopyState {
     // base. Where someone changed or removed an element after it went up from here and the base
     // lacks it, the value sent from here is the base (the copy's current one when that was sent).
     razad_shared::delta::ElemHashes merge_base(const razad_shared::delta::ProjectDelta& changes) const;
+    // The copy's changes are on the server as the copy holds them now (an acknowledged upload under
+    // the copy's lock, or the server had them already): nothing counts as changed here any more, and
+    // those lists are the base a later merge compares with. The base's number stays: whatever the
+    // server changed up to the upload is the copy's own.
+    void uploaded();
+    // After the user has compared the copy element by element with the server's state `server`,
+    // which holds every change up to `seq`, and decided its walls, points and zones: that state is
+    // the copy's base now, so that a later merge takes only what others change after it (an element
+    // kept here that the server lacked has the base `kKeptHere`). The floor list and the device
+    // list, which the comparison does not show, become the server's where they were not changed
+    // here (neither the copy's flags nor its earlier base say so); where they were, the copy's own
+    // go up. Nothing counts as sent any more.
+    void reconcile_base(const razad_shared::model::Project& server, std::uint64_t seq);
 
     bool operator==(const OfflineProject&) const = default;
     static constexpr std::string_view json_name = "OfflineProject";
@@ -165,6 +185,11 @@ struct OfflineProject : CopyState {
                                          field("sent_hashes", &R::sent_hashes, skip_default)});
     }
 };
+
+// Gives the floors `after` what `before` knew of their plan images: a floor that had a plan keeps
+// it, and keeps its plan hash where the floor in `after` names none.
+void keep_plan_facts(std::vector<razad_shared::model::Floor>& after,
+                     const std::vector<razad_shared::model::Floor>& before);
 
 // A value that is read as a `T` would be and refused where a `T` is, but not kept: a list is
 // read one item at a time, each dropped again. Lets a header read a copy's file by the whole

@@ -9,9 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/projects/pane.h"
+#include "app/sync/api_sync.h"
+#include "app/sync/integration.h"
 #include "app/sync/offline.h"
+#include "basis/settings.h"
 #include "planer/editor/lib.h"
 #include "projects.h"
+#include "shared/json_read.h"
 
 using namespace std::chrono_literals;
 using namespace veriroz_razad::app;
@@ -355,6 +359,99 @@ TEST_F(ProjectList, ACheckInWhosePlansCannotBeReadKeepsTheCopy) {
     ASSERT_EQ(a.offline_copies.size(), 1u);
     EXPECT_EQ(a.offline_copies[0].changed_plans, std::vector<std::string>{"f1"});
     for (const auto& seen : server.seen()) EXPECT_NE(seen.path, "/api/projects/p1/lock") << seen.method;
+}
+
+// Anna checks "Schulhaus" out while the server tells no change number, so her copy has nothing to
+// merge others' changes with, and moves wall a on this device. Meanwhile the administrator lifts her
+// lock and moves wall b. Her check-in uploads nothing over that and opens the upload check with the
+// reason; there she takes the server's wall b, keeps her wall a and confirms, and the next check-in
+// (after "Delta-Liste", which its refusal names) brings her edit in beside the other one.
+TEST_F(ProjectList, AnEditStrandedByALiftedLockComesInThroughTheUploadCheck) {
+    namespace settings = razad_basis::settings;
+    auto& a = online();
+    server.add_user({"", "chef", "Chef-Passwort-12", "Chefin", "admin", std::nullopt});
+    auto wall = [](const char* id, double x1) {
+        return nlohmann::json{{"id", id}, {"x1", x1}, {"y1", 0.0}, {"x2", 1.0}, {"y2", 0.5}, {"material", "brick"}};
+    };
+    const std::string id = add("Schulhaus", {{"walls", {wall("a", 0), wall("b", 0)}}});
+    load_list();
+    step();
+    server.set_faults([](const razad_test::Seen& r) {
+        razad_test::Fault f;
+        if (r.path.ends_with("/delta")) f.kind = razad_test::Fault::Refuse;
+        return f;
+    });
+    click(offline_bar(0));
+    settle();
+    server.set_faults(nullptr);
+    std::optional<veriroz_razad::offline::OfflineProject> copy = a.offline_store->load(id);
+    ASSERT_TRUE(copy) << a.status;
+    ASSERT_FALSE(copy->base_seq);
+    copy->project.walls[0].x1 = 0.4;  // saved on this device
+    copy->floor_changed = true;
+    copy->project.updated_at = "2024-05-17T09:00:00Z";
+    ASSERT_TRUE(a.offline_store->save(*copy));
+    a.offline_copies = a.offline_store->list();
+
+    api::Session chef = *a.session;
+    chef.token = server.token_for("chef");
+    auto http = api::make_client();
+    ASSERT_TRUE(http);
+    veriroz_razad::http::Call lift(veriroz_razad::http::Method::Delete, *api::lock_url(chef, id));
+    lift.bearer = chef.token;
+    ASSERT_TRUE(api::send_json<Project>(*http, std::move(lift)));
+    auto on_server = [&] { return razad_shared::json::from_text<Project>(server.project(id)->dump()).value(); };
+    std::vector<razad_shared::model::Wall> theirs = on_server().walls;
+    theirs[1].x1 = 0.9;
+    ASSERT_TRUE(api::save_floor_plan(*http, chef, id, std::nullopt, theirs, {}, {}, {}));
+
+    const std::string lost = "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen "
+                             "anderer nicht überschrieben werden";
+    click(offline_bar(0));
+    settle();
+    EXPECT_EQ(a.status, "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + lost);
+    EXPECT_EQ(on_server().walls, theirs) << "nothing of the other's went";
+
+    // The upload check opens by itself with the reason and the server's state.
+    step();
+    settle();
+    step();
+    ASSERT_TRUE(a.integration);
+    EXPECT_EQ(a.integration->reason, "Der Server hat den letzten Upload abgelehnt: " + lost);
+    ASSERT_TRUE(a.integration->server);
+    auto body = [&] {
+        ImGui::GetIO().DisplaySize = {1280, 820};
+        app->update(window);
+    };
+    auto row_of = [&](const char* wall_id) {
+        for (std::size_t i = 0; i < a.integration->rows.size(); ++i)
+            if (a.integration->rows[i].id == wall_id) return static_cast<int>(i);
+        return -1;
+    };
+    const int b = row_of("b");
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(razad_test::press_item(*gui, body, "###integration/rows", [&] {
+        return razad_test::item_id(window_named("###integration/rows"), {"grid", b, "Server"});
+    })) << "wall b: the server's";
+    ASSERT_TRUE(razad_test::press_item(*gui, body, "###integration", {"Übernehmen und hochladen"}));
+    EXPECT_FALSE(a.integration);
+    settle();
+
+    // Under "Legacy" the check-in says what brings it in; with "Delta-Liste" it goes up merged.
+    click(offline_bar(0));
+    settle();
+    EXPECT_NE(a.status.find("Delta-Liste"), std::string::npos) << a.status;
+    EXPECT_EQ(on_server().walls, theirs);
+    settings::Settings s = settings::Settings::load();
+    s.delta_sync = true;
+    settings::Settings::save(s);
+    click(offline_bar(0));
+    settle();
+    EXPECT_FALSE(a.offline_store->load(id)) << a.status;
+    std::vector<razad_shared::model::Wall> both = theirs;
+    both[0].x1 = 0.4;
+    EXPECT_EQ(on_server().walls, both);
+    EXPECT_TRUE((*server.project(id))["locked_by"].is_null());
 }
 
 }  // namespace

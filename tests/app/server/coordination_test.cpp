@@ -10,6 +10,7 @@
 #include "app/projects/detail.h"
 #include "app/server/jobs.h"
 #include "app/server/sync_badge.h"
+#include "app/sync/integration.h"
 #include "basis/settings.h"
 #include "planer/analysis/analysis.h"
 #include "shared/json_read.h"
@@ -393,6 +394,43 @@ TEST_F(Coordination, APushOnlyClearsTheMarksOfTheStateItSent) {
     EXPECT_TRUE(a.sync.last_failure);
 }
 
+// A checked-out copy that lost its lock: when it has a base, the refused push says to check in,
+// which merges; when it has none, the refused check-in hands it to the upload check, which opens
+// in the next frame with the reason and the server's state with the change number it holds.
+TEST_F(Coordination, ACopyThatLostItsLockWithoutBaseGoesToTheUploadCheck) {
+    auto& a = online();
+    server.add_user({"u1", "anna", "pw", "Anna Muster", "technician", std::nullopt});
+    a.session->token = server.token_for("anna");
+    server.add_project({{"id", "p1"}, {"name", "Schulhaus"}});
+    OfflineProject c = offline_copy("p1");
+    c.floor_changed = true;
+    check_out(a, c);
+    const std::string lost =
+        "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen anderer nicht "
+        "überschrieben werden";
+
+    a.leftovers_done = true;
+    const std::string merge_at_check_in = lost + ". Beim Einchecken werden die Änderungen zusammengeführt";
+    a.apply_answer(api::Response::ChangesPushed{"p1", c.project.updated_at, razad_platform::fail(merge_at_check_in)});
+    EXPECT_FALSE(a.offline_store->load("p1")->push_problem);
+    EXPECT_TRUE(a.leftovers_done);
+    ASSERT_EQ(a.sync.sync_issues.size(), 1u);
+    EXPECT_EQ(a.sync.sync_issues[0].part, "Ausgecheckte Änderungen hochladen");
+
+    a.apply_answer(api::Response::CheckedIn{"p1", std::nullopt, razad_platform::fail(lost), {}});
+    EXPECT_EQ(a.status, "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + lost);
+    EXPECT_EQ(a.offline_store->load("p1")->push_problem, lost);
+    EXPECT_FALSE(a.leftovers_done);
+
+    frame();
+    ASSERT_TRUE(a.integration);
+    EXPECT_EQ(a.integration->reason, "Der Server hat den letzten Upload abgelehnt: " + lost);
+    answer();
+    ASSERT_TRUE(a.integration);
+    EXPECT_TRUE(a.integration->server);
+    EXPECT_EQ(a.integration->server_seq, std::optional<std::uint64_t>(0));
+}
+
 // The program lists only each copy's header; whatever changes a copy reads the whole one first, so
 // that a threshold, a plan save, a push and a check-in leave every timeline entry, wall, device and
 // zone in the copy and bring them to the server.
@@ -468,6 +506,7 @@ TEST_F(Coordination, CopiesListedByTheirHeadersKeepTheirWholePlanThroughEveryCha
     ASSERT_EQ(a.pushing, std::optional<std::string>("p1"));
     jobs_done(a);
     answers(5);
+    c.set_base(c.base_seq);  // acknowledged: the pushed lists are the base now
     whole("push");
     EXPECT_FALSE(a.offline_copies[0].floor_changed)
         << "the pushed state is on the server: " << (a.sync.last_failure ? a.sync.last_failure->first : a.status);

@@ -2,6 +2,7 @@
 // copies against the loopback server.
 #include "app/sync/api_sync.h"
 
+#include "app/sync/integration.h"
 #include "app/sync/sync_fixture.h"
 
 namespace api = veriroz_razad::api;
@@ -379,6 +380,93 @@ TEST_F(SyncApi, CheckedOutCopyWithoutItsLockUploadsNothing) {
     auto done = api::check_in(*client, progress, session(), copy, {}, created, marks);
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(requests(), (std::vector<std::string>{"GET /api/projects/p-1"}));
+}
+
+// Anna works offline on a checked-out copy that has no base (the server did not tell its change
+// number at check-out); the other member lifts the lock, changes a wall and removes a point. Neither
+// push nor check-in uploads the copy over that; the upload check compares it with the server's
+// state, Anna keeps her wall and takes the rest, and the check-in then brings her edit in and
+// merges what the other changed after the check.
+TEST_F(SyncApi, ACopyThatLostItsLockAndHasNoBaseComesInThroughTheUploadCheck) {
+    namespace integration = veriroz_razad::integration;
+    server.add_user({"u-0", "chef", kPassword, "Chefin", "admin", std::nullopt});
+    model::Project p;
+    p.walls = {wall("a", 0), wall("b", 0)};
+    p.points = {point("m", "M1")};
+    add_project("p-1", p);
+    server.set_faults([](const Seen& r) {
+        Fault f;
+        if (r.path == "/api/projects/p-1/delta") f.kind = Fault::Refuse;
+        return f;
+    });
+    auto out = api::check_out(*client, progress, session(), "p-1");
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_FALSE(out->base_seq);
+    server.set_faults(nullptr);
+    TempDir stores;
+    offline::OfflineStore store(stores.path());
+    offline::OfflineProject copy;
+    copy.project = out->project;
+    copy.client_api = 24;
+    copy.project.walls[0].x1 = 0.4;
+    copy.floor_changed = true;
+    ASSERT_TRUE(store.save(copy));
+
+    const api::Session chef = session("chef");
+    auto other_saves = [&](std::vector<model::Wall> walls) {
+        ASSERT_TRUE(api::save_floor_plan(*client, chef, "p-1", std::nullopt, walls, {}, {}, {}));
+    };
+    ASSERT_TRUE(api::send_json<model::Project>(
+        *client, api::prepare(chef, veriroz_razad::http::Method::Delete, "/api/projects/p-1/lock")));
+    other_saves({wall("a", 0), wall("b", 0.9)});
+    const model::Project theirs = on_server("p-1");
+
+    std::optional<std::string> created;
+    std::vector<Mark> marks;
+    auto pushed = api::push_changes(*client, progress, session(), copy, {});
+    ASSERT_FALSE(pushed);
+    EXPECT_TRUE(api::no_base_to_merge(pushed.error())) << pushed.error();
+    auto in = api::check_in(*client, progress, session(), copy, {}, created, marks);
+    ASSERT_FALSE(in);
+    EXPECT_TRUE(api::no_base_to_merge(in.error())) << in.error();
+    EXPECT_EQ(on_server("p-1").walls, theirs.walls);
+
+    // The upload check, with the server's state and the change number it holds.
+    std::optional<std::uint64_t> seq;
+    auto state = api::load_project(*client, session(), "p-1", seq);
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ(seq, server.project_seq("p-1"));
+    integration::Integration check = integration::Integration::create(copy.project, in.error());
+    check.set_server(*state, seq);
+    for (integration::Row& row : check.rows) {
+        if (row.id == "a") {
+            EXPECT_EQ(row.choice, integration::Choice::Local);
+        }
+        if (row.id == "b") row.choice = integration::Choice::Server;
+        if (row.id == "m") {
+            EXPECT_EQ(row.status.tag, integration::Status::New) << "removed by the other";
+            row.choice = integration::Choice::Discard;
+        }
+    }
+    auto decided = check.carry_out({integration::IntegrationAction::Upload{check.merge_for_upload()}}, store);
+    ASSERT_TRUE(decided.saved) << decided.status;
+    EXPECT_EQ(decided.saved->base_seq, seq);
+
+    // The other member changes wall b again. The push says to check in; the check-in merges.
+    other_saves({wall("a", 0), wall("b", 0.7)});
+    pushed = api::push_changes(*client, progress, session(), *decided.saved, {});
+    ASSERT_FALSE(pushed);
+    EXPECT_NE(pushed.error().find("Beim Einchecken werden die Änderungen zusammengeführt"), std::string::npos)
+        << pushed.error();
+    in = api::check_in(*client, progress, session(), *decided.saved, {}, created, marks);
+    ASSERT_TRUE(in) << in.error();
+    model::Wall mine = wall("a", 0.4);
+    EXPECT_EQ(on_server("p-1").walls, (std::vector<model::Wall>{mine, wall("b", 0.7)}));
+    EXPECT_TRUE(on_server("p-1").points.empty());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].id, "b");
+    EXPECT_EQ(marks[0].change, Mark::Changed);
+    EXPECT_FALSE(on_server("p-1").locked_by);
 }
 
 // The list delta: hashes sent, unchanged projects from the cache, fallbacks to the whole list.

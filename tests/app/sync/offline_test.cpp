@@ -629,6 +629,86 @@ TEST(OfflineCopy, SentValuesAndTheMergeBase) {
     EXPECT_FALSE(copy.note_sent()) << "without a base there is nothing to merge later";
 }
 
+// An acknowledged upload under the lock leaves the server with the copy's lists: they are the base
+// now, so that a later change of others to an element sent is theirs, not a conflict.
+TEST(OfflineCopy, AnAcknowledgedUploadIsTheNewBase) {
+    OfflineProject copy;
+    copy.project.walls = {wall("w1", 0, 0), wall("w2", 0, 0)};
+    copy.set_base(3);
+    copy.project.walls = {wall("w1", 0.5, 0)};
+    copy.floor_changed = copy.floors_changed = copy.devices_changed = copy.plan_changed = true;
+    copy.changed_plans = {"main"};
+    ASSERT_TRUE(copy.note_sent());
+    OfflineProject without_base = copy;
+    without_base.set_base(std::nullopt);
+
+    copy.uploaded();
+    EXPECT_FALSE(copy.has_local_changes());
+    EXPECT_FALSE(copy.devices_changed);
+    EXPECT_EQ(copy.base_seq, std::optional<std::uint64_t>(3));
+    OfflineProject fresh = copy;
+    fresh.set_base(3);
+    EXPECT_EQ(copy.base_hashes, fresh.base_hashes);
+    EXPECT_TRUE(copy.sent_hashes.empty());
+
+    without_base.uploaded();
+    EXPECT_FALSE(without_base.has_local_changes());
+    EXPECT_FALSE(without_base.base_seq) << "no base comes of it";
+}
+
+// The server's state the user compared the copy with becomes its base; the floor and device
+// lists, which the comparison does not show, become the server's unless they were changed here.
+TEST(OfflineCopy, ReconciledWithTheServersState) {
+    FoundDevice mine_device, their_device;
+    mine_device.id = "0581F2C0";
+    their_device.id = "01A2B3C4";
+    Project server;
+    server.walls = {wall("w1", 0.2, 0)};
+    server.floors = {floor("main", "Erdgeschoss")};
+    server.devices = {their_device};
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> earlier_base;  // taken before the lists changed
+        bool changed, flags;                        // lists changed here; the copy's flags say so
+        bool own;                                   // the copy keeps its own floor and device lists
+    } cases[] = {
+        {"no base, the flags say unchanged", std::nullopt, true, false, false},
+        {"no base, the flags say changed", std::nullopt, true, true, true},
+        {"a base the lists still match", 5, false, false, false},
+        {"a base the lists still match, the flags say changed", 5, false, true, true},
+        {"a base the lists no longer match, without flags", 5, true, false, true},
+    };
+    for (const auto& c : cases) {
+        OfflineProject copy;
+        copy.project.walls = {wall("w1", 0.1, 0), wall("w-neu", 0.3, 0)};
+        copy.project.floors = {floor("main", "EG", true)};
+        if (c.earlier_base) {
+            copy.set_base(c.earlier_base);
+            copy.note_sent();
+        }
+        if (c.changed) {
+            copy.project.floors[0].name = "EG neu";
+            copy.project.devices = {mine_device};
+        }
+        copy.floors_changed = copy.devices_changed = c.flags;
+        const Project before = copy.project;
+        copy.reconcile_base(server, 9);
+
+        EXPECT_EQ(copy.base_seq, std::optional<std::uint64_t>(9)) << c.name;
+        EXPECT_TRUE(copy.sent_hashes.empty()) << c.name;
+        EXPECT_EQ(copy.project.walls, before.walls) << c.name << ": the walls as decided";
+        EXPECT_EQ(copy.project.floors, c.own ? before.floors : std::vector<Floor>{floor("main", "Erdgeschoss", true)})
+            << c.name << ": a plan stored here stays known";
+        EXPECT_EQ(copy.project.devices, c.own ? before.devices : server.devices) << c.name;
+        auto base = copy.base_map();
+        auto server_hashes = razad_shared::delta::elem_hashes(server.walls, server.points, server.zones, server.floors,
+                                                              server.devices);
+        for (const auto& [key, hash] : server_hashes) EXPECT_EQ(base.at(key), hash) << c.name;
+        EXPECT_EQ(base.at({ElemKind::Wall, "w-neu"}), offline::kKeptHere) << c.name << ": kept, the server lacks it";
+        EXPECT_EQ(base.size(), server_hashes.size() + 1) << c.name;
+    }
+}
+
 TEST(OfflineCopy, LocalChanges) {
     auto with = [](auto change) {
         OfflineProject c;

@@ -12,6 +12,9 @@
 //   conflict mark, or a value of others that came after the client's value reached the server:
 //   nothing comes back that the client itself removed or replaced;
 // - a client that has just synced holds exactly the server's element hashes.
+// A checked-out copy that lost its lock and cannot be merged goes through the upload check, as the
+// program opens it: the user compares the copy with the server's state element by element and keeps
+// what they changed themselves.
 // A run is repeatable from its seed; a failing seed is printed. RAZAD_SIM_SEEDS ("1-500") and
 // RAZAD_SIM_STEPS run the long simulation.
 #include <gtest/gtest.h>
@@ -23,11 +26,13 @@
 #include <sstream>
 
 #include "app/sync/api_sync.h"
+#include "app/sync/integration.h"
 #include "app/sync/sync_fixture.h"
 #include "platform/clock.h"
 
 namespace api = veriroz_razad::api;
 namespace delta = razad_shared::delta;
+namespace integration = veriroz_razad::integration;
 namespace offline = veriroz_razad::offline;
 using namespace razad_test;
 using delta::ElemKind;
@@ -61,6 +66,8 @@ struct Client {
     std::map<Key, std::set<std::string>> attempted;
     // A lock this client may hold without a copy (a check-out whose answer was lost).
     bool maybe_locked = false;
+    // The upload check was put off ("Später") until the program starts again.
+    bool later = false;
 };
 
 class Simulation {
@@ -166,6 +173,8 @@ private:
     // --- What a user does ---
 
     void act(Client& c) {
+        // The upload check opens by itself while online; the user decides or puts it off.
+        if (c.copy && c.copy->push_problem && !c.offline && !c.later) return upload_check(c, true);
         int r = static_cast<int>(pick(100));
         if (c.copy) {
             if (r < 40) return edit(c);
@@ -246,6 +255,7 @@ private:
                 d.count = 1;
                 p.devices.push_back(d);
                 c.edited.insert({ElemKind::Devices, ""});
+                c.copy->devices_changed = true;
                 break;
             }
         }
@@ -302,7 +312,9 @@ private:
         std::set<Key> out;
         if (!c.copy->base_seq) return out;
         State b;
-        for (const auto& [kind, id, hash] : c.copy->base_hashes) b[{kind, id}] = hash;
+        // An element the user kept in the upload check although the server lacked it is new from here.
+        for (const auto& [kind, id, hash] : c.copy->base_hashes)
+            if (hash != offline::kKeptHere) b[{kind, id}] = hash;
         const State local = state_of(c.copy->project);
         auto at = [](const State& s, const Key& k) {
             auto it = s.find(k);
@@ -413,6 +425,7 @@ private:
         if (!done) {
             // Failed after its merge: the conflicts are marked all the same.
             if (!marks.empty()) marked(marks, expected);
+            refused(c, done.error());
             return;
         }
         if (!marked(marks, expected) || !accepted(c, marks, before)) return;
@@ -428,9 +441,60 @@ private:
         auto done = api::push_changes(*c.http, progress_, session(c), *c.copy, {});
         planned_.reset();
         note(c, "push" + failure + " " + outcome(done));
+        if (!done) refused(c, done.error());
         if (!done || !accepted(c, {}, before)) return;
-        c.copy->floor_changed = c.copy->floors_changed = false;
+        c.copy->uploaded();
         save_copy(c);
+    }
+
+    // A copy that cannot go up as it is goes to the upload check, as the program records it.
+    void refused(Client& c, const std::string& why) {
+        if (!api::no_base_to_merge(why)) return;
+        c.copy->push_problem = why;
+        c.later = false;
+        save_copy(c);
+    }
+
+    // The upload check: the server's state is fetched, and the user goes through the rows it shows,
+    // keeping their own version of what they changed and the server's of everything else, and
+    // uploads; or puts it off, also when the server's state does not come.
+    void upload_check(Client& c, bool may_put_off) {
+        auto s = session(c);
+        std::optional<std::uint64_t> seq;
+        auto server = api::load_project(*c.http, s, kProject, seq);
+        integration::Integration check = integration::Integration::create(
+            c.copy->project, "Der Server hat den letzten Upload abgelehnt: " + *c.copy->push_problem);
+        if (!server || (may_put_off && chance(0.2))) {
+            c.later = true;
+            note(c, "upload check: later" + (server ? std::string() : ", " + outcome(server)));
+            return;
+        }
+        check.set_server(*server, seq);
+        using integration::Choice;
+        auto elem = [](integration::Kind k) {
+            if (k == integration::Kind::Wall) return ElemKind::Wall;
+            return k == integration::Kind::Point ? ElemKind::Point : ElemKind::Zone;
+        };
+        std::string chosen;
+        for (const auto& shown : check.view().rows) {
+            integration::Row& row = check.rows[shown.index];
+            // Mine: my version, or gone when I removed it; else the server's, or gone when others
+            // removed it.
+            if (c.edited.count({elem(row.kind), row.id}))
+                row.choice = shown.local ? Choice::Local : Choice::Discard;
+            else
+                row.choice = shown.server ? Choice::Server : Choice::Discard;
+            static const char* names[] = {"lokal", "Server", "verwerfen"};
+            chosen += " " + row.id + "=" + names[static_cast<int>(row.choice)];
+        }
+        if (!check.view().main_enabled) {
+            c.later = true;
+            note(c, "upload check: cannot upload");
+            return;
+        }
+        auto done = check.carry_out({integration::IntegrationAction::Upload{check.merge_for_upload()}}, c.store);
+        note(c, "upload check:" + chosen + ": " + done.status);
+        if (done.saved) c.copy = std::move(*done.saved);
     }
 
     void marks(Client& c) {
@@ -463,6 +527,7 @@ private:
     // The program starts again: the copy comes back from the store.
     void restart(Client& c) {
         note(c, "restart");
+        c.later = false;
         std::vector<offline::OfflineProject> listed = c.store->list();
         if (listed.size() > 1) throw std::runtime_error("more than one copy");
         std::optional<offline::OfflineProject> read;
@@ -530,20 +595,14 @@ private:
                 c.offline = false;
                 // A lock left behind by a failed check-out or check-in goes, as the user would lift it.
                 if (!c.copy || c.copy->cached) unlock(c);
+                c.later = false;
+                if (c.copy && c.copy->push_problem) upload_check(c, false);
                 if (c.copy) check_in(c);
                 if (!check()) return false;
             }
         }
-        // A copy without the lock and without a base cannot be merged: it stays on the device with
-        // its changes (it reads back, checked above) and its check-in says why; any other copy must
-        // be in.
-        for (Client& c : clients_) {
-            if (!c.copy) continue;
-            if (c.copy->base_seq) return report(c.user + " cannot check in");
-            c.store->remove(kProject);
-            c.copy.reset();
-            c.edited.clear();
-        }
+        for (Client& c : clients_)
+            if (c.copy) return report(c.user + " cannot check in");
         if (server_state() != accepted_) return report("the server does not hold the accepted edits");
         for (Client& c : clients_) {
             take(c, true);
@@ -589,10 +648,13 @@ TEST_F(SyncSimulation, Seeds) {
 // Seeds that once failed: a stale merge after a partial upload, a lock lifted by another user, a
 // checked-out copy that lost its lock and was merged, a conflict won after a push, a copy without
 // base that lost its lock, a lock left behind by a failed check-in, a wall that came back after a
-// check-in had uploaded it and failed and the user had removed it.
+// check-in had uploaded it and failed and the user had removed it, a copy without base whose own
+// check-in gave its lock back unanswered and whose later edits went up only after the upload check.
 TEST_F(SyncSimulation, FixedCases) {
-    for (std::uint32_t seed : {4u, 6u, 7u, 134u, 336u, 575u, 13u})
-        if (!run(seed, 400)) break;
+    const std::pair<std::uint32_t, int> cases[] = {{4u, 400}, {6u, 400}, {7u, 400}, {134u, 400},
+                                                   {336u, 400}, {575u, 400}, {13u, 400}, {236u, 1000}};
+    for (const auto& [seed, steps] : cases)
+        if (!run(seed, steps)) break;
 }
 
 TEST_F(SyncSimulation, LongRun) {
