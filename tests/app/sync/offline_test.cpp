@@ -1,6 +1,8 @@
 // GCC 12 takes the optional text of a copy made in a test for uninitialised where it is assigned
 // through the copy's state; it is initialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "app/sync/offline.h"
 
 #include <gtest/gtest.h>
