@@ -363,8 +363,8 @@ TEST_F(ProjectList, ACheckInWhosePlansCannotBeReadKeepsTheCopy) {
 
 // Anna checks "Schulhaus" out while the server tells no change number, so her copy has nothing to
 // merge others' changes with, and moves wall a on this device. Meanwhile the administrator lifts her
-// lock and moves wall b. Her check-in uploads nothing over that and opens the upload check with the
-// reason; there she takes the server's wall b, keeps her wall a and confirms, and the next check-in
+// lock and moves wall b. The program's upload of her change sends nothing over that and opens the
+// upload check with the reason (a refused check-in does the same); there she takes the server's wall b, keeps her wall a and confirms, and the next check-in
 // (after "Delta-Liste", which its refusal names) brings her edit in beside the other one.
 TEST_F(ProjectList, AnEditStrandedByALiftedLockComesInThroughTheUploadCheck) {
     namespace settings = razad_basis::settings;
@@ -391,7 +391,6 @@ TEST_F(ProjectList, AnEditStrandedByALiftedLockComesInThroughTheUploadCheck) {
     copy->floor_changed = true;
     copy->project.updated_at = "2024-05-17T09:00:00Z";
     ASSERT_TRUE(a.offline_store->save(*copy));
-    a.offline_copies = a.offline_store->list();
 
     api::Session chef = *a.session;
     chef.token = server.token_for("chef");
@@ -405,11 +404,14 @@ TEST_F(ProjectList, AnEditStrandedByALiftedLockComesInThroughTheUploadCheck) {
     theirs[1].x1 = 0.9;
     ASSERT_TRUE(api::save_floor_plan(*http, chef, id, std::nullopt, theirs, {}, {}, {}));
 
+    // The program sees the saved change and uploads it by itself: refused, the lock being gone and
+    // the copy without a base to merge with.
     const std::string lost = "Die Sperre des Projekts ist nicht mehr gesetzt; nichts hochgeladen, damit Änderungen "
                              "anderer nicht überschrieben werden";
-    click(offline_bar(0));
+    a.offline_copies = a.offline_store->list();
+    step();
     settle();
-    EXPECT_EQ(a.status, "Einchecken fehlgeschlagen, Änderungen bleiben auf diesem Gerät: " + lost);
+    EXPECT_EQ(a.offline_store->load(id)->push_problem, lost);
     EXPECT_EQ(on_server().walls, theirs) << "nothing of the other's went";
 
     // The upload check opens by itself with the reason and the server's state.
