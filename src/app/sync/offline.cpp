@@ -328,6 +328,17 @@ std::vector<CopyHeader> OfflineStore::headers() const { return read_copies<CopyH
 
 std::size_t OfflineStore::count() const { return copy_files().size(); }
 
+std::string OfflineStore::stamp() const {
+    std::string stamp;
+    for (const fs::path& path : copy_files()) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
+        stamp += path.filename().native() + ' ' + std::to_string(size) + ' ' + std::to_string(written) + '\n';
+    }
+    return stamp;
+}
+
 std::optional<OfflineProject> OfflineStore::load(std::string_view id) const {
     auto path = file(id, "project");
     if (!path) return std::nullopt;
@@ -411,6 +422,22 @@ CopyHeader::CopyHeader(const OfflineProject& copy) : CopyState(copy) {
     project.updated_at = copy.project.updated_at;
     project.threshold_dbm = copy.project.threshold_dbm;
     project.floors = copy.project.floors;
+    project.locked_by = copy.project.locked_by;
+}
+
+std::vector<std::string> kept_for_offline(const std::vector<CopyHeader>& own, const std::vector<CopyHeader>& kept) {
+    std::vector<std::string> ids;
+    for (const CopyHeader& copy : kept) {
+        const std::string& id = copy.project.id;
+        const auto same = [&](const CopyHeader& c) { return c.project.id == id; };
+        if (!copy.project.locked_by && std::none_of(own.begin(), own.end(), same)) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::size_t offline_projects(const OfflineStore& store) {
+    const std::vector<CopyHeader> own = store.headers();
+    return own.size() + kept_for_offline(own, store.cache_store().headers()).size();
 }
 
 CopyHeaders& CopyHeaders::operator=(const std::vector<OfflineProject>& copies) {

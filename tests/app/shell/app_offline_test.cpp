@@ -7,6 +7,7 @@
 #include "planer/editor/lib.h"
 #include "shell.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 using namespace veriroz_razad::app;
 using razad_shared::model::Floor;
@@ -48,7 +49,9 @@ TEST_F(AppOffline, OfflineWorkTakesTheKeptCopiesAlong) {
     auto& a = start();
     a.login_server = " HTTPS://Server.example.ch/ ";
     a.login_user = "Anna";
-    EXPECT_EQ(a.offline_count(), 4u);  // the store's copies and the kept ones, as typed
+    // The projects offline work lists, for the server and user as typed: p3 once, though it has a
+    // copy and a kept copy, and not p2, which someone holds locked.
+    EXPECT_EQ(a.offline_count(), 2u);
     a.login_user = "bert";
     EXPECT_EQ(a.offline_count(), 0u);
     a.login_user = "anna";
@@ -63,6 +66,32 @@ TEST_F(AppOffline, OfflineWorkTakesTheKeptCopiesAlong) {
     EXPECT_EQ(mine.load("p3")->project.name, "im Speicher");  // the store's own copy wins
     EXPECT_TRUE(kept.load("p1"));  // the cache keeps its copy
     EXPECT_TRUE(a.can_edit(a.projects[0]));  // offline, a copy may be edited
+}
+
+// The login card's offline button counts the projects that offline work lists, and follows the
+// copy files while the card is shown.
+TEST_F(AppOffline, TheOfflineButtonCountsTheProjectsOfflineWorkLists) {
+    OfflineStore mine = store(server.base());
+    ASSERT_TRUE(mine.save(copy("p1")));
+    ASSERT_TRUE(mine.cache_store().save(copy("p1")));  // checked out, and kept from before
+    OfflineProject locked = copy("p2");
+    locked.project.locked_by = "u7";
+    ASSERT_TRUE(mine.cache_store().save(locked));
+    auto& a = start();
+    a.login_server = server.base();
+    a.login_user = "anna";
+    const auto button_shown = [&](const char* label) {
+        return razad_test::locate_item(*gui, [&] { a.update(window); }, "##login", {label}).has_value();
+    };
+    EXPECT_TRUE(button_shown("Offline arbeiten (1 Projekt verfügbar)"));
+
+    ASSERT_TRUE(mine.cache_store().save(copy("p4")));
+    EXPECT_TRUE(button_shown("Offline arbeiten (1 Projekt verfügbar)")) << "the files are looked at every 2 s";
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(button_shown("Offline arbeiten (2 Projekte verfügbar)"));
+
+    a.start_offline();
+    EXPECT_EQ(a.offline_copies.size(), 2u);
 }
 
 TEST_F(AppOffline, WithoutConfigurationFolderOfflineWorkIsEmpty) {

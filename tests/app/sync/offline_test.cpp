@@ -484,6 +484,26 @@ TEST_F(Offline, HeadersAreReadWhereTheWholeCopyIsRead) {
     EXPECT_EQ(listed, readable);
 }
 
+// The stamp of the copy files changes with every write, removal and rename, and not by reading.
+TEST_F(Offline, TheStampFollowsTheCopyFiles) {
+    EXPECT_EQ(store.stamp(), "");
+    ASSERT_TRUE(store.save(copy_of("A")));
+    const std::string one = store.stamp();
+    EXPECT_NE(one, "");
+    ASSERT_TRUE(store.load("A"));
+    ASSERT_TRUE(store.save_floor_plan("A", "main", "PNG"));
+    EXPECT_EQ(store.stamp(), one) << "read, and a plan written beside it";
+    OfflineProject changed = copy_of("A");
+    changed.project.name += " (neu)";
+    ASSERT_TRUE(store.save(changed));
+    const std::string two = store.stamp();
+    EXPECT_NE(two, one);
+    fs::rename(store.dir() / "A.project", store.dir() / "B.project");
+    EXPECT_NE(store.stamp(), two);
+    store.remove("B");
+    EXPECT_EQ(store.stamp(), "");
+}
+
 TEST(OfflineCopy, JsonForm) {
     OfflineProject bare;
     bare.project.id = "P1";
