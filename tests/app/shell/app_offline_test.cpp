@@ -94,6 +94,35 @@ TEST_F(AppOffline, TheOfflineButtonCountsTheProjectsOfflineWorkLists) {
     EXPECT_EQ(a.offline_copies.size(), 2u);
 }
 
+// A copy file renamed or copied over by hand holds another project than the one it is stored for:
+// it is neither listed nor opened, neither as the project of its name nor as the one it holds.
+TEST_F(AppOffline, ACopyFileHoldingAnotherProjectIsNotOffered) {
+    OfflineStore mine = store(server.base());
+    const auto holding = [](const char* id) {
+        return std::string(R"({"project":{"id":")") + id +
+               R"(","name":"N","customer_name":"C","address":"A","inspector":"I","description":"D",)"
+               R"("created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}})";
+    };
+    ASSERT_TRUE(veriroz_razad::offline::write_sealed(mine.dir() / "p1.project", holding("p2")));
+    ASSERT_TRUE(veriroz_razad::offline::write_sealed(mine.dir() / "p2.project", holding("p3")));
+    ASSERT_TRUE(mine.save_floor_plan("p2", "main", "plan of the file named p2"));
+    ASSERT_TRUE(mine.save(copy("p9")));
+
+    auto& a = start();
+    a.login_server = server.base();
+    a.login_user = "anna";
+    EXPECT_EQ(a.offline_count(), 1u);
+    a.start_offline();
+    ASSERT_EQ(a.projects.size(), 1u);
+    EXPECT_EQ(a.projects[0].id, "p9");
+    for (const char* id : {"p1", "p2", "p3"}) {
+        a.select_now(id);
+        EXPECT_FALSE(a.editor.project_id) << id;
+        EXPECT_EQ(a.offline_copies.load(a.offline_store, id).error(), "Projekt ist nicht offline vorhanden") << id;
+    }
+    EXPECT_EQ(mine.count(), 3u) << "the files stay as they are";
+}
+
 TEST_F(AppOffline, WithoutConfigurationFolderOfflineWorkIsEmpty) {
     razad_test::ScopedEnv no_appdata{"APPDATA", std::nullopt};
     razad_test::ScopedEnv no_xdg{"XDG_CONFIG_HOME", std::nullopt};
