@@ -635,6 +635,9 @@ private:
     void admin_view();
     // A fresh administration panel on the application's clock (the old one's passwords wiped).
     void reset_admin();
+    // The session's own user record, changed in the account window, replaces its entry in the
+    // administration's user list, as a loaded list replaces the session's record.
+    void own_account_changed();
     // The answers of the account window, the phone pairing and the client update; false for others.
     bool apply_account_answer(api::Response& response);
     void send_account_action(veriroz_razad::account::AccountAction action);
