@@ -3,18 +3,24 @@
 namespace veriroz_razad::app {
 
 void KeyFeed::note(int key, bool down) {
-    if (key >= 0 && key < kKeys) waiting_.emplace_back(key, down);
+    if (key >= 0 && key < kKeys) waiting_.push_back({key, down, 0});
 }
+
+void KeyFeed::note_char(unsigned codepoint) { waiting_.push_back({-1, false, codepoint}); }
 
 bool KeyFeed::next_frame() {
     std::array<bool, kKeys> changed{};
+    bool any_changed = false;
+    chars_.clear();
     while (!waiting_.empty()) {
-        const auto [key, down] = waiting_.front();
-        const auto k = static_cast<std::size_t>(key);
-        if (down_[k] != down) {
+        const Event e = waiting_.front();
+        if (e.key < 0) {
+            if (any_changed) return true;
+            chars_.push_back(e.codepoint);
+        } else if (const auto k = static_cast<std::size_t>(e.key); down_[k] != e.down) {
             if (changed[k]) return true;
-            down_[k] = down;
-            changed[k] = true;
+            down_[k] = e.down;
+            changed[k] = any_changed = true;
         }
         waiting_.pop_front();
     }

@@ -89,7 +89,7 @@ void note_input() {
     if (input_repaint) input_repaint->input();
 }
 
-// The keys as the GUI is shown them, one change of a key per frame.
+// The keys and typed characters as the GUI is shown them, one change of a key per frame.
 veriroz_razad::app::KeyFeed g_keys;
 
 void on_key(GLFWwindow*, int key, int, int action, int) {
@@ -97,11 +97,19 @@ void on_key(GLFWwindow*, int key, int, int action, int) {
     note_input();
 }
 
-// Shows the GUI the keys of this frame in place of those the GUI's window binding set from the
-// events (it would lose a key tapped between two frames); changes that wait get a frame of their own.
+void on_char(GLFWwindow*, unsigned codepoint) {
+    g_keys.note_char(codepoint);
+    note_input();
+}
+
+// Shows the GUI the keys and characters of this frame in place of those the GUI's window binding
+// set from the events (it would lose a key tapped between two frames); what waits gets a frame of
+// its own.
 void feed_keys(veriroz_razad::Repaint& repaint) {
     if (g_keys.next_frame()) repaint.input();
     ImGuiIO& io = ImGui::GetIO();
+    io.InputQueueCharacters.resize(0);
+    for (unsigned c : g_keys.chars()) io.AddInputCharacter(c);
     for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key) io.KeysDown[key] = g_keys.down(key);
     const auto either = [](int left, int right) { return g_keys.down(left) || g_keys.down(right); };
     io.KeyCtrl = either(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
@@ -117,7 +125,7 @@ void watch_input(GLFWwindow* window) {
     glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
     glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetKeyCallback(window, on_key);
-    glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { note_input(); });
+    glfwSetCharCallback(window, on_char);
     glfwSetWindowSizeCallback(window, [](GLFWwindow*, int, int) { note_input(); });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { note_input(); });
 }
