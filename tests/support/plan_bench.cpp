@@ -32,6 +32,9 @@ private:
 
 double snap(double v, double step = 0.025) { return std::round(v / step) * step; }
 
+// The width of the cellar's two-flight stair, its eye included, and a little room.
+constexpr double kStairWidth = 2.26;
+
 // What a layout has beyond a flat's rooms, doors and windows.
 enum Extra : std::uint32_t {
     kDenseWindows = 1u << 0,       // windows on every free stretch of the façades, piers of 0.35–2.6 m
@@ -386,6 +389,7 @@ private:
         static const char* names[] = {"Treppenhaus", "Waschküche", "Technik"};
         for (std::size_t i = 0; i < below.size(); ++i) {
             add_room(names[std::min<std::size_t>(i, 2)], below[i]);
+            if (i == 0) rooms_.back().label_x = below[i].x0 + kStairWidth + (below[i].w() - kStairWidth) / 2;  // beside the stair
             // The stairwell's door at its far end, clear of the stair.
             const double g0 = i == 0 ? below[i].x1 - 0.12 - 0.9 : below[i].x0 + 0.3;
             door_in(ci, snap(g0), 0.9, 1, i != 0);
@@ -865,7 +869,7 @@ private:
     // A stair of two flights of six treads with a landing against the far wall and a railing in the
     // eye between the flights, in the stairwell's left part.
     void two_flight_stair(const Room& room) {
-        const double flight = 6 * 0.27, landing = 1.0, w = 1.05, eye = 0.12;
+        const double flight = 6 * 0.27, landing = 1.0, w = 1.05, eye = kStairWidth - 2 * w - 0.04;
         const double x0 = room.x0 + 0.02, yl = room.y1 - 0.02 - landing, ys = yl - flight;
         items_.push_back({Item::Kind::Stair, x0, ys, x0 + w, yl, 3, false});
         items_.push_back({Item::Kind::Landing, x0, yl, x0 + 2 * w + eye, room.y1 - 0.02, 2});
@@ -1166,11 +1170,11 @@ std::vector<Layout> layouts() {
          .cad = {.a3 = false, .scale = 50},
          .raster = {.px_per_m = 210},
          .extras = kCornerDoors | kCloset | kLabelsAtDoors | kFixtures},
-        {.name = "A02-Zweieinhalb", .seed = 12, .width = 10.6, .depth = 7.4, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.125}, .spaces = 4,
+        {.name = "A02-Zweieinhalb", .seed = 12, .width = 10.6, .depth = 7.4, .outer_t = 0.30, .inner_t = {0.175, 0.09, 0.09}, .spaces = 4,
          .sliding_door = true,
          .cad = {.outer = F::HatchStrokes, .inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .pieces = true, .fill_outline = false,
                  .hatch_mm = 2.0, .partition_pen = 0.25, .window_faces = true, .arc_polylines = true},
-         .raster = {.px_per_m = 170, .outer = F::HatchStrokes, .inner = F::LightGrey, .noisy = true, .title = true},
+         .raster = {.px_per_m = 170, .outer = F::HatchStrokes, .inner = F::LightGrey, .noisy = true, .title = true, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kFixtures},
         {.name = "A03-Altbau", .seed = 13, .width = 12.8, .depth = 9.6, .outer_t = 0.365, .inner_t = {0.25, 0.12, 0.15}, .spaces = 5,
          .double_door = true,
@@ -1182,7 +1186,7 @@ std::vector<Layout> layouts() {
          .stair = true,
          .cad = {.a3 = false, .landscape = false, .scale = 100, .outer = F::HatchPath, .inner = F::Outline, .pieces = true, .hatch_mm = 1.8,
                  .hatch_falling = true, .window_faces = true, .window_jambs = true},
-         .raster = {.px_per_m = 180, .outer = F::HatchStrokes, .inner = F::Outline},
+         .raster = {.px_per_m = 180, .outer = F::HatchStrokes, .inner = F::Outline, .hatch_falling = true},
          .extras = kDenseWindows | kRailing | kJambPartition},
         {.name = "A05-Attika", .seed = 15, .width = 16.5, .depth = 8.8, .outer_t = 0.36, .inner_t = {0.20, 0.10, 0.15}, .spaces = 6,
          .double_door = true, .sliding_door = true,
@@ -1201,15 +1205,15 @@ std::vector<Layout> layouts() {
                  .dashed_axes = false},
          .raster = {.px_per_m = 105},
          .extras = kDenseWindows | kCrossing | kJambPartition | kFixtures},
-        {.name = "A08-Familie", .seed = 18, .width = 15.4, .depth = 12.6, .outer_t = 0.30, .inner_t = {0.20, 0.10, 0.125}, .spaces = 7,
+        {.name = "A08-Familie", .seed = 18, .width = 15.4, .depth = 12.6, .outer_t = 0.30, .inner_t = {0.20, 0.11, 0.125}, .spaces = 7,
          .sliding_door = true,
          .cad = {.landscape = false, .scale = 100, .outer = F::LightGrey, .inner = F::LightGrey, .chain_sides = 3, .tiers = 3, .line_names = true,
                  .line_figures = true, .pieces = true, .fill_outline = false, .partition_pen = 0.25, .label_mm = 4},
-         .raster = {.px_per_m = 160, .outer = F::HatchStrokes, .inner = F::HatchStrokes, .title = true},
+         .raster = {.px_per_m = 160, .outer = F::HatchStrokes, .inner = F::HatchStrokes, .title = true, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kCloset | kLabelsAtDoors},
         {.name = "A09-Kleinwohnung", .seed = 19, .width = 8.0, .depth = 7.8, .outer_t = 0.25, .inner_t = {0.125, 0.10, 0.08}, .spaces = 4,
          .cad = {.a3 = false, .outer = F::Outline, .inner = F::Outline, .tiers = 1, .frame = false},
-         .raster = {.px_per_m = 210, .outer = F::Outline, .inner = F::Outline, .colour = true},
+         .raster = {.px_per_m = 210, .outer = F::Outline, .inner = F::Outline, .colour = true, .terrace = true},
          .extras = kCornerDoors | kOpenPartition},
         {.name = "A10-Eckwohnung", .seed = 20, .width = 13.6, .depth = 13.2, .outer_t = 0.365, .inner_t = {0.20, 0.125, 0.15}, .spaces = 6,
          .double_door = true, .stair = true,
@@ -1232,7 +1236,7 @@ std::vector<Layout> layouts() {
          .double_door = true, .sliding_door = true,
          .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .line_names = true, .pieces = true,
                  .hatch_mm = 1.6, .hatch_falling = true, .window_faces = true, .label_mm = 4},
-         .raster = {.px_per_m = 104, .title = true},
+         .raster = {.px_per_m = 104, .title = true, .terrace = true},
          .extras = kDenseWindows | kTwinDoors | kJambPartition | kCornerDoors},
         {.name = "A14-Dachwohnung", .seed = 24, .width = 12.2, .depth = 8.2, .outer_t = 0.28, .inner_t = {0.15, 0.08, 0.125}, .spaces = 5,
          .sliding_door = true,
@@ -1241,7 +1245,7 @@ std::vector<Layout> layouts() {
          .extras = kCornerDoors | kCloset | kLabelsAtDoors},
         {.name = "A15-Keller", .seed = 25, .width = 13.0, .depth = 9.0, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.10}, .spaces = 3,
          .cad = {.scale = 100, .pieces = true, .partition_pen = 0.25, .window_faces = true, .axis_grid = true},
-         .raster = {.px_per_m = 160},
+         .raster = {.px_per_m = 160, .grey_partitions = true},
          .extras = kCellar | kCornerDoors},
         {.name = "A16-Doppelhaus", .seed = 26, .width = 11.6, .depth = 9.0, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.125}, .spaces = 5,
          .sliding_door = true,
@@ -1249,11 +1253,11 @@ std::vector<Layout> layouts() {
                  .window_jambs = true, .arc_polylines = true, .axis_chains = true, .axis_grid = true, .label_mm = 3.5},
          .raster = {.px_per_m = 125},
          .extras = kDenseWindows | kAnnex | kCornerDoors | kCloset | kJambPartition},
-        {.name = "A17-Stadtwohnung", .seed = 27, .width = 14.8, .depth = 10.2, .outer_t = 0.365, .inner_t = {0.20, 0.10, 0.125}, .spaces = 7,
+        {.name = "A17-Stadtwohnung", .seed = 27, .width = 14.8, .depth = 10.2, .outer_t = 0.365, .inner_t = {0.20, 0.10, 0.12}, .spaces = 7,
          .double_door = true,
          .cad = {.outer = F::HatchStrokes, .chain_sides = 4, .tiers = 3, .pieces = true, .fill_outline = false, .hatch_mm = 2.2,
                  .cross_outer = true, .partition_pen = 0.25, .window_faces = true, .axis_chains = true, .label_mm = 4.5},
-         .raster = {.px_per_m = 150},
+         .raster = {.px_per_m = 150, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kCrossing | kOpenPartition | kFixtures | kLabelsAtDoors},
 
         // Held out.
@@ -1266,13 +1270,13 @@ std::vector<Layout> layouts() {
          .stair = true,
          .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::Solid, .pieces = true, .hatch_mm = 2.4, .hatch_falling = true,
                  .partition_pen = 0.25, .window_faces = true, .arc_polylines = true, .axis_chains = true},
-         .raster = {.px_per_m = 135},
+         .raster = {.px_per_m = 135, .outer = F::HatchStrokes},
          .extras = kDenseWindows | kAnnex | kRailing | kCloset, .tuning = false},
         {.name = "H03-Altstadt", .seed = 103, .width = 13.4, .depth = 10.8, .outer_t = 0.365, .inner_t = {0.25, 0.10, 0.15}, .spaces = 6,
          .double_door = true,
          .cad = {.outer = F::HatchStrokes, .inner = F::DarkGrey, .chain_sides = 3, .tiers = 3, .pieces = true, .hatch_mm = 2.4,
                  .window_faces = true, .window_jambs = true, .label_mm = 3.5},
-         .raster = {.px_per_m = 150, .outer = F::HatchStrokes, .noisy = true},
+         .raster = {.px_per_m = 150, .outer = F::HatchStrokes, .noisy = true, .hatch_falling = true, .grey_partitions = true},
          .extras = kDenseWindows | kCornerDoors | kTwinDoors | kJambPartition | kFixtures | kCrossing, .tuning = false},
         {.name = "H04-Loft", .seed = 104, .width = 18.2, .depth = 10.6, .outer_t = 0.365, .inner_t = {0.20, 0.125, 0.10}, .spaces = 6,
          .double_door = true, .sliding_door = true,
@@ -1283,13 +1287,13 @@ std::vector<Layout> layouts() {
         {.name = "H05-Reihenhaus", .seed = 105, .width = 8.8, .depth = 11.0, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.08}, .spaces = 5,
          .stair = true,
          .cad = {.a3 = false, .landscape = false, .scale = 100, .outer = F::Solid, .inner = F::Outline, .tiers = 2},
-         .raster = {.px_per_m = 190, .inner = F::Outline},
+         .raster = {.px_per_m = 190, .inner = F::Outline, .terrace = true},
          .extras = kRailing | kCloset | kCornerDoors | kFixtures, .tuning = false},
-        {.name = "H06-Terrassenwohnung", .seed = 106, .width = 15.8, .depth = 9.6, .outer_t = 0.32, .inner_t = {0.20, 0.10, 0.12}, .spaces = 7,
+        {.name = "H06-Terrassenwohnung", .seed = 106, .width = 15.8, .depth = 9.6, .outer_t = 0.32, .inner_t = {0.20, 0.12, 0.12}, .spaces = 7,
          .sliding_door = true,
          .cad = {.outer = F::DarkGrey, .inner = F::DarkGrey, .chain_sides = 4, .tiers = 3, .pieces = true, .partition_pen = 0.25,
                  .window_jambs = true, .label_mm = 4},
-         .raster = {.px_per_m = 125, .colour = true},
+         .raster = {.px_per_m = 125, .colour = true, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kOpenPartition | kJambPartition | kCloset | kCrossing, .tuning = false},
     };
     std::vector<Layout> out;

@@ -185,13 +185,15 @@ std::vector<Layout> layouts();
 
 // Where a layout lies on a drawing: plan fraction = metres × scale + offset; what the drawing
 // adds around it (chains, frame, title block, lettering) in metres; how it draws outer and inner
-// walls, whether its partitions have a thinner pen and which axis lines cross it.
+// walls, whether its partitions have a thinner pen (CAD) or are light grey without outline
+// (bitmap), and which axis lines cross it.
 struct Placing {
     double sx = 1, sy = 1, ox = 0, oy = 0;
     std::vector<Clutter> clutter;
     std::string outer_look, inner_look;
     bool thin_pen = false;
     std::vector<Seg> axes;
+    bool grey_partitions = false;
 };
 
 struct CadSheet {
@@ -227,9 +229,10 @@ Found found_of(const razad_shared::model::Wall& wall);
 // The truth as a recogniser would enter it: every wall piece, door and window.
 std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing);
 
-// The causes a true wall counts under in the recall by cause ("aussen kurz < 4 Dicken",
-// "Trennwand Stift 0.25", "Zweitbau", "vom Achsraster gekreuzt" …); a wall may count under several.
-std::vector<std::string> causes_of(const TrueWall& wall, const Placing& placing);
+// The causes a true wall of the layout counts under in the recall by cause ("aussen kurz < 4
+// Dicken", "kurz an Öffnung < 0.6 m", "Trennwand Stift 0.25", "Trennwand hellgrau", "Zweitbau",
+// "vom Achsraster gekreuzt" …); a wall may count under several.
+std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, const Placing& placing);
 
 // Tolerances: a found piece lies along a true wall where it runs within 5° of it, at most
 // max(thickness / 2 + 10 cm, 15 cm) from its centre line and not beyond its ends by more than that

@@ -597,6 +597,13 @@ struct RasterFrame {
     std::uint32_t width = 0, height = 0;
 };
 
+// A terrace beside the house's right face: a hatched area of vertical strokes around a dark band
+// (its curb), which is no wall.
+struct Terrace {
+    double gap = 0.4, width = 2.0, stroke_gap = 0.1, band = 0.14;
+};
+constexpr Terrace kTerrace;
+
 RasterFrame raster_frame(const Layout& l) {
     RasterFrame f;
     f.tiers = std::max(1, l.cad.tiers - 1);
@@ -604,6 +611,7 @@ RasterFrame raster_frame(const Layout& l) {
     const double ring = 0.7 + 0.45 * (f.tiers - 1) + 0.5, bare = 0.8;
     f.left = f.sides >= 2 ? ring : bare, f.below = ring, f.above = f.sides >= 3 ? ring : bare, f.right = f.sides >= 4 ? ring : bare;
     const double title_h = l.raster.title ? 1.6 : 0;
+    if (l.raster.terrace) f.right += kTerrace.width + kTerrace.gap;
     f.width = static_cast<std::uint32_t>(std::ceil((l.site_width + f.left + f.right) * l.raster.px_per_m));
     f.height = static_cast<std::uint32_t>(std::ceil((l.site_depth + f.above + f.below + title_h) * l.raster.px_per_m));
     return f;
@@ -635,19 +643,28 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
     out.name = l.name + (noisy ? "-Scan" : "");
     out.width_m = width / ppm;
     auto look_of = [&](Fill f) {
-        if (look.colour && f != Fill::HatchStrokes && f != Fill::HatchPath) return std::string("farbig");
-        return std::string(f == Fill::HatchStrokes || f == Fill::HatchPath ? "Schraffur" : fill_name(f));
+        if (look.colour && !hatched(f)) return std::string("farbig");
+        if (hatched(f)) return std::string(look.hatch_falling ? "Schraffur fallend" : "Schraffur steigend");
+        return std::string(fill_name(f));
     };
-    out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner), false, {}};
+    out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner), false, {},
+                   look.grey_partitions};
 
     // Wall bodies.
     // Pens of a plan printed at 1:100 and scanned: 0.18 mm for hatches, furniture and chains, 0.25 mm
     // for doors and stairs, 0.35 mm for the wall outline.
-    const double hatch_gap = 0.13 * ppm, hatch_w = std::max(1.5, 0.018 * ppm);
+    const double hatch_gap = 0.13 * ppm, hatch_w = std::max(1.5, 0.018 * ppm), hatch_dy = look.hatch_falling ? 1 : -1;
+    std::vector<Band> outlined;
     for (const Band& b : l.bands) {
         const Fill fill = b.outer ? look.outer : look.inner;
         const long x0 = px(X(b.x0)), y0 = px(Y(b.y0)), x1 = px(X(b.x1)), y1 = px(Y(b.y1));
-        if (look.colour && fill != Fill::HatchStrokes && fill != Fill::HatchPath) {
+        // Light-grey partitions: evenly filled, without an outline.
+        if (look.grey_partitions && b.partition) {
+            ink.rect(x0, y0, x1, y1, 190);
+            continue;
+        }
+        outlined.push_back(b);
+        if (look.colour && !hatched(fill)) {
             const std::uint8_t colour = b.outer ? 1 : 2;
             for (long y = std::max(0L, y0); y < std::min<long>(height, y1); ++y)
                 for (long x = std::max(0L, x0); x < std::min<long>(width, x1); ++x) tint[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = colour;
@@ -658,12 +675,12 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
             case Fill::DarkGrey: ink.rect(x0, y0, x1, y1, 90); break;
             case Fill::LightGrey: ink.rect(x0, y0, x1, y1, 175); break;
             case Fill::HatchStrokes:
-            case Fill::HatchPath: ink.stripes(x0, y0, x1, y1, 1, -1, hatch_gap, hatch_w, 0); break;
+            case Fill::HatchPath: ink.stripes(x0, y0, x1, y1, 1, hatch_dy, hatch_gap, hatch_w, 0); break;
             case Fill::Outline: break;
         }
     }
     const double face_w = std::max(2.0, 0.035 * ppm), thin = std::max(1.5, 0.018 * ppm), pen = std::max(2.0, 0.025 * ppm);
-    for (const auto& e : outline_of(l.bands)) ink.line(X(e[0]), Y(e[1]), X(e[2]), Y(e[3]), face_w, 0);
+    for (const auto& e : outline_of(outlined)) ink.line(X(e[0]), Y(e[1]), X(e[2]), Y(e[3]), face_w, 0);
     // Doors and windows.
     for (const TrueOpening& o : l.openings) {
         const Dir d = dir_of(o.line);
@@ -774,6 +791,18 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
             }
             out.placing.clutter.push_back({"Plankopf", (x0 / ppm) - left, (y0 / ppm) - above, (x1 / ppm) - left, (y1 / ppm) - above});
         }
+    }
+    if (full && look.terrace) {
+        const Terrace& t = kTerrace;
+        const double x0 = l.site_width + t.gap, x1 = x0 + t.width, y0 = l.site_depth * 0.15, y1 = l.site_depth * 0.85;
+        const double b0 = y0 + (y1 - y0) * 0.45, b1 = b0 + t.band;
+        ink.outline(X(x0), Y(y0), X(x1), Y(y1), thin, 0);
+        for (double x = x0 + t.stroke_gap; x < x1 - t.stroke_gap / 2; x += t.stroke_gap) {
+            ink.line(X(x), Y(y0), X(x), Y(b0), thin, 0);
+            ink.line(X(x), Y(b1), X(x), Y(y1), thin, 0);
+        }
+        ink.rect(px(X(x0)), px(Y(b0)), px(X(x1)), px(Y(b1)), 30);
+        out.placing.clutter.push_back({"Schraffurfläche", x0, y0, x1, y1});
     }
     if (noisy) {
         ink.blur(1);

@@ -102,7 +102,8 @@ bool matches(const Seg& found, const TrueOpening& o) {
 // ending on a thick outer wall apart), with the drawing's look.
 std::string wall_class(const TrueWall& w, const Placing& p) {
     if (w.outer) return std::string(w.thickness >= 0.36 - kEps ? "aussen ≥36 cm " : "aussen <36 cm ") + p.outer_look;
-    return "innen " + p.inner_look + (w.tee_on_thick ? " T-Stoss an dicker Wand" : "");
+    const std::string look = p.grey_partitions && w.partition() ? "hellgrau ohne Umriss" : p.inner_look;
+    return "innen " + look + (w.tee_on_thick ? " T-Stoss an dicker Wand" : "");
 }
 
 
@@ -116,6 +117,16 @@ bool on_axis(const TrueWall& w, const Seg& axis) {
     const double w_c = w_horizontal ? w.line.y1 : w.line.x1, a_c = a_horizontal ? axis.y1 : axis.x1;
     if (w_horizontal == a_horizontal) return std::abs(w_c - a_c) <= w.thickness / 2 + kEps && a_lo < w_hi && w_lo < a_hi;
     return a_c > w_lo + kEps && a_c < w_hi - kEps && w_c > a_lo && w_c < a_hi;
+}
+
+// Whether a door or window ends where the wall piece ends, in its line.
+bool beside_opening(const Layout& layout, const TrueWall& w) {
+    auto same_point = [](double x1, double y1, double x2, double y2) { return std::abs(x1 - x2) < kEps && std::abs(y1 - y2) < kEps; };
+    return std::any_of(layout.openings.begin(), layout.openings.end(), [&](const TrueOpening& o) {
+        for (const auto& [x, y] : {std::pair{w.line.x1, w.line.y1}, std::pair{w.line.x2, w.line.y2}})
+            if (same_point(x, y, o.line.x1, o.line.y1) || same_point(x, y, o.line.x2, o.line.y2)) return true;
+        return false;
+    });
 }
 
 // The parts of a found line along true walls of its direction, and in true openings.
@@ -182,16 +193,18 @@ Score& Score::operator+=(const Score& o) {
     return *this;
 }
 
-std::vector<std::string> causes_of(const TrueWall& w, const Placing& placing) {
+std::vector<std::string> causes_of(const Layout& layout, const TrueWall& w, const Placing& placing) {
     std::vector<std::string> out;
     const double len = w.line.length();
     if (w.annex) out.emplace_back("Zweitbau");
     else if (w.outer) out.emplace_back(len < 4 * w.thickness ? "aussen kurz < 4 Dicken" : "aussen lang");
+    if (len < 0.6 && beside_opening(layout, w)) out.emplace_back("kurz an Öffnung < 0.6 m");
     if (!w.outer && len < 2) out.emplace_back("innen kurz < 2 m");
     if (w.railing) out.emplace_back("Geländer");
     if (w.open_end) out.emplace_back("endet frei im Raum");
     if (w.compartment) out.emplace_back("Abteile");
     if (placing.thin_pen && w.partition()) out.emplace_back("Trennwand Stift 0.25");
+    if (placing.grey_partitions && w.partition() && !w.railing) out.emplace_back("Trennwand hellgrau");
     if (std::any_of(placing.axes.begin(), placing.axes.end(), [&](const Seg& a) { return on_axis(w, a); }))
         out.emplace_back("vom Achsraster gekreuzt");
     return out;
@@ -255,7 +268,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         s.covered += c;
         s.truth_by[wall_class(t, placing)] += dt.len;
         s.covered_by[wall_class(t, placing)] += c;
-        for (const std::string& cause : causes_of(t, placing)) {
+        for (const std::string& cause : causes_of(layout, t, placing)) {
             s.truth_cause[cause] += dt.len;
             s.covered_cause[cause] += c;
         }

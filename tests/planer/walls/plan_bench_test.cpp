@@ -147,6 +147,40 @@ bool items(const pb::Layout& l, const std::function<bool(const pb::Item&)>& want
 }
 
 bool hatched(pb::Fill f) { return f == pb::Fill::HatchStrokes || f == pb::Fill::HatchPath; }
+
+// A wall piece shorter than 0.6 m between a door and a wall's corner or junction (not another
+// opening).
+bool short_jamb_piece(const pb::Layout& l) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        for (const double at : {lo_of(o.line), hi_of(o.line)}) {
+            const pb::TrueWall* w = piece_at(l, o, at);
+            if (!w || w->line.length() >= 0.6) continue;
+            const double other = std::abs(lo_of(w->line) - at) < kEps ? hi_of(w->line) : lo_of(w->line);
+            const bool opening_there = std::any_of(l.openings.begin(), l.openings.end(), [&](const pb::TrueOpening& p) {
+                return horizontal(p.line) == horizontal(o.line) && std::abs(across_of(p.line) - across_of(o.line)) < kEps &&
+                       (std::abs(lo_of(p.line) - other) < kEps || std::abs(hi_of(p.line) - other) < kEps);
+            });
+            if (!opening_there) return true;
+        }
+        return false;
+    });
+}
+
+// Light-grey partitions 8 to 10 pixels thick in the image the walls are detected on (the bitmap
+// reduced to at most 1,400 pixels on its longer side).
+bool grey_partitions_of_detection_size(const pb::Layout& l) {
+    if (!l.raster.grey_partitions) return false;
+    const auto size = pb::raster_size(l);
+    const double shrink = std::min(1.0, pb::kDetectionSide / std::max(size[0], size[1]));
+    bool any = false;
+    for (const pb::TrueWall& w : l.walls) {
+        if (!w.partition() || w.railing) continue;
+        const double px = w.thickness * l.raster.px_per_m * shrink;
+        if (px < 8 || px > 10) return false;
+        any = true;
+    }
+    return any;
+}
 bool filled(pb::Fill f) { return f == pb::Fill::Solid || f == pb::Fill::DarkGrey || f == pb::Fill::LightGrey; }
 
 // The share of the houses' outer wall length in pieces shorter than four thicknesses.
@@ -235,6 +269,7 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"a door filling its whole wall line", [](L l) { return any_door(l, [&](const auto& o) { return jamb_pieces(l, o) == 0; }); }},
         {"an outer jamb piece of 0.35-1.4 m beside a door", [](L l) { return outer_jamb_piece(l, 1.4); }},
         {"two doors with a piece under 0.6 m between them", [](L l) { return twin_doors(l, 0.6); }},
+        {"a piece under 0.6 m between a corner and a door", short_jamb_piece},
         {"a partition under 2 m", [](L l) { return any_wall(l, [](const auto& w) { return !w.outer && !w.railing && w.line.length() < 2; }); }},
         {"a railing", [](L l) { return any_wall(l, [](const auto& w) { return w.railing; }); }},
         {"a partition ending in open floor",
@@ -274,6 +309,10 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"CAD: chains measuring the outer walls' axes", [](L l) { return l.cad.axis_chains; }},
         {"CAD: chains measuring faces only", [](L l) { return !l.cad.axis_chains; }},
         {"CAD: an axis grid", [](L l) { return l.cad.axis_grid && l.axes_x.size() >= 2 && l.axes_y.size() >= 2; }},
+        {"bitmap: light-grey partitions 8-10 px at the detection scale", grey_partitions_of_detection_size},
+        {"bitmap: 45° hatch rising", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && !l.raster.hatch_falling; }},
+        {"bitmap: 45° hatch falling", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && l.raster.hatch_falling; }},
+        {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
     };
     const std::vector<pb::Layout> set = pb::layouts();
     for (const auto& [what, has] : features) {
