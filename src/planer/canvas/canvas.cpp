@@ -90,6 +90,7 @@ void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
     const double time = ImGui::GetTime();
 
     // 2., 3. Fit, then keep the picture steady on a resize.
+    follow_insets();
     bool fitted = false;
     if (fit_pending && R.GetWidth() > 20 && R.GetHeight() > 20) {
         fit_view(R.GetSize());

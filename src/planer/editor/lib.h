@@ -561,6 +561,9 @@ public:
     void fit_view(ImVec2 size);
     // Keeps the picture steady when the canvas changes its size; remembers the size.
     void rescale_view(ImVec2 size);
+    // Asks for the fit again while the bars over the canvas are still finding their heights and the
+    // fitted view is untouched (see `FitFollow`).
+    void follow_insets();
     // Scales the view by `factor` about `q` (relative to the canvas corner), zoom within 0.02 … 40.
     void zoom_about(float factor, ImVec2 q);
     // The marker scale: the size factor of every symbol on the canvas.
@@ -844,6 +847,17 @@ public:
     float zoom = 1.0f;
     ImVec2 pan{0, 0};
     bool fit_pending = true;
+    // The last fit, while its view still shows: the bars' heights it fitted into, the view it gave
+    // (kept up to date by a resize) and how many more frames it follows the bars. The first frames
+    // of a run measure the bars, so a fit made before that is made again once they have their
+    // heights; moving or zooming the plan ends it.
+    struct FitFollow {
+        float top = 0, bottom = 0;
+        float zoom = 0;
+        ImVec2 pan{};
+        int frames = 0;
+    };
+    std::optional<FitFollow> fit_follow;
     std::optional<ImVec2> last_canvas_size;
     float top_inset = 30;
     float bottom_inset = 0;

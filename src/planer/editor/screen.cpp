@@ -57,6 +57,34 @@ image::RgbaImage import_thumbnail(const image::RgbaImage& img) {
     return image::resize(img, w, h);
 }
 
+// The side panel's left edge (its top and height) with the grip; the panel's width after this
+// frame's drag of it.
+float side_edge(ImVec2 top, float height, float width) {
+    // The edge takes the pointer in an area of its own over the side panel and the canvas: the
+    // toolkit lets only the topmost area under the pointer be hovered, and both panels are areas.
+    ImGui::SetCursorScreenPos({top.x - pt(4), top.y});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::BeginChild("##side_edge", {pt(8), std::max(height, 1.0f)}, false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::InvisibleButton("##side_grip", {pt(8), std::max(height, 1.0f)});
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (ImGui::IsItemActive()) width = std::clamp(width - ImGui::GetIO().MouseDelta.x, 210.0f, 700.0f);
+    {  // the grip, a decoration only, over both panels
+        ImDrawList* fg = ImGui::GetWindowDrawList();
+        const theme::Visuals& v = theme::visuals();
+        const float x = top.x, cy = top.y + height / 2;
+        fg->PushClipRectFullScreen();
+        fg->AddRectFilled({x - 7, cy - 20}, {x + 7, cy + 20}, v.inactive.weak_bg_fill, 5);
+        fg->AddRect({x - 7, cy - 20}, {x + 7, cy + 20}, v.noninteractive.bg_stroke.colour, 5, 0, 1);
+        fg->AddTriangleFilled({x - 4, cy - 6}, {x + 2, cy - 10}, {x + 2, cy - 2}, v.text_colour());
+        fg->AddTriangleFilled({x + 4, cy + 6}, {x - 2, cy + 2}, {x - 2, cy + 10}, v.text_colour());
+        fg->PopClipRect();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    return width;
+}
+
 // The boxes over the canvas ("plan_box" areas).
 bool is_box(const ImGuiWindow* w) {
     return std::string_view(w->Name).starts_with("##plan_box") || std::string_view(w->Name).starts_with("plan_box##");
@@ -88,16 +116,11 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 end{origin.x + avail.x, origin.y + avail.y};
 
-    // Side panel at the right edge, resized by dragging its left edge.
+    // Side panel at the right edge, resized by dragging its left edge; its width lives in the
+    // toolkit's memory while the edge is dragged.
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID live_id = ImGui::GetID("side_live");
-    float width = std::clamp(memory->GetFloat(live_id, side_width), 210.0f, 700.0f);
-    const float x = end.x - width;
-    ImGui::SetCursorScreenPos({x - pt(4), origin.y});
-    ImGui::InvisibleButton("##side_grip", {pt(8), std::max(avail.y, 1.0f)});
-    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (ImGui::IsItemActive()) width = std::clamp(width - ImGui::GetIO().MouseDelta.x, 210.0f, 700.0f);
-    memory->SetFloat(live_id, width);
+    const float width = std::clamp(memory->GetFloat(live_id, side_width), 210.0f, 700.0f);
     const float side_x = end.x - width;
     ImGui::SetCursorScreenPos({side_x, origin.y});
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::visuals().panel_fill);
@@ -109,25 +132,19 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     ImGui::PopStyleColor();
     ImDrawList* fg = ImGui::GetWindowDrawList();
     fg->AddLine({side_x, origin.y}, {side_x, end.y}, ImGui::GetColorU32(ImGuiCol_Separator));
-    {  // the grip, a decoration only
-        const theme::Visuals& v = theme::visuals();
-        const float cy = origin.y + avail.y / 2;
-        fg->PushClipRectFullScreen();
-        fg->AddRectFilled({side_x - 7, cy - 20}, {side_x + 7, cy + 20}, v.inactive.weak_bg_fill, 5);
-        fg->AddRect({side_x - 7, cy - 20}, {side_x + 7, cy + 20}, v.noninteractive.bg_stroke.colour, 5, 0, 1);
-        fg->AddTriangleFilled({side_x - 4, cy - 6}, {side_x + 2, cy - 10}, {side_x + 2, cy - 2}, v.text_colour());
-        fg->AddTriangleFilled({side_x + 4, cy + 6}, {side_x - 2, cy + 2}, {side_x - 2, cy + 10}, v.text_colour());
-        fg->PopClipRect();
-    }
-    if (std::abs(width - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
-        side_width = width;
-        Settings::update([&](Settings& s) { s.plan_side_width = width; });
-    }
 
     // Central panel: the rest.
     const model::Floor* shown = floor(current_floor);
     const bool versions_flag = server_backed && shown && shown->has_plan;
     central_panel({origin, {side_x, end.y}}, editable, versions_flag);
+
+    const float dragged = side_edge({side_x, origin.y}, avail.y, width);
+    memory->SetFloat(live_id, dragged);
+    // Stored once the button is let go.
+    if (std::abs(dragged - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
+        side_width = dragged;
+        Settings::update([&](Settings& s) { s.plan_side_width = dragged; });
+    }
 
     // A pending image file becomes a one-page import.
     if (pending_image) {

@@ -1,0 +1,118 @@
+// The "Grundriss" screen in whole frames at the program's default window size: the first fit of a
+// plan, the side panel's edge and the rows of the top bar.
+#include <imgui_internal.h>
+
+#include <string_view>
+
+#include "basis/image.h"
+#include "basis/settings.h"
+#include "planer/editor/editor.h"
+#include "planer/editor/lib.h"
+#include "support/headless.h"
+
+namespace razad_test {
+namespace {
+
+using razad_basis::settings::Settings;
+using razad_planer::FloorPlanEditor;
+
+// The rectangle of the area of the frame just drawn whose own name (after its parent's) is `name`
+// followed by the toolkit's "_" and number.
+ImRect area_rect(std::string_view name) {
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        const std::string_view full = w->Name;
+        const std::string_view own = full.substr(full.rfind('/') + 1);
+        if (w->Active && own.starts_with(name) && own.substr(name.size()).starts_with('_')) return w->Rect();
+    }
+    ADD_FAILURE() << "no area " << name;
+    return {};
+}
+
+class ScreenTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ed->load_project(project());
+        ed->server_backed = true;  // with the version bar at the bottom
+    }
+    ImDrawData* frame(HeadlessInput in = {}) {
+        return gui.frame([&] { ed->ui(true); }, in);
+    }
+    static HeadlessInput pointer(ImVec2 at, bool down) {
+        HeadlessInput in;
+        in.mouse = at;
+        in.mouse_down = down;
+        return in;
+    }
+    // The plan's rectangle on the screen.
+    ImRect plan_on_screen() const {
+        const ImVec2 a = ed->to_screen(canvas_min(), 0, 0), b = ed->to_screen(canvas_min(), 1, 1);
+        return {a, b};
+    }
+    static ImVec2 canvas_min() { return area_rect("##central").Min; }
+    // The side panel's left edge.
+    static float side_edge() { return area_rect("##side").Min.x; }
+
+    Headless gui;  // the default window, 1280 × 820
+};
+
+// ---------------------------------------------------------------------------------------------
+// The first fit
+
+// The first frame fits the plan before the bars over the canvas have been measured; once they
+// have, the plan is fitted again between them, as long as nobody moved or zoomed it.
+TEST_F(ScreenTest, TheFirstPlanIsFittedBetweenTheBarsOnceTheyAreMeasured) {
+    ed->set_plan("f1", {picture(1000, 1414)});  // a portrait sheet fills the height
+    for (int i = 0; i < 6; ++i) frame();
+    const ImRect plan = plan_on_screen();
+    const ImVec2 c = canvas_min();
+    EXPECT_GE(plan.Min.y, c.y + ed->top_inset) << "not under the tool rows";
+    EXPECT_LE(plan.Max.y, area_rect("##central").Max.y - ed->bottom_inset) << "not under the version bar";
+    EXPECT_GT(ed->top_inset, 60) << "the bars were measured";
+    EXPECT_GT(ed->bottom_inset, 0);
+}
+
+TEST_F(ScreenTest, AFittedPlanThatWasZoomedStaysWhereTheUserPutIt) {
+    ed->set_plan("f1", {picture(1000, 1414)});
+    frame();
+    // The wheel over the canvas in the first frames, before the bars are measured.
+    frame([] {
+        HeadlessInput in = pointer({300, 400}, false);
+        in.wheel = 1;
+        return in;
+    }());
+    const float zoom = ed->zoom;
+    const ImVec2 pan = ed->pan;
+    for (int i = 0; i < 6; ++i) frame(pointer({300, 400}, false));
+    EXPECT_EQ(ed->zoom, zoom);
+    EXPECT_EQ(ed->pan.x, pan.x);
+    EXPECT_EQ(ed->pan.y, pan.y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The side panel
+
+TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease) {
+    frame();
+    frame();
+    const float edge = side_edge(), y = 500;
+    frame(pointer({edge, y}, false));
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeEW) << "the edge shows that it can be dragged";
+    frame(pointer({edge, y}, true));
+    for (float x = edge - 20; x >= edge - 120; x -= 20) frame(pointer({x, y}, true));  // held, slowly
+    EXPECT_EQ(ed->drag.kind, razad_planer::Drag::Kind::None) << "the canvas below started nothing";
+    frame(pointer({edge - 120, y}, true));
+    EXPECT_NEAR(side_edge(), edge - 120, 0.5f) << "the panel follows the pointer";
+    EXPECT_EQ(ed->side_width, 340) << "nothing stored while the button is held";
+    EXPECT_FALSE(Settings::load().plan_side_width);
+
+    frame(pointer({edge - 120, y}, false));
+    EXPECT_EQ(ed->side_width, 460);
+    EXPECT_EQ(Settings::load().plan_side_width, 460.0f);
+    frame(pointer({edge - 120, y}, false));
+    EXPECT_NEAR(side_edge(), edge - 120, 0.5f) << "the setting holds the width";
+    EXPECT_EQ(fresh().side_width, 460) << "and the next run starts with it";
+}
+
+}  // namespace
+}  // namespace razad_test
