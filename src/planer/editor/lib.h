@@ -762,7 +762,8 @@ public:
     void floor_tabs(bool editable);
     void plan_buttons(bool editable);
     void tool_icons(bool editable);
-    void tool_sub_row(bool editable, ImRect canvas);
+    // Draws the option row of the tool wrapped into `width`; its width on one line.
+    float tool_sub_row(bool editable, ImRect canvas, float width);
     void selection_panel(bool editable);
     void overlays(ImRect canvas);
     void versions_bar(bool editable);

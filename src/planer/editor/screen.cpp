@@ -192,11 +192,14 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         ImGui::Dummy({w, 0});
         floor_tabs(editable);
         ImGui::Separator();
+        // The space the toolkit leaves before a part that follows on the same line: parts placed
+        // after it end at the bar's right edge.
+        const float gap = ImGui::GetStyle().ItemSpacing.x;
         {  // row 1: the live bar, then the tool part at the right end
             ImGuiStorage* memory = ImGui::GetStateStorage();
             const ImGuiID tool_w = ImGui::GetID("tool_part_w");
             const float t = memory->GetFloat(tool_w, pt(260));
-            const float left = std::max(0.0f, w - t - pt(8));
+            const float left = std::max(0.0f, w - t - gap);
             if (live) {
                 const float from = ImGui::GetCursorScreenPos().x;
                 live_bar(left);
@@ -217,18 +220,20 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         }
         if (tool == Tool::Select || tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin ||
             tool == Tool::Crop || tool == Tool::Scale) {
+            // Right-aligned while it fits on one line; a longer row begins at the left and wraps.
+            auto width_key = [](Tool t) { return ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(t))).c_str()); };
             ImGuiStorage* memory = ImGui::GetStateStorage();
-            const ImGuiID sub_w = ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(tool))).c_str());
-            const float s = memory->GetFloat(sub_w, pt(400));
-            ImGui::Dummy({std::max(0.0f, w - s - pt(8)), 1});
-            ImGui::SameLine();
-            const float start = ImGui::GetCursorScreenPos().x;
+            const float s = memory->GetFloat(width_key(tool), pt(400));
+            const float right = ImGui::GetCursorScreenPos().x + w;
+            if (s + gap < w) {
+                ImGui::Dummy({w - s - gap, 1});
+                ImGui::SameLine();
+            }
             const Tool drawn = tool;
             ImGui::BeginGroup();
-            tool_sub_row(editable, r);
+            const float line = tool_sub_row(editable, r, right - ImGui::GetCursorScreenPos().x);
             ImGui::EndGroup();
-            ImGui::GetStateStorage()->SetFloat(ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(drawn))).c_str()),
-                                               ImGui::GetItemRectMax().x - start);
+            memory->SetFloat(width_key(drawn), line);
         }
         if (message) widgets::text(*message, IM_COL32(190, 190, 190, 255));
         if (!marks.empty()) {

@@ -90,6 +90,37 @@ TEST_F(ScreenTest, AFittedPlanThatWasZoomedStaysWhereTheUserPutIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The top bar
+
+// The wall tool's option row is wider than the bar beside the widest side panel: it continues on
+// the next line, and every control, "Wände erkennen (experimentell)" last of all, stays within
+// the bar.
+TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
+    const ImU32 detect_text = IM_COL32(249, 80, 42, 255);
+    for (const float side : {340.0f, 700.0f}) {
+        SCOPED_TRACE(side);
+        Settings settings;
+        settings.plan_side_width = side;
+        Settings::save(settings);
+        fresh().load_project(project());
+        ed->set_plan("f1", {picture(800, 600)});
+        ed->tool = razad_planer::Tool::Wall;
+        ed->experimental->heatmap = true;  // the wall recognition is offered
+        Headless gui;  // the default window, 1280 × 820
+        for (int i = 0; i < 4; ++i) gui.frame([&] { ed->ui(true); });
+        const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");
+        ASSERT_TRUE(bar);
+        const float right = bar->Pos.x + bar->Size.x - bar->WindowPadding.x;
+        EXPECT_LE(bar->ContentSizeIdeal.x, bar->Size.x - 2 * bar->WindowPadding.x + 0.5f) << "nothing beyond the edge";
+        float detect_right = 0;
+        for (const ImDrawVert& v : painted_since(bar->DrawList, {}).vertices)
+            if (v.col == detect_text) detect_right = std::max(detect_right, v.pos.x);
+        EXPECT_GT(detect_right, 0) << "the recognition is offered";
+        EXPECT_LE(detect_right, right);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The side panel
 
 TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease) {
