@@ -311,12 +311,9 @@ void FloorPlanEditor::pdf_dialog() {
     std::vector<import::ImportTarget> targets;
     for (const import::ImportPage& p : *import_pages) targets.push_back(p.target);
     const std::optional<std::string> problem = import::targets_problem(targets, floors.size());
-    std::size_t fresh = 0, replaced = 0;
-    for (const auto& t : targets) {
-        fresh += t.kind == import::ImportTarget::Kind::NewFloor;
-        replaced += t.kind == import::ImportTarget::Kind::Floor;
-    }
-    const std::size_t skipped = targets.size() - fresh - replaced;
+    const auto taken = static_cast<std::size_t>(std::count_if(
+        targets.begin(), targets.end(), [](const auto& t) { return t.kind != import::ImportTarget::Kind::Skip; }));
+    const std::size_t skipped = targets.size() - taken;
     auto floor_name = [&](const std::string& id) {
         for (const auto& f : choices)
             if (f.id == id) return f.name;
@@ -347,10 +344,8 @@ void FloorPlanEditor::pdf_dialog() {
                 "keine Linien, dort „Wände erkennen“ nutzen.");
         }
         ImGui::Dummy({0, pt(4)});
-        const bool any = fresh + replaced > 0;
-        const std::string label = any ? "Übernehmen (" + std::to_string(fresh) + " neu, " + std::to_string(replaced) +
-                                            " ersetzt)"
-                                      : std::string("Nichts gewählt");
+        const bool any = taken > 0;
+        const std::string label = import::confirm_text(targets, choices);
         ImGui::BeginDisabled(!any || problem.has_value());
         ImGui::PushStyleColor(ImGuiCol_Button, kAccent);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::mix_towards(kAccent, 255, 0.15f));
