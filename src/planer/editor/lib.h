@@ -755,6 +755,8 @@ public:
     void manual_entry_window();
     // Applies a manual entry: the path (0..2) and the typed value 40..95.
     void apply_manual_entry(const ManualEntry& entry, std::uint8_t path, std::int32_t value);
+    // A value was entered by hand: the hint to enter values by hand no longer holds.
+    void manual_value_entered();
 
     // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
     std::optional<EditorAction> ui(bool can_edit);
