@@ -510,6 +510,10 @@ public:
     void apply_scale(double length_m);
     // The window "Massstab" while a scale measurement waits for its length.
     void scale_window();
+    // Shows a message that states the plan width of a floor (see `ScaleSaid`).
+    void say_scale(std::string text, std::string floor_id, double width_m);
+    // Clears that message once the shown floor has another plan width or none.
+    void drop_stale_scale_message();
 
     // --- Walls from CAD PDF pages (planer/walls/pdfwalls.cpp; windows in scale.cpp) ---
     // The worker's answer for a floor: the page, its candidates and the recognised walls, or the
@@ -913,6 +917,12 @@ public:
     std::array<PlanPos, 2> scale_line{};
     std::optional<std::string> scale_text;
     bool scale_hint = false;
+    // The status message that states a floor's plan width: its text, the floor and the width.
+    struct ScaleSaid {
+        std::string text, floor_id;
+        double width_m = 0;
+    };
+    std::optional<ScaleSaid> scale_said;
     std::map<std::string, model::Crop> detect_areas;
     // The selected repeater proposal of the coverage analysis.
     std::optional<std::size_t> selected_hint;

@@ -71,7 +71,7 @@ void FloorPlanEditor::apply_scale(double length_m) {
     set_width_m(width);
     char text[160];
     std::snprintf(text, sizeof text, "Massstab gesetzt: Planbreite %.1f m. Wandlängen erscheinen jetzt in Metern.", width);
-    message = text;
+    say_scale(text, current_floor, width);
     scale_text.reset();
     // A recognition that waited for the scale starts now.
     const bool waiting = scale_hint;
@@ -169,7 +169,22 @@ void FloorPlanEditor::accept_scale_offer() {
         mark_floors_changed();
         analysis.reset();
     }
-    message = "Massstab 1:" + std::to_string(offer.n) + " übernommen: Planbreite " + one_decimal(offer.width_m) + " m.";
+    say_scale("Massstab 1:" + std::to_string(offer.n) + " übernommen: Planbreite " + one_decimal(offer.width_m) + " m.",
+              offer.floor, offer.width_m);
+}
+
+void FloorPlanEditor::say_scale(std::string text, std::string floor_id, double width_m) {
+    message = text;
+    scale_said = ScaleSaid{std::move(text), std::move(floor_id), width_m};
+}
+
+void FloorPlanEditor::drop_stale_scale_message() {
+    if (!scale_said) return;
+    const model::Floor* f = floor(scale_said->floor_id);
+    const bool holds = current_floor == scale_said->floor_id && f && f->width_m == scale_said->width_m;
+    if (!holds && message == scale_said->text) message.reset();
+    // A message said since then, or one that went, is no longer this one.
+    if (!holds || message != scale_said->text) scale_said.reset();
 }
 
 void FloorPlanEditor::confirm_page_pick() {

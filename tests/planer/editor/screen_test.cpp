@@ -8,6 +8,7 @@
 #include "basis/settings.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/wallfind.h"
 #include "support/headless.h"
 
 namespace razad_test {
@@ -118,6 +119,38 @@ TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
         EXPECT_GT(detect_right, 0) << "the recognition is offered";
         EXPECT_LE(detect_right, right);
     }
+}
+
+// A status message that states a floor's scale goes when it no longer holds: on another floor,
+// which has none, or once the scale is removed. A message said after it is not touched.
+TEST_F(ScreenTest, AStatedScaleGoesOnceItNoLongerHolds) {
+    const std::string said = "Massstab 1:50 übernommen: Planbreite 21.0 m.";
+    auto take_offer = [&] {
+        ed->wall_find->scale_offer = razad_planer::wallfind::ScaleOffer{"f1", 50, 21.0};
+        ed->accept_scale_offer();
+        frame();
+        ASSERT_EQ(ed->message, said);
+    };
+    take_offer();
+    const std::optional<std::string> added = ed->add_floor("DG");
+    ASSERT_TRUE(added);
+    ed->switch_floor(*added);
+    frame();
+    EXPECT_FALSE(ed->message) << "the new floor has no scale";
+    ed->switch_floor("f1");
+    frame();
+    EXPECT_FALSE(ed->message);
+
+    take_offer();
+    ed->set_width_m(std::nullopt);  // "Massstab entfernen"
+    frame();
+    EXPECT_FALSE(ed->message);
+
+    take_offer();
+    ed->set_message("Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
+    ed->switch_floor("f2");
+    frame();
+    EXPECT_EQ(ed->message, "Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
 }
 
 // ---------------------------------------------------------------------------------------------
