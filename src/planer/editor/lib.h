@@ -1012,8 +1012,9 @@ public:
     // its walls) to the proposals, appended (none doubling a proposal) or in their place; the
     // number of proposals afterwards. Sets no message.
     std::uint64_t set_found(std::vector<model::Wall> found, bool append);
-    // The window "Erkannte Wände (experimentell)" while there are proposals; what the user asked.
-    proposals::Choice wall_proposal_window();
+    // The window "Erkannte Wände (experimentell)" while there are proposals, at the top right of
+    // the canvas rectangle (below the top bar); what the user asked.
+    proposals::Choice wall_proposal_window(ImRect canvas);
     // "Alle übernehmen": every proposal into the walls as one undo step; "Verwerfen": none.
     void apply_proposal_choice(proposals::Choice choice);
 

@@ -274,7 +274,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     scale_window();
     scale_offer_window();
     page_pick_window();
-    apply_proposal_choice(wall_proposal_window());
+    apply_proposal_choice(wall_proposal_window(r));
     align_window();
     replaced_window();
     version_window(editable);

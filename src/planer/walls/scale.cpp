@@ -105,12 +105,16 @@ void FloorPlanEditor::scale_window() {
         ImGui::InputTextWithHint("##length", "z. B. 4.5", &*scale_text);
         const bool enter = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
         ImGui::TextUnformatted("Meter; Komma oder Punkt");
+        // The line below the field is kept while there is nothing to say, so that the buttons do
+        // not move under the pointer while the length is typed.
         if (v) {
             char text[96];
             std::snprintf(text, sizeof text, "Ganze Planbreite: %.1f m", planned);
             ImGui::TextUnformatted(text);
         } else if (refused) {
             widgets::text(*refused, razad_basis::theme::alarm_colour());
+        } else {
+            ImGui::NewLine();
         }
         ImGui::BeginDisabled(!v);
         apply = widgets::button("Übernehmen") || (enter && v);

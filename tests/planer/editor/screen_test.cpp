@@ -1,5 +1,6 @@
 // The "Grundriss" screen in whole frames at the program's default window size: the first fit of a
 // plan, the side panel's edge and the rows of the top bar.
+#include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "planer/editor/lib.h"
 #include "planer/walls/wallfind.h"
 #include "support/headless.h"
+#include "support/windows.h"
 
 namespace razad_test {
 namespace {
@@ -176,6 +178,88 @@ TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease
     frame(pointer({edge - 120, y}, false));
     EXPECT_NEAR(side_edge(), edge - 120, 0.5f) << "the setting holds the width";
     EXPECT_EQ(fresh().side_width, 460) << "and the next run starts with it";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and menus over the canvas
+
+// Typing a length into "Massstab" does not move its buttons: the line with the plan width that
+// the length gives takes its place from the start.
+TEST_F(ScreenTest, TheScaleWindowKeepsItsButtonsInPlaceWhileTyping) {
+    ed->set_plan("f1", {picture(800, 600)});
+    ed->scale_line = {razad_planer::PlanPos{0.25, 0.5}, razad_planer::PlanPos{0.75, 0.5}};
+    ed->scale_text = "";
+    std::optional<float> height;
+    // Typed one after the other into the field, which has the keyboard focus.
+    for (const char* typed : {"", "0", ",", "5", "5"}) {
+        gui.frame([&] {
+            ImGui::GetIO().AddInputCharactersUTF8(typed);
+            ed->ui(true);
+        });
+        for (int i = 0; i < 2; ++i) frame();
+        SCOPED_TRACE(*ed->scale_text);
+        const ImGuiWindow* window = razad_test::window_named("Massstab");
+        ASSERT_TRUE(window);
+        if (!height) height = window->Size.y;
+        EXPECT_EQ(window->Size.y, *height);
+    }
+    EXPECT_EQ(ed->scale_text, "0,55") << "typed";
+}
+
+// The proposals of a recognition started from the wall row open below the top bar, and stay
+// there while the bar settles; a window the user moved stays where it was put.
+TEST_F(ScreenTest, TheProposalWindowOpensBelowTheRowsItCameFrom) {
+    ed->set_plan("f1", {picture(800, 600)});
+    ed->tool = razad_planer::Tool::Wall;
+    ed->experimental->heatmap = true;
+    for (int i = 0; i < 3; ++i) frame();
+    ed->set_found({wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
+    ed->set_message("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    for (int i = 0; i < 3; ++i) frame();
+    const ImGuiWindow* window = razad_test::window_named("Erkannte Wände");
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");
+    ASSERT_TRUE(window && bar);
+    const ImVec2 opened = window->Pos;
+    EXPECT_GE(opened.y, bar->Pos.y + bar->Size.y) << "not over the top bar";
+    EXPECT_LE(opened.x + window->Size.x, area_rect("##central").Max.x) << "over the canvas";
+
+    // Moved by its title bar.
+    const ImVec2 title{opened.x + 20, opened.y + window->TitleBarHeight() / 2};
+    const ImVec2 moved{title.x - 200, title.y + 150};
+    frame(pointer(title, false));
+    frame(pointer(title, true));
+    frame(pointer(moved, true));
+    frame(pointer(moved, false));
+    const ImVec2 put = window->Pos;
+    EXPECT_LT(put.x, opened.x) << "it was moved";
+    ed->message.reset();  // the bar becomes lower
+    for (int i = 0; i < 3; ++i) frame(pointer(moved, false));
+    EXPECT_EQ(window->Pos.x, put.x);
+    EXPECT_EQ(window->Pos.y, put.y);
+}
+
+// Escape on the open menu of a shape chip closes the menu and leaves the wall tool.
+TEST_F(ScreenTest, EscapeClosesAnOpenMenuAndNothingElse) {
+    ed->tool = razad_planer::Tool::Wall;
+    const auto body = [&] { ed->ui(true); };
+    const std::optional<ImVec2> chip =
+        razad_test::locate_item(gui, body, "##plan_box4", {"shape_row", 1, "Rund ●", "##chip"});
+    ASSERT_TRUE(chip);
+    HeadlessInput right = pointer(*chip, false);
+    right.right_down = true;
+    frame(right);
+    frame(pointer(*chip, false));  // opens on the release
+    frame(pointer(*chip, false));
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    HeadlessInput escape = pointer(*chip, false);
+    escape.keys = {GLFW_KEY_ESCAPE};
+    frame(escape);
+    frame(pointer(*chip, false));
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    EXPECT_EQ(ed->tool, razad_planer::Tool::Wall);
+    // Without a menu Escape goes back to the select tool.
+    frame(escape);
+    EXPECT_EQ(ed->tool, razad_planer::Tool::Select);
 }
 
 }  // namespace
