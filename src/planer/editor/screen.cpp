@@ -222,7 +222,9 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         if (tool == Tool::Select || tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin ||
             tool == Tool::Crop || tool == Tool::Scale) {
             // Right-aligned while it fits on one line; a longer row begins at the left and wraps.
-            auto width_key = [](Tool t) { return ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(t))).c_str()); };
+            auto width_key = [](Tool t) {
+                return ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(t))).c_str());
+            };
             ImGuiStorage* memory = ImGui::GetStateStorage();
             const float s = memory->GetFloat(width_key(tool), pt(400));
             const float right = ImGui::GetCursorScreenPos().x + w;

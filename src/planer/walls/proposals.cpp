@@ -111,19 +111,21 @@ proposals::Choice FloorPlanEditor::wall_proposal_window(ImRect canvas) {
     const std::vector<proposals::Row> rows = proposals::rows(proposals, wall_types);
     const theme::Visuals& v = theme::visuals();
     proposals::Choice choice = proposals::Choice::None;
-    // At the top right of the canvas, clear of the rows the recognition was started from; it keeps
-    // there while the bar above finds its height, until the user moves it.
+    // At the top right of the canvas, clear of the rows the recognition was started from; it stays
+    // there while the bar above finds its height, until the user moves it (then it is no longer
+    // where it was put).
     constexpr const char* kTitle = "Erkannte Wände (experimentell)";
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID placed_x = ImGui::GetID("proposals_at_x"), placed_y = ImGui::GetID("proposals_at_y");
     const ImGuiWindow* known = ImGui::FindWindowByName(kTitle);
-    const bool placed = !known || !known->WasActive ||
-                        (known->Pos.x == memory->GetFloat(placed_x, NAN) && known->Pos.y == memory->GetFloat(placed_y, NAN));
-    if (placed) ImGui::SetNextWindowPos({canvas.Max.x - pt(10), canvas.Min.y + pt(10)}, ImGuiCond_Always, {1, 0});
+    const bool follows = !known || !known->WasActive ||
+                        (known->Pos.x == memory->GetFloat(placed_x, NAN) &&
+                         known->Pos.y == memory->GetFloat(placed_y, NAN));
+    if (follows) ImGui::SetNextWindowPos({canvas.Max.x - pt(10), canvas.Min.y + pt(10)}, ImGuiCond_Always, {1, 0});
     const bool open = ImGui::Begin(kTitle, nullptr,
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings);
-    const ImVec2 at = placed ? ImGui::GetWindowPos() : ImVec2{NAN, NAN};
+    const ImVec2 at = follows ? ImGui::GetWindowPos() : ImVec2{NAN, NAN};
     memory->SetFloat(placed_x, at.x);
     memory->SetFloat(placed_y, at.y);
     if (open) {
