@@ -1,5 +1,6 @@
 // Draws the "Grundriss" screen in a real window and saves it as a PNG, for looking at it under
-// Xvfb: editor_preview <scene> <out.png> with the scenes plan, import, keys, dark and drop (files
+// Xvfb: editor_preview <scene> <out.png> [<width>x<height>, 1400x860 when not given] with the
+// scenes plan, import, keys, dark and drop (files
 // dragged over the window), and the canvas
 // scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
 // canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
@@ -8,7 +9,10 @@
 // of two others) and canvaslivelost (the session after the connection was lost), and walls and
 // wallsdark (the wall tool with dashed wall proposals and their window, and the window "Wandtypen"
 // with company types, an overridden attenuation and learned values, as an administrator sees it); detect: a drawn
-// bitmap plan after "Wände erkennen", its walls proposed dashed.
+// bitmap plan after "Wände erkennen", its walls proposed dashed; wallrow: the wall tool with all its
+// options; portrait: a floor whose plan is a portrait sheet, as the first frames of a run show it;
+// sidedrag: the side panel's edge dragged 120 points to the left, the button still held; scale:
+// the window "Massstab" with a length typed.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -157,7 +161,9 @@ void add_wall_scene(razad_planer::FloorPlanEditor& ed) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string scene = argv[1];
-    razad_preview::PreviewGl gl(1400, 860, "Grundriss");
+    int width = 1400, height = 860;
+    if (argc > 3) std::sscanf(argv[3], "%dx%d", &width, &height);
+    razad_preview::PreviewGl gl(width, height, "Grundriss");
     if (!gl.ok()) return 1;
     const bool canvas_scene = scene.rfind("canvas", 0) == 0;
     razad_basis::theme::install(scene == "dark" || scene == "canvasdark" || scene == "canvasmarksdark" ||
@@ -238,14 +244,35 @@ int main(int argc, char** argv) {
             ed.rebinding = razad_planer::KeyAction::Wall;
         }
         if (scene.rfind("walls", 0) == 0) add_wall_scene(ed);
-        const int frames = scene == "canvasheat" || scene == "detect" ? 40 : 6;
+        if (scene == "wallrow") {
+            ed.tool = razad_planer::Tool::Wall;
+            ed.experimental->heatmap = true;
+        }
+        if (scene == "scale") {
+            ed.tool = razad_planer::Tool::Scale;
+            ed.scale_line = {razad_planer::PlanPos{0.3, 0.6}, razad_planer::PlanPos{0.5, 0.6}};
+            ed.scale_text = "4,5";
+        }
+        if (scene == "portrait") {
+            ed.floors[0].crop.reset();
+            ed.set_plan("eg", {image::resize(razad_planer::sample_plan_image(), 700, 990)});
+        }
+        const int frames = scene == "canvasheat" || scene == "detect" ? 40 : scene == "sidedrag" ? 14 : 6;
         for (int frame = 0; frame < frames; ++frame) {
             // The coverage analysis and the recognition run on their own threads: give them time.
             if ((scene == "canvasheat" || scene == "detect") && frame > 4)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (frame == 2) ed.fit_pending = true;  // as when the image arrives after the bars were measured
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
-            gl.begin_frame();
+            gl.begin_frame([&] {
+                if (scene != "sidedrag") return;
+                // The edge lies at the panel's left; the pointer rests on it, presses, drags.
+                ImGuiIO& io = ImGui::GetIO();
+                io.MouseDrawCursor = true;
+                const float edge = static_cast<float>(width) - ed.side_width;
+                const float moved = std::clamp(static_cast<float>(frame - 8), 0.0f, 4.0f) * 30;
+                io.MousePos = {edge - moved, static_cast<float>(height) / 2 + 60};
+                io.MouseDown[0] = frame >= 7;
+            });
             razad_preview::screen_window([&] { ed.ui(true); });
             ed.keys_window();
             const bool last = frame == frames - 1;

@@ -56,12 +56,14 @@ public:
     bool ok() const { return window_ != nullptr; }
     GLFWwindow* window() const { return window_; }
 
-    // Starts a frame.
-    void begin_frame() {
+    // Starts a frame; `input`, when given, sets the frame's pointer after the window system's.
+    template <class Input = void (*)()>
+    void begin_frame(Input&& input = [] {}) {
         glfwPollEvents();
         razad_basis::theme::prepare_frame();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        input();
         ImGui::NewFrame();
     }
 

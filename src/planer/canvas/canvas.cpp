@@ -74,6 +74,17 @@ KeyInput read_keys() {
     return keys;
 }
 
+// Escape closes an open menu (the topmost, when it is not a dialog) and does nothing else: the
+// key is taken from the canvas.
+void escape_closes_menu(KeyInput& keys) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.empty() || !keys.has(GLFW_KEY_ESCAPE)) return;
+    const ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+    if (menu && (menu->Flags & ImGuiWindowFlags_Modal)) return;
+    ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
+    keys.take(GLFW_KEY_ESCAPE);
+}
+
 }  // namespace
 
 void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
@@ -90,6 +101,7 @@ void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
     const double time = ImGui::GetTime();
 
     // 2., 3. Fit, then keep the picture steady on a resize.
+    follow_insets();
     bool fitted = false;
     if (fit_pending && R.GetWidth() > 20 && R.GetHeight() > 20) {
         fit_view(R.GetSize());
@@ -110,6 +122,7 @@ void FloorPlanEditor::canvas(ImVec2 min, ImVec2 max, bool editable) {
     escape_pressed = false;
     if (!io.WantTextInput) {
         KeyInput keys = read_keys();
+        escape_closes_menu(keys);
         handle_keys(keys, R, editable);
     }
     // 7. Wheel zoom about the pointer (one notch is 50 points).

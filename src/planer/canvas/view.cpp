@@ -5,12 +5,26 @@
 #include <cmath>
 
 #include "basis/theme.h"
+#include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "shared/rssi.h"
 
 namespace razad_planer {
 
 namespace theme = razad_basis::theme;
+namespace widgets = razad_basis::widgets;
+
+namespace {
+
+// How many frames a fit keeps following the bars over the canvas after their heights last changed.
+constexpr int kFitFollowFrames = 10;
+
+// Whether the view is still the one the fit gave.
+bool shows(const FloorPlanEditor::FitFollow& f, float zoom, ImVec2 pan) {
+    return zoom == f.zoom && pan.x == f.pan.x && pan.y == f.pan.y;
+}
+
+}  // namespace
 
 ImVec2 FloorPlanEditor::to_screen(ImVec2 canvas_min, double x, double y) const {
     return {canvas_min.x + pan.x + zoom * (static_cast<float>(x) * plan_size.x),
@@ -68,9 +82,25 @@ void FloorPlanEditor::fit_view(ImVec2 canvas_size) {
         pan = {(size.x - zoom * plan_size.x) / 2, top + (size.y - zoom * plan_size.y) / 2};
     }
     fit_pending = false;
+    fit_follow = FitFollow{top_inset, bottom_inset, zoom, pan, kFitFollowFrames};
+}
+
+void FloorPlanEditor::follow_insets() {
+    if (!fit_follow || fit_pending) return;
+    FitFollow& f = *fit_follow;
+    if (!shows(f, zoom, pan) || f.frames <= 0) {
+        fit_follow.reset();
+        return;
+    }
+    if (std::abs(top_inset - f.top) > 0.5f || std::abs(bottom_inset - f.bottom) > 0.5f) fit_pending = true;
+    else --f.frames;
+    // The bars settle over frames of their own: draw them without waiting for input.
+    widgets::request_repaint();
 }
 
 void FloorPlanEditor::rescale_view(ImVec2 size) {
+    // A resize keeps a fitted view fitted: it is not the user moving the plan.
+    const bool fitted = fit_follow && shows(*fit_follow, zoom, pan);
     if (last_canvas_size) {
         const ImVec2 l = *last_canvas_size;
         const float moved = std::hypot(size.x - l.x, size.y - l.y);
@@ -83,6 +113,7 @@ void FloorPlanEditor::rescale_view(ImVec2 size) {
         }
     }
     last_canvas_size = size;
+    if (fitted) fit_follow->zoom = zoom, fit_follow->pan = pan;
 }
 
 void FloorPlanEditor::zoom_about(float factor, ImVec2 q) {

@@ -90,6 +90,19 @@ void small_text(std::string_view text, ImU32 colour) {
 
 }  // namespace
 
+std::string confirm_text(const std::vector<ImportTarget>& targets, const std::vector<FloorChoice>& floors) {
+    std::size_t fresh = 0, first = 0, replaced = 0;
+    for (const ImportTarget& t : targets) {
+        fresh += t.kind == ImportTarget::Kind::NewFloor;
+        replaced += replaces(t, floors);
+        first += t.kind == ImportTarget::Kind::Floor && !replaces(t, floors);
+    }
+    if (fresh + first + replaced == 0) return "Nichts gewählt";
+    std::string text = "Übernehmen (" + std::to_string(fresh) + " neu, ";
+    if (first > 0) text += std::to_string(first) + (first == 1 ? " erster Plan, " : " erste Pläne, ");
+    return text + std::to_string(replaced) + " ersetzt)";
+}
+
 std::string target_text(const ImportTarget& t, const std::vector<FloorChoice>& floors,
                         const std::function<std::string(const std::string&)>& floor_name) {
     switch (t.kind) {

@@ -57,6 +57,9 @@ std::vector<ImportPage> import_pages(std::vector<razad_basis::PdfPage> pages, co
 // for a floor with a plan, "Auf " and the name and " (noch ohne Plan)" for one without.
 std::string target_text(const ImportTarget& target, const std::vector<FloorChoice>& floors,
                         const std::function<std::string(const std::string&)>& floor_name);
+// The dialog's confirm button: "Übernehmen (" with the counts of new floors, of floors that get
+// their first plan (only when there are such) and of replaced plans, or "Nichts gewählt".
+std::string confirm_text(const std::vector<ImportTarget>& targets, const std::vector<FloorChoice>& floors);
 // Draws one card; changes the page's target and name.
 void import_card(ImportPage& page, float card_width, const std::vector<FloorChoice>& floors,
                  const std::function<std::string(const std::string&)>& floor_name, ImU32 accent);

@@ -510,6 +510,10 @@ public:
     void apply_scale(double length_m);
     // The window "Massstab" while a scale measurement waits for its length.
     void scale_window();
+    // Shows a message that states the plan width of a floor (see `ScaleSaid`).
+    void say_scale(std::string text, std::string floor_id, double width_m);
+    // Clears that message once the shown floor has another plan width or none.
+    void drop_stale_scale_message();
 
     // --- Walls from CAD PDF pages (planer/walls/pdfwalls.cpp; windows in scale.cpp) ---
     // The worker's answer for a floor: the page, its candidates and the recognised walls, or the
@@ -561,6 +565,9 @@ public:
     void fit_view(ImVec2 size);
     // Keeps the picture steady when the canvas changes its size; remembers the size.
     void rescale_view(ImVec2 size);
+    // Asks for the fit again while the bars over the canvas are still finding their heights and the
+    // fitted view is untouched (see `FitFollow`).
+    void follow_insets();
     // Scales the view by `factor` about `q` (relative to the canvas corner), zoom within 0.02 … 40.
     void zoom_about(float factor, ImVec2 q);
     // The marker scale: the size factor of every symbol on the canvas.
@@ -752,6 +759,8 @@ public:
     void manual_entry_window();
     // Applies a manual entry: the path (0..2) and the typed value 40..95.
     void apply_manual_entry(const ManualEntry& entry, std::uint8_t path, std::int32_t value);
+    // A value was entered by hand: the hint to enter values by hand no longer holds.
+    void manual_value_entered();
 
     // --- Screen (drawn with ImGui; screen.cpp and its neighbours) ---
     std::optional<EditorAction> ui(bool can_edit);
@@ -759,7 +768,8 @@ public:
     void floor_tabs(bool editable);
     void plan_buttons(bool editable);
     void tool_icons(bool editable);
-    void tool_sub_row(bool editable, ImRect canvas);
+    // Draws the option row of the tool wrapped into `width`; its width on one line.
+    float tool_sub_row(bool editable, ImRect canvas, float width);
     void selection_panel(bool editable);
     void overlays(ImRect canvas);
     void versions_bar(bool editable);
@@ -844,6 +854,17 @@ public:
     float zoom = 1.0f;
     ImVec2 pan{0, 0};
     bool fit_pending = true;
+    // The last fit, while its view still shows: the bars' heights it fitted into, the view it gave
+    // (kept up to date by a resize) and how many more frames it follows the bars. The first frames
+    // of a run measure the bars, so a fit made before that is made again once they have their
+    // heights; moving or zooming the plan ends it.
+    struct FitFollow {
+        float top = 0, bottom = 0;
+        float zoom = 0;
+        ImVec2 pan{};
+        int frames = 0;
+    };
+    std::optional<FitFollow> fit_follow;
     std::optional<ImVec2> last_canvas_size;
     float top_inset = 30;
     float bottom_inset = 0;
@@ -896,6 +917,12 @@ public:
     std::array<PlanPos, 2> scale_line{};
     std::optional<std::string> scale_text;
     bool scale_hint = false;
+    // The status message that states a floor's plan width: its text, the floor and the width.
+    struct ScaleSaid {
+        std::string text, floor_id;
+        double width_m = 0;
+    };
+    std::optional<ScaleSaid> scale_said;
     std::map<std::string, model::Crop> detect_areas;
     // The selected repeater proposal of the coverage analysis.
     std::optional<std::size_t> selected_hint;
@@ -985,8 +1012,9 @@ public:
     // its walls) to the proposals, appended (none doubling a proposal) or in their place; the
     // number of proposals afterwards. Sets no message.
     std::uint64_t set_found(std::vector<model::Wall> found, bool append);
-    // The window "Erkannte Wände (experimentell)" while there are proposals; what the user asked.
-    proposals::Choice wall_proposal_window();
+    // The window "Erkannte Wände (experimentell)" while there are proposals, at the top right of
+    // the canvas rectangle (below the top bar); what the user asked.
+    proposals::Choice wall_proposal_window(ImRect canvas);
     // "Alle übernehmen": every proposal into the walls as one undo step; "Verwerfen": none.
     void apply_proposal_choice(proposals::Choice choice);
 

@@ -57,6 +57,34 @@ image::RgbaImage import_thumbnail(const image::RgbaImage& img) {
     return image::resize(img, w, h);
 }
 
+// The side panel's left edge (its top and height) with the grip; the panel's width after this
+// frame's drag of it.
+float side_edge(ImVec2 top, float height, float width) {
+    // The edge takes the pointer in an area of its own over the side panel and the canvas: the
+    // toolkit lets only the topmost area under the pointer be hovered, and both panels are areas.
+    ImGui::SetCursorScreenPos({top.x - pt(4), top.y});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::BeginChild("##side_edge", {pt(8), std::max(height, 1.0f)}, false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::InvisibleButton("##side_grip", {pt(8), std::max(height, 1.0f)});
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (ImGui::IsItemActive()) width = std::clamp(width - ImGui::GetIO().MouseDelta.x, 210.0f, 700.0f);
+    {  // the grip, a decoration only, over both panels
+        ImDrawList* fg = ImGui::GetWindowDrawList();
+        const theme::Visuals& v = theme::visuals();
+        const float x = top.x, cy = top.y + height / 2;
+        fg->PushClipRectFullScreen();
+        fg->AddRectFilled({x - 7, cy - 20}, {x + 7, cy + 20}, v.inactive.weak_bg_fill, 5);
+        fg->AddRect({x - 7, cy - 20}, {x + 7, cy + 20}, v.noninteractive.bg_stroke.colour, 5, 0, 1);
+        fg->AddTriangleFilled({x - 4, cy - 6}, {x + 2, cy - 10}, {x + 2, cy - 2}, v.text_colour());
+        fg->AddTriangleFilled({x + 4, cy + 6}, {x - 2, cy + 2}, {x - 2, cy + 10}, v.text_colour());
+        fg->PopClipRect();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    return width;
+}
+
 // The boxes over the canvas ("plan_box" areas).
 bool is_box(const ImGuiWindow* w) {
     return std::string_view(w->Name).starts_with("##plan_box") || std::string_view(w->Name).starts_with("plan_box##");
@@ -79,6 +107,7 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     // While a live session has lost its connection the plan only shows: edits made now would be
     // replaced unseen by the server's state after the reconnection.
     poll_detect();
+    drop_stale_scale_message();
     const bool editable = can_edit && !(live && live->lost);
     if (!editable && (tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin || tool == Tool::Note))
         tool = Tool::Select;
@@ -88,16 +117,11 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 end{origin.x + avail.x, origin.y + avail.y};
 
-    // Side panel at the right edge, resized by dragging its left edge.
+    // Side panel at the right edge, resized by dragging its left edge; its width lives in the
+    // toolkit's memory while the edge is dragged.
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID live_id = ImGui::GetID("side_live");
-    float width = std::clamp(memory->GetFloat(live_id, side_width), 210.0f, 700.0f);
-    const float x = end.x - width;
-    ImGui::SetCursorScreenPos({x - pt(4), origin.y});
-    ImGui::InvisibleButton("##side_grip", {pt(8), std::max(avail.y, 1.0f)});
-    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (ImGui::IsItemActive()) width = std::clamp(width - ImGui::GetIO().MouseDelta.x, 210.0f, 700.0f);
-    memory->SetFloat(live_id, width);
+    const float width = std::clamp(memory->GetFloat(live_id, side_width), 210.0f, 700.0f);
     const float side_x = end.x - width;
     ImGui::SetCursorScreenPos({side_x, origin.y});
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::visuals().panel_fill);
@@ -109,25 +133,19 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     ImGui::PopStyleColor();
     ImDrawList* fg = ImGui::GetWindowDrawList();
     fg->AddLine({side_x, origin.y}, {side_x, end.y}, ImGui::GetColorU32(ImGuiCol_Separator));
-    {  // the grip, a decoration only
-        const theme::Visuals& v = theme::visuals();
-        const float cy = origin.y + avail.y / 2;
-        fg->PushClipRectFullScreen();
-        fg->AddRectFilled({side_x - 7, cy - 20}, {side_x + 7, cy + 20}, v.inactive.weak_bg_fill, 5);
-        fg->AddRect({side_x - 7, cy - 20}, {side_x + 7, cy + 20}, v.noninteractive.bg_stroke.colour, 5, 0, 1);
-        fg->AddTriangleFilled({side_x - 4, cy - 6}, {side_x + 2, cy - 10}, {side_x + 2, cy - 2}, v.text_colour());
-        fg->AddTriangleFilled({side_x + 4, cy + 6}, {side_x - 2, cy + 2}, {side_x - 2, cy + 10}, v.text_colour());
-        fg->PopClipRect();
-    }
-    if (std::abs(width - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
-        side_width = width;
-        Settings::update([&](Settings& s) { s.plan_side_width = width; });
-    }
 
     // Central panel: the rest.
     const model::Floor* shown = floor(current_floor);
     const bool versions_flag = server_backed && shown && shown->has_plan;
     central_panel({origin, {side_x, end.y}}, editable, versions_flag);
+
+    const float dragged = side_edge({side_x, origin.y}, avail.y, width);
+    memory->SetFloat(live_id, dragged);
+    // Stored once the button is let go.
+    if (std::abs(dragged - side_width) > 1.0f && !ImGui::IsAnyMouseDown()) {
+        side_width = dragged;
+        Settings::update([&](Settings& s) { s.plan_side_width = dragged; });
+    }
 
     // A pending image file becomes a one-page import.
     if (pending_image) {
@@ -175,11 +193,14 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         ImGui::Dummy({w, 0});
         floor_tabs(editable);
         ImGui::Separator();
+        // The space the toolkit leaves before a part that follows on the same line: parts placed
+        // after it end at the bar's right edge.
+        const float gap = ImGui::GetStyle().ItemSpacing.x;
         {  // row 1: the live bar, then the tool part at the right end
             ImGuiStorage* memory = ImGui::GetStateStorage();
             const ImGuiID tool_w = ImGui::GetID("tool_part_w");
             const float t = memory->GetFloat(tool_w, pt(260));
-            const float left = std::max(0.0f, w - t - pt(8));
+            const float left = std::max(0.0f, w - t - gap);
             if (live) {
                 const float from = ImGui::GetCursorScreenPos().x;
                 live_bar(left);
@@ -200,18 +221,22 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         }
         if (tool == Tool::Select || tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin ||
             tool == Tool::Crop || tool == Tool::Scale) {
+            // Right-aligned while it fits on one line; a longer row begins at the left and wraps.
+            auto width_key = [](Tool t) {
+                return ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(t))).c_str());
+            };
             ImGuiStorage* memory = ImGui::GetStateStorage();
-            const ImGuiID sub_w = ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(tool))).c_str());
-            const float s = memory->GetFloat(sub_w, pt(400));
-            ImGui::Dummy({std::max(0.0f, w - s - pt(8)), 1});
-            ImGui::SameLine();
-            const float start = ImGui::GetCursorScreenPos().x;
+            const float s = memory->GetFloat(width_key(tool), pt(400));
+            const float right = ImGui::GetCursorScreenPos().x + w;
+            if (s + gap < w) {
+                ImGui::Dummy({w - s - gap, 1});
+                ImGui::SameLine();
+            }
             const Tool drawn = tool;
             ImGui::BeginGroup();
-            tool_sub_row(editable, r);
+            const float line = tool_sub_row(editable, r, right - ImGui::GetCursorScreenPos().x);
             ImGui::EndGroup();
-            ImGui::GetStateStorage()->SetFloat(ImGui::GetID(("sub_row_w" + std::to_string(static_cast<int>(drawn))).c_str()),
-                                               ImGui::GetItemRectMax().x - start);
+            memory->SetFloat(width_key(drawn), line);
         }
         if (message) widgets::text(*message, IM_COL32(190, 190, 190, 255));
         if (!marks.empty()) {
@@ -251,7 +276,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
     scale_window();
     scale_offer_window();
     page_pick_window();
-    apply_proposal_choice(wall_proposal_window());
+    apply_proposal_choice(wall_proposal_window(r));
     align_window();
     replaced_window();
     version_window(editable);
@@ -289,12 +314,9 @@ void FloorPlanEditor::pdf_dialog() {
     std::vector<import::ImportTarget> targets;
     for (const import::ImportPage& p : *import_pages) targets.push_back(p.target);
     const std::optional<std::string> problem = import::targets_problem(targets, floors.size());
-    std::size_t fresh = 0, replaced = 0;
-    for (const auto& t : targets) {
-        fresh += t.kind == import::ImportTarget::Kind::NewFloor;
-        replaced += t.kind == import::ImportTarget::Kind::Floor;
-    }
-    const std::size_t skipped = targets.size() - fresh - replaced;
+    const auto taken = static_cast<std::size_t>(std::count_if(
+        targets.begin(), targets.end(), [](const auto& t) { return t.kind != import::ImportTarget::Kind::Skip; }));
+    const std::size_t skipped = targets.size() - taken;
     auto floor_name = [&](const std::string& id) {
         for (const auto& f : choices)
             if (f.id == id) return f.name;
@@ -325,10 +347,8 @@ void FloorPlanEditor::pdf_dialog() {
                 "keine Linien, dort „Wände erkennen“ nutzen.");
         }
         ImGui::Dummy({0, pt(4)});
-        const bool any = fresh + replaced > 0;
-        const std::string label = any ? "Übernehmen (" + std::to_string(fresh) + " neu, " + std::to_string(replaced) +
-                                            " ersetzt)"
-                                      : std::string("Nichts gewählt");
+        const bool any = taken > 0;
+        const std::string label = import::confirm_text(targets, choices);
         ImGui::BeginDisabled(!any || problem.has_value());
         ImGui::PushStyleColor(ImGuiCol_Button, kAccent);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::mix_towards(kAccent, 255, 0.15f));

@@ -123,12 +123,75 @@ void FloorPlanEditor::tool_icons(bool editable) {
     ImGui::PopStyleVar();
 }
 
-void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});
-    auto chip = [](const char* text, bool selected, bool enabled, std::string_view hover) {
-        const bool clicked = icons::chip(text, selected, enabled);
-        widgets::hover_text(hover);
+namespace {
+
+// The option row of a tool: pieces laid out left to right that continue on the next line where the
+// row is full. A piece's width is measured when it is drawn and used for the line breaks of the
+// next frame; the row's width on one line is that of this frame.
+class OptionRow {
+public:
+    explicit OptionRow(float width) : flow_(width), right_(ImGui::GetCursorScreenPos().x + width) {}
+
+    // A piece drawn by `draw`, its width remembered under `id`.
+    template <class Draw>
+    void piece(const char* id, Draw&& draw) {
+        const ImGuiID key = ImGui::GetID(id);
+        flow_.next(remembered(key));
+        ImGui::BeginGroup();
+        draw();
+        ImGui::EndGroup();
+        const float w = ImGui::GetItemRectSize().x;
+        add(w);
+        ImGui::GetStateStorage()->SetFloat(key, w);
+    }
+
+    // A vertical line between the last piece and the piece `next_id`, left out where the row
+    // breaks between them.
+    void separator(const char* next_id) {
+        const float spacing = ImGui::GetStyle().ItemSpacing.x, line = pt(1);
+        add(line);
+        if (ImGui::GetItemRectMax().x + 2 * spacing + line + remembered(ImGui::GetID(next_id)) > right_) return;
         ImGui::SameLine();
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    }
+
+    // The row's width on one line.
+    float line_width() const { return line_; }
+
+private:
+    static float remembered(ImGuiID key) { return ImGui::GetStateStorage()->GetFloat(key, 0); }
+    void add(float w) { line_ += (line_ > 0 ? ImGui::GetStyle().ItemSpacing.x : 0) + w; }
+
+    razad_basis::widgets::FlowRow flow_;
+    float right_;
+    float line_ = 0;
+};
+
+}  // namespace
+
+float FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas, float width) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});
+    OptionRow row(width);
+    auto chip = [&](const char* text, bool selected, bool enabled, std::string_view hover) {
+        bool clicked = false;
+        row.piece(text, [&] {
+            clicked = icons::chip(text, selected, enabled);
+            widgets::hover_text(hover);
+        });
+        return clicked;
+    };
+    auto label = [&](const char* id, const std::string& text, ImU32 colour) {
+        row.piece(id, [&] {
+            ImGui::AlignTextToFramePadding();
+            widgets::text(text, colour);
+        });
+    };
+    auto small_button = [&](const char* text, std::string_view hover = {}) {
+        bool clicked = false;
+        row.piece(text, [&] {
+            clicked = ImGui::SmallButton(text);
+            if (!hover.empty()) widgets::hover_text(hover);
+        });
         return clicked;
     };
     switch (tool) {
@@ -144,26 +207,29 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
         }
         break;
     case Tool::Wall: {
-        shape_row();
-        separator();
-        std::string id = wall_tool_type;
-        if (type_combo("wall_type_tool", id)) {
-            wall_tool_type = id;
-            if (const auto* t = wall_type_by_id(id)) wall_tool_material = t->base;
-        }
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Wandtypen …")) wall_types_open = true;
-        widgets::hover_text("Alle Wandtypen mit Farbe, Schraffur und Dämpfung; Admins legen eigene an");
+        row.piece("shapes", [&] { shape_row(); });
+        row.separator("wall_type");
+        row.piece("wall_type", [&] {
+            std::string id = wall_tool_type;
+            if (type_combo("wall_type_tool", id)) {
+                wall_tool_type = id;
+                if (const auto* t = wall_type_by_id(id)) wall_tool_material = t->base;
+            }
+        });
+        if (small_button("Wandtypen …", "Alle Wandtypen mit Farbe, Schraffur und Dämpfung; Admins legen eigene an"))
+            wall_types_open = true;
         if (editable && analysis_on() && plan_texture) {
-            separator();
-            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(249, 80, 42, 255));
-            const bool detect = ImGui::SmallButton("Wände erkennen (experimentell)");
-            ImGui::PopStyleColor();
-            widgets::hover_text(
-                "Experimentell: Waagrechte und senkrechte Wände im Plan suchen, lokal auf diesem Gerät. Material grob "
-                "aus der Füllung; Vorschläge vor dem Übernehmen prüfen.");
-            ImGui::SameLine();
-            wall_find_row();
+            row.separator("detect");
+            bool detect = false;
+            row.piece("detect", [&] {
+                ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(249, 80, 42, 255));
+                detect = ImGui::SmallButton("Wände erkennen (experimentell)");
+                ImGui::PopStyleColor();
+                widgets::hover_text(
+                    "Experimentell: Waagrechte und senkrechte Wände im Plan suchen, lokal auf diesem Gerät. Material "
+                    "grob aus der Füllung; Vorschläge vor dem Übernehmen prüfen.");
+            });
+            row.piece("wall_find", [&] { wall_find_row(); });
             if (detect) detect_clicked();
         }
         break;
@@ -180,18 +246,22 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
     case Tool::Crop:
         if (!editable) break;
         if (crop_edit) {
-            ImGui::PushFont(theme::font(theme::TextStyle::Button));
-            const bool take = widgets::button("Übernehmen");
-            ImGui::PopFont();
-            widgets::hover_text("Ausschnitt für das PDF speichern (Enter)");
-            ImGui::SameLine();
+            bool take = false, cancel = false;
+            row.piece("take", [&] {
+                ImGui::PushFont(theme::font(theme::TextStyle::Button));
+                take = widgets::button("Übernehmen");
+                ImGui::PopFont();
+                widgets::hover_text("Ausschnitt für das PDF speichern (Enter)");
+            });
+            row.piece("cancel", [&] {
+                cancel = widgets::button("Abbrechen");
+                widgets::hover_text("Esc");
+            });
             if (take) confirm_crop(canvas);
-            if (widgets::button("Abbrechen")) crop_edit.reset();
-            widgets::hover_text("Esc");
-            ImGui::SameLine();
+            if (cancel) crop_edit.reset();
         }
         if (const model::Floor* f = floor(current_floor); f && f->crop) {
-            if (ImGui::SmallButton("Ausschnitt entfernen")) {
+            if (small_button("Ausschnitt entfernen")) {
                 crop_edit.reset();
                 set_crop(std::nullopt);
             }
@@ -201,20 +271,17 @@ void FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas) {
         if (const model::Floor* f = floor(current_floor); f && f->width_m) {
             char text[64];
             std::snprintf(text, sizeof text, "Planbreite %.1f m", *f->width_m);
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(text);
-            ImGui::SameLine();
-            if (ImGui::SmallButton("Massstab entfernen")) set_width_m(std::nullopt);
+            label("width", text, ImGui::GetColorU32(ImGuiCol_Text));
+            if (small_button("Massstab entfernen")) set_width_m(std::nullopt);
         } else {
-            ImGui::AlignTextToFramePadding();
-            widgets::text("Noch kein Massstab: Strecke ziehen.", ImGui::GetColorU32(ImGuiCol_TextDisabled));
+            label("no_scale", "Noch kein Massstab: Strecke ziehen.", ImGui::GetColorU32(ImGuiCol_TextDisabled));
         }
         break;
     default:
         break;
     }
-    ImGui::NewLine();
     ImGui::PopStyleVar();
+    return row.line_width();
 }
 
 bool FloorPlanEditor::type_combo(const char* salt, std::string& id) const {

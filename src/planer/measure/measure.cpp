@@ -92,10 +92,20 @@ void FloorPlanEditor::take_sender_category(std::size_t point, std::size_t index)
     measure::fill_category(m, category, std::move(eep));
 }
 
+namespace {
+
+constexpr std::string_view kEnterByHand = "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.";
+
+}  // namespace
+
+void FloorPlanEditor::manual_value_entered() {
+    if (message == kEnterByHand) message.reset();
+}
+
 void FloorPlanEditor::place_measurement_point(double x, double y) {
     auto [sender, origin] = next_sender_and_origin();
     if (sender) message.reset();
-    else message = "Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen.";
+    else message = std::string(kEnterByHand);
     push_undo();
     model::MeasurementPoint p = new_point(*this, model::PointKind::Measurement, x, y);
     p.ensure_measurement(origin, sender, measure->default_capture_mode);

@@ -324,7 +324,9 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     if (m.ignored_other > 0)
         widgets::small_text(std::to_string(m.ignored_other) + " Telegramme anderer Sender ignoriert", weak_colour());
     const bool counted = m.original.count || m.level1.count || m.level2.count;
-    if (!counted && !capturing) widgets::text("Noch keine Messwerte", weak_colour());
+    // A value entered by hand is a value too: the chart above draws it and the row below holds it.
+    const bool by_hand = m.manual[0] || m.manual[1] || m.manual[2] || !m.timeline.empty();
+    if (!counted && !by_hand && !capturing) widgets::text("Noch keine Messwerte", weak_colour());
 
     // Manual values.
     ImGui::Dummy({0, pt(10)});
@@ -343,6 +345,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
             model::MeasurementPoint& p = points.edit(pi);
             p.measurements[mi].set_manual(level, on ? std::optional<std::int32_t>(-75) : std::nullopt);
             p.update_best();
+            if (on) manual_value_entered();
             changed = true;
         }
         if (on && m.manual[k]) {

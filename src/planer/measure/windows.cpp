@@ -262,6 +262,7 @@ void FloorPlanEditor::apply_manual_entry(const ManualEntry& entry, std::uint8_t 
     p.measurements[k].set_manual(level, -value);
     p.measurements[k].log_manual(level, -value, measure::now_ms(), user_name);
     p.update_best();
+    manual_value_entered();
     mark_changed();
 }
 

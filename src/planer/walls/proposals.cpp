@@ -2,6 +2,8 @@
 // up by type, and taking them over into the project or dropping them.
 #include "planer/walls/proposals.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -104,16 +106,29 @@ std::uint64_t FloorPlanEditor::set_found(std::vector<model::Wall> found, bool ap
     return proposals.size();
 }
 
-proposals::Choice FloorPlanEditor::wall_proposal_window() {
+proposals::Choice FloorPlanEditor::wall_proposal_window(ImRect canvas) {
     if (proposals.empty()) return proposals::Choice::None;
     const std::vector<proposals::Row> rows = proposals::rows(proposals, wall_types);
     const theme::Visuals& v = theme::visuals();
     proposals::Choice choice = proposals::Choice::None;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos({vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + pt(140)}, ImGuiCond_FirstUseEver,
-                            {0.5f, 0});
-    if (ImGui::Begin("Erkannte Wände (experimentell)", nullptr,
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    // At the top right of the canvas, clear of the rows the recognition was started from; it stays
+    // there while the bar above finds its height, until the user moves it (then it is no longer
+    // where it was put).
+    constexpr const char* kTitle = "Erkannte Wände (experimentell)";
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID placed_x = ImGui::GetID("proposals_at_x"), placed_y = ImGui::GetID("proposals_at_y");
+    const ImGuiWindow* known = ImGui::FindWindowByName(kTitle);
+    const bool follows = !known || !known->WasActive ||
+                        (known->Pos.x == memory->GetFloat(placed_x, NAN) &&
+                         known->Pos.y == memory->GetFloat(placed_y, NAN));
+    if (follows) ImGui::SetNextWindowPos({canvas.Max.x - pt(10), canvas.Min.y + pt(10)}, ImGuiCond_Always, {1, 0});
+    const bool open = ImGui::Begin(kTitle, nullptr,
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings);
+    const ImVec2 at = follows ? ImGui::GetWindowPos() : ImVec2{NAN, NAN};
+    memory->SetFloat(placed_x, at.x);
+    memory->SetFloat(placed_y, at.y);
+    if (open) {
         widgets::window_shadow();
         ImGui::Text("%zu Wände gefunden", proposals.size());
         if (widgets::begin_grid("##proposal_rows", 3, {12, 2})) {

@@ -71,7 +71,7 @@ void FloorPlanEditor::apply_scale(double length_m) {
     set_width_m(width);
     char text[160];
     std::snprintf(text, sizeof text, "Massstab gesetzt: Planbreite %.1f m. Wandlängen erscheinen jetzt in Metern.", width);
-    message = text;
+    say_scale(text, current_floor, width);
     scale_text.reset();
     // A recognition that waited for the scale starts now.
     const bool waiting = scale_hint;
@@ -105,12 +105,16 @@ void FloorPlanEditor::scale_window() {
         ImGui::InputTextWithHint("##length", "z. B. 4.5", &*scale_text);
         const bool enter = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
         ImGui::TextUnformatted("Meter; Komma oder Punkt");
+        // The line below the field is kept while there is nothing to say, so that the buttons do
+        // not move under the pointer while the length is typed.
         if (v) {
             char text[96];
             std::snprintf(text, sizeof text, "Ganze Planbreite: %.1f m", planned);
             ImGui::TextUnformatted(text);
         } else if (refused) {
             widgets::text(*refused, razad_basis::theme::alarm_colour());
+        } else {
+            ImGui::NewLine();
         }
         ImGui::BeginDisabled(!v);
         apply = widgets::button("Übernehmen") || (enter && v);
@@ -169,7 +173,22 @@ void FloorPlanEditor::accept_scale_offer() {
         mark_floors_changed();
         analysis.reset();
     }
-    message = "Massstab 1:" + std::to_string(offer.n) + " übernommen: Planbreite " + one_decimal(offer.width_m) + " m.";
+    say_scale("Massstab 1:" + std::to_string(offer.n) + " übernommen: Planbreite " + one_decimal(offer.width_m) + " m.",
+              offer.floor, offer.width_m);
+}
+
+void FloorPlanEditor::say_scale(std::string text, std::string floor_id, double width_m) {
+    message = text;
+    scale_said = ScaleSaid{std::move(text), std::move(floor_id), width_m};
+}
+
+void FloorPlanEditor::drop_stale_scale_message() {
+    if (!scale_said) return;
+    const model::Floor* f = floor(scale_said->floor_id);
+    const bool holds = current_floor == scale_said->floor_id && f && f->width_m == scale_said->width_m;
+    if (!holds && message == scale_said->text) message.reset();
+    // A message said since then, or one that went, is no longer this one.
+    if (!holds || message != scale_said->text) scale_said.reset();
 }
 
 void FloorPlanEditor::confirm_page_pick() {

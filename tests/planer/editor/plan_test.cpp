@@ -267,6 +267,24 @@ TEST_F(EditorTest, ImportCardSaysReplacedOnlyForAFloorWithAPlan) {
     }
 }
 
+// The confirm button counts a floor's first plan as such, as its card does, not as a replaced one.
+TEST(ImportTargets, TheConfirmButtonCountsFirstPlansApart) {
+    namespace import = razad_planer::import;
+    const std::vector<import::FloorChoice> floors{{"f1", "EG", true}, {"f2", "OG", false}, {"f3", "UG", false}};
+    const struct {
+        std::vector<ImportTarget> targets;
+        const char* text;
+    } cases[] = {
+        {{ImportTarget::floor("f1")}, "Übernehmen (0 neu, 1 ersetzt)"},
+        {{ImportTarget::floor("f2")}, "Übernehmen (0 neu, 1 erster Plan, 0 ersetzt)"},
+        {{ImportTarget::floor("f2"), ImportTarget::floor("f3"), ImportTarget::new_floor(), ImportTarget::floor("f1")},
+         "Übernehmen (1 neu, 2 erste Pläne, 1 ersetzt)"},
+        {{ImportTarget::floor("gone")}, "Übernehmen (0 neu, 1 ersetzt)"},
+        {{ImportTarget::skip(), ImportTarget::skip()}, "Nichts gewählt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(import::confirm_text(c.targets, floors), c.text);
+}
+
 TEST_F(EditorTest, ImportSkipsAPageWhoseFloorWasDeletedMeanwhile) {
     ed->load_project(project());
     ed->plan_file = "Haus.png";

@@ -107,6 +107,17 @@ protected:
             },
             std::move(input));
     }
+    // The plain texts a frame of `body` shows, one a line.
+    std::string shown(const std::function<void()>& body) {
+        std::string out;
+        draw([&] {
+            ImGui::LogToBuffer();
+            body();
+            out = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        return out;
+    }
     Headless gui;
 };
 
@@ -336,6 +347,24 @@ TEST_F(MeasurePanels, ManualEntryStoresOnTheMeasurementItWasOpenedFor) {
     e().manual_entry = ManualEntry{"gone", "", 0};
     draw([&] { e().manual_entry_window(); });
     EXPECT_FALSE(e().manual_entry);
+}
+
+// A point placed without a sender and given its value in the window "Messwert": neither the
+// inspector nor the status line says any more that it has none.
+TEST_F(MeasurePanels, AValueEnteredByHandIsAValue) {
+    e().load_project(project());
+    e().place_measurement_point(0.5, 0.5);
+    ASSERT_TRUE(e().manual_entry) << "no receiver: the window opens";
+    EXPECT_EQ(e().message, std::optional<std::string>("Ohne Sender: Werte rechts im Reiter unter „Von Hand“ eintragen."));
+    EXPECT_NE(shown([&] { e().side_body(true); }).find("Noch keine Messwerte"), std::string::npos);
+
+    e().manual_path = 0;
+    e().manual_entry->text = "64";
+    draw([&] { e().manual_entry_window(); }, key(GLFW_KEY_ENTER));
+    ASSERT_FALSE(e().manual_entry);
+    ASSERT_EQ(e().points[0].measurements[0].manual[0], -64);
+    EXPECT_EQ(shown([&] { e().side_body(true); }).find("Noch keine Messwerte"), std::string::npos);
+    EXPECT_FALSE(e().message) << "the hint to enter values by hand is done";
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(Proposals, LoadingAProjectDropsTheProposals) {
 class ProposalWindow : public Proposals {
 protected:
     std::function<void()> body() {
-        return [this] { ed->apply_proposal_choice(ed->wall_proposal_window()); };
+        return [this] { ed->apply_proposal_choice(ed->wall_proposal_window({{0, 100}, {1280, 820}})); };
     }
     Headless gui;
 };

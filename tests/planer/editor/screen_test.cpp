@@ -1,0 +1,266 @@
+// The "Grundriss" screen in whole frames at the program's default window size: the first fit of a
+// plan, the side panel's edge and the rows of the top bar.
+#include <GLFW/glfw3.h>
+#include <imgui_internal.h>
+
+#include <string_view>
+
+#include "basis/image.h"
+#include "basis/settings.h"
+#include "planer/editor/editor.h"
+#include "planer/editor/lib.h"
+#include "planer/walls/wallfind.h"
+#include "support/headless.h"
+#include "support/windows.h"
+
+namespace razad_test {
+namespace {
+
+using razad_basis::settings::Settings;
+using razad_planer::FloorPlanEditor;
+
+// The rectangle of the area of the frame just drawn whose own name (after its parent's) is `name`
+// followed by the toolkit's "_" and number.
+ImRect area_rect(std::string_view name) {
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        const std::string_view full = w->Name;
+        const std::string_view own = full.substr(full.rfind('/') + 1);
+        if (w->Active && own.starts_with(name) && own.substr(name.size()).starts_with('_')) return w->Rect();
+    }
+    ADD_FAILURE() << "no area " << name;
+    return {};
+}
+
+class ScreenTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ed->load_project(project());
+        ed->server_backed = true;  // with the version bar at the bottom
+    }
+    ImDrawData* frame(HeadlessInput in = {}) {
+        return gui.frame([&] { ed->ui(true); }, in);
+    }
+    static HeadlessInput pointer(ImVec2 at, bool down) {
+        HeadlessInput in;
+        in.mouse = at;
+        in.mouse_down = down;
+        return in;
+    }
+    // The plan's rectangle on the screen.
+    ImRect plan_on_screen() const {
+        const ImVec2 a = ed->to_screen(canvas_min(), 0, 0), b = ed->to_screen(canvas_min(), 1, 1);
+        return {a, b};
+    }
+    static ImVec2 canvas_min() { return area_rect("##central").Min; }
+    // The side panel's left edge.
+    static float side_edge() { return area_rect("##side").Min.x; }
+
+    Headless gui;  // the default window, 1280 × 820
+};
+
+// ---------------------------------------------------------------------------------------------
+// The first fit
+
+// The first frame fits the plan before the bars over the canvas have been measured; once they
+// have, the plan is fitted again between them, as long as nobody moved or zoomed it.
+TEST_F(ScreenTest, TheFirstPlanIsFittedBetweenTheBarsOnceTheyAreMeasured) {
+    ed->set_plan("f1", {picture(1000, 1414)});  // a portrait sheet fills the height
+    for (int i = 0; i < 6; ++i) frame();
+    const ImRect plan = plan_on_screen();
+    const ImVec2 c = canvas_min();
+    EXPECT_GE(plan.Min.y, c.y + ed->top_inset) << "not under the tool rows";
+    EXPECT_LE(plan.Max.y, area_rect("##central").Max.y - ed->bottom_inset) << "not under the version bar";
+    EXPECT_GT(ed->top_inset, 60) << "the bars were measured";
+    EXPECT_GT(ed->bottom_inset, 0);
+}
+
+TEST_F(ScreenTest, AFittedPlanThatWasZoomedStaysWhereTheUserPutIt) {
+    ed->set_plan("f1", {picture(1000, 1414)});
+    frame();
+    // The wheel over the canvas in the first frames, before the bars are measured.
+    frame([] {
+        HeadlessInput in = pointer({300, 400}, false);
+        in.wheel = 1;
+        return in;
+    }());
+    const float zoom = ed->zoom;
+    const ImVec2 pan = ed->pan;
+    for (int i = 0; i < 6; ++i) frame(pointer({300, 400}, false));
+    EXPECT_EQ(ed->zoom, zoom);
+    EXPECT_EQ(ed->pan.x, pan.x);
+    EXPECT_EQ(ed->pan.y, pan.y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The top bar
+
+// The wall tool's option row is wider than the bar beside the widest side panel: it continues on
+// the next line, and every control, "Wände erkennen (experimentell)" last of all, stays within
+// the bar.
+TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
+    const ImU32 detect_text = IM_COL32(249, 80, 42, 255);
+    for (const float side : {340.0f, 700.0f}) {
+        SCOPED_TRACE(side);
+        Settings settings;
+        settings.plan_side_width = side;
+        Settings::save(settings);
+        fresh().load_project(project());
+        ed->set_plan("f1", {picture(800, 600)});
+        ed->tool = razad_planer::Tool::Wall;
+        ed->experimental->heatmap = true;  // the wall recognition is offered
+        Headless gui;  // the default window, 1280 × 820
+        for (int i = 0; i < 4; ++i) gui.frame([&] { ed->ui(true); });
+        const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");
+        ASSERT_TRUE(bar);
+        const float right = bar->Pos.x + bar->Size.x - bar->WindowPadding.x;
+        EXPECT_LE(bar->ContentSizeIdeal.x, bar->Size.x - 2 * bar->WindowPadding.x + 0.5f) << "nothing beyond the edge";
+        float detect_right = 0;
+        for (const ImDrawVert& v : painted_since(bar->DrawList, {}).vertices)
+            if (v.col == detect_text) detect_right = std::max(detect_right, v.pos.x);
+        EXPECT_GT(detect_right, 0) << "the recognition is offered";
+        EXPECT_LE(detect_right, right);
+    }
+}
+
+// A status message that states a floor's scale goes when it no longer holds: on another floor,
+// which has none, or once the scale is removed. A message said after it is not touched.
+TEST_F(ScreenTest, AStatedScaleGoesOnceItNoLongerHolds) {
+    const std::string said = "Massstab 1:50 übernommen: Planbreite 21.0 m.";
+    auto take_offer = [&] {
+        ed->wall_find->scale_offer = razad_planer::wallfind::ScaleOffer{"f1", 50, 21.0};
+        ed->accept_scale_offer();
+        frame();
+        ASSERT_EQ(ed->message, said);
+    };
+    take_offer();
+    const std::optional<std::string> added = ed->add_floor("DG");
+    ASSERT_TRUE(added);
+    ed->switch_floor(*added);
+    frame();
+    EXPECT_FALSE(ed->message) << "the new floor has no scale";
+    ed->switch_floor("f1");
+    frame();
+    EXPECT_FALSE(ed->message);
+
+    take_offer();
+    ed->set_width_m(std::nullopt);  // "Massstab entfernen"
+    frame();
+    EXPECT_FALSE(ed->message);
+
+    take_offer();
+    ed->set_message("Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
+    ed->switch_floor("f2");
+    frame();
+    EXPECT_EQ(ed->message, "Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The side panel
+
+TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease) {
+    frame();
+    frame();
+    const float edge = side_edge(), y = 500;
+    frame(pointer({edge, y}, false));
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeEW) << "the edge shows that it can be dragged";
+    frame(pointer({edge, y}, true));
+    for (float x = edge - 20; x >= edge - 120; x -= 20) frame(pointer({x, y}, true));  // held, slowly
+    EXPECT_EQ(ed->drag.kind, razad_planer::Drag::Kind::None) << "the canvas below started nothing";
+    frame(pointer({edge - 120, y}, true));
+    EXPECT_NEAR(side_edge(), edge - 120, 0.5f) << "the panel follows the pointer";
+    EXPECT_EQ(ed->side_width, 340) << "nothing stored while the button is held";
+    EXPECT_FALSE(Settings::load().plan_side_width);
+
+    frame(pointer({edge - 120, y}, false));
+    EXPECT_EQ(ed->side_width, 460);
+    EXPECT_EQ(Settings::load().plan_side_width, 460.0f);
+    frame(pointer({edge - 120, y}, false));
+    EXPECT_NEAR(side_edge(), edge - 120, 0.5f) << "the setting holds the width";
+    EXPECT_EQ(fresh().side_width, 460) << "and the next run starts with it";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and menus over the canvas
+
+// Typing a length into "Massstab" does not move its buttons: the line with the plan width that
+// the length gives takes its place from the start.
+TEST_F(ScreenTest, TheScaleWindowKeepsItsButtonsInPlaceWhileTyping) {
+    ed->set_plan("f1", {picture(800, 600)});
+    ed->scale_line = {razad_planer::PlanPos{0.25, 0.5}, razad_planer::PlanPos{0.75, 0.5}};
+    ed->scale_text = "";
+    std::optional<float> height;
+    // Typed one after the other into the field, which has the keyboard focus.
+    for (const char* typed : {"", "0", ",", "5", "5"}) {
+        gui.frame([&] {
+            ImGui::GetIO().AddInputCharactersUTF8(typed);
+            ed->ui(true);
+        });
+        for (int i = 0; i < 2; ++i) frame();
+        SCOPED_TRACE(*ed->scale_text);
+        const ImGuiWindow* window = razad_test::window_named("Massstab");
+        ASSERT_TRUE(window);
+        if (!height) height = window->Size.y;
+        EXPECT_EQ(window->Size.y, *height);
+    }
+    EXPECT_EQ(ed->scale_text, "0,55") << "typed";
+}
+
+// The proposals of a recognition started from the wall row open below the top bar, and stay
+// there while the bar settles; a window the user moved stays where it was put.
+TEST_F(ScreenTest, TheProposalWindowOpensBelowTheRowsItCameFrom) {
+    ed->set_plan("f1", {picture(800, 600)});
+    ed->tool = razad_planer::Tool::Wall;
+    ed->experimental->heatmap = true;
+    for (int i = 0; i < 3; ++i) frame();
+    ed->set_found({wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
+    ed->set_message("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    for (int i = 0; i < 3; ++i) frame();
+    const ImGuiWindow* window = razad_test::window_named("Erkannte Wände");
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");
+    ASSERT_TRUE(window && bar);
+    const ImVec2 opened = window->Pos;
+    EXPECT_GE(opened.y, bar->Pos.y + bar->Size.y) << "not over the top bar";
+    EXPECT_LE(opened.x + window->Size.x, area_rect("##central").Max.x) << "over the canvas";
+
+    // Moved by its title bar.
+    const ImVec2 title{opened.x + 20, opened.y + window->TitleBarHeight() / 2};
+    const ImVec2 moved{title.x - 200, title.y + 150};
+    frame(pointer(title, false));
+    frame(pointer(title, true));
+    frame(pointer(moved, true));
+    frame(pointer(moved, false));
+    const ImVec2 put = window->Pos;
+    EXPECT_LT(put.x, opened.x) << "it was moved";
+    ed->message.reset();  // the bar becomes lower
+    for (int i = 0; i < 3; ++i) frame(pointer(moved, false));
+    EXPECT_EQ(window->Pos.x, put.x);
+    EXPECT_EQ(window->Pos.y, put.y);
+}
+
+// Escape on the open menu of a shape chip closes the menu and leaves the wall tool.
+TEST_F(ScreenTest, EscapeClosesAnOpenMenuAndNothingElse) {
+    ed->tool = razad_planer::Tool::Wall;
+    const auto body = [&] { ed->ui(true); };
+    const std::optional<ImVec2> chip =
+        razad_test::locate_item(gui, body, "##plan_box4", {"shape_row", 1, "Rund ●", "##chip"});
+    ASSERT_TRUE(chip);
+    HeadlessInput right = pointer(*chip, false);
+    right.right_down = true;
+    frame(right);
+    frame(pointer(*chip, false));  // opens on the release
+    frame(pointer(*chip, false));
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    HeadlessInput escape = pointer(*chip, false);
+    escape.keys = {GLFW_KEY_ESCAPE};
+    frame(escape);
+    frame(pointer(*chip, false));
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    EXPECT_EQ(ed->tool, razad_planer::Tool::Wall);
+    // Without a menu Escape goes back to the select tool.
+    frame(escape);
+    EXPECT_EQ(ed->tool, razad_planer::Tool::Select);
+}
+
+}  // namespace
+}  // namespace razad_test
