@@ -108,6 +108,9 @@ std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_le
 // The fewest treads a stair has.
 constexpr std::size_t kStairTreads = 5;
 
+// The longest step of a usual stair, in metres: treads lie 25 to 30 cm apart.
+constexpr double kLongestStep = 0.3;
+
 // The shortest piece of wall between openings, in thicknesses.
 constexpr std::size_t kStubRatio = 1;
 
@@ -315,19 +318,26 @@ namespace {
 
 // Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
 // stair: at least five, at least two treads apart and less than half a tread's length at the
-// closest, and no gap wider than three of the closest (a few treads too thin to be found between).
-bool treads(const std::vector<double>& at, double len, double th) {
+// closest, at the closest no farther apart than `step` (two steps: a tread between them may be too
+// thin to be found), and no gap wider than three of the closest (a few such treads between).
+bool treads(const std::vector<double>& at, double len, double th, double step) {
     double least = len, widest = 0;
     for (std::size_t k = 1; k < at.size(); ++k) {
         least = std::min(least, at[k] - at[k - 1]);
         widest = std::max(widest, at[k] - at[k - 1]);
     }
-    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && widest <= 3 * least + 2;
+    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && least <= step &&
+           widest <= 3 * least + 2;
 }
+
+// The farthest the closest found treads of a stair lie apart at this scale, in pixels: two steps.
+double step_spacing(double pixels_per_metre) { return 2 * kLongestStep * pixels_per_metre; }
 
 }  // namespace
 
-void drop_stairs(std::vector<Found>& found) {
+void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre) {
+    if (!pixels_per_metre) return;
+    const double step = step_spacing(*pixels_per_metre);
     struct Line {
         std::size_t index;
         double at, from, to, th;
@@ -360,7 +370,7 @@ void drop_stairs(std::vector<Found>& found) {
             }
             std::vector<double> positions;
             for (const std::size_t k : run) positions.push_back(lines[k].at);
-            if (!treads(positions, len, lines[i].th)) {
+            if (!treads(positions, len, lines[i].th, step)) {
                 ++i;
                 continue;
             }
@@ -371,11 +381,12 @@ void drop_stairs(std::vector<Found>& found) {
                 from += lines[k].from / static_cast<double>(run.size());
                 to += lines[k].to / static_cast<double>(run.size());
             }
-            // The stair's edges: thin finds across the treads at their ends, along the run.
+            // The stair's edges: finds across the treads at their ends, along the run, drawn with
+            // the treads' pen; a wall the stair stands against is thicker.
             const double first = lines[run.front()].at, last = lines[run.back()].at;
             for (std::size_t e = 0; e < found.size(); ++e) {
                 const Found& f = found[e];
-                if ((f.a.x == f.b.x) == vertical || f.thickness > 2 * th + 1) continue;
+                if ((f.a.x == f.b.x) == vertical || f.thickness > 1.4 * th + 1) continue;
                 const double at = vertical ? f.a.y : f.a.x;
                 const double lo = vertical ? f.a.x : f.a.y, hi = vertical ? f.b.x : f.b.y;
                 const double covered = std::min(hi, last) - std::max(lo, first);
@@ -393,8 +404,9 @@ void drop_stairs(std::vector<Found>& found) {
 }
 
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                      std::uint32_t height, std::uint32_t thin) {
+                      std::uint32_t height, std::uint32_t thin, double pixels_per_metre) {
     if (drawn.size() != std::size_t{width} * height) return;
+    const double step = step_spacing(pixels_per_metre);
     std::optional<std::uint8_t> threshold;
     std::erase_if(found, [&](const Found& f) {
         if (f.thick_px > thin) return false;
@@ -465,7 +477,7 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
             }
         }
         // Among the treads, not the first or last: the run's edge may be a wall the stair stands on.
-        return treads(run, len, th) && run.front() < mid && mid < run.back();
+        return treads(run, len, th, step) && run.front() < mid && mid < run.back();
     });
 }
 
@@ -498,7 +510,7 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
 }
 
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params) {
+                          const DetectParams& params, std::optional<double> pixels_per_metre) {
     std::vector<Found> found;
     if (width == 0 || height == 0 || gray.size() != std::size_t{width} * height) return found;
     const std::uint8_t threshold = threshold_of(gray);
@@ -519,7 +531,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
         if (piece) found.push_back(stubs[i]);
     }
-    drop_stairs(found);
+    drop_stairs(found, pixels_per_metre);
     drop_isolated(found, params);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
@@ -589,8 +601,10 @@ std::vector<Found> run(RunInput input) {
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
-    std::vector<Found> found = detect(opened, g.width, g.height, params);
-    if (input.radius > 0) drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2);
+    std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre);
+    if (input.radius > 0 && input.pixels_per_metre) {
+        drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
+    }
     g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);

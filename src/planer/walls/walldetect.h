@@ -82,8 +82,9 @@ struct GrayImage {
 };
 
 // The walls of a gray image; empty for a zero size or a buffer that is not width × height bytes.
+// With the plan's scale (pixels per metre) runs of stair treads are told apart and dropped.
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params);
+                          const DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt);
 
 // The fine image of an RGBA plan: reduced by whole blocks to at most `max_side` pixels on its
 // longer side, coloured pixels counted as white.
@@ -103,15 +104,17 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 void drop_isolated(std::vector<Found>& found, const DetectParams& params);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's
-// length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
-// along the treads' ends (the stair's edges).
-void drop_stairs(std::vector<Found>& found);
+// length at the closest, at a step's spacing (at most two steps of 30 cm apart at the closest, at
+// this scale), no gap wider than three of the closest, are dropped, with the finds drawn like
+// them along the treads' ends (the stair's edges). Without a scale nothing is a stair: a row of
+// equal rooms (cellar compartments, cabins) differs from treads only by its spacing.
+void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre);
 // A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
 // the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
 // whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
 // the thin strokes were opened away.
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                      std::uint32_t height, std::uint32_t thin);
+                      std::uint32_t height, std::uint32_t thin, double pixels_per_metre);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

@@ -94,25 +94,50 @@ TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
 }
 
 TEST(RasterDetect, AStairIsNoWalls) {
-    // A stair against a wall 15 thick: treads 3 thick and 80 long, 20 apart, some of them too thin
-    // to be found, and the stair's outer edge; a row of four equal walls is no stair.
+    // At 100 pixels per metre, a stair against a wall 15 thick: treads 3 thick and 80 long, 20
+    // apart, some of them too thin to be found, and the stair's outer edge; a row of four equal
+    // walls is no stair.
     Sheet s(500, 400);
     s.rect(20, 20, 480, 35);
     for (long x = 100; x <= 260; x += 20) s.rect(x, 35, x + (x == 180 || x == 220 ? 2 : 3), 115);
     s.rect(100, 112, 263, 115);
     for (long x = 100; x <= 400; x += 100) s.rect(x, 200, x + 10, 380);
-    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40}, 100.0);
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 27 && f.b.x - f.a.x > 400; }));
     EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) {
         return f.a.x >= 95 && f.b.x <= 270 && f.a.y >= 36 && f.b.y <= 120;
     }));
     EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.y == 200; }), 4);
+    // Bold treads 6 thick, 27 apart, against a wall only twice as thick: the wall stays.
+    Sheet bold(500, 300);
+    bold.rect(20, 20, 480, 32);
+    for (long x = 100; x <= 316; x += 27) bold.rect(x, 32, x + 6, 132);
+    const std::vector<Found> treads = detect(bold.gray, bold.width, bold.height, {30, 3, 40}, 100.0);
+    ASSERT_EQ(treads.size(), 1u);
+    EXPECT_EQ(treads[0].a.y, 25.5);
+}
+
+TEST(RasterDetect, ARowOfEqualRoomsIsNoStair) {
+    // Six partitions 300 long and 150 apart standing on a wall 20 thick (cellar compartments at
+    // 100 pixels per metre: 3 m deep, 1.5 m wide): every one is a wall, and so is the wall they
+    // stand on, with the scale and without, however thick the partitions.
+    for (const long thick : {6L, 10L, 15L}) {
+        Sheet s(1300, 500);
+        s.rect(20, 40, 1280, 60);
+        for (long i = 0; i < 6; ++i) s.rect(100 + i * 150, 60, 100 + i * 150 + thick, 360);
+        for (const std::optional<double> ppm : {std::optional<double>{}, std::optional<double>{100.0}}) {
+            const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40}, ppm);
+            EXPECT_EQ(found.size(), 7u) << thick << (ppm ? " with a scale" : " without a scale");
+            EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.x == f.b.x; }), 6) << thick;
+        }
+    }
 }
 
 TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
-    // Treads 2 thick, 80 long and 20 apart below the stair's edge, too thin to be found, but one
-    // of 3 in the middle that was; the last line of the run, 5 thick, is the wall the stair stands
-    // on. Below, a thin wall with lines along it that run on past its ends (a dimension's tiers).
+    // At 100 pixels per metre, treads 2 thick, 80 long and 20 apart below the stair's edge, too
+    // thin to be found, but one of 3 in the middle that was; the last line of the run, 5 thick, is
+    // the wall the stair stands on. Below, a thin wall with lines along it that run on past its
+    // ends (a dimension's tiers).
     Sheet s(500, 300);
     s.rect(100, 38, 285, 40);
     for (long x = 100; x <= 260; x += 20) s.rect(x, 40, x + (x == 180 ? 3 : 2), 120);
@@ -121,7 +146,7 @@ TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
     for (long y = 212; y <= 252; y += 10) s.rect(60, y, 340, y + 2);
     std::vector<Found> found{wall({181, 40}, {181, 119}), wall({282, 40}, {282, 119}), wall({100, 201}, {299, 201})};
     for (Found& f : found) f.thick_px = f.a.x == 282 ? 5 : 3;
-    drop_lone_treads(found, s.gray, s.width, s.height, 6);
+    drop_lone_treads(found, s.gray, s.width, s.height, 6, 100);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].a.x, 282);
     EXPECT_EQ(found[1].a.y, 201);
