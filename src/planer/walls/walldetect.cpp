@@ -48,14 +48,39 @@ std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std
     return count;
 }
 
+// The fewest strokes a hatching shows beside a band.
+constexpr std::size_t kHatchStrokes = 5;
+
+// A stroke of ink across a row: its first and last column.
+struct Stroke {
+    std::size_t first, last;
+};
+
+// Whether strokes (in order along the row) stand in a regular run, as a hatching's do: at least
+// five, evenly spaced (no pitch more than half as long again as the shortest). Walls meeting a band
+// stand where rooms need them.
+bool regular_run(const std::vector<Stroke>& strokes) {
+    if (strokes.size() < kHatchStrokes) return false;
+    double least = std::numeric_limits<double>::infinity(), widest = 0;
+    for (std::size_t k = 1; k < strokes.size(); ++k) {
+        const double pitch = 0.5 * static_cast<double>(strokes[k].first + strokes[k].last) -
+                             0.5 * static_cast<double>(strokes[k - 1].first + strokes[k - 1].last);
+        least = std::min(least, pitch);
+        widest = std::max(widest, pitch);
+    }
+    return widest <= 1.5 * least + 1;
+}
+
 // The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
 // hatching does. Not counted: a pixel whose column stays dark for `depth` more rows away from the
-// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band;
-// and a run of the row at least `along` long, a line running along the band (the edge of furniture
-// standing against a wall).
+// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band,
+// unless such strokes stand in a regular run (a hatching's strokes across the band); and a run of
+// the row at least `along` long, a line running along the band (the edge of furniture standing
+// against a wall).
 std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
                           int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
     std::size_t count = 0;
+    std::vector<Stroke> meeting;
     const std::uint8_t* p = mask.data() + row * row_len;
     const bool room = away < 0 ? row >= depth : row + depth < rows;
     const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
@@ -68,10 +93,15 @@ std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_le
             for (std::size_t c = x; c <= std::min(run_end, to); ++c) {
                 bool wall = room;
                 for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + c)[static_cast<std::ptrdiff_t>(k) * step] != 0;
-                count += !wall;
+                if (!wall) ++count;
+                else if (!meeting.empty() && meeting.back().last + 1 == c) meeting.back().last = c;
+                else meeting.push_back({c, c});
             }
         }
         x = run_end;
+    }
+    if (regular_run(meeting)) {
+        for (const Stroke& s : meeting) count += s.last - s.first + 1;
     }
     return count;
 }

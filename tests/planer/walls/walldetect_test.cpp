@@ -174,6 +174,38 @@ TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
 }
 
+TEST(RasterDetect, ABandInsideHatchingIsNoWall) {
+    // A band 6 thick and 300 long with strokes 80 long standing on it, over a tenth of its length
+    // or more on either side: a regular run of strokes on both sides is a hatching the band lies
+    // in; walls meeting it from both sides where rooms need them, or a regular run on one side only
+    // (a row of equal rooms), leave it a wall.
+    struct Case {
+        const char* name;
+        long width;  // of the strokes
+        std::vector<long> above, below;  // their first columns
+        bool wall;
+    } cases[] = {
+        {"hatching across the band", 2, {}, {}, false},
+        {"hatching on one side", 2, {}, {}, true},
+        {"walls meeting it on both sides", 6, {60, 75, 160, 300}, {90, 110, 230, 330}, true},
+        {"a row of rooms on one side, walls on the other", 6, {60, 110, 160, 210, 260, 310}, {90, 120, 230, 330}, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case& c = cases[i];
+        if (i < 2) {
+            for (long x = 40; x < 360; x += 6) c.above.push_back(x);
+            if (i == 0) c.below = c.above;
+        }
+        Sheet s(400, 200);
+        s.rect(50, 95, 350, 101);
+        for (long x : c.above) s.rect(x, 15, x + c.width, 95);
+        for (long x : c.below) s.rect(x, 101, x + c.width, 181);
+        const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+        const bool band = std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 97.5 && f.b.x - f.a.x >= 290; });
+        EXPECT_EQ(band, c.wall) << c.name;
+    }
+}
+
 TEST(RasterDetect, BadInputGivesNothing) {
     const std::vector<std::uint8_t> gray(100, 0);
     EXPECT_TRUE(detect(gray, 0, 10, {}).empty());
