@@ -166,6 +166,14 @@ bool reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std:
     return 2 * std::abs(cx - x) >= std::abs(edge - y);
 }
 
+// Whether column x is dark in every row r0…r1.
+bool solid_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
+                  std::int64_t x) {
+    for (std::int64_t r = r0; r <= r1; ++r)
+        if (!mask[static_cast<std::size_t>(r) * row_len + static_cast<std::size_t>(x)]) return false;
+    return true;
+}
+
 // Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
 // row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
@@ -242,8 +250,13 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return c0 <= t.end && t.start <= c1; }))
                 continue;
             const std::int64_t r0 = a.bottom + 1, r1 = b.top - 1;
-            if (!hatched_between(mask, row_len, r0, r1, c0, c1, 2 * static_cast<std::int64_t>(th)) &&
-                !grey_between(gray, row_len, r0, r1, c0, c1))
+            // Where the lines run on into a dark wall (a junction), the inside is that wall's: the
+            // fill is judged on the stretch before it.
+            std::int64_t f0 = c0, f1 = c1;
+            while (f0 < f1 && solid_across(mask, row_len, r0, r1, f0)) ++f0;
+            while (f1 > f0 && solid_across(mask, row_len, r0, r1, f1)) --f1;
+            if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th)) &&
+                !grey_between(gray, row_len, r0, r1, f0, f1))
                 continue;
             // A line running on by at most a wall's thickness turns a corner or meets a wall there:
             // the wall runs on with it.
@@ -281,8 +294,13 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
 }
 
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
-                         const walldetect::DetectParams& params) {
+                         const walldetect::DetectParams& params, std::optional<double> pixels_per_metre) {
     const std::size_t w = width, h = height;
+    walldetect::DetectParams outline = params;
+    if (pixels_per_metre) {
+        const double thinnest = std::ceil(walldetect::kThinnestWall * *pixels_per_metre);
+        if (thinnest > outline.min_thick) outline.min_thick = static_cast<std::uint32_t>(std::min(thinnest, 4e9));
+    }
     if (w == 0 || h == 0 || gray.size() < w * h) return;
     std::vector<std::uint8_t> mask(w * h);
     for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
@@ -300,9 +318,9 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
         for (std::size_t r = band.top; r <= band.bottom; ++r)
             for (std::size_t x = band.start; x <= band.end; ++x) at(x, r) = std::min(at(x, r), value);
     };
-    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, params);
+    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline);
     const std::vector<walldetect::Band> along_columns =
-        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, params);
+        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, outline);
     for (const walldetect::Band& b : along_rows) paint(b, false);
     for (const walldetect::Band& b : along_columns) paint(b, true);
 }

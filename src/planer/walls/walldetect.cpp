@@ -181,8 +181,6 @@ bool in_line(const Found& s, const Found& t) {
 
 // The thickest wall a plan draws, in metres.
 constexpr double kThickestWall = 0.5;
-// The thinnest wall a plan draws, in metres: thinner strokes are lines.
-constexpr double kThinnestWall = 0.06;
 
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
@@ -629,7 +627,7 @@ std::vector<Found> run(RunInput input) {
         }
     }
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
-    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
+    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
     std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre);
     if (input.radius > 0 && input.pixels_per_metre) {

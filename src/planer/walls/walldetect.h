@@ -28,6 +28,10 @@ struct Point {
 inline constexpr std::uint8_t kWall = 255;
 inline constexpr std::uint8_t kDoor = 1;
 inline constexpr std::uint8_t kWindow = 2;
+// The thinnest wall a plan draws, in metres: thinner strokes, and two lines closer together, are
+// lines.
+inline constexpr double kThinnestWall = 0.06;
+
 // `Found::hatch` when the pattern was not determined.
 inline constexpr std::uint8_t kNoHatch = 255;
 

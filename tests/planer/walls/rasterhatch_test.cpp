@@ -348,3 +348,50 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         }
     }
 }
+
+TEST(OutlinedWalls, TheFillIsJudgedBeforeTheWallTheLinesRunInto) {
+    // A wall's two lines run on into a solid wall they meet, at one end or at both: inside that
+    // wall there is no gray or hatch to see, the wall is judged on the stretch before it.
+    const walldetect::DetectParams p{30, 3, 40};
+    struct Case {
+        const char* name;
+        void (*inside)(Sheet&, long, long);
+    } fills[] = {
+        {"light gray", [](Sheet& s, long x0, long x1) { s.rect(x0, 12, x1, 26, 200); }},
+        {"strokes rising", [](Sheet& s, long x0, long x1) { s.stripes(x0, 12, x1, 26, 1, -1, 8, 1.5); }},
+        {"strokes falling", [](Sheet& s, long x0, long x1) { s.stripes(x0, 12, x1, 26, 1, 1, 8, 1.5); }},
+    };
+    for (const Case& c : fills) {
+        for (const bool both : {false, true}) {
+            Sheet s(300, 40);
+            s.rect(10, 10, 290, 12);
+            s.rect(10, 26, 290, 28);
+            s.rect(240, 0, 290, 40);
+            if (both) s.rect(10, 0, 60, 40);
+            c.inside(s, both ? 60 : 10, 240);
+            std::vector<std::uint8_t> mask(s.gray.size());
+            for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+            const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
+            ASSERT_EQ(bands.size(), 1u) << c.name << (both ? ", both ends" : "");
+            EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
+        }
+    }
+}
+
+TEST(OutlinedWalls, LinesCloserThanTheThinnestWallAreNoOutline) {
+    // Two lines 3 pixels apart (outer edges) with gray between them, as the double front of a
+    // kitchen counter shows in a blurred scan: at 60 pixels per metre they are 5 cm apart, closer
+    // than the thinnest wall, and stay as they are; at 40 pixels per metre (7.5 cm) and without a
+    // scale they are a thin wall's outline and its fill.
+    Sheet s(300, 40);
+    s.rect(10, 20, 290, 21, 60);
+    s.rect(10, 21, 290, 22, 200);
+    s.rect(10, 22, 290, 23, 60);
+    const walldetect::DetectParams p{30, 3, 40};
+    for (const auto& [ppm, filled] : {std::pair{std::optional<double>{60.0}, false}, std::pair{std::optional<double>{40.0}, true},
+                                      std::pair{std::optional<double>{}, true}}) {
+        std::vector<std::uint8_t> gray = s.gray;
+        rasterhatch::fill_outlined_walls(gray, 300, 40, p, ppm);
+        EXPECT_EQ(gray[21 * 300 + 150] == 60, filled) << (ppm ? *ppm : 0);
+    }
+}
