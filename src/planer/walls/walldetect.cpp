@@ -71,32 +71,46 @@ bool regular_run(const std::vector<Stroke>& strokes) {
     return widest <= 1.5 * least + 1;
 }
 
+// Whether the ink of row `row` over columns lo…hi goes on away from the band (in steps of `away`,
+// -1 upwards, +1 downwards) for `depth` more rows, each row's ink touching the last's, however it
+// bends: a stroke touching the band, such as a wall meeting it, a door's leaf or the end of its
+// swing, a counter's edge. Ink that spreads wider than `along` on its way is a drawing of its own
+// the stroke leads to.
+bool leads_away(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row, int away,
+                std::size_t depth, std::size_t along, std::size_t lo, std::size_t hi) {
+    if (away < 0 ? row < depth : row + depth >= rows) return false;
+    for (std::size_t k = 1; k <= depth; ++k) {
+        const std::uint8_t* q = mask.data() + (away < 0 ? row - k : row + k) * row_len;
+        std::size_t first = lo > 0 ? lo - 1 : 0, last = std::min(hi + 1, row_len - 1);
+        while (first <= last && q[first] == 0) ++first;
+        while (last > first && q[last] == 0) --last;
+        if (first > last) return false;
+        while (first > 0 && q[first - 1] != 0) --first;
+        while (last + 1 < row_len && q[last + 1] != 0) ++last;
+        if (last - first + 1 > along) return true;
+        lo = first, hi = last;
+    }
+    return true;
+}
+
 // The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
-// hatching does. Not counted: a pixel whose column stays dark for `depth` more rows away from the
-// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band,
-// unless such strokes stand in a regular run (a hatching's strokes across the band); and a run of
-// the row at least `along` long, a line running along the band (the edge of furniture standing
-// against a wall).
+// hatching does. Not counted: a run of the row at least `along` long, a line running along the band
+// (the edge of furniture standing against a wall); and a stroke touching the band (`leads_away`,
+// `depth` rows), unless such strokes stand in a regular run (a hatching's strokes).
 std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
                           int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     std::vector<Stroke> meeting;
     const std::uint8_t* p = mask.data() + row * row_len;
-    const bool room = away < 0 ? row >= depth : row + depth < rows;
-    const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
     for (std::size_t x = from; x <= to; ++x) {
         if (p[x] == 0) continue;
         std::size_t run_start = x, run_end = x;
         while (run_start > 0 && p[run_start - 1] != 0) --run_start;
         while (run_end + 1 < row_len && p[run_end + 1] != 0) ++run_end;
         if (run_end - run_start + 1 < along) {
-            for (std::size_t c = x; c <= std::min(run_end, to); ++c) {
-                bool wall = room;
-                for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + c)[static_cast<std::ptrdiff_t>(k) * step] != 0;
-                if (!wall) ++count;
-                else if (!meeting.empty() && meeting.back().last + 1 == c) meeting.back().last = c;
-                else meeting.push_back({c, c});
-            }
+            const Stroke inside{x, std::min(run_end, to)};
+            if (leads_away(mask, row_len, rows, row, away, depth, along, run_start, run_end)) meeting.push_back(inside);
+            else count += inside.last - inside.first + 1;
         }
         x = run_end;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "support/plan_drawing.h"
@@ -172,6 +173,33 @@ TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     f.rect(130, 50, 273, 52);
     const std::vector<Found> walls = detect(f.gray, f.width, f.height, {12, 3, 25});
     EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
+}
+
+TEST(RasterDetect, StrokesTouchingABandAreNotItsNeighbours) {
+    // A partition 8 thick with the ends of door swings running along both faces (a door next to
+    // the corner each side) and a door's leaf meeting it at a slant: over a tenth of the rows
+    // beside it is dark, but every stroke touches the partition and leads away from it. Marks as
+    // short as lettering in the same places are its neighbours.
+    const double r = 80, pi = std::numbers::pi;
+    Sheet swings(400, 220);
+    swings.rect(50, 100, 350, 108);
+    swings.arc(120, 100 - r, r, pi / 2, pi / 2 - 1.2, 2);
+    swings.arc(240, 100 - r, r, pi / 2, pi / 2 + 1.2, 2);
+    swings.arc(100, 108 + r, r, -pi / 2, -pi / 2 + 1.2, 2);
+    swings.arc(220, 108 + r, r, -pi / 2, -pi / 2 - 1.2, 2);
+    swings.line(300, 108, 320, 142.6, 2);
+    Sheet marks(400, 220);
+    marks.rect(50, 100, 350, 108);
+    for (long x = 75; x < 330; x += 30) {
+        marks.rect(x, 97, x + 4, 100);
+        marks.rect(x + 10, 108, x + 14, 111);
+    }
+    for (const auto& [sheet, wall] : {std::pair{&swings, true}, std::pair{&marks, false}}) {
+        const std::vector<Found> found = detect(sheet->gray, sheet->width, sheet->height, {30, 3, 40});
+        EXPECT_EQ(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 103.5 && f.b.x - f.a.x >= 290; }),
+                  wall)
+            << (wall ? "swings" : "marks");
+    }
 }
 
 TEST(RasterDetect, ABandInsideHatchingIsNoWall) {
