@@ -262,25 +262,60 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
 }
 
 void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) {
-    auto in_swing = [](const Found& f, const Found& door) {
+    std::vector<char> leaf(walls.size(), 0);
+    for (const Found& door : openings) {
         const double len = length_of(door);
-        if (!(len > 0) || f.thickness > 0.5 * door.thickness + 1) return false;
+        if (door.kind != walldetect::kDoor || !(len > 0)) continue;
         const double ux = (door.b.x - door.a.x) / len, uy = (door.b.y - door.a.y) / len;
-        const double tol = std::max(3.0, door.thickness / 2), reach = len + door.thickness / 2 + tol;
-        const double fl = length_of(f);
-        if (!(fl > 0) || std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) return false;
-        for (const Point& e : {f.a, f.b}) {
-            const double along = (e.x - door.a.x) * ux + (e.y - door.a.y) * uy;
-            const double across = ux * (e.y - door.a.y) - uy * (e.x - door.a.x);
-            if (along < -tol || along > len + tol || std::abs(across) > reach) return false;
+        const double tol = std::max(3.0, door.thickness / 2), face = door.thickness / 2;
+        auto along = [&](Point e) { return (e.x - door.a.x) * ux + (e.y - door.a.y) * uy; };
+        auto across = [&](Point e) { return ux * (e.y - door.a.y) - uy * (e.x - door.a.x); };
+        for (const double jamb : {0.0, len}) {
+            for (const double side : {1.0, -1.0}) {
+                // The thin finds across the door on the jamb's line, on this side, from inside the
+                // wall to as far as a leaf reaches: spans of distance from the door's line.
+                std::vector<std::pair<double, double>> spans;
+                std::vector<std::size_t> members;
+                for (std::size_t i = 0; i < walls.size(); ++i) {
+                    const Found& f = walls[i];
+                    const double fl = length_of(f);
+                    if (f.kind != walldetect::kWall || !(fl > 0) || f.thickness > 0.5 * door.thickness + 1) continue;
+                    if (std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) continue;
+                    if (std::abs(along(f.a) - jamb) > tol || std::abs(along(f.b) - jamb) > tol) continue;
+                    const double c0 = side * across(f.a), c1 = side * across(f.b);
+                    const double near = std::min(c0, c1), far = std::max(c0, c1);
+                    if (near < -face - tol || far > face + len + tol) continue;
+                    // The line closing the wall at the jamb lies within the wall's thickness.
+                    if (far <= face + tol) leaf[i] = 1;
+                    spans.emplace_back(near, far);
+                    members.push_back(i);
+                }
+                // A leaf runs from the wall's face without a break (but a pixel or two between the
+                // pieces it was found in), as long as the door is wide or half of it (a double
+                // door's leaf).
+                std::vector<std::size_t> order(spans.size());
+                for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+                std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return spans[l] < spans[r]; });
+                double reach = face + tol;
+                std::vector<std::size_t> chain;
+                for (const std::size_t k : order) {
+                    if (spans[k].first > reach + 2) break;
+                    reach = std::max(reach, spans[k].second);
+                    chain.push_back(members[k]);
+                }
+                const double leaf_len = reach - face;
+                auto as_long = [&](double w) { return std::abs(leaf_len - w) <= std::max(tol, 0.2 * w); };
+                if (as_long(len) || as_long(len / 2)) {
+                    for (const std::size_t i : chain) leaf[i] = 1;
+                }
+            }
         }
-        return true;
-    };
-    std::erase_if(walls, [&](const Found& f) {
-        return f.kind == walldetect::kWall && std::any_of(openings.begin(), openings.end(), [&](const Found& d) {
-                   return d.kind == walldetect::kDoor && in_swing(f, d);
-               });
-    });
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        if (!leaf[i]) walls[w++] = walls[i];
+    }
+    walls.resize(w);
 }
 
 }  // namespace razad_planer::rasterdoors

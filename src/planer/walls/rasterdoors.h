@@ -16,7 +16,10 @@ std::vector<walldetect::Found> find_openings(const std::vector<walldetect::Found
                                              std::optional<double> pixels_per_metre);
 
 // A door's open leaf, drawn as a line across the wall at its hinge, is no wall: thin walls (at most
-// half the door's wall thick) lying wholly in the square a door's leaf sweeps are dropped.
+// half the door's wall thick) across a door on the line of one of its jambs, that run from the
+// wall's face without a break as far as the door is wide (or half of it, a double door's leaf),
+// are dropped, and so are those within the wall's thickness there (the line closing the wall at
+// its jamb). Other walls in the square a leaf sweeps (a partition forming a jamb, a railing) stay.
 void drop_leaves(std::vector<walldetect::Found>& walls, const std::vector<walldetect::Found>& openings);
 
 }  // namespace razad_planer::rasterdoors

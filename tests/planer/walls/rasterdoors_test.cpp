@@ -172,6 +172,38 @@ TEST(Openings, ADoorsLeafIsNoWall) {
     ASSERT_EQ(walls.size(), 4u);
     EXPECT_EQ(walls[2].a.x, 600);
     EXPECT_EQ(walls[3].a.x, 206);
+    // The leaf found in two pieces, and the line closing the wall at the other jamb: no walls.
+    walls = g.walls;
+    walls.push_back(across(200, 95, 112, 2));
+    walls.push_back(across(200, 114, 195, 2));
+    walls.push_back(across(290, 95, 105, 2));
+    rasterdoors::drop_leaves(walls, doors);
+    EXPECT_EQ(walls, g.walls);
+}
+
+TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
+    // Thin walls in the square the leaf of the door from 199 to 290 sweeps: a partition forming
+    // its jamb that runs on twice as far as a leaf, a stub at the jamb a third as long, and a
+    // partition across the middle of the swing (a door that cannot open: the gap is no door's).
+    Gap g;
+    g.fine.line(200, 106, 200, 196, 2);
+    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const auto doors = g.openings();
+    ASSERT_EQ(doors.size(), 1u);
+    auto across = [](double x, double y0, double y1) {
+        Found f;
+        f.a = {x, y0};
+        f.b = {x, y1};
+        f.thick_px = 5;
+        f.thickness = 5;
+        return f;
+    };
+    for (const Found& thin : {across(200, 107, 290), across(200, 107, 137), across(245, 107, 195)}) {
+        std::vector<Found> walls = g.walls;
+        walls.push_back(thin);
+        rasterdoors::drop_leaves(walls, doors);
+        EXPECT_EQ(walls.size(), 3u) << thin.a.x << "," << thin.a.y << " – " << thin.b.y;
+    }
 }
 
 TEST(Openings, WindowLinesAndInk) {
