@@ -132,7 +132,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
     if (width == 0 || fine.pixels.size() < std::size_t{fine.width} * fine.height) return found;
     const double s = static_cast<double>(fine.width) / width;
     const double min_gap = ppm ? 0.5 * *ppm : 0.0;
-    const double max_gap = ppm ? 3.0 * *ppm : 0.05 * std::hypot(static_cast<double>(width), static_cast<double>(height));
+    const double max_gap = walldetect::widest_opening(ppm, width, height);
     const Fine img{fine, s, std::max(1L, std::lround(0.6 * s))};
     for (std::size_t wi = 0; wi < walls.size(); ++wi) {
         const Found& w = walls[wi];

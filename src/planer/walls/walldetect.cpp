@@ -193,6 +193,13 @@ bool in_line(const Found& s, const Found& t) {
     return off <= thick / 2 && static_cast<double>(std::abs(s.thick_px - t.thick_px)) <= 0.4 * thick + 1;
 }
 
+// The gap along the line between two finds lying on one line; 0 where they overlap.
+double gap_between(const Found& s, const Found& t) {
+    const bool v = s.a.x == s.b.x;
+    const double s0 = v ? s.a.y : s.a.x, s1 = v ? s.b.y : s.b.x, t0 = v ? t.a.y : t.a.x, t1 = v ? t.b.y : t.b.x;
+    return std::max({0.0, t0 - s1, s0 - t1});
+}
+
 // The thickest wall a plan draws, in metres.
 constexpr double kThickestWall = 0.5;
 
@@ -523,7 +530,7 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
     });
 }
 
-void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     for (;;) {
@@ -535,7 +542,8 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
             for (std::size_t k = 0; k < found.size() && !near; ++k) {
                 if (k == i) continue;
                 near = dist_to_segment(found[i].a, found[k].a, found[k].b) <= reach ||
-                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach;
+                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach ||
+                       (in_line(found[i], found[k]) && gap_between(found[i], found[k]) <= opening);
             }
             if (!near) {
                 keep[i] = 0;
@@ -574,7 +582,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         if (piece) found.push_back(stubs[i]);
     }
     drop_stairs(found, pixels_per_metre);
-    drop_isolated(found, params);
+    drop_isolated(found, params, widest_opening(pixels_per_metre, width, height));
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);
@@ -616,6 +624,10 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
         for (std::size_t i = 0; i < out.width; ++i) dst[i] = static_cast<std::uint8_t>(sums[i] / counts[i]);
     }
     return out;
+}
+
+double widest_opening(std::optional<double> ppm, std::uint32_t width, std::uint32_t height) {
+    return ppm ? kWidestOpening * *ppm : 0.05 * std::hypot(static_cast<double>(width), static_cast<double>(height));
 }
 
 std::uint32_t opening_radius(std::optional<double> ppm) {

@@ -28,6 +28,13 @@ struct Point {
 inline constexpr std::uint8_t kWall = 255;
 inline constexpr std::uint8_t kDoor = 1;
 inline constexpr std::uint8_t kWindow = 2;
+// The widest opening (door or window) a plan draws, in metres.
+inline constexpr double kWidestOpening = 3.0;
+
+// The widest gap between wall pieces that may be an opening, in pixels: 3 m at the plan's scale,
+// without one 5 % of the image's diagonal.
+double widest_opening(std::optional<double> pixels_per_metre, std::uint32_t width, std::uint32_t height);
+
 // The thinnest wall a plan draws, in metres: thinner strokes, and two lines closer together, are
 // lines.
 inline constexpr double kThinnestWall = 0.06;
@@ -105,7 +112,9 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                         const DetectParams& params, int longer_tenths = 8);
 // `min_ratio`: the shortest band, in thicknesses.
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
-void drop_isolated(std::vector<Found>& found, const DetectParams& params);
+// A short find stays while one of its ends lies near another find, or while it lies in line with
+// another find (about as thick) across a gap no wider than `opening`: a piece of wall between doors.
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's
 // length at the closest, at a step's spacing (at most two steps of 30 cm apart at the closest, at

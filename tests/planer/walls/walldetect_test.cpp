@@ -410,6 +410,34 @@ TEST(RasterDetect, DropIsolatedKeepsShortFindsNearOthers) {
     EXPECT_DOUBLE_EQ(dist_to_segment({3, 4}, {0, 0}, {0, 0}), 5);
 }
 
+TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
+    // A piece 40 long between two door gaps of 90 in a wall 12 thick: in line with the wall across
+    // a gap no wider than an opening (300 here), it stays; farther off, beside the line or much
+    // thinner it is alone.
+    const DetectParams p{36, 3, 51};  // long enough: 90; near: within 51
+    auto piece = [](double x0, double x1, double y, std::int64_t th) {
+        Found f = wall({x0, y}, {x1, y});
+        f.thick_px = th;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        Found piece;
+        bool stays;
+    } cases[] = {
+        {"between two doors", piece(390, 430, 0, 12), true},
+        {"beyond the widest opening", piece(610, 650, 0, 12), false},
+        {"beside the line", piece(390, 430, 20, 12), false},
+        {"much thinner", piece(390, 430, 0, 4), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list{piece(0, 300, 0, 12), c.piece, piece(1000, 1400, 0, 12)};
+        if (c.stays) list[2] = piece(520, 900, 0, 12);
+        drop_isolated(list, p, 300);
+        EXPECT_EQ(list.size(), c.stays ? 3u : 2u) << c.name;
+    }
+}
+
 TEST(RasterDetect, KeepsTheFourHundredLongest) {
     // 450 horizontal bars of growing length in a tall image.
     Sheet s(1200, 450 * 8);
