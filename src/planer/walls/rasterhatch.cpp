@@ -175,7 +175,8 @@ bool solid_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::
 }
 
 // Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
-// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns.
+// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
+// least, one on a stretch shorter than two such pitches.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                      std::int64_t c0, std::int64_t c1, std::int64_t reach) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
@@ -196,7 +197,8 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
         last = mid;
         ++strokes;
     }
-    return strokes >= 2 && c1 - last <= reach;
+    // A stretch shorter than two pitches (a piece between a corner and a door) holds one stroke.
+    return (strokes >= 2 || (strokes == 1 && c1 - c0 + 1 < 2 * reach)) && c1 - last <= reach;
 }
 
 // Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
@@ -224,13 +226,14 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
 
 std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
                                              std::size_t row_len, std::size_t rows,
-                                             const walldetect::DetectParams& params) {
+                                             const walldetect::DetectParams& params, const Pieces& pieces) {
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
-    // The outline's lines: thin bands, a quarter of the thickest wall at most.
+    // The outline's lines: thin bands, a quarter of the thickest wall at most, as short as a piece.
     const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
-    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max});
+    const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
+    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {shortest, 1, line_max});
     std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });
     struct Pair {
         std::size_t a, b;
@@ -239,14 +242,29 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Band& a = lines[i];
-        std::vector<Band> taken;  // the parts of line a already paired
+        // The lines below it that may be its outline's other line, those sharing the longest
+        // stretch with it first: a stroke of the hatching is no partner where the wall's other line
+        // is one.
+        struct Partner {
+            std::size_t k;
+            std::uint32_t c0, c1, th;
+        };
+        std::vector<Partner> partners;
         for (std::size_t k = i + 1; k < lines.size(); ++k) {
             const Band& b = lines[k];
             if (b.top > a.top + params.max_thick) break;
             const std::uint32_t th = b.bottom - a.top + 1;
             if (b.top < a.bottom + 2 || th < params.min_thick || th > params.max_thick) continue;
             const std::uint32_t c0 = std::max(a.start, b.start), c1 = std::min(a.end, b.end);
-            if (c1 < c0 || c1 - c0 + 1 < params.min_len) continue;
+            // A wall's outline runs along it at least as far as the wall is thick.
+            if (c1 < c0 || c1 - c0 + 1 < std::max(shortest, th)) continue;
+            partners.push_back({k, c0, c1, th});
+        }
+        std::stable_sort(partners.begin(), partners.end(),
+                         [](const Partner& l, const Partner& r) { return l.c1 - l.c0 > r.c1 - r.c0; });
+        std::vector<Band> taken;  // the parts of line a already paired
+        for (const auto& [k, c0, c1, th] : partners) {
+            const Band& b = lines[k];
             if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return c0 <= t.end && t.start <= c1; }))
                 continue;
             const std::int64_t r0 = a.bottom + 1, r1 = b.top - 1;
@@ -290,7 +308,21 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
         }
         out.push_back(band);
     }
-    return out;
+    // A piece shorter than min_len is one only in line with a longer outlined wall, across a gap no
+    // wider than an opening: short strokes with strokes between them are lettering as often.
+    auto same_rows = [](const Band& l, const Band& r) {
+        return l.top + 2 >= r.top && l.top <= r.top + 2 && l.bottom + 2 >= r.bottom && l.bottom <= r.bottom + 2;
+    };
+    auto long_enough = [&](const Band& b) { return b.end - b.start + 1 >= params.min_len; };
+    std::vector<Band> kept;
+    for (const Band& b : out) {
+        const bool piece = long_enough(b) || std::any_of(out.begin(), out.end(), [&](const Band& l) {
+            const double gap = std::max({0.0, static_cast<double>(l.start) - b.end, static_cast<double>(b.start) - l.end});
+            return long_enough(l) && same_rows(b, l) && gap <= pieces.opening;
+        });
+        if (piece) kept.push_back(b);
+    }
+    return kept;
 }
 
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
@@ -318,9 +350,11 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
         for (std::size_t r = band.top; r <= band.bottom; ++r)
             for (std::size_t x = band.start; x <= band.end; ++x) at(x, r) = std::min(at(x, r), value);
     };
-    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline);
+    const Pieces pieces{walldetect::shortest_piece(params, pixels_per_metre),
+                        walldetect::widest_opening(pixels_per_metre, width, height)};
+    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline, pieces);
     const std::vector<walldetect::Band> along_columns =
-        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, outline);
+        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, outline, pieces);
     for (const walldetect::Band& b : along_rows) paint(b, false);
     for (const walldetect::Band& b : along_columns) paint(b, true);
 }

@@ -40,16 +40,24 @@ double line_score(std::span<const Sample> samples, Key key);
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
                          const walldetect::DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt);
 
+// Outlined pieces of wall shorter than min_len: at least `shortest` long (0: none) and in line with
+// a longer outlined wall across a gap no wider than `opening` (a piece between a corner and a door,
+// or between two doors).
+struct Pieces {
+    std::uint32_t shortest = 0;
+    double opening = 0;
+};
+
 // The outlined walls along the rows of a gray image and its mask (1 dark): two thin lines at most
-// max_thick apart (outer edges) along at least min_len, with 45° strokes running from one to the
-// other at least every two wall thicknesses, or an even gray fill between them, judged where the
-// lines do not run through a dark wall (a junction). Each is the rectangle from the first line's
-// top row to the second line's bottom row over their common part, run on where a line goes on by
-// at most max_thick (a corner, or a wall meeting it), and joined through a junction with the next
-// piece along the same line.
+// max_thick apart (outer edges) along at least min_len and their thickness, with 45° strokes
+// running from one to the other at least every two wall thicknesses, or an even gray fill between
+// them, judged where the lines do not run through a dark wall (a junction). Each is the rectangle
+// from the first line's top row to the second line's bottom row over their common part, run on
+// where a line goes on by at most max_thick (a corner, or a wall meeting it), and joined through a
+// junction with the next piece along the same line.
 std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
                                              std::size_t row_len, std::size_t rows,
-                                             const walldetect::DetectParams& params);
+                                             const walldetect::DetectParams& params, const Pieces& pieces = {});
 
 // The built-in wall type drawn with this hatch; none for no hatch, lengthwise stripes, solid and
 // undetermined codes.

@@ -160,15 +160,15 @@ constexpr std::size_t kStubRatio = 1;
 
 double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 
-// The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical.
 // The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical. Bands
-// that pass it as pieces shorter than four times their thickness go to `stubs`.
+// that pass it as pieces shorter than four times their thickness go to `stubs`; bands shorter than
+// min_len but at least `shortest` long that pass it so go to `pieces`: the wall between a corner
+// and a door, or between two doors, is often shorter than the shortest band.
 void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                const DetectParams& params, bool across, std::vector<Found>& out, std::vector<Found>& stubs) {
+                const DetectParams& params, std::uint32_t shortest, bool across, std::vector<Found>& out,
+                std::vector<Found>& stubs, std::vector<Found>& pieces) {
     const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
-    for (const Band& band : bands(closed, row_len, rows, params)) {
-        const bool wall = wall_like(mask, row_len, band);
-        if (!wall && !wall_like(mask, row_len, band, kStubRatio)) continue;
+    auto add = [&](const Band& band, std::vector<Found>& to) {
         const double fill = fill_of(mask, row_len, band);
         const std::uint32_t th = band.bottom - band.top + 1;
         const std::uint8_t material = fill >= 0.9 && 2 * th >= params.max_thick ? 4 : fill >= 0.45 ? 3 : 0;
@@ -179,7 +179,17 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
         f.thick_px = th;
         f.thickness = th;
         f.material = material;
-        (wall ? out : stubs).push_back(f);
+        to.push_back(f);
+    };
+    for (const Band& band : bands(closed, row_len, rows, params)) {
+        if (wall_like(mask, row_len, band)) add(band, out);
+        else if (wall_like(mask, row_len, band, kStubRatio)) add(band, stubs);
+    }
+    if (shortest >= params.min_len) return;
+    DetectParams shorter = params;
+    shorter.min_len = shortest;
+    for (const Band& band : bands(closed, row_len, rows, shorter)) {
+        if (band.end - band.start + 1 < params.min_len && wall_like(mask, row_len, band, kStubRatio)) add(band, pieces);
     }
 }
 
@@ -566,11 +576,12 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     const std::uint8_t threshold = threshold_of(gray);
     std::vector<std::uint8_t> mask(gray.size());
     for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
-    std::vector<Found> stubs;
-    pass_finds(mask, width, height, params, false, found, stubs);
+    std::vector<Found> stubs, pieces;
+    const std::uint32_t shortest = shortest_piece(params, pixels_per_metre);
+    pass_finds(mask, width, height, params, shortest, false, found, stubs, pieces);
     std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(columns, height, width, params, true, found, stubs);
+    pass_finds(columns, height, width, params, shortest, true, found, stubs, pieces);
     // A short piece in line with a wall, or with another short piece, is a piece of that wall
     // between openings (a pier between two windows, the wall from a corner to a door).
     const std::size_t walls = found.size();
@@ -581,8 +592,18 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
         if (piece) found.push_back(stubs[i]);
     }
+    // A piece shorter than the shortest band is one only in line with such a wall or piece across a
+    // gap no wider than an opening: pieces alone in line with each other are lettering as often.
+    const double opening = widest_opening(pixels_per_metre, width, height);
+    const std::size_t kept = found.size();
+    for (const Found& p : pieces) {
+        if (std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept),
+                        [&](const Found& f) { return in_line(p, f) && gap_between(p, f) <= opening; })) {
+            found.push_back(p);
+        }
+    }
     drop_stairs(found, pixels_per_metre);
-    drop_isolated(found, params, widest_opening(pixels_per_metre, width, height));
+    drop_isolated(found, params, opening);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);
@@ -624,6 +645,11 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
         for (std::size_t i = 0; i < out.width; ++i) dst[i] = static_cast<std::uint8_t>(sums[i] / counts[i]);
     }
     return out;
+}
+
+std::uint32_t shortest_piece(const DetectParams& params, std::optional<double> ppm) {
+    const std::uint32_t shortest = ppm ? to_whole(std::ceil(kShortestPiece * *ppm)) : params.min_len / 4;
+    return std::clamp(shortest, params.min_thick, params.min_len);
 }
 
 double widest_opening(std::optional<double> ppm, std::uint32_t width, std::uint32_t height) {

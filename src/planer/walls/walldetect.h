@@ -28,6 +28,9 @@ struct Point {
 inline constexpr std::uint8_t kWall = 255;
 inline constexpr std::uint8_t kDoor = 1;
 inline constexpr std::uint8_t kWindow = 2;
+// The shortest piece of wall a plan draws between a corner and an opening, in metres.
+inline constexpr double kShortestPiece = 0.1;
+
 // The widest opening (door or window) a plan draws, in metres.
 inline constexpr double kWidestOpening = 3.0;
 
@@ -71,6 +74,11 @@ struct DetectParams {
 // pixel shrink of the detection image adds, also where that is more than 1/40 of the image.
 DetectParams run_params(std::size_t longer_side, std::optional<double> pixels_per_metre = std::nullopt);
 DetectParams example_params(std::size_t longer_side);
+
+// The shortest run or band that may be a piece of wall between a corner and an opening, in pixels:
+// 10 cm at the plan's scale, without one a quarter of min_len; at least min_thick and at most
+// min_len.
+std::uint32_t shortest_piece(const DetectParams& params, std::optional<double> pixels_per_metre);
 
 // A dark band of a mask (1 dark, 0 light), all bounds inclusive: positions along the row and the
 // first and last row.

@@ -395,3 +395,24 @@ TEST(OutlinedWalls, LinesCloserThanTheThinnestWallAreNoOutline) {
         EXPECT_EQ(gray[21 * 300 + 150] == 60, filled) << (ppm ? *ppm : 0);
     }
 }
+
+TEST(OutlinedWalls, AShortPieceInLineWithAnOutlinedWall) {
+    // A gray outlined wall 14 thick with a door gap of 90, beyond which a piece of 30 runs on to a
+    // wall 30 thick: shorter than the shortest band, it is one with a piece's length and an
+    // opening's width allowed; alone, or without them, it is not.
+    const walldetect::DetectParams p{36, 3, 40};
+    Sheet s(600, 120);
+    auto outlined = [&](long x0, long x1, long y) {
+        s.rect(x0, y, x1, y + 14, 200);
+        s.rect(x0, y, x1, y + 2);
+        s.rect(x0, y + 12, x1, y + 14);
+    };
+    outlined(120, 560, 20);
+    outlined(0, 30, 20);
+    outlined(300, 330, 80);
+    std::vector<std::uint8_t> mask(s.gray.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+    const auto with = rasterhatch::outlined_bands(s.gray, mask, 600, 120, p, {10, 300});
+    EXPECT_EQ(with, (std::vector<walldetect::Band>{{0, 29, 20, 33}, {120, 559, 20, 33}}));
+    EXPECT_EQ(rasterhatch::outlined_bands(s.gray, mask, 600, 120, p), (std::vector<walldetect::Band>{{120, 559, 20, 33}}));
+}

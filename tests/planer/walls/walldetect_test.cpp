@@ -94,6 +94,32 @@ TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
     EXPECT_FALSE(has(352.5, 500));
 }
 
+TEST(RasterDetect, PiecesShorterThanTheShortestBandBetweenACornerAndADoor) {
+    // At 100 pixels per metre, with bands of 36 at the shortest: a wall 12 thick runs from another
+    // as thick over 20 (a jamb piece) to a door of 90 and on beyond it; a pier of 20 stands between
+    // two doors of the wall below. The same pieces alone, without a wall in line within an
+    // opening's width, are no walls.
+    Sheet s(700, 400);
+    s.rect(20, 20, 32, 380);
+    s.rect(32, 144, 52, 156);
+    s.rect(142, 144, 680, 156);
+    s.rect(32, 300, 200, 312);
+    s.rect(290, 300, 310, 312);
+    s.rect(400, 300, 680, 312);
+    s.rect(400, 40, 420, 52);
+    s.rect(600, 220, 620, 232);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {36, 3, 51}, 100.0);
+    auto has = [&](double y, double x0, double x1) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+            return f.a.y == y && f.b.y == y && f.a.x <= x0 + 1 && f.a.x >= x0 - 13 && std::abs(f.b.x - x1) <= 1;
+        });
+    };
+    EXPECT_TRUE(has(149.5, 32, 51)) << "jamb piece";
+    EXPECT_TRUE(has(305.5, 290, 309)) << "pier";
+    EXPECT_FALSE(has(45.5, 400, 419)) << "alone";
+    EXPECT_FALSE(has(225.5, 600, 619)) << "alone, beside the line";
+}
+
 TEST(RasterDetect, AStairIsNoWalls) {
     // At 100 pixels per metre, a stair against a wall 15 thick: treads 3 thick and 80 long, 20
     // apart, some of them too thin to be found, and the stair's outer edge; a row of four equal
