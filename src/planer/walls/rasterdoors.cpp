@@ -69,23 +69,56 @@ struct Fine {
             }
             return std::pair{best, lo * gl + (first + last) / 2.0 * step};
         };
-        // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb.
-        auto from_end = [&](double end, double dir, double r) {
+        // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb, where
+        // the wall goes on: ink across it (its faces, or its middle) at 12 of 15 points along it,
+        // else the rest is open floor beside the door.
+        auto from_end = [&](double end, double dir, double r) -> std::optional<std::pair<double, double>> {
             if (r >= 0.9 * gl) return std::pair{g0, g1};
-            return dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
+            const std::pair<double, double> door = dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
+            const double j0 = dir > 0 ? door.second : g0, j1 = dir > 0 ? g1 : door.first;
+            int dark = 0;
+            for (int k = 1; k <= 15; ++k) {
+                const double along = j0 + (j1 - j0) * k / 16.0;
+                bool ink = false;
+                for (const double across : {-0.4 * tw, 0.0, 0.4 * tw}) {
+                    ink = ink || dark_at(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+                }
+                dark += ink;
+            }
+            if (dark < 12) return std::nullopt;
+            return door;
+        };
+        // The open leaf drawn with the swing: a line from the hinge on the wall's face straight
+        // away from the wall as long as the swing's radius, met at 11 of 15 points, within a
+        // twentieth of the radius of where the rays put the hinge. Another door's swing, a fixture
+        // or lettering may meet the rays; a leaf at the hinge they do not draw.
+        auto leaf = [&](double hinge, double side, double r) {
+            for (double off = 0; off <= 0.05 * r + step; off += step) {
+                for (const double at : {hinge - off, hinge + off}) {
+                    int dark = 0;
+                    for (int k = 1; k <= 15; ++k) {
+                        const double across = side * (tw / 2 + r * k / 16.0);
+                        dark += dark_near(p0.x + at * u.x + across * v.x, p0.y + at * u.y + across * v.y);
+                    }
+                    if (dark >= 11) return true;
+                }
+            }
+            return false;
         };
         // The leaf most rays agree on.
         int best = 10;
         std::optional<std::pair<double, double>> door;
         for (const double side : {1.0, -1.0}) {
-            const int both = std::min(arc(g0, 1, side, 0, 0.35, 0.65).first, arc(g1, -1, side, 0, 0.35, 0.65).first);
-            if (both > best) best = both, door = std::pair{g0, g1};
+            const auto [c0, r0] = arc(g0, 1, side, 0, 0.35, 0.65);
+            const auto [c1, r1] = arc(g1, -1, side, 0, 0.35, 0.65);
+            if (std::min(c0, c1) > best && leaf(g0, side, r0) && leaf(g1, side, r1)) best = std::min(c0, c1), door = std::pair{g0, g1};
             for (const double shift : {0.0, 1.0}) {
-                if (const auto [count, r] = arc(g0, shift ? -1.0 : 1.0, side, shift, 0.6, 1.25); count > best) {
-                    best = count, door = from_end(g0, 1, r);
-                }
-                if (const auto [count, r] = arc(g1, shift ? 1.0 : -1.0, side, shift, 0.6, 1.25); count > best) {
-                    best = count, door = from_end(g1, -1, r);
+                for (const auto& [end, toward] : {std::pair{g0, 1.0}, std::pair{g1, -1.0}}) {
+                    // Hinged at the end, swinging towards the gap, or closing onto the end.
+                    const double dir = shift ? -toward : toward;
+                    const auto [count, r] = arc(end, dir, side, shift, 0.6, 1.25);
+                    if (count <= best || !leaf(end - dir * shift * r, side, r)) continue;
+                    if (const auto d = from_end(end, toward, r)) best = count, door = d;
                 }
             }
         }

@@ -148,6 +148,37 @@ TEST(Openings, DoubleSlidingAndNarrowDoors) {
     }
 }
 
+TEST(Openings, ASwingWithoutItsLeafOrBesideOpenFloorIsNoDoor) {
+    // The gap from 199 to 290 with a quarter arc of radius 90 around its end at 290 below the wall:
+    // without a leaf at the hinge (lettering or a fixture meeting the rays), or with the leaf of
+    // another door lying along the wall's line, there is no door. A leaf of 90 closing onto the
+    // start of a gap running on to 330 needs the wall to go on beyond it (a jamb), not open floor.
+    struct Case {
+        const char* name;
+        double gap_end;
+        void (*draw)(Sheet&);
+    } cases[] = {
+        {"swing alone", 290, [](Sheet& s) { s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2); }},
+        {"another door's leaf along the line",
+         290,
+         [](Sheet& s) {
+             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+             s.line(290, 108, 200, 108, 2);
+         }},
+        {"open floor beyond the leaf",
+         330,
+         [](Sheet& s) {
+             s.line(290, 106, 290, 196, 2);
+             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        Gap g(c.gap_end);
+        c.draw(g.fine);
+        EXPECT_TRUE(g.openings().empty()) << c.name;
+    }
+}
+
 TEST(Openings, ADoorsLeafIsNoWall) {
     // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
     // farther on and one as thick as the wall at the hinge stay.
