@@ -224,6 +224,62 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
 
 }  // namespace
 
+namespace {
+
+// Whether a band is mostly (three quarters) gray, lighter than dark and darker than the paper,
+// evenly: nine in ten of its gray pixels within the gray step of their mean, and the mean of every
+// row within the step of every other's (a thin line blurred in a scan is gray too, but darker in
+// its middle than at its edges). Dark pixels in it (lettering, a line crossing it) are left out.
+bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& b) {
+    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
+    std::uint64_t count = 0, sum = 0;
+    double lo = kPaper, hi = 0;
+    for (std::size_t r = b.top; r <= b.bottom; ++r) {
+        const std::uint8_t* row = gray.data() + r * row_len;
+        std::uint64_t n = 0, s = 0;
+        for (std::size_t x = b.start; x <= b.end; ++x) {
+            if (grayish(row[x])) ++n, s += row[x];
+        }
+        if (n == 0) return false;
+        const double mean = static_cast<double>(s) / static_cast<double>(n);
+        lo = std::min(lo, mean);
+        hi = std::max(hi, mean);
+        count += n, sum += s;
+    }
+    const std::uint64_t area = std::uint64_t{b.end - b.start + 1} * (b.bottom - b.top + 1);
+    if (4 * count < 3 * area || hi - lo > kGreyStep) return false;
+    const double mean = static_cast<double>(sum) / static_cast<double>(count);
+    std::uint64_t off = 0;
+    for (std::size_t r = b.top; r <= b.bottom; ++r) {
+        const std::uint8_t* row = gray.data() + r * row_len;
+        for (std::size_t x = b.start; x <= b.end; ++x) off += grayish(row[x]) && std::abs(row[x] - mean) > kGreyStep;
+    }
+    return 10 * off <= count;
+}
+
+// The bands at least min_len long, and those shorter that lie in line with one of them (the same
+// rows within two) across a gap no wider than an opening: short strokes with strokes or gray
+// between them are lettering as often.
+std::vector<walldetect::Band> kept_pieces(std::vector<walldetect::Band> found, const walldetect::DetectParams& params,
+                                          const Pieces& pieces) {
+    using walldetect::Band;
+    auto same_rows = [](const Band& l, const Band& r) {
+        return l.top + 2 >= r.top && l.top <= r.top + 2 && l.bottom + 2 >= r.bottom && l.bottom <= r.bottom + 2;
+    };
+    auto long_enough = [&](const Band& b) { return b.end - b.start + 1 >= params.min_len; };
+    std::vector<Band> kept;
+    for (const Band& b : found) {
+        const bool piece = long_enough(b) || std::any_of(found.begin(), found.end(), [&](const Band& l) {
+            const double gap = std::max({0.0, static_cast<double>(l.start) - b.end, static_cast<double>(b.start) - l.end});
+            return long_enough(l) && same_rows(b, l) && gap <= pieces.opening;
+        });
+        if (piece) kept.push_back(b);
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
                                              std::size_t row_len, std::size_t rows,
                                              const walldetect::DetectParams& params, const Pieces& pieces) {
@@ -308,21 +364,39 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
         }
         out.push_back(band);
     }
-    // A piece shorter than min_len is one only in line with a longer outlined wall, across a gap no
-    // wider than an opening: short strokes with strokes between them are lettering as often.
-    auto same_rows = [](const Band& l, const Band& r) {
-        return l.top + 2 >= r.top && l.top <= r.top + 2 && l.bottom + 2 >= r.bottom && l.bottom <= r.bottom + 2;
-    };
-    auto long_enough = [&](const Band& b) { return b.end - b.start + 1 >= params.min_len; };
-    std::vector<Band> kept;
-    for (const Band& b : out) {
-        const bool piece = long_enough(b) || std::any_of(out.begin(), out.end(), [&](const Band& l) {
-            const double gap = std::max({0.0, static_cast<double>(l.start) - b.end, static_cast<double>(b.start) - l.end});
-            return long_enough(l) && same_rows(b, l) && gap <= pieces.opening;
-        });
-        if (piece) kept.push_back(b);
+    return kept_pieces(std::move(out), params, pieces);
+}
+
+std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows,
+                                         const walldetect::DetectParams& params, const Pieces& pieces) {
+    using walldetect::Band;
+    std::vector<Band> out;
+    if (row_len == 0 || gray.size() < row_len * rows) return out;
+    // The gray pixels, and dark runs no longer than the thickest wall between gray ones: lettering
+    // or a wall crossing a gray wall does not break it.
+    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
+    std::vector<std::uint8_t> mask(row_len * rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* row = gray.data() + r * row_len;
+        std::uint8_t* m = mask.data() + r * row_len;
+        for (std::size_t x = 0; x < row_len; ++x) {
+            if (grayish(row[x])) {
+                m[x] = 1;
+                continue;
+            }
+            if (row[x] >= kDark || x == 0 || !grayish(row[x - 1])) continue;
+            std::size_t e = x;
+            while (e + 1 < row_len && row[e + 1] < kDark) ++e;
+            if (e + 1 < row_len && grayish(row[e + 1]) && e - x + 1 <= params.max_thick) std::fill(m + x, m + e + 1, std::uint8_t{1});
+            x = e;
+        }
     }
-    return kept;
+    const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
+    const std::vector<std::uint8_t> closed = walldetect::close_gaps(mask, row_len, rows);
+    for (const Band& b : walldetect::bands(closed, row_len, rows, {shortest, params.min_thick, params.max_thick})) {
+        if (b.end - b.start >= b.bottom - b.top && evenly_gray(gray, row_len, b)) out.push_back(b);
+    }
+    return kept_pieces(std::move(out), params, pieces);
 }
 
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
@@ -336,8 +410,9 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
     if (w == 0 || h == 0 || gray.size() < w * h) return;
     std::vector<std::uint8_t> mask(w * h);
     for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
-    // Painted with the darkness of the first line: the mean of its dark pixels over the wall.
-    auto paint = [&](const walldetect::Band& band, bool across) {
+    // Painted with the darkness of the first line (the mean of its dark pixels over the wall), or
+    // with `ink`.
+    auto paint = [&](const walldetect::Band& band, bool across, std::optional<std::uint8_t> ink = std::nullopt) {
         auto at = [&](std::size_t along, std::size_t row) -> std::uint8_t& {
             return across ? gray[along * w + row] : gray[row * w + along];
         };
@@ -346,17 +421,26 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
             const std::uint8_t v = at(x, band.top);
             if (v < kDark) sum += v, ++count;
         }
-        const auto value = static_cast<std::uint8_t>(count ? sum / count : 0);
+        const auto value = ink ? *ink : static_cast<std::uint8_t>(count ? sum / count : 0);
         for (std::size_t r = band.top; r <= band.bottom; ++r)
             for (std::size_t x = band.start; x <= band.end; ++x) at(x, r) = std::min(at(x, r), value);
     };
     const Pieces pieces{walldetect::shortest_piece(params, pixels_per_metre),
                         walldetect::widest_opening(pixels_per_metre, width, height)};
+    const std::vector<std::uint8_t> columns = walldetect::transposed(gray, w, h);
     const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline, pieces);
     const std::vector<walldetect::Band> along_columns =
-        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, outline, pieces);
+        outlined_bands(columns, walldetect::transposed(mask, w, h), h, w, outline, pieces);
+    // Walls drawn as an even light-gray fill alone, painted black; a band no thicker than the
+    // thinnest wall is a thin line blurred to gray (a scan's window lines).
+    walldetect::DetectParams filled = outline;
+    filled.min_thick = outline.min_thick + 1;
+    const std::vector<walldetect::Band> gray_rows = gray_bands(gray, w, h, filled, pieces);
+    const std::vector<walldetect::Band> gray_columns = gray_bands(columns, h, w, filled, pieces);
     for (const walldetect::Band& b : along_rows) paint(b, false);
     for (const walldetect::Band& b : along_columns) paint(b, true);
+    for (const walldetect::Band& b : gray_rows) paint(b, false, 0);
+    for (const walldetect::Band& b : gray_columns) paint(b, true, 0);
 }
 
 }  // namespace razad_planer::rasterhatch

@@ -1,7 +1,8 @@
 #pragma once
 // Clean floor plans drawn as a CAD program prints them, with nothing but walls, doors and windows:
 // wall bodies filled black, dark or light gray, hatched at 45° either way or left empty, inside a
-// black outline of the walls' union; doors as an open leaf and its swing, windows as three lines.
+// black outline of the walls' union, or light gray alone; doors as an open leaf and its swing,
+// windows as three lines.
 // Each plan knows its true walls, so a test can ask whether the recognition finds every one.
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,8 @@
 
 namespace clean_plan {
 
-enum class Fill { Solid, DarkGray, LightGray, HatchRising, HatchFalling, Outline };
+// LightGrayAlone: evenly light gray without an outline.
+enum class Fill { Solid, DarkGray, LightGray, HatchRising, HatchFalling, Outline, LightGrayAlone };
 
 // A rectangle in metres, x to the right and y down; for a wall, whether it is an outer wall.
 struct Rect {
@@ -67,7 +69,8 @@ inline plan_drawing::Sheet draw(const Plan& p, double ppm) {
                 edge = !inside(x - k, y) || !inside(x + k, y) || !inside(x, y - k) || !inside(x, y + k);
             const Fill fill = body[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] == 2 ? p.outer : p.inner;
             std::uint8_t v = 255;
-            if (edge || fill == Fill::Solid) v = 0;
+            if (fill == Fill::LightGrayAlone) v = 190;
+            else if (edge || fill == Fill::Solid) v = 0;
             else if (fill == Fill::DarkGray) v = 90;
             else if (fill == Fill::LightGray) v = 175;
             else if (fill == Fill::HatchRising || fill == Fill::HatchFalling) {

@@ -66,7 +66,8 @@ TEST(CleanPlans, EveryWallDoorAndWindowIsFound) {
         {flat(), Fill::Solid, Fill::HatchRising, 150},     {jambs(), Fill::Solid, Fill::Solid, 200},
         {jambs(), Fill::Solid, Fill::LightGray, 200},      {jambs(), Fill::Solid, Fill::HatchFalling, 350},
         {jambs(), Fill::HatchFalling, Fill::HatchRising, 200}, {cellar(), Fill::Solid, Fill::Solid, 150},
-        {cellar(), Fill::Solid, Fill::LightGray, 260},
+        {cellar(), Fill::Solid, Fill::LightGray, 260},     {flat(), Fill::Solid, Fill::LightGrayAlone, 260},
+        {jambs(), Fill::Solid, Fill::LightGrayAlone, 200}, {cellar(), Fill::Solid, Fill::LightGrayAlone, 150},
     };
     for (Case& c : cases) {
         c.plan.outer = c.outer;

@@ -416,3 +416,45 @@ TEST(OutlinedWalls, AShortPieceInLineWithAnOutlinedWall) {
     EXPECT_EQ(with, (std::vector<walldetect::Band>{{0, 29, 20, 33}, {120, 559, 20, 33}}));
     EXPECT_EQ(rasterhatch::outlined_bands(s.gray, mask, 600, 120, p), (std::vector<walldetect::Band>{{120, 559, 20, 33}}));
 }
+
+TEST(GrayWalls, AnEvenLightGrayBandAloneIsAWall) {
+    // A band 8 rows thick, light gray without an outline, and what crosses or lies beside it.
+    const walldetect::DetectParams p{30, 5, 40};
+    struct Case {
+        const char* name;
+        void (*draw)(Sheet&);
+        bool wall;
+    } cases[] = {
+        {"light gray", [](Sheet&) {}, true},
+        {"lettering across it", [](Sheet& s) { s.text(120, 8, 4, 30, 20); }, true},
+        {"a door's panel running on from some of its rows",
+         [](Sheet& s) {
+             s.rect(250, 22, 290, 24);
+             s.rect(250, 25, 290, 27);
+         },
+         true},
+        {"a thin line blurred to gray, darker in its middle",
+         [](Sheet& s) {
+             s.rect(10, 20, 250, 28, 255);
+             for (const auto& [y, v] : {std::pair{21, 200}, std::pair{22, 170}, std::pair{23, 140}, std::pair{24, 140}, std::pair{25, 170},
+                                        std::pair{26, 200}})
+                 s.rect(10, y, 250, y + 1, static_cast<std::uint8_t>(v));
+         },
+         false},
+        {"a gray area, not a band", [](Sheet& s) { s.rect(10, 0, 250, 60, 190); }, false},
+        {"stripes of gray, not an even fill",
+         [](Sheet& s) {
+             for (long y = 20; y < 28; y += 2) s.rect(10, y, 250, y + 1, 225);
+             for (long y = 21; y < 28; y += 2) s.rect(10, y, 250, y + 1, 140);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Sheet s(300, 60);
+        s.rect(10, 20, 250, 28, 190);
+        c.draw(s);
+        const auto found = rasterhatch::gray_bands(s.gray, 300, 60, p);
+        EXPECT_EQ(std::any_of(found.begin(), found.end(), [](const walldetect::Band& b) { return b.start <= 12 && b.end >= 240; }), c.wall)
+            << c.name;
+    }
+}
