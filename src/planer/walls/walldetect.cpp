@@ -540,6 +540,59 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
     });
 }
 
+namespace {
+
+// Whether the row `row` over columns from…to shows a hatching: a regular run of strokes darkening
+// 8 to 60 % of it.
+bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                  std::size_t to) {
+    const std::uint8_t* p = mask.data() + row * row_len;
+    std::vector<Stroke> strokes;
+    std::size_t dark = 0;
+    for (std::size_t x = from; x <= to; ++x) {
+        if (!p[x]) continue;
+        ++dark;
+        if (!strokes.empty() && strokes.back().last + 1 == x) strokes.back().last = x;
+        else strokes.push_back({x, x});
+    }
+    const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
+    return share >= 0.08 && share <= 0.6 && regular_run(strokes);
+}
+
+}  // namespace
+
+void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                  std::uint32_t height) {
+    if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    const std::uint8_t threshold = threshold_of(drawn);
+    std::vector<std::uint8_t> rows(drawn.size()), columns;
+    for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.kind != kWall) return false;
+        const bool vertical = f.a.x == f.b.x;
+        if (vertical && columns.empty()) columns = transposed(rows, width, height);
+        const std::vector<std::uint8_t>& mask = vertical ? columns : rows;
+        const std::size_t row_len = vertical ? height : width, lines = vertical ? width : height;
+        const double mid = vertical ? f.a.x : f.a.y, th = static_cast<double>(std::max<std::int64_t>(f.thick_px, 1));
+        const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
+        const long top = std::lround(std::floor(mid - (th - 1) / 2)), bottom = std::lround(std::floor(mid + (th - 1) / 2));
+        const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
+        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
+        const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
+        // On either side the first row beyond the band's ink (within its thickness) must show one.
+        for (const long side : {-1L, 1L}) {
+            long r = side < 0 ? top - 1 : bottom + 1;
+            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines); ++k, r += side) {
+                const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
+                if (10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) <= 6 * static_cast<long>(x1 - x0 + 1)) break;
+            }
+            if (r < 0 || r >= static_cast<long>(lines) || !hatching_row(mask, row_len, static_cast<std::size_t>(r), x0, x1))
+                return false;
+        }
+        return true;
+    });
+}
+
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
@@ -685,6 +738,7 @@ std::vector<Found> run(RunInput input) {
     if (input.radius > 0 && input.pixels_per_metre) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }
+    if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height);
     g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);

@@ -136,6 +136,12 @@ void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_met
 // the thin strokes were opened away.
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                       std::uint32_t height, std::uint32_t thin, double pixels_per_metre);
+// A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall
+// and opened away before the detection: a find whose rows beside it in `drawn` (the detection image
+// before the opening) show on both sides a regular run of strokes darkening 8 to 60 % of them
+// is dropped.
+void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                  std::uint32_t height);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

@@ -201,6 +201,30 @@ TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
 }
 
+TEST(RasterDetect, ABandInAHatchingOpenedAwayIsNoWall) {
+    // At 100 pixels per metre, a terrace hatched with thin strokes 10 apart across a dark band 15
+    // thick, and a wall as thick beside it with walls meeting it on both sides where rooms need
+    // them: the opening removes the strokes before the detection, yet the band lies in them.
+    Sheet s(800, 500);
+    for (long x = 400; x < 780; x += 10) s.rect(x, 60, x + 2, 440);
+    s.rect(400, 240, 780, 255);
+    s.rect(20, 240, 360, 255);
+    for (const long x : {60L, 200L, 300L}) s.rect(x, 100, x + 12, 240);
+    for (const long x : {100L, 250L}) s.rect(x, 255, x + 12, 400);
+    RunInput in;
+    in.gray = s.image();
+    in.pixels_per_metre = 100;
+    in.radius = opening_radius(in.pixels_per_metre);
+    const std::vector<Found> found = run(std::move(in));
+    auto band_at = [&](double x0, double x1) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+            return f.a.y == f.b.y && std::abs(f.a.y - 247) <= 1 && f.a.x <= x0 && f.b.x >= x1;
+        });
+    };
+    EXPECT_FALSE(band_at(450, 700)) << "the band in the hatching";
+    EXPECT_TRUE(band_at(60, 340)) << "the wall";
+}
+
 TEST(RasterDetect, StrokesTouchingABandAreNotItsNeighbours) {
     // A partition 8 thick with the ends of door swings running along both faces (a door next to
     // the corner each side) and a door's leaf meeting it at a slant: over a tenth of the rows
