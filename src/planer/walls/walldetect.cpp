@@ -522,7 +522,7 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (lines[k].first - 1 <= own && own <= lines[k].last + 1) self = k;
         if (self == lines.size()) return false;
-        double th = static_cast<double>(f.thick_px);
+        double th = static_cast<double>(f.thick_px), others = 0;
         std::vector<double> run{(lines[self].first + lines[self].last) / 2.0};
         const double mid = run.front();
         for (const long dir : {-1L, 1L}) {
@@ -530,13 +530,16 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
                 const Line& l = lines[static_cast<std::size_t>(k)];
                 const double at_l = (l.first + l.last) / 2.0;
                 if (std::abs(at_l - (dir < 0 ? run.front() : run.back())) > len || !same_ends(l)) break;
-                th = std::max(th, static_cast<double>(l.last - l.first + 1));
+                others = std::max(others, static_cast<double>(l.last - l.first + 1));
                 if (dir < 0) run.insert(run.begin(), at_l);
                 else run.push_back(at_l);
             }
         }
-        // Among the treads, not the first or last: the run's edge may be a wall the stair stands on.
-        return treads(run, len, th, step) && run.front() < mid && mid < run.back();
+        // Among the treads, or the first or last drawn as thin as they are: a thicker line at the
+        // run's edge may be a wall the stair stands on.
+        th = std::max(th, others);
+        const bool inside = run.front() < mid && mid < run.back();
+        return treads(run, len, th, step) && (inside || static_cast<double>(f.thick_px) <= others + 1);
     });
 }
 

@@ -179,6 +179,17 @@ TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
     EXPECT_EQ(found[1].a.y, 201);
 }
 
+TEST(RasterDetect, AStairsEdgeDrawnAsThinAsItsTreadsIsNoWall) {
+    // Treads 2 thick, 80 long and 20 apart; the stair's last line, found 3 thick, is drawn with the
+    // treads' pen, not a wall it stands on (the edge 5 thick is one, see above).
+    Sheet s(500, 200);
+    for (long x = 100; x <= 260; x += 20) s.rect(x, 40, x + (x == 260 ? 3 : 2), 120);
+    std::vector<Found> found{wall({261, 40}, {261, 119})};
+    found[0].thick_px = 3;
+    drop_lone_treads(found, s.gray, s.width, s.height, 6, 100);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     // A short inner wall 5 pixels thick between two outer walls 20 thick: the outer walls reach
     // into the columns beside it over a sixth of its length, on both sides. They are walls meeting
