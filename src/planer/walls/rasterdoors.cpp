@@ -81,7 +81,7 @@ struct Fine {
                 const double along = j0 + (j1 - j0) * k / 16.0;
                 bool ink = false;
                 for (const double across : {-0.4 * tw, 0.0, 0.4 * tw}) {
-                    ink = ink || dark_at(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
                 }
                 dark += ink;
             }
@@ -105,19 +105,43 @@ struct Fine {
             }
             return false;
         };
+        // The swing drawn as one curve: ink near the radius (as the leaf's) at four in five points
+        // along the quarter arc, one every other fine pixel, not only where the rays meet it. A
+        // grid of lines (a stair) or lettering meets the rays at its crossings only.
+        auto curve = [&](double end, double dir, double side, double shift, double r) {
+            const int n = std::max(30, static_cast<int>(r * s * std::numbers::pi / 4));
+            int dark = 0;
+            for (int k = 0; k < n; ++k) {
+                const double alpha = (0.05 + 0.9 * (k + 0.5) / n) * std::numbers::pi / 2;
+                bool ink = false;
+                for (const double rr : {r - step, r, r + step}) {
+                    const double along = end - dir * shift * r + dir * rr * std::cos(alpha);
+                    const double across = side * (rr * std::sin(alpha) + tw / 2);
+                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+                }
+                dark += ink;
+            }
+            return 5 * dark >= 4 * n;
+        };
+        // A swing with its leaf, hinged at `end - dir·shift·r`.
+        auto door_at = [&](double end, double dir, double side, double shift, double r) {
+            return leaf(end - dir * shift * r, side, r) && curve(end, dir, side, shift, r);
+        };
         // The leaf most rays agree on.
         int best = 10;
         std::optional<std::pair<double, double>> door;
         for (const double side : {1.0, -1.0}) {
             const auto [c0, r0] = arc(g0, 1, side, 0, 0.35, 0.65);
             const auto [c1, r1] = arc(g1, -1, side, 0, 0.35, 0.65);
-            if (std::min(c0, c1) > best && leaf(g0, side, r0) && leaf(g1, side, r1)) best = std::min(c0, c1), door = std::pair{g0, g1};
+            if (std::min(c0, c1) > best && door_at(g0, 1, side, 0, r0) && door_at(g1, -1, side, 0, r1)) {
+                best = std::min(c0, c1), door = std::pair{g0, g1};
+            }
             for (const double shift : {0.0, 1.0}) {
                 for (const auto& [end, toward] : {std::pair{g0, 1.0}, std::pair{g1, -1.0}}) {
                     // Hinged at the end, swinging towards the gap, or closing onto the end.
                     const double dir = shift ? -toward : toward;
                     const auto [count, r] = arc(end, dir, side, shift, 0.6, 1.25);
-                    if (count <= best || !leaf(end - dir * shift * r, side, r)) continue;
+                    if (count <= best || !door_at(end, dir, side, shift, r)) continue;
                     if (const auto d = from_end(end, toward, r)) best = count, door = d;
                 }
             }

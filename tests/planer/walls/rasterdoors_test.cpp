@@ -179,6 +179,15 @@ TEST(Openings, ASwingWithoutItsLeafOrBesideOpenFloorIsNoDoor) {
     }
 }
 
+TEST(Openings, AGridOfLinesBesideAGapIsNoSwing) {
+    // A stair's treads and side lines drawn as a grid 12 apart below the gap from 199 to 290, its
+    // edge running from the gap's end like a leaf: the grid meets the rays, but draws no curve.
+    Gap g;
+    for (double y = 106; y <= 200; y += 12) g.fine.line(200, y, 300, y, 2);
+    for (double x = 200; x <= 300; x += 12) g.fine.line(x, 106, x, 200, 2);
+    EXPECT_TRUE(g.openings().empty());
+}
+
 TEST(Openings, ADoorsLeafIsNoWall) {
     // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
     // farther on and one as thick as the wall at the hinge stay.
