@@ -372,25 +372,27 @@ std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || gray.size() < row_len * rows) return out;
-    // The gray pixels, and dark runs no longer than the thickest wall between gray ones: lettering
-    // or a wall crossing a gray wall does not break it.
+    // The gray pixels, and dark runs between gray ones: along a row no longer than the shortest
+    // band (lettering or a wall crossing a gray wall), across rows no longer than the thickest
+    // wall (a fixture's line drawn over it); neither breaks the wall.
     auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
     std::vector<std::uint8_t> mask(row_len * rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* row = gray.data() + r * row_len;
-        std::uint8_t* m = mask.data() + r * row_len;
-        for (std::size_t x = 0; x < row_len; ++x) {
-            if (grayish(row[x])) {
-                m[x] = 1;
-                continue;
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = grayish(gray[i]);
+    // Marks the dark runs between gray ones of a line of `n` pixels `stride` apart from `first`.
+    auto bridge = [&](std::size_t first, std::size_t n, std::size_t stride, std::size_t longest) {
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::size_t at = first + k * stride;
+            if (gray[at] >= kDark || !grayish(gray[at - stride])) continue;
+            std::size_t e = k;
+            while (e + 1 < n && gray[first + (e + 1) * stride] < kDark) ++e;
+            if (e + 1 < n && grayish(gray[first + (e + 1) * stride]) && e - k + 1 <= longest) {
+                for (std::size_t j = k; j <= e; ++j) mask[first + j * stride] = 1;
             }
-            if (row[x] >= kDark || x == 0 || !grayish(row[x - 1])) continue;
-            std::size_t e = x;
-            while (e + 1 < row_len && row[e + 1] < kDark) ++e;
-            if (e + 1 < row_len && grayish(row[e + 1]) && e - x + 1 <= params.max_thick) std::fill(m + x, m + e + 1, std::uint8_t{1});
-            x = e;
+            k = e;
         }
-    }
+    };
+    for (std::size_t r = 0; r < rows; ++r) bridge(r * row_len, row_len, 1, params.min_len);
+    for (std::size_t c = 0; c < row_len; ++c) bridge(c, rows, row_len, params.max_thick);
     const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
     const std::vector<std::uint8_t> closed = walldetect::close_gaps(mask, row_len, rows);
     for (const Band& b : walldetect::bands(closed, row_len, rows, {shortest, params.min_thick, params.max_thick})) {

@@ -427,6 +427,13 @@ TEST(GrayWalls, AnEvenLightGrayBandAloneIsAWall) {
     } cases[] = {
         {"light gray", [](Sheet&) {}, true},
         {"lettering across it", [](Sheet& s) { s.text(120, 8, 4, 30, 20); }, true},
+        {"a fixture's line drawn over it, longer than the shortest band",
+         [](Sheet& s) {
+             s.rect(120, 24, 170, 26, 60);
+             s.rect(120, 24, 122, 50, 60);
+             s.rect(168, 24, 170, 50, 60);
+         },
+         true},
         {"a door's panel running on from some of its rows",
          [](Sheet& s) {
              s.rect(250, 22, 290, 24);
