@@ -830,8 +830,11 @@ double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, P
 bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre) {
     if (!fine.usable() || width == 0 || !(pixels_per_metre > 0)) return false;
     const double s = static_cast<double>(fine.width) / width;
-    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line.
+    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line. A wall that
+    // thin drawn as its outline has its lines' middles that far apart, less a little rounding: the
+    // lines must lie closer by a sixth.
     const double thinnest = kThinnestWall * pixels_per_metre * s;
+    const double closer = thinnest * 5 / 6;
     const std::int64_t n = std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(thinnest)) + 2);
     std::size_t doubled = 0;
     const std::int64_t k_count = profiles_across(fine, {f.a.x * s, f.a.y * s}, {f.b.x * s, f.b.y * s}, n, [&](std::span<const double> cov) {
@@ -849,7 +852,7 @@ bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, dou
                 ++runs;
             }
         }
-        doubled += !edge && runs == 2 && middle[1] - middle[0] < thinnest;
+        doubled += !edge && runs == 2 && middle[1] - middle[0] < closer;
     });
     return k_count > 0 && 5 * doubled >= 3 * static_cast<std::size_t>(k_count - 1);
 }

@@ -295,6 +295,21 @@ TEST(RasterDetect, ABandInsideHatchingIsNoWall) {
     }
 }
 
+TEST(RasterDetect, TwoLinesCloserThanTheThinnestWallAreOneDrawnLine) {
+    // At 108 pixels per metre two lines of 2 pixels along a find: 4 pixels (3.7 cm) apart, a
+    // counter's double front, they are one drawn line; 6 pixels (5.6 cm) apart they outline a wall
+    // as thin as walls come (a railing of 6 cm), its lines' middles rounded to the pixels.
+    for (const auto& [apart, doubled] : {std::pair{4L, true}, std::pair{6L, false}, std::pair{9L, false}}) {
+        Sheet s(400, 100);
+        s.rect(20, 40, 380, 42);
+        s.rect(20, 40 + apart, 380, 42 + apart);
+        Found f = wall({20, 41 + apart / 2.0}, {379, 41 + apart / 2.0});
+        f.thick_px = apart + 2;
+        f.thickness = static_cast<double>(apart + 2);
+        EXPECT_EQ(double_line(s.image(), 400, f, 108), doubled) << apart;
+    }
+}
+
 TEST(RasterDetect, BadInputGivesNothing) {
     const std::vector<std::uint8_t> gray(100, 0);
     EXPECT_TRUE(detect(gray, 0, 10, {}).empty());
