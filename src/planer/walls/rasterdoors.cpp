@@ -318,7 +318,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
     return kept;
 }
 
-void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) {
+void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings, std::optional<double> stroke) {
     std::vector<char> leaf(walls.size(), 0);
     for (const Found& door : openings) {
         const double len = length_of(door);
@@ -336,7 +336,10 @@ void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) 
                 for (std::size_t i = 0; i < walls.size(); ++i) {
                     const Found& f = walls[i];
                     const double fl = length_of(f);
-                    if (f.kind != walldetect::kWall || !(fl > 0) || f.thickness > 0.5 * door.thickness + 1) continue;
+                    if (f.kind != walldetect::kWall || !(fl > 0) || f.thickness > 0.5 * door.thickness + 1 ||
+                        (stroke && f.thickness > *stroke)) {
+                        continue;
+                    }
                     if (std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) continue;
                     if (std::abs(along(f.a) - jamb) > tol || std::abs(along(f.b) - jamb) > tol) continue;
                     const double c0 = side * across(f.a), c1 = side * across(f.b);

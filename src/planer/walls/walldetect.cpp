@@ -751,7 +751,10 @@ std::vector<Found> run(RunInput input) {
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
-        rasterdoors::drop_leaves(refined, openings);
+        // A leaf found as a wall is a pen's line barely thicker than the opening removes.
+        std::optional<double> stroke;
+        if (input.pixels_per_metre) stroke = kThinnestWall * *input.pixels_per_metre + 1;
+        rasterdoors::drop_leaves(refined, openings, stroke);
         refined.insert(refined.end(), openings.begin(), openings.end());
     }
     return refined;

@@ -244,6 +244,17 @@ TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
         rasterdoors::drop_leaves(walls, doors);
         EXPECT_EQ(walls.size(), 3u) << thin.a.x << "," << thin.a.y << " – " << thin.b.y;
     }
+    // A partition at the hinge jamb as long as the open leaf resting along it: thicker than a pen's
+    // line that survives the opening (4 here), it is a wall; the leaf drawn along it is none.
+    Found leaf = across(200, 107, 195);
+    leaf.thick_px = 2;
+    leaf.thickness = 2;
+    std::vector<Found> walls = g.walls;
+    walls.push_back(across(200, 107, 197));
+    walls.push_back(leaf);
+    rasterdoors::drop_leaves(walls, doors, 4.0);
+    ASSERT_EQ(walls.size(), 3u);
+    EXPECT_EQ(walls[2].thickness, 5);
 }
 
 TEST(Openings, WindowLinesAndInk) {
