@@ -74,6 +74,24 @@ struct Gap {
     }
 };
 
+// A thin find across the wall of a `Gap` at x, from y0 to y1, `th` thick.
+Found across(double x, double y0, double y1, double th) {
+    Found f;
+    f.a = {x, y0};
+    f.b = {x, y1};
+    f.thick_px = static_cast<std::int64_t>(th);
+    f.thickness = th;
+    return f;
+}
+
+// The gap from 199 to 290 with a door hinged at 200 swinging below: its leaf and its swing.
+Gap door_hinged_at_200() {
+    Gap g;
+    g.fine.line(200, 106, 200, 196, 2);
+    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    return g;
+}
+
 }  // namespace
 
 TEST(Openings, DoorSwingOnEitherSide) {
@@ -191,19 +209,9 @@ TEST(Openings, AGridOfLinesBesideAGapIsNoSwing) {
 TEST(Openings, ADoorsLeafIsNoWall) {
     // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
     // farther on and one as thick as the wall at the hinge stay.
-    Gap g;
-    g.fine.line(200, 106, 200, 196, 2);
-    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const Gap g = door_hinged_at_200();
     const auto doors = g.openings();
     ASSERT_EQ(doors.size(), 1u);
-    auto across = [](double x, double y0, double y1, double th) {
-        Found f;
-        f.a = {x, y0};
-        f.b = {x, y1};
-        f.thick_px = static_cast<std::int64_t>(th);
-        f.thickness = th;
-        return f;
-    };
     std::vector<Found> walls = g.walls;
     walls.push_back(across(200, 107, 195, 2));
     walls.push_back(across(600, 107, 195, 2));
@@ -225,20 +233,10 @@ TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
     // Thin walls in the square the leaf of the door from 199 to 290 sweeps: a partition forming
     // its jamb that runs on twice as far as a leaf, a stub at the jamb a third as long, and a
     // partition across the middle of the swing (a door that cannot open: the gap is no door's).
-    Gap g;
-    g.fine.line(200, 106, 200, 196, 2);
-    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const Gap g = door_hinged_at_200();
     const auto doors = g.openings();
     ASSERT_EQ(doors.size(), 1u);
-    auto across = [](double x, double y0, double y1) {
-        Found f;
-        f.a = {x, y0};
-        f.b = {x, y1};
-        f.thick_px = 5;
-        f.thickness = 5;
-        return f;
-    };
-    for (const Found& thin : {across(200, 107, 290), across(200, 107, 137), across(245, 107, 195)}) {
+    for (const Found& thin : {across(200, 107, 290, 5), across(200, 107, 137, 5), across(245, 107, 195, 5)}) {
         std::vector<Found> walls = g.walls;
         walls.push_back(thin);
         rasterdoors::drop_leaves(walls, doors);
@@ -246,12 +244,9 @@ TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
     }
     // A partition at the hinge jamb as long as the open leaf resting along it: thicker than a pen's
     // line that survives the opening (4 here), it is a wall; the leaf drawn along it is none.
-    Found leaf = across(200, 107, 195);
-    leaf.thick_px = 2;
-    leaf.thickness = 2;
     std::vector<Found> walls = g.walls;
-    walls.push_back(across(200, 107, 197));
-    walls.push_back(leaf);
+    walls.push_back(across(200, 107, 197, 5));
+    walls.push_back(across(200, 107, 195, 2));
     rasterdoors::drop_leaves(walls, doors, 4.0);
     ASSERT_EQ(walls.size(), 3u);
     EXPECT_EQ(walls[2].thickness, 5);

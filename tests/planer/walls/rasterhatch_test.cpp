@@ -269,6 +269,13 @@ Sheet outlined_corner(bool hatched) {
     return s;
 }
 
+// The sheet's mask as the opening sees it: 1 where darker than 128.
+std::vector<std::uint8_t> dark_mask(const Sheet& s) {
+    std::vector<std::uint8_t> mask(s.gray.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+    return mask;
+}
+
 std::vector<Found> run_on(const Sheet& s) {
     walldetect::RunInput in;
     in.gray = s.image();
@@ -339,8 +346,7 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         s.rect(10, 10, 290, 12);
         s.rect(10, 26, 290, 28);
         c.inside(s);
-        std::vector<std::uint8_t> mask(s.gray.size());
-        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+        const std::vector<std::uint8_t> mask = dark_mask(s);
         const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
         EXPECT_EQ(bands.size(), c.wall ? 1u : 0u) << c.name;
         if (c.wall && !bands.empty()) {
@@ -369,8 +375,7 @@ TEST(OutlinedWalls, TheFillIsJudgedBeforeTheWallTheLinesRunInto) {
             s.rect(240, 0, 290, 40);
             if (both) s.rect(10, 0, 60, 40);
             c.inside(s, both ? 60 : 10, 240);
-            std::vector<std::uint8_t> mask(s.gray.size());
-            for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+            const std::vector<std::uint8_t> mask = dark_mask(s);
             const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
             ASSERT_EQ(bands.size(), 1u) << c.name << (both ? ", both ends" : "");
             EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
@@ -410,8 +415,7 @@ TEST(OutlinedWalls, AShortPieceInLineWithAnOutlinedWall) {
     outlined(120, 560, 20);
     outlined(0, 30, 20);
     outlined(300, 330, 80);
-    std::vector<std::uint8_t> mask(s.gray.size());
-    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+    const std::vector<std::uint8_t> mask = dark_mask(s);
     const auto with = rasterhatch::outlined_bands(s.gray, mask, 600, 120, p, {10, 300});
     EXPECT_EQ(with, (std::vector<walldetect::Band>{{0, 29, 20, 33}, {120, 559, 20, 33}}));
     EXPECT_EQ(rasterhatch::outlined_bands(s.gray, mask, 600, 120, p), (std::vector<walldetect::Band>{{120, 559, 20, 33}}));
