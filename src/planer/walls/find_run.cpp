@@ -195,22 +195,24 @@ void FloorPlanEditor::example_click(double fx, double fy) {
         return;
     }
     wf.examples.push_back({wallfind::Example::Raster{f->thickness, f->gray}});
-    // The detection of this floor's picture is kept for further clicks while the picture stays the
-    // same: a replaced plan (other size or content) is detected again.
+    // The detection of this floor's picture is kept for further clicks while the picture and its
+    // scale stay the same: a replaced plan (other size or content) or a new width is detected again.
     const std::uint64_t digest = wallfind::digest_of(img.pixels);
     const auto width = static_cast<std::uint32_t>(w), height = static_cast<std::uint32_t>(h);
+    const model::Floor* fl = floor(current_floor);
+    std::optional<double> ppm;
+    if (fl && fl->width_m) ppm = static_cast<double>(w) / std::max(*fl->width_m, 0.01);
     if (!wf.raster_found || wf.raster_found->floor != current_floor || wf.raster_found->width != width ||
-        wf.raster_found->height != height || wf.raster_found->digest != digest) {
-        wallfind::RasterFound kept{current_floor, width, height, digest, {}};
+        wf.raster_found->height != height || wf.raster_found->digest != digest || wf.raster_found->pixels_per_metre != ppm) {
+        wallfind::RasterFound kept{current_floor, width, height, digest, ppm, {}};
         for (walldetect::Found& found :
-             walldetect::detect(img.pixels, width, height, walldetect::example_params(std::max(w, h)))) {
+             walldetect::detect(img.pixels, width, height, walldetect::example_params(std::max(w, h)), ppm)) {
             const double mean = wallfind::mean_gray(img.pixels, w, h, {found.a.x, found.a.y, found.b.x, found.b.y});
             kept.walls.emplace_back(found, mean);
         }
         wf.raster_found = std::move(kept);
     }
     const wallfind::RasterFound& rf = *wf.raster_found;
-    const model::Floor* fl = floor(current_floor);
     // Metres per pixel of the gray picture, when the floor has a width.
     const bool scaled = fl && fl->width_m;
     const double metres = scaled ? *fl->width_m / static_cast<double>(w) : 0.0;

@@ -69,23 +69,80 @@ struct Fine {
             }
             return std::pair{best, lo * gl + (first + last) / 2.0 * step};
         };
-        // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb.
-        auto from_end = [&](double end, double dir, double r) {
+        // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb, where
+        // the wall goes on: ink across it (its faces, or its middle) at 12 of 15 points along it,
+        // else the rest is open floor beside the door.
+        auto from_end = [&](double end, double dir, double r) -> std::optional<std::pair<double, double>> {
             if (r >= 0.9 * gl) return std::pair{g0, g1};
-            return dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
+            const std::pair<double, double> door = dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
+            const double j0 = dir > 0 ? door.second : g0, j1 = dir > 0 ? g1 : door.first;
+            int dark = 0;
+            for (int k = 1; k <= 15; ++k) {
+                const double along = j0 + (j1 - j0) * k / 16.0;
+                bool ink = false;
+                for (const double across : {-0.4 * tw, 0.0, 0.4 * tw}) {
+                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+                }
+                dark += ink;
+            }
+            if (dark < 12) return std::nullopt;
+            return door;
+        };
+        // The open leaf drawn with the swing: a line from the hinge on the wall's face straight
+        // away from the wall as long as the swing's radius, met at 11 of 15 points, within a
+        // twentieth of the radius of where the rays put the hinge. Another door's swing, a fixture
+        // or lettering may meet the rays; a leaf at the hinge they do not draw.
+        auto leaf = [&](double hinge, double side, double r) {
+            for (double off = 0; off <= 0.05 * r + step; off += step) {
+                for (const double at : {hinge - off, hinge + off}) {
+                    int dark = 0;
+                    for (int k = 1; k <= 15; ++k) {
+                        const double across = side * (tw / 2 + r * k / 16.0);
+                        dark += dark_near(p0.x + at * u.x + across * v.x, p0.y + at * u.y + across * v.y);
+                    }
+                    if (dark >= 11) return true;
+                }
+            }
+            return false;
+        };
+        // The swing drawn as one curve: ink near the radius (as the leaf's) at four in five points
+        // along the quarter arc, one every other fine pixel, not only where the rays meet it. A
+        // grid of lines (a stair) or lettering meets the rays at its crossings only.
+        auto curve = [&](double end, double dir, double side, double shift, double r) {
+            const int n = std::max(30, static_cast<int>(r * s * std::numbers::pi / 4));
+            int dark = 0;
+            for (int k = 0; k < n; ++k) {
+                const double alpha = (0.05 + 0.9 * (k + 0.5) / n) * std::numbers::pi / 2;
+                bool ink = false;
+                for (const double rr : {r - step, r, r + step}) {
+                    const double along = end - dir * shift * r + dir * rr * std::cos(alpha);
+                    const double across = side * (rr * std::sin(alpha) + tw / 2);
+                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+                }
+                dark += ink;
+            }
+            return 5 * dark >= 4 * n;
+        };
+        // A swing with its leaf, hinged at `end - dir·shift·r`.
+        auto door_at = [&](double end, double dir, double side, double shift, double r) {
+            return leaf(end - dir * shift * r, side, r) && curve(end, dir, side, shift, r);
         };
         // The leaf most rays agree on.
         int best = 10;
         std::optional<std::pair<double, double>> door;
         for (const double side : {1.0, -1.0}) {
-            const int both = std::min(arc(g0, 1, side, 0, 0.35, 0.65).first, arc(g1, -1, side, 0, 0.35, 0.65).first);
-            if (both > best) best = both, door = std::pair{g0, g1};
+            const auto [c0, r0] = arc(g0, 1, side, 0, 0.35, 0.65);
+            const auto [c1, r1] = arc(g1, -1, side, 0, 0.35, 0.65);
+            if (std::min(c0, c1) > best && door_at(g0, 1, side, 0, r0) && door_at(g1, -1, side, 0, r1)) {
+                best = std::min(c0, c1), door = std::pair{g0, g1};
+            }
             for (const double shift : {0.0, 1.0}) {
-                if (const auto [count, r] = arc(g0, shift ? -1.0 : 1.0, side, shift, 0.6, 1.25); count > best) {
-                    best = count, door = from_end(g0, 1, r);
-                }
-                if (const auto [count, r] = arc(g1, shift ? 1.0 : -1.0, side, shift, 0.6, 1.25); count > best) {
-                    best = count, door = from_end(g1, -1, r);
+                for (const auto& [end, toward] : {std::pair{g0, 1.0}, std::pair{g1, -1.0}}) {
+                    // Hinged at the end, swinging towards the gap, or closing onto the end.
+                    const double dir = shift ? -toward : toward;
+                    const auto [count, r] = arc(end, dir, side, shift, 0.6, 1.25);
+                    if (count <= best || !door_at(end, dir, side, shift, r)) continue;
+                    if (const auto d = from_end(end, toward, r)) best = count, door = d;
                 }
             }
         }
@@ -132,7 +189,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
     if (width == 0 || fine.pixels.size() < std::size_t{fine.width} * fine.height) return found;
     const double s = static_cast<double>(fine.width) / width;
     const double min_gap = ppm ? 0.5 * *ppm : 0.0;
-    const double max_gap = ppm ? 3.0 * *ppm : 0.05 * std::hypot(static_cast<double>(width), static_cast<double>(height));
+    const double max_gap = walldetect::widest_opening(ppm, width, height);
     const Fine img{fine, s, std::max(1L, std::lround(0.6 * s))};
     for (std::size_t wi = 0; wi < walls.size(); ++wi) {
         const Found& w = walls[wi];
@@ -261,26 +318,64 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
     return kept;
 }
 
-void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings) {
-    auto in_swing = [](const Found& f, const Found& door) {
+void drop_leaves(std::vector<Found>& walls, const std::vector<Found>& openings, std::optional<double> stroke) {
+    std::vector<char> leaf(walls.size(), 0);
+    for (const Found& door : openings) {
         const double len = length_of(door);
-        if (!(len > 0) || f.thickness > 0.5 * door.thickness + 1) return false;
+        if (door.kind != walldetect::kDoor || !(len > 0)) continue;
         const double ux = (door.b.x - door.a.x) / len, uy = (door.b.y - door.a.y) / len;
-        const double tol = std::max(3.0, door.thickness / 2), reach = len + door.thickness / 2 + tol;
-        const double fl = length_of(f);
-        if (!(fl > 0) || std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) return false;
-        for (const Point& e : {f.a, f.b}) {
-            const double along = (e.x - door.a.x) * ux + (e.y - door.a.y) * uy;
-            const double across = ux * (e.y - door.a.y) - uy * (e.x - door.a.x);
-            if (along < -tol || along > len + tol || std::abs(across) > reach) return false;
+        const double tol = std::max(3.0, door.thickness / 2), face = door.thickness / 2;
+        auto along = [&](Point e) { return (e.x - door.a.x) * ux + (e.y - door.a.y) * uy; };
+        auto across = [&](Point e) { return ux * (e.y - door.a.y) - uy * (e.x - door.a.x); };
+        for (const double jamb : {0.0, len}) {
+            for (const double side : {1.0, -1.0}) {
+                // The thin finds across the door on the jamb's line, on this side, from inside the
+                // wall to as far as a leaf reaches: spans of distance from the door's line.
+                std::vector<std::pair<double, double>> spans;
+                std::vector<std::size_t> members;
+                for (std::size_t i = 0; i < walls.size(); ++i) {
+                    const Found& f = walls[i];
+                    const double fl = length_of(f);
+                    if (f.kind != walldetect::kWall || !(fl > 0) || f.thickness > 0.5 * door.thickness + 1 ||
+                        (stroke && f.thickness > *stroke)) {
+                        continue;
+                    }
+                    if (std::abs((f.b.x - f.a.x) * ux + (f.b.y - f.a.y) * uy) / fl > 0.5) continue;
+                    if (std::abs(along(f.a) - jamb) > tol || std::abs(along(f.b) - jamb) > tol) continue;
+                    const double c0 = side * across(f.a), c1 = side * across(f.b);
+                    const double near = std::min(c0, c1), far = std::max(c0, c1);
+                    if (near < -face - tol || far > face + len + tol) continue;
+                    // The line closing the wall at the jamb lies within the wall's thickness.
+                    if (far <= face + tol) leaf[i] = 1;
+                    spans.emplace_back(near, far);
+                    members.push_back(i);
+                }
+                // A leaf runs from the wall's face without a break (but a pixel or two between the
+                // pieces it was found in), as long as the door is wide or half of it (a double
+                // door's leaf).
+                std::vector<std::size_t> order(spans.size());
+                for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+                std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return spans[l] < spans[r]; });
+                double reach = face + tol;
+                std::vector<std::size_t> chain;
+                for (const std::size_t k : order) {
+                    if (spans[k].first > reach + 2) break;
+                    reach = std::max(reach, spans[k].second);
+                    chain.push_back(members[k]);
+                }
+                const double leaf_len = reach - face;
+                auto as_long = [&](double w) { return std::abs(leaf_len - w) <= std::max(tol, 0.2 * w); };
+                if (as_long(len) || as_long(len / 2)) {
+                    for (const std::size_t i : chain) leaf[i] = 1;
+                }
+            }
         }
-        return true;
-    };
-    std::erase_if(walls, [&](const Found& f) {
-        return f.kind == walldetect::kWall && std::any_of(openings.begin(), openings.end(), [&](const Found& d) {
-                   return d.kind == walldetect::kDoor && in_swing(f, d);
-               });
-    });
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        if (!leaf[i]) walls[w++] = walls[i];
+    }
+    walls.resize(w);
 }
 
 }  // namespace razad_planer::rasterdoors

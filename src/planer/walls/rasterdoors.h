@@ -16,7 +16,13 @@ std::vector<walldetect::Found> find_openings(const std::vector<walldetect::Found
                                              std::optional<double> pixels_per_metre);
 
 // A door's open leaf, drawn as a line across the wall at its hinge, is no wall: thin walls (at most
-// half the door's wall thick) lying wholly in the square a door's leaf sweeps are dropped.
-void drop_leaves(std::vector<walldetect::Found>& walls, const std::vector<walldetect::Found>& openings);
+// half the door's wall thick, and no thicker than `stroke` pixels when given: a pen's line that
+// survived the opening) across a door on the line of one of its jambs, that run from the wall's
+// face without a break as far as the door is wide (or half of it, a double door's leaf), are
+// dropped, and so are those within the wall's thickness there (the line closing the wall at its
+// jamb). Other walls in the square a leaf sweeps (a partition forming a jamb, on which the open
+// leaf comes to rest, a railing) stay.
+void drop_leaves(std::vector<walldetect::Found>& walls, const std::vector<walldetect::Found>& openings,
+                 std::optional<double> stroke = std::nullopt);
 
 }  // namespace razad_planer::rasterdoors

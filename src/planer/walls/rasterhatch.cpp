@@ -166,8 +166,17 @@ bool reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std:
     return 2 * std::abs(cx - x) >= std::abs(edge - y);
 }
 
+// Whether column x is dark in every row r0…r1.
+bool solid_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
+                  std::int64_t x) {
+    for (std::int64_t r = r0; r <= r1; ++r)
+        if (!mask[static_cast<std::size_t>(r) * row_len + static_cast<std::size_t>(x)]) return false;
+    return true;
+}
+
 // Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
-// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns.
+// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
+// least, one on a stretch shorter than two such pitches.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                      std::int64_t c0, std::int64_t c1, std::int64_t reach) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
@@ -188,7 +197,8 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
         last = mid;
         ++strokes;
     }
-    return strokes >= 2 && c1 - last <= reach;
+    // A stretch shorter than two pitches (a piece between a corner and a door) holds one stroke.
+    return (strokes >= 2 || (strokes == 1 && c1 - c0 + 1 < 2 * reach)) && c1 - last <= reach;
 }
 
 // Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
@@ -214,15 +224,72 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
 
 }  // namespace
 
+namespace {
+
+// Whether a band is mostly (three quarters) gray, lighter than dark and darker than the paper,
+// evenly: nine in ten of its gray pixels within the gray step of their mean, and the mean of every
+// row within the step of every other's (a thin line blurred in a scan is gray too, but darker in
+// its middle than at its edges). Dark pixels in it (lettering, a line crossing it) are left out.
+bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& b) {
+    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
+    std::uint64_t count = 0, sum = 0;
+    double lo = kPaper, hi = 0;
+    for (std::size_t r = b.top; r <= b.bottom; ++r) {
+        const std::uint8_t* row = gray.data() + r * row_len;
+        std::uint64_t n = 0, s = 0;
+        for (std::size_t x = b.start; x <= b.end; ++x) {
+            if (grayish(row[x])) ++n, s += row[x];
+        }
+        if (n == 0) return false;
+        const double mean = static_cast<double>(s) / static_cast<double>(n);
+        lo = std::min(lo, mean);
+        hi = std::max(hi, mean);
+        count += n, sum += s;
+    }
+    const std::uint64_t area = std::uint64_t{b.end - b.start + 1} * (b.bottom - b.top + 1);
+    if (4 * count < 3 * area || hi - lo > kGreyStep) return false;
+    const double mean = static_cast<double>(sum) / static_cast<double>(count);
+    std::uint64_t off = 0;
+    for (std::size_t r = b.top; r <= b.bottom; ++r) {
+        const std::uint8_t* row = gray.data() + r * row_len;
+        for (std::size_t x = b.start; x <= b.end; ++x) off += grayish(row[x]) && std::abs(row[x] - mean) > kGreyStep;
+    }
+    return 10 * off <= count;
+}
+
+// The bands at least min_len long, and those shorter that lie in line with one of them (the same
+// rows within two) across a gap no wider than an opening: short strokes with strokes or gray
+// between them are lettering as often.
+std::vector<walldetect::Band> kept_pieces(std::vector<walldetect::Band> found, const walldetect::DetectParams& params,
+                                          const Pieces& pieces) {
+    using walldetect::Band;
+    auto same_rows = [](const Band& l, const Band& r) {
+        return l.top + 2 >= r.top && l.top <= r.top + 2 && l.bottom + 2 >= r.bottom && l.bottom <= r.bottom + 2;
+    };
+    auto long_enough = [&](const Band& b) { return b.end - b.start + 1 >= params.min_len; };
+    std::vector<Band> kept;
+    for (const Band& b : found) {
+        const bool piece = long_enough(b) || std::any_of(found.begin(), found.end(), [&](const Band& l) {
+            const double gap = std::max({0.0, static_cast<double>(l.start) - b.end, static_cast<double>(b.start) - l.end});
+            return long_enough(l) && same_rows(b, l) && gap <= pieces.opening;
+        });
+        if (piece) kept.push_back(b);
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
                                              std::size_t row_len, std::size_t rows,
-                                             const walldetect::DetectParams& params) {
+                                             const walldetect::DetectParams& params, const Pieces& pieces) {
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
-    // The outline's lines: thin bands, a quarter of the thickest wall at most.
+    // The outline's lines: thin bands, a quarter of the thickest wall at most, as short as a piece.
     const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
-    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {params.min_len, 1, line_max});
+    const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
+    std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {shortest, 1, line_max});
     std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });
     struct Pair {
         std::size_t a, b;
@@ -231,19 +298,39 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Band& a = lines[i];
-        std::vector<Band> taken;  // the parts of line a already paired
+        // The lines below it that may be its outline's other line, those sharing the longest
+        // stretch with it first: a stroke of the hatching is no partner where the wall's other line
+        // is one.
+        struct Partner {
+            std::size_t k;
+            std::uint32_t c0, c1, th;
+        };
+        std::vector<Partner> partners;
         for (std::size_t k = i + 1; k < lines.size(); ++k) {
             const Band& b = lines[k];
             if (b.top > a.top + params.max_thick) break;
             const std::uint32_t th = b.bottom - a.top + 1;
             if (b.top < a.bottom + 2 || th < params.min_thick || th > params.max_thick) continue;
             const std::uint32_t c0 = std::max(a.start, b.start), c1 = std::min(a.end, b.end);
-            if (c1 < c0 || c1 - c0 + 1 < params.min_len) continue;
+            // A wall's outline runs along it at least as far as the wall is thick.
+            if (c1 < c0 || c1 - c0 + 1 < std::max(shortest, th)) continue;
+            partners.push_back({k, c0, c1, th});
+        }
+        std::stable_sort(partners.begin(), partners.end(),
+                         [](const Partner& l, const Partner& r) { return l.c1 - l.c0 > r.c1 - r.c0; });
+        std::vector<Band> taken;  // the parts of line a already paired
+        for (const auto& [k, c0, c1, th] : partners) {
+            const Band& b = lines[k];
             if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return c0 <= t.end && t.start <= c1; }))
                 continue;
             const std::int64_t r0 = a.bottom + 1, r1 = b.top - 1;
-            if (!hatched_between(mask, row_len, r0, r1, c0, c1, 2 * static_cast<std::int64_t>(th)) &&
-                !grey_between(gray, row_len, r0, r1, c0, c1))
+            // Where the lines run on into a dark wall (a junction), the inside is that wall's: the
+            // fill is judged on the stretch before it.
+            std::int64_t f0 = c0, f1 = c1;
+            while (f0 < f1 && solid_across(mask, row_len, r0, r1, f0)) ++f0;
+            while (f1 > f0 && solid_across(mask, row_len, r0, r1, f1)) --f1;
+            if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th)) &&
+                !grey_between(gray, row_len, r0, r1, f0, f1))
                 continue;
             // A line running on by at most a wall's thickness turns a corner or meets a wall there:
             // the wall runs on with it.
@@ -277,17 +364,57 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
         }
         out.push_back(band);
     }
-    return out;
+    return kept_pieces(std::move(out), params, pieces);
+}
+
+std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows,
+                                         const walldetect::DetectParams& params, const Pieces& pieces) {
+    using walldetect::Band;
+    std::vector<Band> out;
+    if (row_len == 0 || gray.size() < row_len * rows) return out;
+    // The gray pixels, and dark runs between gray ones: along a row no longer than the shortest
+    // band (lettering or a wall crossing a gray wall), across rows no longer than the thickest
+    // wall (a fixture's line drawn over it); neither breaks the wall.
+    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
+    std::vector<std::uint8_t> mask(row_len * rows);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = grayish(gray[i]);
+    // Marks the dark runs between gray ones of a line of `n` pixels `stride` apart from `first`.
+    auto bridge = [&](std::size_t first, std::size_t n, std::size_t stride, std::size_t longest) {
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::size_t at = first + k * stride;
+            if (gray[at] >= kDark || !grayish(gray[at - stride])) continue;
+            std::size_t e = k;
+            while (e + 1 < n && gray[first + (e + 1) * stride] < kDark) ++e;
+            if (e + 1 < n && grayish(gray[first + (e + 1) * stride]) && e - k + 1 <= longest) {
+                for (std::size_t j = k; j <= e; ++j) mask[first + j * stride] = 1;
+            }
+            k = e;
+        }
+    };
+    for (std::size_t r = 0; r < rows; ++r) bridge(r * row_len, row_len, 1, params.min_len);
+    for (std::size_t c = 0; c < row_len; ++c) bridge(c, rows, row_len, params.max_thick);
+    const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
+    const std::vector<std::uint8_t> closed = walldetect::close_gaps(mask, row_len, rows);
+    for (const Band& b : walldetect::bands(closed, row_len, rows, {shortest, params.min_thick, params.max_thick})) {
+        if (b.end - b.start >= b.bottom - b.top && evenly_gray(gray, row_len, b)) out.push_back(b);
+    }
+    return kept_pieces(std::move(out), params, pieces);
 }
 
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
-                         const walldetect::DetectParams& params) {
+                         const walldetect::DetectParams& params, std::optional<double> pixels_per_metre) {
     const std::size_t w = width, h = height;
+    walldetect::DetectParams outline = params;
+    if (pixels_per_metre) {
+        const double thinnest = std::ceil(walldetect::kThinnestWall * *pixels_per_metre);
+        if (thinnest > outline.min_thick) outline.min_thick = static_cast<std::uint32_t>(std::min(thinnest, 4e9));
+    }
     if (w == 0 || h == 0 || gray.size() < w * h) return;
     std::vector<std::uint8_t> mask(w * h);
     for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
-    // Painted with the darkness of the first line: the mean of its dark pixels over the wall.
-    auto paint = [&](const walldetect::Band& band, bool across) {
+    // Painted with the darkness of the first line (the mean of its dark pixels over the wall), or
+    // with `ink`.
+    auto paint = [&](const walldetect::Band& band, bool across, std::optional<std::uint8_t> ink = std::nullopt) {
         auto at = [&](std::size_t along, std::size_t row) -> std::uint8_t& {
             return across ? gray[along * w + row] : gray[row * w + along];
         };
@@ -296,15 +423,26 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
             const std::uint8_t v = at(x, band.top);
             if (v < kDark) sum += v, ++count;
         }
-        const auto value = static_cast<std::uint8_t>(count ? sum / count : 0);
+        const auto value = ink ? *ink : static_cast<std::uint8_t>(count ? sum / count : 0);
         for (std::size_t r = band.top; r <= band.bottom; ++r)
             for (std::size_t x = band.start; x <= band.end; ++x) at(x, r) = std::min(at(x, r), value);
     };
-    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, params);
+    const Pieces pieces{walldetect::shortest_piece(params, pixels_per_metre),
+                        walldetect::widest_opening(pixels_per_metre, width, height)};
+    const std::vector<std::uint8_t> columns = walldetect::transposed(gray, w, h);
+    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline, pieces);
     const std::vector<walldetect::Band> along_columns =
-        outlined_bands(walldetect::transposed(gray, w, h), walldetect::transposed(mask, w, h), h, w, params);
+        outlined_bands(columns, walldetect::transposed(mask, w, h), h, w, outline, pieces);
+    // Walls drawn as an even light-gray fill alone, painted black; a band no thicker than the
+    // thinnest wall is a thin line blurred to gray (a scan's window lines).
+    walldetect::DetectParams filled = outline;
+    filled.min_thick = outline.min_thick + 1;
+    const std::vector<walldetect::Band> gray_rows = gray_bands(gray, w, h, filled, pieces);
+    const std::vector<walldetect::Band> gray_columns = gray_bands(columns, h, w, filled, pieces);
     for (const walldetect::Band& b : along_rows) paint(b, false);
     for (const walldetect::Band& b : along_columns) paint(b, true);
+    for (const walldetect::Band& b : gray_rows) paint(b, false, 0);
+    for (const walldetect::Band& b : gray_columns) paint(b, true, 0);
 }
 
 }  // namespace razad_planer::rasterhatch

@@ -48,30 +48,74 @@ std::size_t dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std
     return count;
 }
 
+// The fewest strokes a hatching shows beside a band.
+constexpr std::size_t kHatchStrokes = 5;
+
+// A stroke of ink across a row: its first and last column.
+struct Stroke {
+    std::size_t first, last;
+};
+
+// Whether strokes (in order along the row) stand in a regular run, as a hatching's do: at least
+// five, evenly spaced (no pitch more than half as long again as the shortest). Walls meeting a band
+// stand where rooms need them.
+bool regular_run(const std::vector<Stroke>& strokes) {
+    if (strokes.size() < kHatchStrokes) return false;
+    double least = std::numeric_limits<double>::infinity(), widest = 0;
+    for (std::size_t k = 1; k < strokes.size(); ++k) {
+        const double pitch = 0.5 * static_cast<double>(strokes[k].first + strokes[k].last) -
+                             0.5 * static_cast<double>(strokes[k - 1].first + strokes[k - 1].last);
+        least = std::min(least, pitch);
+        widest = std::max(widest, pitch);
+    }
+    return widest <= 1.5 * least + 1;
+}
+
+// Whether the ink of row `row` over columns lo…hi goes on away from the band (in steps of `away`,
+// -1 upwards, +1 downwards) for `depth` more rows, each row's ink touching the last's, however it
+// bends: a stroke touching the band, such as a wall meeting it, a door's leaf or the end of its
+// swing, a counter's edge. Ink that spreads wider than `along` on its way is a drawing of its own
+// the stroke leads to.
+bool leads_away(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row, int away,
+                std::size_t depth, std::size_t along, std::size_t lo, std::size_t hi) {
+    if (away < 0 ? row < depth : row + depth >= rows) return false;
+    for (std::size_t k = 1; k <= depth; ++k) {
+        const std::uint8_t* q = mask.data() + (away < 0 ? row - k : row + k) * row_len;
+        std::size_t first = lo > 0 ? lo - 1 : 0, last = std::min(hi + 1, row_len - 1);
+        while (first <= last && q[first] == 0) ++first;
+        while (last > first && q[last] == 0) --last;
+        if (first > last) return false;
+        while (first > 0 && q[first - 1] != 0) --first;
+        while (last + 1 < row_len && q[last + 1] != 0) ++last;
+        if (last - first + 1 > along) return true;
+        lo = first, hi = last;
+    }
+    return true;
+}
+
 // The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
-// hatching does. Not counted: a pixel whose column stays dark for `depth` more rows away from the
-// band (in steps of `away`, -1 upwards, +1 downwards), part of a wall crossing or meeting the band;
-// and a run of the row at least `along` long, a line running along the band (the edge of furniture
-// standing against a wall).
+// hatching does. Not counted: a run of the row at least `along` long, a line running along the band
+// (the edge of furniture standing against a wall); and a stroke touching the band (`leads_away`,
+// `depth` rows), unless such strokes stand in a regular run (a hatching's strokes).
 std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
                           int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
     std::size_t count = 0;
+    std::vector<Stroke> meeting;
     const std::uint8_t* p = mask.data() + row * row_len;
-    const bool room = away < 0 ? row >= depth : row + depth < rows;
-    const std::ptrdiff_t step = away * static_cast<std::ptrdiff_t>(row_len);
     for (std::size_t x = from; x <= to; ++x) {
         if (p[x] == 0) continue;
         std::size_t run_start = x, run_end = x;
         while (run_start > 0 && p[run_start - 1] != 0) --run_start;
         while (run_end + 1 < row_len && p[run_end + 1] != 0) ++run_end;
         if (run_end - run_start + 1 < along) {
-            for (std::size_t c = x; c <= std::min(run_end, to); ++c) {
-                bool wall = room;
-                for (std::size_t k = 1; k <= depth && wall; ++k) wall = (p + c)[static_cast<std::ptrdiff_t>(k) * step] != 0;
-                count += !wall;
-            }
+            const Stroke inside{x, std::min(run_end, to)};
+            if (leads_away(mask, row_len, rows, row, away, depth, along, run_start, run_end)) meeting.push_back(inside);
+            else count += inside.last - inside.first + 1;
         }
         x = run_end;
+    }
+    if (regular_run(meeting)) {
+        for (const Stroke& s : meeting) count += s.last - s.first + 1;
     }
     return count;
 }
@@ -108,20 +152,23 @@ std::size_t falling_edges(std::span<const std::uint8_t> mask, std::size_t row_le
 // The fewest treads a stair has.
 constexpr std::size_t kStairTreads = 5;
 
+// The longest step of a usual stair, in metres: treads lie 25 to 30 cm apart.
+constexpr double kLongestStep = 0.3;
+
 // The shortest piece of wall between openings, in thicknesses.
 constexpr std::size_t kStubRatio = 1;
 
 double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 
-// The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical.
 // The bands of one direction that pass `wall_like`, as finds; `across` makes them vertical. Bands
-// that pass it as pieces shorter than four times their thickness go to `stubs`.
+// that pass it as pieces shorter than four times their thickness go to `stubs`; bands shorter than
+// min_len but at least `shortest` long that pass it so go to `pieces`: the wall between a corner
+// and a door, or between two doors, is often shorter than the shortest band.
 void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                const DetectParams& params, bool across, std::vector<Found>& out, std::vector<Found>& stubs) {
+                const DetectParams& params, std::uint32_t shortest, bool across, std::vector<Found>& out,
+                std::vector<Found>& stubs, std::vector<Found>& pieces) {
     const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
-    for (const Band& band : bands(closed, row_len, rows, params)) {
-        const bool wall = wall_like(mask, row_len, band);
-        if (!wall && !wall_like(mask, row_len, band, kStubRatio)) continue;
+    auto add = [&](const Band& band, std::vector<Found>& to) {
         const double fill = fill_of(mask, row_len, band);
         const std::uint32_t th = band.bottom - band.top + 1;
         const std::uint8_t material = fill >= 0.9 && 2 * th >= params.max_thick ? 4 : fill >= 0.45 ? 3 : 0;
@@ -132,7 +179,17 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
         f.thick_px = th;
         f.thickness = th;
         f.material = material;
-        (wall ? out : stubs).push_back(f);
+        to.push_back(f);
+    };
+    for (const Band& band : bands(closed, row_len, rows, params)) {
+        if (wall_like(mask, row_len, band)) add(band, out);
+        else if (wall_like(mask, row_len, band, kStubRatio)) add(band, stubs);
+    }
+    if (shortest >= params.min_len) return;
+    DetectParams shorter = params;
+    shorter.min_len = shortest;
+    for (const Band& band : bands(closed, row_len, rows, shorter)) {
+        if (band.end - band.start + 1 < params.min_len && wall_like(mask, row_len, band, kStubRatio)) add(band, pieces);
     }
 }
 
@@ -146,10 +203,15 @@ bool in_line(const Found& s, const Found& t) {
     return off <= thick / 2 && static_cast<double>(std::abs(s.thick_px - t.thick_px)) <= 0.4 * thick + 1;
 }
 
+// The gap along the line between two finds lying on one line; 0 where they overlap.
+double gap_between(const Found& s, const Found& t) {
+    const bool v = s.a.x == s.b.x;
+    const double s0 = v ? s.a.y : s.a.x, s1 = v ? s.b.y : s.b.x, t0 = v ? t.a.y : t.a.x, t1 = v ? t.b.y : t.b.x;
+    return std::max({0.0, t0 - s1, s0 - t1});
+}
+
 // The thickest wall a plan draws, in metres.
 constexpr double kThickestWall = 0.5;
-// The thinnest wall a plan draws, in metres: thinner strokes are lines.
-constexpr double kThinnestWall = 0.06;
 
 // Truncates towards zero and saturates at 0 and at the largest value.
 std::uint32_t to_whole(double v) {
@@ -315,19 +377,26 @@ namespace {
 
 // Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
 // stair: at least five, at least two treads apart and less than half a tread's length at the
-// closest, and no gap wider than three of the closest (a few treads too thin to be found between).
-bool treads(const std::vector<double>& at, double len, double th) {
+// closest, at the closest no farther apart than `step` (two steps: a tread between them may be too
+// thin to be found), and no gap wider than three of the closest (a few such treads between).
+bool treads(const std::vector<double>& at, double len, double th, double step) {
     double least = len, widest = 0;
     for (std::size_t k = 1; k < at.size(); ++k) {
         least = std::min(least, at[k] - at[k - 1]);
         widest = std::max(widest, at[k] - at[k - 1]);
     }
-    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && widest <= 3 * least + 2;
+    return at.size() >= kStairTreads && least > 2 * th + 1 && 2 * least < len && least <= step &&
+           widest <= 3 * least + 2;
 }
+
+// The farthest the closest found treads of a stair lie apart at this scale, in pixels: two steps.
+double step_spacing(double pixels_per_metre) { return 2 * kLongestStep * pixels_per_metre; }
 
 }  // namespace
 
-void drop_stairs(std::vector<Found>& found) {
+void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre) {
+    if (!pixels_per_metre) return;
+    const double step = step_spacing(*pixels_per_metre);
     struct Line {
         std::size_t index;
         double at, from, to, th;
@@ -360,7 +429,7 @@ void drop_stairs(std::vector<Found>& found) {
             }
             std::vector<double> positions;
             for (const std::size_t k : run) positions.push_back(lines[k].at);
-            if (!treads(positions, len, lines[i].th)) {
+            if (!treads(positions, len, lines[i].th, step)) {
                 ++i;
                 continue;
             }
@@ -371,11 +440,12 @@ void drop_stairs(std::vector<Found>& found) {
                 from += lines[k].from / static_cast<double>(run.size());
                 to += lines[k].to / static_cast<double>(run.size());
             }
-            // The stair's edges: thin finds across the treads at their ends, along the run.
+            // The stair's edges: finds across the treads at their ends, along the run, drawn with
+            // the treads' pen; a wall the stair stands against is thicker.
             const double first = lines[run.front()].at, last = lines[run.back()].at;
             for (std::size_t e = 0; e < found.size(); ++e) {
                 const Found& f = found[e];
-                if ((f.a.x == f.b.x) == vertical || f.thickness > 2 * th + 1) continue;
+                if ((f.a.x == f.b.x) == vertical || f.thickness > 1.4 * th + 1) continue;
                 const double at = vertical ? f.a.y : f.a.x;
                 const double lo = vertical ? f.a.x : f.a.y, hi = vertical ? f.b.x : f.b.y;
                 const double covered = std::min(hi, last) - std::max(lo, first);
@@ -393,8 +463,9 @@ void drop_stairs(std::vector<Found>& found) {
 }
 
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                      std::uint32_t height, std::uint32_t thin) {
+                      std::uint32_t height, std::uint32_t thin, double pixels_per_metre) {
     if (drawn.size() != std::size_t{width} * height) return;
+    const double step = step_spacing(pixels_per_metre);
     std::optional<std::uint8_t> threshold;
     std::erase_if(found, [&](const Found& f) {
         if (f.thick_px > thin) return false;
@@ -451,7 +522,7 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (lines[k].first - 1 <= own && own <= lines[k].last + 1) self = k;
         if (self == lines.size()) return false;
-        double th = static_cast<double>(f.thick_px);
+        double th = static_cast<double>(f.thick_px), others = 0;
         std::vector<double> run{(lines[self].first + lines[self].last) / 2.0};
         const double mid = run.front();
         for (const long dir : {-1L, 1L}) {
@@ -459,17 +530,73 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
                 const Line& l = lines[static_cast<std::size_t>(k)];
                 const double at_l = (l.first + l.last) / 2.0;
                 if (std::abs(at_l - (dir < 0 ? run.front() : run.back())) > len || !same_ends(l)) break;
-                th = std::max(th, static_cast<double>(l.last - l.first + 1));
+                others = std::max(others, static_cast<double>(l.last - l.first + 1));
                 if (dir < 0) run.insert(run.begin(), at_l);
                 else run.push_back(at_l);
             }
         }
-        // Among the treads, not the first or last: the run's edge may be a wall the stair stands on.
-        return treads(run, len, th) && run.front() < mid && mid < run.back();
+        // Among the treads, or the first or last drawn as thin as they are: a thicker line at the
+        // run's edge may be a wall the stair stands on.
+        th = std::max(th, others);
+        const bool inside = run.front() < mid && mid < run.back();
+        return treads(run, len, th, step) && (inside || static_cast<double>(f.thick_px) <= others + 1);
     });
 }
 
-void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
+namespace {
+
+// Whether the row `row` over columns from…to shows a hatching: a regular run of strokes darkening
+// 8 to 60 % of it.
+bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                  std::size_t to) {
+    const std::uint8_t* p = mask.data() + row * row_len;
+    std::vector<Stroke> strokes;
+    std::size_t dark = 0;
+    for (std::size_t x = from; x <= to; ++x) {
+        if (!p[x]) continue;
+        ++dark;
+        if (!strokes.empty() && strokes.back().last + 1 == x) strokes.back().last = x;
+        else strokes.push_back({x, x});
+    }
+    const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
+    return share >= 0.08 && share <= 0.6 && regular_run(strokes);
+}
+
+}  // namespace
+
+void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                  std::uint32_t height) {
+    if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    const std::uint8_t threshold = threshold_of(drawn);
+    std::vector<std::uint8_t> rows(drawn.size()), columns;
+    for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.kind != kWall) return false;
+        const bool vertical = f.a.x == f.b.x;
+        if (vertical && columns.empty()) columns = transposed(rows, width, height);
+        const std::vector<std::uint8_t>& mask = vertical ? columns : rows;
+        const std::size_t row_len = vertical ? height : width, lines = vertical ? width : height;
+        const double mid = vertical ? f.a.x : f.a.y, th = static_cast<double>(std::max<std::int64_t>(f.thick_px, 1));
+        const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
+        const long top = std::lround(std::floor(mid - (th - 1) / 2)), bottom = std::lround(std::floor(mid + (th - 1) / 2));
+        const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
+        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
+        const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
+        // On either side the first row beyond the band's ink (within its thickness) must show one.
+        for (const long side : {-1L, 1L}) {
+            long r = side < 0 ? top - 1 : bottom + 1;
+            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines); ++k, r += side) {
+                const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
+                if (10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) <= 6 * static_cast<long>(x1 - x0 + 1)) break;
+            }
+            if (r < 0 || r >= static_cast<long>(lines) || !hatching_row(mask, row_len, static_cast<std::size_t>(r), x0, x1))
+                return false;
+        }
+        return true;
+    });
+}
+
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     for (;;) {
@@ -481,7 +608,8 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
             for (std::size_t k = 0; k < found.size() && !near; ++k) {
                 if (k == i) continue;
                 near = dist_to_segment(found[i].a, found[k].a, found[k].b) <= reach ||
-                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach;
+                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach ||
+                       (in_line(found[i], found[k]) && gap_between(found[i], found[k]) <= opening);
             }
             if (!near) {
                 keep[i] = 0;
@@ -498,17 +626,18 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params) {
 }
 
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params) {
+                          const DetectParams& params, std::optional<double> pixels_per_metre) {
     std::vector<Found> found;
     if (width == 0 || height == 0 || gray.size() != std::size_t{width} * height) return found;
     const std::uint8_t threshold = threshold_of(gray);
     std::vector<std::uint8_t> mask(gray.size());
     for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
-    std::vector<Found> stubs;
-    pass_finds(mask, width, height, params, false, found, stubs);
+    std::vector<Found> stubs, pieces;
+    const std::uint32_t shortest = shortest_piece(params, pixels_per_metre);
+    pass_finds(mask, width, height, params, shortest, false, found, stubs, pieces);
     std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(columns, height, width, params, true, found, stubs);
+    pass_finds(columns, height, width, params, shortest, true, found, stubs, pieces);
     // A short piece in line with a wall, or with another short piece, is a piece of that wall
     // between openings (a pier between two windows, the wall from a corner to a door).
     const std::size_t walls = found.size();
@@ -519,8 +648,18 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
         if (piece) found.push_back(stubs[i]);
     }
-    drop_stairs(found);
-    drop_isolated(found, params);
+    // A piece shorter than the shortest band is one only in line with such a wall or piece across a
+    // gap no wider than an opening: pieces alone in line with each other are lettering as often.
+    const double opening = widest_opening(pixels_per_metre, width, height);
+    const std::size_t kept = found.size();
+    for (const Found& p : pieces) {
+        if (std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept),
+                        [&](const Found& f) { return in_line(p, f) && gap_between(p, f) <= opening; })) {
+            found.push_back(p);
+        }
+    }
+    drop_stairs(found, pixels_per_metre);
+    drop_isolated(found, params, opening);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);
@@ -564,6 +703,15 @@ GrayImage gray_fine(const razad_basis::image::RgbaImage& image, std::uint32_t ma
     return out;
 }
 
+std::uint32_t shortest_piece(const DetectParams& params, std::optional<double> ppm) {
+    const std::uint32_t shortest = ppm ? to_whole(std::ceil(kShortestPiece * *ppm)) : params.min_len / 4;
+    return std::clamp(shortest, params.min_thick, params.min_len);
+}
+
+double widest_opening(std::optional<double> ppm, std::uint32_t width, std::uint32_t height) {
+    return ppm ? kWidestOpening * *ppm : 0.05 * std::hypot(static_cast<double>(width), static_cast<double>(height));
+}
+
 std::uint32_t opening_radius(std::optional<double> ppm) {
     if (!ppm) return 0;
     return to_whole(std::floor(std::max(0.0, (*ppm * kThinnestWall - 1) * 0.5)));
@@ -587,10 +735,13 @@ std::vector<Found> run(RunInput input) {
         }
     }
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
-    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params);
+    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
-    std::vector<Found> found = detect(opened, g.width, g.height, params);
-    if (input.radius > 0) drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2);
+    std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre);
+    if (input.radius > 0 && input.pixels_per_metre) {
+        drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
+    }
+    if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height);
     g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
@@ -600,7 +751,10 @@ std::vector<Found> run(RunInput input) {
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);
-        rasterdoors::drop_leaves(refined, openings);
+        // A leaf found as a wall is a pen's line barely thicker than the opening removes.
+        std::optional<double> stroke;
+        if (input.pixels_per_metre) stroke = kThinnestWall * *input.pixels_per_metre + 1;
+        rasterdoors::drop_leaves(refined, openings, stroke);
         refined.insert(refined.end(), openings.begin(), openings.end());
     }
     return refined;
@@ -679,8 +833,11 @@ double coverage_thickness(const GrayImage* fine, std::uint32_t width, Point a, P
 bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, double pixels_per_metre) {
     if (!fine.usable() || width == 0 || !(pixels_per_metre > 0)) return false;
     const double s = static_cast<double>(fine.width) / width;
-    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line.
+    // The thinnest wall, in fine pixels: two lines closer than that are one drawn line. A wall that
+    // thin drawn as its outline has its lines' middles that far apart, less a little rounding: the
+    // lines must lie closer by a sixth.
     const double thinnest = kThinnestWall * pixels_per_metre * s;
+    const double closer = thinnest * 5 / 6;
     const std::int64_t n = std::max<std::int64_t>(4, static_cast<std::int64_t>(to_whole(thinnest)) + 2);
     std::size_t doubled = 0;
     const std::int64_t k_count = profiles_across(fine, {f.a.x * s, f.a.y * s}, {f.b.x * s, f.b.y * s}, n, [&](std::span<const double> cov) {
@@ -698,7 +855,7 @@ bool double_line(const GrayImage& fine, std::uint32_t width, const Found& f, dou
                 ++runs;
             }
         }
-        doubled += !edge && runs == 2 && middle[1] - middle[0] < thinnest;
+        doubled += !edge && runs == 2 && middle[1] - middle[0] < closer;
     });
     return k_count > 0 && 5 * doubled >= 3 * static_cast<std::size_t>(k_count - 1);
 }

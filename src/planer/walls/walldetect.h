@@ -28,6 +28,20 @@ struct Point {
 inline constexpr std::uint8_t kWall = 255;
 inline constexpr std::uint8_t kDoor = 1;
 inline constexpr std::uint8_t kWindow = 2;
+// The shortest piece of wall a plan draws between a corner and an opening, in metres.
+inline constexpr double kShortestPiece = 0.1;
+
+// The widest opening (door or window) a plan draws, in metres.
+inline constexpr double kWidestOpening = 3.0;
+
+// The widest gap between wall pieces that may be an opening, in pixels: 3 m at the plan's scale,
+// without one 5 % of the image's diagonal.
+double widest_opening(std::optional<double> pixels_per_metre, std::uint32_t width, std::uint32_t height);
+
+// The thinnest wall a plan draws, in metres: thinner strokes, and two lines closer together, are
+// lines.
+inline constexpr double kThinnestWall = 0.06;
+
 // `Found::hatch` when the pattern was not determined.
 inline constexpr std::uint8_t kNoHatch = 255;
 
@@ -61,6 +75,11 @@ struct DetectParams {
 DetectParams run_params(std::size_t longer_side, std::optional<double> pixels_per_metre = std::nullopt);
 DetectParams example_params(std::size_t longer_side);
 
+// The shortest run or band that may be a piece of wall between a corner and an opening, in pixels:
+// 10 cm at the plan's scale, without one a quarter of min_len; at least min_thick and at most
+// min_len.
+std::uint32_t shortest_piece(const DetectParams& params, std::optional<double> pixels_per_metre);
+
 // A dark band of a mask (1 dark, 0 light), all bounds inclusive: positions along the row and the
 // first and last row.
 struct Band {
@@ -82,8 +101,9 @@ struct GrayImage {
 };
 
 // The walls of a gray image; empty for a zero size or a buffer that is not width × height bytes.
+// With the plan's scale (pixels per metre) runs of stair treads are told apart and dropped.
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params);
+                          const DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt);
 
 // The fine image of an RGBA plan: reduced by whole blocks to at most `max_side` pixels on its
 // longer side, coloured pixels counted as white.
@@ -100,18 +120,28 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                         const DetectParams& params, int longer_tenths = 8);
 // `min_ratio`: the shortest band, in thicknesses.
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
-void drop_isolated(std::vector<Found>& found, const DetectParams& params);
+// A short find stays while one of its ends lies near another find, or while it lies in line with
+// another find (about as thick) across a gap no wider than `opening`: a piece of wall between doors.
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's
-// length at the closest, no gap wider than three of the closest, are dropped, with the thin finds
-// along the treads' ends (the stair's edges).
-void drop_stairs(std::vector<Found>& found);
+// length at the closest, at a step's spacing (at most two steps of 30 cm apart at the closest, at
+// this scale), no gap wider than three of the closest, are dropped, with the finds drawn like
+// them along the treads' ends (the stair's edges). Without a scale nothing is a stair: a row of
+// equal rooms (cellar compartments, cabins) differs from treads only by its spacing.
+void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre);
 // A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
 // the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
 // whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
 // the thin strokes were opened away.
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                      std::uint32_t height, std::uint32_t thin);
+                      std::uint32_t height, std::uint32_t thin, double pixels_per_metre);
+// A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall
+// and opened away before the detection: a find whose rows beside it in `drawn` (the detection image
+// before the opening) show on both sides a regular run of strokes darkening 8 to 60 % of them
+// is dropped.
+void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                  std::uint32_t height);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

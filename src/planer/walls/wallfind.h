@@ -48,12 +48,14 @@ struct Example {
 };
 
 // A raster detection over a floor's gray picture kept for further example clicks, with the mean
-// gray under every wall. It belongs to that picture: floor, size and a digest of its bytes.
+// gray under every wall. It belongs to that picture: floor, size and a digest of its bytes, and to
+// the floor's scale it was detected with (pixels per metre; none without a plan width).
 struct RasterFound {
     std::string floor;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint64_t digest = 0;
+    std::optional<double> pixels_per_metre;
     std::vector<std::pair<walldetect::Found, double>> walls;
 };
 

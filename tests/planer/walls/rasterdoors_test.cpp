@@ -74,6 +74,24 @@ struct Gap {
     }
 };
 
+// A thin find across the wall of a `Gap` at x, from y0 to y1, `th` thick.
+Found across(double x, double y0, double y1, double th) {
+    Found f;
+    f.a = {x, y0};
+    f.b = {x, y1};
+    f.thick_px = static_cast<std::int64_t>(th);
+    f.thickness = th;
+    return f;
+}
+
+// The gap from 199 to 290 with a door hinged at 200 swinging below: its leaf and its swing.
+Gap door_hinged_at_200() {
+    Gap g;
+    g.fine.line(200, 106, 200, 196, 2);
+    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    return g;
+}
+
 }  // namespace
 
 TEST(Openings, DoorSwingOnEitherSide) {
@@ -148,22 +166,52 @@ TEST(Openings, DoubleSlidingAndNarrowDoors) {
     }
 }
 
+TEST(Openings, ASwingWithoutItsLeafOrBesideOpenFloorIsNoDoor) {
+    // The gap from 199 to 290 with a quarter arc of radius 90 around its end at 290 below the wall:
+    // without a leaf at the hinge (lettering or a fixture meeting the rays), or with the leaf of
+    // another door lying along the wall's line, there is no door. A leaf of 90 closing onto the
+    // start of a gap running on to 330 needs the wall to go on beyond it (a jamb), not open floor.
+    struct Case {
+        const char* name;
+        double gap_end;
+        void (*draw)(Sheet&);
+    } cases[] = {
+        {"swing alone", 290, [](Sheet& s) { s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2); }},
+        {"another door's leaf along the line",
+         290,
+         [](Sheet& s) {
+             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+             s.line(290, 108, 200, 108, 2);
+         }},
+        {"open floor beyond the leaf",
+         330,
+         [](Sheet& s) {
+             s.line(290, 106, 290, 196, 2);
+             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        Gap g(c.gap_end);
+        c.draw(g.fine);
+        EXPECT_TRUE(g.openings().empty()) << c.name;
+    }
+}
+
+TEST(Openings, AGridOfLinesBesideAGapIsNoSwing) {
+    // A stair's treads and side lines drawn as a grid 12 apart below the gap from 199 to 290, its
+    // edge running from the gap's end like a leaf: the grid meets the rays, but draws no curve.
+    Gap g;
+    for (double y = 106; y <= 200; y += 12) g.fine.line(200, y, 300, y, 2);
+    for (double x = 200; x <= 300; x += 12) g.fine.line(x, 106, x, 200, 2);
+    EXPECT_TRUE(g.openings().empty());
+}
+
 TEST(Openings, ADoorsLeafIsNoWall) {
     // The leaf of a door hinged at 200, found as a thin wall across the wall; a thin wall across it
     // farther on and one as thick as the wall at the hinge stay.
-    Gap g;
-    g.fine.line(200, 106, 200, 196, 2);
-    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    const Gap g = door_hinged_at_200();
     const auto doors = g.openings();
     ASSERT_EQ(doors.size(), 1u);
-    auto across = [](double x, double y0, double y1, double th) {
-        Found f;
-        f.a = {x, y0};
-        f.b = {x, y1};
-        f.thick_px = static_cast<std::int64_t>(th);
-        f.thickness = th;
-        return f;
-    };
     std::vector<Found> walls = g.walls;
     walls.push_back(across(200, 107, 195, 2));
     walls.push_back(across(600, 107, 195, 2));
@@ -172,6 +220,36 @@ TEST(Openings, ADoorsLeafIsNoWall) {
     ASSERT_EQ(walls.size(), 4u);
     EXPECT_EQ(walls[2].a.x, 600);
     EXPECT_EQ(walls[3].a.x, 206);
+    // The leaf found in two pieces, and the line closing the wall at the other jamb: no walls.
+    walls = g.walls;
+    walls.push_back(across(200, 95, 112, 2));
+    walls.push_back(across(200, 114, 195, 2));
+    walls.push_back(across(290, 95, 105, 2));
+    rasterdoors::drop_leaves(walls, doors);
+    EXPECT_EQ(walls, g.walls);
+}
+
+TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
+    // Thin walls in the square the leaf of the door from 199 to 290 sweeps: a partition forming
+    // its jamb that runs on twice as far as a leaf, a stub at the jamb a third as long, and a
+    // partition across the middle of the swing (a door that cannot open: the gap is no door's).
+    const Gap g = door_hinged_at_200();
+    const auto doors = g.openings();
+    ASSERT_EQ(doors.size(), 1u);
+    for (const Found& thin : {across(200, 107, 290, 5), across(200, 107, 137, 5), across(245, 107, 195, 5)}) {
+        std::vector<Found> walls = g.walls;
+        walls.push_back(thin);
+        rasterdoors::drop_leaves(walls, doors);
+        EXPECT_EQ(walls.size(), 3u) << thin.a.x << "," << thin.a.y << " – " << thin.b.y;
+    }
+    // A partition at the hinge jamb as long as the open leaf resting along it: thicker than a pen's
+    // line that survives the opening (4 here), it is a wall; the leaf drawn along it is none.
+    std::vector<Found> walls = g.walls;
+    walls.push_back(across(200, 107, 197, 5));
+    walls.push_back(across(200, 107, 195, 2));
+    rasterdoors::drop_leaves(walls, doors, 4.0);
+    ASSERT_EQ(walls.size(), 3u);
+    EXPECT_EQ(walls[2].thickness, 5);
 }
 
 TEST(Openings, WindowLinesAndInk) {

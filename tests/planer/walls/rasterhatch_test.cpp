@@ -269,6 +269,13 @@ Sheet outlined_corner(bool hatched) {
     return s;
 }
 
+// The sheet's mask as the opening sees it: 1 where darker than 128.
+std::vector<std::uint8_t> dark_mask(const Sheet& s) {
+    std::vector<std::uint8_t> mask(s.gray.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+    return mask;
+}
+
 std::vector<Found> run_on(const Sheet& s) {
     walldetect::RunInput in;
     in.gray = s.image();
@@ -339,12 +346,126 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         s.rect(10, 10, 290, 12);
         s.rect(10, 26, 290, 28);
         c.inside(s);
-        std::vector<std::uint8_t> mask(s.gray.size());
-        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = s.gray[i] < 128;
+        const std::vector<std::uint8_t> mask = dark_mask(s);
         const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
         EXPECT_EQ(bands.size(), c.wall ? 1u : 0u) << c.name;
         if (c.wall && !bands.empty()) {
             EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
         }
+    }
+}
+
+TEST(OutlinedWalls, TheFillIsJudgedBeforeTheWallTheLinesRunInto) {
+    // A wall's two lines run on into a solid wall they meet, at one end or at both: inside that
+    // wall there is no gray or hatch to see, the wall is judged on the stretch before it.
+    const walldetect::DetectParams p{30, 3, 40};
+    struct Case {
+        const char* name;
+        void (*inside)(Sheet&, long, long);
+    } fills[] = {
+        {"light gray", [](Sheet& s, long x0, long x1) { s.rect(x0, 12, x1, 26, 200); }},
+        {"strokes rising", [](Sheet& s, long x0, long x1) { s.stripes(x0, 12, x1, 26, 1, -1, 8, 1.5); }},
+        {"strokes falling", [](Sheet& s, long x0, long x1) { s.stripes(x0, 12, x1, 26, 1, 1, 8, 1.5); }},
+    };
+    for (const Case& c : fills) {
+        for (const bool both : {false, true}) {
+            Sheet s(300, 40);
+            s.rect(10, 10, 290, 12);
+            s.rect(10, 26, 290, 28);
+            s.rect(240, 0, 290, 40);
+            if (both) s.rect(10, 0, 60, 40);
+            c.inside(s, both ? 60 : 10, 240);
+            const std::vector<std::uint8_t> mask = dark_mask(s);
+            const auto bands = rasterhatch::outlined_bands(s.gray, mask, 300, 40, p);
+            ASSERT_EQ(bands.size(), 1u) << c.name << (both ? ", both ends" : "");
+            EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
+        }
+    }
+}
+
+TEST(OutlinedWalls, LinesCloserThanTheThinnestWallAreNoOutline) {
+    // Two lines 3 pixels apart (outer edges) with gray between them, as the double front of a
+    // kitchen counter shows in a blurred scan: at 60 pixels per metre they are 5 cm apart, closer
+    // than the thinnest wall, and stay as they are; at 40 pixels per metre (7.5 cm) and without a
+    // scale they are a thin wall's outline and its fill.
+    Sheet s(300, 40);
+    s.rect(10, 20, 290, 21, 60);
+    s.rect(10, 21, 290, 22, 200);
+    s.rect(10, 22, 290, 23, 60);
+    const walldetect::DetectParams p{30, 3, 40};
+    for (const auto& [ppm, filled] : {std::pair{std::optional<double>{60.0}, false}, std::pair{std::optional<double>{40.0}, true},
+                                      std::pair{std::optional<double>{}, true}}) {
+        std::vector<std::uint8_t> gray = s.gray;
+        rasterhatch::fill_outlined_walls(gray, 300, 40, p, ppm);
+        EXPECT_EQ(gray[21 * 300 + 150] == 60, filled) << (ppm ? *ppm : 0);
+    }
+}
+
+TEST(OutlinedWalls, AShortPieceInLineWithAnOutlinedWall) {
+    // A gray outlined wall 14 thick with a door gap of 90, beyond which a piece of 30 runs on to a
+    // wall 30 thick: shorter than the shortest band, it is one with a piece's length and an
+    // opening's width allowed; alone, or without them, it is not.
+    const walldetect::DetectParams p{36, 3, 40};
+    Sheet s(600, 120);
+    auto outlined = [&](long x0, long x1, long y) {
+        s.rect(x0, y, x1, y + 14, 200);
+        s.rect(x0, y, x1, y + 2);
+        s.rect(x0, y + 12, x1, y + 14);
+    };
+    outlined(120, 560, 20);
+    outlined(0, 30, 20);
+    outlined(300, 330, 80);
+    const std::vector<std::uint8_t> mask = dark_mask(s);
+    const auto with = rasterhatch::outlined_bands(s.gray, mask, 600, 120, p, {10, 300});
+    EXPECT_EQ(with, (std::vector<walldetect::Band>{{0, 29, 20, 33}, {120, 559, 20, 33}}));
+    EXPECT_EQ(rasterhatch::outlined_bands(s.gray, mask, 600, 120, p), (std::vector<walldetect::Band>{{120, 559, 20, 33}}));
+}
+
+TEST(GrayWalls, AnEvenLightGrayBandAloneIsAWall) {
+    // A band 8 rows thick, light gray without an outline, and what crosses or lies beside it.
+    const walldetect::DetectParams p{30, 5, 40};
+    struct Case {
+        const char* name;
+        void (*draw)(Sheet&);
+        bool wall;
+    } cases[] = {
+        {"light gray", [](Sheet&) {}, true},
+        {"lettering across it", [](Sheet& s) { s.text(120, 8, 4, 30, 20); }, true},
+        {"a fixture's line drawn over it, longer than the shortest band",
+         [](Sheet& s) {
+             s.rect(120, 24, 170, 26, 60);
+             s.rect(120, 24, 122, 50, 60);
+             s.rect(168, 24, 170, 50, 60);
+         },
+         true},
+        {"a door's panel running on from some of its rows",
+         [](Sheet& s) {
+             s.rect(250, 22, 290, 24);
+             s.rect(250, 25, 290, 27);
+         },
+         true},
+        {"a thin line blurred to gray, darker in its middle",
+         [](Sheet& s) {
+             s.rect(10, 20, 250, 28, 255);
+             for (const auto& [y, v] : {std::pair{21, 200}, std::pair{22, 170}, std::pair{23, 140}, std::pair{24, 140}, std::pair{25, 170},
+                                        std::pair{26, 200}})
+                 s.rect(10, y, 250, y + 1, static_cast<std::uint8_t>(v));
+         },
+         false},
+        {"a gray area, not a band", [](Sheet& s) { s.rect(10, 0, 250, 60, 190); }, false},
+        {"stripes of gray, not an even fill",
+         [](Sheet& s) {
+             for (long y = 20; y < 28; y += 2) s.rect(10, y, 250, y + 1, 225);
+             for (long y = 21; y < 28; y += 2) s.rect(10, y, 250, y + 1, 140);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Sheet s(300, 60);
+        s.rect(10, 20, 250, 28, 190);
+        c.draw(s);
+        const auto found = rasterhatch::gray_bands(s.gray, 300, 60, p);
+        EXPECT_EQ(std::any_of(found.begin(), found.end(), [](const walldetect::Band& b) { return b.start <= 12 && b.end >= 240; }), c.wall)
+            << c.name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "support/plan_drawing.h"
@@ -93,26 +94,77 @@ TEST(RasterDetect, ShortPiecesInLineAreWallsBetweenOpenings) {
     EXPECT_FALSE(has(352.5, 500));
 }
 
+TEST(RasterDetect, PiecesShorterThanTheShortestBandBetweenACornerAndADoor) {
+    // At 100 pixels per metre, with bands of 36 at the shortest: a wall 12 thick runs from another
+    // as thick over 20 (a jamb piece) to a door of 90 and on beyond it; a pier of 20 stands between
+    // two doors of the wall below. The same pieces alone, without a wall in line within an
+    // opening's width, are no walls.
+    Sheet s(700, 400);
+    s.rect(20, 20, 32, 380);
+    s.rect(32, 144, 52, 156);
+    s.rect(142, 144, 680, 156);
+    s.rect(32, 300, 200, 312);
+    s.rect(290, 300, 310, 312);
+    s.rect(400, 300, 680, 312);
+    s.rect(400, 40, 420, 52);
+    s.rect(600, 220, 620, 232);
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {36, 3, 51}, 100.0);
+    auto has = [&](double y, double x0, double x1) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+            return f.a.y == y && f.b.y == y && f.a.x <= x0 + 1 && f.a.x >= x0 - 13 && std::abs(f.b.x - x1) <= 1;
+        });
+    };
+    EXPECT_TRUE(has(149.5, 32, 51)) << "jamb piece";
+    EXPECT_TRUE(has(305.5, 290, 309)) << "pier";
+    EXPECT_FALSE(has(45.5, 400, 419)) << "alone";
+    EXPECT_FALSE(has(225.5, 600, 619)) << "alone, beside the line";
+}
+
 TEST(RasterDetect, AStairIsNoWalls) {
-    // A stair against a wall 15 thick: treads 3 thick and 80 long, 20 apart, some of them too thin
-    // to be found, and the stair's outer edge; a row of four equal walls is no stair.
+    // At 100 pixels per metre, a stair against a wall 15 thick: treads 3 thick and 80 long, 20
+    // apart, some of them too thin to be found, and the stair's outer edge; a row of four equal
+    // walls is no stair.
     Sheet s(500, 400);
     s.rect(20, 20, 480, 35);
     for (long x = 100; x <= 260; x += 20) s.rect(x, 35, x + (x == 180 || x == 220 ? 2 : 3), 115);
     s.rect(100, 112, 263, 115);
     for (long x = 100; x <= 400; x += 100) s.rect(x, 200, x + 10, 380);
-    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+    const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40}, 100.0);
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 27 && f.b.x - f.a.x > 400; }));
     EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) {
         return f.a.x >= 95 && f.b.x <= 270 && f.a.y >= 36 && f.b.y <= 120;
     }));
     EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.y == 200; }), 4);
+    // Bold treads 6 thick, 27 apart, against a wall only twice as thick: the wall stays.
+    Sheet bold(500, 300);
+    bold.rect(20, 20, 480, 32);
+    for (long x = 100; x <= 316; x += 27) bold.rect(x, 32, x + 6, 132);
+    const std::vector<Found> treads = detect(bold.gray, bold.width, bold.height, {30, 3, 40}, 100.0);
+    ASSERT_EQ(treads.size(), 1u);
+    EXPECT_EQ(treads[0].a.y, 25.5);
+}
+
+TEST(RasterDetect, ARowOfEqualRoomsIsNoStair) {
+    // Six partitions 300 long and 150 apart standing on a wall 20 thick (cellar compartments at
+    // 100 pixels per metre: 3 m deep, 1.5 m wide): every one is a wall, and so is the wall they
+    // stand on, with the scale and without, however thick the partitions.
+    for (const long thick : {6L, 10L, 15L}) {
+        Sheet s(1300, 500);
+        s.rect(20, 40, 1280, 60);
+        for (long i = 0; i < 6; ++i) s.rect(100 + i * 150, 60, 100 + i * 150 + thick, 360);
+        for (const std::optional<double> ppm : {std::optional<double>{}, std::optional<double>{100.0}}) {
+            const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40}, ppm);
+            EXPECT_EQ(found.size(), 7u) << thick << (ppm ? " with a scale" : " without a scale");
+            EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.a.x == f.b.x; }), 6) << thick;
+        }
+    }
 }
 
 TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
-    // Treads 2 thick, 80 long and 20 apart below the stair's edge, too thin to be found, but one
-    // of 3 in the middle that was; the last line of the run, 5 thick, is the wall the stair stands
-    // on. Below, a thin wall with lines along it that run on past its ends (a dimension's tiers).
+    // At 100 pixels per metre, treads 2 thick, 80 long and 20 apart below the stair's edge, too
+    // thin to be found, but one of 3 in the middle that was; the last line of the run, 5 thick, is
+    // the wall the stair stands on. Below, a thin wall with lines along it that run on past its
+    // ends (a dimension's tiers).
     Sheet s(500, 300);
     s.rect(100, 38, 285, 40);
     for (long x = 100; x <= 260; x += 20) s.rect(x, 40, x + (x == 180 ? 3 : 2), 120);
@@ -121,10 +173,21 @@ TEST(RasterDetect, ALoneTreadAmongThinTreadsIsNoWall) {
     for (long y = 212; y <= 252; y += 10) s.rect(60, y, 340, y + 2);
     std::vector<Found> found{wall({181, 40}, {181, 119}), wall({282, 40}, {282, 119}), wall({100, 201}, {299, 201})};
     for (Found& f : found) f.thick_px = f.a.x == 282 ? 5 : 3;
-    drop_lone_treads(found, s.gray, s.width, s.height, 6);
+    drop_lone_treads(found, s.gray, s.width, s.height, 6, 100);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].a.x, 282);
     EXPECT_EQ(found[1].a.y, 201);
+}
+
+TEST(RasterDetect, AStairsEdgeDrawnAsThinAsItsTreadsIsNoWall) {
+    // Treads 2 thick, 80 long and 20 apart; the stair's last line, found 3 thick, is drawn with the
+    // treads' pen, not a wall it stands on (the edge 5 thick is one, see above).
+    Sheet s(500, 200);
+    for (long x = 100; x <= 260; x += 20) s.rect(x, 40, x + (x == 260 ? 3 : 2), 120);
+    std::vector<Found> found{wall({261, 40}, {261, 119})};
+    found[0].thick_px = 3;
+    drop_lone_treads(found, s.gray, s.width, s.height, 6, 100);
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
@@ -147,6 +210,104 @@ TEST(RasterDetect, WallsMeetingABandAreNotItsNeighbours) {
     f.rect(130, 50, 273, 52);
     const std::vector<Found> walls = detect(f.gray, f.width, f.height, {12, 3, 25});
     EXPECT_TRUE(std::any_of(walls.begin(), walls.end(), [](const Found& w) { return w.a.y == 44.5 && w.b.x - w.a.x >= 250; }));
+}
+
+TEST(RasterDetect, ABandInAHatchingOpenedAwayIsNoWall) {
+    // At 100 pixels per metre, a terrace hatched with thin strokes 10 apart across a dark band 15
+    // thick, and a wall as thick beside it with walls meeting it on both sides where rooms need
+    // them: the opening removes the strokes before the detection, yet the band lies in them.
+    Sheet s(800, 500);
+    for (long x = 400; x < 780; x += 10) s.rect(x, 60, x + 2, 440);
+    s.rect(400, 240, 780, 255);
+    s.rect(20, 240, 360, 255);
+    for (const long x : {60L, 200L, 300L}) s.rect(x, 100, x + 12, 240);
+    for (const long x : {100L, 250L}) s.rect(x, 255, x + 12, 400);
+    RunInput in;
+    in.gray = s.image();
+    in.pixels_per_metre = 100;
+    in.radius = opening_radius(in.pixels_per_metre);
+    const std::vector<Found> found = run(std::move(in));
+    auto band_at = [&](double x0, double x1) {
+        return std::any_of(found.begin(), found.end(), [&](const Found& f) {
+            return f.a.y == f.b.y && std::abs(f.a.y - 247) <= 1 && f.a.x <= x0 && f.b.x >= x1;
+        });
+    };
+    EXPECT_FALSE(band_at(450, 700)) << "the band in the hatching";
+    EXPECT_TRUE(band_at(60, 340)) << "the wall";
+}
+
+TEST(RasterDetect, StrokesTouchingABandAreNotItsNeighbours) {
+    // A partition 8 thick with the ends of door swings running along both faces (a door next to
+    // the corner each side) and a door's leaf meeting it at a slant: over a tenth of the rows
+    // beside it is dark, but every stroke touches the partition and leads away from it. Marks as
+    // short as lettering in the same places are its neighbours.
+    const double r = 80, pi = std::numbers::pi;
+    Sheet swings(400, 220);
+    swings.rect(50, 100, 350, 108);
+    swings.arc(120, 100 - r, r, pi / 2, pi / 2 - 1.2, 2);
+    swings.arc(240, 100 - r, r, pi / 2, pi / 2 + 1.2, 2);
+    swings.arc(100, 108 + r, r, -pi / 2, -pi / 2 + 1.2, 2);
+    swings.arc(220, 108 + r, r, -pi / 2, -pi / 2 - 1.2, 2);
+    swings.line(300, 108, 320, 142.6, 2);
+    Sheet marks(400, 220);
+    marks.rect(50, 100, 350, 108);
+    for (long x = 75; x < 330; x += 30) {
+        marks.rect(x, 97, x + 4, 100);
+        marks.rect(x + 10, 108, x + 14, 111);
+    }
+    for (const auto& [sheet, wall] : {std::pair{&swings, true}, std::pair{&marks, false}}) {
+        const std::vector<Found> found = detect(sheet->gray, sheet->width, sheet->height, {30, 3, 40});
+        EXPECT_EQ(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 103.5 && f.b.x - f.a.x >= 290; }),
+                  wall)
+            << (wall ? "swings" : "marks");
+    }
+}
+
+TEST(RasterDetect, ABandInsideHatchingIsNoWall) {
+    // A band 6 thick and 300 long with strokes 80 long standing on it, over a tenth of its length
+    // or more on either side: a regular run of strokes on both sides is a hatching the band lies
+    // in; walls meeting it from both sides where rooms need them, or a regular run on one side only
+    // (a row of equal rooms), leave it a wall.
+    struct Case {
+        const char* name;
+        long width;  // of the strokes
+        std::vector<long> above, below;  // their first columns
+        bool wall;
+    } cases[] = {
+        {"hatching across the band", 2, {}, {}, false},
+        {"hatching on one side", 2, {}, {}, true},
+        {"walls meeting it on both sides", 6, {60, 75, 160, 300}, {90, 110, 230, 330}, true},
+        {"a row of rooms on one side, walls on the other", 6, {60, 110, 160, 210, 260, 310}, {90, 120, 230, 330}, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case& c = cases[i];
+        if (i < 2) {
+            for (long x = 40; x < 360; x += 6) c.above.push_back(x);
+            if (i == 0) c.below = c.above;
+        }
+        Sheet s(400, 200);
+        s.rect(50, 95, 350, 101);
+        for (long x : c.above) s.rect(x, 15, x + c.width, 95);
+        for (long x : c.below) s.rect(x, 101, x + c.width, 181);
+        const std::vector<Found> found = detect(s.gray, s.width, s.height, {30, 3, 40});
+        const bool band = std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y == 97.5 && f.b.x - f.a.x >= 290; });
+        EXPECT_EQ(band, c.wall) << c.name;
+    }
+}
+
+TEST(RasterDetect, TwoLinesCloserThanTheThinnestWallAreOneDrawnLine) {
+    // At 108 pixels per metre two lines of 2 pixels along a find: 4 pixels (3.7 cm) apart, a
+    // counter's double front, they are one drawn line; 6 pixels (5.6 cm) apart they outline a wall
+    // as thin as walls come (a railing of 6 cm), its lines' middles rounded to the pixels.
+    for (const auto& [apart, doubled] : {std::pair{4L, true}, std::pair{6L, false}, std::pair{9L, false}}) {
+        Sheet s(400, 100);
+        s.rect(20, 40, 380, 42);
+        s.rect(20, 40 + apart, 380, 42 + apart);
+        Found f = wall({20, 41 + apart / 2.0}, {379, 41 + apart / 2.0});
+        f.thick_px = apart + 2;
+        f.thickness = static_cast<double>(apart + 2);
+        EXPECT_EQ(double_line(s.image(), 400, f, 108), doubled) << apart;
+    }
 }
 
 TEST(RasterDetect, BadInputGivesNothing) {
@@ -323,6 +484,34 @@ TEST(RasterDetect, DropIsolatedKeepsShortFindsNearOthers) {
     EXPECT_DOUBLE_EQ(dist_to_segment({5, 5}, {0, 0}, {10, 0}), 5);
     EXPECT_DOUBLE_EQ(dist_to_segment({13, 4}, {0, 0}, {10, 0}), 5);
     EXPECT_DOUBLE_EQ(dist_to_segment({3, 4}, {0, 0}, {0, 0}), 5);
+}
+
+TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
+    // A piece 40 long between two door gaps of 90 in a wall 12 thick: in line with the wall across
+    // a gap no wider than an opening (300 here), it stays; farther off, beside the line or much
+    // thinner it is alone.
+    const DetectParams p{36, 3, 51};  // long enough: 90; near: within 51
+    auto piece = [](double x0, double x1, double y, std::int64_t th) {
+        Found f = wall({x0, y}, {x1, y});
+        f.thick_px = th;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        Found piece;
+        bool stays;
+    } cases[] = {
+        {"between two doors", piece(390, 430, 0, 12), true},
+        {"beyond the widest opening", piece(610, 650, 0, 12), false},
+        {"beside the line", piece(390, 430, 20, 12), false},
+        {"much thinner", piece(390, 430, 0, 4), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list{piece(0, 300, 0, 12), c.piece, piece(1000, 1400, 0, 12)};
+        if (c.stays) list[2] = piece(520, 900, 0, 12);
+        drop_isolated(list, p, 300);
+        EXPECT_EQ(list.size(), c.stays ? 3u : 2u) << c.name;
+    }
 }
 
 TEST(RasterDetect, KeepsTheFourHundredLongest) {

@@ -215,6 +215,27 @@ TEST_F(ExampleTest, RefusalsAndAReplacedPlan) {
     EXPECT_EQ(ex.gray, 90);
 }
 
+TEST_F(ExampleTest, AStairAtTheFloorsScaleIsNoWallLikeTheExample) {
+    // Seven treads 4 pixels thick, as thick as the middle wall, 14 apart: 28 cm at the floor's 50
+    // pixels per metre, a stair. At three times the plan's width they would be 84 cm apart, a row
+    // of narrow rooms: the kept detection belongs to the scale and is made again.
+    Sheet s = sheet();
+    for (long x = 450; x <= 534; x += 14) s.rect(x, 100, x + 4, 160);
+    ed->set_plan("f1", {s.rgba()});
+    auto treads = [&] {
+        return std::count_if(ed->proposals.begin(), ed->proposals.end(), [](const model::Wall& w) {
+            return w.x1 > 440.0 / 800 && w.x1 < 540.0 / 800 && w.y1 > 90.0 / 600;
+        });
+    };
+    ed->example_click(402.0 / 800, 300.0 / 600);
+    EXPECT_EQ(treads(), 0);
+    EXPECT_EQ(ed->wall_find->raster_found->pixels_per_metre, 50.0);
+    ed->floors[0].width_m = 48.0;
+    ed->proposals.clear();
+    ed->example_click(402.0 / 800, 300.0 / 600);
+    EXPECT_EQ(treads(), 7);
+}
+
 TEST_F(ExampleTest, PixelSigOfAWall) {
     model::Wall w = razad_test::wall_on("f1", 80.0 / 800, 45.0 / 600, 720.0 / 800, 45.0 / 600);
     const auto sig = ed->pixel_sig(w);
