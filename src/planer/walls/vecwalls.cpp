@@ -1013,33 +1013,158 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// Which candidates of the list no wall is: their band two strokes run straight through, from
-// beyond one face to beyond the other. Walls are not crossed (the faces of the walls they join
-// aside); the tiers of a dimension chain are (by the extension lines), so are the rows of a title
-// block (by its columns) and the lines of a window (by the jambs).
-std::vector<char> crossed_through(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
-    Openers walls(list, page, search, work);
-    const std::vector<std::size_t> strokes = drawn_strokes(page);
-    std::vector<Box> boxes;
-    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    std::vector<char> crossed(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
-        const Candidate& c = list[i];
-        const Axis ax(c);
-        const double half = c.feature.thickness * 0.5 + 0.25;
-        if (!(ax.l > 0)) continue;
-        int crossings = 0;
-        for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
-            const VecSeg& s = page.segs[strokes[k]];
-            const double np = ax.across(s.a), nq = ax.across(s.b);
-            if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
-            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
-            if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
+// --- What the sheet adds around the plan ---
+
+// The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
+// (a tick crossing them aslant, or a dot or arrowhead on them), and the extension lines, which run
+// across a dimension line through one of its stops.
+class Dimensions {
+public:
+    Dimensions(const VecPage& page, Search search, Work& work) : page_(page) {
+        const std::vector<std::size_t> strokes = drawn_strokes(page);
+        // The marks: ticks by their middle, dots and arrowheads by their centre.
+        std::vector<Box> marks;
+        std::vector<std::size_t> ticks;
+        for (std::size_t k : strokes)
+            if (length(page.segs[k].a, page.segs[k].b) <= kMark) {
+                ticks.push_back(k);
+                marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+            }
+        std::vector<Point> dots;
+        for (const VecFill& f : page.fills) {
+            if (!dark_enough(f.rgb) || f.pts.empty()) continue;
+            KeyBox b;
+            for (const Point& p : f.pts) b.add(p);
+            if (std::max(b.w(), b.h()) > kDot) continue;
+            dots.push_back({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
+            marks.push_back(point_box(dots.back()));
         }
-        crossed[i] = crossings >= 2;
+        NearSearch near_marks(std::move(marks), search == Search::Plain, 8, work);
+        std::vector<Box> boxes;
+        for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        NearSearch near_strokes(boxes, search == Search::Plain, 16, work);
+        std::vector<double> stops;
+        for (std::size_t k : strokes) {
+            if (work.spent()) break;
+            const VecSeg& l = page.segs[k];
+            const double len = length(l.a, l.b);
+            if (len <= kMark) continue;
+            const double dir = angle(l.a, l.b);
+            const Point u = (l.b - l.a) * (1 / len);
+            auto across = [&](Point p) { return u.x * (p.y - l.a.y) - u.y * (p.x - l.a.x); };
+            stops.clear();
+            for (std::uint32_t m : near_marks.near(box_of(l.a, l.b).grown(kOn))) {
+                Point at;
+                if (m < ticks.size()) {
+                    // A tick crosses the line aslant, about its middle.
+                    const VecSeg& t = page.segs[ticks[m]];
+                    const double d = folded(angle(t.a, t.b), dir), na = across(t.a), nb = across(t.b);
+                    if (d < 30 || d > 60 || na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                    at = mid(t.a, t.b);
+                } else {
+                    at = dots[m - ticks.size()];
+                }
+                if (on_segment(at, l.a, l.b, kOn)) stops.push_back(dot(at - l.a, u));
+            }
+            std::sort(stops.begin(), stops.end());
+            stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }),
+                        stops.end());
+            if (stops.size() < 2) continue;
+            chain_.push_back(k);
+            for (const double s : stops) {
+                const Point p = l.a + u * s;
+                for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
+                    const VecSeg& x = page.segs[strokes[e]];
+                    if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 &&
+                        segment_distance(p, x.a, x.b) <= kOn)
+                        chain_.push_back(strokes[e]);
+                }
+            }
+        }
+        std::sort(chain_.begin(), chain_.end());
+        chain_.erase(std::unique(chain_.begin(), chain_.end()), chain_.end());
+        std::vector<Box> chain_boxes;
+        for (std::size_t k : chain_) chain_boxes.push_back(boxes[static_cast<std::size_t>(
+            std::lower_bound(strokes.begin(), strokes.end(), k) - strokes.begin())]);
+        near_.emplace(std::move(chain_boxes), search == Search::Plain, 16, work);
     }
-    return crossed;
+    // Whether one of a stroke pair's faces is dimension line work: the tiers of a chain and the
+    // extension lines of neighbouring stops pair as the faces of a wall do.
+    bool on_chain(const Candidate& c) {
+        const Axis ax(c);
+        if (c.feature.source != 1 || !(ax.l > 0)) return false;
+        for (const double side : {-0.5, 0.5}) {
+            const Point face = ax.at(ax.l / 2, side * c.feature.thickness);
+            for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
+                const VecSeg& s = page_.segs[chain_[k]];
+                if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The longest tick (about 4 mm), the widest dot or arrowhead, and how near a mark or stop lies
+    // to its line.
+    static constexpr double kMark = 12, kDot = 4, kOn = 0.5;
+    const VecPage& page_;
+    std::vector<std::size_t> chain_;
+    std::optional<NearSearch> near_;
+};
+
+// Whether a stroke pair is a row of a table, as of a title block: text stands between its two
+// lines, and a line across divides it into cells.
+class Tables {
+public:
+    Tables(const VecPage& page, Search search, Work& work) : page_(page), strokes_(drawn_strokes(page)) {
+        std::vector<Box> boxes;
+        for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        std::vector<Box> texts;
+        for (const auto& t : page.texts) texts.push_back({t[0], t[1], t[2], t[3]});
+        texts_near_.emplace(std::move(texts), search == Search::Plain, 16, work);
+    }
+    bool row(const Candidate& c) {
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2;
+        if (c.feature.source != 1 || !(ax.l > 0)) return false;
+        const Box band = ax.region(0, ax.l, half);
+        const auto& texts = texts_near_->near(band);
+        const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
+            const auto& t = page_.texts[k];
+            double n0 = INFINITY, n1 = -INFINITY;
+            for (const Point p : {Point{t[0], t[1]}, Point{t[2], t[1]}, Point{t[0], t[3]}, Point{t[2], t[3]}})
+                n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+            const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
+            return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
+        });
+        if (!text) return false;
+        const double dir = angle(c.a, c.b);
+        const auto& strokes = strokes_near_->near(band);
+        return std::any_of(strokes.begin(), strokes.end(), [&](std::uint32_t k) {
+            const VecSeg& x = page_.segs[strokes_[k]];
+            const double np = ax.across(x.a), nq = ax.across(x.b);
+            const double s = ax.along(mid(x.a, x.b));
+            return folded(angle(x.a, x.b), dir) >= 80 && std::min(np, nq) <= -half + 0.5 &&
+                   std::max(np, nq) >= half - 0.5 && s > 1 && s < ax.l - 1;
+        });
+    }
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> strokes_;
+    std::optional<NearSearch> strokes_near_, texts_near_;
+};
+
+// Which candidates of the list are line work of the sheet, not walls: the tiers and extension lines
+// of dimension chains and the rows of a title block.
+std::vector<char> sheet_parts(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
+    Dimensions dimensions(page, search, work);
+    Tables tables(page, search, work);
+    std::vector<char> part(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        part[i] = dimensions.on_chain(list[i]) || tables.row(list[i]);
+    return part;
 }
 
 // Where the building of a list of walls lies. Walls join where an end touches another wall and
@@ -1130,10 +1255,10 @@ std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const
 // lines run through: nothing outside the building is a wall.
 std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
                                         const VecPage& page, Search search, Work& work) {
-    const std::vector<char> walls_crossed = crossed_through(walls, page, search, work);
+    const std::vector<char> walls_crossed = sheet_parts(walls, page, search, work);
     const std::optional<KeyBox> region = building_extent(walls, walls_crossed, page, search, work);
     if (!region) return {};
-    const std::vector<char> crossed = &list == &walls ? walls_crossed : crossed_through(list, page, search, work);
+    const std::vector<char> crossed = &list == &walls ? walls_crossed : sheet_parts(list, page, search, work);
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Point m = mid(list[i].a, list[i].b);

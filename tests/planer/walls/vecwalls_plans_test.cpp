@@ -1,0 +1,194 @@
+// Walls of whole drawings as drawing programs export them: the walls' bodies drawn as the outline
+// of their union, doors and windows in their gaps. A clean drawing keeps every wall that the
+// candidates, the recognition's keep and the loose-piece step find, whatever else the sheet holds
+// around the plan (dimension chains, frame, title block, an axis grid, a second building).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "planer/walls/vecwalls.h"
+
+namespace {
+
+namespace vw = razad_planer::vecwalls;
+using vw::Candidate;
+using vw::Point;
+using vw::VecPage;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A wall's body, an axis-parallel box, and the pen its outline is drawn with.
+struct Body {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double pen = 0.5;
+};
+
+// The outline of the union of the bodies: straight strokes along its boundary, each with the pen
+// of the body it bounds, pieces of one pen along one line drawn as one stroke.
+std::vector<vw::VecSeg> union_outline(const std::vector<Body>& bodies) {
+    std::vector<double> xs, ys;
+    for (const Body& b : bodies) xs.insert(xs.end(), {b.x0, b.x1}), ys.insert(ys.end(), {b.y0, b.y1});
+    auto uniq = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return std::abs(a - b) < 1e-9; }), v.end());
+    };
+    uniq(xs), uniq(ys);
+    const long nx = static_cast<long>(xs.size()), ny = static_cast<long>(ys.size());
+    // The pen of the body covering cell (i, j), or 0 outside.
+    auto pen = [&](long i, long j) {
+        if (i < 0 || j < 0 || i >= nx - 1 || j >= ny - 1) return 0.0;
+        const double cx = (xs[i] + xs[i + 1]) / 2, cy = (ys[j] + ys[j + 1]) / 2;
+        for (const Body& b : bodies)
+            if (cx > b.x0 && cx < b.x1 && cy > b.y0 && cy < b.y1) return b.pen;
+        return 0.0;
+    };
+    std::vector<vw::VecSeg> out;
+    // Edge pieces between cells along each grid line, merged while the pen stays.
+    auto edges = [&](bool vertical) {
+        const long lines = vertical ? nx : ny, cells = vertical ? ny - 1 : nx - 1;
+        for (long l = 0; l < lines; ++l) {
+            long start = -1;
+            double start_pen = 0;
+            for (long c = 0; c <= cells; ++c) {
+                double p = 0;
+                if (c < cells) {
+                    const double a = vertical ? pen(l - 1, c) : pen(c, l - 1), b = vertical ? pen(l, c) : pen(c, l);
+                    if ((a > 0) != (b > 0)) p = std::max(a, b);
+                }
+                if (start >= 0 && p != start_pen) {
+                    const double at = vertical ? xs[l] : ys[l];
+                    const auto& along = vertical ? ys : xs;
+                    const Point a = vertical ? Point{at, along[start]} : Point{along[start], at};
+                    const Point b = vertical ? Point{at, along[c]} : Point{along[c], at};
+                    out.push_back({a, b, start_pen, 0, {0, 0, 0}});
+                    start = -1;
+                }
+                if (start < 0 && p > 0) start = c, start_pen = p;
+            }
+        }
+    };
+    edges(true);
+    edges(false);
+    return out;
+}
+
+// A drawing being made on an A4 landscape sheet: every stroke and fill is a path of its own.
+struct Sheet {
+    VecPage page;
+    std::vector<Body> walls;
+    explicit Sheet(double w = 842, double h = 595) { page.width = w, page.height = h; }
+
+    Sheet& wall(double x0, double y0, double x1, double y1, double pen = 0.5) {
+        walls.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), pen});
+        return *this;
+    }
+    Sheet& line(Point a, Point b, double width = 0.25) {
+        page.segs.push_back({a, b, width, key(), {0, 0, 0}});
+        return *this;
+    }
+    // Three thin lines along a window's gap, given by the gap's box.
+    Sheet& window(double x0, double y0, double x1, double y1) {
+        const bool along_x = x1 - x0 >= y1 - y0;
+        for (const double f : {1 / 6.0, 0.5, 5 / 6.0}) {
+            if (along_x) line({x0, y0 + (y1 - y0) * f}, {x1, y0 + (y1 - y0) * f});
+            else line({x0 + (x1 - x0) * f, y0}, {x0 + (x1 - x0) * f, y1});
+        }
+        return *this;
+    }
+    // A door's leaf standing open at the hinge and its quarter arc of 12 strokes back to the far
+    // jamb, both on the side `side` (+1 or -1, y or x growing) of the gap's box.
+    Sheet& door(double x0, double y0, double x1, double y1, bool hinge_at_start, int side) {
+        const bool along_x = x1 - x0 >= y1 - y0;
+        const double s0 = along_x ? x0 : y0, s1 = along_x ? x1 : y1, r = s1 - s0;
+        const double face = side > 0 ? (along_x ? y1 : x1) : (along_x ? y0 : x0);
+        const double hinge = hinge_at_start ? s0 : s1, dir = hinge_at_start ? 1 : -1;
+        auto at = [&](double s, double n) { return along_x ? Point{s, face + side * n} : Point{face + side * n, s}; };
+        line(at(hinge, 0), at(hinge, r));
+        const std::uint32_t arc = key();
+        for (int k = 0; k < 12; ++k) {
+            const double a0 = kPi / 2 * k / 12, a1 = kPi / 2 * (k + 1) / 12;
+            page.segs.push_back({at(hinge + dir * r * std::sin(a0), r * std::cos(a0)),
+                                 at(hinge + dir * r * std::sin(a1), r * std::cos(a1)), 0.25, arc, {0, 0, 0}});
+        }
+        return *this;
+    }
+    // The walls' outline, drawn after everything added so far.
+    Sheet& outline() {
+        for (vw::VecSeg s : union_outline(walls)) {
+            s.path = key();
+            page.segs.push_back(s);
+        }
+        return *this;
+    }
+    std::uint32_t key() { return static_cast<std::uint32_t>(page.segs.size() + page.fills.size() + 1000); }
+};
+
+// How far a found wall runs along a true wall's body: its centre line inside the body grown by 1.
+bool along(const Candidate& c, const Body& b) {
+    auto in = [&](Point p) { return p.x >= b.x0 - 1 && p.x <= b.x1 + 1 && p.y >= b.y0 - 1 && p.y <= b.y1 + 1; };
+    return in(c.a) && in(c.b) && !c.wall_type.value_or("").starts_with("sia-tuer") && c.wall_type != "fenster";
+}
+
+// The true walls of the sheet that the recognition's own stages find (the candidates kept by
+// their kind and the loose-piece step) and that `detect` has lost.
+std::vector<std::string> lost_walls(const Sheet& s) {
+    const std::vector<Candidate> all = vw::candidates(s.page);
+    std::vector<Candidate> kept;
+    for (const Candidate& c : all)
+        if (c.feature.source == 1 || c.feature.source == 2 || (c.feature.source == 0 && c.feature.line_width >= 1.4))
+            kept.push_back(c);
+    const std::vector<Candidate> staged = vw::drop_loose_strokes(kept, s.page);
+    const std::vector<Candidate> found = vw::detect(s.page);
+    std::vector<std::string> lost;
+    for (const Candidate& c : staged) {
+        const bool true_wall = std::any_of(s.walls.begin(), s.walls.end(), [&](const Body& b) { return along(c, b); });
+        if (true_wall && std::find(found.begin(), found.end(), c) == found.end()) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%.1f,%.1f-%.1f,%.1f", c.a.x, c.a.y, c.b.x, c.b.y);
+            lost.push_back(text);
+        }
+    }
+    return lost;
+}
+
+// How many true walls have a found wall along them.
+int walls_found(const Sheet& s) {
+    const std::vector<Candidate> found = vw::detect(s.page);
+    int n = 0;
+    for (const Body& b : s.walls)
+        n += std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return along(c, b); });
+    return n;
+}
+
+// A house of 200 × 140 from (x, y), outer walls 10 thick, one partition 6 thick across it with a
+// door, a window in the south wall.
+Sheet& house(Sheet& s, double x, double y, double partition_pen = 0.5) {
+    s.wall(x, y, x + 200, y + 10).wall(x, y + 130, x + 60, y + 140).wall(x + 100, y + 130, x + 200, y + 140);
+    s.wall(x, y + 10, x + 10, y + 130).wall(x + 190, y + 10, x + 200, y + 130);
+    s.wall(x + 117, y + 10, x + 123, y + 70, partition_pen).wall(x + 117, y + 100, x + 123, y + 130, partition_pen);
+    s.window(x + 60, y + 130, x + 100, y + 140);
+    s.door(x + 117, y + 70, x + 123, y + 100, true, 1);
+    return s;
+}
+
+}  // namespace
+
+// An axis grid drawn through the plan, its lines running through walls both ways, takes no wall.
+TEST(VecPlans, AnAxisGridThroughThePlanTakesNoWall) {
+    for (const bool both_ways : {false, true}) {
+        SCOPED_TRACE(both_ways ? "axes both ways" : "axes across");
+        Sheet s;
+        house(s, 100, 150);
+        for (const double x : {160.0, 250.0}) s.line({x, 120}, {x, 320}, 0.18);
+        if (both_ways)
+            for (const double y : {200.0, 260.0}) s.line({70, y}, {330, y}, 0.18);
+        s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+    }
+}
