@@ -997,7 +997,7 @@ private:
     std::optional<NearSearch> near_;
 };
 
-// --- The building ---
+// --- What the sheet adds around the plan ---
 
 // Groups of joined items.
 class Groups {
@@ -1013,104 +1013,139 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// --- What the sheet adds around the plan ---
-
-// The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
-// (a tick crossing them aslant, or a dot or arrowhead on them), and the extension lines, which run
-// across a dimension line through one of its stops.
-class Dimensions {
+// Strokes of a page, and whether a face of a stroke pair lies on one of them.
+class FaceLines {
 public:
-    Dimensions(const VecPage& page, Search search, Work& work) : page_(page) {
-        const std::vector<std::size_t> strokes = drawn_strokes(page);
-        // The marks: ticks by their middle, dots and arrowheads by their centre.
-        std::vector<Box> marks;
-        std::vector<std::size_t> ticks;
-        for (std::size_t k : strokes)
-            if (length(page.segs[k].a, page.segs[k].b) <= kMark) {
-                ticks.push_back(k);
-                marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
-            }
-        std::vector<Point> dots;
-        for (const VecFill& f : page.fills) {
-            if (!dark_enough(f.rgb) || f.pts.empty()) continue;
-            KeyBox b;
-            for (const Point& p : f.pts) b.add(p);
-            if (std::max(b.w(), b.h()) > kDot) continue;
-            dots.push_back({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
-            marks.push_back(point_box(dots.back()));
-        }
-        NearSearch near_marks(std::move(marks), search == Search::Plain, 8, work);
+    FaceLines(const VecPage& page, std::vector<std::size_t> strokes, Search search, Work& work)
+        : page_(page), strokes_(std::move(strokes)) {
         std::vector<Box> boxes;
-        for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
-        NearSearch near_strokes(boxes, search == Search::Plain, 16, work);
-        std::vector<double> stops;
-        for (std::size_t k : strokes) {
-            if (work.spent()) break;
-            const VecSeg& l = page.segs[k];
-            const double len = length(l.a, l.b);
-            if (len <= kMark) continue;
-            const double dir = angle(l.a, l.b);
-            const Point u = (l.b - l.a) * (1 / len);
-            auto across = [&](Point p) { return u.x * (p.y - l.a.y) - u.y * (p.x - l.a.x); };
-            stops.clear();
-            for (std::uint32_t m : near_marks.near(box_of(l.a, l.b).grown(kOn))) {
-                Point at;
-                if (m < ticks.size()) {
-                    // A tick crosses the line aslant, about its middle.
-                    const VecSeg& t = page.segs[ticks[m]];
-                    const double d = folded(angle(t.a, t.b), dir), na = across(t.a), nb = across(t.b);
-                    if (d < 30 || d > 60 || na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
-                    at = mid(t.a, t.b);
-                } else {
-                    at = dots[m - ticks.size()];
-                }
-                if (on_segment(at, l.a, l.b, kOn)) stops.push_back(dot(at - l.a, u));
-            }
-            std::sort(stops.begin(), stops.end());
-            stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }),
-                        stops.end());
-            if (stops.size() < 2) continue;
-            chain_.push_back(k);
-            for (const double s : stops) {
-                const Point p = l.a + u * s;
-                for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
-                    const VecSeg& x = page.segs[strokes[e]];
-                    if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 &&
-                        segment_distance(p, x.a, x.b) <= kOn)
-                        chain_.push_back(strokes[e]);
-                }
-            }
-        }
-        std::sort(chain_.begin(), chain_.end());
-        chain_.erase(std::unique(chain_.begin(), chain_.end()), chain_.end());
-        std::vector<Box> chain_boxes;
-        for (std::size_t k : chain_) chain_boxes.push_back(boxes[static_cast<std::size_t>(
-            std::lower_bound(strokes.begin(), strokes.end(), k) - strokes.begin())]);
-        near_.emplace(std::move(chain_boxes), search == Search::Plain, 16, work);
+        for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
-    // Whether one of a stroke pair's faces is dimension line work: the tiers of a chain and the
-    // extension lines of neighbouring stops pair as the faces of a wall do.
-    bool on_chain(const Candidate& c) {
+    bool holds_face_of(const Candidate& c) {
         const Axis ax(c);
         if (c.feature.source != 1 || !(ax.l > 0)) return false;
         for (const double side : {-0.5, 0.5}) {
             const Point face = ax.at(ax.l / 2, side * c.feature.thickness);
             for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
-                const VecSeg& s = page_.segs[chain_[k]];
+                const VecSeg& s = page_.segs[strokes_[k]];
                 if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
             }
         }
         return false;
     }
+    // How near a face, a mark or a stop lies to its line.
+    static constexpr double kOn = 0.5;
 
 private:
-    // The longest tick (about 4 mm), the widest dot or arrowhead, and how near a mark or stop lies
-    // to its line.
-    static constexpr double kMark = 12, kDot = 4, kOn = 0.5;
     const VecPage& page_;
-    std::vector<std::size_t> chain_;
+    std::vector<std::size_t> strokes_;
     std::optional<NearSearch> near_;
 };
+
+// The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
+// (a tick crossing them aslant, or a dot or arrowhead on them), and the extension lines, which run
+// across a dimension line through one of its stops. The tiers of a chain and the extension lines
+// of neighbouring stops pair as the faces of a wall do.
+std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Work& work) {
+    // The longest tick (about 4 mm) and the widest dot or arrowhead.
+    constexpr double kMark = 12, kDot = 4, kOn = FaceLines::kOn;
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    // The marks: ticks by their middle, dots and arrowheads by their centre.
+    std::vector<Box> marks;
+    std::vector<std::size_t> ticks;
+    for (std::size_t k : strokes)
+        if (length(page.segs[k].a, page.segs[k].b) <= kMark) {
+            ticks.push_back(k);
+            marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        }
+    std::vector<Point> dots;
+    for (const VecFill& f : page.fills) {
+        if (!dark_enough(f.rgb) || f.pts.empty()) continue;
+        KeyBox b;
+        for (const Point& p : f.pts) b.add(p);
+        if (!(std::max(b.w(), b.h()) <= kDot)) continue;
+        dots.push_back({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
+        marks.push_back(point_box(dots.back()));
+    }
+    NearSearch near_marks(std::move(marks), search == Search::Plain, 8, work);
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_strokes(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<std::size_t> chain;
+    std::vector<double> stops;
+    for (std::size_t k : strokes) {
+        if (work.spent()) break;
+        const VecSeg& l = page.segs[k];
+        const double len = length(l.a, l.b);
+        if (!(len > kMark)) continue;
+        const double dir = angle(l.a, l.b);
+        const Point u = (l.b - l.a) * (1 / len);
+        auto across = [&](Point p) { return u.x * (p.y - l.a.y) - u.y * (p.x - l.a.x); };
+        stops.clear();
+        for (std::uint32_t m : near_marks.near(box_of(l.a, l.b).grown(kOn))) {
+            Point at;
+            if (m < ticks.size()) {
+                // A tick crosses the line aslant, about its middle.
+                const VecSeg& t = page.segs[ticks[m]];
+                const double d = folded(angle(t.a, t.b), dir), na = across(t.a), nb = across(t.b);
+                if (d < 30 || d > 60 || na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                at = mid(t.a, t.b);
+            } else {
+                at = dots[m - ticks.size()];
+            }
+            if (on_segment(at, l.a, l.b, kOn)) stops.push_back(dot(at - l.a, u));
+        }
+        std::sort(stops.begin(), stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }), stops.end());
+        if (stops.size() < 2) continue;
+        chain.push_back(k);
+        for (const double s : stops) {
+            const Point p = l.a + u * s;
+            for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
+                const VecSeg& x = page.segs[strokes[e]];
+                if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 && segment_distance(p, x.a, x.b) <= kOn)
+                    chain.push_back(strokes[e]);
+            }
+        }
+    }
+    std::sort(chain.begin(), chain.end());
+    chain.erase(std::unique(chain.begin(), chain.end()), chain.end());
+    return chain;
+}
+
+// The lines along the sheet's edges, as of its frame: straight along the page, at least 80 % of its
+// width (or height) long, with nothing drawn between them and the page's edge but other such
+// lines and marks shorter than the least wall.
+std::vector<std::size_t> edge_lines(const VecPage& page, Work& work) {
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    const double m = minimum_length(page);
+    std::vector<std::size_t> lines;
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        const double d = angle(s.a, s.b), len = length(s.a, s.b);
+        if ((folded(d, 0) <= 1 && len >= 0.8 * page.width) || (folded(d, 90) <= 1 && len >= 0.8 * page.height))
+            lines.push_back(k);
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t k : lines) {
+        const VecSeg& l = page.segs[k];
+        const bool along_x = folded(angle(l.a, l.b), 0) <= 1;
+        // Beyond the line: towards the nearer page edge, by how far a point lies past it.
+        const double at = along_x ? (l.a.y + l.b.y) / 2 : (l.a.x + l.b.x) / 2;
+        const double side = at < (along_x ? page.height : page.width) / 2 ? -1 : 1;
+        auto past = [&](Point p) { return ((along_x ? p.y : p.x) - at) * side; };
+        work.used += strokes.size();
+        const bool clear = std::none_of(strokes.begin(), strokes.end(), [&](std::size_t j) {
+            const VecSeg& s = page.segs[j];
+            if (length(s.a, s.b) < m) return false;
+            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x) return false;
+            return std::max(past(s.a), past(s.b)) > FaceLines::kOn;
+        });
+        if (clear) out.push_back(k);
+    }
+    return out;
+}
 
 // Whether a stroke pair is a row of a table, as of a title block: text stands between its two
 // lines, and a line across divides it into cells.
@@ -1156,116 +1191,43 @@ private:
     std::optional<NearSearch> strokes_near_, texts_near_;
 };
 
-// Which candidates of the list are line work of the sheet, not walls: the tiers and extension lines
-// of dimension chains and the rows of a title block.
-std::vector<char> sheet_parts(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
-    Dimensions dimensions(page, search, work);
+// Marks the frame among the candidates of the list not yet marked: a double line around the page,
+// walls with a face on a line along the sheet's edge that join no wall without one (the outer walls
+// of a building that fills the sheet have walls joining them).
+void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                Work& work) {
+    FaceLines edges(page, edge_lines(page, work), search, work);
+    std::vector<char> edge(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) edge[i] = !part[i] && edges.holds_face_of(list[i]);
+    if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
+    Groups groups(list.size());
+    Touching touching(list, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        for (const Point end : {list[i].a, list[i].b})
+            touching.each(i, end, [&](std::uint32_t k) {
+                if (!part[i] && !part[k]) groups.join(i, k);
+                return false;
+            });
+    std::map<std::size_t, bool> all_edge;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i]) all_edge.emplace(groups.root(i), true).first->second &= edge[i] != 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
+}
+
+// Drops the line work of the sheet from the list: the tiers and extension lines of dimension
+// chains, the rows of a title block and the frame.
+void drop_sheet_parts(std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
+    FaceLines chains(page, dimension_lines(page, search, work), search, work);
     Tables tables(page, search, work);
     std::vector<char> part(list.size(), 0);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        part[i] = dimensions.on_chain(list[i]) || tables.row(list[i]);
-    return part;
-}
-
-// Where the building of a list of walls lies. Walls join where an end touches another wall and
-// across the openings between collinear pieces of any kind (a crossing wall across an opening
-// joins nothing: a dimension line beyond a wall's end is no part of the building). The largest
-// structure so joined (by the length of its walls that no lines run through) is the building,
-// unless it runs around most of the page and holds every other wall (the sheet's frame). Its
-// extent grows by every structure that comes as near to it as the widest opening between two walls
-// (outer walls broken apart where no corner piece was found belong to it all the same); structures
-// of crossed bands only (dimension chains) grow nothing. None without walls.
-std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const std::vector<char>& crossed,
-                                      const VecPage& page, Search search, Work& work) {
-    const double reach = 0.004 * diagonal(page);
-    const std::size_t n = walls.size();
-    Groups groups(n);
-    {
-        Touching touching(walls, reach, search, work);
-        Openers openers(walls, page, search, work, false);
-        for (std::size_t i = 0; i < n && !work.spent(); ++i) {
-            for (const Point end : {walls[i].a, walls[i].b})
-                touching.each(i, end, [&](std::uint32_t k) {
-                    groups.join(i, k);
-                    return false;
-                });
-            const Openings o = openers.of(i);
-            for (const auto& at : {o.front, o.back})
-                if (at && at->collinear) groups.join(i, at->by);
-        }
-    }
-    struct Group {
-        double length = 0;
-        KeyBox box;
-    };
-    std::map<std::size_t, Group> by_root;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Candidate& w = walls[i];
-        if (!std::isfinite(w.a.x + w.a.y + w.b.x + w.b.y)) continue;
-        Group& g = by_root[groups.root(i)];
-        if (!crossed[i]) g.length += candidate_length(w);
-        g.box.add(w.a);
-        g.box.add(w.b);
-    }
-    auto holds = [](const KeyBox& b, Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; };
-    // The frame spans most of the page, holds every other wall and has none but along its edges.
-    auto frame = [&](std::size_t root, const Group& g) {
-        if (!(g.box.w() >= 0.8 * page.width && g.box.h() >= 0.8 * page.height)) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Candidate& w = walls[i];
-            if (groups.root(i) != root) {
-                if (!holds(g.box, mid(w.a, w.b))) return false;
-                continue;
-            }
-            const double r = reach + w.feature.thickness;
-            auto on_edge = [&](double lo, double hi, double x0, double x1) {
-                return (std::abs(x0 - lo) <= r && std::abs(x1 - lo) <= r) || (std::abs(x0 - hi) <= r && std::abs(x1 - hi) <= r);
-            };
-            if (!on_edge(g.box.x0, g.box.x1, w.a.x, w.b.x) && !on_edge(g.box.y0, g.box.y1, w.a.y, w.b.y)) return false;
-        }
-        return true;
-    };
-    std::vector<const Group*> rest;
-    const Group* building = nullptr;
-    for (const auto& [root, g] : by_root) {
-        if (!(g.length > 0) || frame(root, g)) continue;
-        rest.push_back(&g);
-        if (!building || g.length > building->length) building = &g;
-    }
-    if (!building) return std::nullopt;
-    KeyBox extent = building->box;
-    const double opening = widest_opening(page);
-    for (bool grown = true; grown && !work.spent();) {
-        grown = false;
-        work.used += rest.size();
-        for (const Group*& g : rest) {
-            if (!g) continue;
-            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(opening);
-            if (a.x0 > extent.x1 || a.x1 < extent.x0 || a.y0 > extent.y1 || a.y1 < extent.y0) continue;
-            extent.add({g->box.x0, g->box.y0});
-            extent.add({g->box.x1, g->box.y1});
-            g = nullptr;
-            grown = true;
-        }
-    }
-    return KeyBox{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
-}
-
-// The candidates of `list` that lie in the building of `walls` (by their midpoints) and that no
-// lines run through: nothing outside the building is a wall.
-std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
-                                        const VecPage& page, Search search, Work& work) {
-    const std::vector<char> walls_crossed = sheet_parts(walls, page, search, work);
-    const std::optional<KeyBox> region = building_extent(walls, walls_crossed, page, search, work);
-    if (!region) return {};
-    const std::vector<char> crossed = &list == &walls ? walls_crossed : sheet_parts(list, page, search, work);
-    std::vector<Candidate> out;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Point m = mid(list[i].a, list[i].b);
-        if (!crossed[i] && m.x >= region->x0 && m.x <= region->x1 && m.y >= region->y0 && m.y <= region->y1)
-            out.push_back(list[i]);
-    }
-    return out;
+        part[i] = chains.holds_face_of(list[i]) || tables.row(list[i]);
+    mark_frame(list, part, page, search, work);
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i]) kept.push_back(std::move(list[i]));
+    list = std::move(kept);
 }
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
@@ -1393,9 +1355,9 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
-    walls = in_building_with(walls, walls, page, search, work);
+    drop_sheet_parts(walls, page, search, work);
     // Cut walls are drawn with the plan's wall pen, furniture and fittings with a thinner one: the
-    // pen of the stroke pairs in the building that draw the most length is the walls', and a pair
+    // pen of the stroke pairs that draw the most length is the walls', and a pair
     // drawn with lines much thinner than that is no wall.
     std::map<double, double> pens;
     for (const Candidate& c : walls)

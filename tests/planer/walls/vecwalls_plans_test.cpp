@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,50 @@ struct Sheet {
         }
         return *this;
     }
+    // A dimension chain along x (or y) at `at`: its line through the stops, an extension line from
+    // `from` to 2 beyond the line at every stop, a tick (or a dot) at every stop and a figure over
+    // every interval.
+    Sheet& chain(bool along_x, double at, double from, const std::vector<double>& stops, bool dots = false,
+                 double pen = 0.18) {
+        auto pt = [&](double s, double n) { return along_x ? Point{s, n} : Point{n, s}; };
+        const double out = at > from ? 2 : -2;
+        line(pt(stops.front() - 2, at), pt(stops.back() + 2, at), pen);
+        for (const double s : stops) {
+            line(pt(s, from), pt(s, at + out), pen);
+            if (dots) {
+                std::vector<Point> dot;
+                for (int k = 0; k < 8; ++k) dot.push_back(pt(s + std::cos(k * kPi / 4), at + std::sin(k * kPi / 4)));
+                page.fills.push_back({dot, key(), {0, 0, 0}});
+            } else {
+                line(pt(s - 1.5, at + 1.5), pt(s + 1.5, at - 1.5), 0.5);
+            }
+        }
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const Point c = pt((stops[i] + stops[i + 1]) / 2, at - 4);
+            page.texts.push_back({c.x - 6, c.y - 3, c.x + 6, c.y + 3});
+        }
+        return *this;
+    }
+    // A double line around the sheet, `m` and `m` + 4 from its edges.
+    Sheet& frame(double m, double pen = 0.5) {
+        for (const double d : {m, m + 4}) {
+            const Point a{d, d}, b{page.width - d, d}, c{page.width - d, page.height - d}, e{d, page.height - d};
+            line(a, b, pen).line(b, c, pen).line(c, e, pen).line(e, a, pen);
+        }
+        return *this;
+    }
+    // A title block of rows 14 high and 260 wide in the corner (x1, y1), a label and a value in
+    // every row, a column line after the labels.
+    Sheet& title(double x1, double y1, int rows, double pen = 0.5) {
+        const double x0 = x1 - 260, y0 = y1 - 14 * rows;
+        for (int r = 0; r <= rows; ++r) line({x0, y0 + 14 * r}, {x1, y0 + 14 * r}, pen);
+        line({x0, y0}, {x0, y1}, pen).line({x0 + 70, y0}, {x0 + 70, y1}, pen).line({x1, y0}, {x1, y1}, pen);
+        for (int r = 0; r < rows; ++r) {
+            page.texts.push_back({x0 + 4, y0 + 14 * r + 4, x0 + 40, y0 + 14 * r + 10});
+            page.texts.push_back({x0 + 74, y0 + 14 * r + 3, x0 + 150, y0 + 14 * r + 11});
+        }
+        return *this;
+    }
     // The walls' outline, drawn after everything added so far.
     Sheet& outline() {
         for (vw::VecSeg s : union_outline(walls)) {
@@ -178,6 +223,16 @@ Sheet& house(Sheet& s, double x, double y, double partition_pen = 0.5) {
 
 }  // namespace
 
+// A second building on the sheet (a garage beside the house) keeps its walls.
+TEST(VecPlans, ASecondBuildingOnTheSheetKeepsItsWalls) {
+    Sheet s;
+    house(s, 100, 150);
+    s.wall(540, 170, 660, 178).wall(540, 262, 660, 270).wall(540, 178, 548, 262).wall(652, 178, 660, 262);
+    s.outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+}
+
 // An axis grid drawn through the plan, its lines running through walls both ways, takes no wall.
 TEST(VecPlans, AnAxisGridThroughThePlanTakesNoWall) {
     for (const bool both_ways : {false, true}) {
@@ -190,5 +245,40 @@ TEST(VecPlans, AnAxisGridThroughThePlanTakesNoWall) {
         s.outline();
         EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
         EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+    }
+}
+
+// What the sheet adds around a plan is told by what it is, drawn with the walls' own pen: the tiers
+// of a dimension chain 7 mm apart with ticks or dots at their stops, the extension lines of stops
+// 5 apart, a double line around the sheet and a title block's rows of cells with text. Nothing of
+// it is a wall, and the house keeps its seven.
+TEST(VecPlans, DimensionChainsFrameAndTitleBlockAreNoWalls) {
+    struct Case {
+        const char* name;
+        std::function<void(Sheet&)> add;
+    } cases[] = {
+        {"two tiers with ticks", [](Sheet& s) { s.chain(true, 320, 295, {100, 160, 200, 300}, false, 0.5).chain(true, 340, 295, {100, 300}, false, 0.5); }},
+        {"two tiers with dots", [](Sheet& s) { s.chain(false, 60, 95, {150, 220, 290}, true, 0.5).chain(false, 40, 95, {150, 290}, true, 0.5); }},
+        {"extension lines of stops 5 apart", [](Sheet& s) { s.chain(true, 330, 295, {100, 105, 190, 195, 300}, false, 0.5); }},
+        {"a frame", [](Sheet& s) { s.frame(28); }},
+        {"a title block", [](Sheet& s) { s.title(780, 560, 5); }},
+        {"a frame and a title block in its corner", [](Sheet& s) { s.frame(28).title(842 - 32, 595 - 32, 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s;
+        house(s, 100, 150);
+        c.add(s);
+        s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        std::vector<std::string> beside;
+        for (const Candidate& w : vw::detect(s.page))
+            if (std::none_of(s.walls.begin(), s.walls.end(), [&](const Body& b) { return along(w, b); }) && !w.wall_type) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%.1f,%.1f-%.1f,%.1f", w.a.x, w.a.y, w.b.x, w.b.y);
+                beside.push_back(text);
+            }
+        EXPECT_EQ(beside, std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), 7);
     }
 }
