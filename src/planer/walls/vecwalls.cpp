@@ -1230,77 +1230,91 @@ void drop_sheet_parts(std::vector<Candidate>& list, const VecPage& page, Search 
     list = std::move(kept);
 }
 
+// What fills the gap in a wall: a door (its swing beside the wall, hinged at a jamb, or two sliding
+// panels), a window (thin lines along the gap), or nothing.
+class GapEvidence {
+public:
+    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work)
+        : openers(list, page, search, work), page_(page), evidence_(drawn_strokes(page)) {
+        std::vector<Box> mids;
+        for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
+    }
+    // The built-in type id of the opening from g0 to g1 along wall w, or empty.
+    std::string_view kind(const Candidate& w, double g0, double g1) {
+        const Axis ax(w);
+        const double t = std::max(w.feature.thickness, 0.5);
+        const double dir = angle(w.a, w.b);
+        const double k = g1 - g0;
+        double door = 0, window = 0;
+        // Thin strokes along the gap of a third to three quarters of it: the sides of the panels
+        // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
+        std::vector<std::array<double, 3>> panels;
+        bool spanned = false, hinged = false;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
+        // In page order: the sums are the same to the last bit whatever the search.
+        for (std::uint32_t e : strokes_->near(reach, true)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const Point mp = mid(s.a, s.b);
+            const double sm = ax.along(mp), nm = ax.across(mp);
+            const double ds = folded(angle(s.a, s.b), dir);
+            const double piece = std::min(length(s.a, s.b), k);
+            // A swing lies beside the wall: the jambs inside the wall's band and the faces and
+            // hatch of the walls around the gap are none.
+            if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
+                std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
+                door += piece;
+                // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
+                // (the extension lines of a dimension keep off the wall).
+                for (const Point end : {s.a, s.b})
+                    for (const double at : {g0, g1})
+                        for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
+                            hinged = hinged || length(end, ax.at(at, face)) <= 3;
+            }
+            if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
+                window += piece;
+                const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
+                if (s1 - s0 >= 0.9 * k) spanned = true;
+                if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
+            }
+        }
+        // Two panels side by side across the wall that overlap along it and together cover most
+        // of the gap.
+        bool sliding = false;
+        for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
+            for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
+                const auto& a = panels[p];
+                const auto& b = panels[q];
+                sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
+                          std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
+            }
+        if ((door >= 0.6 * k && hinged) || sliding)
+            return w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
+        if (window >= 0.8 * k && w.feature.source != 3) return "fenster";
+        return {};
+    }
+    // The openings of the list's walls, and which strokes lie along or inside its walls.
+    Openers openers;
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> evidence_;
+    std::optional<NearSearch> strokes_;
+};
+
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work) {
-    const std::vector<std::size_t> evidence = drawn_strokes(page);
-    std::vector<Box> mids;
-    for (std::size_t k : evidence) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
-    NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
-    Openers openers(list, page, search, work);
+    GapEvidence evidence(list, page, search, work);
     const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
     std::vector<Candidate> made;
     for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
         const Candidate& w = list[wi];
         const Axis ax(w);
-        const double l = ax.l;
-        if (!(l > 0)) continue;
-        const double t = std::max(w.feature.thickness, 0.5);
-        const double dir = angle(w.a, w.b);
-        const Openings openings = openers.of(wi);
+        if (!(ax.l > 0)) continue;
         auto fill_gap = [&](double g0, double g1) {
-            const double k = g1 - g0;
-            double door = 0, window = 0;
-            // Thin strokes along the gap of a third to three quarters of it: the sides of the
-            // panels of a sliding door (along, across), unless a line spans the gap as a window's
-            // lines do.
-            std::vector<std::array<double, 3>> panels;
-            bool spanned = false, hinged = false;
-            const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
-            // In page order: the sums are the same to the last bit whatever the search.
-            for (std::uint32_t e : strokes.near(reach, true)) {
-                const VecSeg& s = page.segs[evidence[e]];
-                const Point mp = mid(s.a, s.b);
-                const double sm = ax.along(mp), nm = ax.across(mp);
-                const double ds = folded(angle(s.a, s.b), dir);
-                const double piece = std::min(length(s.a, s.b), k);
-                // A swing lies beside the wall: the jambs inside the wall's band and the faces and
-                // hatch of the walls around the gap are none.
-                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
-                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
-                    door += piece;
-                    // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
-                    // (the extension lines of a dimension keep off the wall).
-                    for (const Point end : {s.a, s.b})
-                        for (const double at : {g0, g1})
-                            for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
-                                hinged = hinged || length(end, ax.at(at, face)) <= 3;
-                }
-                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
-                    window += piece;
-                    const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
-                    if (s1 - s0 >= 0.9 * k) spanned = true;
-                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
-                }
-            }
-            // Two panels side by side across the wall that overlap along it and together cover
-            // most of the gap.
-            bool sliding = false;
-            for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
-                for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
-                    const auto& a = panels[p];
-                    const auto& b = panels[q];
-                    sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
-                              std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
-                }
-            std::string_view id;
-            if ((door >= 0.6 * k && hinged) || sliding)
-                id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
-            else if (window >= 0.8 * k && w.feature.source != 3)
-                id = "fenster";
-            else
-                return;
+            const std::string_view id = evidence.kind(w, g0, g1);
             auto type = std::find_if(types.begin(), types.end(), [&](const WallType& x) { return x.id == id; });
-            if (type == types.end()) return;
+            if (id.empty() || type == types.end()) return;
             Candidate c;
             c.wall_type = type->id;
             c.feature = w.feature;
@@ -1309,7 +1323,8 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             c.material = type->base;
             made.push_back(std::move(c));
         };
-        if (openings.front) fill_gap(l, openings.front->at);
+        const Openings openings = evidence.openers.of(wi);
+        if (openings.front) fill_gap(ax.l, openings.front->at);
         if (openings.back) fill_gap(openings.back->at, 0);
     }
     return dedup_with(made, search, work);
