@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 
@@ -1246,33 +1247,28 @@ public:
         const double t = std::max(w.feature.thickness, 0.5);
         const double dir = angle(w.a, w.b);
         const double k = g1 - g0;
-        double door = 0, window = 0;
+        double window = 0;
+        // The strokes beside the wall that may be a swing's: not the jambs inside the wall's band.
+        // Its arc is none of the faces and hatch of the walls around the gap; its leaf may stand
+        // along the face of a wall next to the jamb.
+        leaves_.clear(), arcs_.clear();
         // Thin strokes along the gap of a third to three quarters of it: the sides of the panels
         // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
         std::vector<std::array<double, 3>> panels;
-        bool spanned = false, hinged = false;
-        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
+        bool spanned = false;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.2 * k, t * 0.5 + 1)).grown(1e-6);
         // In page order: the sums are the same to the last bit whatever the search.
         for (std::uint32_t e : strokes_->near(reach, true)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const Point mp = mid(s.a, s.b);
             const double sm = ax.along(mp), nm = ax.across(mp);
             const double ds = folded(angle(s.a, s.b), dir);
-            const double piece = std::min(length(s.a, s.b), k);
-            // A swing lies beside the wall: the jambs inside the wall's band and the faces and
-            // hatch of the walls around the gap are none.
-            if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
-                std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
-                door += piece;
-                // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
-                // (the extension lines of a dimension keep off the wall).
-                for (const Point end : {s.a, s.b})
-                    for (const double at : {g0, g1})
-                        for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
-                            hinged = hinged || length(end, ax.at(at, face)) <= 3;
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5) {
+                leaves_.push_back(evidence_[e]);
+                if (!openers.along_a_wall(s) && !openers.within_a_wall(s)) arcs_.push_back(evidence_[e]);
             }
             if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
-                window += piece;
+                window += std::min(length(s.a, s.b), k);
                 const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
                 if (s1 - s0 >= 0.9 * k) spanned = true;
                 if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
@@ -1288,7 +1284,7 @@ public:
                 sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
                           std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
             }
-        if ((door >= 0.6 * k && hinged) || sliding)
+        if (sliding || hinged(w, ax, g0, g1))
             return w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
         if (window >= 0.8 * k && w.feature.source != 3) return "fenster";
         return {};
@@ -1297,9 +1293,73 @@ public:
     Openers openers;
 
 private:
+    // Whether the strokes beside the gap show a hinged door in it: leaves standing out from a hinge
+    // on a face of the wall, each with its arc, strokes around the hinge at the leaf's length for
+    // at least half of it. The leaves (from the hinge to where the arc meets the face) cover most
+    // of the gap and none runs beyond it: one leaf as wide as the gap, or one of a double door at
+    // each jamb, or a leaf beside a piece of wall too short to be found. Furniture beside a gap has
+    // no arc; the extension lines of a dimension keep off the wall.
+    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) const {
+        // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
+        // start farther off it.
+        constexpr double kOnFace = 3;
+        const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
+        std::vector<std::array<double, 2>> spans;
+        for (std::size_t leaf : leaves_) {
+            const VecSeg& l = page_.segs[leaf];
+            if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
+            for (const bool from_a : {true, false}) {
+                const Point pivot = from_a ? l.a : l.b, tip = from_a ? l.b : l.a;
+                const double s = ax.along(pivot), n = ax.across(pivot), r = length(pivot, tip);
+                if (std::abs(std::abs(n) - half) > kOnFace || s < g0 - reach || s > g1 + reach || r < 0.3 * k ||
+                    ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
+                    continue;
+                const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf);
+                if (!towards) continue;
+                const double shut = s + *towards * r;
+                if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        double covered = 0, end = g0;
+        for (const auto& [s0, s1] : spans) {
+            covered += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
+            end = std::max(end, s1);
+        }
+        return covered >= 0.6 * k;
+    }
+    // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
+    // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
+    // an eighth of a turn or more; none when they do not. (A quarter circle is 1.6 r long; a curve
+    // drawn by its control points lies a seventh farther out. The far side of a box of furniture
+    // lies at the length of its near side from the corner, but sweeps less.)
+    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf) const {
+        double along = 0, side = 0, lo = INFINITY, hi = -INFINITY;
+        const double out = std::atan2(ax.across(tip) - ax.across(pivot), ax.along(tip) - ax.along(pivot));
+        auto turn = [&](Point p) {
+            double d = std::atan2(ax.across(p) - ax.across(pivot), ax.along(p) - ax.along(pivot)) - out;
+            if (d > kPi) d -= 2 * kPi;
+            if (d < -kPi) d += 2 * kPi;
+            return std::abs(d);
+        };
+        for (std::size_t k : arcs_) {
+            const VecSeg& s = page_.segs[k];
+            const double da = length(s.a, pivot), db = length(s.b, pivot);
+            if (k == leaf || da < 0.85 * r || da > 1.2 * r || db < 0.85 * r || db > 1.2 * r) continue;
+            // Between the leaf and the wall.
+            if (std::max(turn(s.a), turn(s.b)) > kPi * 0.55) continue;
+            along += length(s.a, s.b);
+            side += (ax.along(mid(s.a, s.b)) - ax.along(pivot)) * length(s.a, s.b);
+            for (const Point p : {s.a, s.b}) lo = std::min(lo, turn(p)), hi = std::max(hi, turn(p));
+        }
+        if (along < 0.5 * r || side == 0 || hi - lo < kPi / 4) return std::nullopt;
+        return side > 0 ? 1.0 : -1.0;
+    }
+
     const VecPage& page_;
     std::vector<std::size_t> evidence_;
     std::optional<NearSearch> strokes_;
+    std::vector<std::size_t> leaves_, arcs_;
 };
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,

@@ -501,6 +501,54 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
 }
 
+// A hinged door is its leaf and its arc: a leaf standing out from a hinge on a face of the wall, an
+// arc around the hinge back to the face, together covering most of the gap. A wall 6 thick along
+// y = 200 ends at x = 300; a crossing wall's face lies at x = 300 + gap (1:100: 70 units are 2.5 m).
+TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
+    auto plan = [](double gap) {
+        Page p;
+        p.page.scales = {100};
+        p.pair(100, 300, 200, 6);
+        const double x = 300 + gap;
+        p.line(x, 120, x, 280).line(x + 6, 120, x + 6, 280);
+        return p;
+    };
+    // A leaf of length r hinged on the upper face at x, its arc of eight strokes towards x + dir r.
+    auto swing = [](Page p, double x, double r, double dir) {
+        p.line(x, 197, x, 197 - r, 0.25);
+        const std::uint32_t arc = p.next++;
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
+            p.page.segs.push_back({{x + dir * r * std::sin(a0), 197 - r * std::cos(a0)},
+                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, arc, {0, 0, 0}});
+        }
+        return p;
+    };
+    // A box of furniture 40 × 30 with its corner at the wall's end, above the wall.
+    auto furniture = [](Page p) {
+        return p.line(300, 197, 340, 197, 0.25).line(340, 197, 340, 167, 0.25).line(340, 167, 300, 167, 0.25).line(300, 167, 300, 197, 0.25);
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        bool door;
+    } cases[] = {
+        {"a leaf and its arc as wide as the gap", swing(plan(25), 300, 25, 1), true},
+        {"the same hinged at the far jamb", swing(plan(25), 325, 25, -1), true},
+        {"beside a piece too short to be found", swing(plan(28), 325, 25, -1), true},
+        {"both leaves of a double door", swing(swing(plan(30), 300, 15, 1), 330, 15, -1), true},
+        {"one leaf of a double door", swing(plan(30), 300, 15, 1), false},
+        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), false},
+        {"furniture at the wall's end before a gap of 2.5 m", furniture(plan(70)), false},
+        {"a door 0.9 m wide in a gap of 2.5 m", swing(plan(70), 300, 25, 1), false},
+    };
+    for (const Case& c : cases) {
+        int doors = 0;
+        for (const Candidate& k : vw::detect(c.page.page)) doors += k.wall_type == "sia-tuer-holz";
+        EXPECT_EQ(doors, c.door ? 1 : 0) << c.name;
+    }
+}
+
 TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
     struct Case {
         std::vector<std::uint32_t> scales;
