@@ -1390,6 +1390,58 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
     return dedup_with(made, search, work);
 }
 
+// --- Pieces that must join the walls ---
+
+// Which of the pieces of the list (marked) join the walls at both ends: an end meets a wall running
+// across where it lies in the wall's band or beyond the wall's end by no more than its thickness (a
+// T or L junction), or a wall in line of its own thickness where it touches its end; and it is a
+// jamb where a door or window fills the gap between it and the next wall along its line. (The lines
+// of a window meet the walls beside them in line, but they are thinner.) The other items of the
+// list are the walls, and a piece that joins becomes one.
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
+                                Search search, Work& work) {
+    // How far an end may miss a wall's band: less than furniture stands off a wall.
+    constexpr double kMiss = 0.3;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kMiss));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> wall(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
+    auto meets = [&](std::size_t i, Point end) {
+        const double dir = angle(list[i].a, list[i].b), ti = list[i].feature.thickness;
+        for (std::uint32_t k : near.near(point_box(end))) {
+            if (k == i || !wall[k]) continue;
+            const double d = folded(dir, angle(list[k].a, list[k].b)), t = list[k].feature.thickness;
+            if (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3)) continue;
+            const Axis ax(list[k]);
+            const double s = ax.along(end);
+            if (std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t - kMiss && s <= ax.l + t + kMiss) return true;
+        }
+        return false;
+    };
+    // Whether each end of a piece is a jamb, looked up once.
+    GapEvidence evidence(list, page, search, work);
+    std::vector<std::array<char, 2>> jamb(list.size(), {0, 0});
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        if (!piece[i]) continue;
+        const Openings o = evidence.openers.of(i);
+        const double l = candidate_length(list[i]);
+        jamb[i][0] = o.back && !evidence.kind(list[i], o.back->at, 0).empty();
+        jamb[i][1] = o.front && !evidence.kind(list[i], l, o.front->at).empty();
+    }
+    for (bool grown = true; grown && !work.spent();) {
+        grown = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (wall[i] || !(jamb[i][0] || meets(i, list[i].a)) || !(jamb[i][1] || meets(i, list[i].b))) continue;
+            wall[i] = 1;
+            grown = true;
+        }
+    }
+    std::vector<char> out(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = piece[i] && wall[i];
+    return out;
+}
+
 // Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
 // wall it was found in and within that wall's band; whether any was dropped.
 bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
@@ -1421,6 +1473,28 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
     return true;
 }
 
+// Drops the stroke pairs drawn with a pen much thinner than the walls' that stand free. Cut walls are
+// drawn with the plan's wall pen, furniture and fittings with a thinner one: the pen of the stroke
+// pairs that draw the most length is the walls'. A pair drawn much thinner is a wall only where it
+// joins the walls at both ends, as a partition drawn with a thinner pen does; furniture stands free.
+void drop_free_thin_pairs(std::vector<Candidate>& walls, const VecPage& page, Search search, Work& work) {
+    std::map<double, double> pens;
+    for (const Candidate& c : walls)
+        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
+            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+    double wall_pen = 0, most = 0;
+    for (const auto& [pen, drawn] : pens)
+        if (drawn > most) wall_pen = pen, most = drawn;
+    std::vector<char> thin(walls.size(), 0);
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        thin[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen;
+    const std::vector<char> joined = joined_pieces(walls, thin, page, search, work);
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!thin[i] || joined[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+}
+
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all, Search search,
                                    Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
@@ -1431,17 +1505,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
     drop_sheet_parts(walls, page, search, work);
-    // Cut walls are drawn with the plan's wall pen, furniture and fittings with a thinner one: the
-    // pen of the stroke pairs that draw the most length is the walls', and a pair
-    // drawn with lines much thinner than that is no wall.
-    std::map<double, double> pens;
-    for (const Candidate& c : walls)
-        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
-            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
-    double wall_pen = 0, most = 0;
-    for (const auto& [pen, drawn] : pens)
-        if (drawn > most) wall_pen = pen, most = drawn;
-    std::erase_if(walls, [&](const Candidate& c) { return c.feature.source == 1 && c.feature.line_width < 0.6 * wall_pen; });
+    drop_free_thin_pairs(walls, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.

@@ -233,6 +233,15 @@ TEST(VecPlans, ASecondBuildingOnTheSheetKeepsItsWalls) {
     EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
 }
 
+// Partitions drawn with a thinner pen than the outer walls are walls.
+TEST(VecPlans, PartitionsDrawnWithAThinnerPenAreWalls) {
+    Sheet s;
+    house(s, 100, 150, 0.25);
+    s.outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+}
+
 // An axis grid drawn through the plan, its lines running through walls both ways, takes no wall.
 TEST(VecPlans, AnAxisGridThroughThePlanTakesNoWall) {
     for (const bool both_ways : {false, true}) {
