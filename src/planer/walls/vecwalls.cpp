@@ -521,18 +521,38 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
 
 // --- Stage C: filled shapes ---
 
+// The direction (radians) of a filled shape's axis: that of its sides, weighted by their length,
+// about the whole degree that holds the most side length. A short mitred piece's corner points
+// lean its spread aside; its faces do not.
+double fill_axis(const std::vector<Point>& pts) {
+    std::array<double, 180> drawn{}, cx{}, cy{};
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Point a = pts[i], b = pts[(i + 1) % pts.size()];
+        const double len = length(a, b);
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        const double d = angle(a, b);
+        const auto bin = static_cast<std::size_t>(std::clamp(d, 0.0, 179.999));
+        drawn[bin] += len;
+        cx[bin] += len * std::cos(d * kPi / 90), cy[bin] += len * std::sin(d * kPi / 90);
+    }
+    std::size_t best = 0;
+    double most = -1;
+    for (std::size_t b = 0; b < 180; ++b) {
+        const double near = drawn[(b + 179) % 180] + drawn[b] + drawn[(b + 1) % 180];
+        if (near > most) best = b, most = near;
+    }
+    double x = 0, y = 0;
+    for (const std::size_t b : {(best + 179) % 180, best, (best + 1) % 180}) x += cx[b], y += cy[b];
+    return std::atan2(y, x) / 2;
+}
+
 void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys) {
     for (const VecFill& f : page.fills) {
         if (!dark_enough(f.rgb) || f.pts.size() < 3) continue;
         Point c{0, 0};
         for (const Point& p : f.pts) c = c + p;
         c = c * (1.0 / static_cast<double>(f.pts.size()));
-        double sxx = 0, syy = 0, sxy = 0;
-        for (const Point& p : f.pts) {
-            const Point d = p - c;
-            sxx += d.x * d.x, syy += d.y * d.y, sxy += d.x * d.y;
-        }
-        const double phi = std::atan2(2 * sxy, sxx - syy) / 2;
+        const double phi = fill_axis(f.pts);
         const double cp = std::cos(phi), sp = std::sin(phi);
         double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
         for (const Point& p : f.pts) {

@@ -164,6 +164,21 @@ TEST(VecCandidates, ThickStrokesFillsAndNearWhiteLineWork) {
     }
 }
 
+// A filled shape's axis is that of its sides: a short corner piece mitred at one end, its corner
+// points spread aslant, runs along its faces.
+TEST(VecCandidates, AFilledShapeRunsAlongItsSides) {
+    for (const bool turned : {false, true}) {
+        std::vector<Point> piece{{100, 100}, {145, 100}, {135, 110}, {100, 110}};
+        if (turned)
+            for (Point& p : piece) p = {300 - p.y, p.x};
+        const auto shapes = vw::candidates(Page().fill(piece, kGrey).page);
+        ASSERT_EQ(shapes.size(), 1u) << turned;
+        EXPECT_NEAR(vw::angle(shapes[0].a, shapes[0].b), turned ? 90 : 0, 1e-9) << turned;
+        EXPECT_NEAR(shapes[0].feature.thickness, 10, 1e-9) << turned;
+        EXPECT_NEAR(vw::angle(shapes[0].a, shapes[0].b) == 0 ? shapes[0].a.y : shapes[0].a.x, turned ? 195 : 105, 1e-9);
+    }
+}
+
 TEST(VecCandidates, HatchInsideAWallGivesItsPatternAndType) {
     // A pair 10 thick along y = 200 with short strokes across its band, drawn as one path object.
     auto hatched = [](int at45, int at135, vw::Rgb rgb) {
