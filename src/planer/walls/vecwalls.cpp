@@ -138,9 +138,21 @@ bool neighbours(const KeyBox& r, const KeyBox& q) {
 
 // The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
 using Keys = std::array<std::uint32_t, 2>;
+// Each stage that finds wall outlines hands out its candidates, and when asked the pieces too short
+// to be candidates, with the path keys each was drawn with when asked.
+struct Outlines {
+    std::vector<Candidate>& walls;
+    std::vector<Keys>* keys = nullptr;
+    std::vector<Candidate>* pieces = nullptr;
+    std::vector<Keys>* piece_keys = nullptr;
+    void add(Candidate c, Keys drawn_by, bool piece) {
+        (piece ? *pieces : walls).push_back(std::move(c));
+        if (auto* k = piece ? piece_keys : keys) k->push_back(drawn_by);
+    }
+};
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+                  Outlines out);
+void filled_shapes(const VecPage& page, double m, Outlines out);
 double minimum_length(const VecPage& page) { return std::max(diagonal(page), 1.0) * 0.01; }
 // The strokes of a page that may make walls: not near-white, of a finite length above zero.
 std::vector<std::size_t> usable_strokes(const VecPage& page) {
@@ -160,8 +172,8 @@ std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vecto
     const double m = minimum_length(page);
     std::vector<Candidate> outlines;
     std::vector<Keys> drawn_by;
-    stroke_pairs(page, usable_strokes(page), m, search, work, outlines, &drawn_by);
-    filled_shapes(page, m, outlines, &drawn_by);
+    stroke_pairs(page, usable_strokes(page), m, search, work, {outlines, &drawn_by});
+    filled_shapes(page, m, {outlines, &drawn_by});
     if (outlines.empty()) return {};
     // The faces lie on the band's edges: a hatch stroke ends on them.
     constexpr double kSlack = 0.5;
@@ -397,14 +409,18 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 }
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out, std::vector<Keys>* keys) {
+                  Outlines out) {
     std::vector<Line> lines = face_lines(page, strokes, m, work);
-    std::erase_if(lines, [&](const Line& l) {
-        return (l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) < m;
-    });
+    // Lines at least `m` long pair into candidates; the shorter ones (as long as the thinnest wall
+    // is thick, at least) only into pieces, once the candidates are paired.
+    auto drawn = [&](const Line& l) { return l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b); };
+    std::erase_if(lines, [&](const Line& l) { return drawn(l) < (out.pieces ? 1.4 : m); });
     // By offset, lines of equal offset in the order of their strokes.
     std::sort(lines.begin(), lines.end(),
               [](const Line& a, const Line& b) { return a.o != b.o ? a.o < b.o : a.stroke < b.stroke; });
+    std::vector<char> full(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) full[i] = drawn(lines[i]) >= m;
+    bool pieces = false;
     // Partners lie within one degree: the lines by whole degree of direction, each in offset
     // order (the plain search keeps all lines in one group).
     const bool plain = search == Search::Plain;
@@ -438,7 +454,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // Only lines beside this one matter, as partners or between.
             auto take = [&](std::size_t j) {
                 const Line& lj = lines[j];
-                if (folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
+                if ((pieces || full[j]) && folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
                     around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
             };
             if (before) {
@@ -458,7 +474,10 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             if (w < 1.4 || !free[j]) continue;
             const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
             const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) continue;
+            // A piece is no candidate: shorter than four thicknesses or than the page's least
+            // wall twice, or on a line shorter than that.
+            const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
+            if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
             const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
                 const Line& lk = lines[k.first];
                 return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov;
@@ -470,8 +489,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         }
         return best;
     };
+    auto pair_all = [&] {
     for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
-        if (!free[i]) continue;
+        if (!free[i] || !(pieces || full[i])) continue;
         const Line& li = lines[i];
         const std::optional<Partner> partner = partner_of(i);
         if (!partner) continue;
@@ -514,9 +534,13 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         c.a = at(oc, ta);
         c.b = at(oc, tb);
         c.material = Material::Brick;
-        out.push_back(std::move(c));
-        if (keys) keys->push_back({si.path, sj.path});
+        out.add(std::move(c), {si.path, sj.path}, pieces);
     }
+    };
+    pair_all();
+    if (!out.pieces) return;
+    pieces = true;
+    pair_all();
 }
 
 // --- Stage C: filled shapes ---
@@ -546,7 +570,7 @@ double fill_axis(const std::vector<Point>& pts) {
     return std::atan2(y, x) / 2;
 }
 
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys) {
+void filled_shapes(const VecPage& page, double m, Outlines out) {
     for (const VecFill& f : page.fills) {
         if (!dark_enough(f.rgb) || f.pts.size() < 3) continue;
         Point c{0, 0};
@@ -561,20 +585,21 @@ void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, s
             u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
         }
         const double t = v1 - v0;
-        if (!(t > 0) || 4 * t > u1 - u0 || t < 1.4 || t > 25) continue;
+        // A shape shorter than four thicknesses or than the page's least wall is a piece.
+        if (!(t >= 1.4) || t > 25 || (4 * t > u1 - u0 && !out.pieces)) continue;
         const double vc = (v0 + v1) / 2;
         auto at = [&](double u) { return Point{c.x + u * cp - vc * sp, c.y + u * sp + vc * cp}; };
         Candidate cand;
         cand.a = at(u0);
         cand.b = at(u1);
-        if (candidate_length(cand) < m) continue;
+        const bool piece = 4 * t > u1 - u0 || candidate_length(cand) < m;
+        if (piece && !out.pieces) continue;
         cand.feature.thickness = t;
         cand.feature.rgb = f.rgb;
         cand.feature.source = 2;
         cand.feature.solid = true;
         cand.material = Material::Concrete;
-        out.push_back(std::move(cand));
-        if (keys) keys->push_back({f.path, f.path});
+        out.add(std::move(cand), {f.path, f.path}, piece);
     }
 }
 
@@ -737,7 +762,8 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     return out;
 }
 
-void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
+// (The first `kept_first` items of the list are never dropped.)
+void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -758,7 +784,7 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
         const double di = angle(ci.a, ci.b);
         for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
             const Candidate& cj = list[j];
-            if (rank[j] <= r || !kept[j] || !(cj.feature.thickness < ti)) continue;
+            if (rank[j] <= r || !kept[j] || j < kept_first || !(cj.feature.thickness < ti)) continue;
             if (folded(di, angle(cj.a, cj.b)) > 3) continue;
             int on = 0;
             for (int k = 0; k <= 8; ++k)
@@ -772,7 +798,37 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
     list = std::move(out);
 }
 
-std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work) {
+// The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
+// text, no copy of a candidate (other than a thin stroke: a piece's own face is one) or of an
+// earlier piece, not inside a thicker candidate or piece, and not across the band of a thicker
+// candidate (as the pairs of a hatch's strokes lie).
+std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Candidate> list, const VecPage& p,
+                                   PageIndex& index, Search search, Work& work) {
+    std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
+    classify(pieces, p, index, razad_shared::walltype::builtin_wall_types(), work);
+    NearSearch texts = text_search(p.texts, search, work);
+    std::erase_if(pieces, [&](const Candidate& c) { return in_text_with(texts, p.texts, c); });
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::erase_if(pieces, [&](const Candidate& c) {
+        const Point m = mid(c.a, c.b);
+        for (std::uint32_t k : near.near(point_box(m)))
+            if (list[k].feature.thickness > c.feature.thickness &&
+                on_segment(m, list[k].a, list[k].b, list[k].feature.thickness * 0.5 - 0.2))
+                return true;
+        return false;
+    });
+    std::vector<Candidate> all = list;
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    all = dedup_with(all, search, work);
+    drop_inside(all, search, work, list.size());
+    return {all.begin() + static_cast<std::ptrdiff_t>(list.size()), all.end()};
+}
+
+// The candidates of a page and, when asked, the pieces too short to be candidates.
+std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
+                                       std::vector<Candidate>* short_pieces = nullptr) {
     const VecPage p = strip_text_with(page, search, work);
     const double m = minimum_length(p);
     const std::vector<std::size_t> strokes = usable_strokes(p);
@@ -791,8 +847,10 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
         c.material = Material::Concrete;
         list.push_back(std::move(c));
     }
-    stroke_pairs(p, strokes, m, search, work, list);  // B
-    filled_shapes(p, m, list);                        // C
+    std::vector<Candidate> pieces;
+    const Outlines outlines{list, nullptr, short_pieces ? &pieces : nullptr};
+    stroke_pairs(p, strokes, m, search, work, outlines);  // B
+    filled_shapes(p, m, outlines);                        // C
     // D: thin strokes that run along none of the candidates so far.
     {
         std::vector<Box> boxes;
@@ -825,10 +883,8 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
         }
     }
     // E: hatch and type, with the built-in types only.
-    {
-        PageIndex index(p, search, work);
-        classify(list, p, index, razad_shared::walltype::builtin_wall_types(), work);
-    }
+    PageIndex index(p, search, work);
+    classify(list, p, index, razad_shared::walltype::builtin_wall_types(), work);
     // F: not in text.
     {
         NearSearch near = text_search(p.texts, search, work);
@@ -836,6 +892,7 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
     }
     list = dedup_with(list, search, work);  // G
     drop_inside(list, search, work);        // H
+    if (short_pieces) *short_pieces = pieces_with(std::move(pieces), list, p, index, search, work);
     return list;
 }
 
@@ -1076,7 +1133,7 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
     std::vector<Box> marks;
     std::vector<std::size_t> ticks;
     for (std::size_t k : strokes)
-        if (length(page.segs[k].a, page.segs[k].b) <= kMark) {
+        if (const double len = length(page.segs[k].a, page.segs[k].b); len <= kMark && len >= 2 * kOn) {
             ticks.push_back(k);
             marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
         }
@@ -1109,8 +1166,9 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
             if (m < ticks.size()) {
                 // A tick crosses the line aslant, about its middle.
                 const VecSeg& t = page.segs[ticks[m]];
-                const double d = folded(angle(t.a, t.b), dir), na = across(t.a), nb = across(t.b);
-                if (d < 30 || d > 60 || na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                const double na = across(t.a), nb = across(t.b);
+                if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                if (const double d = folded(angle(t.a, t.b), dir); d < 30 || d > 60) continue;
                 at = mid(t.a, t.b);
             } else {
                 at = dots[m - ticks.size()];
@@ -1269,9 +1327,7 @@ public:
         const double k = g1 - g0;
         double window = 0;
         // The strokes beside the wall that may be a swing's: not the jambs inside the wall's band.
-        // Its arc is none of the faces and hatch of the walls around the gap; its leaf may stand
-        // along the face of a wall next to the jamb.
-        leaves_.clear(), arcs_.clear();
+        beside_.clear();
         // Thin strokes along the gap of a third to three quarters of it: the sides of the panels
         // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
         std::vector<std::array<double, 3>> panels;
@@ -1282,12 +1338,9 @@ public:
             const VecSeg& s = page_.segs[evidence_[e]];
             const Point mp = mid(s.a, s.b);
             const double sm = ax.along(mp), nm = ax.across(mp);
-            const double ds = folded(angle(s.a, s.b), dir);
-            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5) {
-                leaves_.push_back(evidence_[e]);
-                if (!openers.along_a_wall(s) && !openers.within_a_wall(s)) arcs_.push_back(evidence_[e]);
-            }
-            if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
+                beside_.push_back(evidence_[e]);
+            if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3) {
                 window += std::min(length(s.a, s.b), k);
                 const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
                 if (s1 - s0 >= 0.9 * k) spanned = true;
@@ -1319,13 +1372,13 @@ private:
     // of the gap and none runs beyond it: one leaf as wide as the gap, or one of a double door at
     // each jamb, or a leaf beside a piece of wall too short to be found. Furniture beside a gap has
     // no arc; the extension lines of a dimension keep off the wall.
-    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) const {
+    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
         constexpr double kOnFace = 3;
         const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
         std::vector<std::array<double, 2>> spans;
-        for (std::size_t leaf : leaves_) {
+        for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];
             if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
             for (const bool from_a : {true, false}) {
@@ -1353,7 +1406,7 @@ private:
     // an eighth of a turn or more; none when they do not. (A quarter circle is 1.6 r long; a curve
     // drawn by its control points lies a seventh farther out. The far side of a box of furniture
     // lies at the length of its near side from the corner, but sweeps less.)
-    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf) const {
+    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf) {
         double along = 0, side = 0, lo = INFINITY, hi = -INFINITY;
         const double out = std::atan2(ax.across(tip) - ax.across(pivot), ax.along(tip) - ax.along(pivot));
         auto turn = [&](Point p) {
@@ -1362,12 +1415,14 @@ private:
             if (d < -kPi) d += 2 * kPi;
             return std::abs(d);
         };
-        for (std::size_t k : arcs_) {
+        for (std::size_t k : beside_) {
             const VecSeg& s = page_.segs[k];
             const double da = length(s.a, pivot), db = length(s.b, pivot);
             if (k == leaf || da < 0.85 * r || da > 1.2 * r || db < 0.85 * r || db > 1.2 * r) continue;
-            // Between the leaf and the wall.
-            if (std::max(turn(s.a), turn(s.b)) > kPi * 0.55) continue;
+            // Between the leaf and the wall, and none of the faces and hatch of the walls around the
+            // gap (a leaf may stand along the face of a wall next to the jamb).
+            if (std::max(turn(s.a), turn(s.b)) > kPi * 0.55 || openers.along_a_wall(s) || openers.within_a_wall(s))
+                continue;
             along += length(s.a, s.b);
             side += (ax.along(mid(s.a, s.b)) - ax.along(pivot)) * length(s.a, s.b);
             for (const Point p : {s.a, s.b}) lo = std::min(lo, turn(p)), hi = std::max(hi, turn(p));
@@ -1379,7 +1434,7 @@ private:
     const VecPage& page_;
     std::vector<std::size_t> evidence_;
     std::optional<NearSearch> strokes_;
-    std::vector<std::size_t> leaves_, arcs_;
+    std::vector<std::size_t> beside_;
 };
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
@@ -1439,20 +1494,23 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
         }
         return false;
     };
-    // Whether each end of a piece is a jamb, looked up once.
-    GapEvidence evidence(list, page, search, work);
-    std::vector<std::array<char, 2>> jamb(list.size(), {0, 0});
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
-        if (!piece[i]) continue;
-        const Openings o = evidence.openers.of(i);
-        const double l = candidate_length(list[i]);
-        jamb[i][0] = o.back && !evidence.kind(list[i], o.back->at, 0).empty();
-        jamb[i][1] = o.front && !evidence.kind(list[i], l, o.front->at).empty();
-    }
+    // Whether each end of a piece is a jamb, looked up once when asked (-1 before).
+    std::optional<GapEvidence> evidence;
+    std::vector<std::array<signed char, 2>> jamb(list.size(), {-1, -1});
+    auto is_jamb = [&](std::size_t i, int end) {
+        if (jamb[i][end] < 0) {
+            if (!evidence) evidence.emplace(list, page, search, work);
+            const Openings o = evidence->openers.of(i);
+            const std::optional<Opening>& at = end ? o.front : o.back;
+            const double l = candidate_length(list[i]);
+            jamb[i][end] = at && !(end ? evidence->kind(list[i], l, at->at) : evidence->kind(list[i], at->at, 0)).empty();
+        }
+        return jamb[i][end] == 1;
+    };
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (wall[i] || !(jamb[i][0] || meets(i, list[i].a)) || !(jamb[i][1] || meets(i, list[i].b))) continue;
+            if (wall[i] || !(meets(i, list[i].a) || is_jamb(i, 0)) || !(meets(i, list[i].b) || is_jamb(i, 1))) continue;
             wall[i] = 1;
             grown = true;
         }
@@ -1493,11 +1551,14 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
     return true;
 }
 
-// Drops the stroke pairs drawn with a pen much thinner than the walls' that stand free. Cut walls are
-// drawn with the plan's wall pen, furniture and fittings with a thinner one: the pen of the stroke
-// pairs that draw the most length is the walls'. A pair drawn much thinner is a wall only where it
-// joins the walls at both ends, as a partition drawn with a thinner pen does; furniture stands free.
-void drop_free_thin_pairs(std::vector<Candidate>& walls, const VecPage& page, Search search, Work& work) {
+// Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
+// are drawn with the plan's wall pen, furniture and fittings with a thinner one: the pen of the
+// stroke pairs that draw the most length is the walls'. A pair drawn much thinner is a wall only
+// where it joins the walls at both ends, as a partition drawn with a thinner pen does; furniture
+// stands free. So is a piece too short to be a candidate: a short piece of an outer wall between a
+// corner and a window, or between two openings, or a short partition between two walls.
+void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
+                 Search search, Work& work) {
     std::map<double, double> pens;
     for (const Candidate& c : walls)
         if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
@@ -1505,18 +1566,20 @@ void drop_free_thin_pairs(std::vector<Candidate>& walls, const VecPage& page, Se
     double wall_pen = 0, most = 0;
     for (const auto& [pen, drawn] : pens)
         if (drawn > most) wall_pen = pen, most = drawn;
-    std::vector<char> thin(walls.size(), 0);
+    std::vector<char> must_join(walls.size(), 0);
     for (std::size_t i = 0; i < walls.size(); ++i)
-        thin[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen;
-    const std::vector<char> joined = joined_pieces(walls, thin, page, search, work);
+        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen;
+    walls.insert(walls.end(), pieces.begin(), pieces.end());
+    must_join.resize(walls.size(), 1);
+    const std::vector<char> joined = joined_pieces(walls, must_join, page, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (!thin[i] || joined[i]) kept.push_back(std::move(walls[i]));
+        if (!must_join[i] || joined[i]) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
 }
 
-std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all, Search search,
-                                   Work& work) {
+std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,
+                                   const std::vector<Candidate>& pieces, Search search, Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
     std::vector<Candidate> kept;
     for (const Candidate& c : all) {
@@ -1525,7 +1588,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
     drop_sheet_parts(walls, page, search, work);
-    drop_free_thin_pairs(walls, page, search, work);
+    keep_joined(walls, pieces, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
@@ -1581,7 +1644,9 @@ const Candidate* candidate_at(const std::vector<Candidate>& list, Point p) {
 
 std::vector<Candidate> detect(const VecPage& page, Search search) {
     Work work;
-    return detect_from(page, candidates_with(page, search, work), search, work);
+    std::vector<Candidate> pieces;
+    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces);
+    return detect_from(page, all, pieces, search, work);
 }
 
 std::vector<Candidate> drop_loose_strokes(const std::vector<Candidate>& list, const VecPage& page) {
@@ -1629,8 +1694,9 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     Work work;
     work.limit = work_limit;
     Recognised r;
-    r.candidates = candidates_with(page, Search::Grid, work);
-    if (!work.spent()) r.walls = detect_from(page, r.candidates, Search::Grid, work);
+    std::vector<Candidate> pieces;
+    r.candidates = candidates_with(page, Search::Grid, work, &pieces);
+    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
     if (work.spent()) {
         char text[256];
         std::snprintf(text, sizeof text,

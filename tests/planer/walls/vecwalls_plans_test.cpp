@@ -291,3 +291,55 @@ TEST(VecPlans, DimensionChainsFrameAndTitleBlockAreNoWalls) {
         EXPECT_EQ(walls_found(s), 7);
     }
 }
+
+namespace {
+
+// Counts the doors and windows found.
+std::array<int, 2> openings_found(const Sheet& s) {
+    std::array<int, 2> n{};
+    for (const Candidate& c : vw::detect(s.page)) {
+        n[0] += c.wall_type.value_or("").starts_with("sia-tuer");
+        n[1] += c.wall_type == "fenster";
+    }
+    return n;
+}
+
+// A flat at 1:100 on A4 (36.5 cm are 10.35 units, 1 m 28.35) whose south wall has a window on every
+// free stretch and doors near its corners and a partition: pieces of 5 to 40 units between them.
+Sheet short_pieces() {
+    Sheet s;
+    s.page.scales = {100};
+    constexpr double t = 10.35, x0 = 100, x1 = 500, y0 = 100, y1 = 350;
+    s.wall(x0, y0, x1, y0 + t).wall(x0, y0 + t, x0 + t, y1).wall(x1 - t, y0 + t, x1, y1);
+    s.wall(300, y0 + t, 306, y1 - t);
+    // Along the south wall: pieces and openings, from west to east.
+    s.wall(x0, y1 - t, 115, y1);  // corner piece, 15
+    s.window(115, y1 - t, 160, y1);
+    s.wall(160, y1 - t, 180, y1);  // between two windows, 20
+    s.window(180, y1 - t, 240, y1);
+    s.wall(240, y1 - t, 270, y1);  // between a window and a door, 30
+    s.door(270, y1 - t, 298, y1, true, -1);
+    s.wall(298, y1 - t, 318, y1);  // the partition's foot, 20
+    s.window(318, y1 - t, 380, y1);
+    s.wall(380, y1 - t, 455, y1);
+    s.door(455, y1 - t, 483, y1, false, -1);
+    s.wall(483, y1 - t, x1, y1);  // beside the corner, 17
+    return s.outline();
+}
+
+}  // namespace
+
+// A short piece of wall in line with the wall it continues, between a corner and an opening or
+// between two openings, is a wall, and the doors and windows beside it are found; so is a short
+// partition between two walls (an overlap of its faces below 2 % of the page's diagonal).
+TEST(VecPlans, ShortPiecesJoinedToTheWallsAreWalls) {
+    const Sheet s = short_pieces();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+    EXPECT_EQ(openings_found(s), (std::array<int, 2>{2, 3}));
+    // A corridor between two walls 6 thick, 18 apart, closed by a partition 4 thick across it.
+    Sheet corridor;
+    corridor.wall(100, 200, 400, 206).wall(100, 224, 400, 230).wall(250, 206, 254, 224).outline();
+    EXPECT_EQ(lost_walls(corridor), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(corridor), 3);
+}
