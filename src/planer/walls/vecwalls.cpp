@@ -129,7 +129,14 @@ struct KeyBox {
     bool glyph_sized() const { return h() >= 2 && std::max(w(), h()) <= 28; }
 };
 
+// Letters stand beside one another, not inside: a box that holds the centre of the other (the hatch
+// inside a piece of wall drawn on its own, the jamb at its end) is no neighbour.
 bool neighbours(const KeyBox& r, const KeyBox& q) {
+    auto holds_centre = [](const KeyBox& a, const KeyBox& b) {
+        const double x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+        return x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1;
+    };
+    if (holds_centre(r, q) || holds_centre(q, r)) return false;
     const double h = std::max(r.h(), q.h());
     const double vertical = std::abs((r.y0 + r.y1) / 2 - (q.y0 + q.y1) / 2);
     const double gap = std::max(q.x0 - r.x1, r.x0 - q.x1);
@@ -172,8 +179,10 @@ std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vecto
     const double m = minimum_length(page);
     std::vector<Candidate> outlines;
     std::vector<Keys> drawn_by;
-    stroke_pairs(page, usable_strokes(page), m, search, work, {outlines, &drawn_by});
-    filled_shapes(page, m, {outlines, &drawn_by});
+    // Pieces too short to be candidates hold their hatch as well.
+    const Outlines found{outlines, &drawn_by, &outlines, &drawn_by};
+    stroke_pairs(page, usable_strokes(page), m, search, work, found);
+    filled_shapes(page, m, found);
     if (outlines.empty()) return {};
     // The faces lie on the band's edges: a hatch stroke ends on them.
     constexpr double kSlack = 0.5;
@@ -799,31 +808,42 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::s
 }
 
 // The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
-// text, no copy of a candidate (other than a thin stroke: a piece's own face is one) or of an
-// earlier piece, not inside a thicker candidate or piece, and not across the band of a thicker
-// candidate (as the pairs of a hatch's strokes lie).
+// text; taken in the order of the stages, the most elongated first (a box's faces before its
+// caps), none across the band of a thicker candidate or piece taken before it (as the pairs of a
+// hatch's strokes lie), no copy of a candidate (other than a thin stroke: a piece's own face is
+// one) or of a piece taken before, and not inside a thicker candidate or piece.
 std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Candidate> list, const VecPage& p,
                                    PageIndex& index, Search search, Work& work) {
     std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
     classify(pieces, p, index, razad_shared::walltype::builtin_wall_types(), work);
     NearSearch texts = text_search(p.texts, search, work);
     std::erase_if(pieces, [&](const Candidate& c) { return in_text_with(texts, p.texts, c); });
-    std::vector<Box> boxes;
-    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    std::erase_if(pieces, [&](const Candidate& c) {
-        const Point m = mid(c.a, c.b);
-        for (std::uint32_t k : near.near(point_box(m)))
-            if (list[k].feature.thickness > c.feature.thickness &&
-                on_segment(m, list[k].a, list[k].b, list[k].feature.thickness * 0.5 - 0.2))
-                return true;
-        return false;
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.feature.source != b.feature.source) return a.feature.source < b.feature.source;
+        return candidate_length(a) - a.feature.thickness > candidate_length(b) - b.feature.thickness;
     });
-    std::vector<Candidate> all = list;
+    std::vector<Candidate> all = std::move(list);
+    const std::size_t candidates = all.size();
     all.insert(all.end(), pieces.begin(), pieces.end());
-    all = dedup_with(all, search, work);
-    drop_inside(all, search, work, list.size());
-    return {all.begin() + static_cast<std::ptrdiff_t>(list.size()), all.end()};
+    std::vector<Box> boxes;
+    for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> taken(all.size(), 1);
+    for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
+        const Point m = mid(all[i].a, all[i].b);
+        for (std::uint32_t k : near.near(point_box(m)))
+            if (taken[k] && (k < candidates || k < i) && all[k].feature.thickness > all[i].feature.thickness &&
+                on_segment(m, all[k].a, all[k].b, all[k].feature.thickness * 0.5 - 0.2)) {
+                taken[i] = 0;
+                break;
+            }
+    }
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (taken[i]) kept.push_back(std::move(all[i]));
+    kept = dedup_with(kept, search, work);
+    drop_inside(kept, search, work, candidates);
+    return {kept.begin() + static_cast<std::ptrdiff_t>(candidates), kept.end()};
 }
 
 // The candidates of a page and, when asked, the pieces too short to be candidates.
@@ -998,8 +1018,8 @@ struct Openings {
 };
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
-// most the widest opening away along the wall's line, a collinear piece of the same kind and
-// thickness (of any kind when `same_kind` is off) or a crossing wall.
+// most the widest opening away along the wall's line, a collinear piece of the same thickness and
+// kind (of any kind when `same_kind` is off) or a crossing wall.
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -1026,8 +1046,8 @@ public:
                 double f, b;
                 const bool collinear = dd <= 2;
                 if (collinear) {
-                    if ((same_kind_ && (c.feature.source != w.feature.source ||
-                                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3)) ||
+                    if ((same_kind_ && c.feature.source != w.feature.source) ||
+                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
@@ -1313,8 +1333,9 @@ void drop_sheet_parts(std::vector<Candidate>& list, const VecPage& page, Search 
 // panels), a window (thin lines along the gap), or nothing.
 class GapEvidence {
 public:
-    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work)
-        : openers(list, page, search, work), page_(page), evidence_(drawn_strokes(page)) {
+    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
+                bool same_kind = true)
+        : openers(list, page, search, work, same_kind), page_(page), evidence_(drawn_strokes(page)) {
         std::vector<Box> mids;
         for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
         strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
@@ -1499,7 +1520,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     std::vector<std::array<signed char, 2>> jamb(list.size(), {-1, -1});
     auto is_jamb = [&](std::size_t i, int end) {
         if (jamb[i][end] < 0) {
-            if (!evidence) evidence.emplace(list, page, search, work);
+            if (!evidence) evidence.emplace(list, page, search, work, false);
             const Openings o = evidence->openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);

@@ -162,6 +162,20 @@ struct Sheet {
         }
         return *this;
     }
+    // A wall's body drawn on its own: its outline as one closed path, and a hatch at 45 degrees of
+    // strokes `gap` apart, each a path of its own.
+    Sheet& piece(double x0, double y0, double x1, double y1, double gap = 3) {
+        walls.push_back({x0, y0, x1, y1, 0.5});
+        const std::uint32_t outline = key();
+        const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int k = 0; k < 4; ++k) page.segs.push_back({c[k], c[(k + 1) % 4], 0.5, outline, {0, 0, 0}});
+        // Strokes x + y = d, clipped to the box.
+        for (double d = x0 + y0 + gap; d < x1 + y1; d += gap) {
+            const Point a{std::max(x0, d - y1), std::min(y1, d - x0)}, b{std::min(x1, d - y0), std::max(y0, d - x1)};
+            line(a, b, 0.18);
+        }
+        return *this;
+    }
     // The walls' outline, drawn after everything added so far.
     Sheet& outline() {
         for (vw::VecSeg s : union_outline(walls)) {
@@ -342,4 +356,24 @@ TEST(VecPlans, ShortPiecesJoinedToTheWallsAreWalls) {
     corridor.wall(100, 200, 400, 206).wall(100, 224, 400, 230).wall(250, 206, 254, 224).outline();
     EXPECT_EQ(lost_walls(corridor), std::vector<std::string>{});
     EXPECT_EQ(walls_found(corridor), 3);
+}
+
+// A short piece of wall drawn as a path of its own, no larger than a letter, with its hatch strokes
+// and the jambs of its windows beside it, is no lettering: it, its neighbours and their windows
+// are found.
+TEST(VecPlans, AShortPieceDrawnOnItsOwnIsNoLettering) {
+    Sheet s;
+    s.page.scales = {100};
+    // A room's walls 8.5 thick as one outline; its south wall a long piece, a window, a piece 20
+    // long, a window, a long piece, each hatched and drawn on its own.
+    s.wall(100, 200, 400, 208.5).wall(100, 208.5, 108.5, 341.5).wall(391.5, 208.5, 400, 341.5).outline();
+    const std::size_t room = s.walls.size();
+    s.piece(100, 341.5, 200, 350).window(200, 341.5, 240, 350).piece(240, 341.5, 260, 350);
+    s.window(260, 341.5, 300, 350).piece(300, 341.5, 400, 350);
+    const std::vector<Candidate> found = vw::detect(s.page);
+    for (std::size_t i = room; i < s.walls.size(); ++i)
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return along(c, s.walls[i]); }))
+            << "piece " << i;
+    EXPECT_EQ(openings_found(s), (std::array<int, 2>{0, 2}));
+    EXPECT_TRUE(vw::strip_text(s.page).texts.empty());
 }
