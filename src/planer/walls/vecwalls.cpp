@@ -1488,12 +1488,14 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
 
 // --- Pieces that must join the walls ---
 
-// Which of the pieces of the list (marked) join the walls at both ends: an end meets a wall running
-// across where it lies in the wall's band or beyond the wall's end by no more than its thickness (a
-// T or L junction), or a wall in line of its own thickness where it touches its end; and it is a
-// jamb where a door or window fills the gap between it and the next wall along its line. (The lines
-// of a window meet the walls beside them in line, but they are thinner.) The other items of the
-// list are the walls, and a piece that joins becomes one.
+// Which of the pieces of the list (marked) join the walls at both ends. An end is joined where it
+// meets a wall running across, lying in the wall's band or beyond the wall's end by no more than
+// its thickness (a T or L junction), or a wall in line of its own thickness at its end; or where it
+// is a jamb, a door or window filling the gap between it and the next wall along its line. A piece
+// met so (at a corner, or beyond an opening) counts as a wall when its far end is joined: pieces
+// join in chains from the walls. The other items of the list are the walls, and a piece that joins
+// becomes one. (The lines of a window meet the walls beside them in line, but they are thinner;
+// the pieces of a box of furniture meet only one another.)
 std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
                                 Search search, Work& work) {
     // How far an end may miss a wall's band: less than furniture stands off a wall.
@@ -1503,37 +1505,54 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> wall(list.size(), 0);
     for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
-    auto meets = [&](std::size_t i, Point end) {
+    // Visits the items of the list that an end of item i meets, with the end of each nearer to it.
+    auto meeting = [&](std::size_t i, Point end, auto&& visit) {
         const double dir = angle(list[i].a, list[i].b), ti = list[i].feature.thickness;
         for (std::uint32_t k : near.near(point_box(end))) {
-            if (k == i || !wall[k]) continue;
+            if (k == i) continue;
             const double d = folded(dir, angle(list[k].a, list[k].b)), t = list[k].feature.thickness;
             if (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3)) continue;
             const Axis ax(list[k]);
             const double s = ax.along(end);
-            if (std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t - kMiss && s <= ax.l + t + kMiss) return true;
+            if (std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t - kMiss && s <= ax.l + t + kMiss &&
+                visit(k, s > ax.l / 2 ? 1 : 0))
+                return true;
         }
         return false;
     };
-    // Whether each end of a piece is a jamb, looked up once when asked (-1 before).
+    // At each end of a piece the wall beyond a door or window there, looked up once when asked:
+    // the item's index, or -1 for none (-2 before).
     std::optional<GapEvidence> evidence;
-    std::vector<std::array<signed char, 2>> jamb(list.size(), {-1, -1});
-    auto is_jamb = [&](std::size_t i, int end) {
-        if (jamb[i][end] < 0) {
+    std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
+    auto beyond_jamb = [&](std::size_t i, int end) {
+        if (beyond[i][end] == -2) {
             if (!evidence) evidence.emplace(list, page, search, work, false);
             const Openings o = evidence->openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);
-            jamb[i][end] = at && !(end ? evidence->kind(list[i], l, at->at) : evidence->kind(list[i], at->at, 0)).empty();
+            const bool opening = at && !(end ? evidence->kind(list[i], l, at->at) : evidence->kind(list[i], at->at, 0)).empty();
+            beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
         }
-        return jamb[i][end] == 1;
+        return beyond[i][end];
     };
+    // Whether item k, met at its end `near_end`, stands: a wall, or a piece whose other end is
+    // joined.
+    std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
+    auto stands = [&](std::size_t k, int near_end) { return wall[k] || (piece[k] && joined[k][1 - near_end]); };
+    auto end_near = [&](std::size_t k, Point p) { return length(list[k].b, p) < length(list[k].a, p) ? 1 : 0; };
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (wall[i] || !(meets(i, list[i].a) || is_jamb(i, 0)) || !(meets(i, list[i].b) || is_jamb(i, 1))) continue;
-            wall[i] = 1;
-            grown = true;
+            if (wall[i]) continue;
+            for (int e : {0, 1}) {
+                if (joined[i][e]) continue;
+                const Point end = e ? list[i].b : list[i].a;
+                joined[i][e] = meeting(i, end, [&](std::size_t k, int near_end) { return stands(k, near_end); });
+                if (const std::int64_t by = joined[i][e] ? -1 : beyond_jamb(i, e); by >= 0)
+                    joined[i][e] = stands(static_cast<std::size_t>(by), end_near(static_cast<std::size_t>(by), end));
+                grown = grown || joined[i][e];
+            }
+            if (joined[i][0] && joined[i][1]) wall[i] = 1;
         }
     }
     std::vector<char> out(list.size(), 0);

@@ -176,6 +176,16 @@ struct Sheet {
         }
         return *this;
     }
+    // A wall's body of any outline drawn on its own as one closed path, filled dark grey when
+    // `filled`; `body` is the box it is expected within.
+    Sheet& polygon(const std::vector<Point>& pts, Body body, bool filled) {
+        walls.push_back(body);
+        if (filled) page.fills.push_back({pts, key(), {90, 90, 90}});
+        const std::uint32_t outline = key();
+        for (std::size_t k = 0; k < pts.size(); ++k)
+            page.segs.push_back({pts[k], pts[(k + 1) % pts.size()], 0.5, outline, {0, 0, 0}});
+        return *this;
+    }
     // The walls' outline, drawn after everything added so far.
     Sheet& outline() {
         for (vw::VecSeg s : union_outline(walls)) {
@@ -213,6 +223,20 @@ std::vector<std::string> lost_walls(const Sheet& s) {
         }
     }
     return lost;
+}
+
+// The found walls (not doors and windows) along no true wall.
+std::vector<std::string> walls_beside(const Sheet& s) {
+    std::vector<std::string> beside;
+    for (const Candidate& w : vw::detect(s.page)) {
+        const bool opening = w.wall_type.value_or("").starts_with("sia-tuer") || w.wall_type == "fenster";
+        if (!opening && std::none_of(s.walls.begin(), s.walls.end(), [&](const Body& b) { return along(w, b); })) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%.1f,%.1f-%.1f,%.1f", w.a.x, w.a.y, w.b.x, w.b.y);
+            beside.push_back(text);
+        }
+    }
+    return beside;
 }
 
 // How many true walls have a found wall along them.
@@ -294,14 +318,7 @@ TEST(VecPlans, DimensionChainsFrameAndTitleBlockAreNoWalls) {
         c.add(s);
         s.outline();
         EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
-        std::vector<std::string> beside;
-        for (const Candidate& w : vw::detect(s.page))
-            if (std::none_of(s.walls.begin(), s.walls.end(), [&](const Body& b) { return along(w, b); }) && !w.wall_type) {
-                char text[96];
-                std::snprintf(text, sizeof text, "%.1f,%.1f-%.1f,%.1f", w.a.x, w.a.y, w.b.x, w.b.y);
-                beside.push_back(text);
-            }
-        EXPECT_EQ(beside, std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
         EXPECT_EQ(walls_found(s), 7);
     }
 }
@@ -376,4 +393,59 @@ TEST(VecPlans, AShortPieceDrawnOnItsOwnIsNoLettering) {
             << "piece " << i;
     EXPECT_EQ(openings_found(s), (std::array<int, 2>{0, 2}));
     EXPECT_TRUE(vw::strip_text(s.page).texts.empty());
+}
+
+// Walls drawn piece by piece, each a closed outline mitred where it meets the next at a corner (and
+// filled or not): the short corner pieces between the corner and a window run along their faces
+// and are walls, and the windows beside them are found.
+TEST(VecPlans, MitredCornerPiecesAreWalls) {
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "filled" : "outlines only");
+        Sheet s;
+        s.page.scales = {100};
+        constexpr double t = 10.35;
+        // The corner at (100, 100); a piece 30 long to the east and one 40 long to the south, then
+        // a window 40 wide and a long piece in each direction.
+        s.polygon({{100, 100}, {130, 100}, {130, 100 + t}, {100 + t, 100 + t}}, {100, 100, 130, 100 + t}, filled);
+        s.polygon({{100, 100}, {100 + t, 100 + t}, {100 + t, 140}, {100, 140}}, {100, 100, 100 + t, 140}, filled);
+        s.window(130, 100, 170, 100 + t).window(100, 140, 100 + t, 180);
+        s.polygon({{170, 100}, {330, 100}, {330, 100 + t}, {170, 100 + t}}, {170, 100, 330, 100 + t}, filled);
+        s.polygon({{100, 180}, {100 + t, 180}, {100 + t, 330}, {100, 330}}, {100, 180, 100 + t, 330}, filled);
+        const std::vector<Candidate> found = vw::detect(s.page);
+        for (const Body& b : s.walls) {
+            const auto on = std::find_if(found.begin(), found.end(), [&](const Candidate& c) { return along(c, b); });
+            ASSERT_NE(on, found.end()) << b.x0 << ", " << b.y0;
+            const double off = std::fmod(vw::angle(on->a, on->b), 90);
+            EXPECT_LT(std::min(off, 90 - off), 1e-9) << "aslant: " << b.x0 << ", " << b.y0;
+        }
+        EXPECT_EQ(openings_found(s), (std::array<int, 2>{0, 2}));
+    }
+}
+
+// Furniture beside the walls is no wall, drawn with a thinner pen: beds against a wall with their
+// pillows (whose edges and the bed's pair into short pieces meeting one another), a wardrobe with
+// its middle line, a bath's double rim.
+TEST(VecPlans, FurnitureBesideTheWallsIsNoWall) {
+    auto box = [](Sheet& s, double x0, double y0, double x1, double y1) {
+        s.line({x0, y0}, {x1, y0}).line({x1, y0}, {x1, y1}).line({x1, y1}, {x0, y1}).line({x0, y1}, {x0, y0});
+    };
+    Sheet s;
+    s.page.scales = {100};
+    house(s, 100, 150);
+    // A partition between two rooms, and a bed 2 × 0.9 m on either side of it 2 cm off the west
+    // wall's face, its pillow 8 cm inside it and the fold of its blanket.
+    s.wall(110, 208.5, 217, 212.75);
+    for (const double y : {182.4, 213.3}) {
+        box(s, 110.6, y, 167.3, y + 25.5);
+        box(s, 112.9, y + 2.27, 124.2, y + 23.23);
+        s.line({131.9, y}, {131.9, y + 25.5});
+    }
+    box(s, 130, 160.6, 181, 177.6);
+    s.line({130, 169.1}, {181, 169.1});
+    box(s, 240, 160.6, 288, 181.9);
+    box(s, 242, 162.6, 286, 179.9);
+    s.outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), 8);
 }
