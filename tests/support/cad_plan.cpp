@@ -41,6 +41,12 @@ public:
         return num(u.x) + " " + num(u.y);
     }
     void width(double w) { out += num(w * width_scale_) + " w "; }
+    // A dash pattern of dash and gap lengths; none for solid lines.
+    void dash(const std::vector<double>& pattern) {
+        out += "[";
+        for (const double v : pattern) out += num(v * width_scale_) + " ";
+        out += "] 0 d ";
+    }
     void stroke_colour(double r, double g, double b) { out += num(r) + " " + num(g) + " " + num(b) + " RG "; }
     void fill_colour(double r, double g, double b) { out += num(r) + " " + num(g) + " " + num(b) + " rg "; }
     void line(Pt a, Pt b) { out += at(a) + " m " + at(b) + " l S\n"; }
@@ -111,17 +117,19 @@ std::optional<std::array<Pt, 2>> clip(Pt p, Pt dir, const std::vector<Pt>& poly)
     return std::array<Pt, 2>{Pt{p.x + t0 * dir.x, p.y + t0 * dir.y}, Pt{p.x + t1 * dir.x, p.y + t1 * dir.y}};
 }
 
-// Black strokes at 45° (rising to the right on the page) `gap` apart inside the polygon, on lines
-// x + y = k · gap · √2 of the page, so that neighbouring walls continue one pattern.
-void hatch45(Drawing& d, const std::vector<Pt>& poly, double gap, bool one_path) {
+// Black strokes at 45° (rising to the right on the page; falling: at 135°) `gap` apart inside the
+// polygon, on lines x ± y = k · gap · √2 of the page, so that neighbouring walls continue one
+// pattern.
+void hatch45(Drawing& d, const std::vector<Pt>& poly, double gap, bool one_path, bool falling = false) {
+    const double sy = falling ? -1 : 1;
     double lo = 1e18, hi = -1e18;
-    for (const Pt& p : poly) lo = std::min(lo, p.x + p.y), hi = std::max(hi, p.x + p.y);
+    for (const Pt& p : poly) lo = std::min(lo, p.x + sy * p.y), hi = std::max(hi, p.x + sy * p.y);
     const double step = gap * std::sqrt(2.0);
     d.stroke_colour(0, 0, 0);
     d.width(0.18);
     bool any = false;
     for (double k = std::ceil(lo / step) * step; k <= hi; k += step) {
-        const auto seg = clip({k, 0}, {1, -1}, poly);
+        const auto seg = clip({k, 0}, {1, -sy}, poly);
         if (!seg) continue;
         d.out += d.at((*seg)[0]) + " m " + d.at((*seg)[1]) + " l ";
         if (!one_path) d.out += "S\n";
@@ -182,6 +190,26 @@ void draw_wall(Drawing& d, const CadWall& w) {
     d.line(band[3], band[2]);
 }
 
+void draw_piece(Drawing& d, const CadPiece& p) {
+    if (p.points.size() < 3) return;
+    std::vector<Pt> poly;
+    for (const auto& q : p.points) poly.push_back({q[0], q[1]});
+    const bool filled = p.fill != CadPiece::Fill::None, outlined = p.pen > 0;
+    if (filled) {
+        const double g = p.fill == CadPiece::Fill::Black ? 0.15 : p.fill == CadPiece::Fill::DarkGrey ? 0.35 : 0.78;
+        d.fill_colour(g, g, g);
+    }
+    if (outlined) {
+        d.stroke_colour(0, 0, 0);
+        d.width(p.pen);
+    }
+    // Fill and outline in one path, as exports write a filled wall.
+    if (filled || outlined) d.polygon(poly, filled && outlined ? "B" : filled ? "f" : "S");
+    if (p.hatch_gap <= 0) return;
+    if (p.hatch_rising) hatch45(d, poly, p.hatch_gap, p.hatch_one_path);
+    if (p.hatch_falling) hatch45(d, poly, p.hatch_gap, p.hatch_one_path, true);
+}
+
 void draw_opening(Drawing& d, const CadOpening& o) {
     const Frame f = frame(o.x1, o.y1, o.x2, o.y2);
     d.stroke_colour(0, 0, 0);
@@ -192,8 +220,13 @@ void draw_opening(Drawing& d, const CadOpening& o) {
             d.line(f.at(0, 0.5), f.at(f.length, 0.5));
             return;
         case CadOpening::Kind::WindowThree:
-            for (const double off : {-o.thickness / 3, 0.0, o.thickness / 3}) d.line(f.at(0, off), f.at(f.length, off));
+        case CadOpening::Kind::WindowFaces: {
+            const double out = o.kind == CadOpening::Kind::WindowFaces ? o.thickness / 2 : o.thickness / 3;
+            for (const double off : {-out, 0.0, out}) d.line(f.at(0, off), f.at(f.length, off));
+            if (o.jambs)
+                for (const double s : {0.0, f.length}) d.line(f.at(s, -o.thickness / 2), f.at(s, o.thickness / 2));
             return;
+        }
         case CadOpening::Kind::SlidingDoor: {
             // Two panels of 55 % of the gap and a third of the wall's thickness, one on each side of
             // the centre line, overlapping in the middle.
@@ -211,7 +244,17 @@ void draw_opening(Drawing& d, const CadOpening& o) {
         const double k = 0.5523 * r;
         const Pt hinge = f.at(hinge_s, face), open = f.at(hinge_s, face + side * r), shut = f.at(hinge_s + dir * r, face);
         d.line(hinge, open);
-        d.curve(open, f.at(hinge_s + dir * k, face + side * r), f.at(hinge_s + dir * r, face + side * k), shut);
+        if (o.arc_segments <= 0) {
+            d.curve(open, f.at(hinge_s + dir * k, face + side * r), f.at(hinge_s + dir * r, face + side * k), shut);
+            return;
+        }
+        // The quarter arc as a polyline, as some programs export arcs.
+        std::string path = d.at(open) + " m ";
+        for (int i = 1; i <= o.arc_segments; ++i) {
+            const double a = 1.5707963267948966 * i / o.arc_segments;
+            path += d.at(f.at(hinge_s + dir * r * std::sin(a), face + side * r * std::cos(a))) + " l ";
+        }
+        d.out += path + "S\n";
     };
     if (o.kind == CadOpening::Kind::DoubleDoor) {
         leaf(0, 1, f.length / 2);
@@ -302,6 +345,38 @@ void draw_circle(Drawing& d, const std::array<double, 3>& c) {
              " " + d.at({x - k, y - r}) + " " + d.at({x, y - r}) + " c " + d.at({x + k, y - r}) + " " +
              d.at({x + r, y - k}) + " " + d.at({x + r, y}) + " c S\n";
 }
+
+// The axis from circle to circle: dash-dot with a pattern, or with each dash and dot a stroke of
+// its own (in one path); the label centred in each circle.
+void draw_axis(Drawing& d, const CadAxis& a) {
+    const Frame f = frame(a.x1, a.y1, a.x2, a.y2);
+    d.stroke_colour(0, 0, 0);
+    d.width(0.18);
+    const double dash = 12, gap = 2.5, dot = 0.8;
+    if (a.dashed) {
+        d.dash({dash, gap, dot, gap});
+        d.line(f.at(0, 0), f.at(f.length, 0));
+        d.dash({});
+    } else {
+        std::string path;
+        for (double s = 0; s < f.length; s += dash + dot + 2 * gap) {
+            path += d.at(f.at(s, 0)) + " m " + d.at(f.at(std::min(s + dash, f.length), 0)) + " l ";
+            const double t = s + dash + gap;
+            if (t + dot < f.length) path += d.at(f.at(t, 0)) + " m " + d.at(f.at(t + dot, 0)) + " l ";
+        }
+        d.out += path + "S\n";
+    }
+    const double size = a.radius * 1.1;
+    for (const double s : {-a.radius, f.length + a.radius}) {
+        const Pt c = f.at(s, 0);
+        d.stroke_colour(0, 0, 0);
+        d.width(0.25);
+        draw_circle(d, {c.x, c.y, a.radius});
+        d.fill_colour(0, 0, 0);
+        d.text({c.x - a.label.size() * size * 0.28, c.y + size * 0.36}, a.label, size);
+    }
+}
+
 
 // Letters as polylines on a grid 4 wide and 6 high (y down), "|" between polylines.
 std::string_view glyph(char c) {
@@ -484,6 +559,7 @@ CadPlan dense_plan(int rooms, int dots) {
 
 PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     Drawing d(plan, placement);
+    for (const CadPiece& p : plan.pieces) draw_piece(d, p);
     for (const CadWall& w : plan.walls) draw_wall(d, w);
     if (!plan.outline.empty()) {
         d.stroke_colour(0, 0, 0);
@@ -498,6 +574,11 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     d.stroke_colour(0, 0, 0);
     d.width(0.25);
     for (const auto& l : plan.thin) d.line({l[0], l[1]}, {l[2], l[3]});
+    if (!plan.fine.empty()) {
+        d.width(0.18);
+        for (const auto& l : plan.fine) d.line({l[0], l[1]}, {l[2], l[3]});
+    }
+    for (const CadAxis& a : plan.axes) draw_axis(d, a);
     d.fill_colour(0, 0, 0);
     for (const CadText& t : plan.texts) d.text({t.x, t.y}, t.text, t.size, t.vertical);
     for (const CadText& t : plan.line_texts) draw_line_text(d, t);

@@ -1,11 +1,14 @@
 #pragma once
 // CAD-style floor plans drawn into PDF pages, the way drawing programs export them: walls as
 // outline pairs (empty, with a dark or grey fill, with a coloured hatch or a 45° hatch written as
-// one path or as one path per stroke), as filled shapes or as one thick stroke, or as fills and
-// hatches inside a separately drawn outline; doors as a gap with leaf and swing arc (single or
-// double) or with two sliding panels, windows as a gap with two or three thin lines; room names,
-// dimension chains with extension lines, ticks and figures, a page frame, a title block with the
-// drawing scale, stairs, furniture and lettering drawn as line work.
+// one path or as one path per stroke), as filled shapes or as one thick stroke, as fills and
+// hatches inside a separately drawn outline, or as one closed polygon per piece (filled and
+// outlined in one path, only filled, or outlined and hatched at 45°, 135° or both); doors as a
+// gap with leaf and swing arc (a curve or a polyline; single or double) or with two sliding
+// panels, windows as a gap with two or three thin lines (at thirds or on the faces, with or
+// without jamb lines); room names, dimension chains with extension lines, ticks and figures, a
+// structural axis grid labelled in circles, a page frame, a title block with the drawing scale,
+// stairs, furniture and lettering drawn as line work.
 // Everything is given in display coordinates (points, y down from the top of the shown page), so
 // the expected walls are known in plan fractions whatever the page's rotation or form nesting.
 #include <array>
@@ -34,8 +37,9 @@ struct CadWall {
 // A door or window in the gap between two wall pieces: the centre line of the gap.
 struct CadOpening {
     // Door: one leaf and its quarter arc. DoubleDoor: two leaves from both jambs. SlidingDoor: two
-    // thin panels overlapping in the gap. Window: two thin lines; WindowThree: three.
-    enum class Kind { Door, Window, DoubleDoor, SlidingDoor, WindowThree };
+    // thin panels overlapping in the gap. Window: two thin lines; WindowThree: three, at thirds of
+    // the thickness; WindowFaces: three, on both faces and the centre line.
+    enum class Kind { Door, Window, DoubleDoor, SlidingDoor, WindowThree, WindowFaces };
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double thickness = 5.67;
     Kind kind = Kind::Door;
@@ -43,6 +47,30 @@ struct CadOpening {
     // the gap's left-hand normal (y down) instead of the right-hand one.
     bool hinge_at_end = false;
     bool other_side = false;
+    bool jambs = false;    // a window's line across each end of the gap, from face to face
+    int arc_segments = 0;  // a door's arc as this many straight segments; 0: one curve
+};
+
+// A wall piece as one closed convex polygon, the way CAD programs export a wall between openings:
+// filled and outlined in one path, only filled (no pen), or outlined with thin hatch strokes
+// clipped to it (each stroke its own path, or all in one).
+struct CadPiece {
+    enum class Fill { None, Black, DarkGrey, LightGrey };
+    std::vector<std::array<double, 2>> points;
+    Fill fill = Fill::Black;
+    double pen = 0.5;           // the outline's width; 0: no outline
+    double hatch_gap = 0;       // distance of the hatch strokes across them; 0: no hatch
+    bool hatch_rising = true;   // strokes at 45° (rising to the right)
+    bool hatch_falling = false; // strokes at 135° (falling to the right); both: a cross hatch
+    bool hatch_one_path = false;
+};
+
+// A structural axis: a thin dash-dot line, labelled in a circle beyond each end.
+struct CadAxis {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the line, from circle to circle
+    std::string label;
+    double radius = 8;
+    bool dashed = true;  // one line with a dash pattern; else each dash and dot a stroke of its own
 };
 
 struct CadText {
@@ -100,6 +128,11 @@ struct CadPlan {
     std::vector<std::array<double, 3>> circles;
     // Lettering drawn as line work, one path per letter.
     std::vector<CadText> line_texts;
+    // Walls as one polygon per piece, drawn before everything else.
+    std::vector<CadPiece> pieces;
+    // Fine line work (fixtures) with the 0.18 pen: (x1, y1, x2, y2) each.
+    std::vector<std::array<double, 4>> fine;
+    std::vector<CadAxis> axes;
 };
 
 // How the plan is put on the page: rotated by the page entry (0 or 90), and drawn inside a chain

@@ -1,16 +1,10 @@
+// The benchmark set's layouts: flats made by splitting a rectangle into rooms, a cellar of equal
+// compartments, and what real plans add to them, with the true walls, doors and windows.
 #include "support/plan_bench.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <numbers>
 #include <optional>
-
-#include "shared/model_plan.h"
-#include "shared/walltype.h"
-#include "support/cad_plan.h"
-#include "support/images.h"
-#include "support/plan_drawing.h"
 
 namespace razad_test::plan_bench {
 
@@ -38,13 +32,27 @@ private:
 
 double snap(double v, double step = 0.025) { return std::round(v / step) * step; }
 
-std::string fixed(double v, int decimals) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+// The width of the cellar's two-flight stair, its eye included, and a little room.
+constexpr double kStairWidth = 2.26;
 
-// --- Generating a flat ---
+// What a layout has beyond a flat's rooms, doors and windows.
+enum Extra : std::uint32_t {
+    kDenseWindows = 1u << 0,       // windows on every free stretch of the façades, piers of 0.35–2.6 m
+    kCornerDoors = 1u << 1,        // the entrance next to a corner, inner doors at a wall's end
+    kTwinDoors = 1u << 2,          // two doors side by side across a T junction
+    kCloset = 1u << 3,             // a closet of two short partitions whose door fills its front or ends at its corner
+    kOpenPartition = 1u << 4,      // a partition ending in open floor
+    kJambPartition = 1u << 5,      // a partition (or railing) along a door's hinge jamb, in its swing
+    kRailing = 1u << 6,            // a railing along the stair's free side
+    kCrossing = 1u << 7,           // inner walls crossing each other
+    kFixtures = 1u << 8,           // built-in boxes reaching into the walls, one beside a doorway
+    kAnnex = 1u << 9,              // a garage a few metres beside the house
+    kLabelsAtDoors = 1u << 10,     // small rooms' names near their doorway
+    kCellar = 1u << 11,            // a cellar: six equal compartments, a corridor, a two-flight stair
+    kOpenCompartments = 1u << 12,  // the compartments have no front wall
+};
+
+// --- Generating a plan ---
 
 struct Gap {
     double g0 = 0, g1 = 0;
@@ -61,8 +69,26 @@ struct Run {
     bool outer = false;
     std::vector<std::pair<double, double>> blocked;
     std::vector<Gap> gaps;
+    bool doors = true;  // gets a door of its own among the inner doors
+    bool annex = false, railing = false, compartment = false, open_end = false;
+    int corner_start = -1, corner_end = -1;  // the run meeting its start (end) in an L corner
     double face(int sign) const { return c + sign * t / 2; }
 };
+
+Run run_of(bool horizontal, double c, double s0, double s1, double t) {
+    Run r;
+    r.horizontal = horizontal;
+    r.c = c;
+    r.s0 = r.b0 = s0;
+    r.s1 = r.b1 = s1;
+    r.t = t;
+    return r;
+}
+
+// The door flag that swings a door in a run towards +across (sign 1) or −across (−1): the
+// drawings swing a door to the left-hand normal of its gap (y down) when `other_side` is set.
+bool swing_flag(bool horizontal, int sign) { return horizontal ? sign > 0 : sign < 0; }
+int swing_sign(bool horizontal, bool other_side) { return (horizontal == other_side) ? 1 : -1; }
 
 struct Rect {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -72,17 +98,31 @@ struct Rect {
     bool overlaps(const Rect& o, double margin = 0) const {
         return x0 < o.x1 + margin && o.x0 < x1 + margin && y0 < o.y1 + margin && o.y0 < y1 + margin;
     }
+    bool inside(const Rect& o, double margin = 0) const {
+        return x0 >= o.x0 + margin - kEps && y0 >= o.y0 + margin - kEps && x1 <= o.x1 - margin + kEps && y1 <= o.y1 - margin + kEps;
+    }
 };
 
+Rect rect_of(double x0, double y0, double x1, double y1) {
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+// A rectangle given along and across a run.
+Rect span(bool horizontal, double a0, double a1, double c0, double c1) {
+    return horizontal ? rect_of(a0, c0, a1, c1) : rect_of(c0, a0, c1, a1);
+}
+Rect room_rect(const Room& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
 struct Config {
-    const char* name;
-    std::uint32_t seed;
-    double width, depth, outer_t;
-    std::array<double, 3> inner_t;
-    int spaces;
-    bool double_door, sliding_door, stair;
+    const char* name = "";
+    std::uint32_t seed = 0;
+    double width = 0, depth = 0, outer_t = 0;
+    std::array<double, 3> inner_t{};  // the bearing wall, then two others
+    int spaces = 3;
+    bool double_door = false, sliding_door = false, stair = false;
     CadLook cad;
     RasterLook raster;
+    std::uint32_t extras = 0;
+    bool tuning = true;
 };
 
 // The free stretches of a run for an opening of width w: (start, end) of possible starts.
@@ -100,60 +140,160 @@ std::vector<std::pair<double, double>> free_starts(const Run& r, double w, doubl
     return out;
 }
 
-class Flat {
+// The parts of a run between lo and hi that no opening and no joining wall takes, and whether
+// each part's ends are lo or hi (a room's corner) rather than an opening.
+struct Part {
+    double a = 0, b = 0;
+    bool a_corner = false, b_corner = false;
+};
+std::vector<Part> free_parts(const Run& r, double lo, double hi) {
+    std::vector<std::pair<double, double>> taken = r.blocked;
+    for (const Gap& g : r.gaps) taken.emplace_back(g.g0, g.g1);
+    std::sort(taken.begin(), taken.end());
+    std::vector<Part> out;
+    double at = lo;
+    bool corner = true;
+    for (const auto& [a, b] : taken) {
+        if (b <= at + kEps) continue;
+        if (a >= hi - kEps) break;
+        if (a > at + kEps) out.push_back({at, a, corner, false});
+        at = std::max(at, b);
+        corner = false;
+    }
+    if (hi > at + kEps) out.push_back({at, hi, corner, true});
+    return out;
+}
+
+// Whether no opening comes nearer than `margin` to the run between a and b, and no joining wall
+// nearer than `joint_margin` (negative: may touch).
+bool clear_on(const Run& r, double a, double b, double margin, double joint_margin) {
+    for (const auto& [x, y] : r.blocked)
+        if (a < y + joint_margin && x - joint_margin < b) return false;
+    for (const Gap& g : r.gaps)
+        if (a < g.g1 + margin && g.g0 - margin < b) return false;
+    return true;
+}
+bool clear_on(const Run& r, double a, double b, double margin) { return clear_on(r, a, b, margin, margin); }
+
+bool small_room(const std::string& name) { return name == "Bad" || name == "WC" || name.starts_with("Abteil"); }
+bool store_room(const std::string& name) {
+    return name == "Reduit" || name == "Abstellraum" || name == "Garderobe" || name == "Entrée" || name == "Gang";
+}
+
+class Builder {
 public:
-    explicit Flat(const Config& c) : cfg_(c), dice_(c.seed) {}
+    explicit Builder(const Config& c) : cfg_(c), dice_(c.seed) {}
 
     Layout build() {
         const double W = cfg_.width, D = cfg_.depth, t = cfg_.outer_t;
-        outer_runs(W, D, t);
+        outer_runs(0, 0, W, D, t, false);
         std::vector<Rect> spaces{{t, t, W - t, D - t}};
-        split(spaces);
-        name_rooms(spaces);
+        if (has(kCellar)) {
+            cellar();
+        } else {
+            split(spaces, cfg_.spaces, true);
+            name_rooms(spaces);
+        }
+        if (has(kTwinDoors)) twin_doors();
+        if (has(kCloset)) closet();
         inner_doors();
-        entrance_and_windows();
+        label_rooms();
+        if (has(kJambPartition)) jamb_partition();
+        if (has(kOpenPartition)) open_partition();
+        entrance();
+        windows();
         furnish();
+        if (has(kAnnex)) garage();
         return finish();
     }
 
 private:
-    void outer_runs(double W, double D, double t) {
-        // Top and bottom run over the corners, left and right between them.
-        runs_.push_back({true, t / 2, t / 2, W - t / 2, 0, W, t, true, {}, {}});
-        runs_.push_back({true, D - t / 2, t / 2, W - t / 2, 0, W, t, true, {}, {}});
-        runs_.push_back({false, t / 2, t / 2, D - t / 2, t, D - t, t, true, {}, {}});
-        runs_.push_back({false, W - t / 2, t / 2, D - t / 2, t, D - t, t, true, {}, {}});
-        // Outer walls take openings only between the inner faces of the walls at their corners.
-        for (Run& r : runs_) r.blocked = {{r.b0 - 1, r.horizontal ? t : r.b0}, {r.horizontal ? cfg_.width - t : r.b1, r.b1 + 1}};
+    bool has(std::uint32_t extra) const { return (cfg_.extras & extra) != 0; }
+
+    // Four walls around a rectangle: top and bottom over the corners, left and right between them,
+    // meeting in L corners.
+    void outer_runs(double x0, double y0, double x1, double y1, double t, bool annex) {
+        const int k = static_cast<int>(runs_.size());
+        runs_.push_back(run_of(true, y0 + t / 2, x0 + t / 2, x1 - t / 2, t));
+        runs_.push_back(run_of(true, y1 - t / 2, x0 + t / 2, x1 - t / 2, t));
+        runs_.push_back(run_of(false, x0 + t / 2, y0 + t / 2, y1 - t / 2, t));
+        runs_.push_back(run_of(false, x1 - t / 2, y0 + t / 2, y1 - t / 2, t));
+        runs_[k].b0 = runs_[k + 1].b0 = x0;
+        runs_[k].b1 = runs_[k + 1].b1 = x1;
+        runs_[k + 2].b0 = runs_[k + 3].b0 = y0 + t;
+        runs_[k + 2].b1 = runs_[k + 3].b1 = y1 - t;
+        runs_[k].corner_start = runs_[k + 1].corner_start = k + 2;
+        runs_[k].corner_end = runs_[k + 1].corner_end = k + 3;
+        runs_[k + 2].corner_start = runs_[k + 3].corner_start = k;
+        runs_[k + 2].corner_end = runs_[k + 3].corner_end = k + 1;
+        for (int i = k; i < k + 4; ++i) {
+            Run& r = runs_[static_cast<std::size_t>(i)];
+            r.outer = true;
+            r.annex = annex;
+            // Outer walls take openings only between the inner faces of the walls at their corners.
+            const double lo = r.horizontal ? x0 + t : r.b0, hi = r.horizontal ? x1 - t : r.b1;
+            r.blocked = {{r.b0 - 1, lo}, {hi, r.b1 + 1}};
+        }
+    }
+
+    // Marks where a new run ends on the runs it meets.
+    void join(const Run& run) {
+        for (Run& o : runs_) {
+            if (o.horizontal == run.horizontal) continue;
+            const bool at_start = std::abs(o.face(1) - run.s0) < kEps || std::abs(o.face(-1) - run.s0) < kEps;
+            const bool at_end = std::abs(o.face(-1) - run.s1) < kEps || std::abs(o.face(1) - run.s1) < kEps;
+            if ((at_start || at_end) && run.c > o.b0 - kEps && run.c < o.b1 + kEps) o.blocked.emplace_back(run.c - run.t / 2, run.c + run.t / 2);
+        }
+    }
+
+    // With crossings wanted: an inner wall on the far side of the wall the new run starts (end 0)
+    // or ends (end 1) on, near c and where the new run may lie, to continue across that wall.
+    std::optional<std::pair<std::size_t, int>> across_from(const Run& run, double lo, double hi, double min_side) const {
+        for (const Run& v : runs_) {
+            if (v.horizontal == run.horizontal || v.outer) continue;
+            for (const int end : {0, 1}) {
+                const int sign = end == 0 ? 1 : -1;
+                if (std::abs(v.face(sign) - (end == 0 ? run.s0 : run.s1)) > kEps) continue;
+                for (std::size_t i = 0; i < runs_.size(); ++i) {
+                    const Run& h = runs_[i];
+                    if (h.horizontal != run.horizontal || h.outer || !h.doors) continue;
+                    if (std::abs((end == 0 ? h.s1 : h.s0) - v.face(-sign)) > kEps) continue;
+                    if (h.c < lo + min_side + h.t / 2 || h.c > hi - min_side - h.t / 2 || std::abs(h.c - run.c) > 1.2) continue;
+                    return std::pair{i, end};
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     // Splits the largest space in two by an inner wall until there are enough spaces.
-    void split(std::vector<Rect>& spaces) {
-        int made = 0;
-        while (static_cast<int>(spaces.size()) < cfg_.spaces) {
+    void split(std::vector<Rect>& spaces, int want, bool doors) {
+        while (static_cast<int>(spaces.size()) < want) {
             std::size_t best = 0;
             for (std::size_t i = 1; i < spaces.size(); ++i)
                 if (spaces[i].area() > spaces[best].area()) best = i;
             const Rect r = spaces[best];
-            const double t = made == 0 ? cfg_.inner_t[0] : cfg_.inner_t[1 + dice_.pick(2)];
+            const bool bearing = bearing_ < 0;
+            double t = bearing ? cfg_.inner_t[0] : cfg_.inner_t[1 + dice_.pick(2)];
             const bool vertical_wall = r.w() > r.h() * (dice_.coin(0.3) ? 0.8 : 1.2) || r.h() < 4.6;
             const double lo = vertical_wall ? r.x0 : r.y0, hi = vertical_wall ? r.x1 : r.y1;
             const double min_side = 1.9;
             if (hi - lo < 2 * min_side + t) break;
             double c = snap(lo + (hi - lo) * dice_.uni(0.36, 0.64));
             c = std::clamp(c, lo + min_side + t / 2, hi - min_side - t / 2);
-            Run run;
-            run.horizontal = !vertical_wall;
-            run.c = c;
-            run.s0 = run.b0 = vertical_wall ? r.y0 : r.x0;
-            run.s1 = run.b1 = vertical_wall ? r.y1 : r.x1;
-            run.t = t;
-            // Block where it meets the runs at its ends.
-            for (Run& o : runs_) {
-                if (o.horizontal == run.horizontal) continue;
-                const bool at_start = std::abs(o.face(1) - run.s0) < kEps, at_end = std::abs(o.face(-1) - run.s1) < kEps;
-                if ((at_start || at_end) && c > o.b0 - kEps && c < o.b1 + kEps) o.blocked.emplace_back(c - t / 2, c + t / 2);
+            Run run = run_of(!vertical_wall, c, vertical_wall ? r.y0 : r.x0, vertical_wall ? r.y1 : r.x1, t);
+            run.doors = doors;
+            if (has(kCrossing)) {
+                if (const auto across = across_from(run, lo, hi, min_side)) {
+                    const Run& h = runs_[across->first];
+                    run.c = c = h.c;
+                    run.t = t = h.t;
+                    const std::size_t self = runs_.size();
+                    crossings_.push_back(across->second == 0 ? std::pair{across->first, self} : std::pair{self, across->first});
+                }
             }
+            join(run);
+            if (bearing) bearing_ = static_cast<int>(runs_.size());
             runs_.push_back(run);
             spaces.erase(spaces.begin() + static_cast<long>(best));
             if (vertical_wall) {
@@ -163,9 +303,10 @@ private:
                 spaces.push_back({r.x0, r.y0, r.x1, c - t / 2});
                 spaces.push_back({r.x0, c + t / 2, r.x1, r.y1});
             }
-            ++made;
         }
     }
+
+    void add_room(const std::string& name, const Rect& r) { rooms_.push_back({name, r.x0, r.y0, r.x1, r.y1, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}); }
 
     void name_rooms(std::vector<Rect>& spaces) {
         std::sort(spaces.begin(), spaces.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
@@ -182,17 +323,122 @@ private:
         int rooms = 0;
         for (std::size_t i = 0; i < spaces.size(); ++i) {
             const std::string name = i < list.size() ? list[i] : "Abstellraum";
-            rooms_.push_back({name, spaces[i].x0, spaces[i].y0, spaces[i].x1, spaces[i].y1});
+            add_room(name, spaces[i]);
             if (name.starts_with("Wohnen") || name.starts_with("Schlafen") || name.starts_with("Zimmer")) ++rooms;
         }
         apartment_ = std::to_string(rooms) + ".5 Zimmer";
     }
 
-    // A door in every inner wall, near one of its ends; the longest walls get the double and the
-    // sliding door when the flat has them.
+    // A cellar: six compartments 1.5 m apart along the top wall, 3 m deep, a boiler room beside
+    // them, a corridor in front and three rooms beyond it, one of them the stairwell.
+    void cellar() {
+        const double W = cfg_.width, D = cfg_.depth, t = cfg_.outer_t;
+        const double tp = cfg_.inner_t[2], tc = cfg_.inner_t[0], pitch = 1.5, deep = 3.0;
+        const bool open = has(kOpenCompartments);
+        const double front = t + deep;  // the compartments' front: a wall's face, or open floor
+        const double x6 = t + 6 * pitch;
+        const int sixth = static_cast<int>(runs_.size()) + 5;
+        for (int k = 1; k <= 6; ++k) {
+            // The sixth partition is the boiler room's wall and reaches its front wall.
+            const bool last = k == 6;
+            Run p = run_of(false, t + k * pitch, t, front, tp);
+            p.doors = false;
+            p.compartment = true;
+            p.open_end = open && !last;
+            join(p);
+            runs_.push_back(p);
+            const double left = k == 1 ? t : t + (k - 1) * pitch + tp / 2;
+            add_room("Abteil " + std::to_string(k), {left, t, t + k * pitch - tp / 2, front});
+        }
+        // The front wall: along all compartments with a door each, or only along the boiler room,
+        // meeting the sixth partition in an L corner.
+        Run f = run_of(true, front + tp / 2, open ? x6 : t, W - t, tp);
+        f.doors = false;
+        if (open) {
+            Run& p6 = runs_[static_cast<std::size_t>(sixth)];
+            f.b0 = x6 - tp / 2;
+            f.corner_start = sixth;
+            p6.s1 = front + tp / 2;
+            p6.b1 = front + tp;
+            p6.corner_end = static_cast<int>(runs_.size());
+        } else {
+            for (int k = 0; k < 6; ++k) f.blocked.emplace_back(t + (k + 1) * pitch - tp / 2, t + (k + 1) * pitch + tp / 2);
+        }
+        join(f);
+        const std::size_t fi = runs_.size();
+        runs_.push_back(f);
+        add_room("Heizung", {x6 + tp / 2, t, W - t, front});
+        if (!open)
+            for (int k = 1; k <= 6; ++k) {
+                const double a = (k == 1 ? t : t + (k - 1) * pitch + tp / 2) + 0.12, b = t + k * pitch - tp / 2 - 0.12;
+                const double w = 0.8, g0 = snap(dice_.coin() ? a : b - w);
+                door_in(fi, g0, w, -1, dice_.coin());
+            }
+        door_in(fi, snap(x6 + tp / 2 + 0.3), 0.9, 1, false);
+        // The corridor and the rooms beyond it, each with a door from the corridor.
+        const double corridor = 1.5, yc = front + tp + corridor + tc / 2;
+        Run c = run_of(true, yc, t, W - t, tc);
+        c.doors = false;
+        join(c);
+        const std::size_t ci = runs_.size();
+        runs_.push_back(c);
+        add_room("Gang", {t, front + tp, W - t, yc - tc / 2});
+        std::vector<Rect> below{{t, yc + tc / 2, W - t, D - t}};
+        split(below, 3, false);
+        std::sort(below.begin(), below.end(), [](const Rect& a, const Rect& b) { return a.x0 < b.x0; });
+        static const char* names[] = {"Treppenhaus", "Waschküche", "Technik"};
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            add_room(names[std::min<std::size_t>(i, 2)], below[i]);
+            if (i == 0) rooms_.back().label_x = below[i].x0 + kStairWidth + (below[i].w() - kStairWidth) / 2;  // beside the stair
+            // The stairwell's door at its far end, clear of the stair.
+            const double g0 = i == 0 ? below[i].x1 - 0.12 - 0.9 : below[i].x0 + 0.3;
+            door_in(ci, snap(g0), 0.9, 1, i != 0);
+        }
+        apartment_ = "Kellerabteile";
+    }
+
+    // A door of width w into the run, swinging to the given side.
+    void door_in(std::size_t run, double g0, double w, int sign, bool hinge_at_end) {
+        Run& r = runs_[run];
+        Gap g;
+        g.g0 = g0;
+        g.g1 = g0 + w;
+        g.other_side = swing_flag(r.horizontal, sign);
+        g.hinge_at_end = hinge_at_end;
+        swings_.push_back(swing_of(r, g));
+        r.gaps.push_back(g);
+    }
+
+    // Two doors side by side across a T junction in the middle of an inner wall, hinged at the
+    // junction, so that their open leaves lie along the wall between the two rooms behind them.
+    void twin_doors() {
+        for (std::size_t i = 4; i < runs_.size(); ++i) {
+            Run& r = runs_[i];
+            if (r.outer || !r.doors || !r.gaps.empty()) continue;
+            for (const auto& [a, b] : r.blocked) {
+                if (a - r.b0 < 1.2 || r.b1 - b < 1.2) continue;
+                // The side the joining wall stands on.
+                int sign = 0;
+                for (const Run& v : runs_)
+                    if (v.horizontal != r.horizontal && std::abs(v.c - (a + b) / 2) < kEps)
+                        sign = std::abs(v.s0 - r.face(1)) < kEps ? 1 : std::abs(v.s1 - r.face(-1)) < kEps ? -1 : sign;
+                if (sign == 0) continue;
+                const double w = snap(dice_.uni(0.8, 0.9), 0.05);
+                const double g1 = snap(a - dice_.uni(0.08, 0.2)), g0 = snap(b + dice_.uni(0.08, 0.2));
+                door_in(i, g1 - w, w, sign, true);
+                door_in(i, g0, w, sign, false);
+                return;
+            }
+        }
+    }
+
+    // A door in every inner wall that has none, near one of its ends (with corner doors, some
+    // right at the end); the longest walls get the double and the sliding door when the flat has
+    // them.
     void inner_doors() {
         std::vector<std::size_t> inner;
-        for (std::size_t i = 4; i < runs_.size(); ++i) inner.push_back(i);
+        for (std::size_t i = 0; i < runs_.size(); ++i)
+            if (!runs_[i].outer && runs_[i].doors && runs_[i].gaps.empty()) inner.push_back(i);
         std::stable_sort(inner.begin(), inner.end(),
                          [&](std::size_t a, std::size_t b) { return runs_[a].s1 - runs_[a].s0 > runs_[b].s1 - runs_[b].s0; });
         bool dbl = cfg_.double_door, sliding = cfg_.sliding_door;
@@ -202,7 +448,8 @@ private:
             double w = snap(dice_.uni(0.8, 0.95), 0.05);
             if (dbl) g.kind = DoorKind::Double, w = 1.6;
             else if (sliding) g.kind = DoorKind::Sliding, w = 1.2;
-            const auto starts = free_starts(r, w, 0.12);
+            const bool at_end = has(kCornerDoors) && g.kind == DoorKind::Single && dice_.coin(0.5);
+            const auto starts = free_starts(r, w, at_end ? 0.0 : 0.12);
             if (starts.empty()) continue;
             if (g.kind == DoorKind::Double) dbl = false;
             if (g.kind == DoorKind::Sliding) sliding = false;
@@ -211,14 +458,15 @@ private:
             const std::size_t first = static_cast<std::size_t>(dice_.pick(static_cast<int>(starts.size())));
             for (std::size_t k = 0; k < starts.size(); ++k) {
                 const auto& [a, b] = starts[(first + k) % starts.size()];
-                const double near_start = std::min(b, a + dice_.uni(0, 0.3)), near_end = std::max(a, b - dice_.uni(0, 0.3));
+                const double slack = at_end ? 0 : 0.3;
+                const double near_start = std::min(b, a + dice_.uni(0, slack)), near_end = std::max(a, b - dice_.uni(0, slack));
                 if (dice_.coin()) tries.insert(tries.end(), {near_start, near_end, (a + b) / 2});
                 else tries.insert(tries.end(), {near_end, near_start, (a + b) / 2});
             }
-            g.g0 = snap(tries.front());
+            g.g0 = at_end ? tries.front() : snap(tries.front());
             for (const double start : tries) {
                 Gap t = g;
-                t.g0 = snap(start);
+                t.g0 = at_end ? start : snap(start);
                 t.g1 = t.g0 + w;
                 const Rect sw = swing_of(r, t);
                 if (std::none_of(swings_.begin(), swings_.end(), [&](const Rect& o) { return sw.overlaps(o, 0.05); })) {
@@ -234,65 +482,291 @@ private:
         }
     }
 
-    // The outer run along a room's side, if the side lies on the flat's outer wall.
-    Run* outer_on(const Room& room, int side) {
+    // The wall along a room's side (0 top, 1 right, 2 bottom, 3 left) that covers lo to hi.
+    Run* wall_of(const Room& room, int side, double lo, double hi) {
         for (Run& r : runs_) {
-            if (!r.outer) continue;
-            if (side == 0 && r.horizontal && std::abs(r.face(1) - room.y0) < kEps) return &r;
-            if (side == 2 && r.horizontal && std::abs(r.face(-1) - room.y1) < kEps) return &r;
-            if (side == 3 && !r.horizontal && std::abs(r.face(1) - room.x0) < kEps) return &r;
-            if (side == 1 && !r.horizontal && std::abs(r.face(-1) - room.x1) < kEps) return &r;
+            if (r.horizontal != (side == 0 || side == 2) || r.b0 > lo + kEps || r.b1 < hi - kEps) continue;
+            if ((side == 0 && std::abs(r.face(1) - room.y0) < kEps) || (side == 2 && std::abs(r.face(-1) - room.y1) < kEps) ||
+                (side == 3 && std::abs(r.face(1) - room.x0) < kEps) || (side == 1 && std::abs(r.face(-1) - room.x1) < kEps))
+                return &r;
         }
         return nullptr;
     }
+    Run* wall_of(const Room& room, int side) {
+        const bool along_x = side == 0 || side == 2;
+        return wall_of(room, side, along_x ? room.x0 : room.y0, along_x ? room.x1 : room.y1);
+    }
+    static int into_room(int side) { return side == 0 || side == 3 ? 1 : -1; }
 
-    void entrance_and_windows() {
-        // The entrance door: in the outer wall of the entrance, the kitchen or the living room.
-        bool entrance = false;
-        for (const char* want : {"Entrée", "Reduit", "Küche", "Wohnen"}) {
-            for (const Room& room : rooms_) {
-                if (entrance || !room.name.starts_with(want)) continue;
-                for (int side : {2, 0, 3, 1}) {
-                    Run* r = outer_on(room, side);
-                    if (!r) continue;
-                    const double e0 = r->horizontal ? room.x0 : room.y0, e1 = r->horizontal ? room.x1 : room.y1;
-                    if (e1 - e0 < 1.5) continue;
-                    Gap g;
-                    g.g0 = snap(e0 + 0.2);
-                    g.g1 = g.g0 + 1.0;
-                    g.other_side = side == 0 || side == 3;  // into the flat
-                    g.hinge_at_end = dice_.coin();
-                    r->gaps.push_back(g);
-                    entrance = true;
-                    break;
-                }
+    // A closet in a corner of a living room or bedroom: a front partition parallel to one wall and
+    // a side partition meeting it in an L corner, both short; the door fills the whole front or
+    // sits at the corner.
+    void closet() {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < rooms_.size(); ++i)
+            if (rooms_[i].name.starts_with("Schlafen") || rooms_[i].name.starts_with("Zimmer") || rooms_[i].name.starts_with("Wohnen") ||
+                rooms_[i].name == "Entrée")
+                order.push_back(i);
+        const double tp = cfg_.inner_t[1], door = snap(dice_.uni(0.8, 0.9), 0.05);
+        const bool fills = dice_.coin(0.6);
+        const double a = fills ? door : snap(dice_.uni(1.25, 1.6)), b = snap(dice_.uni(0.65, 1.1));
+        for (const std::size_t i : order) {
+            const Room room = rooms_[i];
+            const int first = dice_.pick(4);
+            for (int k = 0; k < 4; ++k) {
+                const int corner = (first + k) % 4;
+                const int sx = corner == 0 || corner == 3 ? 1 : -1, sy = corner < 2 ? 1 : -1;
+                const double cx = sx > 0 ? room.x0 : room.x1, cy = sy > 0 ? room.y0 : room.y1;
+                Run* wh = wall_of(room, sy > 0 ? 0 : 2);
+                Run* wv = wall_of(room, sx > 0 ? 3 : 1);
+                if (!wh || !wv) continue;
+                const double xs = cx + sx * (a + tp / 2), yf = cy + sy * (b + tp / 2);  // the partitions' centres
+                const double xe = cx + sx * (a + tp), ye = cy + sy * (b + tp);         // the closet's outer faces
+                const Rect box = rect_of(cx, cy, xe, ye);
+                const Rect swing = rect_of(cx, ye, xe, ye + sy * (door + 0.15));
+                // Nothing in the closet's walls; the walls at the room's corner may touch it.
+                if (!clear_on(*wh, std::min(cx, xe), std::max(cx, xe), 0.15, -kEps) || !clear_on(*wv, std::min(cy, ye), std::max(cy, ye), 0.15, -kEps))
+                    continue;
+                if (room_rect(room).w() < a + tp + 1.8 || room_rect(room).h() < b + tp + door + 1.5) continue;
+                if (std::any_of(swings_.begin(), swings_.end(), [&](const Rect& s) { return s.overlaps(box, 0.05) || s.overlaps(swing); })) continue;
+                // The front from the wall to the side partition's centre, the side from the other
+                // wall to the front's centre; both bodies reach over the corner square.
+                Run front = run_of(true, yf, std::min(cx, xs), std::max(cx, xs), tp);
+                front.b0 = std::min(cx, xs - tp / 2);
+                front.b1 = std::max(cx, xs + tp / 2);
+                Run side = run_of(false, xs, std::min(cy, yf), std::max(cy, yf), tp);
+                side.b0 = std::min(cy, yf - tp / 2);
+                side.b1 = std::max(cy, yf + tp / 2);
+                front.doors = side.doors = false;
+                const int fi = static_cast<int>(runs_.size()), si = fi + 1;
+                (sx > 0 ? front.corner_end : front.corner_start) = si;
+                (sy > 0 ? side.corner_end : side.corner_start) = fi;
+                wh->blocked.emplace_back(std::min(cx, xe), std::max(cx, xe));
+                wv->blocked.emplace_back(std::min(cy, ye), std::max(cy, ye));
+                runs_.push_back(front);
+                runs_.push_back(side);
+                // The door from the wall to the side partition, or beside the side partition.
+                const double near_side = xs - sx * tp / 2;
+                const double g0 = fills ? std::min(cx, near_side) : (sx > 0 ? near_side - door : near_side);
+                door_in(static_cast<std::size_t>(fi), g0, door, sy, dice_.coin());
+                occupied_.push_back(box);
+                swings_.push_back(box);  // the other doors keep clear of it
+                static const char* names[] = {"Abstellraum", "Garderobe", "Reduit"};
+                add_room(names[dice_.pick(3)], rect_of(cx, cy, cx + sx * a, cy + sy * b));
+                return;
             }
         }
-        for (const Room& room : rooms_) {
-            if (room.name == "Reduit" || room.name == "Entrée") continue;
-            for (int side = 0; side < 4; ++side) {
-                Run* r = outer_on(room, side);
-                if (!r) continue;
-                const double e0 = (r->horizontal ? room.x0 : room.y0) + 0.25, e1 = (r->horizontal ? room.x1 : room.y1) - 0.25;
-                const double span = e1 - e0;
-                if (span < 1.0) continue;
-                const bool small = room.name == "Bad";
-                const int count = !small && span > 6.5 ? 2 : 1;
-                for (int k = 0; k < count; ++k) {
-                    const double part = span / count, p0 = e0 + k * part;
-                    const double w = small ? 0.7 : snap(std::clamp(part * dice_.uni(0.35, 0.6), 0.9, 2.6), 0.05);
-                    if (w > part - 0.1) continue;
-                    const double start = snap(p0 + (part - w) * dice_.uni(0.3, 0.7));
-                    bool clash = false;
-                    for (const Gap& g : r->gaps)
-                        if (start < g.g1 + 0.3 && g.g0 - 0.3 < start + w) clash = true;
-                    if (clash) continue;
-                    Gap g;
-                    g.window = true;
-                    g.g0 = start;
-                    g.g1 = start + w;
-                    r->gaps.push_back(g);
+    }
+
+    // Room names in the middle of their rooms; with labels at doors, small rooms' and halls'
+    // names beside their doorway.
+    void label_rooms() {
+        for (Room& room : rooms_) {
+            if (has(kLabelsAtDoors) && (room_rect(room).area() < 8 || store_room(room.name))) label_at_door(room);
+            occupied_.push_back({room.label_x - 0.9, room.label_y - 0.45, room.label_x + 0.9, room.label_y + 0.45});
+        }
+    }
+    void label_at_door(Room& room) {
+        for (int side = 0; side < 4; ++side) {
+            const Run* r = wall_of(room, side);
+            if (!r) continue;
+            const double lo = r->horizontal ? room.x0 : room.y0, hi = r->horizontal ? room.x1 : room.y1;
+            const double depth = r->horizontal ? room_rect(room).h() : room_rect(room).w();
+            for (const Gap& g : r->gaps) {
+                const double mid = (g.g0 + g.g1) / 2;
+                if (g.window || mid < lo || mid > hi) continue;
+                const double across = r->face(into_room(side)) + into_room(side) * std::min(0.6, depth / 2);
+                room.label_x = r->horizontal ? mid : across;
+                room.label_y = r->horizontal ? across : mid;
+                return;
+            }
+        }
+    }
+
+    // The room a rectangle lies in, if it lies in one.
+    const Room* room_around(const Rect& r) const {
+        for (const Room& room : rooms_)
+            if (r.inside(room_rect(room))) return &room;
+        return nullptr;
+    }
+    bool free_spot(const Rect& r, const Rect* own_swing = nullptr) const {
+        if (!room_around(r)) return false;
+        for (const Rect& s : swings_)
+            if (s.overlaps(r) && (!own_swing || s.x0 != own_swing->x0 || s.y0 != own_swing->y0)) return false;
+        return std::none_of(occupied_.begin(), occupied_.end(), [&](const Rect& o) { return o.overlaps(r, 0.05); });
+    }
+
+    // A partition standing on a run at along a0..a1, reaching `length` into the side `sign`,
+    // ending in open floor.
+    void stand_on(Run& host, double a0, double a1, int sign, double length, bool railing) {
+        const double f = host.face(sign);
+        Run p = run_of(!host.horizontal, (a0 + a1) / 2, std::min(f, f + sign * length), std::max(f, f + sign * length), a1 - a0);
+        p.doors = false;
+        p.open_end = true;
+        p.railing = railing;
+        host.blocked.emplace_back(a0, a1);
+        occupied_.push_back(span(host.horizontal, a0, a1, f, f + sign * length));
+        runs_.push_back(p);
+    }
+
+    // A partition (or, with railings, a railing) at the hinge jamb of a door, reaching as far
+    // into the swing's side as the open leaf, which comes to rest along it.
+    void jamb_partition() {
+        const bool railing = has(kRailing) && dice_.coin();
+        const double tp = railing ? 0.06 : cfg_.inner_t[1];
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const Run r = runs_[i];
+            if (r.outer) continue;
+            for (const Gap& g : r.gaps) {
+                if (g.window || g.kind != DoorKind::Single) continue;
+                const int sign = swing_sign(r.horizontal, g.other_side), dir = g.hinge_at_end ? 1 : -1;
+                const double off = snap(dice_.uni(0, 0.06), 0.01), w = g.g1 - g.g0;
+                const double a0 = g.hinge_at_end ? g.g1 + off : g.g0 - off - tp, a1 = a0 + tp;
+                const double length = snap(std::max(w + 0.1, dice_.uni(0.9, 1.6)));
+                if (a0 < r.b0 + 0.05 || a1 > r.b1 - 0.05) continue;
+                // The wall goes on under the partition: no other opening and no joint there.
+                Run others = r;
+                others.gaps.erase(std::remove_if(others.gaps.begin(), others.gaps.end(), [&](const Gap& o) { return o.g0 == g.g0; }),
+                                  others.gaps.end());
+                if (!clear_on(others, std::min(a0, a0 - dir * off), std::max(a1, a1 - dir * off), 0.05)) continue;
+                const Rect body = span(r.horizontal, a0, a1, r.face(sign), r.face(sign) + sign * (length + 0.6));
+                const Rect swing = swing_of(r, g);
+                if (!free_spot(body, &swing)) continue;
+                stand_on(runs_[i], a0, a1, sign, length, railing);
+                return;
+            }
+        }
+    }
+
+    // A partition from a wall of the largest room into it, ending in open floor halfway across.
+    void open_partition() {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < rooms_.size(); ++i) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return room_rect(rooms_[a]).area() > room_rect(rooms_[b]).area();
+        });
+        const double tp = cfg_.inner_t[2];
+        for (const std::size_t i : order) {
+            const Room room = rooms_[i];
+            const int first = dice_.pick(4);
+            for (int k = 0; k < 4; ++k) {
+                const int side = (first + k) % 4;
+                const bool along_x = side == 0 || side == 2;
+                const double lo = along_x ? room.x0 : room.y0, hi = along_x ? room.x1 : room.y1;
+                const double depth = along_x ? room_rect(room).h() : room_rect(room).w();
+                const double length = snap(std::max(1.0, depth * dice_.uni(0.35, 0.55)));
+                if (depth - length < 1.2 || hi - lo < 3.0) continue;
+                // Off the middle, where the room's name is.
+                const double at = dice_.coin() ? dice_.uni(0.2, 0.33) : dice_.uni(0.67, 0.8);
+                const double a0 = snap(lo + (hi - lo) * at), a1 = a0 + tp;
+                Run* host = wall_of(room, side, lo, hi);
+                if (!host || !clear_on(*host, a0, a1, 0.4)) continue;
+                const int sign = into_room(side);
+                if (!free_spot(span(along_x, a0, a1, host->face(sign), host->face(sign) + sign * (length + 0.3)))) continue;
+                stand_on(*host, a0, a1, sign, length, false);
+                return;
+            }
+        }
+    }
+
+    // The entrance door: in the outer wall of the hall, the kitchen or the living room.
+    void entrance() {
+        for (const char* want : {"Gang", "Entrée", "Reduit", "Küche", "Wohnen"})
+            for (const Room& room : rooms_) {
+                if (!room.name.starts_with(want)) continue;
+                for (int side : {2, 0, 3, 1}) {
+                    Run* r = wall_of(room, side);
+                    if (!r || !r->outer) continue;
+                    const double lo = r->horizontal ? room.x0 : room.y0, hi = r->horizontal ? room.x1 : room.y1;
+                    if (hi - lo < 1.5) continue;
+                    // Next to the room's corner: right at it, or a short pier from it.
+                    const double off = has(kCornerDoors) ? (dice_.coin(0.4) ? 0.0 : snap(dice_.uni(0.1, 0.45))) : 0.2;
+                    for (const Part& p : free_parts(*r, lo, hi)) {
+                        const double g0 = snap(p.a + (p.a_corner ? off : 0.35));
+                        if (g0 + 1.0 > p.b - (p.b_corner ? 0 : 0.3)) continue;
+                        Gap g;
+                        g.g0 = g0;
+                        g.g1 = g0 + 1.0;
+                        g.other_side = swing_flag(r->horizontal, into_room(side));  // into the flat
+                        g.hinge_at_end = dice_.coin();
+                        r->gaps.push_back(g);
+                        return;
+                    }
                 }
+            }
+    }
+
+    void windows() {
+        const bool wide = cfg_.width >= cfg_.depth;
+        for (const Room& room : rooms_) {
+            if (store_room(room.name) || room.name == "Treppenhaus") continue;
+            for (int side = 0; side < 4; ++side) {
+                Run* r = wall_of(room, side);
+                if (!r || !r->outer) continue;
+                const double lo = r->horizontal ? room.x0 : room.y0, hi = r->horizontal ? room.x1 : room.y1;
+                if (has(kDenseWindows) && r->horizontal == wide) dense_windows(*r, room, lo, hi);
+                else few_windows(*r, room, lo, hi);
+            }
+        }
+    }
+
+    void add_window(Run& r, double g0, double g1) {
+        Gap g;
+        g.window = true;
+        g.g0 = g0;
+        g.g1 = g1;
+        r.gaps.push_back(g);
+    }
+
+    // One or two windows in a room's stretch of a wall, as a plain plan has them.
+    void few_windows(Run& r, const Room& room, double lo, double hi) {
+        const double e0 = lo + 0.25, e1 = hi - 0.25, width = e1 - e0;
+        const bool small = small_room(room.name);
+        if (width < (small ? 0.7 : 1.0)) return;
+        const int count = !small && width > 6.5 ? 2 : 1;
+        for (int k = 0; k < count; ++k) {
+            const double part = width / count, p0 = e0 + k * part;
+            const double w = small ? (room.name.starts_with("Abteil") ? 0.6 : 0.7) : snap(std::clamp(part * dice_.uni(0.35, 0.6), 0.9, 2.6), 0.05);
+            if (w > part - 0.1) continue;
+            const double start = snap(p0 + (part - w) * dice_.uni(0.3, 0.7));
+            if (clear_on(r, start, start + w, 0.3)) add_window(r, start, start + w);
+        }
+    }
+
+    // Windows on every free stretch of a room's façade, leaving piers of 0.1–0.75 m at its corners,
+    // 0.35–0.9 m beside doors and 0.35–2.6 m between windows: the façade falls into short pieces.
+    void dense_windows(Run& r, const Room& room, double lo, double hi) {
+        for (const Part& p : free_parts(r, lo, hi)) {
+            const double from = snap(p.a + (p.a_corner ? dice_.uni(0.1, 0.75) : dice_.uni(0.35, 0.9)));
+            const double to = snap(p.b - (p.b_corner ? dice_.uni(0.1, 0.75) : dice_.uni(0.35, 0.9)));
+            const double room_for = to - from;
+            if (room_for < 0.6) continue;
+            if (small_room(room.name)) {
+                const double w = std::min(0.8, room_for), start = snap(from + (room_for - w) * dice_.uni(0, 1));
+                add_window(r, start, start + w);
+                continue;
+            }
+            int n = std::max(1, static_cast<int>(std::round(room_for / dice_.uni(2.0, 3.2))));
+            std::vector<double> piers;
+            double w = 0;
+            for (int tries = 0; tries < 6; ++tries) {
+                piers.clear();
+                double sum = 0;
+                for (int k = 1; k < n; ++k) {
+                    piers.push_back(snap(dice_.coin(0.55) ? dice_.uni(0.35, 1.2) : dice_.uni(1.5, 2.6)));
+                    sum += piers.back();
+                }
+                w = (room_for - sum) / n;
+                if (w < 0.6 && n > 1) --n;
+                else if (w > 2.4) ++n;
+                else break;
+            }
+            if (w < 0.6 || w > 3.0) continue;
+            double at = from;
+            for (int k = 0; k < n; ++k) {
+                const double end = k + 1 == n ? to : snap(at + w);
+                add_window(r, at, end);
+                if (k + 1 < n) at = end + piers[static_cast<std::size_t>(k)];
             }
         }
     }
@@ -333,6 +807,80 @@ private:
         if (r) items_.push_back({kind, r->x0, r->y0, r->x1, r->y1, last_side_});
     }
 
+    // A built-in box against a wall whose back reaches `into` metres into that wall.
+    void fixture(const Room& room, double w, double d, std::vector<int> sides, double into) {
+        auto r = against(room, w, d, std::move(sides));
+        if (!r) return;
+        const double back = 0.02 + into;
+        if (last_side_ == 0) r->y0 -= back;
+        if (last_side_ == 2) r->y1 += back;
+        if (last_side_ == 3) r->x0 -= back;
+        if (last_side_ == 1) r->x1 += back;
+        add(Item::Kind::Fixture, r);
+    }
+
+    // A built-in cupboard beside a doorway, on the side of the wall the door does not swing to,
+    // its back in the wall.
+    void fixture_at_door() {
+        for (const Run& r : runs_) {
+            if (r.outer) continue;
+            for (const Gap& g : r.gaps) {
+                if (g.window) continue;
+                const int sign = -swing_sign(r.horizontal, g.other_side);
+                const double into = snap(dice_.uni(0.03, 0.06), 0.01), len = snap(dice_.uni(0.6, 1.0)), d = 0.6;
+                for (const double a0 : {g.g1 + 0.05, g.g0 - 0.05 - len}) {
+                    const Rect box = span(r.horizontal, a0, a0 + len, r.face(sign) - sign * into, r.face(sign) + sign * d);
+                    const Rect room_part = span(r.horizontal, a0, a0 + len, r.face(sign) + sign * 0.01, r.face(sign) + sign * d);
+                    if (!clear_on(r, a0, a0 + len, 0.02) || !room_around(room_part)) continue;
+                    if (std::any_of(keep_out_.begin(), keep_out_.end(), [&](const Rect& k) { return room_part.overlaps(k); })) continue;
+                    keep_out_.push_back(room_part);
+                    const int side = r.horizontal ? (sign > 0 ? 0 : 2) : (sign > 0 ? 3 : 1);
+                    items_.push_back({Item::Kind::Fixture, box.x0, box.y0, box.x1, box.y1, side});
+                    return;
+                }
+            }
+        }
+    }
+
+    // A railing along the free long side of a stair, from the wall at its end (if it stands in a
+    // corner) into the room.
+    void railing(const Room& room, const Rect& stair, int wall) {
+        const bool along_x = stair.w() >= stair.h();
+        const double t = 0.06, length = snap(dice_.uni(1.2, 1.8));
+        const double c = along_x ? (wall == 0 ? stair.y1 + t / 2 : stair.y0 - t / 2) : (wall == 3 ? stair.x1 + t / 2 : stair.x0 - t / 2);
+        const double lo = along_x ? room.x0 : room.y0, hi = along_x ? room.x1 : room.y1;
+        const double s0 = along_x ? stair.x0 : stair.y0, s1 = along_x ? stair.x1 : stair.y1;
+        Run* host = nullptr;
+        int host_side = -1;
+        double a = s0;
+        if (s0 - lo < 0.05) host_side = along_x ? 3 : 0, a = lo;
+        else if (hi - s1 < 0.05) host_side = along_x ? 1 : 2, a = hi - length;
+        if (host_side >= 0) host = wall_of(room, host_side, c - t / 2, c + t / 2);
+        const Rect body = span(along_x, a, a + length, c - t / 2, c + t / 2);
+        if (std::any_of(swings_.begin(), swings_.end(), [&](const Rect& s) { return s.overlaps(body); })) return;
+        Run p = run_of(along_x, c, a, a + length, t);
+        p.doors = false;
+        p.railing = p.open_end = true;
+        if (host) host->blocked.emplace_back(c - t / 2, c + t / 2);
+        keep_out_.push_back(span(along_x, a, a + length, c - t / 2 - 0.1, c + t / 2 + 0.1));
+        runs_.push_back(p);
+    }
+
+    // A stair of two flights of six treads with a landing against the far wall and a railing in the
+    // eye between the flights, in the stairwell's left part.
+    void two_flight_stair(const Room& room) {
+        const double flight = 6 * 0.27, landing = 1.0, w = 1.05, eye = kStairWidth - 2 * w - 0.04;
+        const double x0 = room.x0 + 0.02, yl = room.y1 - 0.02 - landing, ys = yl - flight;
+        items_.push_back({Item::Kind::Stair, x0, ys, x0 + w, yl, 3, false});
+        items_.push_back({Item::Kind::Landing, x0, yl, x0 + 2 * w + eye, room.y1 - 0.02, 2});
+        items_.push_back({Item::Kind::Stair, x0 + w + eye, ys, x0 + 2 * w + eye, yl, -1, true});
+        keep_out_.push_back({x0, ys, x0 + 2 * w + eye, room.y1});
+        Run p = run_of(false, x0 + w + eye / 2, ys, yl, 0.06);
+        p.doors = false;
+        p.railing = p.open_end = true;
+        runs_.push_back(p);
+    }
+
     void furnish() {
         for (const Run& r : runs_)
             for (const Gap& g : r.gaps) {
@@ -340,11 +888,9 @@ private:
                 if (g.window) s = r.horizontal ? Rect{g.g0, r.c - 0.6, g.g1, r.c + 0.6} : Rect{r.c - 0.6, g.g0, r.c + 0.6, g.g1};
                 keep_out_.push_back(s);
             }
-        // The room names keep their place in the middle.
-        for (const Room& room : rooms_) {
-            const double cx = (room.x0 + room.x1) / 2, cy = (room.y0 + room.y1) / 2;
-            keep_out_.push_back({cx - 0.9, cy - 0.45, cx + 0.9, cy + 0.45});
-        }
+        for (const Rect& o : occupied_) keep_out_.push_back({o.x0 - 0.05, o.y0 - 0.05, o.x1 + 0.05, o.y1 + 0.05});
+        if (has(kFixtures)) fixture_at_door();
+        const bool kitchen = std::any_of(rooms_.begin(), rooms_.end(), [](const Room& r) { return r.name == "Küche"; });
         for (const Room& room : rooms_) {
             const std::vector<int> long_first = room.x1 - room.x0 >= room.y1 - room.y0 ? std::vector<int>{0, 2, 3, 1}
                                                                                          : std::vector<int>{3, 1, 0, 2};
@@ -354,6 +900,7 @@ private:
                     auto r = against(room, 3.0, 1.0, long_first);
                     if (!r) r = against(room, 2.6, 0.9, {0, 1, 2, 3});
                     add(Item::Kind::Stair, r);
+                    if (r && has(kRailing)) railing(room, *r, last_side_);
                 }
                 add(Item::Kind::Sofa, against(room, 2.2, 0.9, long_first, false));
                 const double cx = (room.x0 + room.x1) / 2, cy = (room.y0 + room.y1) / 2;
@@ -366,6 +913,8 @@ private:
                     keep_out_.push_back(chairs);
                     items_.push_back({Item::Kind::Table, table.x0, table.y0, table.x1, table.y1, -1});
                 }
+                // A kitchen along the living room's wall.
+                if (!cfg_.stair && !kitchen) add(Item::Kind::Counter, against(room, 2.6, 0.62, {2, 0, 1, 3}));
             } else if (room.name.starts_with("Schlafen")) {
                 add(Item::Kind::Bed, against(room, 1.6, 2.05, {0, 3, 1, 2}, false));
                 add(Item::Kind::Wardrobe, against(room, 1.8, 0.6, long_first));
@@ -377,18 +926,125 @@ private:
                 auto r = against(room, len, 0.62, long_first);
                 if (!r) r = against(room, std::min(len, 2.0), 0.62, {0, 1, 2, 3});
                 add(Item::Kind::Counter, r);
+                if (has(kFixtures)) fixture(room, 0.6, 0.6, long_first, snap(dice_.uni(0.02, 0.05), 0.01));
             } else if (room.name == "Bad") {
+                if (has(kFixtures)) fixture(room, 0.6, 0.35, {0, 1, 2, 3}, snap(dice_.uni(0.03, 0.08), 0.01));
                 add(Item::Kind::Bath, against(room, 1.7, 0.75, long_first));
                 add(Item::Kind::Toilet, against(room, 0.4, 0.65, {0, 1, 2, 3}, false));
                 add(Item::Kind::Basin, against(room, 0.6, 0.45, {0, 1, 2, 3}, false));
-            }
-            if (room.name.starts_with("Wohnen") && !cfg_.stair && std::none_of(rooms_.begin(), rooms_.end(), [](const Room& r) {
-                    return r.name == "Küche";
-                })) {
-                // A kitchen along the living room's wall.
-                add(Item::Kind::Counter, against(room, 2.6, 0.62, {2, 0, 1, 3}));
+            } else if (room.name == "Treppenhaus") {
+                two_flight_stair(room);
             }
         }
+    }
+
+    // A garage a few metres right of the house, level with its top or bottom, with its gate in
+    // its front, a door towards the house and a window at the back.
+    void garage() {
+        const double W = cfg_.width, D = cfg_.depth, t = snap(dice_.uni(0.2, 0.25), 0.05);
+        const double gap = snap(dice_.uni(3.2, 4.4) + (cfg_.cad.chain_sides >= 4 ? 1.0 : 0.0)), gw = snap(dice_.uni(3.3, 3.8));
+        const double gd = snap(std::min(dice_.uni(5.6, 6.4), D - 0.4));
+        const bool top = dice_.coin();
+        const double x0 = W + gap, y0 = top ? 0 : D - gd;
+        const std::size_t k = runs_.size();
+        outer_runs(x0, y0, x0 + gw, y0 + gd, t, true);
+        const Room garage{"Garage", x0 + t, y0 + t, x0 + gw - t, y0 + gd - t, x0 + gw / 2, y0 + gd / 2};
+        rooms_.push_back(garage);
+        // The gate in the side away from the house's level line, sliding panels across its width.
+        Run& front = runs_[k + (top ? 1 : 0)];
+        Gap gate;
+        gate.kind = DoorKind::Sliding;
+        gate.g0 = snap(x0 + (gw - 2.5) / 2);
+        gate.g1 = gate.g0 + 2.5;
+        front.gaps.push_back(gate);
+        Run& left = runs_[k + 2];
+        const double g0 = top ? y0 + gd - t - 0.35 - 0.9 : y0 + t + 0.35;
+        Gap door;
+        door.g0 = snap(g0);
+        door.g1 = door.g0 + 0.9;
+        door.other_side = swing_flag(false, 1);
+        left.gaps.push_back(door);
+        Run& back = runs_[k + 3];
+        const double mid = y0 + gd / 2;
+        add_window(back, snap(mid - 0.5), snap(mid - 0.5) + 1.0);
+        site_width_ = x0 + gw;
+    }
+
+    // The end of a piece's outline at a run's end: where its two faces end along the run.
+    struct End {
+        double lo = 0, hi = 0;  // along the face c − t/2 and the face c + t/2
+    };
+
+    // Whether the run's piece at the given end reaches beyond the corner square it shares there.
+    bool reaches_past_corner(const Run& q, bool at_start, const Run& r) const {
+        const double sq0 = r.c - r.t / 2, sq1 = r.c + r.t / 2;
+        std::vector<Gap> gaps = q.gaps;
+        std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.g0 < b.g0; });
+        if (at_start) return (gaps.empty() ? q.b1 : gaps.front().g0) > sq1 + kEps;
+        return (gaps.empty() ? q.b0 : gaps.back().g1) < sq0 - kEps;
+    }
+
+    // A piece's end at its run's start (or end): cut square at an opening or a joint, mitred in an
+    // L corner, or over the whole corner square when the other wall leaves it.
+    End end_of(std::size_t ri, double p, bool start) const {
+        const Run& r = runs_[ri];
+        const int ci = start ? r.corner_start : r.corner_end;
+        if (ci < 0 || std::abs(p - (start ? r.b0 : r.b1)) > kEps) return {p, p};
+        const Run& q = runs_[static_cast<std::size_t>(ci)];
+        const double outer_edge = start ? q.c - q.t / 2 : q.c + q.t / 2, inner_edge = start ? q.c + q.t / 2 : q.c - q.t / 2;
+        const bool q_at_start = q.corner_start == static_cast<int>(ri);
+        if (!reaches_past_corner(q, q_at_start, r)) return {outer_edge, outer_edge};
+        // The other wall runs away from this one towards +across: the mitre's outer point lies on
+        // this wall's face at −across.
+        const bool q_goes_plus = (q.s0 + q.s1) / 2 > r.c;
+        return q_goes_plus ? End{outer_edge, inner_edge} : End{inner_edge, outer_edge};
+    }
+
+    // Whether a piece from a to b that starts at the run's start (`first`) or ends at its end
+    // (`last`) lies within the corner square there, which then is the other wall's.
+    bool inside_corner(const Run& r, double a, double b, double first, double last) const {
+        if (r.corner_start >= 0 && std::abs(a - first) < kEps) {
+            const Run& q = runs_[static_cast<std::size_t>(r.corner_start)];
+            if (b <= q.c + q.t / 2 + kEps) return true;
+        }
+        if (r.corner_end >= 0 && std::abs(b - last) < kEps) {
+            const Run& q = runs_[static_cast<std::size_t>(r.corner_end)];
+            if (a >= q.c - q.t / 2 - kEps) return true;
+        }
+        return false;
+    }
+
+    struct PieceSpec {
+        std::size_t run = 0;
+        double p0 = 0, p1 = 0;
+        End start, end;
+    };
+
+    std::vector<Piece> pieces(const std::vector<PieceSpec>& specs_in) const {
+        std::vector<PieceSpec> specs = specs_in;
+        // Walls continuing across a crossing: one polygon over both pieces.
+        for (const auto& [i, j] : crossings_) {
+            auto a = std::find_if(specs.begin(), specs.end(), [&](const PieceSpec& s) { return s.run == i && std::abs(s.p1 - runs_[i].b1) < kEps; });
+            auto b = std::find_if(specs.begin(), specs.end(), [&](const PieceSpec& s) { return s.run == j && std::abs(s.p0 - runs_[j].b0) < kEps; });
+            if (a == specs.end() || b == specs.end()) continue;
+            a->p1 = b->p1;
+            a->end = b->end;
+            specs.erase(b);
+        }
+        std::vector<Piece> out;
+        for (const PieceSpec& s : specs) {
+            const Run& r = runs_[s.run];
+            const double lo = r.c - r.t / 2, hi = r.c + r.t / 2;
+            auto pt = [&](double along, double across) {
+                return r.horizontal ? std::array<double, 2>{along, across} : std::array<double, 2>{across, along};
+            };
+            Piece p;
+            p.corners = {pt(s.start.lo, lo), pt(s.end.lo, lo), pt(s.end.hi, hi), pt(s.start.hi, hi)};
+            p.outer = r.outer;
+            p.partition = !r.outer && r.t <= 0.125 + kEps;
+            out.push_back(std::move(p));
+        }
+        return out;
     }
 
     Layout finish() {
@@ -396,51 +1052,78 @@ private:
         l.name = cfg_.name;
         l.width = cfg_.width;
         l.depth = cfg_.depth;
+        l.site_width = std::max(cfg_.width, site_width_);
+        l.site_depth = cfg_.depth;
+        l.tuning = cfg_.tuning;
         l.cad = cfg_.cad;
         l.raster = cfg_.raster;
         l.apartment = apartment_;
         l.rooms = rooms_;
         l.items = items_;
-        for (Run& r : runs_) {
+        std::vector<PieceSpec> specs;
+        for (std::size_t ri = 0; ri < runs_.size(); ++ri) {
+            Run& r = runs_[ri];
             std::sort(r.gaps.begin(), r.gaps.end(), [](const Gap& a, const Gap& b) { return a.g0 < b.g0; });
-            auto seg = [&](double a, double b) {
-                return r.horizontal ? Seg{a, r.c, b, r.c} : Seg{r.c, a, r.c, b};
-            };
+            auto seg = [&](double a, double b) { return r.horizontal ? Seg{a, r.c, b, r.c} : Seg{r.c, a, r.c, b}; };
+            const bool partition = !r.outer && r.t <= 0.125 + kEps;
             auto band = [&](double a, double b) {
-                const double lo = r.c - r.t / 2, hi = r.c + r.t / 2;
-                return r.horizontal ? Band{a, lo, b, hi, r.outer} : Band{lo, a, hi, b, r.outer};
+                const Rect k = span(r.horizontal, a, b, r.c - r.t / 2, r.c + r.t / 2);
+                return Band{k.x0, k.y0, k.x1, k.y1, r.outer, partition};
+            };
+            auto wall = [&](double a, double b) {
+                if (b - a <= kEps || inside_corner(r, a, b, r.s0, r.s1)) return;
+                TrueWall w{seg(a, b), r.t, r.outer};
+                w.annex = r.annex;
+                w.railing = r.railing;
+                w.compartment = r.compartment;
+                w.open_end = r.open_end;
+                l.walls.push_back(w);
+            };
+            auto body = [&](double a, double b) {
+                if (b - a <= kEps) return;
+                l.bands.push_back(band(a, b));
+                // A piece within the corner square it shares is drawn by the other wall.
+                if (!inside_corner(r, a, b, r.b0, r.b1)) specs.push_back({ri, a, b, end_of(ri, a, true), end_of(ri, b, false)});
             };
             double s = r.s0, b = r.b0;
             for (const Gap& g : r.gaps) {
-                if (g.g0 - s > kEps) l.walls.push_back({seg(s, g.g0), r.t, r.outer});
-                if (g.g0 - b > kEps) l.bands.push_back(band(b, g.g0));
+                wall(s, g.g0);
+                body(b, g.g0);
                 s = b = g.g1;
                 l.openings.push_back({seg(g.g0, g.g1), r.t, g.window, g.kind, g.hinge_at_end, g.other_side});
-                const Rect k = g.window ? (r.horizontal ? Rect{g.g0, r.c - r.t / 2 - 0.2, g.g1, r.c + r.t / 2 + 0.2}
-                                                        : Rect{r.c - r.t / 2 - 0.2, g.g0, r.c + r.t / 2 + 0.2, g.g1})
-                                        : swing_of(r, g);
-                l.clutter.push_back({g.window ? "Fenster" : g.kind == DoorKind::Sliding ? "Schiebetür" : g.kind == DoorKind::Double ? "Doppeltür" : "Tür",
-                                     k.x0, k.y0, k.x1, k.y1});
+                const Rect gap = span(r.horizontal, g.g0, g.g1, r.c - r.t / 2 - 0.05, r.c + r.t / 2 + 0.05);
+                const char* what = g.window ? "Fenster" : g.kind == DoorKind::Sliding ? "Schiebetür" : g.kind == DoorKind::Double ? "Doppeltür" : "Tür";
+                l.clutter.push_back({what, gap.x0, gap.y0, gap.x1, gap.y1});
+                if (!g.window && g.kind != DoorKind::Sliding) {
+                    const Rect k = swing_of(r, g);
+                    l.clutter.push_back({"Türbogen", k.x0, k.y0, k.x1, k.y1});
+                }
             }
-            if (r.s1 - s > kEps) l.walls.push_back({seg(s, r.s1), r.t, r.outer});
-            if (r.b1 - b > kEps) l.bands.push_back(band(b, r.b1));
+            wall(s, r.s1);
+            body(b, r.b1);
         }
+        l.pieces = pieces(specs);
         // Inner pieces that end on a thick outer wall's face.
         const double t = cfg_.outer_t;
         for (TrueWall& w : l.walls) {
-            if (w.outer || t < 0.3 - kEps) continue;
+            if (w.outer || w.annex || t < 0.3 - kEps) continue;
             for (const double v : {w.line.x1, w.line.x2, w.line.y1, w.line.y2})
                 if (std::abs(v - t) < kEps || std::abs(v - (cfg_.width - t)) < kEps || std::abs(v - (cfg_.depth - t)) < kEps)
                     w.tee_on_thick = true;
         }
         for (const Item& it : items_) {
-            static const char* names[] = {"Treppe", "Küchenzeile", "Bett", "Tisch", "Sofa", "Badewanne", "WC", "Lavabo", "Schrank"};
+            static const char* names[] = {"Treppe", "Küchenzeile", "Bett", "Tisch", "Sofa", "Badewanne", "WC", "Lavabo", "Schrank", "Einbaukasten", "Treppe"};
             l.clutter.push_back({names[static_cast<int>(it.kind)], it.x0, it.y0, it.x1, it.y1});
         }
-        for (const Room& room : rooms_) {
-            const double cx = (room.x0 + room.x1) / 2, cy = (room.y0 + room.y1) / 2;
-            l.clutter.push_back({"Raumname", cx - 0.9, cy - 0.45, cx + 0.9, cy + 0.45});
+        // The structural axes: the outer walls' and the bearing wall's centre lines.
+        l.axes_x = {t / 2, cfg_.width - t / 2};
+        l.axes_y = {t / 2, cfg_.depth - t / 2};
+        if (bearing_ >= 0) {
+            const Run& b = runs_[static_cast<std::size_t>(bearing_)];
+            (b.horizontal ? l.axes_y : l.axes_x).push_back(b.c);
         }
+        std::sort(l.axes_x.begin(), l.axes_x.end());
+        std::sort(l.axes_y.begin(), l.axes_y.end());
         return l;
     }
 
@@ -449,390 +1132,19 @@ private:
     std::vector<Run> runs_;
     std::vector<Room> rooms_;
     std::vector<Item> items_;
-    std::vector<Rect> keep_out_;
-    std::vector<Rect> swings_;
+    std::vector<Rect> keep_out_;  // what furniture keeps clear of
+    std::vector<Rect> swings_;    // the doors' swings
+    std::vector<Rect> occupied_;  // closets, partitions and room names
+    std::vector<std::pair<std::size_t, std::size_t>> crossings_;  // (run ending, run starting) across a wall
+    int bearing_ = -1;
     int last_side_ = -1;
+    double site_width_ = 0;
     std::string apartment_;
 };
 
-// --- Drawing, shared by both media ---
-
-// Line work in metres: lines (x1, y1, x2, y2) and circles (x, y, r).
-struct Lines {
-    std::vector<std::array<double, 4>> lines;
-    std::vector<std::array<double, 3>> circles;
-    void rect(double x0, double y0, double x1, double y1) {
-        lines.push_back({x0, y0, x1, y0});
-        lines.push_back({x1, y0, x1, y1});
-        lines.push_back({x1, y1, x0, y1});
-        lines.push_back({x0, y1, x0, y0});
-    }
-};
-
-// The furniture as line work, with the stairs' handrails (their outline, treads and walking line are
-// drawn by each medium).
-Lines furniture(const Layout& l) {
-    Lines out;
-    for (const Item& it : l.items) {
-        const double x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1, w = x1 - x0, h = y1 - y0;
-        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-        switch (it.kind) {
-            case Item::Kind::Stair: {
-                // The outline, treads and walking line are drawn by each medium; the handrail runs
-                // 5 cm inside the free long side.
-                const bool along_x = w >= h;
-                if (along_x) {
-                    const double y = it.wall == 0 ? y1 - 0.05 : y0 + 0.05;
-                    out.lines.push_back({x0, y, x1, y});
-                } else {
-                    const double x = it.wall == 3 ? x1 - 0.05 : x0 + 0.05;
-                    out.lines.push_back({x, y0, x, y1});
-                }
-                break;
-            }
-            case Item::Kind::Counter: {
-                out.rect(x0, y0, x1, y1);
-                // The cabinet fronts 4 cm behind the worktop's front edge.
-                if (it.wall == 0) out.lines.push_back({x0, y1 - 0.04, x1, y1 - 0.04});
-                if (it.wall == 2) out.lines.push_back({x0, y0 + 0.04, x1, y0 + 0.04});
-                if (it.wall == 3) out.lines.push_back({x1 - 0.04, y0, x1 - 0.04, y1});
-                if (it.wall == 1) out.lines.push_back({x0 + 0.04, y0, x0 + 0.04, y1});
-                // A sink and a hob of four plates along the counter.
-                const bool along_x = w >= h;
-                const double len = along_x ? w : h, d = along_x ? h : w;
-                auto at = [&](double s, double off) { return along_x ? std::array<double, 2>{x0 + s, y0 + off} : std::array<double, 2>{x0 + off, y0 + s}; };
-                const auto s0 = at(len * 0.18, d * 0.15), s1 = at(len * 0.18 + 0.5, d * 0.85);
-                out.rect(std::min(s0[0], s1[0]), std::min(s0[1], s1[1]), std::max(s0[0], s1[0]), std::max(s0[1], s1[1]));
-                const auto drain = at(len * 0.18 + 0.25, d * 0.5);
-                out.circles.push_back({drain[0], drain[1], 0.03});
-                for (const double ds : {0.0, 0.3})
-                    for (const double dd : {0.3, 0.7}) {
-                        const auto p = at(len * 0.62 + ds, d * dd);
-                        out.circles.push_back({p[0], p[1], 0.1});
-                    }
-                break;
-            }
-            case Item::Kind::Bed: {
-                out.rect(x0, y0, x1, y1);
-                // Pillows at the head, against the wall, and the fold of the blanket.
-                const int side = it.wall;
-                const bool head_top = side == 0 || side < 0, head_left = side == 3;
-                if (side == 1 || side == 3) {
-                    const double hx = head_left ? x0 + 0.08 : x1 - 0.48;
-                    out.rect(hx, y0 + 0.08, hx + 0.4, y1 - 0.08);
-                    const double fx = head_left ? x0 + 0.75 : x1 - 0.75;
-                    out.lines.push_back({fx, y0, fx, y1});
-                } else {
-                    const double hy = head_top ? y0 + 0.08 : y1 - 0.48;
-                    const int n = w > 1.2 ? 2 : 1;
-                    for (int k = 0; k < n; ++k) out.rect(x0 + 0.08 + k * w / n, hy, x0 + (k + 1) * w / n - 0.08, hy + 0.4);
-                    const double fy = head_top ? y0 + 0.75 : y1 - 0.75;
-                    out.lines.push_back({x0, fy, x1, fy});
-                }
-                break;
-            }
-            case Item::Kind::Table: {
-                out.rect(x0, y0, x1, y1);
-                const bool along_x = w >= h;
-                for (int k = 0; k < 3; ++k) {
-                    const double f = (k + 0.5) / 3;
-                    if (along_x) {
-                        const double x = x0 + w * f;
-                        out.rect(x - 0.22, y0 - 0.5, x + 0.22, y0 - 0.08);
-                        out.rect(x - 0.22, y1 + 0.08, x + 0.22, y1 + 0.5);
-                    } else {
-                        const double y = y0 + h * f;
-                        out.rect(x0 - 0.5, y - 0.22, x0 - 0.08, y + 0.22);
-                        out.rect(x1 + 0.08, y - 0.22, x1 + 0.5, y + 0.22);
-                    }
-                }
-                break;
-            }
-            case Item::Kind::Sofa: {
-                out.rect(x0, y0, x1, y1);
-                const bool along_x = w >= h;
-                if (along_x) {
-                    const double by = it.wall == 2 ? y1 - 0.2 : y0 + 0.2;
-                    out.lines.push_back({x0, by, x1, by});
-                    out.lines.push_back({x0 + 0.2, y0, x0 + 0.2, y1});
-                    out.lines.push_back({x1 - 0.2, y0, x1 - 0.2, y1});
-                } else {
-                    const double bx = it.wall == 1 ? x1 - 0.2 : x0 + 0.2;
-                    out.lines.push_back({bx, y0, bx, y1});
-                    out.lines.push_back({x0, y0 + 0.2, x1, y0 + 0.2});
-                    out.lines.push_back({x0, y1 - 0.2, x1, y1 - 0.2});
-                }
-                break;
-            }
-            case Item::Kind::Bath:
-                out.rect(x0, y0, x1, y1);
-                out.rect(x0 + 0.07, y0 + 0.07, x1 - 0.07, y1 - 0.07);
-                out.circles.push_back({w >= h ? x0 + 0.25 : cx, w >= h ? cy : y0 + 0.25, 0.03});
-                break;
-            case Item::Kind::Toilet: {
-                // The tank against the wall and the bowl.
-                const double tank = 0.18;
-                if (it.wall == 0 || it.wall == 2) {
-                    const double ty = it.wall == 0 ? y0 : y1 - tank;
-                    out.rect(x0, ty, x1, ty + tank);
-                    out.circles.push_back({cx, it.wall == 0 ? y0 + tank + 0.22 : y1 - tank - 0.22, 0.18});
-                } else {
-                    const double tx = it.wall == 3 ? x0 : x1 - tank;
-                    out.rect(tx, y0, tx + tank, y1);
-                    out.circles.push_back({it.wall == 3 ? x0 + tank + 0.22 : x1 - tank - 0.22, cy, 0.18});
-                }
-                break;
-            }
-            case Item::Kind::Basin:
-                out.rect(x0, y0, x1, y1);
-                out.circles.push_back({cx, cy, std::min(w, h) * 0.35});
-                break;
-            case Item::Kind::Wardrobe:
-                out.rect(x0, y0, x1, y1);
-                if (w >= h) out.lines.push_back({x0, cy, x1, cy});
-                else out.lines.push_back({cx, y0, cx, y1});
-                break;
-        }
-    }
-    return out;
-}
-
-// The outline of the walls' bodies: the boundary of the union of the bands, as long straight
-// lines (faces and jambs).
-std::vector<std::array<double, 4>> outline_of(const std::vector<Band>& bands) {
-    std::vector<double> xs, ys;
-    for (const Band& b : bands) xs.insert(xs.end(), {b.x0, b.x1}), ys.insert(ys.end(), {b.y0, b.y1});
-    auto uniq = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return std::abs(a - b) < 1e-7; }), v.end());
-    };
-    uniq(xs), uniq(ys);
-    const std::size_t nx = xs.size(), ny = ys.size();
-    if (nx < 2 || ny < 2) return {};
-    std::vector<char> in((nx - 1) * (ny - 1), 0);
-    for (std::size_t j = 0; j + 1 < ny; ++j)
-        for (std::size_t i = 0; i + 1 < nx; ++i) {
-            const double cx = (xs[i] + xs[i + 1]) / 2, cy = (ys[j] + ys[j + 1]) / 2;
-            for (const Band& b : bands)
-                if (cx > b.x0 && cx < b.x1 && cy > b.y0 && cy < b.y1) {
-                    in[j * (nx - 1) + i] = 1;
-                    break;
-                }
-        }
-    auto inside = [&](long i, long j) {
-        if (i < 0 || j < 0 || i >= static_cast<long>(nx - 1) || j >= static_cast<long>(ny - 1)) return false;
-        return in[static_cast<std::size_t>(j) * (nx - 1) + static_cast<std::size_t>(i)] != 0;
-    };
-    std::vector<std::array<double, 4>> out;
-    // Vertical edges at xs[i], merged along y; horizontal edges at ys[j], merged along x.
-    for (std::size_t i = 0; i < nx; ++i) {
-        long start = -1;
-        for (std::size_t j = 0; j <= ny - 1; ++j) {
-            const bool edge = j + 1 < ny && inside(static_cast<long>(i) - 1, static_cast<long>(j)) != inside(static_cast<long>(i), static_cast<long>(j));
-            if (edge && start < 0) start = static_cast<long>(j);
-            if (!edge && start >= 0) {
-                out.push_back({xs[i], ys[static_cast<std::size_t>(start)], xs[i], ys[j]});
-                start = -1;
-            }
-        }
-    }
-    for (std::size_t j = 0; j < ny; ++j) {
-        long start = -1;
-        for (std::size_t i = 0; i <= nx - 1; ++i) {
-            const bool edge = i + 1 < nx && inside(static_cast<long>(i), static_cast<long>(j) - 1) != inside(static_cast<long>(i), static_cast<long>(j));
-            if (edge && start < 0) start = static_cast<long>(i);
-            if (!edge && start >= 0) {
-                out.push_back({xs[static_cast<std::size_t>(start)], ys[j], xs[i], ys[j]});
-                start = -1;
-            }
-        }
-    }
-    return out;
-}
-
-// A dimension chain in metres: along x (or y) at `at`, extension lines from `from`.
-struct Chain {
-    bool horizontal = true;
-    double at = 0, from = 0;
-    std::vector<double> stops;
-};
-
-// The chains on the first `sides` sides (below, left, above, right), `tiers` deep, the nearest
-// `first` metres off the outer face and the others `step` apart.
-std::vector<Chain> chains(const Layout& l, int sides, int tiers, double first, double step) {
-    std::vector<Chain> out;
-    static const int order[] = {2, 3, 0, 1};  // below, left, above, right
-    const double t = l.walls.empty() ? 0.3 : l.walls.front().thickness;
-    for (int k = 0; k < std::min(sides, 4); ++k) {
-        const int side = order[k];
-        const bool horizontal = side == 0 || side == 2;
-        const double face = side == 0 ? 0 : side == 2 ? l.depth : side == 3 ? 0 : l.width;
-        const double out_dir = side == 0 || side == 3 ? -1 : 1;
-        const double len = horizontal ? l.width : l.depth;
-        // Outer wall's line, and the walls meeting it from inside.
-        const double wall_c = face - out_dir * t / 2;
-        std::vector<double> axes{0, len}, faces{0, len}, openings{0, len};
-        for (const TrueWall& w : l.walls) {
-            const bool w_horizontal = std::abs(w.line.y1 - w.line.y2) < kEps;
-            if (w_horizontal == horizontal || w.outer) continue;
-            // A wall across: does it reach the outer wall's inner face?
-            const double a = horizontal ? std::min(w.line.y1, w.line.y2) : std::min(w.line.x1, w.line.x2);
-            const double b = horizontal ? std::max(w.line.y1, w.line.y2) : std::max(w.line.x1, w.line.x2);
-            const double inner_face = wall_c - out_dir * t / 2;
-            if (std::abs(a - inner_face) > 1e-4 && std::abs(b - inner_face) > 1e-4) continue;
-            const double c = horizontal ? w.line.x1 : w.line.y1;
-            axes.push_back(c);
-            faces.insert(faces.end(), {c - w.thickness / 2, c + w.thickness / 2});
-        }
-        for (const TrueOpening& o : l.openings) {
-            const bool o_horizontal = std::abs(o.line.y1 - o.line.y2) < kEps;
-            if (o_horizontal != horizontal) continue;
-            const double across = horizontal ? o.line.y1 : o.line.x1;
-            if (std::abs(across - wall_c) > 1e-4) continue;
-            openings.push_back(horizontal ? o.line.x1 : o.line.y1);
-            openings.push_back(horizontal ? o.line.x2 : o.line.y2);
-        }
-        openings.insert(openings.end(), faces.begin(), faces.end());
-        std::vector<std::vector<double>> tier_stops{{0, len}, axes, openings};
-        for (int tier = 0; tier < std::min(tiers, 3); ++tier) {
-            // The overall chain lies outermost; finer ones nearer the wall.
-            auto stops = tier_stops[static_cast<std::size_t>(tier == 0 ? 0 : tier)];
-            std::sort(stops.begin(), stops.end());
-            stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return std::abs(a - b) < 0.01; }),
-                        stops.end());
-            const int ring = std::min(tiers, 3) - 1 - tier;
-            Chain c;
-            c.horizontal = horizontal;
-            c.at = face + out_dir * (first + ring * step);
-            c.from = face + out_dir * 0.15;
-            c.stops = stops;
-            out.push_back(std::move(c));
-        }
-    }
-    return out;
-}
-
-std::string figure(double metres) { return metres < 1 ? fixed(metres * 100, 0) : fixed(metres, 2); }
-
-// --- The CAD page ---
-
-struct Page {
-    double width = 0, height = 0;
-};
-
-CadWall::Style cad_style(Fill f) {
-    switch (f) {
-        case Fill::Solid: return CadWall::Style::Solid;
-        case Fill::DarkGrey: return CadWall::Style::DarkGrey;
-        case Fill::LightGrey: return CadWall::Style::LightGrey;
-        case Fill::HatchStrokes: return CadWall::Style::HatchStrokes;
-        case Fill::HatchPath: return CadWall::Style::HatchPath;
-        case Fill::Outline: return CadWall::Style::Outline;
-    }
-    return CadWall::Style::Outline;
-}
-
-constexpr double kPtPerMm = 72 / 25.4;
-
-// --- Scoring geometry ---
-
-struct Dir {
-    double ux = 1, uy = 0, len = 0;
-};
-Dir dir_of(const Seg& s) {
-    const double l = s.length();
-    if (l < 1e-12) return {1, 0, 0};
-    return {(s.x2 - s.x1) / l, (s.y2 - s.y1) / l, l};
-}
-// Folded angle between two directions, in degrees.
-double angle_between(const Dir& a, const Dir& b) {
-    const double c = std::clamp(std::abs(a.ux * b.ux + a.uy * b.uy), 0.0, 1.0);
-    return std::acos(c) * 180 / std::numbers::pi;
-}
-
-using Interval = std::pair<double, double>;
-
-// The parameters u in [0, len_f] of segment f where f lies within `across` of the line of t and
-// between `lo` and `hi` along it.
-std::optional<Interval> along_band(const Seg& f, const Seg& t, double across, double lo, double hi) {
-    const Dir df = dir_of(f), dt = dir_of(t);
-    // Along and across coordinates of f(u) = f.a + u·df relative to t.
-    const double ax = f.x1 - t.x1, ay = f.y1 - t.y1;
-    const double a0 = ax * dt.ux + ay * dt.uy, a1 = df.ux * dt.ux + df.uy * dt.uy;
-    const double c0 = -ax * dt.uy + ay * dt.ux, c1 = -df.ux * dt.uy + df.uy * dt.ux;
-    double u0 = 0, u1 = df.len;
-    auto limit = [&](double k0, double k1, double lower, double upper) {
-        // lower <= k0 + k1 u <= upper
-        if (std::abs(k1) < 1e-12) {
-            if (k0 < lower || k0 > upper) u1 = u0 - 1;
-            return;
-        }
-        double p = (lower - k0) / k1, q = (upper - k0) / k1;
-        if (p > q) std::swap(p, q);
-        u0 = std::max(u0, p);
-        u1 = std::min(u1, q);
-    };
-    limit(a0, a1, lo, hi);
-    limit(c0, c1, -across, across);
-    if (u1 - u0 <= 1e-9) return std::nullopt;
-    return Interval{u0, u1};
-}
-
-std::vector<Interval> merged(std::vector<Interval> v) {
-    std::sort(v.begin(), v.end());
-    std::vector<Interval> out;
-    for (const Interval& i : v) {
-        if (!out.empty() && i.first <= out.back().second) out.back().second = std::max(out.back().second, i.second);
-        else out.push_back(i);
-    }
-    return out;
-}
-double measure(const std::vector<Interval>& v) {
-    double s = 0;
-    for (const Interval& i : v) s += i.second - i.first;
-    return s;
-}
-// a minus b, both merged.
-std::vector<Interval> minus(const std::vector<Interval>& a, const std::vector<Interval>& b) {
-    std::vector<Interval> out;
-    for (Interval i : a) {
-        for (const Interval& c : b) {
-            if (c.second <= i.first || c.first >= i.second) continue;
-            if (c.first > i.first) out.emplace_back(i.first, c.first);
-            i.first = c.second;
-            if (i.first >= i.second) break;
-        }
-        if (i.second > i.first) out.push_back(i);
-    }
-    return out;
-}
-
-double tolerance(double thickness) { return std::max(thickness / 2 + 0.10, 0.15); }
-
-Seg to_metres(const Seg& s, const Placing& p) {
-    return {(s.x1 - p.ox) / p.sx, (s.y1 - p.oy) / p.sy, (s.x2 - p.ox) / p.sx, (s.y2 - p.oy) / p.sy};
-}
-Seg to_plan(const Seg& s, const Placing& p) {
-    return {s.x1 * p.sx + p.ox, s.y1 * p.sy + p.oy, s.x2 * p.sx + p.ox, s.y2 * p.sy + p.oy};
-}
-
-// Whether an opening entry of the given kind matches the true opening.
-bool matches(const Seg& found, const TrueOpening& o) {
-    if (angle_between(dir_of(found), dir_of(o.line)) > 10) return false;
-    const double d = tolerance(o.thickness);
-    const auto on = along_band(found, o.line, d, 0, o.line.length());
-    if (!on) return false;
-    return on->second - on->first >= 0.25 * o.line.length();
-}
-
-// The kind of a true wall for the recall by kind: outer (36 cm and more apart) or inner (those
-// ending on a thick outer wall apart), with the drawing's look.
-std::string wall_class(const TrueWall& w, const Placing& p) {
-    if (w.outer) return std::string(w.thickness >= 0.36 - kEps ? "aussen ≥36 cm " : "aussen <36 cm ") + p.outer_look;
-    return "innen " + p.inner_look + (w.tee_on_thick ? " T-Stoss an dicker Wand" : "");
-}
-
 }  // namespace
+
+bool TrueWall::partition() const { return !outer && thickness <= 0.125 + kEps; }
 
 std::string_view fill_name(Fill fill) {
     switch (fill) {
@@ -850,503 +1162,143 @@ double Seg::length() const { return std::hypot(x2 - x1, y2 - y1); }
 
 std::vector<Layout> layouts() {
     using F = Fill;
-    // name, seed, width, depth, outer thickness, inner thicknesses (bearing, two others), spaces,
-    // double door, sliding door, stair; CAD look; bitmap look.
+    // Tuning layouts first (A…), then the held-out ones (H…), made the same way with other seeds
+    // and looks. Old-style CAD pages draw walls as bands inside one outline; exported ones draw
+    // each piece as one polygon.
     static const std::vector<Config> configs{
-        {"A01-Studio", 11, 8.4, 6.2, 0.30, {0.15, 0.10, 0.12}, 3, false, false, false,
-         {false, true, 50, F::Solid, F::Solid, 2, 2, true, false, false}, {210, F::Solid, F::Solid, false, false, false}},
-        {"A02-Zweieinhalb", 12, 10.6, 7.4, 0.30, {0.175, 0.10, 0.125}, 4, false, true, false,
-         {true, true, 50, F::HatchStrokes, F::LightGrey, 4, 3, true, false, false},
-         {170, F::HatchStrokes, F::LightGrey, false, true, true}},
-        {"A03-Altbau", 13, 12.8, 9.6, 0.365, {0.25, 0.12, 0.15}, 5, true, false, false,
-         {true, true, 50, F::DarkGrey, F::DarkGrey, 3, 2, true, true, false}, {150, F::Solid, F::Solid, false, false, true}},
-        {"A04-Reihe", 14, 9.2, 11.5, 0.25, {0.18, 0.10, 0.125}, 5, false, false, true,
-         {false, false, 100, F::HatchPath, F::Outline, 2, 2, true, false, false},
-         {180, F::HatchStrokes, F::Outline, false, false, false}},
-        {"A05-Attika", 15, 16.5, 8.8, 0.36, {0.20, 0.10, 0.15}, 6, true, true, false,
-         {true, true, 50, F::Solid, F::LightGrey, 4, 3, true, false, true}, {110, F::Solid, F::DarkGrey, false, true, true}},
-        {"A06-Gartenwohnung", 16, 14.2, 10.4, 0.30, {0.20, 0.08, 0.12}, 6, false, true, true,
-         {true, true, 100, F::HatchStrokes, F::HatchStrokes, 2, 2, true, false, false},
-         {150, F::Solid, F::Solid, true, false, false}},
-        {"A07-Loft", 17, 19.6, 11.8, 0.365, {0.25, 0.15, 0.12}, 5, true, false, true,
-         {true, true, 100, F::Solid, F::Solid, 4, 3, true, false, false}, {105, F::Solid, F::Solid, false, false, false}},
-        {"A08-Familie", 18, 15.4, 12.6, 0.30, {0.20, 0.10, 0.125}, 7, false, true, false,
-         {true, false, 100, F::LightGrey, F::LightGrey, 3, 3, true, true, true},
-         {160, F::HatchStrokes, F::HatchStrokes, false, false, true}},
-        {"A09-Kleinwohnung", 19, 8.0, 7.8, 0.25, {0.125, 0.10, 0.08}, 4, false, false, false,
-         {false, true, 50, F::Outline, F::Outline, 2, 1, false, false, false},
-         {210, F::Outline, F::Outline, true, false, false}},
-        {"A10-Eckwohnung", 20, 13.6, 13.2, 0.365, {0.20, 0.125, 0.15}, 6, true, false, true,
-         {true, false, 50, F::HatchPath, F::HatchPath, 3, 2, true, false, false},
-         {130, F::Solid, F::LightGrey, false, true, false}},
-        {"A11-Maisonette", 21, 11.2, 9.4, 0.32, {0.175, 0.12, 0.10}, 5, false, true, true,
-         {true, true, 50, F::DarkGrey, F::HatchStrokes, 4, 2, true, false, true},
-         {190, F::DarkGrey, F::HatchStrokes, false, false, true}},
-        {"A12-Neubau", 22, 17.8, 9.8, 0.30, {0.20, 0.10, 0.10}, 7, true, true, false,
-         {true, true, 100, F::Solid, F::DarkGrey, 2, 3, true, false, false},
-         {120, F::HatchStrokes, F::Solid, true, false, false}},
-        {"A13-Gross", 23, 20.0, 12.4, 0.365, {0.25, 0.15, 0.10}, 8, true, true, false,
-         {true, true, 100, F::HatchStrokes, F::LightGrey, 4, 3, true, true, false},
-         {104, F::Solid, F::Solid, false, false, true}},
-        {"A14-Dachwohnung", 24, 12.2, 8.2, 0.28, {0.15, 0.08, 0.125}, 5, false, true, false,
-         {false, true, 50, F::LightGrey, F::Outline, 3, 2, true, false, true}, {175, F::LightGrey, F::Outline, true, false, false}},
+        {.name = "A01-Studio", .seed = 11, .width = 8.4, .depth = 6.2, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.12}, .spaces = 3,
+         .cad = {.a3 = false, .scale = 50},
+         .raster = {.px_per_m = 210},
+         .extras = kCornerDoors | kCloset | kLabelsAtDoors | kFixtures},
+        {.name = "A02-Zweieinhalb", .seed = 12, .width = 10.6, .depth = 7.4, .outer_t = 0.30, .inner_t = {0.175, 0.09, 0.09}, .spaces = 4,
+         .sliding_door = true,
+         .cad = {.outer = F::HatchStrokes, .inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .pieces = true, .fill_outline = false,
+                 .hatch_mm = 2.0, .partition_pen = 0.25, .window_faces = true, .arc_polylines = true},
+         .raster = {.px_per_m = 170, .outer = F::HatchStrokes, .inner = F::LightGrey, .noisy = true, .title = true, .grey_partitions = true},
+         .extras = kDenseWindows | kTwinDoors | kFixtures},
+        {.name = "A03-Altbau", .seed = 13, .width = 12.8, .depth = 9.6, .outer_t = 0.365, .inner_t = {0.25, 0.12, 0.15}, .spaces = 5,
+         .double_door = true,
+         .cad = {.outer = F::DarkGrey, .inner = F::DarkGrey, .chain_sides = 3, .line_names = true, .pieces = true, .window_faces = true,
+                 .axis_chains = true, .axis_grid = true, .label_mm = 3.5},
+         .raster = {.px_per_m = 150, .title = true},
+         .extras = kDenseWindows | kCornerDoors | kCrossing | kOpenPartition},
+        {.name = "A04-Reihe", .seed = 14, .width = 9.2, .depth = 11.5, .outer_t = 0.25, .inner_t = {0.18, 0.10, 0.125}, .spaces = 5,
+         .stair = true,
+         .cad = {.a3 = false, .landscape = false, .scale = 100, .outer = F::HatchPath, .inner = F::Outline, .pieces = true, .hatch_mm = 1.8,
+                 .hatch_falling = true, .window_faces = true, .window_jambs = true},
+         .raster = {.px_per_m = 180, .outer = F::HatchStrokes, .inner = F::Outline, .hatch_falling = true},
+         .extras = kDenseWindows | kRailing | kJambPartition},
+        {.name = "A05-Attika", .seed = 15, .width = 16.5, .depth = 8.8, .outer_t = 0.36, .inner_t = {0.20, 0.10, 0.15}, .spaces = 6,
+         .double_door = true, .sliding_door = true,
+         .cad = {.inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .line_figures = true, .pieces = true, .fill_outline = false,
+                 .partition_pen = 0.25, .window_faces = true, .window_jambs = true},
+         .raster = {.px_per_m = 110, .inner = F::DarkGrey, .noisy = true, .title = true},
+         .extras = kDenseWindows | kCloset | kFixtures | kLabelsAtDoors},
+        {.name = "A06-Gartenwohnung", .seed = 16, .width = 14.2, .depth = 10.4, .outer_t = 0.30, .inner_t = {0.20, 0.08, 0.12}, .spaces = 6,
+         .sliding_door = true, .stair = true,
+         .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::HatchStrokes},
+         .raster = {.px_per_m = 120, .colour = true},
+         .extras = kDenseWindows | kAnnex | kRailing | kOpenPartition},
+        {.name = "A07-Loft", .seed = 17, .width = 19.6, .depth = 11.8, .outer_t = 0.365, .inner_t = {0.25, 0.15, 0.12}, .spaces = 5,
+         .double_door = true, .stair = true,
+         .cad = {.scale = 100, .chain_sides = 4, .tiers = 3, .pieces = true, .arc_polylines = true, .axis_chains = true, .axis_grid = true,
+                 .dashed_axes = false},
+         .raster = {.px_per_m = 105},
+         .extras = kDenseWindows | kCrossing | kJambPartition | kFixtures},
+        {.name = "A08-Familie", .seed = 18, .width = 15.4, .depth = 12.6, .outer_t = 0.30, .inner_t = {0.20, 0.11, 0.125}, .spaces = 7,
+         .sliding_door = true,
+         .cad = {.landscape = false, .scale = 100, .outer = F::LightGrey, .inner = F::LightGrey, .chain_sides = 3, .tiers = 3, .line_names = true,
+                 .line_figures = true, .pieces = true, .fill_outline = false, .partition_pen = 0.25, .label_mm = 4},
+         .raster = {.px_per_m = 160, .outer = F::HatchStrokes, .inner = F::HatchStrokes, .title = true, .grey_partitions = true},
+         .extras = kDenseWindows | kTwinDoors | kCloset | kLabelsAtDoors},
+        {.name = "A09-Kleinwohnung", .seed = 19, .width = 8.0, .depth = 7.8, .outer_t = 0.25, .inner_t = {0.125, 0.10, 0.08}, .spaces = 4,
+         .cad = {.a3 = false, .outer = F::Outline, .inner = F::Outline, .tiers = 1, .frame = false},
+         .raster = {.px_per_m = 210, .outer = F::Outline, .inner = F::Outline, .colour = true, .terrace = true},
+         .extras = kCornerDoors | kOpenPartition},
+        {.name = "A10-Eckwohnung", .seed = 20, .width = 13.6, .depth = 13.2, .outer_t = 0.365, .inner_t = {0.20, 0.125, 0.15}, .spaces = 6,
+         .double_door = true, .stair = true,
+         .cad = {.landscape = false, .outer = F::HatchPath, .inner = F::HatchPath, .chain_sides = 3, .pieces = true, .hatch_mm = 2.5,
+                 .cross_outer = true, .window_faces = true, .axis_chains = true},
+         .raster = {.px_per_m = 130, .inner = F::LightGrey, .noisy = true},
+         .extras = kDenseWindows | kRailing | kCornerDoors | kTwinDoors},
+        {.name = "A11-Maisonette", .seed = 21, .width = 11.2, .depth = 9.4, .outer_t = 0.32, .inner_t = {0.175, 0.12, 0.10}, .spaces = 5,
+         .sliding_door = true, .stair = true,
+         .cad = {.outer = F::DarkGrey, .inner = F::HatchStrokes, .chain_sides = 4, .line_figures = true},
+         .raster = {.px_per_m = 190, .outer = F::DarkGrey, .inner = F::HatchStrokes, .title = true},
+         .extras = kDenseWindows | kRailing | kFixtures},
+        {.name = "A12-Neubau", .seed = 22, .width = 17.8, .depth = 9.8, .outer_t = 0.30, .inner_t = {0.20, 0.10, 0.10}, .spaces = 7,
+         .double_door = true, .sliding_door = true,
+         .cad = {.scale = 100, .inner = F::DarkGrey, .tiers = 3, .pieces = true, .fill_outline = false, .partition_pen = 0.25,
+                 .window_jambs = true, .arc_polylines = true, .axis_grid = true},
+         .raster = {.px_per_m = 120, .outer = F::HatchStrokes, .colour = true},
+         .extras = kDenseWindows | kCrossing | kCloset | kOpenPartition | kFixtures},
+        {.name = "A13-Gross", .seed = 23, .width = 20.0, .depth = 12.4, .outer_t = 0.365, .inner_t = {0.25, 0.15, 0.10}, .spaces = 8,
+         .double_door = true, .sliding_door = true,
+         .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .line_names = true, .pieces = true,
+                 .hatch_mm = 1.6, .hatch_falling = true, .window_faces = true, .label_mm = 4},
+         .raster = {.px_per_m = 104, .title = true, .terrace = true},
+         .extras = kDenseWindows | kTwinDoors | kJambPartition | kCornerDoors},
+        {.name = "A14-Dachwohnung", .seed = 24, .width = 12.2, .depth = 8.2, .outer_t = 0.28, .inner_t = {0.15, 0.08, 0.125}, .spaces = 5,
+         .sliding_door = true,
+         .cad = {.a3 = false, .outer = F::LightGrey, .inner = F::Outline, .chain_sides = 3, .line_figures = true},
+         .raster = {.px_per_m = 175, .outer = F::LightGrey, .inner = F::Outline, .colour = true},
+         .extras = kCornerDoors | kCloset | kLabelsAtDoors},
+        {.name = "A15-Keller", .seed = 25, .width = 13.0, .depth = 9.0, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.10}, .spaces = 3,
+         .cad = {.scale = 100, .pieces = true, .partition_pen = 0.25, .window_faces = true, .axis_grid = true},
+         .raster = {.px_per_m = 160, .grey_partitions = true},
+         .extras = kCellar | kCornerDoors},
+        {.name = "A16-Doppelhaus", .seed = 26, .width = 11.6, .depth = 9.0, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.125}, .spaces = 5,
+         .sliding_door = true,
+         .cad = {.scale = 100, .outer = F::DarkGrey, .inner = F::LightGrey, .chain_sides = 3, .pieces = true, .window_faces = true,
+                 .window_jambs = true, .arc_polylines = true, .axis_chains = true, .axis_grid = true, .label_mm = 3.5},
+         .raster = {.px_per_m = 125},
+         .extras = kDenseWindows | kAnnex | kCornerDoors | kCloset | kJambPartition},
+        {.name = "A17-Stadtwohnung", .seed = 27, .width = 14.8, .depth = 10.2, .outer_t = 0.365, .inner_t = {0.20, 0.10, 0.12}, .spaces = 7,
+         .double_door = true,
+         .cad = {.outer = F::HatchStrokes, .chain_sides = 4, .tiers = 3, .pieces = true, .fill_outline = false, .hatch_mm = 2.2,
+                 .cross_outer = true, .partition_pen = 0.25, .window_faces = true, .axis_chains = true, .label_mm = 4.5},
+         .raster = {.px_per_m = 150, .grey_partitions = true},
+         .extras = kDenseWindows | kTwinDoors | kCrossing | kOpenPartition | kFixtures | kLabelsAtDoors},
+
+        // Held out.
+        {.name = "H01-Keller", .seed = 101, .width = 12.4, .depth = 9.0, .outer_t = 0.25, .inner_t = {0.15, 0.08, 0.10}, .spaces = 3,
+         .cad = {.a3 = false, .scale = 100, .inner = F::LightGrey, .pieces = true, .fill_outline = false, .window_faces = true,
+                 .axis_grid = true, .dashed_axes = false},
+         .raster = {.px_per_m = 170},
+         .extras = kCellar | kOpenCompartments, .tuning = false},
+        {.name = "H02-Ferienhaus", .seed = 102, .width = 10.2, .depth = 8.4, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.12}, .spaces = 4,
+         .stair = true,
+         .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::Solid, .pieces = true, .hatch_mm = 2.4, .hatch_falling = true,
+                 .partition_pen = 0.25, .window_faces = true, .arc_polylines = true, .axis_chains = true},
+         .raster = {.px_per_m = 135, .outer = F::HatchStrokes},
+         .extras = kDenseWindows | kAnnex | kRailing | kCloset, .tuning = false},
+        {.name = "H03-Altstadt", .seed = 103, .width = 13.4, .depth = 10.8, .outer_t = 0.365, .inner_t = {0.25, 0.10, 0.15}, .spaces = 6,
+         .double_door = true,
+         .cad = {.outer = F::HatchStrokes, .inner = F::DarkGrey, .chain_sides = 3, .tiers = 3, .pieces = true, .hatch_mm = 2.4,
+                 .window_faces = true, .window_jambs = true, .label_mm = 3.5},
+         .raster = {.px_per_m = 150, .outer = F::HatchStrokes, .noisy = true, .hatch_falling = true, .grey_partitions = true},
+         .extras = kDenseWindows | kCornerDoors | kTwinDoors | kJambPartition | kFixtures | kCrossing, .tuning = false},
+        {.name = "H04-Loft", .seed = 104, .width = 18.2, .depth = 10.6, .outer_t = 0.365, .inner_t = {0.20, 0.125, 0.10}, .spaces = 6,
+         .double_door = true, .sliding_door = true,
+         .cad = {.scale = 100, .inner = F::LightGrey, .chain_sides = 4, .tiers = 3, .pieces = true, .fill_outline = false,
+                 .arc_polylines = true, .axis_chains = true, .axis_grid = true, .label_mm = 4},
+         .raster = {.px_per_m = 115, .inner = F::LightGrey},
+         .extras = kDenseWindows | kCrossing | kOpenPartition | kLabelsAtDoors | kFixtures, .tuning = false},
+        {.name = "H05-Reihenhaus", .seed = 105, .width = 8.8, .depth = 11.0, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.08}, .spaces = 5,
+         .stair = true,
+         .cad = {.a3 = false, .landscape = false, .scale = 100, .outer = F::Solid, .inner = F::Outline, .tiers = 2},
+         .raster = {.px_per_m = 190, .inner = F::Outline, .terrace = true},
+         .extras = kRailing | kCloset | kCornerDoors | kFixtures, .tuning = false},
+        {.name = "H06-Terrassenwohnung", .seed = 106, .width = 15.8, .depth = 9.6, .outer_t = 0.32, .inner_t = {0.20, 0.12, 0.12}, .spaces = 7,
+         .sliding_door = true,
+         .cad = {.outer = F::DarkGrey, .inner = F::DarkGrey, .chain_sides = 4, .tiers = 3, .pieces = true, .partition_pen = 0.25,
+                 .window_jambs = true, .label_mm = 4},
+         .raster = {.px_per_m = 125, .colour = true, .grey_partitions = true},
+         .extras = kDenseWindows | kTwinDoors | kOpenPartition | kJambPartition | kCloset | kCrossing, .tuning = false},
     };
     std::vector<Layout> out;
-    for (const Config& c : configs) out.push_back(Flat(c).build());
+    for (const Config& c : configs) out.push_back(Builder(c).build());
     return out;
-}
-
-CadSheet draw_cad(const Layout& l) {
-    const CadLook& look = l.cad;
-    Page page = look.a3 ? Page{1190.55, 841.89} : Page{841.89, 595.28};
-    if (!look.landscape) std::swap(page.width, page.height);
-    const double frame = 10 * kPtPerMm;
-    std::vector<std::array<std::string, 2>> rows{{"Projekt", "Wohn\xFC" "berbauung Rosenweg"},
-                                                 {"Plan", "Grundriss " + l.name.substr(4)},
-                                                 {"Wohnung", l.apartment},
-                                                 {"Gezeichnet", "AB  12.03.2024"},
-                                                 {"Plan-Nr.", "A-" + l.name.substr(1, 2) + "1"}};
-    const double title_h = 14.0 * (rows.size() + 1);
-    // The flat with its chains must fit above the title block, inside the frame.
-    const double chain_first_mm = 8, chain_step_mm = 6;
-    const double ring_mm = chain_first_mm + chain_step_mm * (look.tiers - 1) + 6;
-    int scale = look.scale;
-    double k = 0;
-    double need_w = 0, need_h = 0;
-    const double avail_w = page.width - 2 * frame - 20, avail_h = page.height - 2 * frame - title_h - 20;
-    for (;; scale *= 2) {
-        k = 1000.0 / scale * kPtPerMm;  // points per metre
-        const double ring = ring_mm * kPtPerMm, bare = 8 * kPtPerMm;
-        const double left = look.chain_sides >= 2 ? ring : bare, below = ring, above = look.chain_sides >= 3 ? ring : bare,
-                     right = look.chain_sides >= 4 ? ring : bare;
-        need_w = l.width * k + left + right;
-        need_h = l.depth * k + above + below;
-        if ((need_w <= avail_w && need_h <= avail_h) || scale >= 400) {
-            const double ox = frame + 10 + (avail_w - need_w) / 2 + left, oy = frame + 10 + (avail_h - need_h) / 2 + above;
-            CadSheet sheet;
-            sheet.scale = scale;
-            sheet.placing = {k / page.width, k / page.height, ox / page.width, oy / page.height, {},
-                             std::string(fill_name(look.outer)), std::string(fill_name(look.inner))};
-            auto X = [&](double m) { return ox + m * k; };
-            auto Y = [&](double m) { return oy + m * k; };
-            CadPlan p;
-            p.width = page.width;
-            p.height = page.height;
-            for (const Band& b : l.bands) {
-                const bool along_x = b.x1 - b.x0 >= b.y1 - b.y0;
-                CadWall w;
-                if (along_x) w = {X(b.x0), Y((b.y0 + b.y1) / 2), X(b.x1), Y((b.y0 + b.y1) / 2), (b.y1 - b.y0) * k};
-                else w = {X((b.x0 + b.x1) / 2), Y(b.y0), X((b.x0 + b.x1) / 2), Y(b.y1), (b.x1 - b.x0) * k};
-                w.style = cad_style(b.outer ? look.outer : look.inner);
-                w.faces = false;
-                w.hatch_gap = 1.3 * kPtPerMm;
-                p.walls.push_back(w);
-            }
-            for (const auto& e : outline_of(l.bands)) p.outline.push_back({X(e[0]), Y(e[1]), X(e[2]), Y(e[3])});
-            for (const TrueOpening& o : l.openings) {
-                CadOpening c{X(o.line.x1), Y(o.line.y1), X(o.line.x2), Y(o.line.y2), o.thickness * k};
-                c.kind = o.window ? CadOpening::Kind::WindowThree
-                         : o.kind == DoorKind::Double ? CadOpening::Kind::DoubleDoor
-                         : o.kind == DoorKind::Sliding ? CadOpening::Kind::SlidingDoor
-                                                        : CadOpening::Kind::Door;
-                c.hinge_at_end = o.hinge_at_end;
-                c.other_side = o.other_side;
-                p.openings.push_back(c);
-            }
-            const Lines f = furniture(l);
-            for (const auto& s : f.lines) p.thin.push_back({X(s[0]), Y(s[1]), X(s[2]), Y(s[3])});
-            for (const auto& c : f.circles) p.circles.push_back({X(c[0]), Y(c[1]), c[2] * k});
-            for (const Item& it : l.items)
-                if (it.kind == Item::Kind::Stair) {
-                    const bool along_x = it.x1 - it.x0 >= it.y1 - it.y0;
-                    const double len = along_x ? it.x1 - it.x0 : it.y1 - it.y0;
-                    p.stairs.push_back({X(it.x0), Y(it.y0), X(it.x1), Y(it.y1), static_cast<int>(std::round(len / 0.27))});
-                }
-            // Room names with their areas.
-            const double name_size = 3 * kPtPerMm, area_size = 2.3 * kPtPerMm;
-            for (const Room& r : l.rooms) {
-                const double cx = X((r.x0 + r.x1) / 2), cy = Y((r.y0 + r.y1) / 2);
-                const std::string area = fixed((r.x1 - r.x0) * (r.y1 - r.y0), 1) + " m\xB2";
-                const std::string name = r.name == "Küche" ? "K\xFC" "che" : r.name == "Entrée" ? "Entr\xE9" "e" : r.name;
-                const CadText t{cx - name.size() * name_size * 0.27, cy, name, name_size};
-                if (look.line_names) p.line_texts.push_back({cx - r.name.size() * name_size * 0.37, cy, r.name, name_size * 0.9});
-                else p.texts.push_back(t);
-                p.texts.push_back({cx - area.size() * area_size * 0.25, cy + area_size * 1.6, area, area_size});
-            }
-            // Dimension chains.
-            const double size = 2.2 * kPtPerMm;
-            for (const Chain& c : chains(l, look.chain_sides, look.tiers, chain_first_mm * kPtPerMm / k, chain_step_mm * kPtPerMm / k)) {
-                CadDimension d;
-                d.horizontal = c.horizontal;
-                d.at = c.horizontal ? Y(c.at) : X(c.at);
-                d.from = c.horizontal ? Y(c.from) : X(c.from);
-                for (const double s : c.stops) d.stops.push_back(c.horizontal ? X(s) : Y(s));
-                d.size = size;
-                for (std::size_t i = 0; i + 1 < c.stops.size(); ++i) {
-                    const std::string fig = figure(c.stops[i + 1] - c.stops[i]);
-                    if (!look.line_figures) {
-                        d.figures.push_back(fig);
-                        continue;
-                    }
-                    // Figures in line work, written over the line like the text ones.
-                    const double mid = (d.stops[i] + d.stops[i + 1]) / 2, w = fig.size() * size * 0.75;
-                    if (c.horizontal) p.line_texts.push_back({mid - w / 2, d.at - 1.5, fig, size});
-                    else p.line_texts.push_back({d.at - 1.5, mid + w / 2, fig, size, true});
-                }
-                p.dimensions.push_back(std::move(d));
-                const double lo = std::min(c.at, c.from) - 0.05, hi = std::max(c.at, c.from) + 0.05 + size * 1.4 / k;
-                const double a = std::min(c.stops.front(), c.stops.back()) - 0.1, b = std::max(c.stops.front(), c.stops.back()) + 0.1;
-                sheet.placing.clutter.push_back(c.horizontal ? Clutter{"Masskette", a, lo - size * 1.4 / k, b, hi}
-                                                             : Clutter{"Masskette", lo - size * 1.4 / k, a, hi, b});
-            }
-            if (look.frame) p.frame = frame;
-            p.title_rows = rows;
-            p.title_scale = "M 1:" + std::to_string(scale);
-            // Frame and title block in metres, for telling what lies under a wrong wall.
-            auto mx = [&](double pt) { return (pt - ox) / k; };
-            auto my = [&](double pt) { return (pt - oy) / k; };
-            const double fin = frame + 4 + 2;
-            for (const auto& [x0, y0, x1, y1] : std::vector<std::array<double, 4>>{
-                     {frame - 2, frame - 2, page.width - frame + 2, fin},
-                     {frame - 2, page.height - fin, page.width - frame + 2, page.height - frame + 2},
-                     {frame - 2, frame - 2, fin, page.height - frame + 2},
-                     {page.width - fin, frame - 2, page.width - frame + 2, page.height - frame + 2}})
-                if (look.frame) sheet.placing.clutter.push_back({"Rahmen", mx(x0), my(y0), mx(x1), my(y1)});
-            const double inset = look.frame ? frame + 4 : 20;  // where the title block's corner lies
-            sheet.placing.clutter.push_back({"Plankopf", mx(page.width - inset - 262), my(page.height - inset - title_h - 2),
-                                             mx(page.width - inset + 2), my(page.height - inset + 2)});
-            sheet.pdf.pages.push_back(cad_page(p));
-            return sheet;
-        }
-    }
-}
-
-namespace {
-
-// The bitmap's margins around the flat in metres (room for one chain less and one tier less than
-// the PDF page has, and for the title block) and its size in pixels.
-struct RasterFrame {
-    int tiers = 1, sides = 2;
-    double left = 0, right = 0, above = 0, below = 0;
-    std::uint32_t width = 0, height = 0;
-};
-
-RasterFrame raster_frame(const Layout& l) {
-    RasterFrame f;
-    f.tiers = std::max(1, l.cad.tiers - 1);
-    f.sides = std::max(2, l.cad.chain_sides - 1);
-    const double ring = 0.7 + 0.45 * (f.tiers - 1) + 0.5, bare = 0.8;
-    f.left = f.sides >= 2 ? ring : bare, f.below = ring, f.above = f.sides >= 3 ? ring : bare, f.right = f.sides >= 4 ? ring : bare;
-    const double title_h = l.raster.title ? 1.6 : 0;
-    f.width = static_cast<std::uint32_t>(std::ceil((l.width + f.left + f.right) * l.raster.px_per_m));
-    f.height = static_cast<std::uint32_t>(std::ceil((l.depth + f.above + f.below + title_h) * l.raster.px_per_m));
-    return f;
-}
-
-}  // namespace
-
-std::array<std::uint32_t, 2> raster_size(const Layout& layout) {
-    const RasterFrame f = raster_frame(layout);
-    return {f.width, f.height};
-}
-
-Bitmap draw_raster(const Layout& l, bool noisy) {
-    const RasterLook& look = l.raster;
-    const double ppm = look.px_per_m;
-    const RasterFrame frame = raster_frame(l);
-    const int tiers = frame.tiers, sides = frame.sides;
-    const double left = frame.left, above = frame.above;
-    const std::uint32_t width = frame.width, height = frame.height;
-    plan_drawing::Sheet ink(width, height);
-    std::vector<std::uint8_t> tint(std::size_t{width} * height, 0);
-    auto X = [&](double m) { return (left + m) * ppm; };
-    auto Y = [&](double m) { return (above + m) * ppm; };
-    auto px = [](double v) { return std::lround(v); };
-
-    Bitmap out;
-    out.name = l.name + (noisy ? "-Scan" : "");
-    out.width_m = width / ppm;
-    auto look_of = [&](Fill f) {
-        if (look.colour && f != Fill::HatchStrokes && f != Fill::HatchPath) return std::string("farbig");
-        return std::string(f == Fill::HatchStrokes || f == Fill::HatchPath ? "Schraffur" : fill_name(f));
-    };
-    out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner)};
-
-    // Wall bodies.
-    // Pens of a plan printed at 1:100 and scanned: 0.18 mm for hatches, furniture and chains, 0.25 mm
-    // for doors and stairs, 0.35 mm for the wall outline.
-    const double hatch_gap = 0.13 * ppm, hatch_w = std::max(1.5, 0.018 * ppm);
-    for (const Band& b : l.bands) {
-        const Fill fill = b.outer ? look.outer : look.inner;
-        const long x0 = px(X(b.x0)), y0 = px(Y(b.y0)), x1 = px(X(b.x1)), y1 = px(Y(b.y1));
-        if (look.colour && fill != Fill::HatchStrokes && fill != Fill::HatchPath) {
-            const std::uint8_t colour = b.outer ? 1 : 2;
-            for (long y = std::max(0L, y0); y < std::min<long>(height, y1); ++y)
-                for (long x = std::max(0L, x0); x < std::min<long>(width, x1); ++x) tint[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = colour;
-            continue;
-        }
-        switch (fill) {
-            case Fill::Solid: ink.rect(x0, y0, x1, y1, 0); break;
-            case Fill::DarkGrey: ink.rect(x0, y0, x1, y1, 90); break;
-            case Fill::LightGrey: ink.rect(x0, y0, x1, y1, 175); break;
-            case Fill::HatchStrokes:
-            case Fill::HatchPath: ink.stripes(x0, y0, x1, y1, 1, -1, hatch_gap, hatch_w, 0); break;
-            case Fill::Outline: break;
-        }
-    }
-    const double face_w = std::max(2.0, 0.035 * ppm), thin = std::max(1.5, 0.018 * ppm), pen = std::max(2.0, 0.025 * ppm);
-    for (const auto& e : outline_of(l.bands)) ink.line(X(e[0]), Y(e[1]), X(e[2]), Y(e[3]), face_w, 0);
-    // Doors and windows.
-    for (const TrueOpening& o : l.openings) {
-        const Dir d = dir_of(o.line);
-        const double nx = -d.uy, ny = d.ux;
-        auto at = [&](double s, double off) { return std::array<double, 2>{X(o.line.x1 + d.ux * s + nx * off), Y(o.line.y1 + d.uy * s + ny * off)}; };
-        if (o.window) {
-            for (const double off : {-o.thickness / 3, 0.0, o.thickness / 3}) {
-                const auto a = at(0, off), b = at(d.len, off);
-                ink.line(a[0], a[1], b[0], b[1], thin, 0);
-            }
-            continue;
-        }
-        if (o.kind == DoorKind::Sliding) {
-            const double p = o.thickness / 3, l55 = d.len * 0.55;
-            for (const auto& [s0, s1, o0, o1] : {std::array<double, 4>{0, l55, -p, 0}, std::array<double, 4>{d.len - l55, d.len, 0, p}}) {
-                const auto a = at(s0, o0), b = at(s1, o1);
-                ink.outline(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1]), thin, 0);
-            }
-            continue;
-        }
-        const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
-        auto leaf = [&](double hinge, double dir, double r) {
-            const auto h = at(hinge, face), open = at(hinge, face + side * r);
-            ink.line(h[0], h[1], open[0], open[1], pen, 0);
-            // The arc from the open leaf's tip to the far jamb, around the hinge.
-            const double a_open = std::atan2(open[1] - h[1], open[0] - h[0]);
-            const auto shut = at(hinge + dir * r, face);
-            const double a_shut = std::atan2(shut[1] - h[1], shut[0] - h[0]);
-            double delta = a_shut - a_open;
-            while (delta > std::numbers::pi) delta -= 2 * std::numbers::pi;
-            while (delta < -std::numbers::pi) delta += 2 * std::numbers::pi;
-            ink.arc(h[0], h[1], r * ppm, a_open, a_open + delta, thin * 0.8, 40);
-        };
-        if (o.kind == DoorKind::Double) {
-            leaf(0, 1, d.len / 2);
-            leaf(d.len, -1, d.len / 2);
-        } else if (o.hinge_at_end) {
-            leaf(d.len, -1, d.len);
-        } else {
-            leaf(0, 1, d.len);
-        }
-    }
-    // Furniture and stairs.
-    const Lines f = furniture(l);
-    for (const auto& s : f.lines) ink.line(X(s[0]), Y(s[1]), X(s[2]), Y(s[3]), thin, 50);
-    for (const auto& c : f.circles) ink.arc(X(c[0]), Y(c[1]), c[2] * ppm, 0, 2 * std::numbers::pi, thin, 50);
-    for (const Item& it : l.items) {
-        if (it.kind != Item::Kind::Stair) continue;
-        ink.outline(X(it.x0), Y(it.y0), X(it.x1), Y(it.y1), pen, 0);
-        const bool along_x = it.x1 - it.x0 >= it.y1 - it.y0;
-        const double len = along_x ? it.x1 - it.x0 : it.y1 - it.y0;
-        const int treads = static_cast<int>(std::round(len / 0.27));
-        for (int i = 1; i < treads; ++i) {
-            const double t = static_cast<double>(i) / treads;
-            if (along_x) ink.line(X(it.x0 + (it.x1 - it.x0) * t), Y(it.y0), X(it.x0 + (it.x1 - it.x0) * t), Y(it.y1), pen, 0);
-            else ink.line(X(it.x0), Y(it.y0 + (it.y1 - it.y0) * t), X(it.x1), Y(it.y0 + (it.y1 - it.y0) * t), pen, 0);
-        }
-        const double cx = (it.x0 + it.x1) / 2, cy = (it.y0 + it.y1) / 2;
-        if (along_x) ink.line(X(it.x0), Y(cy), X(it.x1), Y(cy), thin * 0.8, 0);
-        else ink.line(X(cx), Y(it.y0), X(cx), Y(it.y1), thin * 0.8, 0);
-    }
-    // Room names and areas.
-    for (const Room& r : l.rooms) {
-        const double cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2, size = 0.26 * ppm;
-        const int letters = static_cast<int>(r.name.size());
-        ink.text(X(cx) - letters * size * 0.35, Y(cy) - size, letters, size, 20);
-        ink.text(X(cx) - 4 * size * 0.25, Y(cy) + size * 0.4, 7, size * 0.7, 20);
-    }
-    // Dimension chains: lines, extension lines, ticks and figures.
-    for (const Chain& c : chains(l, sides, tiers, 0.7, 0.45)) {
-        auto P = [&](double along, double across) {
-            return c.horizontal ? std::array<double, 2>{X(along), Y(across)} : std::array<double, 2>{X(across), Y(along)};
-        };
-        const double dirn = c.at >= c.from ? 1 : -1;
-        const auto a = P(c.stops.front() - 0.1, c.at), b = P(c.stops.back() + 0.1, c.at);
-        ink.line(a[0], a[1], b[0], b[1], thin, 0);
-        for (std::size_t i = 0; i < c.stops.size(); ++i) {
-            const double s = c.stops[i];
-            const auto e0 = P(s, c.from), e1 = P(s, c.at + dirn * 0.1);
-            ink.line(e0[0], e0[1], e1[0], e1[1], thin, 0);
-            const auto t = P(s, c.at);
-            ink.line(t[0] - 0.06 * ppm, t[1] + 0.06 * ppm, t[0] + 0.06 * ppm, t[1] - 0.06 * ppm, face_w * 0.8, 0);
-            if (i + 1 < c.stops.size()) {
-                const double mid = (s + c.stops[i + 1]) / 2, size = 0.16 * ppm;
-                const int letters = static_cast<int>(figure(c.stops[i + 1] - s).size());
-                const auto m = P(mid, c.at);
-                if (c.horizontal) ink.text(m[0] - letters * size * 0.35, m[1] - size * 1.3, letters, size, 0);
-                else ink.text(m[0] - size * 0.4 - letters * size * 0.7, m[1] - size * 1.2, letters, size, 0);
-            }
-        }
-        const double lo = std::min(c.at, c.from) - 0.3, hi = std::max(c.at, c.from) + 0.3;
-        const double s0 = c.stops.front() - 0.2, s1 = c.stops.back() + 0.2;
-        out.placing.clutter.push_back(c.horizontal ? Clutter{"Masskette", s0, lo, s1, hi} : Clutter{"Masskette", lo, s0, hi, s1});
-    }
-    if (look.title) {
-        // A small title block of four rows in the lower right corner.
-        const double x1 = width - 0.2 * ppm, x0 = x1 - 5.0 * ppm, y1 = height - 0.15 * ppm, y0 = y1 - 1.3 * ppm;
-        ink.outline(x0, y0, x1, y1, face_w * 0.7, 0);
-        for (int i = 1; i < 4; ++i) ink.line(x0, y0 + (y1 - y0) * i / 4, x1, y0 + (y1 - y0) * i / 4, 1.2, 0);
-        ink.line(x0 + 1.3 * ppm, y0, x0 + 1.3 * ppm, y1, 1.2, 0);
-        for (int i = 0; i < 4; ++i) {
-            ink.text(x0 + 0.1 * ppm, y0 + (y1 - y0) * i / 4 + 0.08 * ppm, 6, 0.15 * ppm, 0);
-            ink.text(x0 + 1.4 * ppm, y0 + (y1 - y0) * i / 4 + 0.08 * ppm, 14, 0.17 * ppm, 0);
-        }
-        out.placing.clutter.push_back({"Plankopf", (x0 / ppm) - left, (y0 / ppm) - above, (x1 / ppm) - left, (y1 / ppm) - above});
-    }
-    if (noisy) {
-        ink.blur(1);
-        ink.noise(7, 5);
-    }
-    razad_basis::image::RgbaImage img = ink.rgba();
-    static const std::array<std::array<std::uint8_t, 3>, 3> colours{{{255, 255, 255}, {222, 64, 40}, {240, 190, 70}}};
-    for (std::size_t i = 0; i < tint.size(); ++i) {
-        if (!tint[i] || ink.gray[i] < 250) continue;
-        for (int c = 0; c < 3; ++c) img.pixels[i * 4 + static_cast<std::size_t>(c)] = colours[tint[i]][static_cast<std::size_t>(c)];
-    }
-    out.file = noisy ? jpeg_file(img, 30) : png_file(img);
-    out.ext = noisy ? ".jpg" : ".png";
-    return out;
-}
-
-Found found_of(const razad_shared::model::Wall& wall) {
-    Found f;
-    f.line = {wall.x1, wall.y1, wall.x2, wall.y2};
-    static const std::vector<razad_shared::walltype::WallType> types = razad_shared::walltype::builtin_wall_types();
-    f.type = wall.wall_type.value_or("");
-    for (const auto& t : types)
-        if (wall.wall_type && t.id == *wall.wall_type) {
-            f.type = t.name;
-            if (t.opening == razad_shared::walltype::Opening::Door) f.kind = Found::Kind::Door;
-            if (t.opening == razad_shared::walltype::Opening::Window) f.kind = Found::Kind::Window;
-        }
-    if (f.type.empty()) f.type = "ohne Typ";
-    return f;
-}
-
-std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing) {
-    std::vector<Found> out;
-    for (const TrueWall& w : layout.walls) out.push_back({to_plan(w.line, placing), Found::Kind::Wall, "Wand"});
-    for (const TrueOpening& o : layout.openings)
-        out.push_back({to_plan(o.line, placing), o.window ? Found::Kind::Window : Found::Kind::Door, o.window ? "Fenster" : "Tür"});
-    return out;
-}
-
-double Score::precision() const { return found > 0 ? correct / found : 0; }
-double Score::recall() const { return truth > 0 ? covered / truth : 0; }
-
-Score& Score::operator+=(const Score& o) {
-    found += o.found, correct += o.correct, truth += o.truth, covered += o.covered;
-    doors += o.doors, doors_found += o.doors_found, wrong_doors += o.wrong_doors;
-    windows += o.windows, windows_found += o.windows_found, wrong_windows += o.wrong_windows;
-    for (const auto& [k, v] : o.wrong_on) wrong_on[k] += v;
-    for (const auto& [k, v] : o.wrong_type) wrong_type[k] += v;
-    for (const auto& [k, v] : o.truth_by) truth_by[k] += v;
-    for (const auto& [k, v] : o.covered_by) covered_by[k] += v;
-    for (const auto& [k, v] : o.wrong_entries) wrong_entries[k] += v;
-    return *this;
-}
-
-Score score(const Layout& layout, const Placing& placing, const std::vector<Found>& found_in_plan) {
-    Score s;
-    std::vector<Found> found;
-    for (const Found& f : found_in_plan) found.push_back({to_metres(f.line, placing), f.kind, f.type});
-    std::vector<Clutter> clutter = layout.clutter;
-    clutter.insert(clutter.end(), placing.clutter.begin(), placing.clutter.end());
-    auto beneath = [&](double x, double y) -> std::string {
-        for (const Clutter& c : clutter)
-            if (x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05) return c.what;
-        return "sonst";
-    };
-
-    // Precision: the parts of found walls along true walls, outside every opening.
-    for (const Found& f : found) {
-        if (f.kind != Found::Kind::Wall) continue;
-        const Dir df = dir_of(f.line);
-        if (df.len < 1e-9) continue;
-        std::vector<Interval> along, gaps;
-        for (const TrueWall& t : layout.walls) {
-            if (angle_between(df, dir_of(t.line)) > 5) continue;
-            const double d = tolerance(t.thickness);
-            if (auto i = along_band(f.line, t.line, d, -d, t.line.length() + d)) along.push_back(*i);
-        }
-        for (const TrueOpening& o : layout.openings) {
-            if (angle_between(df, dir_of(o.line)) > 5) continue;
-            if (auto i = along_band(f.line, o.line, tolerance(o.thickness), 0.02, o.line.length() - 0.02)) gaps.push_back(*i);
-        }
-        const auto correct = minus(merged(along), merged(gaps));
-        const double ok = measure(correct);
-        s.found += df.len;
-        s.correct += ok;
-        if (df.len - ok < 1e-6) continue;
-        s.wrong_type[f.type] += df.len - ok;
-        // What lies beneath the wrong parts, in steps of 2 cm.
-        const double step = 0.02;
-        for (double u = step / 2; u < df.len; u += step) {
-            const bool good = std::any_of(correct.begin(), correct.end(), [&](const Interval& i) { return u >= i.first && u <= i.second; });
-            if (good) continue;
-            const double len = std::min(step, df.len - (u - step / 2));
-            s.wrong_on[beneath(f.line.x1 + df.ux * u, f.line.y1 + df.uy * u) + " als " + f.type] += len;
-        }
-    }
-    // Recall: the parts of true walls along found walls.
-    for (const TrueWall& t : layout.walls) {
-        const Dir dt = dir_of(t.line);
-        const double d = tolerance(t.thickness);
-        std::vector<Interval> covered;
-        for (const Found& f : found) {
-            if (f.kind != Found::Kind::Wall || angle_between(dir_of(f.line), dt) > 5) continue;
-            if (auto i = along_band(t.line, f.line, d, -1e9, 1e9)) {
-                // Only where the found piece reaches: project its ends onto the true wall.
-                const double a = (f.line.x1 - t.line.x1) * dt.ux + (f.line.y1 - t.line.y1) * dt.uy;
-                const double b = (f.line.x2 - t.line.x1) * dt.ux + (f.line.y2 - t.line.y1) * dt.uy;
-                const double lo = std::max(i->first, std::min(a, b)), hi = std::min(i->second, std::max(a, b));
-                if (hi > lo) covered.emplace_back(lo, hi);
-            }
-        }
-        const double c = measure(merged(covered));
-        s.truth += dt.len;
-        s.covered += c;
-        s.truth_by[wall_class(t, placing)] += dt.len;
-        s.covered_by[wall_class(t, placing)] += c;
-    }
-    // Doors and windows.
-    for (const bool window : {false, true}) {
-        const Found::Kind kind = window ? Found::Kind::Window : Found::Kind::Door;
-        int total = 0, hit = 0, wrong = 0;
-        for (const TrueOpening& o : layout.openings) {
-            if (o.window != window) continue;
-            ++total;
-            if (std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.kind == kind && matches(f.line, o); })) ++hit;
-        }
-        for (const Found& f : found) {
-            if (f.kind != kind) continue;
-            const bool right = std::any_of(layout.openings.begin(), layout.openings.end(),
-                                           [&](const TrueOpening& o) { return o.window == window && matches(f.line, o); });
-            if (!right) {
-                ++wrong;
-                const double x = (f.line.x1 + f.line.x2) / 2, y = (f.line.y1 + f.line.y2) / 2;
-                const bool on_wall = std::any_of(layout.walls.begin(), layout.walls.end(), [&](const TrueWall& t) {
-                    const double d = tolerance(t.thickness);
-                    return along_band(Seg{x - 1e-3, y, x + 1e-3, y}, t.line, d, -d, t.line.length() + d).has_value() ||
-                           along_band(Seg{x, y - 1e-3, x, y + 1e-3}, t.line, d, -d, t.line.length() + d).has_value();
-                });
-                ++s.wrong_entries[std::string(window ? "Fenster auf " : "Tür auf ") + (on_wall ? std::string("Wand") : beneath(x, y))];
-            }
-        }
-        (window ? s.windows : s.doors) = total;
-        (window ? s.windows_found : s.doors_found) = hit;
-        (window ? s.wrong_windows : s.wrong_doors) = wrong;
-    }
-    return s;
 }
 
 }  // namespace razad_test::plan_bench

@@ -1,17 +1,13 @@
-// Scores the program's wall recognition on the benchmark set of drawn apartment plans: each
-// layout as a CAD PDF page imported with "Wände gleich erkennen und eintragen" and as a bitmap
-// recognised with "Wände erkennen" at its true width. Prints per plan the precision and recall by
-// wall length, the doors and windows found, the wrong door and window entries and the time, then
-// the totals by length over the set and the median and longest time per page.
+// Scores the program's wall recognition on the benchmark set of drawn plans: each layout as a CAD
+// PDF page imported with "Wände gleich erkennen und eintragen" and as a bitmap recognised with
+// "Wände erkennen" at its true width. Prints per plan the precision and recall by wall length, the
+// doors and windows found, the wrong door and window entries and the time, then the totals by
+// length over the set (with --all for the tuning and the held-out layouts each), the recall by
+// kind of wall and by cause, and the median and longest time per page.
 //
-//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]
+//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--holdout | --all]
 //
-// cad, raster: only that medium (both without). PLAN: only the plans whose name starts with it.
-// -v: per plan what the wrong walls lie on, their types, which true walls were missed, and for
-// CAD the wall finder's example click on a hatched wall. --png DIR: writes each plan's bitmap,
-// each PDF page and the program's rendering of it into DIR, for looking at them, and each with
-// the result drawn over it ("…-found.png"): the true walls wide in green, the found walls in
-// magenta, found doors in blue and found windows in cyan.
+// See `usage` below.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,8 +28,34 @@ namespace pb = razad_test::plan_bench;
 
 namespace {
 
+constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--holdout | --all]
+
+Scores the wall recognition on the benchmark set's drawings against their true walls, doors and
+windows: precision and recall by wall length, doors and windows found, wrong entries, and the
+recall by kind of wall and by cause ("aussen kurz < 4 Dicken", "Trennwand Stift 0.25", "Zweitbau",
+"vom Achsraster gekreuzt", "innen kurz < 2 m", "Geländer", "endet frei im Raum", "Abteile").
+
+  cad, raster   only that medium (both without)
+  PLAN          only the plans whose name starts with it
+  -v            per plan: what wrong walls lie on, their types, the recall by kind and cause,
+                the door and window entries on walls and over open floor; for CAD the wall
+                finder's example click on a hatched wall
+  --png DIR     each bitmap, PDF page and its rendering into DIR, and each with the truth (green),
+                found walls (magenta), doors (blue) and windows (cyan) drawn over it (…-found.png)
+  --clean       the clean drawings: walls, doors and windows only
+  --holdout     the held-out layouts (H…) instead of the tuning layouts (A…)
+  --all         both, with a total for each
+
+The held-out layouts check that what was tuned on the tuning layouts holds on plans it was not
+tuned on. Whoever tunes a recogniser must never run or look at the held-out scores (--holdout,
+--all): they are scored only at the end, by whoever hands out the work.
+)";
+
+enum class Set { Tuning, HeldOut, All };
+
 struct Options {
-    bool cad = false, raster = false, verbose = false;
+    bool cad = false, raster = false, verbose = false, clean = false;
+    Set set = Set::Tuning;
     std::vector<std::string> plans;
     std::optional<std::filesystem::path> png;
 };
@@ -82,9 +104,10 @@ std::string pct(double v) {
 
 void details(const pb::Score& s) {
     auto list = [](const char* title, const auto& map, double total) {
-        if (map.empty()) return;
         std::vector<std::pair<double, std::string>> rows;
-        for (const auto& [k, v] : map) rows.emplace_back(static_cast<double>(v), k);
+        for (const auto& [k, v] : map)
+            if (v >= 0.05) rows.emplace_back(static_cast<double>(v), k);
+        if (rows.empty()) return;
         std::sort(rows.rbegin(), rows.rend());
         std::printf("    %s:", title);
         for (const auto& [v, k] : rows) {
@@ -93,16 +116,20 @@ void details(const pb::Score& s) {
         }
         std::printf("\n");
     };
-    list("falsch auf", s.wrong_on, 1);
-    list("falsch als", s.wrong_type, 1);
-    if (!s.truth_by.empty()) {
-        std::printf("    gefunden nach Wandart:");
-        for (const auto& [k, v] : s.truth_by) {
-            const auto c = s.covered_by.find(k);
-            std::printf(" %s %.2f (%.1f m);", k.c_str(), c == s.covered_by.end() ? 0.0 : c->second / v, v);
+    auto recall = [](const char* title, const std::map<std::string, double>& truth, const std::map<std::string, double>& covered) {
+        if (truth.empty()) return;
+        std::printf("    %s:", title);
+        for (const auto& [k, v] : truth) {
+            const auto c = covered.find(k);
+            std::printf(" %s %.2f (%.1f m);", k.c_str(), c == covered.end() ? 0.0 : c->second / v, v);
         }
         std::printf("\n");
-    }
+    };
+    list("falsch auf", s.wrong_on, 1);
+    list("falsch als", s.wrong_type, 1);
+    recall("gefunden nach Wandart", s.truth_by, s.covered_by);
+    recall("gefunden nach Ursache", s.truth_cause, s.covered_cause);
+    list("Türen und Fenster", s.entered_as, 1);
     list("falsche Einträge", s.wrong_entries, 0);
 }
 
@@ -115,7 +142,7 @@ public:
         std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
                     "Fenster", "F.falsch", "Zeit s", "");
     }
-    void row(const std::string& name, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
+    void row(const std::string& name, bool tuning, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
              const std::string& extra, const std::string& note) {
         std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(),
                     pct(s.precision()).c_str(), pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found,
@@ -124,16 +151,15 @@ public:
             std::printf("    Meldung: %s%s\n", r.message.c_str(), note.c_str());
             details(s);
         }
-        total_ += s;
+        (tuning ? tuning_ : held_out_) += s;
+        (tuning ? tuning_plans_ : held_out_plans_) += 1;
         times_.push_back(r.seconds);
         worst_.emplace_back(s.precision() * s.recall(), name);
     }
     void finish() {
-        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", "Gesamt (nach Länge)", pct(total_.precision()).c_str(),
-                    pct(total_.recall()).c_str(), total_.doors_found, total_.doors, total_.wrong_doors, total_.windows_found,
-                    total_.windows, total_.wrong_windows);
-        std::printf("Gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n",
-                    total_.found, total_.correct, total_.truth, total_.covered);
+        const bool both = tuning_plans_ > 0 && held_out_plans_ > 0;
+        if (tuning_plans_ > 0) total(both ? "Gesamt Abstimmung" : "Gesamt (nach Länge)", tuning_);
+        if (held_out_plans_ > 0) total(both ? "Gesamt zurückgehalten" : "Gesamt zurückgehalten (nach Länge)", held_out_);
         if (times_.empty()) return;
         std::sort(times_.begin(), times_.end());
         std::printf("Zeit je Seite: Median %.2f s, längste %.2f s\n", times_[times_.size() / 2], times_.back());
@@ -141,13 +167,28 @@ public:
         std::printf("Schwächste (Genau × Vollst):");
         for (std::size_t i = 0; i < std::min<std::size_t>(3, worst_.size()); ++i)
             std::printf(" %s %.2f;", worst_[i].second.c_str(), worst_[i].first);
-        std::printf("\nSummen:\n");
-        details(total_);
+        std::printf("\n");
+        if (tuning_plans_ > 0) {
+            std::printf("Summen%s:\n", both ? " Abstimmung" : "");
+            details(tuning_);
+        }
+        if (held_out_plans_ > 0) {
+            std::printf("Summen zurückgehalten:\n");
+            details(held_out_);
+        }
     }
 
 private:
+    static void total(const char* title, const pb::Score& t) {
+        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", title, pct(t.precision()).c_str(), pct(t.recall()).c_str(), t.doors_found,
+                    t.doors, t.wrong_doors, t.windows_found, t.windows, t.wrong_windows);
+        std::printf("    gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n", t.found,
+                    t.correct, t.truth, t.covered);
+    }
+
     bool verbose_;
-    pb::Score total_;
+    pb::Score tuning_, held_out_;
+    int tuning_plans_ = 0, held_out_plans_ = 0;
     std::vector<double> times_;
     std::vector<std::pair<double, std::string>> worst_;
 };
@@ -162,8 +203,11 @@ int main(int argc, char** argv) {
         else if (a == "raster") o.raster = true;
         else if (a == "-v") o.verbose = true;
         else if (a == "--png" && i + 1 < argc) o.png = argv[++i];
+        else if (a == "--clean") o.clean = true;
+        else if (a == "--holdout") o.set = Set::HeldOut;
+        else if (a == "--all") o.set = Set::All;
         else if (a == "-h" || a == "--help") {
-            std::printf("walls_score [cad] [raster] [PLAN …] [-v] [--png DIR]\n");
+            std::printf("%s", kUsage);
             return 0;
         } else o.plans.push_back(a);
     }
@@ -171,16 +215,19 @@ int main(int argc, char** argv) {
     if (o.png) std::filesystem::create_directories(*o.png);
 
     std::vector<pb::Layout> layouts;
-    for (pb::Layout& l : pb::layouts())
+    for (pb::Layout& l : pb::layouts()) {
+        if (o.set != Set::All && l.tuning != (o.set == Set::Tuning)) continue;
         if (o.plans.empty() || std::any_of(o.plans.begin(), o.plans.end(), [&](const std::string& p) { return l.name.starts_with(p); }))
             layouts.push_back(std::move(l));
+    }
+    const pb::Drawing drawing = o.clean ? pb::Drawing::Clean : pb::Drawing::Full;
     razad_test::TempDir dir;
     pb::Recogniser recogniser;
 
     if (o.cad) {
         Table table("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»", o.verbose);
         for (const pb::Layout& l : layouts) {
-            const pb::CadSheet sheet = pb::draw_cad(l);
+            const pb::CadSheet sheet = pb::draw_cad(l, drawing);
             const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
             std::string page;
             if (o.png) {
@@ -205,9 +252,9 @@ int main(int argc, char** argv) {
                 const pb::Score c = pb::score(l, sheet.placing, r.clicked);
                 extra = "Klick: " + std::to_string(r.clicked.size()) + " Vorschläge, " + pct(c.correct) + " m auf Wänden";
             }
-            const std::string drawing = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
-                                        std::to_string(sheet.scale);
-            table.row(l.name, drawing, s, r, extra, "");
+            const std::string paper = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
+                                      std::to_string(sheet.scale);
+            table.row(l.name, l.tuning, paper, s, r, extra, "");
             if (o.png) write_file(*o.png / (l.name + "-pdf-found.png"), overlay(page, l, sheet.placing, r.found));
         }
         table.finish();
@@ -218,13 +265,13 @@ int main(int argc, char** argv) {
         for (const pb::Layout& l : layouts) {
             for (const bool noisy : {false, true}) {
                 if (noisy && !l.raster.noisy) continue;
-                const pb::Bitmap b = pb::draw_raster(l, noisy);
+                const pb::Bitmap b = pb::draw_raster(l, noisy, drawing);
                 if (o.png) write_file(*o.png / (b.name + b.ext), b.file);
                 const pb::Recognised r = recogniser.raster(b);
                 const pb::Score s = pb::score(l, b.placing, r.found);
-                char drawing[32];
-                std::snprintf(drawing, sizeof drawing, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
-                table.row(b.name, drawing, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
+                char look[32];
+                std::snprintf(look, sizeof look, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
+                table.row(b.name, l.tuning, look, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
                 if (o.png) write_file(*o.png / (b.name + "-found.png"), overlay(b.file, l, b.placing, r.found));
             }
         }

@@ -281,7 +281,13 @@ void RazadApp::carry_out_detail(const PaneOutput& out) {
     // 7. Report.
     if (out.report) {
         model::Project project = *out.report;
-        if (editor.project_id == project.id) project.points = editor.points.to_vector();
+        // The open plan as the editor holds it, so that unsaved edits appear in the report: the
+        // points on its plan pages, and the walls and ignore zones in its heat images.
+        if (editor.project_id == project.id) {
+            project.points = editor.points.to_vector();
+            project.walls = editor.walls.to_vector();
+            project.zones = editor.zones;
+        }
         status = "Messprotokoll wird vorbereitet …";
         std::optional<api::Session> by = offline_mode ? std::nullopt : session;
         send(api::Request::LoadFloorImages{std::move(by), std::move(project), offline_store});

@@ -262,7 +262,8 @@ public:
     // Carries out the floor-plan editor's request; messages go to the editor's message line.
     void editor_dispatch(razad_planer::EditorAction action);
     void submit_login();
-    // The copies available offline for the login screen's server and user.
+    // The projects available offline for the login screen's server and user, counted as offline
+    // work lists them.
     std::size_t offline_count() const;
     // Brings the kept copies of the store's cache into the store (not those locked by someone or
     // already there), with their plan and map images.
@@ -634,6 +635,9 @@ private:
     void admin_view();
     // A fresh administration panel on the application's clock (the old one's passwords wiped).
     void reset_admin();
+    // The session's own user record, changed in the account window, replaces its entry in the
+    // administration's user list, as a loaded list replaces the session's record.
+    void own_account_changed();
     // The answers of the account window, the phone pairing and the client update; false for others.
     bool apply_account_answer(api::Response& response);
     void send_account_action(veriroz_razad::account::AccountAction action);
@@ -664,8 +668,9 @@ private:
     void experimental_menu();
     void login_card_content(const std::optional<std::optional<model::ServerStatus>>& server, std::size_t copies,
                             bool& offline_clicked);
-    // `offline_count` for the login screen, counted again when the server or user text changes and
-    // otherwise at most every 2 s: the screen redraws continuously, the count lists folders.
+    // `offline_count` for the login screen, counted again when the server or user text changes, and
+    // when the copy files changed, which is looked at every 2 s at most: the screen redraws
+    // continuously, and the count reads every copy.
     std::size_t login_copy_count();
 
     Services services_;
@@ -677,6 +682,7 @@ private:
     struct CopyCount {
         std::string server;
         std::string user;
+        std::string files;  // the stamps of the store's and its cache's copy files
         std::size_t count = 0;
         Instant at;
     };

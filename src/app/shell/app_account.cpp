@@ -38,6 +38,7 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     if (session) {
                         session->token = a.result->token;
                         session->user = a.result->user;
+                        own_account_changed();
                     }
                     account.password_changed();
                 }
@@ -55,6 +56,7 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     account.set_result(false, a.result.error());
                 } else {
                     if (session) session->user.totp_enabled = true;
+                    own_account_changed();
                     account.totp_enabled(std::move(a.result->recovery_codes));
                 }
                 return true;
@@ -64,6 +66,7 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     account.set_result(false, a.result.error());
                 } else {
                     if (session) session->user = a.result.value();
+                    own_account_changed();
                     account.totp_disabled();
                 }
                 return true;

@@ -35,6 +35,12 @@ void RazadApp::reset_admin() {
     admin.clock = services_.clock;
 }
 
+void RazadApp::own_account_changed() {
+    if (!session) return;
+    for (model::UserPublic& u : admin.users)
+        if (u.id == session->user.id) u = session->user;
+}
+
 bool RazadApp::apply_admin_answer(api::Response& response) {
     using A = api::Response;
     using Action = admin_ui::AdminAction;

@@ -181,26 +181,29 @@ void RazadApp::submit_login() {
 
 std::size_t RazadApp::offline_count() const {
     auto store = offline::OfflineStore::open(login_server, login_user);
-    return store ? store->count() + store->cache_store().count() : 0;
+    return store ? offline::offline_projects(*store) : 0;
 }
 
 std::size_t RazadApp::login_copy_count() {
     const Instant t = now();
-    if (!login_copies_ || login_copies_->server != login_server || login_copies_->user != login_user ||
-        t - login_copies_->at >= std::chrono::seconds(2))
-        login_copies_ = CopyCount{login_server, login_user, offline_count(), t};
-    return login_copies_->count;
+    const bool same_fields = login_copies_ && login_copies_->server == login_server && login_copies_->user == login_user;
+    if (same_fields && t - login_copies_->at < std::chrono::seconds(2)) return login_copies_->count;
+    auto store = offline::OfflineStore::open(login_server, login_user);
+    std::string files = store ? store->stamp() + "/\n" + store->cache_store().stamp() : std::string();
+    const std::size_t count = same_fields && files == login_copies_->files ? login_copies_->count : offline_count();
+    login_copies_ = CopyCount{login_server, login_user, std::move(files), count, t};
+    return count;
 }
 
 void RazadApp::copies_to_offline() {
     if (!offline_store) return;
     const offline::OfflineStore& store = *offline_store;
     const offline::OfflineStore cache = store.cache_store();
-    for (const offline::OfflineProject& kept : cache.list()) {
-        const std::string& id = kept.project.id;
-        if (kept.project.locked_by || store.load(id)) continue;
-        bool ok = store.save(kept).ok();
-        for (const model::Floor& floor : kept.project.floors) {
+    for (const std::string& id : offline::kept_for_offline(store.headers(), cache.headers())) {
+        std::optional<offline::OfflineProject> kept = cache.load(id);
+        if (!kept) continue;
+        bool ok = store.save(*kept).ok();
+        for (const model::Floor& floor : kept->project.floors) {
             if (!ok || !floor.has_plan) continue;
             if (auto image = cache.load_floor_plan(id, floor.id)) ok = store.save_floor_plan(id, floor.id, *image).ok();
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/shell/app.h"
+#include "app/shell/key_feed.h"
 #include "app/shell/repaint.h"
 #include "basis/settings.h"
 #include "basis/kept_mesh.h"
@@ -88,14 +89,43 @@ void note_input() {
     if (input_repaint) input_repaint->input();
 }
 
+// The keys and typed characters as the GUI is shown them, one change of a key per frame.
+veriroz_razad::app::KeyFeed g_keys;
+
+void on_key(GLFWwindow*, int key, int, int action, int) {
+    g_keys.note(key, action != GLFW_RELEASE);
+    note_input();
+}
+
+void on_char(GLFWwindow*, unsigned codepoint) {
+    g_keys.note_char(codepoint);
+    note_input();
+}
+
+// Shows the GUI the keys and characters of this frame in place of those the GUI's window binding
+// set from the events (it would lose a key tapped between two frames); what waits gets a frame of
+// its own.
+void feed_keys(veriroz_razad::Repaint& repaint) {
+    if (g_keys.next_frame()) repaint.input();
+    ImGuiIO& io = ImGui::GetIO();
+    io.InputQueueCharacters.resize(0);
+    for (unsigned c : g_keys.chars()) io.AddInputCharacter(c);
+    for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key) io.KeysDown[key] = g_keys.down(key);
+    const auto either = [](int left, int right) { return g_keys.down(left) || g_keys.down(right); };
+    io.KeyCtrl = either(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+    io.KeyShift = either(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+    io.KeyAlt = either(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+    io.KeySuper = either(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
+}
+
 void watch_input(GLFWwindow* window) {
     glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { note_input(); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { note_input(); });
     glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { note_input(); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { note_input(); });
     glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { note_input(); });
-    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { note_input(); });
-    glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { note_input(); });
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
     glfwSetWindowSizeCallback(window, [](GLFWwindow*, int, int) { note_input(); });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { note_input(); });
 }
@@ -220,6 +250,7 @@ int run_program(const ProgramHooks& hooks) {
             if (crosshair) ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
             else ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
             ImGui_ImplGlfw_NewFrame();
+            feed_keys(*repaint);
             ImGui::NewFrame();
             keyboard_zoom();
             if (!g_dropped.empty()) razad.dropped_files = std::exchange(g_dropped, {});

@@ -264,22 +264,27 @@ std::string store_key(std::string_view server, std::string_view user) {
     return text::to_lower(s) + "|" + text::to_lower(text::trim(user));
 }
 
-// The copy in a sealed file (whole or its header); none when it cannot be read.
+// The copy in a sealed file of `store` (whole or its header); none when it cannot be read, or when
+// the file is not the one the store keeps that copy's project in: a copy file renamed or copied
+// over by hand holds another project than its name says, and is neither listed nor opened as the
+// project it is named for.
 template <class Copy = OfflineProject>
-std::optional<Copy> read_copy(const fs::path& path) {
+std::optional<Copy> read_copy(const OfflineStore& store, const fs::path& path) {
     auto content = read_sealed(path);
     if (!content) return std::nullopt;
     auto copy = razad_shared::json::from_owned_text<Copy>(std::move(*content));
     if (!copy) return std::nullopt;
+    const Result<fs::path> own = store.file(copy->project.id, "project");
+    if (!own || *own != path) return std::nullopt;
     return std::move(*copy);
 }
 
-// Every readable copy (whole or its header) in the files, newest `updated_at` first.
+// Every readable copy (whole or its header) in the files of `store`, newest `updated_at` first.
 template <class Copy>
-std::vector<Copy> read_copies(const std::vector<fs::path>& files) {
+std::vector<Copy> read_copies(const OfflineStore& store, const std::vector<fs::path>& files) {
     std::vector<Copy> copies;
     for (const fs::path& path : files)
-        if (auto copy = read_copy<Copy>(path)) copies.push_back(std::move(*copy));
+        if (auto copy = read_copy<Copy>(store, path)) copies.push_back(std::move(*copy));
     std::stable_sort(copies.begin(), copies.end(),
                      [](const Copy& a, const Copy& b) { return a.project.updated_at > b.project.updated_at; });
     return copies;
@@ -322,16 +327,27 @@ std::vector<fs::path> OfflineStore::copy_files() const {
     return out;
 }
 
-std::vector<OfflineProject> OfflineStore::list() const { return read_copies<OfflineProject>(copy_files()); }
+std::vector<OfflineProject> OfflineStore::list() const { return read_copies<OfflineProject>(*this, copy_files()); }
 
-std::vector<CopyHeader> OfflineStore::headers() const { return read_copies<CopyHeader>(copy_files()); }
+std::vector<CopyHeader> OfflineStore::headers() const { return read_copies<CopyHeader>(*this, copy_files()); }
 
 std::size_t OfflineStore::count() const { return copy_files().size(); }
+
+std::string OfflineStore::stamp() const {
+    std::string stamp;
+    for (const fs::path& path : copy_files()) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
+        stamp += path.filename().native() + ' ' + std::to_string(size) + ' ' + std::to_string(written) + '\n';
+    }
+    return stamp;
+}
 
 std::optional<OfflineProject> OfflineStore::load(std::string_view id) const {
     auto path = file(id, "project");
     if (!path) return std::nullopt;
-    return read_copy(*path);
+    return read_copy(*this, *path);
 }
 
 Status OfflineStore::save(const OfflineProject& copy) const {
@@ -411,6 +427,22 @@ CopyHeader::CopyHeader(const OfflineProject& copy) : CopyState(copy) {
     project.updated_at = copy.project.updated_at;
     project.threshold_dbm = copy.project.threshold_dbm;
     project.floors = copy.project.floors;
+    project.locked_by = copy.project.locked_by;
+}
+
+std::vector<std::string> kept_for_offline(const std::vector<CopyHeader>& own, const std::vector<CopyHeader>& kept) {
+    std::vector<std::string> ids;
+    for (const CopyHeader& copy : kept) {
+        const std::string& id = copy.project.id;
+        const auto same = [&](const CopyHeader& c) { return c.project.id == id; };
+        if (!copy.project.locked_by && std::none_of(own.begin(), own.end(), same)) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::size_t offline_projects(const OfflineStore& store) {
+    const std::vector<CopyHeader> own = store.headers();
+    return own.size() + kept_for_offline(own, store.cache_store().headers()).size();
 }
 
 CopyHeaders& CopyHeaders::operator=(const std::vector<OfflineProject>& copies) {

@@ -207,6 +207,7 @@ struct ProjectHeader {
     std::string updated_at;
     std::int32_t threshold_dbm = -85;
     std::vector<razad_shared::model::Floor> floors;  // empty: one implicit floor "main"
+    std::optional<std::string> locked_by;  // who holds the project locked, as the copy was taken
     // The project's other values, read as in a whole copy and not kept.
     Checked<decltype(Project::customer_name)> customer_name;
     Checked<decltype(Project::address)> address;
@@ -217,7 +218,6 @@ struct ProjectHeader {
     Checked<decltype(Project::has_plan)> has_plan;
     Checked<decltype(Project::created_at)> created_at;
     Checked<decltype(Project::inspectors)> inspectors;
-    Checked<decltype(Project::locked_by)> locked_by;
     Checked<decltype(Project::locked_by_name)> locked_by_name;
     Checked<decltype(Project::locked_at)> locked_at;
     Checked<decltype(Project::order_number)> order_number;
@@ -292,6 +292,9 @@ public:
     std::vector<CopyHeader> headers() const;
     // The number of copy files, readable or not, without reading any (0 without a folder).
     std::size_t count() const;
+    // The names, sizes and times of writing of the copy files, without reading any: changes
+    // whenever a copy is written, removed or renamed.
+    std::string stamp() const;
     // The copy of the project; none when it is missing or unreadable.
     std::optional<OfflineProject> load(std::string_view id) const;
     // Writes the copy under its project's id.
@@ -315,6 +318,14 @@ private:
 
     std::filesystem::path dir_;
 };
+
+// The kept copies that offline work brings into a store beside the store's own copies `own`, in
+// the order of `kept`: those of projects the store holds no copy of and nobody holds locked.
+std::vector<std::string> kept_for_offline(const std::vector<CopyHeader>& own, const std::vector<CopyHeader>& kept);
+
+// The number of projects offline work lists for `store`: its own copies and the kept copies of its
+// cache that it brings along.
+std::size_t offline_projects(const OfflineStore& store);
 
 // The headers of one user's copies, newest first: what the program keeps of its copies while it
 // runs. A change to a copy goes through `update`, which reads the whole copy from the store.

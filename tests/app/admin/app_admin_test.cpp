@@ -3,6 +3,7 @@
 // the learned values and the system overview, backups and restores with their passwords, and the
 // fresh panel after logout.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -203,6 +204,43 @@ TEST_F(AppAdmin, OwnSecondFactorStaysOnAfterLoggingInAgain) {
     act(Action::LoadUsers{});
     ASSERT_TRUE(user_named("chef"));
     EXPECT_TRUE(user_named("chef")->totp_enabled);
+}
+
+// The administrator's own second factor, switched on and off in the account window, shows in the
+// user list of the open "Verwaltung" screen with the next frame, without a reload of the list.
+TEST_F(AppAdmin, OwnAccountChangesReachTheUserListAtOnce) {
+    auto& a = *app;
+    act(Action::LoadUsers{});
+    a.tab = app::Tab::Verwaltung;
+    // Whether the screen (with the scroll area of its tab) drew anything in the colour of "fehlt";
+    // anna has her second factor.
+    const auto shows_missing = [&] {
+        frame();
+        const ImU32 missing = admin_ui::tone_colour(admin_ui::Tone::Warn);
+        bool drawn = false;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->Active && std::string_view(w->Name).find("##verwaltung") != std::string_view::npos)
+                drawn |= std::any_of(w->DrawList->VtxBuffer.begin(), w->DrawList->VtxBuffer.end(),
+                                     [&](const ImDrawVert& v) { return v.col == missing; });
+        return drawn;
+    };
+    EXPECT_TRUE(shows_missing()) << "chef has no second factor yet";
+
+    answers(10);  // what the frames asked for besides
+    a.send(api::Request::TotpSetup{*a.session});
+    answers(10);
+    server.clear_seen();
+    a.send(api::Request::TotpEnable{*a.session, "654321"});
+    answers(10);
+    EXPECT_TRUE(user_named("chef")->totp_enabled);
+    EXPECT_FALSE(shows_missing()) << "chef's row says \"aktiv\"";
+
+    answers(10);
+    a.send(api::Request::TotpDisable{*a.session, kPassword, "654321"});
+    answers(10);
+    EXPECT_FALSE(user_named("chef")->totp_enabled);
+    EXPECT_TRUE(shows_missing());
+    for (const auto& seen : server.seen()) EXPECT_NE(seen.path, "/api/admin/users") << "no reload was needed";
 }
 
 // The settings arrive into both copies; the server's stored answer replaces them after a save;

@@ -15,6 +15,9 @@
 #include "app/report/report_prep.h"
 #include "app/report/window.h"
 #include "app/shell/answer_kind.h"
+#include "basis/settings.h"
+#include "planer/editor/lib.h"
+#include "report_test_project.h"
 #include "platform/files.h"
 #include "platform/thread.h"
 #include "support/images.h"
@@ -346,6 +349,72 @@ TEST_F(ReportWindow, ThePdfExportClosesTheWindowAndReportsWhenDone) {
     const std::string path = (dir.path() / "Bericht.pdf").string();
     EXPECT_EQ(app->status.rfind("Messprotokoll gespeichert: " + path + " (", 0), 0u) << app->status;
     EXPECT_EQ(razad_platform::read_bytes(path)->substr(0, 5), "%PDF-");
+}
+
+// The report of the plan open in the editor shows the plan as the editor holds it: a wall drawn
+// and not saved yet weakens the coverage behind it in the heat image of the saved report, measured
+// or simulated.
+TEST_F(ReportWindow, TheOpenPlansUnsavedWallsShapeTheHeatImage) {
+    logged_in();
+    model::Project p = project();  // the origin o1 at (0.3, 0.3) on f1
+    for (model::MeasurementPoint m : {report_test::measured("m1", 0.2, 0.5, {{"o1", -58}}),
+                                      report_test::measured("m2", 0.45, 0.3, {{"o1", -63}}),
+                                      report_test::measured("m3", 0.3, 0.7, {{"o1", -66}}),
+                                      report_test::measured("m4", 0.4, 0.55, {{"o1", -64}})}) {
+        m.floor_id = "f1";
+        p.points.push_back(std::move(m));
+    }
+    show(p);
+    server.set_plan(p.id, "f1", plan);
+    app->sync_editor();  // opens the plan, whose image comes from the server
+    answers(1);
+    ASSERT_EQ(app->editor.project_id, std::optional<std::string>("p1"));
+
+    // The page of the saved report (rendered with its longer side 1200 pixels).
+    const auto report_page = [&](const std::string& name) -> razad_basis::image::RgbaImage {
+        PaneOutput out;  // as the report button asks, with the project as listed: without walls
+        out.report = app->projects.front();
+        EXPECT_TRUE(out.report->walls.empty());
+        app->carry_out_detail(out);
+        answers(2);  // the floor images, then the company templates
+        EXPECT_TRUE(app->preview);
+        if (!app->preview) return {};
+        answer_with = name;
+        app->start_export(ReportExport::Pdf);
+        jobs_done();
+        const fs::path path = dir.path() / name;
+        if (const char* keep = std::getenv("RAZAD_KEEP_PDF"))  // for a look at the pages
+            fs::copy_file(path, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+        auto pages = veriroz_razad::pdf::render(path);
+        EXPECT_TRUE(pages) << (pages ? "" : pages.error());
+        return pages ? pages->front().thumb : razad_basis::image::RgbaImage{};
+    };
+    model::Wall wall;
+    wall.id = "w1";
+    wall.x1 = 0.6, wall.y1 = 0.0, wall.x2 = 0.6, wall.y2 = 1.0;
+    wall.floor_id = "f1";
+    wall.material = model::WallMaterial::Concrete;
+    for (const char* mode : {"Messwerte", "Simulation"}) {
+        Settings settings = Settings::load();
+        settings.experimental.emplace();
+        settings.experimental->heatmap = mode == std::string_view("Messwerte");
+        settings.experimental->simulation = !settings.experimental->heatmap;
+        Settings::save(settings);
+        app->editor.walls.clear();
+        const razad_basis::image::RgbaImage open = report_page(std::string(mode) + " ohne Wand.pdf");
+        app->editor.walls.push_back(wall);  // drawn, not saved
+        const razad_basis::image::RgbaImage walled = report_page(std::string(mode) + " mit Wand.pdf");
+        ASSERT_EQ(open.pixels.size(), walled.pixels.size()) << mode;
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i + 3 < open.pixels.size(); i += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(int{open.pixels[i + c]} - int{walled.pixels[i + c]}) > 8) {
+                    ++changed;
+                    break;
+                }
+        // The report draws no walls: what differs is the heat image behind the wall.
+        EXPECT_GT(changed, open.pixels.size() / 4 / 50) << mode << ": " << changed << " pixels";
+    }
 }
 
 TEST_F(ReportWindow, ThePicturesGoIntoTheChosenFolderWithoutOvertakingThePreview) {

@@ -7,6 +7,7 @@
 #include "planer/editor/lib.h"
 #include "shell.h"
 #include "support/api_server.h"
+#include "support/windows.h"
 
 using namespace veriroz_razad::app;
 using razad_shared::model::Floor;
@@ -48,7 +49,9 @@ TEST_F(AppOffline, OfflineWorkTakesTheKeptCopiesAlong) {
     auto& a = start();
     a.login_server = " HTTPS://Server.example.ch/ ";
     a.login_user = "Anna";
-    EXPECT_EQ(a.offline_count(), 4u);  // the store's copies and the kept ones, as typed
+    // The projects offline work lists, for the server and user as typed: p3 once, though it has a
+    // copy and a kept copy, and not p2, which someone holds locked.
+    EXPECT_EQ(a.offline_count(), 2u);
     a.login_user = "bert";
     EXPECT_EQ(a.offline_count(), 0u);
     a.login_user = "anna";
@@ -63,6 +66,61 @@ TEST_F(AppOffline, OfflineWorkTakesTheKeptCopiesAlong) {
     EXPECT_EQ(mine.load("p3")->project.name, "im Speicher");  // the store's own copy wins
     EXPECT_TRUE(kept.load("p1"));  // the cache keeps its copy
     EXPECT_TRUE(a.can_edit(a.projects[0]));  // offline, a copy may be edited
+}
+
+// The login card's offline button counts the projects that offline work lists, and follows the
+// copy files while the card is shown.
+TEST_F(AppOffline, TheOfflineButtonCountsTheProjectsOfflineWorkLists) {
+    OfflineStore mine = store(server.base());
+    ASSERT_TRUE(mine.save(copy("p1")));
+    ASSERT_TRUE(mine.cache_store().save(copy("p1")));  // checked out, and kept from before
+    OfflineProject locked = copy("p2");
+    locked.project.locked_by = "u7";
+    ASSERT_TRUE(mine.cache_store().save(locked));
+    auto& a = start();
+    a.login_server = server.base();
+    a.login_user = "anna";
+    const auto button_shown = [&](const char* label) {
+        return razad_test::locate_item(*gui, [&] { a.update(window); }, "##login", {label}).has_value();
+    };
+    EXPECT_TRUE(button_shown("Offline arbeiten (1 Projekt verfügbar)"));
+
+    ASSERT_TRUE(mine.cache_store().save(copy("p4")));
+    EXPECT_TRUE(button_shown("Offline arbeiten (1 Projekt verfügbar)")) << "the files are looked at every 2 s";
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(button_shown("Offline arbeiten (2 Projekte verfügbar)"));
+
+    a.start_offline();
+    EXPECT_EQ(a.offline_copies.size(), 2u);
+}
+
+// A copy file renamed or copied over by hand holds another project than the one it is stored for:
+// it is neither listed nor opened, neither as the project of its name nor as the one it holds.
+TEST_F(AppOffline, ACopyFileHoldingAnotherProjectIsNotOffered) {
+    OfflineStore mine = store(server.base());
+    const auto holding = [](const char* id) {
+        return std::string(R"({"project":{"id":")") + id +
+               R"(","name":"N","customer_name":"C","address":"A","inspector":"I","description":"D",)"
+               R"("created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}})";
+    };
+    ASSERT_TRUE(veriroz_razad::offline::write_sealed(mine.dir() / "p1.project", holding("p2")));
+    ASSERT_TRUE(veriroz_razad::offline::write_sealed(mine.dir() / "p2.project", holding("p3")));
+    ASSERT_TRUE(mine.save_floor_plan("p2", "main", "plan of the file named p2"));
+    ASSERT_TRUE(mine.save(copy("p9")));
+
+    auto& a = start();
+    a.login_server = server.base();
+    a.login_user = "anna";
+    EXPECT_EQ(a.offline_count(), 1u);
+    a.start_offline();
+    ASSERT_EQ(a.projects.size(), 1u);
+    EXPECT_EQ(a.projects[0].id, "p9");
+    for (const char* id : {"p1", "p2", "p3"}) {
+        a.select_now(id);
+        EXPECT_FALSE(a.editor.project_id) << id;
+        EXPECT_EQ(a.offline_copies.load(a.offline_store, id).error(), "Projekt ist nicht offline vorhanden") << id;
+    }
+    EXPECT_EQ(mine.count(), 3u) << "the files stay as they are";
 }
 
 TEST_F(AppOffline, WithoutConfigurationFolderOfflineWorkIsEmpty) {

@@ -484,6 +484,55 @@ TEST_F(Offline, HeadersAreReadWhereTheWholeCopyIsRead) {
     EXPECT_EQ(listed, readable);
 }
 
+// The store finds a copy by its project's id in the file's name: a file is read as a copy only
+// where the store keeps the copy it holds, so a file renamed or copied over by hand is neither
+// listed nor loaded as the project of its name.
+TEST_F(Offline, ACopyIsReadOnlyFromTheFileOfItsProject) {
+    struct Case {
+        const char* file;  // the name before ".project"
+        const char* holds;  // the project id inside
+        bool reads;
+    } cases[] = {
+        {"p1", "p1", true},
+        {"p2", "p3", false},  // copied over by hand
+        {"P4", "p4", false},  // names differ in case
+        {"p.5", "p.5", false},  // an id that names no copy file
+    };
+    for (const Case& c : cases) {
+        OfflineProject copy = copy_of(c.holds);
+        ASSERT_TRUE(offline::write_sealed(store.dir() / (std::string(c.file) + ".project"),
+                                          razad_shared::json::compact(copy)));
+    }
+    EXPECT_EQ(ids(store.list()), std::vector<std::string>{"p1"});
+    ASSERT_EQ(store.headers().size(), 1u);
+    EXPECT_EQ(store.headers()[0].project.id, "p1");
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.load(c.file).has_value(), c.reads) << c.file;
+        EXPECT_EQ(store.load(c.holds).has_value(), c.reads) << c.holds;
+    }
+    EXPECT_EQ(store.count(), 4u) << "the files are counted, and stay";
+}
+
+// The stamp of the copy files changes with every write, removal and rename, and not by reading.
+TEST_F(Offline, TheStampFollowsTheCopyFiles) {
+    EXPECT_EQ(store.stamp(), "");
+    ASSERT_TRUE(store.save(copy_of("A")));
+    const std::string one = store.stamp();
+    EXPECT_NE(one, "");
+    ASSERT_TRUE(store.load("A"));
+    ASSERT_TRUE(store.save_floor_plan("A", "main", "PNG"));
+    EXPECT_EQ(store.stamp(), one) << "read, and a plan written beside it";
+    OfflineProject changed = copy_of("A");
+    changed.project.name += " (neu)";
+    ASSERT_TRUE(store.save(changed));
+    const std::string two = store.stamp();
+    EXPECT_NE(two, one);
+    fs::rename(store.dir() / "A.project", store.dir() / "B.project");
+    EXPECT_NE(store.stamp(), two);
+    store.remove("B");
+    EXPECT_EQ(store.stamp(), "");
+}
+
 TEST(OfflineCopy, JsonForm) {
     OfflineProject bare;
     bare.project.id = "P1";

@@ -1,14 +1,203 @@
-// The measuring instrument for the wall recognisers: the benchmark set holds what it promises, the
-// truth scores full marks on every drawing, and walls in the wrong place score nothing.
+// The measuring instrument for the wall recognisers: the benchmark set holds what it promises (in
+// its tuning and in its held-out layouts), the truth scores full marks on every drawing, walls in
+// the wrong place score nothing, and clean drawings hold only walls, doors and windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
+#include "basis/image.h"
 #include "support/plan_bench.h"
 
 namespace pb = razad_test::plan_bench;
+
+namespace {
+
+constexpr double kEps = 1e-6;
+
+bool horizontal(const pb::Seg& s) { return std::abs(s.y1 - s.y2) < kEps; }
+double lo_of(const pb::Seg& s) { return horizontal(s) ? std::min(s.x1, s.x2) : std::min(s.y1, s.y2); }
+double hi_of(const pb::Seg& s) { return horizontal(s) ? std::max(s.x1, s.x2) : std::max(s.y1, s.y2); }
+double across_of(const pb::Seg& s) { return horizontal(s) ? s.y1 : s.x1; }
+
+// The wall piece in line with an opening that ends at `at` along it, if any.
+const pb::TrueWall* piece_at(const pb::Layout& l, const pb::TrueOpening& o, double at) {
+    for (const pb::TrueWall& w : l.walls)
+        if (horizontal(w.line) == horizontal(o.line) && std::abs(across_of(w.line) - across_of(o.line)) < kEps &&
+            (std::abs(lo_of(w.line) - at) < kEps || std::abs(hi_of(w.line) - at) < kEps))
+            return &w;
+    return nullptr;
+}
+
+bool any_door(const pb::Layout& l, const std::function<bool(const pb::TrueOpening&)>& want) {
+    return std::any_of(l.openings.begin(), l.openings.end(), [&](const pb::TrueOpening& o) { return !o.window && want(o); });
+}
+bool any_wall(const pb::Layout& l, const std::function<bool(const pb::TrueWall&)>& want) {
+    return std::any_of(l.walls.begin(), l.walls.end(), want);
+}
+
+// A door with a wall piece at neither end fills its whole wall line; with none at one end it
+// stands at a wall's end (an L corner or a passing wall's face).
+int jamb_pieces(const pb::Layout& l, const pb::TrueOpening& o) {
+    return (piece_at(l, o, lo_of(o.line)) ? 1 : 0) + (piece_at(l, o, hi_of(o.line)) ? 1 : 0);
+}
+
+// A door beside an L corner: at one end no jamb piece but the end of a wall across that meets the
+// door's wall there (its centre line ends on the door's line).
+bool door_at_l_corner(const pb::Layout& l) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        for (const double at : {lo_of(o.line), hi_of(o.line)}) {
+            if (piece_at(l, o, at)) continue;
+            const bool corner = any_wall(l, [&](const pb::TrueWall& w) {
+                return horizontal(w.line) != horizontal(o.line) && std::abs(std::abs(across_of(w.line) - at) - w.thickness / 2) < kEps &&
+                       (std::abs(lo_of(w.line) - across_of(o.line)) < kEps || std::abs(hi_of(w.line) - across_of(o.line)) < kEps);
+            });
+            if (corner) return true;
+        }
+        return false;
+    });
+}
+
+// Two doors in one line with a piece between them shorter than `under`.
+bool twin_doors(const pb::Layout& l, double under) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        const pb::TrueWall* w = piece_at(l, o, hi_of(o.line));
+        return w && w->line.length() < under && any_door(l, [&](const pb::TrueOpening& p) {
+                   return &p != &o && horizontal(p.line) == horizontal(o.line) && std::abs(across_of(p.line) - across_of(o.line)) < kEps &&
+                          std::abs(lo_of(p.line) - hi_of(w->line)) < kEps;
+               });
+    });
+}
+
+// A piece of outer wall from 0.35 to 1.4 m (or shorter than `under`) beside a door.
+bool outer_jamb_piece(const pb::Layout& l, double under) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        for (const double at : {lo_of(o.line), hi_of(o.line)})
+            if (const pb::TrueWall* w = piece_at(l, o, at); w && w->outer && w->line.length() >= 0.35 && w->line.length() <= std::min(1.4, under))
+                return true;
+        return false;
+    });
+}
+
+// A wall across a door's line that starts at the face of the door's wall beside its jamb, on the
+// door's swing side: the open leaf comes to rest along it.
+bool jamb_partition(const pb::Layout& l) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        return any_wall(l, [&](const pb::TrueWall& w) {
+            if (horizontal(w.line) == horizontal(o.line)) return false;
+            const double at = across_of(w.line);
+            const bool beside = (at > hi_of(o.line) && at - w.thickness / 2 - hi_of(o.line) < 0.1) ||
+                                (at < lo_of(o.line) && lo_of(o.line) - at - w.thickness / 2 < 0.1);
+            const double face = across_of(o.line) + (lo_of(w.line) > across_of(o.line) ? 1 : -1) * o.thickness / 2;
+            return beside && (std::abs(lo_of(w.line) - face) < kEps || std::abs(hi_of(w.line) - face) < kEps);
+        });
+    });
+}
+
+bool overlaps(const pb::Item& it, const pb::Band& b, double by) {
+    return std::min(it.x1, b.x1) - std::max(it.x0, b.x0) >= by - kEps && std::min(it.y1, b.y1) - std::max(it.y0, b.y0) >= by - kEps;
+}
+
+// A room whose label (name and area) on the CAD page is wider than the room.
+bool label_wider_than_room(const pb::Layout& l) {
+    const pb::CadSheet sheet = pb::draw_cad(l);
+    return std::any_of(l.rooms.begin(), l.rooms.end(), [&](const pb::Room& r) {
+        return std::any_of(sheet.placing.clutter.begin(), sheet.placing.clutter.end(), [&](const pb::Clutter& c) {
+            return c.what == "Raumbeschriftung" && std::abs((c.x0 + c.x1) / 2 - r.label_x) < 0.01 &&
+                   std::abs((c.y0 + c.y1) / 2 - r.label_y) < 0.5 && c.x1 - c.x0 > r.x1 - r.x0;
+        });
+    });
+}
+
+bool mitred(const pb::Piece& p) {
+    for (std::size_t i = 0; i < p.corners.size(); ++i) {
+        const auto& a = p.corners[i];
+        const auto& b = p.corners[(i + 1) % p.corners.size()];
+        if (std::abs(a[0] - b[0]) > kEps && std::abs(a[1] - b[1]) > kEps) return true;
+    }
+    return false;
+}
+
+// Two walls in one line and of one thickness, their ends on both faces of a wall between them.
+bool crossing(const pb::Layout& l) {
+    return any_wall(l, [&](const pb::TrueWall& a) {
+        return !a.outer && any_wall(l, [&](const pb::TrueWall& b) {
+                   if (&a == &b || b.outer || horizontal(a.line) != horizontal(b.line) || std::abs(a.thickness - b.thickness) > kEps ||
+                       std::abs(across_of(a.line) - across_of(b.line)) > kEps)
+                       return false;
+                   const double gap = lo_of(b.line) - hi_of(a.line);
+                   return gap > 0.05 && any_wall(l, [&](const pb::TrueWall& v) {
+                              return horizontal(v.line) != horizontal(a.line) && std::abs(v.thickness - gap) < kEps &&
+                                     std::abs(across_of(v.line) - (hi_of(a.line) + lo_of(b.line)) / 2) < kEps;
+                          });
+               });
+    });
+}
+
+bool tread_of_a_real_stair(const pb::Item& it) {
+    if (it.kind != pb::Item::Kind::Stair) return false;
+    const double len = std::max(it.x1 - it.x0, it.y1 - it.y0), tread = len / std::round(len / 0.27);
+    return tread >= 0.25 && tread <= 0.30;
+}
+
+bool items(const pb::Layout& l, const std::function<bool(const pb::Item&)>& want) {
+    return std::any_of(l.items.begin(), l.items.end(), want);
+}
+
+bool hatched(pb::Fill f) { return f == pb::Fill::HatchStrokes || f == pb::Fill::HatchPath; }
+
+// A wall piece shorter than 0.6 m between a door and a wall's corner or junction (not another
+// opening).
+bool short_jamb_piece(const pb::Layout& l) {
+    return any_door(l, [&](const pb::TrueOpening& o) {
+        for (const double at : {lo_of(o.line), hi_of(o.line)}) {
+            const pb::TrueWall* w = piece_at(l, o, at);
+            if (!w || w->line.length() >= 0.6) continue;
+            const double other = std::abs(lo_of(w->line) - at) < kEps ? hi_of(w->line) : lo_of(w->line);
+            const bool opening_there = std::any_of(l.openings.begin(), l.openings.end(), [&](const pb::TrueOpening& p) {
+                return horizontal(p.line) == horizontal(o.line) && std::abs(across_of(p.line) - across_of(o.line)) < kEps &&
+                       (std::abs(lo_of(p.line) - other) < kEps || std::abs(hi_of(p.line) - other) < kEps);
+            });
+            if (!opening_there) return true;
+        }
+        return false;
+    });
+}
+
+// Light-grey partitions 8 to 10 pixels thick in the image the walls are detected on (the bitmap
+// reduced to at most 1,400 pixels on its longer side).
+bool grey_partitions_of_detection_size(const pb::Layout& l) {
+    if (!l.raster.grey_partitions) return false;
+    const auto size = pb::raster_size(l);
+    const double shrink = std::min(1.0, pb::kDetectionSide / std::max(size[0], size[1]));
+    bool any = false;
+    for (const pb::TrueWall& w : l.walls) {
+        if (!w.partition() || w.railing) continue;
+        const double px = w.thickness * l.raster.px_per_m * shrink;
+        if (px < 8 || px > 10) return false;
+        any = true;
+    }
+    return any;
+}
+bool filled(pb::Fill f) { return f == pb::Fill::Solid || f == pb::Fill::DarkGrey || f == pb::Fill::LightGrey; }
+
+// The share of the houses' outer wall length in pieces shorter than four thicknesses.
+double short_outer_share(const std::vector<pb::Layout>& set, bool tuning) {
+    double all = 0, short_ones = 0;
+    for (const pb::Layout& l : set) {
+        if (l.tuning != tuning) continue;
+        for (const pb::TrueWall& w : l.walls) {
+            if (!w.outer || w.annex) continue;
+            all += w.line.length();
+            if (w.line.length() < 4 * w.thickness) short_ones += w.line.length();
+        }
+    }
+    return all > 0 ? short_ones / all : 0;
+}
+
+}  // namespace
 
 TEST(PlanBench, TheSetHoldsVariedPlausibleFlats) {
     const std::vector<pb::Layout> set = pb::layouts();
@@ -21,16 +210,21 @@ TEST(PlanBench, TheSetHoldsVariedPlausibleFlats) {
         names.insert(l.name);
         EXPECT_GE(l.width, 8.0) << l.name;
         EXPECT_LE(l.width, 20.0) << l.name;
-        const int rooms = l.apartment.empty() ? 0 : l.apartment[0] - '0';
-        EXPECT_GE(rooms, 2) << l.name;
-        EXPECT_LE(rooms, 5) << l.name;
+        // Flats have two to five rooms; the cellar has compartments instead.
+        if (l.apartment.find("Zimmer") != std::string::npos) {
+            const int rooms = l.apartment[0] - '0';
+            EXPECT_GE(rooms, 2) << l.name;
+            EXPECT_LE(rooms, 5) << l.name;
+        }
         bool inner = false, door = false, window = false;
         for (const pb::TrueWall& w : l.walls) {
-            EXPECT_GE(w.thickness, 0.08 - 1e-9) << l.name;
+            // Railings are thinner than any wall.
+            EXPECT_GE(w.thickness, (w.railing ? 0.05 : 0.08) - 1e-9) << l.name;
             EXPECT_LE(w.thickness, 0.365 + 1e-9) << l.name;
-            // Axis-parallel, inside the flat.
+            // Axis-parallel, inside the site (the house and a second building beside it).
             EXPECT_TRUE(w.line.x1 == w.line.x2 || w.line.y1 == w.line.y2) << l.name;
-            EXPECT_TRUE(w.line.x1 >= 0 && w.line.x2 <= l.width && w.line.y1 >= 0 && w.line.y2 <= l.depth) << l.name;
+            EXPECT_TRUE(w.line.x1 >= 0 && w.line.x2 <= l.site_width && w.line.y1 >= 0 && w.line.y2 <= l.site_depth) << l.name;
+            EXPECT_TRUE(w.annex || (w.line.x2 <= l.width && w.line.y2 <= l.depth)) << l.name;
             inner = inner || !w.outer;
         }
         for (const pb::TrueOpening& o : l.openings) {
@@ -58,6 +252,101 @@ TEST(PlanBench, TheSetHoldsVariedPlausibleFlats) {
     EXPECT_EQ(pb::layouts()[3].openings.size(), set[3].openings.size());
 }
 
+TEST(PlanBench, TuningLayoutsComeFirstAndFiveOrMoreAreHeldOut) {
+    const std::vector<pb::Layout> set = pb::layouts();
+    const auto first_held_out = std::find_if(set.begin(), set.end(), [](const pb::Layout& l) { return !l.tuning; });
+    EXPECT_TRUE(std::all_of(first_held_out, set.end(), [](const pb::Layout& l) { return !l.tuning && l.name.starts_with("H"); }));
+    EXPECT_TRUE(std::all_of(set.begin(), first_held_out, [](const pb::Layout& l) { return l.name.starts_with("A"); }));
+    EXPECT_GE(set.end() - first_held_out, 5);
+}
+
+// What real plans have and the recognisers miss, each in a tuning and in a held-out layout.
+TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
+    using L = const pb::Layout&;
+    const std::vector<std::pair<const char*, std::function<bool(L)>>> features{
+        {"a door at a wall's end (no jamb piece on one side)", [](L l) { return any_door(l, [&](const auto& o) { return jamb_pieces(l, o) == 1; }); }},
+        {"a door beside an L corner whose other wall ends there", door_at_l_corner},
+        {"a door filling its whole wall line", [](L l) { return any_door(l, [&](const auto& o) { return jamb_pieces(l, o) == 0; }); }},
+        {"an outer jamb piece of 0.35-1.4 m beside a door", [](L l) { return outer_jamb_piece(l, 1.4); }},
+        {"two doors with a piece under 0.6 m between them", [](L l) { return twin_doors(l, 0.6); }},
+        {"a piece under 0.6 m between a corner and a door", short_jamb_piece},
+        {"a partition under 2 m", [](L l) { return any_wall(l, [](const auto& w) { return !w.outer && !w.railing && w.line.length() < 2; }); }},
+        {"a railing", [](L l) { return any_wall(l, [](const auto& w) { return w.railing; }); }},
+        {"a partition ending in open floor",
+         [](L l) { return any_wall(l, [](const auto& w) { return w.open_end && !w.railing && !w.compartment; }); }},
+        {"a partition at a door's jamb, in its swing", [](L l) { return jamb_partition(l); }},
+        {"a row of six compartments", [](L l) { return std::count_if(l.walls.begin(), l.walls.end(), [](const auto& w) { return w.compartment; }) >= 6; }},
+        {"a stair of treads 25-30 cm", [](L l) { return items(l, tread_of_a_real_stair); }},
+        {"a stair of two flights", [](L l) { return items(l, [](const auto& it) { return it.kind == pb::Item::Kind::Landing; }); }},
+        {"a second building", [](L l) { return any_wall(l, [](const auto& w) { return w.annex; }); }},
+        {"walls crossing", [](L l) { return crossing(l); }},
+        {"a built-in box reaching into a wall",
+         [](L l) {
+             return items(l, [&](const auto& it) {
+                 return it.kind == pb::Item::Kind::Fixture &&
+                        std::any_of(l.bands.begin(), l.bands.end(), [&](const pb::Band& b) { return overlaps(it, b, 0.02); });
+             });
+         }},
+        {"a room name near its doorway",
+         [](L l) {
+             return std::any_of(l.rooms.begin(), l.rooms.end(), [](const pb::Room& r) {
+                 return std::abs(r.label_x - (r.x0 + r.x1) / 2) > 0.1 || std::abs(r.label_y - (r.y0 + r.y1) / 2) > 0.1;
+             });
+         }},
+        {"a room label wider than its room", label_wider_than_room},
+        {"CAD: pieces as mitred polygons", [](L l) { return l.cad.pieces && std::any_of(l.pieces.begin(), l.pieces.end(), mitred); }},
+        {"CAD: walls as bands in one outline (the older export)", [](L l) { return !l.cad.pieces; }},
+        {"CAD: filled pieces without outline", [](L l) { return l.cad.pieces && !l.cad.fill_outline && (filled(l.cad.outer) || filled(l.cad.inner)); }},
+        {"CAD: filled and outlined pieces", [](L l) { return l.cad.pieces && l.cad.fill_outline && (filled(l.cad.outer) || filled(l.cad.inner)); }},
+        {"CAD: 45° hatch", [](L l) { return l.cad.pieces && hatched(l.cad.outer) && !l.cad.hatch_falling; }},
+        {"CAD: 135° hatch", [](L l) { return l.cad.pieces && (hatched(l.cad.outer) || hatched(l.cad.inner)) && l.cad.hatch_falling; }},
+        {"CAD: hatch 1.6-2.5 mm apart", [](L l) { return l.cad.pieces && hatched(l.cad.outer) && l.cad.hatch_mm >= 1.6 && l.cad.hatch_mm <= 2.5; }},
+        {"CAD: partitions with pen 0.25", [](L l) { return l.cad.pieces && l.cad.partition_pen == 0.25; }},
+        {"CAD: windows on the faces", [](L l) { return l.cad.window_faces; }},
+        {"CAD: windows with jamb lines", [](L l) { return l.cad.window_jambs; }},
+        {"CAD: door arcs as polylines", [](L l) { return l.cad.arc_polylines; }},
+        {"CAD: door arcs as curves", [](L l) { return !l.cad.arc_polylines; }},
+        {"CAD: chains measuring the outer walls' axes", [](L l) { return l.cad.axis_chains; }},
+        {"CAD: chains measuring faces only", [](L l) { return !l.cad.axis_chains; }},
+        {"CAD: an axis grid", [](L l) { return l.cad.axis_grid && l.axes_x.size() >= 2 && l.axes_y.size() >= 2; }},
+        {"bitmap: light-grey partitions 8-10 px at the detection scale", grey_partitions_of_detection_size},
+        {"bitmap: 45° hatch rising", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && !l.raster.hatch_falling; }},
+        {"bitmap: 45° hatch falling", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && l.raster.hatch_falling; }},
+        {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
+    };
+    const std::vector<pb::Layout> set = pb::layouts();
+    for (const auto& [what, has] : features) {
+        const bool tuning = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return l.tuning && has(l); });
+        const bool held_out = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return !l.tuning && has(l); });
+        EXPECT_TRUE(tuning) << "no tuning layout has " << what;
+        EXPECT_TRUE(held_out) << "no held-out layout has " << what;
+    }
+}
+
+TEST(PlanBench, OuterWallsFallIntoShortPiecesAsOnRealPlans) {
+    // On real plans about a quarter of the outer wall length lies in pieces shorter than four
+    // thicknesses (windows on every free stretch, doors near corners).
+    const std::vector<pb::Layout> set = pb::layouts();
+    for (const bool tuning : {true, false}) {
+        const double share = short_outer_share(set, tuning);
+        EXPECT_GE(share, 0.18) << (tuning ? "tuning" : "held out");
+        EXPECT_LE(share, 0.30) << (tuning ? "tuning" : "held out");
+    }
+}
+
+TEST(PlanBench, TheTruthScoresFullMarksOnEveryPage) {
+    for (const pb::Layout& l : pb::layouts())
+        for (const pb::Drawing drawing : {pb::Drawing::Full, pb::Drawing::Clean}) {
+            const pb::Placing placing = pb::draw_cad(l, drawing).placing;
+            const pb::Score s = pb::score(l, placing, pb::truth_as_found(l, placing));
+            EXPECT_NEAR(s.precision(), 1, 1e-9) << l.name;
+            EXPECT_NEAR(s.recall(), 1, 1e-9) << l.name;
+            EXPECT_EQ(s.doors_found, s.doors) << l.name;
+            EXPECT_EQ(s.windows_found, s.windows) << l.name;
+            EXPECT_EQ(s.wrong_doors + s.wrong_windows, 0) << l.name;
+        }
+}
+
 TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
     const std::vector<pb::Layout> set = pb::layouts();
     for (const pb::Layout& l : {set.front(), set[6], set.back()}) {
@@ -71,6 +360,10 @@ TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
             EXPECT_EQ(s.wrong_doors + s.wrong_windows, 0) << l.name;
             EXPECT_GT(s.doors, 0);
             for (const auto& [kind, length] : s.truth_by) EXPECT_NEAR(s.covered_by.at(kind), length, 1e-6) << kind;
+            for (const auto& [cause, length] : s.truth_cause) EXPECT_NEAR(s.covered_cause.at(cause), length, 1e-6) << cause;
+            // The openings' own entries lie on no wall and on no open floor, but for the 2 cm at
+            // each jamb that count to the wall beside it.
+            for (const auto& [where, length] : s.entered_as) EXPECT_LE(length, 0.04 * static_cast<double>(s.doors + s.windows) + 1e-6) << where;
 
             // The first outer wall (at the top) moved a metre outwards: nothing of it is right, and
             // the true wall it stood for counts as missed.
@@ -84,10 +377,14 @@ TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
             EXPECT_NEAR(m.covered, s.covered - length, 1e-6) << l.name;
             EXPECT_NEAR(m.found, s.found, 1e-6) << l.name;
 
-            // A door entered as a wall is a wrong wall and no door; an entry beside every door is
-            // a wrong door.
+            // A door with a wall piece at both jambs entered as a wall is a wrong wall and no door;
+            // a door entered a metre beside its gap, across the room, is a door over open floor.
             std::vector<pb::Found> as_wall = truth;
-            auto door = std::find_if(as_wall.begin(), as_wall.end(), [](const pb::Found& f) { return f.kind == pb::Found::Kind::Door; });
+            auto door = std::find_if(as_wall.begin(), as_wall.end(), [&](const pb::Found& f) {
+                if (f.kind != pb::Found::Kind::Door) return false;
+                const auto i = static_cast<std::size_t>(&f - &as_wall.front()) - l.walls.size();
+                return jamb_pieces(l, l.openings[i]) == 2;
+            });
             ASSERT_NE(door, as_wall.end());
             door->kind = pb::Found::Kind::Wall;
             const double width = std::hypot((door->line.x2 - door->line.x1) / placing.sx, (door->line.y2 - door->line.y1) / placing.sy);
@@ -95,5 +392,53 @@ TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
             EXPECT_NEAR(w.found - w.correct, width - 0.04, 1e-6) << l.name;  // 2 cm at each jamb count to the wall
             EXPECT_EQ(w.doors_found, s.doors - 1) << l.name;
         }
+    }
+}
+
+TEST(PlanBench, EntriesAreTold) {
+    // A wall entered with a door's type counts as wall length entered as a door; a door entered
+    // where neither a wall nor an opening is counts as a door over open floor.
+    const pb::Layout l = pb::layouts().front();
+    const pb::Placing placing = pb::draw_cad(l).placing;
+    const pb::TrueWall& top = l.walls.front();
+    const pb::Room& room = l.rooms.front();
+    auto plan = [&](const pb::Seg& s) {
+        return pb::Seg{s.x1 * placing.sx + placing.ox, s.y1 * placing.sy + placing.oy, s.x2 * placing.sx + placing.ox, s.y2 * placing.sy + placing.oy};
+    };
+    const double cy = (room.y0 + room.y1) / 2, cx = (room.x0 + room.x1) / 2;
+    const std::vector<pb::Found> found{{plan(top.line), pb::Found::Kind::Door, "Tür"},
+                                       {plan({cx - 0.45, cy, cx + 0.45, cy}), pb::Found::Kind::Door, "Tür"}};
+    const pb::Score s = pb::score(l, placing, found);
+    EXPECT_NEAR(s.entered_as.at("Wand als Tür"), top.line.length(), 1e-6);
+    EXPECT_NEAR(s.entered_as.at("Tür über freiem Boden"), 0.9, 1e-6);
+    EXPECT_EQ(s.wrong_doors, 2);
+}
+
+TEST(PlanBench, CleanDrawingsHoldOnlyWallsDoorsAndWindows) {
+    const std::vector<pb::Layout> set = pb::layouts();
+    for (const pb::Layout& l : {set[2], set[15]}) {
+        // The same place on the page, no lettering, no chains, no axis grid, no frame.
+        const pb::CadSheet full = pb::draw_cad(l), clean = pb::draw_cad(l, pb::Drawing::Clean);
+        EXPECT_EQ(clean.placing.ox, full.placing.ox) << l.name;
+        EXPECT_EQ(clean.placing.sx, full.placing.sx) << l.name;
+        EXPECT_TRUE(clean.placing.clutter.empty()) << l.name;
+        const std::string& page = clean.pdf.pages.front().content;
+        EXPECT_EQ(page.find("BT"), std::string::npos) << l.name;
+        EXPECT_EQ(page.find(" d "), std::string::npos) << l.name;
+        EXPECT_NE(full.pdf.pages.front().content.find("BT"), std::string::npos) << l.name;
+
+        // The clean bitmap has no ink beyond the site's walls and door swings.
+        const pb::Bitmap bitmap = pb::draw_raster(l, false, pb::Drawing::Clean);
+        const auto image = razad_basis::image::decode(bitmap.file);
+        ASSERT_TRUE(image) << l.name;
+        const pb::Placing& p = bitmap.placing;
+        std::size_t stray = 0;
+        for (std::uint32_t y = 0; y < image->height; ++y)
+            for (std::uint32_t x = 0; x < image->width; ++x) {
+                const double mx = ((x + 0.5) / image->width - p.ox) / p.sx, my = ((y + 0.5) / image->height - p.oy) / p.sy;
+                const bool inside = mx > -0.1 && my > -0.1 && mx < l.site_width + 0.1 && my < l.site_depth + 0.1;
+                if (!inside && image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4] < 128) ++stray;
+            }
+        EXPECT_EQ(stray, 0u) << l.name;
     }
 }
