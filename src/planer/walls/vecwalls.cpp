@@ -647,8 +647,10 @@ Hatch hatch_code(const std::array<int, 4>& buckets, int n, double direction) {
     return Hatch::None;
 }
 
+// (A wall is never given the type of a door or window.)
 void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& index,
-              const std::vector<WallType>& types, Work& work) {
+              std::vector<WallType> types, Work& work) {
+    std::erase_if(types, [](const WallType& w) { return w.opening != razad_shared::walltype::Opening::Wall; });
     for (Candidate& c : list) {
         if (work.spent()) return;
         if (c.feature.source == 3) continue;

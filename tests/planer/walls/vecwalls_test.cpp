@@ -208,6 +208,19 @@ TEST(VecCandidates, HatchInsideAWallGivesItsPatternAndType) {
         EXPECT_EQ(pairs[0].feature.hatch, c.hatch) << c.name;
         EXPECT_EQ(pairs[0].wall_type, c.type) << c.name;
     }
+    // A piece drawn as one closed outline has its caps across its band; with one more short stroke
+    // along it inside (a window's jamb line, the edge of a fixture) the strokes make a grid, the
+    // hatch of a steel door, but a wall is never given a door's or window's type.
+    Page capped;
+    const std::uint32_t key = capped.next++;
+    for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{
+             {{100, 195}, {140, 195}}, {{140, 195}, {140, 205}}, {{140, 205}, {100, 205}}, {{100, 205}, {100, 195}}})
+        capped.page.segs.push_back({a, b, 0.5, key, {0, 0, 0}});
+    capped.line(115, 200, 122, 200, 0.25);
+    const auto piece = of_source(vw::candidates(capped.page), 1);
+    ASSERT_EQ(piece.size(), 1u);
+    EXPECT_EQ(piece[0].feature.hatch, Hatch::Grid);
+    EXPECT_EQ(piece[0].wall_type, std::nullopt);
     // A black filled shape without hatch is solid and gets no type by its hatch.
     const auto shape = vw::candidates(Page().rect(10, 10, 300, 20, {0, 0, 0}).page);
     ASSERT_EQ(shape.size(), 1u);
