@@ -1038,6 +1038,9 @@ public:
         const Axis ax(w);
         const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
         Openings o;
+        // The walls in line at least as thick as this one: where one runs along most of a gap,
+        // there is none (the lines of a window on a wall's faces pair as a thinner wall would).
+        std::vector<std::array<double, 2>> filled;
         auto look = [&](const Box& q) {
             for (std::uint32_t k : near_->near(q)) {
                 if (k == wi) continue;
@@ -1047,6 +1050,8 @@ public:
                 const double sp = ax.along(c.a), sq = ax.along(c.b);
                 double f, b;
                 const bool collinear = dd <= 2;
+                if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 && std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                    filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
                     if ((same_kind_ && c.feature.source != w.feature.source) ||
                         std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
@@ -1069,6 +1074,13 @@ public:
         const double side = std::max(tw, 1.5) + 1;
         look(ax.region(l, l + g_ + half_max_ + 1, side));
         look(ax.region(-g_ - half_max_ - 1, 0, side));
+        auto walled = [&](double g0, double g1) {
+            return std::any_of(filled.begin(), filled.end(), [&](const auto& f) {
+                return std::min(f[1], g1) - std::max(f[0], g0) >= 0.5 * (g1 - g0);
+            });
+        };
+        if (o.front && walled(l, o.front->at)) o.front.reset();
+        if (o.back && walled(o.back->at, 0)) o.back.reset();
         return o;
     }
     // Whether a stroke lies inside one of the walls, as its hatch does.

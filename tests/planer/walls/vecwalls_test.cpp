@@ -577,6 +577,27 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
     }
 }
 
+// A gap along which a wall at least as thick runs is no opening: the lines of windows drawn on a
+// wall's faces pair into walls half as thick on both sides of the wall piece between them, and
+// that piece's face, running along the gap, is no window's line.
+TEST(VecDetect, AGapAlongAThickerWallIsNoOpening) {
+    auto pair = [](double x0, double x1, double y, double thickness) {
+        Candidate c;
+        c.a = {x0, y}, c.b = {x1, y};
+        c.feature.thickness = thickness, c.feature.source = 1, c.feature.line_width = 0.5;
+        return c;
+    };
+    // The wall 10 thick along y = 200 (faces 195 and 205) from 160 to 190; the windows' lines on its
+    // upper face and middle on either side of it.
+    Page p;
+    p.line(160, 195, 190, 195).line(160, 205, 190, 205);
+    const std::vector<Candidate> lines{pair(100, 160, 197.5, 5), pair(190, 250, 197.5, 5)};
+    EXPECT_EQ(vw::bridge_doors(lines, p.page).size(), 1u) << "without the wall, the face is a window's line";
+    std::vector<Candidate> with_wall = lines;
+    with_wall.push_back(pair(160, 190, 200, 10));
+    EXPECT_TRUE(vw::bridge_doors(with_wall, p.page).empty());
+}
+
 TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
     struct Case {
         std::vector<std::uint32_t> scales;
