@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -303,31 +304,32 @@ bool inside(Point p, const std::vector<Point>& poly) {
     return in;
 }
 
-// The dark fills of a page and the test whether a point lies in any of them.
-class DarkFills {
+// The fills of a page darker than a luma bound (all that are not near-white by default) and the test
+// whether a point lies in any of them.
+class Fills {
 public:
-    DarkFills(const VecPage& page, Search search, Work& work) : page_(page) {
+    Fills(const VecPage& page, Search search, Work& work, double below_luma = 256) : page_(page) {
         std::vector<Box> boxes;
         for (std::size_t i = 0; i < page.fills.size(); ++i) {
             const VecFill& f = page.fills[i];
             const double luma = 0.299 * f.rgb[0] + 0.587 * f.rgb[1] + 0.114 * f.rgb[2];
-            if (f.pts.size() < 3 || luma >= 110) continue;
+            if (f.pts.size() < 3 || !dark_enough(f.rgb) || luma >= below_luma) continue;
             KeyBox b;
             for (const Point& p : f.pts) b.add(p);
-            dark_.push_back(i);
+            kept_.push_back(i);
             boxes.push_back({b.x0, b.y0, b.x1, b.y1});
         }
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
     bool contains(Point p) {
         for (std::uint32_t k : near_->near(point_box(p)))
-            if (inside(p, page_.fills[dark_[k]].pts)) return true;
+            if (inside(p, page_.fills[kept_[k]].pts)) return true;
         return false;
     }
 
 private:
     const VecPage& page_;
-    std::vector<std::size_t> dark_;
+    std::vector<std::size_t> kept_;
     std::optional<NearSearch> near_;
 };
 
@@ -437,8 +439,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     for (std::size_t i = 0; i < lines.size(); ++i)
         by_degree[plain ? 0 : static_cast<std::size_t>(std::clamp(lines[i].theta, 0.0, 179.999))].push_back(i);
     std::vector<char> free(lines.size(), 1);
-    std::optional<DarkFills> dark;
-    if (!page.fills.empty()) dark.emplace(page, search, work);
+    // The dark fills (luma below 110).
+    std::optional<Fills> dark;
+    if (!page.fills.empty()) dark.emplace(page, search, work, 110);
     // The partner of line i among the free lines after it: a face pairs with a line drawn with its
     // own pen before one drawn with another (the other face of its wall before the edge of the
     // furniture standing against it), and then with the nearest. Its distance and whether the pens
@@ -1606,23 +1609,32 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
 }
 
 // Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
-// are drawn with the plan's wall pen, furniture and fittings with a thinner one: the pen of the
-// stroke pairs that draw the most length is the walls'. A pair drawn much thinner is a wall only
-// where it joins the walls at both ends, as a partition drawn with a thinner pen does; furniture
-// stands free. So is a piece too short to be a candidate: a short piece of an outer wall between a
-// corner and a window, or between two openings, or a short partition between two walls.
+// are drawn with the plan's heaviest pen or filled, partitions, windows, furniture and fittings
+// with thinner pens: the heaviest pen that draws a fifth of the stroke pairs' length at least is
+// the walls' (where filled shapes draw more than the pairs, the walls are fills, and the pairs'
+// pens tell nothing). A pair drawn much thinner, and not along a fill (a filled wall's outline),
+// is a wall only where it joins the walls at both ends, as a partition drawn with a thinner pen
+// does; furniture stands free. So is a piece too short to be a candidate: a short piece of an
+// outer wall between a corner and a window, or between two openings, or a short partition between
+// two walls.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
-    std::map<double, double> pens;
-    for (const Candidate& c : walls)
-        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
-            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
-    double wall_pen = 0, most = 0;
-    for (const auto& [pen, drawn] : pens)
-        if (drawn > most) wall_pen = pen, most = drawn;
+    std::map<double, double, std::greater<>> pens;
+    double paired = 0, filled = 0;
+    for (const Candidate& c : walls) {
+        if (c.feature.source == 2) filled += candidate_length(c);
+        if (c.feature.source != 1 || !std::isfinite(c.feature.line_width)) continue;
+        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+        paired += candidate_length(c);
+    }
+    double wall_pen = filled > paired ? INFINITY : 0;
+    for (const auto& [pen, length] : pens)
+        if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    Fills fills(page, search, work);
     std::vector<char> must_join(walls.size(), 0);
     for (std::size_t i = 0; i < walls.size(); ++i)
-        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen;
+        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+                       !fills.contains(mid(walls[i].a, walls[i].b));
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     must_join.resize(walls.size(), 1);
     const std::vector<char> joined = joined_pieces(walls, must_join, page, search, work);

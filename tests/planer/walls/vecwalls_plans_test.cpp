@@ -186,6 +186,12 @@ struct Sheet {
             page.segs.push_back({pts[k], pts[(k + 1) % pts.size()], 0.5, outline, {0, 0, 0}});
         return *this;
     }
+    // The walls' bodies filled dark without outline, each a path of its own.
+    Sheet& filled() {
+        for (const Body& b : walls)
+            page.fills.push_back({{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, key(), {40, 40, 40}});
+        return *this;
+    }
     // The walls' outline, drawn after everything added so far.
     Sheet& outline() {
         for (vw::VecSeg s : union_outline(walls)) {
@@ -422,30 +428,35 @@ TEST(VecPlans, MitredCornerPiecesAreWalls) {
     }
 }
 
-// Furniture beside the walls is no wall, drawn with a thinner pen: beds against a wall with their
-// pillows (whose edges and the bed's pair into short pieces meeting one another), a wardrobe with
-// its middle line, a bath's double rim.
+// Furniture beside the walls is no wall, drawn with a thinner pen than the walls' outlines or beside
+// walls drawn as fills without outline (whose pen is none): beds against a wall with their pillows
+// (whose edges and the bed's pair into short pieces meeting one another), a wardrobe with its
+// middle line, a bath's double rim.
 TEST(VecPlans, FurnitureBesideTheWallsIsNoWall) {
-    auto box = [](Sheet& s, double x0, double y0, double x1, double y1) {
-        s.line({x0, y0}, {x1, y0}).line({x1, y0}, {x1, y1}).line({x1, y1}, {x0, y1}).line({x0, y1}, {x0, y0});
-    };
-    Sheet s;
-    s.page.scales = {100};
-    house(s, 100, 150);
-    // A partition between two rooms, and a bed 2 × 0.9 m on either side of it 2 cm off the west
-    // wall's face, its pillow 8 cm inside it and the fold of its blanket.
-    s.wall(110, 208.5, 217, 212.75);
-    for (const double y : {182.4, 213.3}) {
-        box(s, 110.6, y, 167.3, y + 25.5);
-        box(s, 112.9, y + 2.27, 124.2, y + 23.23);
-        s.line({131.9, y}, {131.9, y + 25.5});
+    for (const bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "walls filled" : "walls outlined");
+        auto box = [](Sheet& s, double x0, double y0, double x1, double y1) {
+            s.line({x0, y0}, {x1, y0}).line({x1, y0}, {x1, y1}).line({x1, y1}, {x0, y1}).line({x0, y1}, {x0, y0});
+        };
+        Sheet s;
+        s.page.scales = {100};
+        house(s, 100, 150);
+        // A partition between two rooms, and a bed 2 × 0.9 m on either side of it 2 cm off the west
+        // wall's face, its pillow 8 cm inside it and the fold of its blanket.
+        s.wall(110, 208.5, 217, 212.75);
+        for (const double y : {182.4, 213.3}) {
+            box(s, 110.6, y, 167.3, y + 25.5);
+            box(s, 112.9, y + 2.27, 124.2, y + 23.23);
+            s.line({131.9, y}, {131.9, y + 25.5});
+        }
+        box(s, 130, 160.6, 181, 177.6);
+        s.line({130, 169.1}, {181, 169.1});
+        box(s, 240, 160.6, 288, 181.9);
+        box(s, 242, 162.6, 286, 179.9);
+        if (fills) s.filled();
+        else s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), 8);
     }
-    box(s, 130, 160.6, 181, 177.6);
-    s.line({130, 169.1}, {181, 169.1});
-    box(s, 240, 160.6, 288, 181.9);
-    box(s, 242, 162.6, 286, 179.9);
-    s.outline();
-    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
-    EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
-    EXPECT_EQ(walls_found(s), 8);
 }
