@@ -1400,6 +1400,21 @@ public:
         if (window >= 0.8 * k && w.feature.source != 3) return "fenster";
         return {};
     }
+    // Whether a stroke closes wall w's band at an end (0: a, 1: b): across it from face to face and
+    // no further, as the end of a wall standing free in a room is drawn (the side of a box of
+    // furniture runs on beyond the pairs of its lines).
+    bool capped(const Candidate& w, int end) {
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, at = end ? ax.l : 0, slack = std::max(0.3, 0.1 * half);
+        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(slack))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+                std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
+                return true;
+        }
+        return false;
+    }
     // The openings of the list's walls, and which strokes lie along or inside its walls.
     Openers openers;
 
@@ -1505,14 +1520,16 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
 
 // --- Pieces that must join the walls ---
 
-// Which of the pieces of the list (marked) join the walls at both ends. An end is joined where it
-// meets a wall running across, lying in the wall's band or beyond the wall's end by no more than
-// its thickness (a T or L junction), or a wall in line of its own thickness at its end; or where it
-// is a jamb, a door or window filling the gap between it and the next wall along its line. A piece
-// met so (at a corner, or beyond an opening) counts as a wall when its far end is joined: pieces
-// join in chains from the walls. The other items of the list are the walls, and a piece that joins
-// becomes one. (The lines of a window meet the walls beside them in line, but they are thinner;
-// the pieces of a box of furniture meet only one another.)
+// Which of the pieces of the list (marked) join the walls. A piece joins where both its ends are
+// joined, or one of them is and the other is closed by a line across its band (a wall ending free
+// in a room), or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
+// running across, lying in the wall's band or beyond the wall's end by no more than its thickness
+// (a T or L junction), or a wall in line of its own thickness at its end; or where it is a jamb, a
+// door or window filling the gap between it and the next wall along its line. A piece met so (at a
+// corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
+// from the walls. The other items of the list are the walls, and a piece that joins becomes one.
+// (The lines of a window meet the walls beside them in line, but they are thinner; the pieces of a
+// box of furniture meet only one another.)
 std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
                                 Search search, Work& work) {
     // How far an end may miss a wall's band: less than furniture stands off a wall.
@@ -1540,14 +1557,17 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     // At each end of a piece the wall beyond a door or window there, looked up once when asked:
     // the item's index, or -1 for none (-2 before).
     std::optional<GapEvidence> evidence;
+    auto gaps = [&]() -> GapEvidence& {
+        if (!evidence) evidence.emplace(list, page, search, work, false);
+        return *evidence;
+    };
     std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
     auto beyond_jamb = [&](std::size_t i, int end) {
         if (beyond[i][end] == -2) {
-            if (!evidence) evidence.emplace(list, page, search, work, false);
-            const Openings o = evidence->openers.of(i);
+            const Openings o = gaps().openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);
-            const bool opening = at && !(end ? evidence->kind(list[i], l, at->at) : evidence->kind(list[i], at->at, 0)).empty();
+            const bool opening = at && !(end ? gaps().kind(list[i], l, at->at) : gaps().kind(list[i], at->at, 0)).empty();
             beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
         }
         return beyond[i][end];
@@ -1569,7 +1589,25 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
                     joined[i][e] = stands(static_cast<std::size_t>(by), end_near(static_cast<std::size_t>(by), end));
                 grown = grown || joined[i][e];
             }
+            // A wall joined at one end may stand free in the room at the other, closed there by a
+            // line across its band.
+            for (int e : {0, 1})
+                if (joined[i][1 - e] && !joined[i][e] && gaps().capped(list[i], e)) joined[i][e] = 1;
             if (joined[i][0] && joined[i][1]) wall[i] = 1;
+        }
+        // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
+        // ends, is a wall, wherever its own ends lie.
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (piece[k]) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                meeting(k, end, [&](std::size_t i, int) {
+                    const Axis ax(list[i]);
+                    const double s = ax.along(end), h = list[k].feature.thickness / 2;
+                    if (!wall[i] && piece[i] && folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
+                        s - h > 0 && s + h < ax.l)
+                        wall[i] = 1, grown = true;
+                    return false;
+                });
         }
     }
     std::vector<char> out(list.size(), 0);

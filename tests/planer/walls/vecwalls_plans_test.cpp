@@ -460,3 +460,33 @@ TEST(VecPlans, FurnitureBesideTheWallsIsNoWall) {
         EXPECT_EQ(walls_found(s), 8);
     }
 }
+
+// A wall that must join the walls (drawn with a thinner pen, or an outline beside walls drawn as
+// fills) is a wall where it ends free in a room, closed there by a line across its band, and where
+// other walls end on it in T junctions, as the outer walls of a house whose partitions are fills.
+TEST(VecPlans, WallsEndingInARoomOrCarryingPartitionsStand) {
+    // A partition drawn with a thinner pen from the north wall into the room, ending free.
+    Sheet free_end;
+    house(free_end, 100, 150);
+    free_end.wall(160, 160, 164, 220, 0.25).outline();
+    EXPECT_EQ(lost_walls(free_end), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(free_end), static_cast<int>(free_end.walls.size()));
+    // Outer walls 10 thick as outlines with two windows, partitions 6 thick as fills that draw more
+    // than the outlines' pairs.
+    Sheet mixed;
+    mixed.page.scales = {100};
+    mixed.wall(100, 100, 120, 110).wall(150, 100, 400, 110).wall(100, 290, 350, 300).wall(380, 290, 400, 300);
+    mixed.wall(100, 110, 110, 290).wall(390, 110, 400, 290);
+    mixed.window(120, 100, 150, 110).window(350, 290, 380, 300).outline();
+    std::vector<Body> fills;
+    for (const double x : {160.0, 220.0, 280.0, 340.0}) fills.push_back({x, 110, x + 6, 290});
+    for (const double y : {150.0, 230.0, 260.0})
+        for (const auto& [x0, x1] : {std::pair{110.0, 160.0}, {166.0, 220.0}, {226.0, 280.0}, {286.0, 340.0}, {346.0, 390.0}})
+            fills.push_back({x0, y, x1, y + 6});
+    for (const Body& b : fills) {
+        mixed.walls.push_back(b);
+        mixed.page.fills.push_back({{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}, mixed.key(), {40, 40, 40}});
+    }
+    EXPECT_EQ(lost_walls(mixed), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(mixed), static_cast<int>(mixed.walls.size()));
+}
