@@ -1691,8 +1691,16 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
+    // The loose pieces dropped are pieces as those too short to be candidates are: walls where
+    // they join the walls.
+    std::vector<Candidate> joining;
+    for (std::size_t i = 0, w = 0; i < kept.size(); ++i)
+        if (w < walls.size() && walls[w] == kept[i]) ++w;
+        else joining.push_back(kept[i]);
+    joining.insert(joining.end(), pieces.begin(), pieces.end());
     drop_sheet_parts(walls, page, search, work);
-    keep_joined(walls, pieces, page, search, work);
+    drop_sheet_parts(joining, page, search, work);
+    keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.

@@ -367,13 +367,24 @@ Sheet short_pieces() {
 }  // namespace
 
 // A short piece of wall in line with the wall it continues, between a corner and an opening or
-// between two openings, is a wall, and the doors and windows beside it are found; so is a short
-// partition between two walls (an overlap of its faces below 2 % of the page's diagonal).
+// between two openings, is a wall, and the doors and windows beside it are found, whether too short
+// to be a candidate or too short to stand alone; so is a short partition between two walls (an
+// overlap of its faces below 2 % of the page's diagonal).
 TEST(VecPlans, ShortPiecesJoinedToTheWallsAreWalls) {
     const Sheet s = short_pieces();
     EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
     EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
     EXPECT_EQ(openings_found(s), (std::array<int, 2>{2, 3}));
+    // On an A3 sheet, a piece 50 long between two windows 25 wide in a wall 6 thick: long enough to
+    // be a candidate, too short to stand alone (4 % of the page's diagonal) and touching no other
+    // wall (the windows' lines pair into pieces only).
+    Sheet loose(1190, 842);
+    loose.page.scales = {100};
+    loose.wall(100, 100, 150, 106).window(150, 100, 175, 106).wall(175, 100, 225, 106).window(225, 100, 250, 106);
+    loose.wall(250, 100, 400, 106).wall(100, 106, 106, 250).wall(394, 106, 400, 250).outline();
+    EXPECT_EQ(lost_walls(loose), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(loose), static_cast<int>(loose.walls.size()));
+    EXPECT_EQ(openings_found(loose), (std::array<int, 2>{0, 2}));
     // A corridor between two walls 6 thick, 18 apart, closed by a partition 4 thick across it.
     Sheet corridor;
     corridor.wall(100, 200, 400, 206).wall(100, 224, 400, 230).wall(250, 206, 254, 224).outline();
