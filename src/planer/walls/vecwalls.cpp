@@ -454,7 +454,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     };
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
     // A pair holds no line between its two that runs along most of it (a line of furniture does
-    // not pair across a wall with another one).
+    // not pair across a wall with another one), unless neither of the two would pair with that line
+    // for its pen (the edge of a fixture drawn much thinner, reaching into a wall).
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
@@ -490,13 +491,17 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // wall twice, or on a line shorter than that.
             const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
             if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
+            const VecSeg& si = page.segs[li.stroke];
+            const VecSeg& sj = page.segs[lj.stroke];
             const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
                 const Line& lk = lines[k.first];
-                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov;
+                const VecSeg& sk = page.segs[lk.stroke];
+                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
+                       (!pair_refused(sk, si) || !pair_refused(sk, sj));
             });
             work.used += around.size();
             if (barred) continue;
-            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
+            const Partner p{j, w, same_pen(si, sj)};
             if (!best || p.before(*best)) best = p;
         }
         return best;

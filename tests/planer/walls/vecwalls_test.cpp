@@ -98,6 +98,8 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
         {"colours too different",
          Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 0.5, {200, 0, 0}), 0, false},
         {"overlapping too little", Page().line(100, 195, 300, 195).line(250, 205, 450, 205), 0, false},
+        {"the edge of a fixture much thinner reaching into the band",
+         Page().pair(100, 300, 200, 10).line(120, 198, 280, 198, 0.18), 1, false},
     };
     for (const Case& c : cases) {
         const auto pairs = of_source(vw::candidates(c.page.page), 1);
