@@ -1091,6 +1091,7 @@ public:
         if (o.back && walled(o.back->at, 0)) o.back.reset();
         return o;
     }
+    const Candidate& wall(std::size_t i) const { return list_[i]; }
     // Whether a stroke lies inside one of the walls, as its hatch does.
     bool within_a_wall(const VecSeg& s) {
         const Point m = mid(s.a, s.b);
@@ -1099,12 +1100,17 @@ public:
         return false;
     }
     // Whether a stroke runs along one of the walls, as one of its faces does.
-    bool along_a_wall(const VecSeg& s) {
+    // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
+    // running beside it rather than in its line.)
+    bool along_a_wall(const VecSeg& s, std::optional<std::size_t> beside = std::nullopt) {
         const Point m = mid(s.a, s.b);
         const double d = angle(s.a, s.b);
         for (std::uint32_t k : near_->near(point_box(m).grown(half_max_ + 1))) {
             const Candidate& c = list_[k];
-            if (folded(d, angle(c.a, c.b)) <= 3 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) return true;
+            if (folded(d, angle(c.a, c.b)) > 3 || !on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) continue;
+            if (!beside) return true;
+            const Axis ax(list_[*beside]);
+            if (std::abs(ax.across(mid(c.a, c.b))) > list_[*beside].feature.thickness / 2) return true;
         }
         return false;
     }
@@ -1362,8 +1368,9 @@ public:
         for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
         strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
     }
-    // The built-in type id of the opening from g0 to g1 along wall w, or empty.
-    std::string_view kind(const Candidate& w, double g0, double g1) {
+    // The built-in type id of the opening from g0 to g1 along the list's wall wi, or empty.
+    std::string_view kind(std::size_t wi, double g0, double g1) {
+        const Candidate& w = openers.wall(wi);
         const Axis ax(w);
         const double t = std::max(w.feature.thickness, 0.5);
         const double dir = angle(w.a, w.b);
@@ -1383,7 +1390,9 @@ public:
             const double sm = ax.along(mp), nm = ax.across(mp);
             if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
                 beside_.push_back(evidence_[e]);
-            if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3) {
+            // A window's lines run in its gap, not along a wall beside it (that wall's face).
+            if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3 &&
+                !openers.along_a_wall(s, wi)) {
                 window += std::min(length(s.a, s.b), k);
                 const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
                 if (s1 - s0 >= 0.9 * k) spanned = true;
@@ -1505,7 +1514,7 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
         const Axis ax(w);
         if (!(ax.l > 0)) continue;
         auto fill_gap = [&](double g0, double g1) {
-            const std::string_view id = evidence.kind(w, g0, g1);
+            const std::string_view id = evidence.kind(wi, g0, g1);
             auto type = std::find_if(types.begin(), types.end(), [&](const WallType& x) { return x.id == id; });
             if (id.empty() || type == types.end()) return;
             Candidate c;
@@ -1572,7 +1581,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             const Openings o = gaps().openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);
-            const bool opening = at && !(end ? gaps().kind(list[i], l, at->at) : gaps().kind(list[i], at->at, 0)).empty();
+            const bool opening = at && !(end ? gaps().kind(i, l, at->at) : gaps().kind(i, at->at, 0)).empty();
             beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
         }
         return beyond[i][end];

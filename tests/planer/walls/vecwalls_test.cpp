@@ -600,6 +600,26 @@ TEST(VecDetect, AGapAlongAThickerWallIsNoOpening) {
     EXPECT_TRUE(vw::bridge_doors(with_wall, p.page).empty());
 }
 
+// A window's lines run in its gap: the face of a wall running beside the gap, off its line, is none
+// (a fixture as deep as a wall standing beside a partition has no window at its end).
+TEST(VecDetect, TheFaceOfAWallBesideAGapIsNoWindow) {
+    auto wall = [](double x0, double x1, double y, double thickness) {
+        Candidate c;
+        c.a = {x0, y}, c.b = {x1, y};
+        c.feature.thickness = thickness, c.feature.source = 1, c.feature.line_width = 0.5;
+        return c;
+    };
+    // Two pieces 12 thick along y = 200 with a gap from 200 to 240; a wall 4 thick along y = 208.5
+    // beside them, its upper face 6.5 off their line.
+    Page p;
+    p.line(100, 206.5, 340, 206.5).line(100, 210.5, 340, 210.5);
+    const std::vector<Candidate> pieces{wall(100, 200, 200, 12), wall(240, 340, 200, 12)};
+    EXPECT_EQ(vw::bridge_doors(pieces, p.page).size(), 1u) << "without the wall, its face is a window's line";
+    std::vector<Candidate> beside = pieces;
+    beside.push_back(wall(100, 340, 208.5, 4));
+    EXPECT_TRUE(vw::bridge_doors(beside, p.page).empty());
+}
+
 TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
     struct Case {
         std::vector<std::uint32_t> scales;
