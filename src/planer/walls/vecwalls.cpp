@@ -725,20 +725,27 @@ void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& inde
 
 // --- Stages F to H ---
 
+// Whether a point lies in a text box enlarged by 1.
+bool point_in_text(NearSearch& near, const Texts& texts, Point p) {
+    for (std::uint32_t i : near.near(point_box(p))) {
+        const auto& t = texts[i];
+        if (p.x >= t[0] - 1 && p.x <= t[2] + 1 && p.y >= t[1] - 1 && p.y <= t[3] + 1) return true;
+    }
+    return false;
+}
+
 bool in_text_with(NearSearch& near, const Texts& texts, const Candidate& c) {
     if (texts.empty()) return false;
     int in = 0;
-    for (int k = 0; k <= 10; ++k) {
-        const Point p = c.a + (c.b - c.a) * (k / 10.0);
-        for (std::uint32_t i : near.near(point_box(p))) {
-            const auto& t = texts[i];
-            if (p.x >= t[0] - 1 && p.x <= t[2] + 1 && p.y >= t[1] - 1 && p.y <= t[3] + 1) {
-                ++in;
-                break;
-            }
-        }
-    }
+    for (int k = 0; k <= 10; ++k) in += point_in_text(near, texts, c.a + (c.b - c.a) * (k / 10.0));
     return in > 5;
+}
+
+// Stage F: whether a candidate lies in text. Line work made of lettering lies wholly inside the
+// text, so a candidate in text that runs out of it at both ends is none: a wall that a room's name,
+// wider than the room, straddles.
+bool lies_in_text(NearSearch& near, const Texts& texts, const Candidate& c) {
+    return in_text_with(near, texts, c) && (point_in_text(near, texts, c.a) || point_in_text(near, texts, c.b));
 }
 
 NearSearch text_search(const Texts& texts, Search search, Work& work) {
@@ -827,7 +834,7 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
     classify(pieces, p, index, razad_shared::walltype::builtin_wall_types(), work);
     NearSearch texts = text_search(p.texts, search, work);
-    std::erase_if(pieces, [&](const Candidate& c) { return in_text_with(texts, p.texts, c); });
+    std::erase_if(pieces, [&](const Candidate& c) { return lies_in_text(texts, p.texts, c); });
     std::stable_sort(pieces.begin(), pieces.end(), [](const Candidate& a, const Candidate& b) {
         if (a.feature.source != b.feature.source) return a.feature.source < b.feature.source;
         return candidate_length(a) - a.feature.thickness > candidate_length(b) - b.feature.thickness;
@@ -918,7 +925,7 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
     // F: not in text.
     {
         NearSearch near = text_search(p.texts, search, work);
-        std::erase_if(list, [&](const Candidate& c) { return in_text_with(near, p.texts, c); });
+        std::erase_if(list, [&](const Candidate& c) { return lies_in_text(near, p.texts, c); });
     }
     list = dedup_with(list, search, work);  // G
     drop_inside(list, search, work);        // H

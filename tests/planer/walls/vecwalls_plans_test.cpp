@@ -501,3 +501,19 @@ TEST(VecPlans, WallsEndingInARoomOrCarryingPartitionsStand) {
     EXPECT_EQ(lost_walls(mixed), std::vector<std::string>{});
     EXPECT_EQ(walls_found(mixed), static_cast<int>(mixed.walls.size()));
 }
+
+// A wall that text straddles, as a room's name and area wider than a small room lie across its
+// walls, is a wall: line work made of lettering lies wholly inside the text, this wall runs out of
+// it at both ends.
+TEST(VecPlans, AWallThatTextStraddlesIsAWall) {
+    Sheet s;
+    s.page.scales = {100};
+    // A shower room 1 m wide (28 units) and 1.4 m deep between two rooms, its walls 6 thick.
+    s.wall(150, 100, 350, 106).wall(150, 146, 350, 152).wall(150, 106, 156, 146).wall(344, 106, 350, 146);
+    s.wall(234, 106, 240, 146).wall(268, 106, 274, 146).outline();
+    // Its name and area, wider than the room, over the middle of both its walls.
+    s.page.texts.push_back({215, 110, 295, 125});
+    s.page.texts.push_back({225, 126, 285, 140});
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+}
