@@ -1177,9 +1177,9 @@ private:
 };
 
 // The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
-// (a tick crossing them aslant, or a dot or arrowhead on them), and the extension lines, which run
-// across a dimension line through one of its stops. The tiers of a chain and the extension lines
-// of neighbouring stops pair as the faces of a wall do.
+// (a tick crossing them aslant, or a dot or arrowhead on them) and end there, and with them the
+// extension lines, which run across a dimension line through one of its stops. The tiers of a
+// chain and the extension lines of neighbouring stops pair as the faces of a wall do.
 std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Work& work) {
     // The longest tick (about 4 mm) and the widest dot or arrowhead.
     constexpr double kMark = 12, kDot = 4, kOn = FaceLines::kOn;
@@ -1232,13 +1232,18 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
         }
         std::sort(stops.begin(), stops.end());
         stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }), stops.end());
-        if (stops.size() < 2) continue;
+        // A dimension line ends a little beyond its first and last stop; a line running on beyond
+        // them (an axis through the stops of the chains on both sides of a building) is none.
+        if (stops.size() < 2 || stops.front() > kMark || stops.back() < len - kMark) continue;
         chain.push_back(k);
         for (const double s : stops) {
             const Point p = l.a + u * s;
             for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
                 const VecSeg& x = page.segs[strokes[e]];
-                if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 && segment_distance(p, x.a, x.b) <= kOn)
+                // An extension line ends a little beyond the dimension line; a line running on
+                // through the stop (an axis) is none.
+                if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 && segment_distance(p, x.a, x.b) <= kOn &&
+                    std::min(length(p, x.a), length(p, x.b)) <= kMark)
                     chain.push_back(strokes[e]);
             }
         }
@@ -1349,20 +1354,32 @@ void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, con
         if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
 }
 
-// Drops the line work of the sheet from the list: the tiers and extension lines of dimension
-// chains, the rows of a title block and the frame.
-void drop_sheet_parts(std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
-    FaceLines chains(page, dimension_lines(page, search, work), search, work);
-    Tables tables(page, search, work);
-    std::vector<char> part(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        part[i] = chains.holds_face_of(list[i]) || tables.row(list[i]);
-    mark_frame(list, part, page, search, work);
-    std::vector<Candidate> kept;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (!part[i]) kept.push_back(std::move(list[i]));
-    list = std::move(kept);
-}
+// The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
+// title block and the frame.
+class SheetParts {
+public:
+    SheetParts(const VecPage& page, Search search, Work& work)
+        : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
+          tables_(page, search, work) {}
+    // Drops the sheet's line work from the list.
+    void drop_from(std::vector<Candidate>& list) {
+        std::vector<char> part(list.size(), 0);
+        for (std::size_t i = 0; i < list.size() && !work_.spent(); ++i)
+            part[i] = chains_.holds_face_of(list[i]) || tables_.row(list[i]);
+        mark_frame(list, part, page_, search_, work_);
+        std::vector<Candidate> kept;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!part[i]) kept.push_back(std::move(list[i]));
+        list = std::move(kept);
+    }
+
+private:
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    FaceLines chains_;
+    Tables tables_;
+};
 
 // What fills the gap in a wall: a door (its swing beside the wall, hinged at a jamb, or two sliding
 // panels), a window (thin lines along the gap), or nothing.
@@ -1719,8 +1736,9 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (w < walls.size() && walls[w] == kept[i]) ++w;
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
-    drop_sheet_parts(walls, page, search, work);
-    drop_sheet_parts(joining, page, search, work);
+    SheetParts sheet(page, search, work);
+    sheet.drop_from(walls);
+    sheet.drop_from(joining);
     keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels

@@ -517,3 +517,17 @@ TEST(VecPlans, AWallThatTextStraddlesIsAWall) {
     EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
     EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
 }
+
+// A structural axis through the stops of the chains on both sides of a building, along a wall's
+// face, is no dimension line nor extension line: a dimension line ends at its first and last stop,
+// an extension line a little beyond the dimension line.
+TEST(VecPlans, AnAxisThroughTheStopsOfChainsIsNoDimensionLine) {
+    Sheet s;
+    house(s, 100, 150);
+    // Chains above and below the house with a stop at x = 217, and the axis there through both
+    // and along the face of the partition's wall.
+    s.chain(true, 120, 145, {100, 217, 300}).chain(true, 320, 295, {100, 217, 300});
+    s.line({217, 100}, {217, 340}, 0.18).outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+}
