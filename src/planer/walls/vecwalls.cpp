@@ -1577,19 +1577,21 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> wall(list.size(), 0);
     for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
+    // Whether an end of item i meets item k.
+    auto meets = [&](std::size_t i, Point end, std::size_t k) {
+        const double d = folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b));
+        const double t = list[k].feature.thickness, ti = list[i].feature.thickness;
+        if (k == i || (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3))) return false;
+        const Axis ax(list[k]);
+        const double s = ax.along(end);
+        return std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t / 2 - kMiss && s <= ax.l + t / 2 + kMiss;
+    };
+    // The end of item k nearer to a point.
+    auto end_near = [&](std::size_t k, Point p) { return length(list[k].b, p) < length(list[k].a, p) ? 1 : 0; };
     // Visits the items of the list that an end of item i meets, with the end of each nearer to it.
     auto meeting = [&](std::size_t i, Point end, auto&& visit) {
-        const double dir = angle(list[i].a, list[i].b), ti = list[i].feature.thickness;
-        for (std::uint32_t k : near.near(point_box(end))) {
-            if (k == i) continue;
-            const double d = folded(dir, angle(list[k].a, list[k].b)), t = list[k].feature.thickness;
-            if (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3)) continue;
-            const Axis ax(list[k]);
-            const double s = ax.along(end);
-            if (std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t - kMiss && s <= ax.l + t + kMiss &&
-                visit(k, s > ax.l / 2 ? 1 : 0))
-                return true;
-        }
+        for (std::uint32_t k : near.near(point_box(end)))
+            if (meets(i, end, k) && visit(k, end_near(k, end))) return true;
         return false;
     };
     // At each end of a piece the wall beyond a door or window there, looked up once when asked:
@@ -1614,7 +1616,6 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     // joined.
     std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
     auto stands = [&](std::size_t k, int near_end) { return wall[k] || (piece[k] && joined[k][1 - near_end]); };
-    auto end_near = [&](std::size_t k, Point p) { return length(list[k].b, p) < length(list[k].a, p) ? 1 : 0; };
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         for (std::size_t i = 0; i < list.size(); ++i) {

@@ -142,6 +142,19 @@ struct Sheet {
         }
         return *this;
     }
+    // The figure "50" drawn as line work, 4.2 wide and 6.2 high, each digit a path of its own, its
+    // lower left corner at (x, y).
+    Sheet& line_figure(double x, double y) {
+        const std::uint32_t five = key();
+        const Point f[] = {{x + 4.2, y - 6.2}, {x, y - 6.2}, {x, y - 3.1}, {x + 4.2, y - 3.1}, {x + 4.2, y}, {x, y}};
+        for (int k = 0; k < 5; ++k) page.segs.push_back({f[k], f[k + 1], 0.5, five, {0, 0, 0}});
+        const std::uint32_t zero = key();
+        const double z = x + 4.7;
+        const Point o[] = {{z, y - 6.2}, {z + 4.2, y - 6.2}, {z + 4.2, y}, {z, y}};
+        for (int k = 0; k < 4; ++k) page.segs.push_back({o[k], o[(k + 1) % 4], 0.5, zero, {0, 0, 0}});
+        page.segs.push_back({{z, y}, {z + 4.2, y - 6.2}, 0.5, zero, {0, 0, 0}});
+        return *this;
+    }
     // A double line around the sheet, `m` and `m` + 4 from its edges.
     Sheet& frame(double m, double pen = 0.5) {
         for (const double d : {m, m + 4}) {
@@ -516,6 +529,19 @@ TEST(VecPlans, AWallThatTextStraddlesIsAWall) {
     s.page.texts.push_back({225, 126, 285, 140});
     EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
     EXPECT_EQ(walls_found(s), static_cast<int>(s.walls.size()));
+}
+
+// The figures of a chain drawn as line work, too few letters to count as lettering, are no walls:
+// the strokes of a figure pair into pieces, which lie beyond a wall's end by more than half its
+// thickness, and an L corner's pieces meet within it.
+TEST(VecPlans, FiguresDrawnAsLineWorkAreNoWalls) {
+    Sheet s;
+    s.page.scales = {100};
+    // A wall 20 thick ending at y = 200, the figure 14 below its end.
+    s.wall(390, 100, 410, 200).outline();
+    s.line_figure(393, 220.2);
+    EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), 1);
 }
 
 // A structural axis through the stops of the chains on both sides of a building, along a wall's
