@@ -117,6 +117,21 @@ double candidate_length(const Candidate& c) { return length(c.a, c.b); }
 // The box of a candidate's centre line grown by `d`.
 Box candidate_box(const Candidate& c, double d) { return box_of(c.a, c.b).grown(d); }
 
+// A wall's own frame: along its centre line from `a` and across it.
+struct Axis {
+    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
+    Point a, u;
+    double l = 0;
+    double along(Point p) const { return dot(p - a, u); }
+    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
+    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
+    // The box of the band from s0 to s1 along the wall, n to each side.
+    Box region(double s0, double s1, double n) const {
+        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
+        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+    }
+};
+
 // --- Stage 0: lettering drawn as line work ---
 
 struct KeyBox {
@@ -178,23 +193,30 @@ std::vector<std::size_t> usable_strokes(const VecPage& page) {
 std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vector<std::uint32_t>& glyph_keys,
                                            Search search, Work& work) {
     const double m = minimum_length(page);
-    std::vector<Candidate> outlines;
-    std::vector<Keys> drawn_by;
+    std::vector<Candidate> outlines, pieces;
+    std::vector<Keys> drawn_by, piece_keys;
     // Pieces too short to be candidates hold their hatch as well.
-    const Outlines found{outlines, &drawn_by, &outlines, &drawn_by};
+    const Outlines found{outlines, &drawn_by, &pieces, &piece_keys};
     stroke_pairs(page, usable_strokes(page), m, search, work, found);
     filled_shapes(page, m, found);
+    const std::size_t candidates = outlines.size();
+    outlines.insert(outlines.end(), pieces.begin(), pieces.end());
+    drawn_by.insert(drawn_by.end(), piece_keys.begin(), piece_keys.end());
     if (outlines.empty()) return {};
-    // The faces lie on the band's edges: a hatch stroke ends on them.
+    // The faces lie on the band's edges: a hatch stroke ends on them. A candidate's band runs on
+    // by its thickness beyond the faces' overlap, into the corner where two walls meet (mitred,
+    // where neither face pairs).
     constexpr double kSlack = 0.5;
     std::vector<Box> boxes;
-    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + kSlack));
+    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kSlack));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     auto inside = [&](Point p, std::uint32_t key) {
         for (std::uint32_t k : near.near(point_box(p))) {
             const Candidate& c = outlines[k];
-            if (drawn_by[k][0] != key && drawn_by[k][1] != key &&
-                on_segment(p, c.a, c.b, c.feature.thickness * 0.5 + kSlack))
+            if (drawn_by[k][0] == key || drawn_by[k][1] == key) continue;
+            const Axis ax(c);
+            const double t = c.feature.thickness, s = ax.along(p), on = k < candidates ? t : 0;
+            if (ax.l > 0 && std::abs(ax.across(p)) <= t * 0.5 + kSlack && s >= -on - kSlack && s <= ax.l + on + kSlack)
                 return true;
         }
         return false;
@@ -825,10 +847,10 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::s
 }
 
 // The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
-// text; taken in the order of the stages, the most elongated first (a box's faces before its
-// caps), none across the band of a thicker candidate or piece taken before it (as the pairs of a
-// hatch's strokes lie), no copy of a candidate (other than a thin stroke: a piece's own face is
-// one) or of a piece taken before, and not inside a thicker candidate or piece.
+// text; none across the band of a thicker candidate or piece (as the pairs of a hatch's strokes
+// lie) other than its own caps' pair; taken in the order of the stages, the most elongated first
+// (a box's faces before its caps), no copy of a candidate (other than a thin stroke: a piece's own
+// face is one) or of a piece taken before, and not inside a thicker candidate or piece.
 std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Candidate> list, const VecPage& p,
                                    PageIndex& index, Search search, Work& work) {
     std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
@@ -845,11 +867,17 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Box> boxes;
     for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    // A box's caps pair across its faces: the same body, turned.
+    auto turned = [](const Candidate& x, const Candidate& y) {
+        const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
+        return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
+               std::abs(candidate_length(y) - x.feature.thickness) <= slack;
+    };
     std::vector<char> taken(all.size(), 1);
     for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
         const Point m = mid(all[i].a, all[i].b);
         for (std::uint32_t k : near.near(point_box(m)))
-            if (taken[k] && (k < candidates || k < i) && all[k].feature.thickness > all[i].feature.thickness &&
+            if (all[k].feature.thickness > all[i].feature.thickness && !turned(all[i], all[k]) &&
                 on_segment(m, all[k].a, all[k].b, all[k].feature.thickness * 0.5 - 0.2)) {
                 taken[i] = 0;
                 break;
@@ -1007,20 +1035,6 @@ double widest_opening(const VecPage& page) {
     return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
 }
 
-// A wall's own frame: along its centre line from `a` and across it.
-struct Axis {
-    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
-    Point a, u;
-    double l = 0;
-    double along(Point p) const { return dot(p - a, u); }
-    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
-    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
-    // The box of the band from s0 to s1 along the wall, n to each side.
-    Box region(double s0, double s1, double n) const {
-        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
-        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
-    }
-};
 
 // An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
 // previous one ends behind its start) and which wall that is.
