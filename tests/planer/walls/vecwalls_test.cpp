@@ -579,45 +579,39 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
     }
 }
 
-// A gap along which a wall at least as thick runs is no opening: the lines of windows drawn on a
-// wall's faces pair into walls half as thick on both sides of the wall piece between them, and
-// that piece's face, running along the gap, is no window's line.
-TEST(VecDetect, AGapAlongAThickerWallIsNoOpening) {
-    auto pair = [](double x0, double x1, double y, double thickness) {
-        Candidate c;
-        c.a = {x0, y}, c.b = {x1, y};
-        c.feature.thickness = thickness, c.feature.source = 1, c.feature.line_width = 0.5;
-        return c;
-    };
-    // The wall 10 thick along y = 200 (faces 195 and 205) from 160 to 190; the windows' lines on its
-    // upper face and middle on either side of it.
-    Page p;
-    p.line(160, 195, 190, 195).line(160, 205, 190, 205);
-    const std::vector<Candidate> lines{pair(100, 160, 197.5, 5), pair(190, 250, 197.5, 5)};
-    EXPECT_EQ(vw::bridge_doors(lines, p.page).size(), 1u) << "without the wall, the face is a window's line";
-    std::vector<Candidate> with_wall = lines;
-    with_wall.push_back(pair(160, 190, 200, 10));
-    EXPECT_TRUE(vw::bridge_doors(with_wall, p.page).empty());
-}
-
-// A window's lines run in its gap: the face of a wall running beside the gap, off its line, is none
-// (a fixture as deep as a wall standing beside a partition has no window at its end).
-TEST(VecDetect, TheFaceOfAWallBesideAGapIsNoWindow) {
+// The face of a wall is no window's line: a gap along which a wall at least as thick runs is no
+// opening (the lines of windows drawn on a wall's faces pair into walls half as thick on both sides
+// of the wall piece between them), and the face of a wall running beside a gap, off its line, lies
+// outside the gap (a fixture as deep as a wall beside a partition has no window at its end). Each
+// face makes a window between the pieces without its wall, none with it.
+TEST(VecDetect, AWallsFaceIsNoWindowsLine) {
     auto wall = [](double x0, double x1, double y, double thickness) {
         Candidate c;
         c.a = {x0, y}, c.b = {x1, y};
         c.feature.thickness = thickness, c.feature.source = 1, c.feature.line_width = 0.5;
         return c;
     };
-    // Two pieces 12 thick along y = 200 with a gap from 200 to 240; a wall 4 thick along y = 208.5
-    // beside them, its upper face 6.5 off their line.
-    Page p;
-    p.line(100, 206.5, 340, 206.5).line(100, 210.5, 340, 210.5);
-    const std::vector<Candidate> pieces{wall(100, 200, 200, 12), wall(240, 340, 200, 12)};
-    EXPECT_EQ(vw::bridge_doors(pieces, p.page).size(), 1u) << "without the wall, its face is a window's line";
-    std::vector<Candidate> beside = pieces;
-    beside.push_back(wall(100, 340, 208.5, 4));
-    EXPECT_TRUE(vw::bridge_doors(beside, p.page).empty());
+    struct Case {
+        const char* name;
+        Page faces;
+        std::vector<Candidate> pieces;
+        Candidate wall;
+    } cases[] = {
+        // The windows' lines on the upper face and middle of a wall 10 thick along y = 200 (faces
+        // 195 and 205) from 160 to 190, on either side of it.
+        {"a wall along the gap", Page().line(160, 195, 190, 195).line(160, 205, 190, 205),
+         {wall(100, 160, 197.5, 5), wall(190, 250, 197.5, 5)}, wall(160, 190, 200, 10)},
+        // Two pieces 12 thick along y = 200 with a gap from 200 to 240, a wall 4 thick along
+        // y = 208.5 beside them, its upper face 6.5 off their line.
+        {"a wall beside the gap", Page().line(100, 206.5, 340, 206.5).line(100, 210.5, 340, 210.5),
+         {wall(100, 200, 200, 12), wall(240, 340, 200, 12)}, wall(100, 340, 208.5, 4)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vw::bridge_doors(c.pieces, c.faces.page).size(), 1u) << c.name;
+        std::vector<Candidate> with_wall = c.pieces;
+        with_wall.push_back(c.wall);
+        EXPECT_TRUE(vw::bridge_doors(with_wall, c.faces.page).empty()) << c.name;
+    }
 }
 
 TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
