@@ -528,58 +528,57 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         }
         return best;
     };
-    auto pair_all = [&] {
-    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
-        if (!free[i] || !(pieces || full[i])) continue;
-        const Line& li = lines[i];
-        const std::optional<Partner> partner = partner_of(i);
-        if (!partner) continue;
-        // A partner that would rather pair with another line, beyond it or between the two, is
-        // left to that line.
-        const Partner asked{i, partner->w, partner->same};
-        bool left = false;
-        for (const bool towards : {false, true}) {
-            free[i] = 0;  // the line asking is no choice of the partner's
-            const std::optional<Partner> other = partner_of(partner->line, towards);
-            free[i] = 1;
-            left = left || (other && other->before(asked) &&
-                            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+    // The candidates first, then (when asked) the pieces among the lines left free.
+    for (const bool pass : {false, true}) {
+        if (pass && !out.pieces) break;
+        pieces = pass;
+        for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
+            if (!free[i] || !(pieces || full[i])) continue;
+            const Line& li = lines[i];
+            const std::optional<Partner> partner = partner_of(i);
+            if (!partner) continue;
+            // A partner that would rather pair with another line, beyond it or between the two, is
+            // left to that line.
+            const Partner asked{i, partner->w, partner->same};
+            bool left = false;
+            for (const bool towards : {false, true}) {
+                free[i] = 0;  // the line asking is no choice of the partner's
+                const std::optional<Partner> other = partner_of(partner->line, towards);
+                free[i] = 1;
+                left = left || (other && other->before(asked) &&
+                                !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+            }
+            if (left) continue;
+            const std::size_t best = partner->line;
+            const double best_w = partner->w;
+            const Line& lj = lines[best];
+            const VecSeg& si = page.segs[li.stroke];
+            const VecSeg& sj = page.segs[lj.stroke];
+            if (pair_refused(si, sj)) continue;
+            const double oc = (li.o + lj.o) / 2;
+            const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
+            const double tc = (ta + tb) / 2;
+            auto at = [&](double o, double t) { return Point{t * li.c - o * li.s, t * li.s + o * li.c}; };
+            bool middle = false, outside_i = false, outside_j = false;
+            if (dark) {
+                middle = dark->contains(at(oc, tc));
+                outside_i = dark->contains(at(li.o - 1.5, tc));
+                outside_j = dark->contains(at(lj.o + 1.5, tc));
+                if (!middle && (outside_i || outside_j)) continue;
+            }
+            free[i] = free[best] = 0;
+            Candidate c;
+            c.feature.line_width = (si.width + sj.width) / 2;
+            c.feature.thickness = best_w;
+            c.feature.rgb = si.rgb;
+            c.feature.source = 1;
+            c.feature.solid = middle && !(outside_i && outside_j);
+            c.a = at(oc, ta);
+            c.b = at(oc, tb);
+            c.material = Material::Brick;
+            out.add(std::move(c), {si.path, sj.path}, pieces);
         }
-        if (left) continue;
-        const std::size_t best = partner->line;
-        const double best_w = partner->w;
-        const Line& lj = lines[best];
-        const VecSeg& si = page.segs[li.stroke];
-        const VecSeg& sj = page.segs[lj.stroke];
-        if (pair_refused(si, sj)) continue;
-        const double oc = (li.o + lj.o) / 2;
-        const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
-        const double tc = (ta + tb) / 2;
-        auto at = [&](double o, double t) { return Point{t * li.c - o * li.s, t * li.s + o * li.c}; };
-        bool middle = false, outside_i = false, outside_j = false;
-        if (dark) {
-            middle = dark->contains(at(oc, tc));
-            outside_i = dark->contains(at(li.o - 1.5, tc));
-            outside_j = dark->contains(at(lj.o + 1.5, tc));
-            if (!middle && (outside_i || outside_j)) continue;
-        }
-        free[i] = free[best] = 0;
-        Candidate c;
-        c.feature.line_width = (si.width + sj.width) / 2;
-        c.feature.thickness = best_w;
-        c.feature.rgb = si.rgb;
-        c.feature.source = 1;
-        c.feature.solid = middle && !(outside_i && outside_j);
-        c.a = at(oc, ta);
-        c.b = at(oc, tb);
-        c.material = Material::Brick;
-        out.add(std::move(c), {si.path, sj.path}, pieces);
     }
-    };
-    pair_all();
-    if (!out.pieces) return;
-    pieces = true;
-    pair_all();
 }
 
 // --- Stage C: filled shapes ---
@@ -1079,7 +1078,8 @@ public:
                 const double sp = ax.along(c.a), sq = ax.along(c.b);
                 double f, b;
                 const bool collinear = dd <= 2;
-                if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 && std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 &&
+                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
                     if ((same_kind_ && c.feature.source != w.feature.source) ||
@@ -1292,7 +1292,8 @@ std::vector<std::size_t> edge_lines(const VecPage& page, Work& work) {
         const bool clear = std::none_of(strokes.begin(), strokes.end(), [&](std::size_t j) {
             const VecSeg& s = page.segs[j];
             if (length(s.a, s.b) < m) return false;
-            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x) return false;
+            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x)
+                return false;
             return std::max(past(s.a), past(s.b)) > FaceLines::kOn;
         });
         if (clear) out.push_back(k);

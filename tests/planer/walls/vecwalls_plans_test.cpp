@@ -323,9 +323,12 @@ TEST(VecPlans, DimensionChainsFrameAndTitleBlockAreNoWalls) {
         const char* name;
         std::function<void(Sheet&)> add;
     } cases[] = {
-        {"two tiers with ticks", [](Sheet& s) { s.chain(true, 320, 295, {100, 160, 200, 300}, false, 0.5).chain(true, 340, 295, {100, 300}, false, 0.5); }},
-        {"two tiers with dots", [](Sheet& s) { s.chain(false, 60, 95, {150, 220, 290}, true, 0.5).chain(false, 40, 95, {150, 290}, true, 0.5); }},
-        {"extension lines of stops 5 apart", [](Sheet& s) { s.chain(true, 330, 295, {100, 105, 190, 195, 300}, false, 0.5); }},
+        {"two tiers with ticks",
+         [](Sheet& s) { s.chain(true, 320, 295, {100, 160, 200, 300}, false, 0.5).chain(true, 340, 295, {100, 300}, false, 0.5); }},
+        {"two tiers with dots",
+         [](Sheet& s) { s.chain(false, 60, 95, {150, 220, 290}, true, 0.5).chain(false, 40, 95, {150, 290}, true, 0.5); }},
+        {"extension lines of stops 5 apart",
+         [](Sheet& s) { s.chain(true, 330, 295, {100, 105, 190, 195, 300}, false, 0.5); }},
         {"a frame", [](Sheet& s) { s.frame(28); }},
         {"a title block", [](Sheet& s) { s.title(780, 560, 5); }},
         {"a frame and a title block in its corner", [](Sheet& s) { s.frame(28).title(842 - 32, 595 - 32, 5); }},
