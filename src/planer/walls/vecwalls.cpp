@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -115,6 +117,21 @@ double candidate_length(const Candidate& c) { return length(c.a, c.b); }
 // The box of a candidate's centre line grown by `d`.
 Box candidate_box(const Candidate& c, double d) { return box_of(c.a, c.b).grown(d); }
 
+// A wall's own frame: along its centre line from `a` and across it.
+struct Axis {
+    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
+    Point a, u;
+    double l = 0;
+    double along(Point p) const { return dot(p - a, u); }
+    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
+    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
+    // The box of the band from s0 to s1 along the wall, n to each side.
+    Box region(double s0, double s1, double n) const {
+        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
+        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+    }
+};
+
 // --- Stage 0: lettering drawn as line work ---
 
 struct KeyBox {
@@ -128,7 +145,14 @@ struct KeyBox {
     bool glyph_sized() const { return h() >= 2 && std::max(w(), h()) <= 28; }
 };
 
+// Letters stand beside one another, not inside: a box that holds the centre of the other (the hatch
+// inside a piece of wall drawn on its own, the jamb at its end) is no neighbour.
 bool neighbours(const KeyBox& r, const KeyBox& q) {
+    auto holds_centre = [](const KeyBox& a, const KeyBox& b) {
+        const double x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+        return x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1;
+    };
+    if (holds_centre(r, q) || holds_centre(q, r)) return false;
     const double h = std::max(r.h(), q.h());
     const double vertical = std::abs((r.y0 + r.y1) / 2 - (q.y0 + q.y1) / 2);
     const double gap = std::max(q.x0 - r.x1, r.x0 - q.x1);
@@ -137,9 +161,21 @@ bool neighbours(const KeyBox& r, const KeyBox& q) {
 
 // The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
 using Keys = std::array<std::uint32_t, 2>;
+// Each stage that finds wall outlines hands out its candidates, and when asked the pieces too short
+// to be candidates, with the path keys each was drawn with when asked.
+struct Outlines {
+    std::vector<Candidate>& walls;
+    std::vector<Keys>* keys = nullptr;
+    std::vector<Candidate>* pieces = nullptr;
+    std::vector<Keys>* piece_keys = nullptr;
+    void add(Candidate c, Keys drawn_by, bool piece) {
+        (piece ? *pieces : walls).push_back(std::move(c));
+        if (auto* k = piece ? piece_keys : keys) k->push_back(drawn_by);
+    }
+};
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys = nullptr);
+                  Outlines out);
+void filled_shapes(const VecPage& page, double m, Outlines out);
 double minimum_length(const VecPage& page) { return std::max(diagonal(page), 1.0) * 0.01; }
 // The strokes of a page that may make walls: not near-white, of a finite length above zero.
 std::vector<std::size_t> usable_strokes(const VecPage& page) {
@@ -157,21 +193,30 @@ std::vector<std::size_t> usable_strokes(const VecPage& page) {
 std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vector<std::uint32_t>& glyph_keys,
                                            Search search, Work& work) {
     const double m = minimum_length(page);
-    std::vector<Candidate> outlines;
-    std::vector<Keys> drawn_by;
-    stroke_pairs(page, usable_strokes(page), m, search, work, outlines, &drawn_by);
-    filled_shapes(page, m, outlines, &drawn_by);
+    std::vector<Candidate> outlines, pieces;
+    std::vector<Keys> drawn_by, piece_keys;
+    // Pieces too short to be candidates hold their hatch as well.
+    const Outlines found{outlines, &drawn_by, &pieces, &piece_keys};
+    stroke_pairs(page, usable_strokes(page), m, search, work, found);
+    filled_shapes(page, m, found);
+    const std::size_t candidates = outlines.size();
+    outlines.insert(outlines.end(), pieces.begin(), pieces.end());
+    drawn_by.insert(drawn_by.end(), piece_keys.begin(), piece_keys.end());
     if (outlines.empty()) return {};
-    // The faces lie on the band's edges: a hatch stroke ends on them.
+    // The faces lie on the band's edges: a hatch stroke ends on them. A candidate's band runs on
+    // by its thickness beyond the faces' overlap, into the corner where two walls meet (mitred,
+    // where neither face pairs).
     constexpr double kSlack = 0.5;
     std::vector<Box> boxes;
-    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + kSlack));
+    for (const Candidate& c : outlines) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kSlack));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     auto inside = [&](Point p, std::uint32_t key) {
         for (std::uint32_t k : near.near(point_box(p))) {
             const Candidate& c = outlines[k];
-            if (drawn_by[k][0] != key && drawn_by[k][1] != key &&
-                on_segment(p, c.a, c.b, c.feature.thickness * 0.5 + kSlack))
+            if (drawn_by[k][0] == key || drawn_by[k][1] == key) continue;
+            const Axis ax(c);
+            const double t = c.feature.thickness, s = ax.along(p), on = k < candidates ? t : 0;
+            if (ax.l > 0 && std::abs(ax.across(p)) <= t * 0.5 + kSlack && s >= -on - kSlack && s <= ax.l + on + kSlack)
                 return true;
         }
         return false;
@@ -281,31 +326,32 @@ bool inside(Point p, const std::vector<Point>& poly) {
     return in;
 }
 
-// The dark fills of a page and the test whether a point lies in any of them.
-class DarkFills {
+// The fills of a page darker than a luma bound (all that are not near-white by default) and the test
+// whether a point lies in any of them.
+class Fills {
 public:
-    DarkFills(const VecPage& page, Search search, Work& work) : page_(page) {
+    Fills(const VecPage& page, Search search, Work& work, double below_luma = 256) : page_(page) {
         std::vector<Box> boxes;
         for (std::size_t i = 0; i < page.fills.size(); ++i) {
             const VecFill& f = page.fills[i];
             const double luma = 0.299 * f.rgb[0] + 0.587 * f.rgb[1] + 0.114 * f.rgb[2];
-            if (f.pts.size() < 3 || luma >= 110) continue;
+            if (f.pts.size() < 3 || !dark_enough(f.rgb) || luma >= below_luma) continue;
             KeyBox b;
             for (const Point& p : f.pts) b.add(p);
-            dark_.push_back(i);
+            kept_.push_back(i);
             boxes.push_back({b.x0, b.y0, b.x1, b.y1});
         }
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
     bool contains(Point p) {
         for (std::uint32_t k : near_->near(point_box(p)))
-            if (inside(p, page_.fills[dark_[k]].pts)) return true;
+            if (inside(p, page_.fills[kept_[k]].pts)) return true;
         return false;
     }
 
 private:
     const VecPage& page_;
-    std::vector<std::size_t> dark_;
+    std::vector<std::size_t> kept_;
     std::optional<NearSearch> near_;
 };
 
@@ -396,14 +442,18 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 }
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
-                  std::vector<Candidate>& out, std::vector<Keys>* keys) {
+                  Outlines out) {
     std::vector<Line> lines = face_lines(page, strokes, m, work);
-    std::erase_if(lines, [&](const Line& l) {
-        return (l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b)) < m;
-    });
+    // Lines at least `m` long pair into candidates; the shorter ones (as long as the thinnest wall
+    // is thick, at least) only into pieces, once the candidates are paired.
+    auto drawn = [&](const Line& l) { return l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b); };
+    std::erase_if(lines, [&](const Line& l) { return drawn(l) < (out.pieces ? 1.4 : m); });
     // By offset, lines of equal offset in the order of their strokes.
     std::sort(lines.begin(), lines.end(),
               [](const Line& a, const Line& b) { return a.o != b.o ? a.o < b.o : a.stroke < b.stroke; });
+    std::vector<char> full(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) full[i] = drawn(lines[i]) >= m;
+    bool pieces = false;
     // Partners lie within one degree: the lines by whole degree of direction, each in offset
     // order (the plain search keeps all lines in one group).
     const bool plain = search == Search::Plain;
@@ -411,8 +461,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     for (std::size_t i = 0; i < lines.size(); ++i)
         by_degree[plain ? 0 : static_cast<std::size_t>(std::clamp(lines[i].theta, 0.0, 179.999))].push_back(i);
     std::vector<char> free(lines.size(), 1);
-    std::optional<DarkFills> dark;
-    if (!page.fills.empty()) dark.emplace(page, search, work);
+    // The dark fills (luma below 110).
+    std::optional<Fills> dark;
+    if (!page.fills.empty()) dark.emplace(page, search, work, 110);
     // The partner of line i among the free lines after it: a face pairs with a line drawn with its
     // own pen before one drawn with another (the other face of its wall before the edge of the
     // furniture standing against it), and then with the nearest. Its distance and whether the pens
@@ -425,7 +476,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     };
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
     // A pair holds no line between its two that runs along most of it (a line of furniture does
-    // not pair across a wall with another one).
+    // not pair across a wall with another one), unless neither of the two would pair with that line
+    // for its pen (the edge of a fixture drawn much thinner, reaching into a wall).
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
@@ -437,7 +489,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // Only lines beside this one matter, as partners or between.
             auto take = [&](std::size_t j) {
                 const Line& lj = lines[j];
-                if (folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
+                if ((pieces || full[j]) && folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
                     around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
             };
             if (before) {
@@ -457,81 +509,112 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             if (w < 1.4 || !free[j]) continue;
             const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
             const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            if (ov < 0.6 * shorter || ov < 2 * m || ov < 4 * w) continue;
+            // A piece is no candidate: shorter than four thicknesses or than the page's least
+            // wall twice, or on a line shorter than that.
+            const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
+            if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
+            const VecSeg& si = page.segs[li.stroke];
+            const VecSeg& sj = page.segs[lj.stroke];
             const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
                 const Line& lk = lines[k.first];
-                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov;
+                const VecSeg& sk = page.segs[lk.stroke];
+                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
+                       (!pair_refused(sk, si) || !pair_refused(sk, sj));
             });
             work.used += around.size();
             if (barred) continue;
-            const Partner p{j, w, same_pen(page.segs[li.stroke], page.segs[lj.stroke])};
+            const Partner p{j, w, same_pen(si, sj)};
             if (!best || p.before(*best)) best = p;
         }
         return best;
     };
-    for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
-        if (!free[i]) continue;
-        const Line& li = lines[i];
-        const std::optional<Partner> partner = partner_of(i);
-        if (!partner) continue;
-        // A partner that would rather pair with another line, beyond it or between the two, is
-        // left to that line.
-        const Partner asked{i, partner->w, partner->same};
-        bool left = false;
-        for (const bool towards : {false, true}) {
-            free[i] = 0;  // the line asking is no choice of the partner's
-            const std::optional<Partner> other = partner_of(partner->line, towards);
-            free[i] = 1;
-            left = left || (other && other->before(asked) &&
-                            !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+    // The candidates first, then (when asked) the pieces among the lines left free.
+    for (const bool pass : {false, true}) {
+        if (pass && !out.pieces) break;
+        pieces = pass;
+        for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
+            if (!free[i] || !(pieces || full[i])) continue;
+            const Line& li = lines[i];
+            const std::optional<Partner> partner = partner_of(i);
+            if (!partner) continue;
+            // A partner that would rather pair with another line, beyond it or between the two, is
+            // left to that line.
+            const Partner asked{i, partner->w, partner->same};
+            bool left = false;
+            for (const bool towards : {false, true}) {
+                free[i] = 0;  // the line asking is no choice of the partner's
+                const std::optional<Partner> other = partner_of(partner->line, towards);
+                free[i] = 1;
+                left = left || (other && other->before(asked) &&
+                                !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+            }
+            if (left) continue;
+            const std::size_t best = partner->line;
+            const double best_w = partner->w;
+            const Line& lj = lines[best];
+            const VecSeg& si = page.segs[li.stroke];
+            const VecSeg& sj = page.segs[lj.stroke];
+            if (pair_refused(si, sj)) continue;
+            const double oc = (li.o + lj.o) / 2;
+            const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
+            const double tc = (ta + tb) / 2;
+            auto at = [&](double o, double t) { return Point{t * li.c - o * li.s, t * li.s + o * li.c}; };
+            bool middle = false, outside_i = false, outside_j = false;
+            if (dark) {
+                middle = dark->contains(at(oc, tc));
+                outside_i = dark->contains(at(li.o - 1.5, tc));
+                outside_j = dark->contains(at(lj.o + 1.5, tc));
+                if (!middle && (outside_i || outside_j)) continue;
+            }
+            free[i] = free[best] = 0;
+            Candidate c;
+            c.feature.line_width = (si.width + sj.width) / 2;
+            c.feature.thickness = best_w;
+            c.feature.rgb = si.rgb;
+            c.feature.source = 1;
+            c.feature.solid = middle && !(outside_i && outside_j);
+            c.a = at(oc, ta);
+            c.b = at(oc, tb);
+            c.material = Material::Brick;
+            out.add(std::move(c), {si.path, sj.path}, pieces);
         }
-        if (left) continue;
-        const std::size_t best = partner->line;
-        const double best_w = partner->w;
-        const Line& lj = lines[best];
-        const VecSeg& si = page.segs[li.stroke];
-        const VecSeg& sj = page.segs[lj.stroke];
-        if (pair_refused(si, sj)) continue;
-        const double oc = (li.o + lj.o) / 2;
-        const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
-        const double tc = (ta + tb) / 2;
-        auto at = [&](double o, double t) { return Point{t * li.c - o * li.s, t * li.s + o * li.c}; };
-        bool middle = false, outside_i = false, outside_j = false;
-        if (dark) {
-            middle = dark->contains(at(oc, tc));
-            outside_i = dark->contains(at(li.o - 1.5, tc));
-            outside_j = dark->contains(at(lj.o + 1.5, tc));
-            if (!middle && (outside_i || outside_j)) continue;
-        }
-        free[i] = free[best] = 0;
-        Candidate c;
-        c.feature.line_width = (si.width + sj.width) / 2;
-        c.feature.thickness = best_w;
-        c.feature.rgb = si.rgb;
-        c.feature.source = 1;
-        c.feature.solid = middle && !(outside_i && outside_j);
-        c.a = at(oc, ta);
-        c.b = at(oc, tb);
-        c.material = Material::Brick;
-        out.push_back(std::move(c));
-        if (keys) keys->push_back({si.path, sj.path});
     }
 }
 
 // --- Stage C: filled shapes ---
 
-void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, std::vector<Keys>* keys) {
+// The direction (radians) of a filled shape's axis: that of its sides, weighted by their length,
+// about the whole degree that holds the most side length. A short mitred piece's corner points
+// lean its spread aside; its faces do not.
+double fill_axis(const std::vector<Point>& pts) {
+    std::array<double, 180> drawn{}, cx{}, cy{};
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Point a = pts[i], b = pts[(i + 1) % pts.size()];
+        const double len = length(a, b);
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        const double d = angle(a, b);
+        const auto bin = static_cast<std::size_t>(std::clamp(d, 0.0, 179.999));
+        drawn[bin] += len;
+        cx[bin] += len * std::cos(d * kPi / 90), cy[bin] += len * std::sin(d * kPi / 90);
+    }
+    std::size_t best = 0;
+    double most = -1;
+    for (std::size_t b = 0; b < 180; ++b) {
+        const double near = drawn[(b + 179) % 180] + drawn[b] + drawn[(b + 1) % 180];
+        if (near > most) best = b, most = near;
+    }
+    double x = 0, y = 0;
+    for (const std::size_t b : {(best + 179) % 180, best, (best + 1) % 180}) x += cx[b], y += cy[b];
+    return std::atan2(y, x) / 2;
+}
+
+void filled_shapes(const VecPage& page, double m, Outlines out) {
     for (const VecFill& f : page.fills) {
         if (!dark_enough(f.rgb) || f.pts.size() < 3) continue;
         Point c{0, 0};
         for (const Point& p : f.pts) c = c + p;
         c = c * (1.0 / static_cast<double>(f.pts.size()));
-        double sxx = 0, syy = 0, sxy = 0;
-        for (const Point& p : f.pts) {
-            const Point d = p - c;
-            sxx += d.x * d.x, syy += d.y * d.y, sxy += d.x * d.y;
-        }
-        const double phi = std::atan2(2 * sxy, sxx - syy) / 2;
+        const double phi = fill_axis(f.pts);
         const double cp = std::cos(phi), sp = std::sin(phi);
         double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
         for (const Point& p : f.pts) {
@@ -540,20 +623,21 @@ void filled_shapes(const VecPage& page, double m, std::vector<Candidate>& out, s
             u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
         }
         const double t = v1 - v0;
-        if (!(t > 0) || 4 * t > u1 - u0 || t < 1.4 || t > 25) continue;
+        // A shape shorter than four thicknesses or than the page's least wall is a piece.
+        if (!(t >= 1.4) || t > 25 || (4 * t > u1 - u0 && !out.pieces)) continue;
         const double vc = (v0 + v1) / 2;
         auto at = [&](double u) { return Point{c.x + u * cp - vc * sp, c.y + u * sp + vc * cp}; };
         Candidate cand;
         cand.a = at(u0);
         cand.b = at(u1);
-        if (candidate_length(cand) < m) continue;
+        const bool piece = 4 * t > u1 - u0 || candidate_length(cand) < m;
+        if (piece && !out.pieces) continue;
         cand.feature.thickness = t;
         cand.feature.rgb = f.rgb;
         cand.feature.source = 2;
         cand.feature.solid = true;
         cand.material = Material::Concrete;
-        out.push_back(std::move(cand));
-        if (keys) keys->push_back({f.path, f.path});
+        out.add(std::move(cand), {f.path, f.path}, piece);
     }
 }
 
@@ -592,8 +676,10 @@ Hatch hatch_code(const std::array<int, 4>& buckets, int n, double direction) {
     return Hatch::None;
 }
 
+// (A wall is never given the type of a door or window.)
 void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& index,
-              const std::vector<WallType>& types, Work& work) {
+              std::vector<WallType> types, Work& work) {
+    std::erase_if(types, [](const WallType& w) { return w.opening != razad_shared::walltype::Opening::Wall; });
     for (Candidate& c : list) {
         if (work.spent()) return;
         if (c.feature.source == 3) continue;
@@ -660,20 +746,27 @@ void classify(std::vector<Candidate>& list, const VecPage& page, PageIndex& inde
 
 // --- Stages F to H ---
 
+// Whether a point lies in a text box enlarged by 1.
+bool point_in_text(NearSearch& near, const Texts& texts, Point p) {
+    for (std::uint32_t i : near.near(point_box(p))) {
+        const auto& t = texts[i];
+        if (p.x >= t[0] - 1 && p.x <= t[2] + 1 && p.y >= t[1] - 1 && p.y <= t[3] + 1) return true;
+    }
+    return false;
+}
+
 bool in_text_with(NearSearch& near, const Texts& texts, const Candidate& c) {
     if (texts.empty()) return false;
     int in = 0;
-    for (int k = 0; k <= 10; ++k) {
-        const Point p = c.a + (c.b - c.a) * (k / 10.0);
-        for (std::uint32_t i : near.near(point_box(p))) {
-            const auto& t = texts[i];
-            if (p.x >= t[0] - 1 && p.x <= t[2] + 1 && p.y >= t[1] - 1 && p.y <= t[3] + 1) {
-                ++in;
-                break;
-            }
-        }
-    }
+    for (int k = 0; k <= 10; ++k) in += point_in_text(near, texts, c.a + (c.b - c.a) * (k / 10.0));
     return in > 5;
+}
+
+// Stage F: whether a candidate lies in text. Line work made of lettering lies wholly inside the
+// text, so a candidate in text that runs out of it at both ends is none: a wall that a room's name,
+// wider than the room, straddles.
+bool lies_in_text(NearSearch& near, const Texts& texts, const Candidate& c) {
+    return in_text_with(near, texts, c) && (point_in_text(near, texts, c.a) || point_in_text(near, texts, c.b));
 }
 
 NearSearch text_search(const Texts& texts, Search search, Work& work) {
@@ -716,7 +809,8 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     return out;
 }
 
-void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
+// (The first `kept_first` items of the list are never dropped.)
+void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -737,7 +831,7 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
         const double di = angle(ci.a, ci.b);
         for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
             const Candidate& cj = list[j];
-            if (rank[j] <= r || !kept[j] || !(cj.feature.thickness < ti)) continue;
+            if (rank[j] <= r || !kept[j] || j < kept_first || !(cj.feature.thickness < ti)) continue;
             if (folded(di, angle(cj.a, cj.b)) > 3) continue;
             int on = 0;
             for (int k = 0; k <= 8; ++k)
@@ -751,7 +845,54 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work) {
     list = std::move(out);
 }
 
-std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work) {
+// The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
+// text; none across the band of a thicker candidate or piece (as the pairs of a hatch's strokes
+// lie) other than its own caps' pair; taken in the order of the stages, the most elongated first
+// (a box's faces before its caps), no copy of a candidate (other than a thin stroke: a piece's own
+// face is one) or of a piece taken before, and not inside a thicker candidate or piece.
+std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Candidate> list, const VecPage& p,
+                                   PageIndex& index, Search search, Work& work) {
+    std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
+    classify(pieces, p, index, razad_shared::walltype::builtin_wall_types(), work);
+    NearSearch texts = text_search(p.texts, search, work);
+    std::erase_if(pieces, [&](const Candidate& c) { return lies_in_text(texts, p.texts, c); });
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.feature.source != b.feature.source) return a.feature.source < b.feature.source;
+        return candidate_length(a) - a.feature.thickness > candidate_length(b) - b.feature.thickness;
+    });
+    std::vector<Candidate> all = std::move(list);
+    const std::size_t candidates = all.size();
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    std::vector<Box> boxes;
+    for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    // A box's caps pair across its faces: the same body, turned.
+    auto turned = [](const Candidate& x, const Candidate& y) {
+        const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
+        return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
+               std::abs(candidate_length(y) - x.feature.thickness) <= slack;
+    };
+    std::vector<char> taken(all.size(), 1);
+    for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
+        const Point m = mid(all[i].a, all[i].b);
+        for (std::uint32_t k : near.near(point_box(m)))
+            if (all[k].feature.thickness > all[i].feature.thickness && !turned(all[i], all[k]) &&
+                on_segment(m, all[k].a, all[k].b, all[k].feature.thickness * 0.5 - 0.2)) {
+                taken[i] = 0;
+                break;
+            }
+    }
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (taken[i]) kept.push_back(std::move(all[i]));
+    kept = dedup_with(kept, search, work);
+    drop_inside(kept, search, work, candidates);
+    return {kept.begin() + static_cast<std::ptrdiff_t>(candidates), kept.end()};
+}
+
+// The candidates of a page and, when asked, the pieces too short to be candidates.
+std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
+                                       std::vector<Candidate>* short_pieces = nullptr) {
     const VecPage p = strip_text_with(page, search, work);
     const double m = minimum_length(p);
     const std::vector<std::size_t> strokes = usable_strokes(p);
@@ -770,8 +911,10 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
         c.material = Material::Concrete;
         list.push_back(std::move(c));
     }
-    stroke_pairs(p, strokes, m, search, work, list);  // B
-    filled_shapes(p, m, list);                        // C
+    std::vector<Candidate> pieces;
+    const Outlines outlines{list, nullptr, short_pieces ? &pieces : nullptr};
+    stroke_pairs(p, strokes, m, search, work, outlines);  // B
+    filled_shapes(p, m, outlines);                        // C
     // D: thin strokes that run along none of the candidates so far.
     {
         std::vector<Box> boxes;
@@ -804,17 +947,16 @@ std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work&
         }
     }
     // E: hatch and type, with the built-in types only.
-    {
-        PageIndex index(p, search, work);
-        classify(list, p, index, razad_shared::walltype::builtin_wall_types(), work);
-    }
+    PageIndex index(p, search, work);
+    classify(list, p, index, razad_shared::walltype::builtin_wall_types(), work);
     // F: not in text.
     {
         NearSearch near = text_search(p.texts, search, work);
-        std::erase_if(list, [&](const Candidate& c) { return in_text_with(near, p.texts, c); });
+        std::erase_if(list, [&](const Candidate& c) { return lies_in_text(near, p.texts, c); });
     }
     list = dedup_with(list, search, work);  // G
     drop_inside(list, search, work);        // H
+    if (short_pieces) *short_pieces = pieces_with(std::move(pieces), list, p, index, search, work);
     return list;
 }
 
@@ -892,20 +1034,6 @@ double widest_opening(const VecPage& page) {
     return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
 }
 
-// A wall's own frame: along its centre line from `a` and across it.
-struct Axis {
-    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
-    Point a, u;
-    double l = 0;
-    double along(Point p) const { return dot(p - a, u); }
-    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
-    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
-    // The box of the band from s0 to s1 along the wall, n to each side.
-    Box region(double s0, double s1, double n) const {
-        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
-        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
-    }
-};
 
 // An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
 // previous one ends behind its start) and which wall that is.
@@ -920,8 +1048,8 @@ struct Openings {
 };
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
-// most the widest opening away along the wall's line, a collinear piece of the same kind and
-// thickness (of any kind when `same_kind` is off) or a crossing wall.
+// most the widest opening away along the wall's line, a collinear piece of the same thickness and
+// kind (of any kind when `same_kind` is off) or a crossing wall.
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -938,6 +1066,9 @@ public:
         const Axis ax(w);
         const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
         Openings o;
+        // The walls in line at least as thick as this one: where one runs along most of a gap,
+        // there is none (the lines of a window on a wall's faces pair as a thinner wall would).
+        std::vector<std::array<double, 2>> filled;
         auto look = [&](const Box& q) {
             for (std::uint32_t k : near_->near(q)) {
                 if (k == wi) continue;
@@ -947,9 +1078,12 @@ public:
                 const double sp = ax.along(c.a), sq = ax.along(c.b);
                 double f, b;
                 const bool collinear = dd <= 2;
+                if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 &&
+                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                    filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
-                    if ((same_kind_ && (c.feature.source != w.feature.source ||
-                                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3)) ||
+                    if ((same_kind_ && c.feature.source != w.feature.source) ||
+                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
@@ -969,8 +1103,16 @@ public:
         const double side = std::max(tw, 1.5) + 1;
         look(ax.region(l, l + g_ + half_max_ + 1, side));
         look(ax.region(-g_ - half_max_ - 1, 0, side));
+        auto walled = [&](double g0, double g1) {
+            return std::any_of(filled.begin(), filled.end(), [&](const auto& f) {
+                return std::min(f[1], g1) - std::max(f[0], g0) >= 0.5 * (g1 - g0);
+            });
+        };
+        if (o.front && walled(l, o.front->at)) o.front.reset();
+        if (o.back && walled(o.back->at, 0)) o.back.reset();
         return o;
     }
+    const Candidate& wall(std::size_t i) const { return list_[i]; }
     // Whether a stroke lies inside one of the walls, as its hatch does.
     bool within_a_wall(const VecSeg& s) {
         const Point m = mid(s.a, s.b);
@@ -979,12 +1121,17 @@ public:
         return false;
     }
     // Whether a stroke runs along one of the walls, as one of its faces does.
-    bool along_a_wall(const VecSeg& s) {
+    // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
+    // running beside it rather than in its line.)
+    bool along_a_wall(const VecSeg& s, std::optional<std::size_t> beside = std::nullopt) {
         const Point m = mid(s.a, s.b);
         const double d = angle(s.a, s.b);
         for (std::uint32_t k : near_->near(point_box(m).grown(half_max_ + 1))) {
             const Candidate& c = list_[k];
-            if (folded(d, angle(c.a, c.b)) <= 3 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) return true;
+            if (folded(d, angle(c.a, c.b)) > 3 || !on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) continue;
+            if (!beside) return true;
+            const Axis ax(list_[*beside]);
+            if (std::abs(ax.across(mid(c.a, c.b))) > list_[*beside].feature.thickness / 2) return true;
         }
         return false;
     }
@@ -997,7 +1144,7 @@ private:
     std::optional<NearSearch> near_;
 };
 
-// --- The building ---
+// --- What the sheet adds around the plan ---
 
 // Groups of joined items.
 class Groups {
@@ -1013,207 +1160,402 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// Which candidates of the list no wall is: their band two strokes run straight through, from
-// beyond one face to beyond the other. Walls are not crossed (the faces of the walls they join
-// aside); the tiers of a dimension chain are (by the extension lines), so are the rows of a title
-// block (by its columns) and the lines of a window (by the jambs).
-std::vector<char> crossed_through(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work) {
-    Openers walls(list, page, search, work);
+// Strokes of a page, and whether a face of a stroke pair lies on one of them.
+class FaceLines {
+public:
+    FaceLines(const VecPage& page, std::vector<std::size_t> strokes, Search search, Work& work)
+        : page_(page), strokes_(std::move(strokes)) {
+        std::vector<Box> boxes;
+        for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    bool holds_face_of(const Candidate& c) {
+        const Axis ax(c);
+        if (c.feature.source != 1 || !(ax.l > 0)) return false;
+        for (const double side : {-0.5, 0.5}) {
+            const Point face = ax.at(ax.l / 2, side * c.feature.thickness);
+            for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
+                const VecSeg& s = page_.segs[strokes_[k]];
+                if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
+            }
+        }
+        return false;
+    }
+    // How near a face, a mark or a stop lies to its line.
+    static constexpr double kOn = 0.5;
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> strokes_;
+    std::optional<NearSearch> near_;
+};
+
+// The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
+// (a tick crossing them aslant, or a dot or arrowhead on them) and end there, and with them the
+// extension lines, which run across a dimension line through one of its stops. The tiers of a
+// chain and the extension lines of neighbouring stops pair as the faces of a wall do.
+std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Work& work) {
+    // The longest tick (about 4 mm) and the widest dot or arrowhead.
+    constexpr double kMark = 12, kDot = 4, kOn = FaceLines::kOn;
     const std::vector<std::size_t> strokes = drawn_strokes(page);
+    // The marks: ticks by their middle, dots and arrowheads by their centre.
+    std::vector<Box> marks;
+    std::vector<std::size_t> ticks;
+    for (std::size_t k : strokes)
+        if (const double len = length(page.segs[k].a, page.segs[k].b); len <= kMark && len >= 2 * kOn) {
+            ticks.push_back(k);
+            marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        }
+    std::vector<Point> dots;
+    for (const VecFill& f : page.fills) {
+        if (!dark_enough(f.rgb) || f.pts.empty()) continue;
+        KeyBox b;
+        for (const Point& p : f.pts) b.add(p);
+        if (!(std::max(b.w(), b.h()) <= kDot)) continue;
+        dots.push_back({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
+        marks.push_back(point_box(dots.back()));
+    }
+    NearSearch near_marks(std::move(marks), search == Search::Plain, 8, work);
     std::vector<Box> boxes;
     for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    std::vector<char> crossed(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
-        const Candidate& c = list[i];
-        const Axis ax(c);
-        const double half = c.feature.thickness * 0.5 + 0.25;
-        if (!(ax.l > 0)) continue;
-        int crossings = 0;
-        for (std::uint32_t k : near.near(ax.region(0, ax.l, half))) {
-            const VecSeg& s = page.segs[strokes[k]];
-            const double np = ax.across(s.a), nq = ax.across(s.b);
-            if (!((np < -half && nq > half) || (np > half && nq < -half))) continue;
-            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * np / (np - nq);
-            if (at >= 0 && at <= ax.l && !walls.along_a_wall(s) && ++crossings >= 2) break;
-        }
-        crossed[i] = crossings >= 2;
-    }
-    return crossed;
-}
-
-// Where the building of a list of walls lies. Walls join where an end touches another wall and
-// across the openings between collinear pieces of any kind (a crossing wall across an opening
-// joins nothing: a dimension line beyond a wall's end is no part of the building). The largest
-// structure so joined (by the length of its walls that no lines run through) is the building,
-// unless it runs around most of the page and holds every other wall (the sheet's frame). Its
-// extent grows by every structure that comes as near to it as the widest opening between two walls
-// (outer walls broken apart where no corner piece was found belong to it all the same); structures
-// of crossed bands only (dimension chains) grow nothing. None without walls.
-std::optional<KeyBox> building_extent(const std::vector<Candidate>& walls, const std::vector<char>& crossed,
-                                      const VecPage& page, Search search, Work& work) {
-    const double reach = 0.004 * diagonal(page);
-    const std::size_t n = walls.size();
-    Groups groups(n);
-    {
-        Touching touching(walls, reach, search, work);
-        Openers openers(walls, page, search, work, false);
-        for (std::size_t i = 0; i < n && !work.spent(); ++i) {
-            for (const Point end : {walls[i].a, walls[i].b})
-                touching.each(i, end, [&](std::uint32_t k) {
-                    groups.join(i, k);
-                    return false;
-                });
-            const Openings o = openers.of(i);
-            for (const auto& at : {o.front, o.back})
-                if (at && at->collinear) groups.join(i, at->by);
-        }
-    }
-    struct Group {
-        double length = 0;
-        KeyBox box;
-    };
-    std::map<std::size_t, Group> by_root;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Candidate& w = walls[i];
-        if (!std::isfinite(w.a.x + w.a.y + w.b.x + w.b.y)) continue;
-        Group& g = by_root[groups.root(i)];
-        if (!crossed[i]) g.length += candidate_length(w);
-        g.box.add(w.a);
-        g.box.add(w.b);
-    }
-    auto holds = [](const KeyBox& b, Point p) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; };
-    // The frame spans most of the page, holds every other wall and has none but along its edges.
-    auto frame = [&](std::size_t root, const Group& g) {
-        if (!(g.box.w() >= 0.8 * page.width && g.box.h() >= 0.8 * page.height)) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Candidate& w = walls[i];
-            if (groups.root(i) != root) {
-                if (!holds(g.box, mid(w.a, w.b))) return false;
-                continue;
+    NearSearch near_strokes(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<std::size_t> chain;
+    std::vector<double> stops;
+    for (std::size_t k : strokes) {
+        if (work.spent()) break;
+        const VecSeg& l = page.segs[k];
+        const double len = length(l.a, l.b);
+        if (!(len > kMark)) continue;
+        const double dir = angle(l.a, l.b);
+        const Point u = (l.b - l.a) * (1 / len);
+        auto across = [&](Point p) { return u.x * (p.y - l.a.y) - u.y * (p.x - l.a.x); };
+        stops.clear();
+        for (std::uint32_t m : near_marks.near(box_of(l.a, l.b).grown(kOn))) {
+            Point at;
+            if (m < ticks.size()) {
+                // A tick crosses the line aslant, about its middle.
+                const VecSeg& t = page.segs[ticks[m]];
+                const double na = across(t.a), nb = across(t.b);
+                if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                if (const double d = folded(angle(t.a, t.b), dir); d < 30 || d > 60) continue;
+                at = mid(t.a, t.b);
+            } else {
+                at = dots[m - ticks.size()];
             }
-            const double r = reach + w.feature.thickness;
-            auto on_edge = [&](double lo, double hi, double x0, double x1) {
-                return (std::abs(x0 - lo) <= r && std::abs(x1 - lo) <= r) || (std::abs(x0 - hi) <= r && std::abs(x1 - hi) <= r);
-            };
-            if (!on_edge(g.box.x0, g.box.x1, w.a.x, w.b.x) && !on_edge(g.box.y0, g.box.y1, w.a.y, w.b.y)) return false;
+            if (on_segment(at, l.a, l.b, kOn)) stops.push_back(dot(at - l.a, u));
         }
-        return true;
-    };
-    std::vector<const Group*> rest;
-    const Group* building = nullptr;
-    for (const auto& [root, g] : by_root) {
-        if (!(g.length > 0) || frame(root, g)) continue;
-        rest.push_back(&g);
-        if (!building || g.length > building->length) building = &g;
-    }
-    if (!building) return std::nullopt;
-    KeyBox extent = building->box;
-    const double opening = widest_opening(page);
-    for (bool grown = true; grown && !work.spent();) {
-        grown = false;
-        work.used += rest.size();
-        for (const Group*& g : rest) {
-            if (!g) continue;
-            const Box a = Box{g->box.x0, g->box.y0, g->box.x1, g->box.y1}.grown(opening);
-            if (a.x0 > extent.x1 || a.x1 < extent.x0 || a.y0 > extent.y1 || a.y1 < extent.y0) continue;
-            extent.add({g->box.x0, g->box.y0});
-            extent.add({g->box.x1, g->box.y1});
-            g = nullptr;
-            grown = true;
+        std::sort(stops.begin(), stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }), stops.end());
+        // A dimension line ends a little beyond its first and last stop; a line running on beyond
+        // them (an axis through the stops of the chains on both sides of a building) is none.
+        if (stops.size() < 2 || stops.front() > kMark || stops.back() < len - kMark) continue;
+        chain.push_back(k);
+        for (const double s : stops) {
+            const Point p = l.a + u * s;
+            for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
+                const VecSeg& x = page.segs[strokes[e]];
+                // An extension line ends a little beyond the dimension line; a line running on
+                // through the stop (an axis) is none.
+                if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 && segment_distance(p, x.a, x.b) <= kOn &&
+                    std::min(length(p, x.a), length(p, x.b)) <= kMark)
+                    chain.push_back(strokes[e]);
+            }
         }
     }
-    return KeyBox{extent.x0 - reach, extent.y0 - reach, extent.x1 + reach, extent.y1 + reach};
+    std::sort(chain.begin(), chain.end());
+    chain.erase(std::unique(chain.begin(), chain.end()), chain.end());
+    return chain;
 }
 
-// The candidates of `list` that lie in the building of `walls` (by their midpoints) and that no
-// lines run through: nothing outside the building is a wall.
-std::vector<Candidate> in_building_with(const std::vector<Candidate>& list, const std::vector<Candidate>& walls,
-                                        const VecPage& page, Search search, Work& work) {
-    const std::vector<char> walls_crossed = crossed_through(walls, page, search, work);
-    const std::optional<KeyBox> region = building_extent(walls, walls_crossed, page, search, work);
-    if (!region) return {};
-    const std::vector<char> crossed = &list == &walls ? walls_crossed : crossed_through(list, page, search, work);
-    std::vector<Candidate> out;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Point m = mid(list[i].a, list[i].b);
-        if (!crossed[i] && m.x >= region->x0 && m.x <= region->x1 && m.y >= region->y0 && m.y <= region->y1)
-            out.push_back(list[i]);
+// The lines along the sheet's edges, as of its frame: straight along the page, at least 80 % of its
+// width (or height) long, with nothing drawn between them and the page's edge but other such
+// lines and marks shorter than the least wall.
+std::vector<std::size_t> edge_lines(const VecPage& page, Work& work) {
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    const double m = minimum_length(page);
+    std::vector<std::size_t> lines;
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        const double d = angle(s.a, s.b), len = length(s.a, s.b);
+        if ((folded(d, 0) <= 1 && len >= 0.8 * page.width) || (folded(d, 90) <= 1 && len >= 0.8 * page.height))
+            lines.push_back(k);
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t k : lines) {
+        const VecSeg& l = page.segs[k];
+        const bool along_x = folded(angle(l.a, l.b), 0) <= 1;
+        // Beyond the line: towards the nearer page edge, by how far a point lies past it.
+        const double at = along_x ? (l.a.y + l.b.y) / 2 : (l.a.x + l.b.x) / 2;
+        const double side = at < (along_x ? page.height : page.width) / 2 ? -1 : 1;
+        auto past = [&](Point p) { return ((along_x ? p.y : p.x) - at) * side; };
+        work.used += strokes.size();
+        const bool clear = std::none_of(strokes.begin(), strokes.end(), [&](std::size_t j) {
+            const VecSeg& s = page.segs[j];
+            if (length(s.a, s.b) < m) return false;
+            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x)
+                return false;
+            return std::max(past(s.a), past(s.b)) > FaceLines::kOn;
+        });
+        if (clear) out.push_back(k);
     }
     return out;
 }
 
+// Whether a stroke pair is a row of a table, as of a title block: text stands between its two
+// lines, and a line across divides it into cells.
+class Tables {
+public:
+    Tables(const VecPage& page, Search search, Work& work) : page_(page), strokes_(drawn_strokes(page)) {
+        std::vector<Box> boxes;
+        for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        std::vector<Box> texts;
+        for (const auto& t : page.texts) texts.push_back({t[0], t[1], t[2], t[3]});
+        texts_near_.emplace(std::move(texts), search == Search::Plain, 16, work);
+    }
+    bool row(const Candidate& c) {
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2;
+        if (c.feature.source != 1 || !(ax.l > 0)) return false;
+        const Box band = ax.region(0, ax.l, half);
+        const auto& texts = texts_near_->near(band);
+        const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
+            const auto& t = page_.texts[k];
+            double n0 = INFINITY, n1 = -INFINITY;
+            for (const Point p : {Point{t[0], t[1]}, Point{t[2], t[1]}, Point{t[0], t[3]}, Point{t[2], t[3]}})
+                n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+            const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
+            return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
+        });
+        if (!text) return false;
+        const double dir = angle(c.a, c.b);
+        const auto& strokes = strokes_near_->near(band);
+        return std::any_of(strokes.begin(), strokes.end(), [&](std::uint32_t k) {
+            const VecSeg& x = page_.segs[strokes_[k]];
+            const double np = ax.across(x.a), nq = ax.across(x.b);
+            const double s = ax.along(mid(x.a, x.b));
+            return folded(angle(x.a, x.b), dir) >= 80 && std::min(np, nq) <= -half + 0.5 &&
+                   std::max(np, nq) >= half - 0.5 && s > 1 && s < ax.l - 1;
+        });
+    }
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> strokes_;
+    std::optional<NearSearch> strokes_near_, texts_near_;
+};
+
+// Marks the frame among the candidates of the list not yet marked: a double line around the page,
+// walls with a face on a line along the sheet's edge that join no wall without one (the outer walls
+// of a building that fills the sheet have walls joining them).
+void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                Work& work) {
+    FaceLines edges(page, edge_lines(page, work), search, work);
+    std::vector<char> edge(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) edge[i] = !part[i] && edges.holds_face_of(list[i]);
+    if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
+    Groups groups(list.size());
+    Touching touching(list, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        for (const Point end : {list[i].a, list[i].b})
+            touching.each(i, end, [&](std::uint32_t k) {
+                if (!part[i] && !part[k]) groups.join(i, k);
+                return false;
+            });
+    std::map<std::size_t, bool> all_edge;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i]) all_edge.emplace(groups.root(i), true).first->second &= edge[i] != 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
+}
+
+// The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
+// title block and the frame.
+class SheetParts {
+public:
+    SheetParts(const VecPage& page, Search search, Work& work)
+        : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
+          tables_(page, search, work) {}
+    // Drops the sheet's line work from the list.
+    void drop_from(std::vector<Candidate>& list) {
+        std::vector<char> part(list.size(), 0);
+        for (std::size_t i = 0; i < list.size() && !work_.spent(); ++i)
+            part[i] = chains_.holds_face_of(list[i]) || tables_.row(list[i]);
+        mark_frame(list, part, page_, search_, work_);
+        std::vector<Candidate> kept;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!part[i]) kept.push_back(std::move(list[i]));
+        list = std::move(kept);
+    }
+
+private:
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    FaceLines chains_;
+    Tables tables_;
+};
+
+// What fills the gap in a wall: a door (its swing beside the wall, hinged at a jamb, or two sliding
+// panels), a window (thin lines along the gap), or nothing.
+class GapEvidence {
+public:
+    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
+                bool same_kind = true)
+        : openers(list, page, search, work, same_kind), page_(page), evidence_(drawn_strokes(page)) {
+        std::vector<Box> mids;
+        for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
+    }
+    // The built-in type id of the opening from g0 to g1 along the list's wall wi, or empty.
+    std::string_view kind(std::size_t wi, double g0, double g1) {
+        const Candidate& w = openers.wall(wi);
+        const Axis ax(w);
+        const double t = std::max(w.feature.thickness, 0.5);
+        const double dir = angle(w.a, w.b);
+        const double k = g1 - g0;
+        double window = 0;
+        // The strokes beside the wall that may be a swing's: not the jambs inside the wall's band.
+        beside_.clear();
+        // Thin strokes along the gap of a third to three quarters of it: the sides of the panels
+        // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
+        std::vector<std::array<double, 3>> panels;
+        bool spanned = false;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.2 * k, t * 0.5 + 1)).grown(1e-6);
+        // In page order: the sums are the same to the last bit whatever the search.
+        for (std::uint32_t e : strokes_->near(reach, true)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const Point mp = mid(s.a, s.b);
+            const double sm = ax.along(mp), nm = ax.across(mp);
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
+                beside_.push_back(evidence_[e]);
+            // A window's lines run in its gap, not along a wall beside it (that wall's face).
+            if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3 &&
+                !openers.along_a_wall(s, wi)) {
+                window += std::min(length(s.a, s.b), k);
+                const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
+                if (s1 - s0 >= 0.9 * k) spanned = true;
+                if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
+            }
+        }
+        // Two panels side by side across the wall that overlap along it and together cover most
+        // of the gap.
+        bool sliding = false;
+        for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
+            for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
+                const auto& a = panels[p];
+                const auto& b = panels[q];
+                sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
+                          std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
+            }
+        if (sliding || hinged(w, ax, g0, g1))
+            return w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
+        if (window >= 0.8 * k && w.feature.source != 3) return "fenster";
+        return {};
+    }
+    // Whether a stroke closes wall w's band at an end (0: a, 1: b): across it from face to face and
+    // no further, as the end of a wall standing free in a room is drawn (the side of a box of
+    // furniture runs on beyond the pairs of its lines).
+    bool capped(const Candidate& w, int end) {
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, at = end ? ax.l : 0, slack = std::max(0.3, 0.1 * half);
+        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(slack))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+                std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
+                return true;
+        }
+        return false;
+    }
+    // The openings of the list's walls, and which strokes lie along or inside its walls.
+    Openers openers;
+
+private:
+    // Whether the strokes beside the gap show a hinged door in it: leaves standing out from a hinge
+    // on a face of the wall, each with its arc, strokes around the hinge at the leaf's length for
+    // at least half of it. The leaves (from the hinge to where the arc meets the face) cover most
+    // of the gap and none runs beyond it: one leaf as wide as the gap, or one of a double door at
+    // each jamb, or a leaf beside a piece of wall too short to be found. Furniture beside a gap has
+    // no arc; the extension lines of a dimension keep off the wall.
+    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
+        // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
+        // start farther off it.
+        constexpr double kOnFace = 3;
+        const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
+        std::vector<std::array<double, 2>> spans;
+        for (std::size_t leaf : beside_) {
+            const VecSeg& l = page_.segs[leaf];
+            if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
+            for (const bool from_a : {true, false}) {
+                const Point pivot = from_a ? l.a : l.b, tip = from_a ? l.b : l.a;
+                const double s = ax.along(pivot), n = ax.across(pivot), r = length(pivot, tip);
+                if (std::abs(std::abs(n) - half) > kOnFace || s < g0 - reach || s > g1 + reach || r < 0.3 * k ||
+                    ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
+                    continue;
+                const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf);
+                if (!towards) continue;
+                const double shut = s + *towards * r;
+                if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        double covered = 0, end = g0;
+        for (const auto& [s0, s1] : spans) {
+            covered += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
+            end = std::max(end, s1);
+        }
+        return covered >= 0.6 * k;
+    }
+    // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
+    // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
+    // an eighth of a turn or more; none when they do not. (A quarter circle is 1.6 r long; a curve
+    // drawn by its control points lies a seventh farther out. The far side of a box of furniture
+    // lies at the length of its near side from the corner, but sweeps less.)
+    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf) {
+        double along = 0, side = 0, lo = INFINITY, hi = -INFINITY;
+        const double out = std::atan2(ax.across(tip) - ax.across(pivot), ax.along(tip) - ax.along(pivot));
+        auto turn = [&](Point p) {
+            double d = std::atan2(ax.across(p) - ax.across(pivot), ax.along(p) - ax.along(pivot)) - out;
+            if (d > kPi) d -= 2 * kPi;
+            if (d < -kPi) d += 2 * kPi;
+            return std::abs(d);
+        };
+        for (std::size_t k : beside_) {
+            const VecSeg& s = page_.segs[k];
+            const double da = length(s.a, pivot), db = length(s.b, pivot);
+            if (k == leaf || da < 0.85 * r || da > 1.2 * r || db < 0.85 * r || db > 1.2 * r) continue;
+            // Between the leaf and the wall, and none of the faces and hatch of the walls around the
+            // gap (a leaf may stand along the face of a wall next to the jamb).
+            if (std::max(turn(s.a), turn(s.b)) > kPi * 0.55 || openers.along_a_wall(s) || openers.within_a_wall(s))
+                continue;
+            along += length(s.a, s.b);
+            side += (ax.along(mid(s.a, s.b)) - ax.along(pivot)) * length(s.a, s.b);
+            for (const Point p : {s.a, s.b}) lo = std::min(lo, turn(p)), hi = std::max(hi, turn(p));
+        }
+        if (along < 0.5 * r || side == 0 || hi - lo < kPi / 4) return std::nullopt;
+        return side > 0 ? 1.0 : -1.0;
+    }
+
+    const VecPage& page_;
+    std::vector<std::size_t> evidence_;
+    std::optional<NearSearch> strokes_;
+    std::vector<std::size_t> beside_;
+};
+
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work) {
-    const std::vector<std::size_t> evidence = drawn_strokes(page);
-    std::vector<Box> mids;
-    for (std::size_t k : evidence) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
-    NearSearch strokes(std::move(mids), search == Search::Plain, 8, work);
-    Openers openers(list, page, search, work);
+    GapEvidence evidence(list, page, search, work);
     const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
     std::vector<Candidate> made;
     for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
         const Candidate& w = list[wi];
         const Axis ax(w);
-        const double l = ax.l;
-        if (!(l > 0)) continue;
-        const double t = std::max(w.feature.thickness, 0.5);
-        const double dir = angle(w.a, w.b);
-        const Openings openings = openers.of(wi);
+        if (!(ax.l > 0)) continue;
         auto fill_gap = [&](double g0, double g1) {
-            const double k = g1 - g0;
-            double door = 0, window = 0;
-            // Thin strokes along the gap of a third to three quarters of it: the sides of the
-            // panels of a sliding door (along, across), unless a line spans the gap as a window's
-            // lines do.
-            std::vector<std::array<double, 3>> panels;
-            bool spanned = false, hinged = false;
-            const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.1 * k, t * 0.5 + 1)).grown(1e-6);
-            // In page order: the sums are the same to the last bit whatever the search.
-            for (std::uint32_t e : strokes.near(reach, true)) {
-                const VecSeg& s = page.segs[evidence[e]];
-                const Point mp = mid(s.a, s.b);
-                const double sm = ax.along(mp), nm = ax.across(mp);
-                const double ds = folded(angle(s.a, s.b), dir);
-                const double piece = std::min(length(s.a, s.b), k);
-                // A swing lies beside the wall: the jambs inside the wall's band and the faces and
-                // hatch of the walls around the gap are none.
-                if (ds > 10 && g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.1 * k &&
-                    std::abs(nm) > t * 0.5 + 0.5 && !openers.along_a_wall(s) && !openers.within_a_wall(s)) {
-                    door += piece;
-                    // The swing is hinged at the wall: the leaf or the arc meets a face at a jamb
-                    // (the extension lines of a dimension keep off the wall).
-                    for (const Point end : {s.a, s.b})
-                        for (const double at : {g0, g1})
-                            for (const double face : {-0.5 * w.feature.thickness, 0.5 * w.feature.thickness})
-                                hinged = hinged || length(end, ax.at(at, face)) <= 3;
-                }
-                if (s.width < 1.4 && ds <= 3 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1) {
-                    window += piece;
-                    const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
-                    if (s1 - s0 >= 0.9 * k) spanned = true;
-                    if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
-                }
-            }
-            // Two panels side by side across the wall that overlap along it and together cover
-            // most of the gap.
-            bool sliding = false;
-            for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
-                for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
-                    const auto& a = panels[p];
-                    const auto& b = panels[q];
-                    sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
-                              std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
-                }
-            std::string_view id;
-            if ((door >= 0.6 * k && hinged) || sliding)
-                id = w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
-            else if (window >= 0.8 * k && w.feature.source != 3)
-                id = "fenster";
-            else
-                return;
+            const std::string_view id = evidence.kind(wi, g0, g1);
             auto type = std::find_if(types.begin(), types.end(), [&](const WallType& x) { return x.id == id; });
-            if (type == types.end()) return;
+            if (id.empty() || type == types.end()) return;
             Candidate c;
             c.wall_type = type->id;
             c.feature = w.feature;
@@ -1222,10 +1564,109 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
             c.material = type->base;
             made.push_back(std::move(c));
         };
-        if (openings.front) fill_gap(l, openings.front->at);
+        const Openings openings = evidence.openers.of(wi);
+        if (openings.front) fill_gap(ax.l, openings.front->at);
         if (openings.back) fill_gap(openings.back->at, 0);
     }
     return dedup_with(made, search, work);
+}
+
+// --- Pieces that must join the walls ---
+
+// Which of the pieces of the list (marked) join the walls. A piece joins where both its ends are
+// joined, or one of them is and the other is closed by a line across its band (a wall ending free
+// in a room), or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
+// running across, lying in the wall's band or beyond the wall's end by no more than its thickness
+// (a T or L junction), or a wall in line of its own thickness at its end; or where it is a jamb, a
+// door or window filling the gap between it and the next wall along its line. A piece met so (at a
+// corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
+// from the walls. The other items of the list are the walls, and a piece that joins becomes one.
+// (The lines of a window meet the walls beside them in line, but they are thinner; the pieces of a
+// box of furniture meet only one another.)
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
+                                Search search, Work& work) {
+    // How far an end may miss a wall's band: less than furniture stands off a wall.
+    constexpr double kMiss = 0.3;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kMiss));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> wall(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
+    // Whether an end of item i meets item k.
+    auto meets = [&](std::size_t i, Point end, std::size_t k) {
+        const double d = folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b));
+        const double t = list[k].feature.thickness, ti = list[i].feature.thickness;
+        if (k == i || (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3))) return false;
+        const Axis ax(list[k]);
+        const double s = ax.along(end);
+        return std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t / 2 - kMiss && s <= ax.l + t / 2 + kMiss;
+    };
+    // The end of item k nearer to a point.
+    auto end_near = [&](std::size_t k, Point p) { return length(list[k].b, p) < length(list[k].a, p) ? 1 : 0; };
+    // Visits the items of the list that an end of item i meets, with the end of each nearer to it.
+    auto meeting = [&](std::size_t i, Point end, auto&& visit) {
+        for (std::uint32_t k : near.near(point_box(end)))
+            if (meets(i, end, k) && visit(k, end_near(k, end))) return true;
+        return false;
+    };
+    // At each end of a piece the wall beyond a door or window there, looked up once when asked:
+    // the item's index, or -1 for none (-2 before).
+    std::optional<GapEvidence> evidence;
+    auto gaps = [&]() -> GapEvidence& {
+        if (!evidence) evidence.emplace(list, page, search, work, false);
+        return *evidence;
+    };
+    std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
+    auto beyond_jamb = [&](std::size_t i, int end) {
+        if (beyond[i][end] == -2) {
+            const Openings o = gaps().openers.of(i);
+            const std::optional<Opening>& at = end ? o.front : o.back;
+            const double l = candidate_length(list[i]);
+            const bool opening = at && !(end ? gaps().kind(i, l, at->at) : gaps().kind(i, at->at, 0)).empty();
+            beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
+        }
+        return beyond[i][end];
+    };
+    // Whether item k, met at its end `near_end`, stands: a wall, or a piece whose other end is
+    // joined.
+    std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
+    auto stands = [&](std::size_t k, int near_end) { return wall[k] || (piece[k] && joined[k][1 - near_end]); };
+    for (bool grown = true; grown && !work.spent();) {
+        grown = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (wall[i]) continue;
+            for (int e : {0, 1}) {
+                if (joined[i][e]) continue;
+                const Point end = e ? list[i].b : list[i].a;
+                joined[i][e] = meeting(i, end, [&](std::size_t k, int near_end) { return stands(k, near_end); });
+                if (const std::int64_t by = joined[i][e] ? -1 : beyond_jamb(i, e); by >= 0)
+                    joined[i][e] = stands(static_cast<std::size_t>(by), end_near(static_cast<std::size_t>(by), end));
+                grown = grown || joined[i][e];
+            }
+            // A wall joined at one end may stand free in the room at the other, closed there by a
+            // line across its band.
+            for (int e : {0, 1})
+                if (joined[i][1 - e] && !joined[i][e] && gaps().capped(list[i], e)) joined[i][e] = 1;
+            if (joined[i][0] && joined[i][1]) wall[i] = 1;
+        }
+        // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
+        // ends, is a wall, wherever its own ends lie.
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (piece[k]) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                meeting(k, end, [&](std::size_t i, int) {
+                    const Axis ax(list[i]);
+                    const double s = ax.along(end), h = list[k].feature.thickness / 2;
+                    if (!wall[i] && piece[i] && folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
+                        s - h > 0 && s + h < ax.l)
+                        wall[i] = 1, grown = true;
+                    return false;
+                });
+        }
+    }
+    std::vector<char> out(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = piece[i] && wall[i];
+    return out;
 }
 
 // Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
@@ -1259,8 +1700,44 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
     return true;
 }
 
-std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all, Search search,
-                                   Work& work) {
+// Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
+// are drawn with the plan's heaviest pen or filled, partitions, windows, furniture and fittings
+// with thinner pens: the heaviest pen that draws a fifth of the stroke pairs' length at least is
+// the walls' (where filled shapes draw more than the pairs, the walls are fills, and the pairs'
+// pens tell nothing). A pair drawn much thinner, and not along a fill (a filled wall's outline),
+// is a wall only where it joins the walls at both ends, as a partition drawn with a thinner pen
+// does; furniture stands free. So is a piece too short to be a candidate: a short piece of an
+// outer wall between a corner and a window, or between two openings, or a short partition between
+// two walls.
+void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
+                 Search search, Work& work) {
+    std::map<double, double, std::greater<>> pens;
+    double paired = 0, filled = 0;
+    for (const Candidate& c : walls) {
+        if (c.feature.source == 2) filled += candidate_length(c);
+        if (c.feature.source != 1 || !std::isfinite(c.feature.line_width)) continue;
+        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+        paired += candidate_length(c);
+    }
+    double wall_pen = filled > paired ? INFINITY : 0;
+    for (const auto& [pen, length] : pens)
+        if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    Fills fills(page, search, work);
+    std::vector<char> must_join(walls.size(), 0);
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+                       !fills.contains(mid(walls[i].a, walls[i].b));
+    walls.insert(walls.end(), pieces.begin(), pieces.end());
+    must_join.resize(walls.size(), 1);
+    const std::vector<char> joined = joined_pieces(walls, must_join, page, search, work);
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!must_join[i] || joined[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+}
+
+std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,
+                                   const std::vector<Candidate>& pieces, Search search, Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
     std::vector<Candidate> kept;
     for (const Candidate& c : all) {
@@ -1268,18 +1745,17 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (s == 1 || s == 2 || (s == 0 && c.feature.line_width >= bound)) kept.push_back(c);
     }
     std::vector<Candidate> walls = drop_loose_with(kept, page, search, work);
-    walls = in_building_with(walls, walls, page, search, work);
-    // Cut walls are drawn with the plan's wall pen, furniture and fittings with a thinner one: the
-    // pen of the stroke pairs in the building that draw the most length is the walls', and a pair
-    // drawn with lines much thinner than that is no wall.
-    std::map<double, double> pens;
-    for (const Candidate& c : walls)
-        if (c.feature.source == 1 && std::isfinite(c.feature.line_width))
-            pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
-    double wall_pen = 0, most = 0;
-    for (const auto& [pen, drawn] : pens)
-        if (drawn > most) wall_pen = pen, most = drawn;
-    std::erase_if(walls, [&](const Candidate& c) { return c.feature.source == 1 && c.feature.line_width < 0.6 * wall_pen; });
+    // The loose pieces dropped are pieces as those too short to be candidates are: walls where
+    // they join the walls.
+    std::vector<Candidate> joining;
+    for (std::size_t i = 0, w = 0; i < kept.size(); ++i)
+        if (w < walls.size() && walls[w] == kept[i]) ++w;
+        else joining.push_back(kept[i]);
+    joining.insert(joining.end(), pieces.begin(), pieces.end());
+    SheetParts sheet(page, search, work);
+    sheet.drop_from(walls);
+    sheet.drop_from(joining);
+    keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
@@ -1335,7 +1811,9 @@ const Candidate* candidate_at(const std::vector<Candidate>& list, Point p) {
 
 std::vector<Candidate> detect(const VecPage& page, Search search) {
     Work work;
-    return detect_from(page, candidates_with(page, search, work), search, work);
+    std::vector<Candidate> pieces;
+    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces);
+    return detect_from(page, all, pieces, search, work);
 }
 
 std::vector<Candidate> drop_loose_strokes(const std::vector<Candidate>& list, const VecPage& page) {
@@ -1383,8 +1861,9 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     Work work;
     work.limit = work_limit;
     Recognised r;
-    r.candidates = candidates_with(page, Search::Grid, work);
-    if (!work.spent()) r.walls = detect_from(page, r.candidates, Search::Grid, work);
+    std::vector<Candidate> pieces;
+    r.candidates = candidates_with(page, Search::Grid, work, &pieces);
+    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
     if (work.spent()) {
         char text[256];
         std::snprintf(text, sizeof text,

@@ -98,6 +98,8 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
         {"colours too different",
          Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 0.5, {200, 0, 0}), 0, false},
         {"overlapping too little", Page().line(100, 195, 300, 195).line(250, 205, 450, 205), 0, false},
+        {"the edge of a fixture much thinner reaching into the band",
+         Page().pair(100, 300, 200, 10).line(120, 198, 280, 198, 0.18), 1, false},
     };
     for (const Case& c : cases) {
         const auto pairs = of_source(vw::candidates(c.page.page), 1);
@@ -164,6 +166,21 @@ TEST(VecCandidates, ThickStrokesFillsAndNearWhiteLineWork) {
     }
 }
 
+// A filled shape's axis is that of its sides: a short corner piece mitred at one end, its corner
+// points spread aslant, runs along its faces.
+TEST(VecCandidates, AFilledShapeRunsAlongItsSides) {
+    for (const bool turned : {false, true}) {
+        std::vector<Point> piece{{100, 100}, {145, 100}, {135, 110}, {100, 110}};
+        if (turned)
+            for (Point& p : piece) p = {300 - p.y, p.x};
+        const auto shapes = vw::candidates(Page().fill(piece, kGrey).page);
+        ASSERT_EQ(shapes.size(), 1u) << turned;
+        EXPECT_NEAR(vw::angle(shapes[0].a, shapes[0].b), turned ? 90 : 0, 1e-9) << turned;
+        EXPECT_NEAR(shapes[0].feature.thickness, 10, 1e-9) << turned;
+        EXPECT_NEAR(vw::angle(shapes[0].a, shapes[0].b) == 0 ? shapes[0].a.y : shapes[0].a.x, turned ? 195 : 105, 1e-9);
+    }
+}
+
 TEST(VecCandidates, HatchInsideAWallGivesItsPatternAndType) {
     // A pair 10 thick along y = 200 with short strokes across its band, drawn as one path object.
     auto hatched = [](int at45, int at135, vw::Rgb rgb) {
@@ -193,6 +210,19 @@ TEST(VecCandidates, HatchInsideAWallGivesItsPatternAndType) {
         EXPECT_EQ(pairs[0].feature.hatch, c.hatch) << c.name;
         EXPECT_EQ(pairs[0].wall_type, c.type) << c.name;
     }
+    // A piece drawn as one closed outline has its caps across its band; with one more short stroke
+    // along it inside (a window's jamb line, the edge of a fixture) the strokes make a grid, the
+    // hatch of a steel door, but a wall is never given a door's or window's type.
+    Page capped;
+    const std::uint32_t key = capped.next++;
+    for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{
+             {{100, 195}, {140, 195}}, {{140, 195}, {140, 205}}, {{140, 205}, {100, 205}}, {{100, 205}, {100, 195}}})
+        capped.page.segs.push_back({a, b, 0.5, key, {0, 0, 0}});
+    capped.line(115, 200, 122, 200, 0.25);
+    const auto piece = of_source(vw::candidates(capped.page), 1);
+    ASSERT_EQ(piece.size(), 1u);
+    EXPECT_EQ(piece[0].feature.hatch, Hatch::Grid);
+    EXPECT_EQ(piece[0].wall_type, std::nullopt);
     // A black filled shape without hatch is solid and gets no type by its hatch.
     const auto shape = vw::candidates(Page().rect(10, 10, 300, 20, {0, 0, 0}).page);
     ASSERT_EQ(shape.size(), 1u);
@@ -499,6 +529,89 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     ASSERT_EQ(doors.size(), 1u);
     EXPECT_EQ(doors[0].wall_type, "sia-tuer-glas");
     EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
+}
+
+// A hinged door is its leaf and its arc: a leaf standing out from a hinge on a face of the wall, an
+// arc around the hinge back to the face, together covering most of the gap. A wall 6 thick along
+// y = 200 ends at x = 300; a crossing wall's face lies at x = 300 + gap (1:100: 70 units are 2.5 m).
+TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
+    auto plan = [](double gap) {
+        Page p;
+        p.page.scales = {100};
+        p.pair(100, 300, 200, 6);
+        const double x = 300 + gap;
+        p.line(x, 120, x, 280).line(x + 6, 120, x + 6, 280);
+        return p;
+    };
+    // A leaf of length r hinged on the upper face at x, its arc of eight strokes towards x + dir r.
+    auto swing = [](Page p, double x, double r, double dir) {
+        p.line(x, 197, x, 197 - r, 0.25);
+        const std::uint32_t arc = p.next++;
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
+            p.page.segs.push_back({{x + dir * r * std::sin(a0), 197 - r * std::cos(a0)},
+                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, arc, {0, 0, 0}});
+        }
+        return p;
+    };
+    // A box of furniture 40 × 30 with its corner at the wall's end, above the wall.
+    auto furniture = [](Page p) {
+        return p.line(300, 197, 340, 197, 0.25).line(340, 197, 340, 167, 0.25).line(340, 167, 300, 167, 0.25).line(300, 167, 300, 197, 0.25);
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        bool door;
+    } cases[] = {
+        {"a leaf and its arc as wide as the gap", swing(plan(25), 300, 25, 1), true},
+        {"the same hinged at the far jamb", swing(plan(25), 325, 25, -1), true},
+        {"beside a piece too short to be found", swing(plan(28), 325, 25, -1), true},
+        {"both leaves of a double door", swing(swing(plan(30), 300, 15, 1), 330, 15, -1), true},
+        {"one leaf of a double door", swing(plan(30), 300, 15, 1), false},
+        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), false},
+        {"furniture at the wall's end before a gap of 2.5 m", furniture(plan(70)), false},
+        {"a door 0.9 m wide in a gap of 2.5 m", swing(plan(70), 300, 25, 1), false},
+    };
+    for (const Case& c : cases) {
+        int doors = 0;
+        for (const Candidate& k : vw::detect(c.page.page)) doors += k.wall_type == "sia-tuer-holz";
+        EXPECT_EQ(doors, c.door ? 1 : 0) << c.name;
+    }
+}
+
+// The face of a wall is no window's line: a gap along which a wall at least as thick runs is no
+// opening (the lines of windows drawn on a wall's faces pair into walls half as thick on both sides
+// of the wall piece between them), and the face of a wall running beside a gap, off its line, lies
+// outside the gap (a fixture as deep as a wall beside a partition has no window at its end). Each
+// face makes a window between the pieces without its wall, none with it.
+TEST(VecDetect, AWallsFaceIsNoWindowsLine) {
+    auto wall = [](double x0, double x1, double y, double thickness) {
+        Candidate c;
+        c.a = {x0, y}, c.b = {x1, y};
+        c.feature.thickness = thickness, c.feature.source = 1, c.feature.line_width = 0.5;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        Page faces;
+        std::vector<Candidate> pieces;
+        Candidate wall;
+    } cases[] = {
+        // The windows' lines on the upper face and middle of a wall 10 thick along y = 200 (faces
+        // 195 and 205) from 160 to 190, on either side of it.
+        {"a wall along the gap", Page().line(160, 195, 190, 195).line(160, 205, 190, 205),
+         {wall(100, 160, 197.5, 5), wall(190, 250, 197.5, 5)}, wall(160, 190, 200, 10)},
+        // Two pieces 12 thick along y = 200 with a gap from 200 to 240, a wall 4 thick along
+        // y = 208.5 beside them, its upper face 6.5 off their line.
+        {"a wall beside the gap", Page().line(100, 206.5, 340, 206.5).line(100, 210.5, 340, 210.5),
+         {wall(100, 200, 200, 12), wall(240, 340, 200, 12)}, wall(100, 340, 208.5, 4)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vw::bridge_doors(c.pieces, c.faces.page).size(), 1u) << c.name;
+        std::vector<Candidate> with_wall = c.pieces;
+        with_wall.push_back(c.wall);
+        EXPECT_TRUE(vw::bridge_doors(with_wall, c.faces.page).empty()) << c.name;
+    }
 }
 
 TEST(VecDetect, ScaleSuggestionAndExampleMatching) {
