@@ -1,5 +1,5 @@
-// The recognition's filters keep every wall of a clean drawing: on the benchmark's tuning layouts
-// drawn with walls, doors and windows only, every candidate that the recognition's own stages take
+// The recognition's filters keep every wall of a clean drawing: on the benchmark's layouts drawn
+// with walls, doors and windows only, every candidate that the recognition's own stages take
 // as a wall (the candidates kept by their kind and not dropped as loose pieces) and that lies along
 // a true wall is among the walls `detect` returns.
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@ TEST(VecClean, EveryWallTheStagesFindOnACleanDrawingStays) {
     razad_test::TempDir dir;
     razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
     for (const pb::Layout& l : pb::layouts()) {
-        if (!l.tuning) continue;
         SCOPED_TRACE(l.name);
         const pb::CadSheet sheet = pb::draw_cad(l, pb::Drawing::Clean);
         auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "clean.pdf").string(), sheet.pdf), 1);
