@@ -1023,7 +1023,8 @@ private:
     std::vector<Piece> pieces(const std::vector<PieceSpec>& specs_in) const {
         std::vector<PieceSpec> specs = specs_in;
         // Walls continuing across a crossing: one polygon over both pieces.
-        for (const auto& [i, j] : crossings_) {
+        for (const auto& crossing : crossings_) {
+            const auto i = crossing.first, j = crossing.second;
             auto a = std::find_if(specs.begin(), specs.end(), [&](const PieceSpec& s) { return s.run == i && std::abs(s.p1 - runs_[i].b1) < kEps; });
             auto b = std::find_if(specs.begin(), specs.end(), [&](const PieceSpec& s) { return s.run == j && std::abs(s.p0 - runs_[j].b0) < kEps; });
             if (a == specs.end() || b == specs.end()) continue;

@@ -319,9 +319,10 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
         std::stable_sort(partners.begin(), partners.end(),
                          [](const Partner& l, const Partner& r) { return l.c1 - l.c0 > r.c1 - r.c0; });
         std::vector<Band> taken;  // the parts of line a already paired
-        for (const auto& [k, c0, c1, th] : partners) {
+        for (const Partner& partner : partners) {
+            const auto [k, c0, c1, th] = partner;
             const Band& b = lines[k];
-            if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return c0 <= t.end && t.start <= c1; }))
+            if (std::any_of(taken.begin(), taken.end(), [&](const Band& t) { return partner.c0 <= t.end && t.start <= partner.c1; }))
                 continue;
             const std::int64_t r0 = a.bottom + 1, r1 = b.top - 1;
             // Where the lines run on into a dark wall (a junction), the inside is that wall's: the

@@ -315,9 +315,10 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
     };
     const std::vector<pb::Layout> set = pb::layouts();
-    for (const auto& [what, has] : features) {
-        const bool tuning = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return l.tuning && has(l); });
-        const bool held_out = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return !l.tuning && has(l); });
+    for (const auto& feature : features) {
+        const char* what = feature.first;
+        const bool tuning = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return l.tuning && feature.second(l); });
+        const bool held_out = std::any_of(set.begin(), set.end(), [&](const pb::Layout& l) { return !l.tuning && feature.second(l); });
         EXPECT_TRUE(tuning) << "no tuning layout has " << what;
         EXPECT_TRUE(held_out) << "no held-out layout has " << what;
     }
