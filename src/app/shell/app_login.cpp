@@ -190,7 +190,8 @@ std::size_t RazadApp::login_copy_count() {
     if (same_fields && t - login_copies_->at < std::chrono::seconds(2)) return login_copies_->count;
     auto store = offline::OfflineStore::open(login_server, login_user);
     std::string files = store ? store->stamp() + "/\n" + store->cache_store().stamp() : std::string();
-    const std::size_t count = same_fields && files == login_copies_->files ? login_copies_->count : offline_count();
+    const bool same_files = same_fields && files == login_copies_->files;
+    const std::size_t count = same_files ? login_copies_->count : store ? offline::offline_projects(*store) : 0;
     login_copies_ = CopyCount{login_server, login_user, std::move(files), count, t};
     return count;
 }

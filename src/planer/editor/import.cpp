@@ -94,8 +94,7 @@ std::string confirm_text(const std::vector<ImportTarget>& targets, const std::ve
     std::size_t fresh = 0, first = 0, replaced = 0;
     for (const ImportTarget& t : targets) {
         fresh += t.kind == ImportTarget::Kind::NewFloor;
-        replaced += replaces(t, floors);
-        first += t.kind == ImportTarget::Kind::Floor && !replaces(t, floors);
+        if (t.kind == ImportTarget::Kind::Floor) ++(replaces(t, floors) ? replaced : first);
     }
     if (fresh + first + replaced == 0) return "Nichts gewählt";
     std::string text = "Übernehmen (" + std::to_string(fresh) + " neu, ";

@@ -201,6 +201,9 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
     return (strokes >= 2 || (strokes == 1 && c1 - c0 + 1 < 2 * reach)) && c1 - last <= reach;
 }
 
+// Whether a gray value lies between dark and the paper, a gray step below it at least.
+bool grayish(double v) { return v >= kDark && v <= kPaper - kGreyStep; }
+
 // Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
 // but lighter than dark (a dark fill is a wall as it is); with three rows or more, the rows next to
 // the lines (their soft edges) are left out.
@@ -213,7 +216,7 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
         for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count;
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
-    if (mean > kPaper - kGreyStep || mean < kDark) return false;
+    if (!grayish(mean)) return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
@@ -222,16 +225,11 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
     return 10 * off <= count;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a band is mostly (three quarters) gray, lighter than dark and darker than the paper,
 // evenly: nine in ten of its gray pixels within the gray step of their mean, and the mean of every
 // row within the step of every other's (a thin line blurred in a scan is gray too, but darker in
 // its middle than at its edges). Dark pixels in it (lettering, a line crossing it) are left out.
 bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& b) {
-    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
     std::uint64_t count = 0, sum = 0;
     double lo = kPaper, hi = 0;
     for (std::size_t r = b.top; r <= b.bottom; ++r) {
@@ -376,7 +374,6 @@ std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std
     // The gray pixels, and dark runs between gray ones: along a row no longer than the shortest
     // band (lettering or a wall crossing a gray wall), across rows no longer than the thickest
     // wall (a fixture's line drawn over it); neither breaks the wall.
-    auto grayish = [](std::uint8_t v) { return v >= kDark && v <= kPaper - kGreyStep; };
     std::vector<std::uint8_t> mask(row_len * rows);
     for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = grayish(gray[i]);
     // Marks the dark runs between gray ones of a line of `n` pixels `stride` apart from `first`.

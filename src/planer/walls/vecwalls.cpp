@@ -1034,14 +1034,11 @@ double widest_opening(const VecPage& page) {
     return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
 }
 
-
 // An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
 // previous one ends behind its start) and which wall that is.
 struct Opening {
     double at = 0;
     std::uint32_t by = 0;
-    // The wall that closes it is a collinear piece (not a crossing wall).
-    bool collinear = false;
 };
 struct Openings {
     std::optional<Opening> front, back;
@@ -1095,8 +1092,8 @@ public:
                 } else {
                     continue;
                 }
-                if (1.5 * t <= f - l && f - l <= g_ && (!o.front || f < o.front->at)) o.front = Opening{f, k, collinear};
-                if (1.5 * t <= -b && -b <= g_ && (!o.back || b > o.back->at)) o.back = Opening{b, k, collinear};
+                if (1.5 * t <= f - l && f - l <= g_ && (!o.front || f < o.front->at)) o.front = Opening{f, k};
+                if (1.5 * t <= -b && -b <= g_ && (!o.back || b > o.back->at)) o.back = Opening{b, k};
             }
         };
         if (!(l > 0)) return o;
