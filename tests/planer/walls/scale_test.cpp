@@ -198,6 +198,15 @@ TEST_F(PlanScale, LengthsOffersAndPagesAsTheUserGivesThem) {
           false,
           {"Strecke zu kurz zum Messen: eine längere bekannte Strecke ziehen."},
           {"Ganze Planbreite"}}},
+        {"a length that would make the plan wider than 10 km", std::nullopt,
+         [this] {
+             measure("9000");
+             press("Massstab", {"Übernehmen"});
+         },
+         {std::nullopt,
+          false,
+          {"Daraus folgt keine mögliche Planbreite (0.05 bis 10000 m): Länge prüfen."},
+          {"Ganze Planbreite"}}},
         {"the same width again leaves the plan unchanged", 9.0,
          [this] {
              measure("4,5");
