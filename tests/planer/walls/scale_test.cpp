@@ -26,7 +26,7 @@ namespace {
 
 // The text a frame drew, read from the glyphs of its fonts as they lie in the font atlas: a line
 // for each run of glyphs drawn one after the other, a blank where the pen moved on by more than
-// it would from one glyph to the next.
+// it would from one glyph to the next. A glyph cut at the edge of its clip rectangle is left out.
 std::string drawn_text(const ImDrawData* data) {
     std::map<std::array<float, 4>, const ImFontGlyph*> glyphs;
     for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
