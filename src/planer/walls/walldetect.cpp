@@ -625,6 +625,74 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     }
 }
 
+void drop_stacked(std::vector<Found>& found) {
+    // A wall's line: its position across, its extent along, its half thickness.
+    struct Line {
+        bool vertical;
+        double at, from, to, half;
+    };
+    auto line_of = [](const Found& f) {
+        const bool v = f.a.x == f.b.x && f.a.y != f.b.y;
+        return Line{v, v ? f.a.x : f.a.y, v ? std::min(f.a.y, f.b.y) : std::min(f.a.x, f.b.x),
+                    v ? std::max(f.a.y, f.b.y) : std::max(f.a.x, f.b.x), 0.5 * std::max(f.thickness, 1.0)};
+    };
+    auto found_at = [](const Found& f, const Line& l, double from, double to) {
+        Found g = f;
+        g.a = l.vertical ? Point{l.at, from} : Point{from, l.at};
+        g.b = l.vertical ? Point{l.at, to} : Point{to, l.at};
+        return g;
+    };
+    std::vector<Found> walls, rest;
+    for (const Found& f : found) (f.kind == kWall ? walls : rest).push_back(f);
+    std::vector<Line> lines;
+    for (const Found& f : walls) lines.push_back(line_of(f));
+    // Inside i's band: a parallel line within half its thickness (and half a pixel) of its middle.
+    auto within = [](const Line& i, const Line& j) {
+        return i.vertical == j.vertical && std::abs(j.at - i.at) <= i.half + 0.5 && j.from < i.to && i.from < j.to;
+    };
+    // The thickest first; of about equal ones the one lying in the band of most others and they
+    // in its, the middle of a wall found as groups of its rows.
+    std::vector<std::size_t> holds(walls.size(), 0), order(walls.size());
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        order[i] = i;
+        for (std::size_t j = 0; j < walls.size(); ++j)
+            holds[i] += j != i && within(lines[i], lines[j]) && within(lines[j], lines[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+        const double tl = std::round(2 * lines[l].half), tr = std::round(2 * lines[r].half);
+        return tl != tr ? tl > tr : holds[l] > holds[r];
+    });
+    std::vector<char> gone(walls.size(), 0);
+    std::vector<Found> pieces;  // parts of a stacked find running on beyond the band it lies in
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        const std::size_t i = order[oi];
+        if (gone[i]) continue;
+        const Line& li = lines[i];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const std::size_t j = order[oj];
+            if (gone[j]) continue;
+            const Line& lj = lines[j];
+            if (within(li, lj)) {
+                // A piece at least as long as it is thick running on beyond the band stays.
+                gone[j] = 1;
+                if (li.from - lj.from >= 2 * lj.half) pieces.push_back(found_at(walls[j], lj, lj.from, li.from));
+                if (lj.to - li.to >= 2 * lj.half) pieces.push_back(found_at(walls[j], lj, li.to, lj.to));
+                continue;
+            }
+            // Wholly inside a crossing wall's band: the end of a wall run on into the wall it meets.
+            auto inside = [&](double along, double across) {
+                return std::abs(across - li.at) <= li.half + 0.5 && along >= li.from - 0.5 && along <= li.to + 0.5;
+            };
+            if (li.vertical != lj.vertical && inside(lj.at, lj.from) && inside(lj.at, lj.to)) gone[j] = 1;
+        }
+    }
+    found.clear();
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!gone[i]) found.push_back(walls[i]);
+    found.insert(found.end(), pieces.begin(), pieces.end());
+    found.insert(found.end(), rest.begin(), rest.end());
+}
+
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
                           const DetectParams& params, std::optional<double> pixels_per_metre) {
     std::vector<Found> found;
@@ -748,6 +816,7 @@ std::vector<Found> run(RunInput input) {
     if (fine && input.pixels_per_metre) {
         std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
     }
+    drop_stacked(refined);
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);

@@ -514,6 +514,52 @@ TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
     }
 }
 
+TEST(RasterDetect, OneWallDrawnIsOneFind) {
+    // Finds in detection pixels: a horizontal wall 20 thick along y 100 from x 0 to 400, and what
+    // lies with it; whether each other find stays, and as what.
+    auto find = [](Point a, Point b, double th, std::uint8_t kind = kWall) {
+        Found f = wall(a, b);
+        f.thick_px = static_cast<std::int64_t>(th);
+        f.thickness = th;
+        f.kind = kind;
+        return f;
+    };
+    const Found host = find({0, 100}, {400, 100}, 20);
+    struct Case {
+        const char* name;
+        std::vector<Found> with;
+        std::vector<Found> kept;  // besides the host
+    } cases[] = {
+        {"a copy a little off", {find({2, 104}, {398, 104}, 20)}, {}},
+        {"a group of its rows", {find({0, 94}, {400, 94}, 8)}, {}},
+        {"a thinner find along its middle running on beyond it",
+         {find({300, 100}, {600, 100}, 8)},
+         {find({400, 100}, {600, 100}, 8)}},
+        {"a thinner find running on by less than it is thick", {find({0, 97}, {406, 97}, 8)}, {}},
+        {"a wall beside it, a gap between", {find({0, 130}, {400, 130}, 20)}, {find({0, 130}, {400, 130}, 20)}},
+        {"a thin wall along its face", {find({0, 113}, {400, 113}, 6)}, {find({0, 113}, {400, 113}, 6)}},
+        {"a parallel wall beyond its end", {find({420, 100}, {800, 100}, 20)}, {find({420, 100}, {800, 100}, 20)}},
+        {"a partition's end in its band", {find({200, 92}, {200, 109}, 20)}, {}},
+        {"a partition through it", {find({200, 92}, {200, 300}, 12)}, {find({200, 92}, {200, 300}, 12)}},
+        {"a window in it", {find({100, 100}, {200, 100}, 20, kWindow)}, {find({100, 100}, {200, 100}, 20, kWindow)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list{host};
+        list.insert(list.end(), c.with.begin(), c.with.end());
+        drop_stacked(list);
+        std::vector<Found> expected{host};
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(list, expected) << c.name;
+    }
+    // Three groups of one wall's rows, measured alike: the middle one stays, wherever it stands.
+    for (const double middle_first : {false, true}) {
+        std::vector<Found> rows{find({0, 94}, {400, 94}, 20), find({0, 106}, {400, 106}, 20)};
+        rows.insert(middle_first ? rows.begin() : rows.end(), find({0, 100}, {400, 100}, 20));
+        drop_stacked(rows);
+        EXPECT_EQ(rows, std::vector<Found>{host}) << middle_first;
+    }
+}
+
 TEST(RasterDetect, KeepsTheFourHundredLongest) {
     // 450 horizontal bars of growing length in a tall image.
     Sheet s(1200, 450 * 8);
