@@ -545,10 +545,10 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 
 namespace {
 
-// Whether the row `row` over columns from…to shows a hatching: a regular run of strokes darkening
-// 8 to 60 % of it.
-bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
-                  std::size_t to) {
+// The pitch of the hatching that the row `row` over columns from…to shows (a regular run of strokes
+// darkening 8 to 60 % of it), 0 when it shows none.
+double hatch_pitch(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                   std::size_t to) {
     const std::uint8_t* p = mask.data() + row * row_len;
     std::vector<Stroke> strokes;
     std::size_t dark = 0;
@@ -559,7 +559,9 @@ bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::
         else strokes.push_back({x, x});
     }
     const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
-    return share >= 0.08 && share <= 0.6 && regular_run(strokes);
+    if (share < 0.08 || share > 0.6 || !regular_run(strokes)) return 0;
+    return 0.5 * static_cast<double>(strokes.back().first + strokes.back().last - strokes.front().first - strokes.front().last) /
+           static_cast<double>(strokes.size() - 1);
 }
 
 }  // namespace
@@ -582,15 +584,25 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
         if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
-        // On either side the first row beyond the band's ink (within its thickness) must show one.
+        // A row darker than 60 % over the stretch: a line along the band.
+        auto along = [&](long r) {
+            const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
+            return 10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) > 6 * static_cast<long>(x1 - x0 + 1);
+        };
+        // On either side the first row beyond the band's ink (within its thickness) must show one,
+        // and no line along the band may cross its strokes within two pitches: strokes crossed by
+        // lines at their pitch are a tile grid, a floor beside the wall.
         for (const long side : {-1L, 1L}) {
             long r = side < 0 ? top - 1 : bottom + 1;
-            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines); ++k, r += side) {
-                const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
-                if (10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) <= 6 * static_cast<long>(x1 - x0 + 1)) break;
+            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines) && along(r); ++k) r += side;
+            if (r < 0 || r >= static_cast<long>(lines)) return false;
+            const double pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
+            if (!(pitch > 0)) return false;
+            for (long k = 1; k <= std::lround(2 * pitch); ++k) {
+                const long q = r + side * k;
+                if (q < 0 || q >= static_cast<long>(lines)) break;
+                if (along(q)) return false;
             }
-            if (r < 0 || r >= static_cast<long>(lines) || !hatching_row(mask, row_len, static_cast<std::size_t>(r), x0, x1))
-                return false;
         }
         return true;
     });
