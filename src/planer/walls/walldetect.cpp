@@ -637,6 +637,59 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     }
 }
 
+namespace {
+
+// A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
+// other find, is a graphic scale bar (its black metres between white ones), not a wall with
+// openings: it is dropped. A façade's equal piers between equal windows reach its corners.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
+    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
+    auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
+    auto touch = [&](const Found& f, const Found& g) {
+        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach ||
+               dist_to_segment(g.a, f.a, f.b) <= reach || dist_to_segment(g.b, f.a, f.b) <= reach;
+    };
+    std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (seen[i]) continue;
+        // The row: the finds in line with this one, each within an opening of the next.
+        std::vector<std::size_t> row{i};
+        seen[i] = 1;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            for (std::size_t j = 0; j < found.size(); ++j) {
+                if (seen[j] || !in_line(found[row[k]], found[j]) || gap_between(found[row[k]], found[j]) > opening) continue;
+                seen[j] = 1;
+                row.push_back(j);
+            }
+        }
+        if (row.size() < 3) continue;
+        std::sort(row.begin(), row.end(), [&](std::size_t l, std::size_t r) { return along(found[l]).first < along(found[r]).first; });
+        double shortest = std::numeric_limits<double>::infinity(), longest = 0;
+        double narrowest = std::numeric_limits<double>::infinity(), widest = 0;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const auto [from, to] = along(found[row[k]]);
+            shortest = std::min(shortest, to - from), longest = std::max(longest, to - from);
+            if (k == 0) continue;
+            const double gap = from - along(found[row[k - 1]]).second;
+            narrowest = std::min(narrowest, gap), widest = std::max(widest, gap);
+        }
+        const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
+        if (!equal) continue;
+        const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
+            const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
+            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return touch(found[k], g); });
+        });
+        if (apart)
+            for (const std::size_t k : row) bar[k] = 1;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!bar[i]) found[w++] = found[i];
+    found.resize(w);
+}
+
+}  // namespace
+
 void drop_stacked(std::vector<Found>& found) {
     // A wall's line: its position across, its extent along, its half thickness.
     struct Line {
@@ -739,6 +792,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         }
     }
     drop_stairs(found, pixels_per_metre);
+    drop_scale_bars(found, params, opening);
     drop_isolated(found, params, opening);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });

@@ -221,3 +221,21 @@ TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
         EXPECT_TRUE(wall) << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
     }
 }
+
+TEST(RasterPlan, AScaleBarIsNoWall) {
+    // Below the room, a graphic scale bar of 5 m: black metres between white ones in a thin frame,
+    // with its figures. Above, the outer wall in four equal pieces between three equal windows,
+    // which reach the corners: a wall.
+    plan_drawing::Sheet s(1600, 1000);
+    for (long x = 50; x < 1550; x += 400) s.rect(x, 50, x + 300, 74);
+    s.rect(50, 726, 1550, 750);
+    s.rect(50, 50, 74, 750);
+    s.rect(1526, 50, 1550, 750);
+    s.rect(800, 74, 812, 726);
+    s.outline(300, 850, 800, 866, 1.5);
+    for (long x = 300; x < 800; x += 200) s.rect(x, 850, x + 100, 866);
+    for (long x = 295; x <= 795; x += 100) s.text(static_cast<double>(x), 875, 1, 20);
+    const std::vector<Found> found = recognise(s.rgba(), 16);
+    EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y > 400; }));
+    for (const double x : {25.0, 225.0, 425.0, 625.0}) EXPECT_TRUE(found_on(found, false, 31, x + 10, x + 140)) << x;
+}
