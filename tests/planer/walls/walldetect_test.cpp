@@ -591,3 +591,68 @@ TEST(RasterDetect, GrayFineReducesByWholeBlocks) {
     EXPECT_EQ(gray_fine(img, 4).pixels, (std::vector<std::uint8_t>{100, 255, 18, 0}));
     EXPECT_EQ(gray_fine(img, 2).pixels, (std::vector<std::uint8_t>{177, 9}));
 }
+
+TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
+    // The detection's edge cases that later rules (short pieces, stubs, loose ink beside a band,
+    // the isolation of short finds) touch, each with the outcome the detection promises: how many
+    // finds a small drawing gives with the limits {30, 3, 40}.
+    struct Case {
+        const char* name;
+        void (*draw)(Sheet&);
+        std::size_t finds;
+    } cases[] = {
+        {"a bar broken by a gap of two pixels is one band",
+         [](Sheet& s) {
+             s.rect(20, 20, 120, 26);
+             s.rect(122, 20, 220, 26);
+         },
+         1},
+        {"a gap of three pixels splits it",
+         [](Sheet& s) {
+             s.rect(20, 20, 120, 26);
+             s.rect(123, 20, 220, 26);
+         },
+         2},
+        {"a bar exactly four times as long as thick near a wall stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 40, 136, 49);
+         },
+         2},
+        {"a pixel shorter it goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 40, 135, 49);
+         },
+         1},
+        {"a bar between two rows of dots above and below goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             for (long x = 20; x < 220; x += 4) s.put(x, 19, 0), s.put(x, 26, 0);
+         },
+         0},
+        {"with dots on one side only it stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             for (long x = 20; x < 220; x += 4) s.put(x, 19, 0);
+         },
+         1},
+        {"a short bar far from the long one goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(20, 120, 60, 126);
+         },
+         1},
+        {"a short bar ending within the reach of the long one stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 50, 106, 90);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        Sheet s(260, 160);
+        c.draw(s);
+        EXPECT_EQ(detect(s.gray, s.width, s.height, {30, 3, 40}).size(), c.finds) << c.name;
+    }
+}
