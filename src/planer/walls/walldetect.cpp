@@ -610,31 +610,36 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
-    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
-    for (;;) {
-        std::vector<char> keep(found.size(), 1);
-        bool removed = false;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (length_of(found[i]) >= long_enough) continue;
-            bool near = false;
-            for (std::size_t k = 0; k < found.size() && !near; ++k) {
-                if (k == i) continue;
-                near = dist_to_segment(found[i].a, found[k].a, found[k].b) <= reach ||
-                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach ||
-                       (in_line(found[i], found[k]) && gap_between(found[i], found[k]) <= opening);
-            }
-            if (!near) {
-                keep[i] = 0;
-                removed = true;
-            }
-        }
-        if (!removed) return;
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (keep[i]) found[w++] = found[i];
-        }
-        found.resize(w);
+    // Two finds meet where an end of one comes within two pixels (the widest gap `close_gaps`
+    // closes) of the other's band: a wall meeting a wall. A letter a little beside a wall, or beside
+    // the next letter, does not.
+    auto meets = [](const Found& f, const Found& g) {
+        const double r = 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2;
+        return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
+               dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
+    };
+    // The long finds stay; a short one stays while it meets one that stays, or lies in line with
+    // it across a gap no wider than an opening. Short finds that meet only each other, apart from
+    // the walls, are the strokes of lettering.
+    std::vector<char> keep(found.size(), 0);
+    std::vector<std::size_t> reached;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
     }
+    while (!reached.empty()) {
+        const Found& k = found[reached.back()];
+        reached.pop_back();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) continue;
+            keep[i] = 1;
+            reached.push_back(i);
+        }
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (keep[i]) found[w++] = found[i];
+    }
+    found.resize(w);
 }
 
 namespace {

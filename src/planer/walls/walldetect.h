@@ -120,8 +120,10 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                         const DetectParams& params, int longer_tenths = 8);
 // `min_ratio`: the shortest band, in thicknesses.
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
-// A short find stays while one of its ends lies near another find, or while it lies in line with
-// another find (about as thick) across a gap no wider than `opening`: a piece of wall between doors.
+// The long finds stay; a short one stays while it meets one that stays (an end of one within two
+// pixels of the other's band), or while it lies in line with one (about as thick) across a gap no
+// wider than `opening`: a piece of wall between doors. Short finds apart from the walls, alone or
+// meeting only each other (a letter's strokes), are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's

@@ -468,17 +468,41 @@ TEST(RasterDetect, MaterialFromFillAndThickness) {
     }
 }
 
-TEST(RasterDetect, DropIsolatedKeepsShortFindsNearOthers) {
-    const DetectParams p{20, 3, 8};  // long enough: 50; near: within 8
-    std::vector<Found> list{wall({0, 0}, {100, 0}), wall({104, 5}, {104, 30}), wall({300, 300}, {330, 300})};
-    drop_isolated(list, p);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].a, (Point{104, 5}));
-    // A chain of short finds: removing the isolated end makes the next one isolated in a later pass.
-    std::vector<Found> chain{wall({0, 0}, {30, 0}), wall({36, 0}, {66, 0}), wall({300, 0}, {330, 0})};
-    drop_isolated(chain, p);
-    EXPECT_EQ(chain.size(), 2u);
-    std::vector<Found> lonely{wall({0, 0}, {30, 0}), wall({200, 0}, {230, 0})};
+TEST(RasterDetect, DropIsolatedKeepsShortFindsMeetingTheWalls) {
+    const DetectParams p{20, 3, 8};  // long enough: 50
+    auto find = [](Point a, Point b, std::int64_t th) {
+        Found f = wall(a, b);
+        f.thick_px = th;
+        return f;
+    };
+    // A wall 8 thick along y 0 from x 0 to 100, and short finds 4 thick with it.
+    const Found host = find({0, 0}, {100, 0}, 8);
+    struct Case {
+        const char* name;
+        std::vector<Found> with;
+        std::vector<Found> kept;
+    } cases[] = {
+        {"a find meeting the wall at its end", {find({104, 5}, {104, 30}, 4)}, {find({104, 5}, {104, 30}, 4)}},
+        {"a find meeting the wall from below", {find({60, 6}, {60, 40}, 4)}, {find({60, 6}, {60, 40}, 4)}},
+        {"a chain of finds meeting each other and the wall",
+         {find({60, 6}, {60, 40}, 4), find({60, 42}, {100, 42}, 4)},
+         {find({60, 6}, {60, 40}, 4), find({60, 42}, {100, 42}, 4)}},
+        {"a find a few pixels below the wall, as a letter beside it", {find({60, 9}, {60, 40}, 4)}, {}},
+        {"finds meeting only each other, apart from the wall: a letter's strokes",
+         {find({300, 300}, {300, 330}, 4), find({300, 300}, {330, 300}, 4)},
+         {}},
+        {"a find far away", {find({300, 300}, {330, 300}, 4)}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list{host};
+        list.insert(list.end(), c.with.begin(), c.with.end());
+        drop_isolated(list, p);
+        std::vector<Found> expected{host};
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(list, expected) << c.name;
+    }
+    // Without a long find, short ones go, also where they meet.
+    std::vector<Found> lonely{find({0, 0}, {30, 0}, 4), find({32, 0}, {62, 0}, 4), find({200, 0}, {230, 0}, 4)};
     drop_isolated(lonely, p);
     EXPECT_TRUE(lonely.empty());
     EXPECT_DOUBLE_EQ(dist_to_segment({5, 5}, {0, 0}, {10, 0}), 5);
@@ -613,16 +637,16 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(123, 20, 220, 26);
          },
          2},
-        {"a bar exactly four times as long as thick near a wall stays",
+        {"a bar exactly four times as long as thick meeting a wall stays",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
-             s.rect(100, 40, 136, 49);
+             s.rect(100, 26, 136, 35);
          },
          2},
         {"a pixel shorter it goes",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
-             s.rect(100, 40, 135, 49);
+             s.rect(100, 26, 135, 35);
          },
          1},
         {"a bar between two rows of dots above and below goes",
@@ -643,12 +667,25 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(20, 120, 60, 126);
          },
          1},
-        {"a short bar ending within the reach of the long one stays",
+        {"a short bar meeting the long one stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 26, 106, 66);
+         },
+         2},
+        {"a short bar a gap beside the long one goes, as a room name's letter beside a wall",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
              s.rect(100, 50, 106, 90);
          },
-         2},
+         1},
+        {"short bars meeting only each other, apart from the long one, go, as a letter's strokes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(40, 100, 46, 140);
+             s.rect(40, 134, 86, 140);
+         },
+         1},
     };
     for (const Case& c : cases) {
         Sheet s(260, 160);
