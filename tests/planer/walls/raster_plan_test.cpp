@@ -202,7 +202,8 @@ TEST(RasterPlan, OneWallDrawnIsOneFind) {
 TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
     // Two rooms with a tile grid on the floor, 2 pixel lines every 20 either way, on both sides of
     // the inner wall of 12 cm: the grid is a floor, not a hatching the wall lies in, and no gray
-    // filling a wall.
+    // filling a wall. In a blurred scan the grid's lines leave marks on the wall's faces, and the
+    // line beside it is gray to it: the wall stays, as thick as it is drawn.
     plan_drawing::Sheet s = room();
     for (long x = 788; x > 74; x -= 20) s.rect(x, 74, x + 2, 726);
     for (long x = 822; x < 1526; x += 20) s.rect(x, 74, x + 2, 726);
@@ -210,15 +211,23 @@ TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
         s.rect(74, y, 800, y + 2);
         s.rect(812, y, 1526, y + 2);
     }
-    const std::vector<Found> found = recognise(s.rgba(), 16);
-    EXPECT_TRUE(found_on(found, true, 403, 50, 350));
-    // Nothing but the walls: the four outer walls, the inner one and the thin wall on the right.
-    for (const Found& f : found) {
-        const bool v = f.a.x == f.b.x;
-        const double at = v ? f.a.x : f.a.y;
-        const bool wall = v ? (std::abs(at - 31) <= 3 || std::abs(at - 769) <= 3 || std::abs(at - 403) <= 3)
-                            : (std::abs(at - 31) <= 3 || std::abs(at - 369) <= 3 || std::abs(at - 252) <= 3);
-        EXPECT_TRUE(wall) << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
+    plan_drawing::Sheet scan = s;
+    scan.blur(1);
+    scan.noise(8, 5);
+    for (const auto& [sheet, variant] : {std::pair{&s, "clean"}, std::pair{&scan, "scan"}}) {
+        const std::vector<Found> found = recognise(sheet->rgba(), 16);
+        EXPECT_TRUE(found_on(found, true, 403, 50, 350)) << variant;
+        // Nothing but the walls: the four outer walls, the inner one and the thin wall on the right.
+        for (const Found& f : found) {
+            const bool v = f.a.x == f.b.x;
+            const double at = v ? f.a.x : f.a.y;
+            const bool wall = v ? (std::abs(at - 31) <= 3 || std::abs(at - 769) <= 3 || std::abs(at - 403) <= 3)
+                                : (std::abs(at - 31) <= 3 || std::abs(at - 369) <= 3 || std::abs(at - 252) <= 3);
+            EXPECT_TRUE(wall) << variant << ": " << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
+            if (v && std::abs(at - 403) <= 3) {
+                EXPECT_NEAR(f.thickness, 6, 1) << variant;
+            }
+        }
     }
 }
 

@@ -440,6 +440,22 @@ TEST(RasterDetect, WallLikeRules) {
     std::vector<std::string> uneven(5, std::string(80, '#'));
     uneven[2] = std::string(8, '#') + std::string(72, '.');
     EXPECT_FALSE(wall_like(mask_of(uneven), 80, {0, 79, 0, 4}));
+    // Between two rows of marks every 4 pixels, the band stays where the picture before the opening
+    // shows a line along it beyond the marks within two of their pitches: they are the ends of a
+    // tile grid's lines. Marks that run on as strokes without such a line are a hatching.
+    std::vector<std::string> opened(23, std::string(60, '.'));
+    for (int y = 10; y <= 12; ++y) opened[y] = std::string(10, '.') + std::string(40, '#') + std::string(10, '.');
+    for (const int y : {9, 13})
+        for (int x = 0; x < 60; x += 4) opened[y][x] = '#';
+    for (const auto& [line_gap, stays] : {std::pair{0, false}, std::pair{3, true}, std::pair{9, false}}) {
+        std::vector<std::string> drawn = opened;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 60; x += 4)
+                if (y < 10 || y > 12) drawn[y][x] = '#';
+        if (line_gap > 0) drawn[9 - line_gap] = drawn[13 + line_gap] = std::string(60, '#');
+        EXPECT_EQ(wall_like(mask_of(opened), 60, {10, 49, 10, 12}, 4, mask_of(drawn)), stays) << line_gap;
+    }
+    EXPECT_FALSE(wall_like(mask_of(opened), 60, {10, 49, 10, 12}));
 }
 
 TEST(RasterDetect, MaterialFromFillAndThickness) {
