@@ -1159,6 +1159,15 @@ std::string_view fill_name(Fill fill) {
     return "?";
 }
 
+std::string_view door_style_name(DoorStyle style) {
+    switch (style) {
+        case DoorStyle::LeafAndArc: return "Blatt und Bogen";
+        case DoorStyle::ArcAlone: return "nur Bogen";
+        case DoorStyle::LeafAlone: return "nur Blatt";
+    }
+    return "?";
+}
+
 double Seg::length() const { return std::hypot(x2 - x1, y2 - y1); }
 
 std::vector<Layout> layouts() {

@@ -47,6 +47,11 @@ enum class DoorKind : std::uint8_t { Single, Double, Sliding };
 // furniture, stairs, axis grid, frame or title block).
 enum class Drawing : std::uint8_t { Full, Clean };
 
+// How the drawing draws a hinged door: its leaf and swing arc, the arc alone or the leaf alone (a
+// double door its two arcs or its two leaves). A sliding door is its two panels in every style.
+enum class DoorStyle : std::uint8_t { LeafAndArc, ArcAlone, LeafAlone };
+std::string_view door_style_name(DoorStyle style);
+
 struct Seg {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double length() const;
@@ -186,7 +191,7 @@ std::vector<Layout> layouts();
 // Where a layout lies on a drawing: plan fraction = metres × scale + offset; what the drawing
 // adds around it (chains, frame, title block, lettering) in metres; how it draws outer and inner
 // walls, whether its partitions have a thinner pen (CAD) or are light grey without outline
-// (bitmap), and which axis lines cross it.
+// (bitmap), which axis lines cross it and how it draws its doors.
 struct Placing {
     double sx = 1, sy = 1, ox = 0, oy = 0;
     std::vector<Clutter> clutter;
@@ -194,6 +199,7 @@ struct Placing {
     bool thin_pen = false;
     std::vector<Seg> axes;
     bool grey_partitions = false;
+    DoorStyle doors = DoorStyle::LeafAndArc;
 };
 
 struct CadSheet {
@@ -201,7 +207,7 @@ struct CadSheet {
     Placing placing;
     int scale = 100;
 };
-CadSheet draw_cad(const Layout& layout, Drawing drawing = Drawing::Full);
+CadSheet draw_cad(const Layout& layout, Drawing drawing = Drawing::Full, DoorStyle doors = DoorStyle::LeafAndArc);
 
 struct Bitmap {
     std::string name;
@@ -211,7 +217,8 @@ struct Bitmap {
     Placing placing;
 };
 // The layout's bitmap; `noisy`: the scanned copy.
-Bitmap draw_raster(const Layout& layout, bool noisy = false, Drawing drawing = Drawing::Full);
+Bitmap draw_raster(const Layout& layout, bool noisy = false, Drawing drawing = Drawing::Full,
+                   DoorStyle doors = DoorStyle::LeafAndArc);
 // Its width and height in pixels.
 std::array<std::uint32_t, 2> raster_size(const Layout& layout);
 // The longer side of the image the bitmap's walls are detected on.
@@ -242,8 +249,10 @@ std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, c
 struct Score {
     double found = 0, correct = 0;  // length of found walls, and of their parts along true walls
     double truth = 0, covered = 0;  // length of true walls, and of their parts along found walls
-    int doors = 0, doors_found = 0, wrong_doors = 0;
-    int windows = 0, windows_found = 0, wrong_windows = 0;
+    // True doors, those found, door entries made and those matching no true door; the same for
+    // windows.
+    int doors = 0, doors_found = 0, door_entries = 0, wrong_doors = 0;
+    int windows = 0, windows_found = 0, window_entries = 0, wrong_windows = 0;
     // Wrong found length by what lies beneath ("Tür", "Masskette", "sonst" …) and by the found
     // wall's type; true and covered length by kind of wall ("aussen 36.5 cm Schraffur …") and by
     // cause (see `causes_of`); wrong door and window entries by what lies beneath ("Tür auf

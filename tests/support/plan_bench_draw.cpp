@@ -403,7 +403,7 @@ CadPiece cad_piece(const Piece& piece, const CadLook& look, double k, double ox,
 
 }  // namespace
 
-CadSheet draw_cad(const Layout& l, Drawing drawing) {
+CadSheet draw_cad(const Layout& l, Drawing drawing, DoorStyle doors) {
     const CadLook& look = l.cad;
     const bool full = drawing == Drawing::Full;
     Page page = look.a3 ? Page{1190.55, 841.89} : Page{841.89, 595.28};
@@ -444,6 +444,7 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
             sheet.scale = scale;
             sheet.placing = {k / page.width, k / page.height, ox / page.width, oy / page.height, {},
                              std::string(fill_name(look.outer)), std::string(fill_name(look.inner)), look.pieces && look.partition_pen < 0.5, {}};
+            sheet.placing.doors = doors;
             auto X = [&](double m) { return ox + m * k; };
             auto Y = [&](double m) { return oy + m * k; };
             auto mx = [&](double pt) { return (pt - ox) / k; };
@@ -477,6 +478,8 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
                 c.other_side = o.other_side;
                 c.jambs = look.window_jambs;
                 c.arc_segments = look.arc_polylines ? 20 : 0;
+                c.leaf = doors != DoorStyle::ArcAlone;
+                c.arc = doors != DoorStyle::LeafAlone;
                 p.openings.push_back(c);
             }
             if (full) {
@@ -625,7 +628,7 @@ std::array<std::uint32_t, 2> raster_size(const Layout& layout) {
 }
 
 
-Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
+Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing, DoorStyle doors) {
     const bool full = drawing == Drawing::Full;
     const RasterLook& look = l.raster;
     const double ppm = look.px_per_m;
@@ -648,7 +651,7 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
         return std::string(fill_name(f));
     };
     out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner), false, {},
-                   look.grey_partitions};
+                   look.grey_partitions, doors};
 
     // Wall bodies.
     // Pens of a plan printed at 1:100 and scanned: 0.18 mm for hatches, furniture and chains, 0.25 mm
@@ -704,7 +707,8 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
         const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
         auto leaf = [&](double hinge, double dir, double r) {
             const auto h = at(hinge, face), open = at(hinge, face + side * r);
-            ink.line(h[0], h[1], open[0], open[1], pen, 0);
+            if (doors != DoorStyle::ArcAlone) ink.line(h[0], h[1], open[0], open[1], pen, 0);
+            if (doors == DoorStyle::LeafAlone) return;
             // The arc from the open leaf's tip to the far jamb, around the hinge.
             const double a_open = std::atan2(open[1] - h[1], open[0] - h[0]);
             const auto shut = at(hinge + dir * r, face);

@@ -180,8 +180,8 @@ double Score::recall() const { return truth > 0 ? covered / truth : 0; }
 
 Score& Score::operator+=(const Score& o) {
     found += o.found, correct += o.correct, truth += o.truth, covered += o.covered;
-    doors += o.doors, doors_found += o.doors_found, wrong_doors += o.wrong_doors;
-    windows += o.windows, windows_found += o.windows_found, wrong_windows += o.wrong_windows;
+    doors += o.doors, doors_found += o.doors_found, door_entries += o.door_entries, wrong_doors += o.wrong_doors;
+    windows += o.windows, windows_found += o.windows_found, window_entries += o.window_entries, wrong_windows += o.wrong_windows;
     for (const auto& [k, v] : o.wrong_on) wrong_on[k] += v;
     for (const auto& [k, v] : o.wrong_type) wrong_type[k] += v;
     for (const auto& [k, v] : o.truth_by) truth_by[k] += v;
@@ -276,7 +276,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
     // Doors and windows.
     for (const bool window : {false, true}) {
         const Found::Kind kind = window ? Found::Kind::Window : Found::Kind::Door;
-        int total = 0, hit = 0, wrong = 0;
+        int total = 0, hit = 0, entries = 0, wrong = 0;
         for (const TrueOpening& o : layout.openings) {
             if (o.window != window) continue;
             ++total;
@@ -284,6 +284,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         }
         for (const Found& f : found) {
             if (f.kind != kind) continue;
+            ++entries;
             // Where the entry lies: along a true wall outside the openings, or where neither a
             // wall nor an opening is.
             const double len = f.line.length();
@@ -309,6 +310,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         }
         (window ? s.windows : s.doors) = total;
         (window ? s.windows_found : s.doors_found) = hit;
+        (window ? s.window_entries : s.door_entries) = entries;
         (window ? s.wrong_windows : s.wrong_doors) = wrong;
     }
     return s;

@@ -8,8 +8,11 @@
 #include <functional>
 #include <set>
 
+#include "app/report/pdf_vector.h"
 #include "basis/image.h"
+#include "support/pdf_maker.h"
 #include "support/plan_bench.h"
+#include "support/support.h"
 
 namespace pb = razad_test::plan_bench;
 
@@ -442,4 +445,114 @@ TEST(PlanBench, CleanDrawingsHoldOnlyWallsDoorsAndWindows) {
             }
         EXPECT_EQ(stray, 0u) << l.name;
     }
+}
+
+TEST(PlanBench, DoorsAreDrawnWithLeafAndArcOrEitherAlone) {
+    // A flat with single, double and sliding doors and no partition along a door's leaf, drawn
+    // clean. A leaf is drawn where the page has a stroke from the hinge to the open leaf's tip and
+    // the bitmap ink at the leaf's middle; an arc where the page has a stroke around the hinge at
+    // the leaf's length (a curve reads as its control points) and the bitmap ink 45° from the
+    // hinge. Each style draws exactly its parts; a sliding door is the same in every style.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A05"); });
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    using S = pb::DoorStyle;
+    using Pt = std::array<double, 2>;
+    const std::vector<S> styles{S::LeafAndArc, S::ArcAlone, S::LeafAlone};
+
+    struct Drawn {
+        std::function<bool(Pt, Pt)> leaf;            // hinge, open leaf's tip (metres)
+        std::function<bool(Pt, Pt, Pt, double)> arc;  // hinge, the leaf's direction, the way it shuts, radius
+        std::function<bool(Pt)> ink;
+    };
+    std::vector<std::array<Drawn, 2>> drawn;  // per style: CAD page and bitmap
+    std::vector<razad_basis::image::RgbaImage> images;
+    for (const S style : styles) {
+        const pb::CadSheet sheet = pb::draw_cad(l, pb::Drawing::Clean, style);
+        EXPECT_EQ(sheet.placing.doors, style);
+        auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "doors.pdf").string(), sheet.pdf), 1);
+        ASSERT_TRUE(page) << page.error();
+        const pb::Placing p = sheet.placing;
+        auto on_page = [page = *page, p](Pt m) { return Pt{(m[0] * p.sx + p.ox) * page.width, (m[1] * p.sy + p.oy) * page.height}; };
+        const double unit = p.sx * page->width;  // page units per metre
+        Drawn cad;
+        cad.leaf = [page = *page, on_page](Pt hinge, Pt open) {
+            const Pt a = on_page(hinge), b = on_page(open);
+            return std::any_of(page.segs.begin(), page.segs.end(), [&](const auto& s) {
+                auto near = [](const auto& q, Pt t) { return std::hypot(q.x - t[0], q.y - t[1]) < 0.5; };
+                return (near(s.a, a) && near(s.b, b)) || (near(s.a, b) && near(s.b, a));
+            });
+        };
+        cad.arc = [page = *page, on_page, unit](Pt hinge, Pt out, Pt shut, double r) {
+            const Pt h = on_page(hinge);
+            return std::any_of(page.segs.begin(), page.segs.end(), [&](const auto& s) {
+                bool off_face = false;
+                for (const auto& q : {s.a, s.b}) {
+                    const double dx = q.x - h[0], dy = q.y - h[1], d = std::hypot(dx, dy) / unit;
+                    const double across = (dx * out[0] + dy * out[1]) / unit, along = (dx * shut[0] + dy * shut[1]) / unit;
+                    if (d < 0.97 * r || d > 1.2 * r || across < -0.01 || along < -0.01) return false;
+                    off_face = off_face || across > 0.02;
+                }
+                return off_face;
+            });
+        };
+        const pb::Bitmap bitmap = pb::draw_raster(l, false, pb::Drawing::Clean, style);
+        EXPECT_EQ(bitmap.placing.doors, style);
+        auto image = razad_basis::image::decode(bitmap.file);
+        ASSERT_TRUE(image);
+        images.push_back(*image);
+        Drawn raster;
+        raster.ink = [img = *image, p = bitmap.placing](Pt m) {
+            const auto x = static_cast<std::size_t>((m[0] * p.sx + p.ox) * img.width), y = static_cast<std::size_t>((m[1] * p.sy + p.oy) * img.height);
+            return img.pixels[(y * img.width + x) * 4] < 128;
+        };
+        raster.leaf = [ink = raster.ink](Pt hinge, Pt open) { return ink({(hinge[0] + open[0]) / 2, (hinge[1] + open[1]) / 2}); };
+        raster.arc = [ink = raster.ink](Pt hinge, Pt out, Pt shut, double r) {
+            const double c = r * std::sqrt(0.5);
+            return ink({hinge[0] + out[0] * c + shut[0] * c, hinge[1] + out[1] * c + shut[1] * c});
+        };
+        drawn.push_back({cad, raster});
+    }
+    int hinged = 0, sliding = 0;
+    for (const pb::TrueOpening& o : l.openings) {
+        if (o.window) continue;
+        SCOPED_TRACE("door at " + std::to_string(o.line.x1) + ", " + std::to_string(o.line.y1));
+        const double len = o.line.length();
+        const Pt u{(o.line.x2 - o.line.x1) / len, (o.line.y2 - o.line.y1) / len}, n{-u[1], u[0]};
+        auto at = [&](double along, double across) { return Pt{o.line.x1 + u[0] * along + n[0] * across, o.line.y1 + u[1] * along + n[1] * across}; };
+        if (o.kind == pb::DoorKind::Sliding) {
+            ++sliding;
+            // The panels' middles, a sixth of the wall's thickness off the gap's centre line.
+            for (const double along : {0.25 * len, 0.75 * len})
+                for (std::size_t k = 1; k < styles.size(); ++k)
+                    EXPECT_EQ(drawn[k][1].ink(at(along, (along < len / 2 ? -1 : 1) * o.thickness / 6)),
+                              drawn[0][1].ink(at(along, (along < len / 2 ? -1 : 1) * o.thickness / 6)));
+            continue;
+        }
+        const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
+        std::vector<std::pair<double, double>> hinges;  // along the gap, and the way the leaf shuts
+        if (o.kind == pb::DoorKind::Double) hinges = {{0, 1}, {len, -1}};
+        else hinges = {{o.hinge_at_end ? len : 0, o.hinge_at_end ? -1 : 1}};
+        const double r = o.kind == pb::DoorKind::Double ? len / 2 : len;
+        for (const auto& [hinge, shut] : hinges) {
+            ++hinged;
+            const Pt h = at(hinge, face), open = at(hinge, face + side * r), out{n[0] * side, n[1] * side}, back{u[0] * shut, u[1] * shut};
+            for (std::size_t k = 0; k < styles.size(); ++k) {
+                SCOPED_TRACE(std::string(pb::door_style_name(styles[k])));
+                for (std::size_t m = 0; m < 2; ++m) {
+                    SCOPED_TRACE(m == 0 ? "CAD" : "Bitmap");
+                    EXPECT_EQ(drawn[k][m].leaf(h, open), styles[k] != S::ArcAlone);
+                    EXPECT_EQ(drawn[k][m].arc(h, out, back, r), styles[k] != S::LeafAlone);
+                }
+            }
+        }
+    }
+    EXPECT_GE(hinged, 4);
+    EXPECT_GE(sliding, 1);
+    // Nothing else differs: the bitmap with leaf and arc is the other two laid over each other.
+    const auto& both = images[0].pixels;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < both.size(); ++i) differ += both[i] != std::min(images[1].pixels[i], images[2].pixels[i]);
+    EXPECT_EQ(differ, 0u);
 }
