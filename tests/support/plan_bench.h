@@ -229,9 +229,11 @@ struct Found {
     enum class Kind : std::uint8_t { Wall, Door, Window };
     Seg line;
     Kind kind = Kind::Wall;
-    std::string type;  // the wall type's name
+    std::string type;       // the wall type's name
+    double thickness = 0;   // in metres
 };
-// A wall of the program as found: a door or window by its wall type's kind.
+// A wall of the program as found: a door or window by its wall type's kind; as thick as the
+// program takes it (its own thickness, else its type's).
 Found found_of(const razad_shared::model::Wall& wall);
 // The truth as a recogniser would enter it: every wall piece, door and window.
 std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing);
@@ -262,6 +264,18 @@ struct Score {
     // Length of door and window entries along true walls outside every opening ("Wand als Tür",
     // "Wand als Fenster") and where neither a wall nor an opening is ("Tür über freiem Boden").
     std::map<std::string, double> entered_as;
+    // Found wall length found twice ("doppelt gefunden"): the found walls are taken thickest
+    // first (then longest first); a part of one is found twice where its centre line lies inside
+    // the band of a wall taken before it that runs within 5° of it (within half that wall's
+    // thickness of its centre line, between its ends), and the whole of one is found twice where
+    // its centre line lies wholly inside the band of a crossing found wall (a partition's end
+    // poking through an outer wall). A wall found twice counts one find, found three times two;
+    // a wall found once and walls meeting in a junction count nothing.
+    double doubled = 0;
+    // Found wall length outside the buildings ("ausserhalb des Gebäudes"): more than 10 cm beyond
+    // the outer faces of the house and of the second building (where a found wall no longer lies
+    // along any wall), as on a scale bar, the title block, the frame or the chains.
+    double outside = 0;
     double precision() const;
     double recall() const;
     Score& operator+=(const Score& other);

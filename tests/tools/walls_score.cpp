@@ -32,9 +32,23 @@ namespace {
 constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--holdout | --all]
 
 Scores the wall recognition on the benchmark set's drawings against their true walls, doors and
-windows: precision and recall by wall length, doors and windows found, wrong entries, and the
-recall by kind of wall and by cause ("aussen kurz < 4 Dicken", "Trennwand Stift 0.25", "Zweitbau",
-"vom Achsraster gekreuzt", "innen kurz < 2 m", "Geländer", "endet frei im Raum", "Abteile").
+windows: precision and recall by wall length, doors and windows found, wrong entries, the metres
+found twice and outside the building, and the recall by kind of wall and by cause ("aussen kurz
+< 4 Dicken", "Trennwand Stift 0.25", "Zweitbau", "vom Achsraster gekreuzt", "innen kurz < 2 m",
+"Geländer", "endet frei im Raum", "Abteile").
+
+"doppelt" (found twice): metres of found wall that one wall of the plan gets more than once.
+The found walls are taken thickest first, then longest first; a part of one counts where its
+centre line lies inside the band of a wall taken before it that runs within 5° of it (within
+half that wall's thickness of its centre line, between its ends: two or three finds across one
+wall at different offsets), and the whole of one counts where it lies wholly inside the band of
+a crossing found wall (a partition's end poking through an outer wall). A band is as thick as
+the program takes the wall (its own thickness, else its type's). A wall found twice counts one
+find, found three times two; a wall found once and walls meeting in a junction count nothing.
+"ausserh" (outside the building): metres of found wall more than 10 cm beyond the outer faces of
+the house and of the second building (on a scale bar, the title block, the frame, the chains).
+Both are given per plan in metres, with -v and in the totals also as a share of the found wall
+length.
 
   cad, raster   only that medium (both without)
   PLAN          only the plans whose name starts with it
@@ -130,6 +144,14 @@ std::string pct(double v) {
     return buf;
 }
 
+// Share of the found wall length.
+double share_of_found(const pb::Score& s, double length) { return s.found > 0 ? 100 * length / s.found : 0; }
+
+void found_twice_or_outside(const pb::Score& s) {
+    std::printf("    doppelt gefunden %.1f m (%.1f %% der gefundenen Wandlänge), ausserhalb des Gebäudes %.1f m (%.1f %%)\n", s.doubled,
+                share_of_found(s, s.doubled), s.outside, share_of_found(s, s.outside));
+}
+
 void details(const pb::Score& s) {
     auto list = [](const char* title, const auto& map, double total) {
         std::vector<std::pair<double, std::string>> rows;
@@ -167,16 +189,17 @@ class Table {
 public:
     Table(const char* title, bool verbose) : verbose_(verbose) {
         std::printf("\n%s\n", title);
-        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
-                    "Fenster", "F.falsch", "Zeit s", "");
+        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
+                    "Fenster", "F.falsch", "doppelt", "ausserh", "Zeit s", "");
     }
     void row(const std::string& name, bool tuning, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
              const std::string& extra, const std::string& note) {
-        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(),
+        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %7.1f %7.1f %8.2f %s\n", name.c_str(), drawing.c_str(),
                     pct(s.precision()).c_str(), pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found,
-                    s.windows, s.wrong_windows, r.seconds, extra.c_str());
+                    s.windows, s.wrong_windows, s.doubled, s.outside, r.seconds, extra.c_str());
         if (verbose_) {
             std::printf("    Meldung: %s%s\n", r.message.c_str(), note.c_str());
+            found_twice_or_outside(s);
             details(s);
         }
         (tuning ? tuning_ : held_out_) += s;
@@ -213,10 +236,11 @@ public:
 
 private:
     static void total(const char* title, const pb::Score& t) {
-        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", title, pct(t.precision()).c_str(), pct(t.recall()).c_str(), t.doors_found,
-                    t.doors, t.wrong_doors, t.windows_found, t.windows, t.wrong_windows);
+        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %7.1f %7.1f\n", title, pct(t.precision()).c_str(), pct(t.recall()).c_str(),
+                    t.doors_found, t.doors, t.wrong_doors, t.windows_found, t.windows, t.wrong_windows, t.doubled, t.outside);
         std::printf("    gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n", t.found,
                     t.correct, t.truth, t.covered);
+        found_twice_or_outside(t);
     }
 
     bool verbose_;
@@ -234,8 +258,9 @@ struct StyleTotal {
     pb::Score tuning, held_out;
 };
 
-// Per door style: precision and recall, the doors found and the wrong door entries among all door
-// entries, and the windows, so that a goal per style can be read off.
+// Per door style: precision and recall, the doors found, the wrong door entries among all door
+// entries, the share of the found wall length found twice and the windows, so that a goal per
+// style can be read off.
 void door_styles_summary(const std::vector<StyleTotal>& totals) {
     // Text padded to a width in characters (printf pads UTF-8 by bytes).
     auto padded = [](std::string text, std::size_t width) {
@@ -243,8 +268,9 @@ void door_styles_summary(const std::vector<StyleTotal>& totals) {
         if (chars < width) text.append(width - chars, ' ');
         return text;
     };
-    std::printf("\nTüren nach Zeichenart\n%s%s%s  Genau  Vollst  %s%s Fenster\n", padded("Medium", 9).c_str(), padded("Türen", 17).c_str(),
-                padded("Pläne", 15).c_str(), padded("Türen gefunden", 16).c_str(), padded("falsche Türeinträge", 20).c_str());
+    std::printf("\nTüren nach Zeichenart\n%s%s%s  Genau  Vollst  %s%s%s Fenster\n", padded("Medium", 9).c_str(), padded("Türen", 17).c_str(),
+                padded("Pläne", 15).c_str(), padded("Türen gefunden", 16).c_str(), padded("falsche Türeinträge", 20).c_str(),
+                padded("doppelt", 9).c_str());
     for (const StyleTotal& t : totals)
         for (const bool tuning : {true, false}) {
             if (!(tuning ? t.has_tuning : t.has_held_out)) continue;
@@ -253,9 +279,11 @@ void door_styles_summary(const std::vector<StyleTotal>& totals) {
             char doors[32], wrong[32];
             std::snprintf(doors, sizeof doors, "%d/%d (%.0f %%)", s.doors_found, s.doors, share(s.doors_found, s.doors));
             std::snprintf(wrong, sizeof wrong, "%d von %d (%.0f %%)", s.wrong_doors, s.door_entries, share(s.wrong_doors, s.door_entries));
-            std::printf("%s%s%s%7s %7s  %s%s %d/%d\n", padded(t.medium, 9).c_str(), padded(std::string(pb::door_style_name(t.style)), 17).c_str(),
+            char twice[16];
+            std::snprintf(twice, sizeof twice, "%.1f %%", share_of_found(s, s.doubled));
+            std::printf("%s%s%s%7s %7s  %s%s%s %d/%d\n", padded(t.medium, 9).c_str(), padded(std::string(pb::door_style_name(t.style)), 17).c_str(),
                         padded(tuning ? "Abstimmung" : "zurückgehalten", 15).c_str(), pct(s.precision()).c_str(), pct(s.recall()).c_str(),
-                        padded(doors, 16).c_str(), padded(wrong, 20).c_str(), s.windows_found, s.windows);
+                        padded(doors, 16).c_str(), padded(wrong, 20).c_str(), padded(twice, 9).c_str(), s.windows_found, s.windows);
         }
 }
 

@@ -348,7 +348,66 @@ TEST(PlanBench, TheTruthScoresFullMarksOnEveryPage) {
             EXPECT_EQ(s.doors_found, s.doors) << l.name;
             EXPECT_EQ(s.windows_found, s.windows) << l.name;
             EXPECT_EQ(s.wrong_doors + s.wrong_windows, 0) << l.name;
+            // Each wall found once, in T, L and X junctions, beside openings and in short pieces,
+            // and all of it in the buildings.
+            EXPECT_NEAR(s.doubled, 0, 1e-9) << l.name;
+            EXPECT_NEAR(s.outside, 0, 1e-9) << l.name;
         }
+}
+
+TEST(PlanBench, WallsFoundTwiceAndOutsideTheBuildingsAreMeasured) {
+    // A house with a garage beside it, its truth as found and, in each case, what a recogniser
+    // finds in addition or instead.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A16"); });
+    const pb::Placing placing = pb::draw_cad(l).placing;
+    // The longest piece of the house's top wall, its thickness and its middle.
+    const pb::TrueWall* top = nullptr;
+    for (const pb::TrueWall& w : l.walls)
+        if (w.outer && !w.annex && horizontal(w.line) && across_of(w.line) < 1 && (!top || w.line.length() > top->line.length())) top = &w;
+    ASSERT_NE(top, nullptr);
+    const pb::Seg w = top->line;
+    const double t = top->thickness, len = w.length(), mid = (w.x1 + w.x2) / 2;
+    double garage = l.site_width;
+    for (const pb::TrueWall& a : l.walls)
+        if (a.annex) garage = std::min(garage, std::min(a.line.x1, a.line.x2) - a.thickness / 2);
+    auto off = [&](double by) { return pb::Seg{w.x1, w.y1 + by, w.x2, w.y2 + by}; };
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<pb::Seg, double>> more;  // found walls in metres, with their thickness
+        bool split = false;                            // the top wall found as two halves instead
+        double twice = 0, outside = 0;
+    };
+    const std::vector<Case> cases{
+        {"the top wall found again a third of its thickness off", {{off(t / 3), t}}, false, len, 0},
+        {"found three times across its band", {{off(t / 3), t}, {off(-t / 3), t}}, false, 2 * len, 0},
+        {"a thinner find inside its band", {{off(t / 4), t / 2}}, false, len, 0},
+        {"a thin find beside its band", {{off(t / 2 + 0.05), 0.1}}, false, 0, 0},
+        {"found as two halves end to end", {}, true, 0, 0},
+        {"a partition's end poking through it", {{{mid, t, mid, 0}, 0.1}}, false, t, 0},
+        {"a partition running into it to its outer face", {{{mid, 1.0, mid, 0}, 0.1}}, false, 0, 0},
+        {"a 5 m wall a metre below the house", {{{1, l.depth + 1, 6, l.depth + 1}, 0.2}}, false, 0, 5},
+        {"a wall along the house's face, 5 cm beyond it", {{off(-t / 2 - 0.05), 0.1}}, false, 0, 0},
+        {"a wall from inside to 2 m beyond the face", {{{mid, 1.0, mid, -2.0}, 0.2}}, false, 0, 1.9},
+        {"a wall between the house and the garage", {{{(l.width + garage) / 2, 1, (l.width + garage) / 2, 3}, 0.2}}, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<pb::Found> found = pb::truth_as_found(l, placing);
+        auto in_plan = [&](const pb::Seg& s) {
+            return pb::Seg{s.x1 * placing.sx + placing.ox, s.y1 * placing.sy + placing.oy, s.x2 * placing.sx + placing.ox, s.y2 * placing.sy + placing.oy};
+        };
+        if (c.split) {
+            auto it = std::find_if(found.begin(), found.end(), [&](const pb::Found& f) { return f.line.x1 == in_plan(w).x1 && f.line.y1 == in_plan(w).y1; });
+            ASSERT_NE(it, found.end());
+            it->line = in_plan({w.x1, w.y1, mid, w.y2});
+            found.push_back({in_plan({mid, w.y1, w.x2, w.y2}), pb::Found::Kind::Wall, "Wand", t});
+        }
+        for (const auto& [seg, thickness] : c.more) found.push_back({in_plan(seg), pb::Found::Kind::Wall, "Wand", thickness});
+        const pb::Score s = pb::score(l, placing, found);
+        EXPECT_NEAR(s.doubled, c.twice, 1e-6) << c.what;
+        EXPECT_NEAR(s.outside, c.outside, 1e-6) << c.what;
+    }
 }
 
 TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
