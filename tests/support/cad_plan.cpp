@@ -580,6 +580,10 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
         d.width(0.18);
         for (const auto& l : plan.fine) d.line({l[0], l[1]}, {l[2], l[3]});
     }
+    if (!plan.tiles.empty()) {
+        d.width(plan.tile_pen);
+        for (const auto& l : plan.tiles) d.line({l[0], l[1]}, {l[2], l[3]});
+    }
     for (const CadAxis& a : plan.axes) draw_axis(d, a);
     d.fill_colour(0, 0, 0);
     for (const CadText& t : plan.texts) d.text({t.x, t.y}, t.text, t.size, t.vertical);

@@ -8,7 +8,7 @@
 // with two sliding panels, windows as a gap with two or three thin lines (at thirds or on the
 // faces, with or without jamb lines); room names, dimension chains with extension lines, ticks
 // and figures, a structural axis grid labelled in circles, a page frame, a title block with the
-// drawing scale, stairs, furniture and lettering drawn as line work.
+// drawing scale, stairs, furniture, tile grids and lettering drawn as line work.
 // Everything is given in display coordinates (points, y down from the top of the shown page), so
 // the expected walls are known in plan fractions whatever the page's rotation or form nesting.
 #include <array>
@@ -135,6 +135,9 @@ struct CadPlan {
     // Fine line work (fixtures) with the 0.18 pen: (x1, y1, x2, y2) each.
     std::vector<std::array<double, 4>> fine;
     std::vector<CadAxis> axes;
+    // A tile grid on floors: (x1, y1, x2, y2) each, drawn with `tile_pen`.
+    std::vector<std::array<double, 4>> tiles;
+    double tile_pen = 0.13;
 };
 
 // How the plan is put on the page: rotated by the page entry (0 or 90), and drawn inside a chain

@@ -5,13 +5,15 @@
 // sliding doors (some at a wall's end, some filling their whole wall line, some side by side),
 // windows (on some façades on every free stretch, so that the outer walls fall into short
 // pieces), short partitions, railings and partitions ending in open floor, built-in boxes
-// reaching into the walls, room names, furniture, stairs, kitchen counters and dimension chains,
-// some with a detached second building. Each layout is drawn as a CAD PDF page (A3 or A4, 1:50 or
-// 1:100, with frame and title block; walls as bands with one outline or, as CAD programs export
-// them, as one closed polygon per piece, with an axis grid on some) and as a bitmap (104 to 210
-// pixels per metre, grey or coloured, some as noisy scans), either of them also clean (walls,
-// doors and windows only); the walls a recogniser found on either are scored against the truth by
-// length, by kind of wall and by cause.
+// reaching into the walls, room names, furniture, stairs, kitchen counters, tiled floors and
+// dimension chains, some with a detached second building. Each layout
+// is drawn as a CAD PDF page (A3 or A4, 1:50 or 1:100, with frame and title block; walls as bands
+// with one outline or, as CAD programs export them, as one closed polygon per piece, with an axis
+// grid, tile grids or a graphic scale bar on some) and as a bitmap (104 to 210 pixels per metre,
+// grey or coloured, some as noisy scans, some with tile grids or a scale bar), either of them also
+// clean (walls, doors and windows only) and with doors drawn as leaf and arc or either alone; the
+// walls a recogniser found on either are scored against the truth by length, by kind of wall and
+// by cause.
 //
 // The set has tuning layouts ("A…"), on which the recognisers are tuned, and held-out layouts
 // ("H…"), made the same way with other seeds and looks, which are scored only to check that the
@@ -83,7 +85,8 @@ struct TrueOpening {
 };
 
 // Something drawn that is no wall, and where: for telling what a wall found in the wrong place
-// lies on ("Masskette", "Treppe", "Küchenzeile", "Plankopf", "Achsraster", "Einbaukasten" …).
+// lies on ("Masskette", "Treppe", "Küchenzeile", "Plankopf", "Achsraster", "Einbaukasten",
+// "Massstabsbalken", "Fliesenraster" …).
 struct Clutter {
     std::string what;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -93,6 +96,7 @@ struct Room {
     std::string name;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the room's inside, between the wall faces
     double label_x = 0, label_y = 0;        // the middle of its name and area
+    bool tiled = false;                     // a bathroom, WC, kitchen or laundry: a tile grid where the look draws one
 };
 
 struct Item {
@@ -123,6 +127,11 @@ struct Piece {
     bool partition = false;
 };
 
+// A graphic scale bar under the plan, apart from the building: 5 m of alternating black and white
+// blocks of a metre in a thin frame, figured 0 1 2 … 5 m; with halves, its first metre in two
+// half-metre blocks.
+enum class ScaleBar : std::uint8_t { None, Metres, Halves };
+
 // How a layout is drawn as a CAD PDF page.
 struct CadLook {
     bool a3 = true;
@@ -151,6 +160,8 @@ struct CadLook {
     bool axis_grid = false;        // the structural axes through the plan, labelled in circles
     bool dashed_axes = true;       // axes as one dash-dot line each, else as their dashes
     double label_mm = 3;           // height of the room names (areas at 3/4 of it)
+    ScaleBar scale_bar = ScaleBar::None;
+    double tile_pen = 0;           // tile grids of 20 cm on tiled floors with this pen (0.13-0.18); 0: none
 };
 
 // How a layout is drawn as a bitmap.
@@ -163,6 +174,11 @@ struct RasterLook {
     bool hatch_falling = false;    // 45° hatch falling to the right ("\") instead of rising
     bool grey_partitions = false;  // partitions evenly filled light grey, without outline
     bool terrace = false;          // a terrace of vertical hatch strokes around a dark band
+    ScaleBar scale_bar = ScaleBar::None;
+    // Tile grids of 20 cm on tiled floors: black lines this wide in metres, rounded to whole
+    // pixels (0.02: 2 px every 20 px at 100 px/m; 0.01 at 195 px/m: 2 px every 39 px, 10 % ink);
+    // 0: none.
+    double tile_line = 0;
 };
 
 struct Layout {
@@ -191,7 +207,8 @@ std::vector<Layout> layouts();
 // Where a layout lies on a drawing: plan fraction = metres × scale + offset; what the drawing
 // adds around it (chains, frame, title block, lettering) in metres; how it draws outer and inner
 // walls, whether its partitions have a thinner pen (CAD) or are light grey without outline
-// (bitmap), which axis lines cross it and how it draws its doors.
+// (bitmap), which axis lines cross it, how it draws its doors and whether it draws tile grids on
+// tiled floors.
 struct Placing {
     double sx = 1, sy = 1, ox = 0, oy = 0;
     std::vector<Clutter> clutter;
@@ -200,6 +217,7 @@ struct Placing {
     std::vector<Seg> axes;
     bool grey_partitions = false;
     DoorStyle doors = DoorStyle::LeafAndArc;
+    bool tiles = false;
 };
 
 struct CadSheet {
@@ -240,7 +258,7 @@ std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing);
 
 // The causes a true wall of the layout counts under in the recall by cause ("aussen kurz < 4
 // Dicken", "kurz an Öffnung < 0.6 m", "Trennwand Stift 0.25", "Trennwand hellgrau", "Zweitbau",
-// "vom Achsraster gekreuzt" …); a wall may count under several.
+// "vom Achsraster gekreuzt", "zwischen Fliesenböden" …); a wall may count under several.
 std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, const Placing& placing);
 
 // Tolerances: a found piece lies along a true wall where it runs within 5° of it, at most

@@ -129,6 +129,22 @@ bool beside_opening(const Layout& layout, const TrueWall& w) {
     });
 }
 
+// Whether a tiled floor lies on each side of the wall, along it.
+bool between_tiled_floors(const Layout& layout, const TrueWall& w) {
+    const bool horizontal = std::abs(w.line.y1 - w.line.y2) < kEps;
+    const double c = horizontal ? w.line.y1 : w.line.x1;
+    const double lo = horizontal ? std::min(w.line.x1, w.line.x2) : std::min(w.line.y1, w.line.y2);
+    const double hi = horizontal ? std::max(w.line.x1, w.line.x2) : std::max(w.line.y1, w.line.y2);
+    auto tiled_at = [&](int side) {
+        return std::any_of(layout.rooms.begin(), layout.rooms.end(), [&](const Room& r) {
+            const double near = horizontal ? (side < 0 ? r.y1 : r.y0) : (side < 0 ? r.x1 : r.x0);
+            const double r_lo = horizontal ? r.x0 : r.y0, r_hi = horizontal ? r.x1 : r.y1;
+            return r.tiled && std::abs(near - (c + side * w.thickness / 2)) < 1e-4 && std::min(hi, r_hi) - std::max(lo, r_lo) > 0.01;
+        });
+    };
+    return tiled_at(-1) && tiled_at(1);
+}
+
 // The parts of a found line along true walls of its direction, and in true openings.
 std::vector<Interval> along_walls(const Seg& f, const Layout& layout) {
     const Dir df = dir_of(f);
@@ -270,6 +286,7 @@ std::vector<std::string> causes_of(const Layout& layout, const TrueWall& w, cons
     if (placing.grey_partitions && w.partition() && !w.railing) out.emplace_back("Trennwand hellgrau");
     if (std::any_of(placing.axes.begin(), placing.axes.end(), [&](const Seg& a) { return on_axis(w, a); }))
         out.emplace_back("vom Achsraster gekreuzt");
+    if (placing.tiles && between_tiled_floors(layout, w)) out.emplace_back("zwischen Fliesenböden");
     return out;
 }
 
@@ -285,6 +302,8 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
                c.what == "Schiebetür" || c.what == "Fenster";
     };
     std::stable_partition(clutter.begin(), clutter.end(), first);
+    // A floor's tile grid lies under everything drawn on the floor.
+    std::stable_partition(clutter.begin(), clutter.end(), [](const Clutter& c) { return c.what != "Fliesenraster"; });
     auto beneath = [&](double x, double y) -> std::string {
         for (const Clutter& c : clutter)
             if (x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05) return c.what;

@@ -186,6 +186,24 @@ bool grey_partitions_of_detection_size(const pb::Layout& l) {
 }
 bool filled(pb::Fill f) { return f == pb::Fill::Solid || f == pb::Fill::DarkGrey || f == pb::Fill::LightGrey; }
 
+// Whether two boxes (x0, y0, x1, y1) lie at least `by` apart.
+bool apart(const std::array<double, 4>& a, const std::array<double, 4>& b, double by) {
+    return a[2] + by <= b[0] || b[2] + by <= a[0] || a[3] + by <= b[1] || b[3] + by <= a[1];
+}
+
+// A wall with a tiled floor on each side, where the drawing draws tile grids.
+bool between_tiled_floors(const pb::Layout& l) {
+    pb::Placing tiled;
+    tiled.tiles = true;
+    return any_wall(l, [&](const pb::TrueWall& w) {
+        const auto causes = pb::causes_of(l, w, tiled);
+        return std::find(causes.begin(), causes.end(), "zwischen Fliesenböden") != causes.end();
+    });
+}
+
+// The share of a tile grid's ink on the floor: lines of this width every 20 cm.
+double tile_ink(double line) { return 1 - (1 - line / 0.2) * (1 - line / 0.2); }
+
 // The share of the houses' outer wall length in pieces shorter than four thicknesses.
 double short_outer_share(const std::vector<pb::Layout>& set, bool tuning) {
     double all = 0, short_ones = 0;
@@ -316,6 +334,15 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"bitmap: 45° hatch rising", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && !l.raster.hatch_falling; }},
         {"bitmap: 45° hatch falling", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && l.raster.hatch_falling; }},
         {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
+        {"CAD: a scale bar of metre blocks", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Metres; }},
+        {"CAD: a scale bar with half-metre blocks at its start", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Halves; }},
+        {"bitmap: a scale bar of metre blocks", [](L l) { return l.raster.scale_bar == pb::ScaleBar::Metres; }},
+        {"bitmap: a scale bar with half-metre blocks at its start", [](L l) { return l.raster.scale_bar == pb::ScaleBar::Halves; }},
+        {"CAD: tile grids drawn with pen 0.13-0.18", [](L l) { return l.cad.tile_pen >= 0.13 && l.cad.tile_pen <= 0.18; }},
+        {"CAD: a wall between two tiled floors", [](L l) { return l.cad.tile_pen > 0 && between_tiled_floors(l); }},
+        {"bitmap: tile grids of 2 px lines every 20 px at 100 px/m", [](L l) { return l.raster.tile_line == 0.02; }},
+        {"bitmap: a tile grid of about 10 % ink", [](L l) { return std::abs(tile_ink(l.raster.tile_line) - 0.1) < 0.01; }},
+        {"bitmap: a wall between two tiled floors", [](L l) { return l.raster.tile_line > 0 && between_tiled_floors(l); }},
     };
     const std::vector<pb::Layout> set = pb::layouts();
     for (const auto& feature : features) {
@@ -614,4 +641,138 @@ TEST(PlanBench, DoorsAreDrawnWithLeafAndArcOrEitherAlone) {
     std::size_t differ = 0;
     for (std::size_t i = 0; i < both.size(); ++i) differ += both[i] != std::min(images[1].pixels[i], images[2].pixels[i]);
     EXPECT_EQ(differ, 0u);
+}
+
+TEST(PlanBench, ScaleBarsStandApartAndShowTheirBlocks) {
+    // Every scale bar is registered once, under the plan apart from the house and from everything
+    // else drawn, and shows its blocks: the page's filled rectangles in it are its black blocks, a
+    // metre long (the first half a metre with halves); the bitmap alternates black and white along
+    // the bar's middle, per half metre.
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    auto the_bar = [](const pb::Layout& l, const pb::Placing& p) {
+        std::vector<std::array<double, 4>> bars, others;
+        for (const pb::Clutter& c : p.clutter) (c.what == "Massstabsbalken" ? bars : others).push_back({c.x0, c.y0, c.x1, c.y1});
+        EXPECT_EQ(bars.size(), 1u) << l.name;
+        if (bars.empty()) return std::array<double, 4>{};
+        EXPECT_TRUE(apart(bars[0], {0, 0, l.width, l.depth}, 0.5)) << l.name;
+        for (const auto& o : others) EXPECT_TRUE(apart(bars[0], o, 0)) << l.name << " " << o[0] << ", " << o[1];
+        return bars[0];
+    };
+    // The first layout with each kind of bar, for each medium.
+    std::set<pb::ScaleBar> cad, raster;
+    for (const pb::Layout& l : pb::layouts()) {
+        if (l.cad.scale_bar != pb::ScaleBar::None && cad.insert(l.cad.scale_bar).second) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            const auto bar = the_bar(l, sheet.placing);
+            auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "bar.pdf").string(), sheet.pdf), 1);
+            ASSERT_TRUE(page) << page.error();
+            const pb::Placing& p = sheet.placing;
+            std::vector<double> blocks;
+            for (const auto& f : page->fills) {
+                double x0 = 1e9, x1 = -1e9;
+                bool inside = true;
+                for (const auto& q : f.pts) {
+                    const double mx = (q.x / page->width - p.ox) / p.sx, my = (q.y / page->height - p.oy) / p.sy;
+                    inside = inside && mx >= bar[0] && mx <= bar[2] && my >= bar[1] && my <= bar[3];
+                    x0 = std::min(x0, mx), x1 = std::max(x1, mx);
+                }
+                if (inside) blocks.push_back(std::round((x1 - x0) * 100) / 100);
+            }
+            std::sort(blocks.begin(), blocks.end());
+            EXPECT_EQ(blocks, (l.cad.scale_bar == pb::ScaleBar::Halves ? std::vector<double>{0.5, 1, 1} : std::vector<double>{1, 1, 1})) << l.name;
+        }
+        if (l.raster.scale_bar != pb::ScaleBar::None && raster.insert(l.raster.scale_bar).second) {
+            const pb::Bitmap bitmap = pb::draw_raster(l);
+            const auto bar = the_bar(l, bitmap.placing);
+            const auto image = razad_basis::image::decode(bitmap.file);
+            ASSERT_TRUE(image);
+            const pb::Placing& p = bitmap.placing;
+            // Each half metre's middle, 15 cm above the registered bottom edge (the bar is 20 cm
+            // high and registered with 5 cm around it).
+            std::string cells;
+            for (int i = 0; i < 10; ++i) {
+                const auto x = static_cast<std::size_t>(((i + 0.5) / 2 * p.sx + p.ox) * image->width);
+                const auto y = static_cast<std::size_t>(((bar[3] - 0.15) * p.sy + p.oy) * image->height);
+                cells += image->pixels[(y * image->width + x) * 4] < 128 ? 'B' : 'W';
+            }
+            EXPECT_EQ(cells, l.raster.scale_bar == pb::ScaleBar::Halves ? "BWBBWWBBWW" : "BBWWBBWWBB") << l.name;
+        }
+    }
+    EXPECT_EQ(cad.size(), 2u);
+    EXPECT_EQ(raster.size(), 2u);
+}
+
+TEST(PlanBench, TileGridsCoverTiledFloorsAsTheLookSays) {
+    // On the bitmap, the floor a tiled room leaves free of other ink (its furniture taken away) is
+    // inked by the grid as much as lines of the look's width every 20 cm ink it (about 19 % for
+    // 2 cm lines, 10 % for 1 cm) at any pixels per metre; on the page, each tiled room has strokes
+    // of the tile pen across it from face to face every 20 cm both ways, and other rooms none.
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    // The first layout with each line width and each pen.
+    std::set<double> bitmaps, pages;
+    for (const pb::Layout& l : pb::layouts()) {
+        if (l.raster.tile_line > 0 && bitmaps.insert(l.raster.tile_line).second) {
+            pb::Layout bare = l;
+            bare.items.clear();
+            const pb::Bitmap tiled = pb::draw_raster(bare);
+            bare.raster.tile_line = 0;
+            const pb::Bitmap plain = pb::draw_raster(bare);
+            EXPECT_TRUE(tiled.placing.tiles && !plain.placing.tiles) << l.name;
+            const auto a = razad_basis::image::decode(tiled.file), b = razad_basis::image::decode(plain.file);
+            ASSERT_TRUE(a && b);
+            const pb::Placing& p = tiled.placing;
+            for (const pb::Room& r : l.rooms) {
+                if (!r.tiled) continue;
+                std::size_t free = 0, inked = 0;
+                const auto x0 = static_cast<std::size_t>(((r.x0 + 0.05) * p.sx + p.ox) * a->width), x1 = static_cast<std::size_t>(((r.x1 - 0.05) * p.sx + p.ox) * a->width);
+                const auto y0 = static_cast<std::size_t>(((r.y0 + 0.05) * p.sy + p.oy) * a->height), y1 = static_cast<std::size_t>(((r.y1 - 0.05) * p.sy + p.oy) * a->height);
+                for (std::size_t y = y0; y < y1; ++y)
+                    for (std::size_t x = x0; x < x1; ++x) {
+                        const std::size_t i = (y * a->width + x) * 4;
+                        if (b->pixels[i] < 128) continue;
+                        ++free;
+                        inked += a->pixels[i] < 128;
+                    }
+                ASSERT_GT(free, 0u) << l.name << " " << r.name;
+                EXPECT_NEAR(static_cast<double>(inked) / free, tile_ink(l.raster.tile_line), 0.02) << l.name << " " << r.name;
+            }
+        }
+        if (l.cad.tile_pen > 0 && pages.insert(l.cad.tile_pen).second) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            EXPECT_TRUE(sheet.placing.tiles) << l.name;
+            auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "tiles.pdf").string(), sheet.pdf), 1);
+            ASSERT_TRUE(page) << page.error();
+            const pb::Placing& p = sheet.placing;
+            std::vector<pb::Seg> strokes;  // in metres
+            for (const auto& s : page->segs)
+                if (std::abs(s.width - l.cad.tile_pen) < 1e-3)
+                    strokes.push_back({(s.a.x / page->width - p.ox) / p.sx, (s.a.y / page->height - p.oy) / p.sy, (s.b.x / page->width - p.ox) / p.sx,
+                                       (s.b.y / page->height - p.oy) / p.sy});
+            for (const pb::Room& r : l.rooms) {
+                for (const bool vertical : {true, false}) {
+                    std::vector<double> at;  // where the strokes across the room lie
+                    for (const pb::Seg& s : strokes) {
+                        const double lo = vertical ? std::min(s.y1, s.y2) : std::min(s.x1, s.x2), hi = vertical ? std::max(s.y1, s.y2) : std::max(s.x1, s.x2);
+                        const double c = vertical ? s.x1 : s.y1;
+                        if (horizontal(s) == vertical || c < (vertical ? r.x0 : r.y0) || c > (vertical ? r.x1 : r.y1)) continue;
+                        if (std::abs(lo - (vertical ? r.y0 : r.x0)) > 0.01 || std::abs(hi - (vertical ? r.y1 : r.x1)) > 0.01) continue;
+                        at.push_back(c);
+                    }
+                    std::sort(at.begin(), at.end());
+                    if (!r.tiled) {
+                        EXPECT_EQ(at.size(), 0u) << l.name << " " << r.name;
+                        continue;
+                    }
+                    const double across = vertical ? r.x1 - r.x0 : r.y1 - r.y0;
+                    EXPECT_GE(static_cast<double>(at.size()), across / 0.2 - 2) << l.name << " " << r.name;
+                    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 0.2, 1e-3) << l.name << " " << r.name;
+                }
+            }
+
+        }
+    }
+    EXPECT_EQ(bitmaps, (std::set<double>{0.01, 0.02}));
+    EXPECT_EQ(pages, (std::set<double>{0.13, 0.18}));
 }
