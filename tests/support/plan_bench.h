@@ -286,9 +286,10 @@ struct Score {
     // first (then longest first); a part of one is found twice where its centre line lies inside
     // the band of a wall taken before it that runs within 5° of it (within half that wall's
     // thickness of its centre line, between its ends), and the whole of one is found twice where
-    // its centre line lies wholly inside the band of a crossing found wall (a partition's end
-    // poking through an outer wall). A wall found twice counts one find, found three times two;
-    // a wall found once and walls meeting in a junction count nothing.
+    // its centre line lies wholly inside the band of a crossing wall taken before it (a
+    // partition's end poking through an outer wall, a pier found both along and across). A wall
+    // found twice counts one find, found three times two; a wall found once and walls meeting in
+    // a junction count nothing.
     double doubled = 0;
     // Found wall length outside the buildings ("ausserhalb des Gebäudes"): more than 10 cm beyond
     // the outer faces of the house and of the second building (where a found wall no longer lies

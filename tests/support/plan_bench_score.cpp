@@ -178,21 +178,15 @@ double found_twice(const std::vector<Found>& found) {
     for (std::size_t i = 0; i < walls.size(); ++i) {
         const Found& f = *walls[i];
         const Dir df = dir_of(f.line);
-        auto inside = [&](const Found& g) { return along_band(f.line, g.line, g.thickness / 2 + 1e-9, 0, g.line.length()); };
-        const bool in_crossing = std::any_of(walls.begin(), walls.end(), [&](const Found* g) {
-            if (g == &f || angle_between(df, dir_of(g->line)) <= 5) return false;
-            const auto part = inside(*g);
-            return part && part->second - part->first >= df.len - 1e-9;
-        });
-        if (in_crossing) {
-            twice += df.len;
-            continue;
-        }
         std::vector<Interval> parts;
-        for (std::size_t j = 0; j < i; ++j)
-            if (angle_between(df, dir_of(walls[j]->line)) <= 5)
-                if (auto part = inside(*walls[j])) parts.push_back(*part);
-        twice += measure(merged(parts));
+        bool in_crossing = false;
+        for (std::size_t j = 0; j < i && !in_crossing; ++j) {
+            const auto part = along_band(f.line, walls[j]->line, walls[j]->thickness / 2 + 1e-9, 0, walls[j]->line.length());
+            if (!part) continue;
+            if (angle_between(df, dir_of(walls[j]->line)) <= 5) parts.push_back(*part);
+            else in_crossing = part->second - part->first >= df.len - 1e-9;
+        }
+        twice += in_crossing ? df.len : measure(merged(parts));
     }
     return twice;
 }
@@ -302,12 +296,16 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
                c.what == "Schiebetür" || c.what == "Fenster";
     };
     std::stable_partition(clutter.begin(), clutter.end(), first);
-    // A floor's tile grid lies under everything drawn on the floor.
+    // A floor's tile grid lies under everything drawn on the floor, but for a door's swing: the
+    // swing's box covers the floor on both sides of the wall, of which the arc takes little.
     std::stable_partition(clutter.begin(), clutter.end(), [](const Clutter& c) { return c.what != "Fliesenraster"; });
     auto beneath = [&](double x, double y) -> std::string {
-        for (const Clutter& c : clutter)
-            if (x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05) return c.what;
-        return "sonst";
+        auto in = [&](const Clutter& c) { return x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05; };
+        const auto at = std::find_if(clutter.begin(), clutter.end(), in);
+        if (at == clutter.end()) return "sonst";
+        if (at->what == "Türbogen" && std::any_of(at, clutter.end(), [&](const Clutter& c) { return c.what == "Fliesenraster" && in(c); }))
+            return "Fliesenraster";
+        return at->what;
     };
 
     // Precision: the parts of found walls along true walls, outside every opening.

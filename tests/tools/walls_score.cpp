@@ -44,7 +44,8 @@ The found walls are taken thickest first, then longest first; a part of one coun
 centre line lies inside the band of a wall taken before it that runs within 5° of it (within
 half that wall's thickness of its centre line, between its ends: two or three finds across one
 wall at different offsets), and the whole of one counts where it lies wholly inside the band of
-a crossing found wall (a partition's end poking through an outer wall). A band is as thick as
+a crossing wall taken before it (a partition's end poking through an outer wall, a pier found
+both along and across). A band is as thick as
 the program takes the wall (its own thickness, else its type's). A wall found twice counts one
 find, found three times two; a wall found once and walls meeting in a junction count nothing.
 "ausserh" (outside the building): metres of found wall more than 10 cm beyond the outer faces of

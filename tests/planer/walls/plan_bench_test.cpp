@@ -388,11 +388,16 @@ TEST(PlanBench, WallsFoundTwiceAndOutsideTheBuildingsAreMeasured) {
     const std::vector<pb::Layout> set = pb::layouts();
     const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A16"); });
     const pb::Placing placing = pb::draw_cad(l).placing;
-    // The longest piece of the house's top wall, its thickness and its middle.
-    const pb::TrueWall* top = nullptr;
-    for (const pb::TrueWall& w : l.walls)
-        if (w.outer && !w.annex && horizontal(w.line) && across_of(w.line) < 1 && (!top || w.line.length() > top->line.length())) top = &w;
-    ASSERT_NE(top, nullptr);
+    // The longest piece of the house's top wall, its thickness and its middle; and its shortest
+    // piece between two windows, a pier.
+    const pb::TrueWall *top = nullptr, *pier = nullptr;
+    for (const pb::TrueWall& w : l.walls) {
+        if (!w.outer || w.annex || !horizontal(w.line) || across_of(w.line) > 1) continue;
+        if (!top || w.line.length() > top->line.length()) top = &w;
+        if (lo_of(w.line) > w.thickness && hi_of(w.line) < l.width - w.thickness && (!pier || w.line.length() < pier->line.length())) pier = &w;
+    }
+    ASSERT_TRUE(top && pier);
+    const double pier_mid = (pier->line.x1 + pier->line.x2) / 2;
     const pb::Seg w = top->line;
     const double t = top->thickness, len = w.length(), mid = (w.x1 + w.x2) / 2;
     double garage = l.site_width;
@@ -413,6 +418,8 @@ TEST(PlanBench, WallsFoundTwiceAndOutsideTheBuildingsAreMeasured) {
         {"a thin find beside its band", {{off(t / 2 + 0.05), 0.1}}, false, 0, 0},
         {"found as two halves end to end", {}, true, 0, 0},
         {"a partition's end poking through it", {{{mid, t, mid, 0}, 0.1}}, false, t, 0},
+        {"a pier found across as well, as thick as it is long", {{{pier_mid, 0, pier_mid, t}, pier->line.length()}}, false,
+         pier->line.length(), 0},
         {"a partition running into it to its outer face", {{{mid, 1.0, mid, 0}, 0.1}}, false, 0, 0},
         {"a 5 m wall a metre below the house", {{{1, l.depth + 1, 6, l.depth + 1}, 0.2}}, false, 0, 5},
         {"a wall along the house's face, 5 cm beyond it", {{off(-t / 2 - 0.05), 0.1}}, false, 0, 0},
@@ -502,6 +509,42 @@ TEST(PlanBench, EntriesAreTold) {
     EXPECT_NEAR(s.entered_as.at("Wand als Tür"), top.line.length(), 1e-6);
     EXPECT_NEAR(s.entered_as.at("Tür über freiem Boden"), 0.9, 1e-6);
     EXPECT_EQ(s.wrong_doors, 2);
+}
+
+TEST(PlanBench, WrongWallsAreToldByWhatLiesBeneath) {
+    // A short wrong wall on a tiled floor, in a door's swing on a tiled floor, on a bathtub standing
+    // on the tiles and on the scale bar: its length counts under what lies beneath it.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A18"); });
+    const pb::Placing placing = pb::draw_cad(l).placing;
+    auto middle = [](const auto& c) { return std::array<double, 2>{(c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2}; };
+    const pb::Room& bath = *std::find_if(l.rooms.begin(), l.rooms.end(), [](const pb::Room& r) { return r.name == "Bad"; });
+    const pb::Item& tub = *std::find_if(l.items.begin(), l.items.end(), [](const pb::Item& it) { return it.kind == pb::Item::Kind::Bath; });
+    std::vector<std::pair<std::string, std::array<double, 2>>> cases{{"Badewanne", middle(tub)}};
+    for (const pb::Clutter& c : placing.clutter)
+        if (c.what == "Massstabsbalken") cases.push_back({"Massstabsbalken", middle(c)});
+    // The floor halfway between the tub and the room's far side, and the middle of a door's swing
+    // where it lies on a tiled floor.
+    cases.push_back({"Fliesenraster", {(bath.x0 + bath.x1) / 2, tub.y0 - bath.y0 > bath.y1 - tub.y1 ? (bath.y0 + tub.y0) / 2 : (tub.y1 + bath.y1) / 2}});
+    for (const pb::Clutter& c : l.clutter) {
+        if (c.what != "Türbogen") continue;
+        for (const pb::Room& r : l.rooms) {
+            const pb::Clutter floor{"", std::max(c.x0, r.x0), std::max(c.y0, r.y0), std::min(c.x1, r.x1), std::min(c.y1, r.y1)};
+            if (r.tiled && floor.x1 - floor.x0 > 0.5 && floor.y1 - floor.y0 > 0.5 && cases.size() < 4) cases.push_back({"Fliesenraster", middle(floor)});
+        }
+    }
+    ASSERT_EQ(cases.size(), 4u);
+    for (const auto& [what, at] : cases) {
+        std::vector<pb::Found> found = pb::truth_as_found(l, placing);
+        const pb::Seg wrong{at[0] - 0.1, at[1], at[0] + 0.1, at[1]};
+        found.push_back({{wrong.x1 * placing.sx + placing.ox, wrong.y1 * placing.sy + placing.oy, wrong.x2 * placing.sx + placing.ox,
+                          wrong.y2 * placing.sy + placing.oy},
+                         pb::Found::Kind::Wall, "Wand", 0.1});
+        const pb::Score s = pb::score(l, placing, found);
+        ASSERT_EQ(s.wrong_on.size(), 1u) << what;
+        EXPECT_EQ(s.wrong_on.begin()->first, what + " als Wand");
+        EXPECT_NEAR(s.wrong_on.begin()->second, 0.2, 1e-6) << what;
+    }
 }
 
 TEST(PlanBench, CleanDrawingsHoldOnlyWallsDoorsAndWindows) {
