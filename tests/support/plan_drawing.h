@@ -32,6 +32,11 @@ struct Sheet {
         for (long y = y0; y < y1; ++y)
             for (long x = x0; x < x1; ++x) put(x, y, v);
     }
+    // The same rectangle given in units of `unit` pixels (metres at `unit` pixels per metre),
+    // rounded to whole pixels.
+    void rect_in(double unit, double x0, double y0, double x1, double y1, std::uint8_t v = 0) {
+        rect(std::lround(x0 * unit), std::lround(y0 * unit), std::lround(x1 * unit), std::lround(y1 * unit), v);
+    }
     // A stroke of the given width between two points (round caps).
     void line(double x0, double y0, double x1, double y1, double w, std::uint8_t v = 0) {
         const double len = std::hypot(x1 - x0, y1 - y0);

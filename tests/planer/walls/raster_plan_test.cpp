@@ -2,6 +2,7 @@
 // walls, the window and the door a person sees, and nothing from text, furniture or specks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "planer/editor/lib.h"
@@ -258,15 +259,9 @@ TEST(RasterPlan, LetteringIsNoWall) {
     for (const double ppm : {100.0, 150.0, 200.0}) {
         plan_drawing::Sheet s(static_cast<std::uint32_t>(12 * ppm), static_cast<std::uint32_t>(9.5 * ppm));
         auto m = [ppm](double v) { return v * ppm; };
-        auto wall = [&](double x0, double y0, double x1, double y1) {
-            s.rect(std::lround(m(x0)), std::lround(m(y0)), std::lround(m(x1)), std::lround(m(y1)));
-        };
-        wall(0.5, 0.5, 11.5, 0.8);
-        wall(0.5, 7.2, 11.5, 7.5);
-        wall(0.5, 0.5, 0.8, 7.5);
-        wall(11.2, 0.5, 11.5, 7.5);
-        wall(5.0, 0.8, 5.12, 7.2);
-        wall(0.8, 4.0, 5.0, 4.12);
+        const std::array<double, 4> walls[] = {{0.5, 0.5, 11.5, 0.8},  {0.5, 7.2, 11.5, 7.5}, {0.5, 0.5, 0.8, 7.5},
+                                               {11.2, 0.5, 11.5, 7.5}, {5.0, 0.8, 5.12, 7.2}, {0.8, 4.0, 5.0, 4.12}};
+        for (const auto& [x0, y0, x1, y1] : walls) s.rect_in(ppm, x0, y0, x1, y1);
         const double size = 0.35, pen = 0.05, off = 0.15;
         s.letters(m(0.8 + off), m(0.8 + off), "REDUIT", m(size), m(pen));
         s.letters(m(5.12 + off), m(2.0), "BAD", m(size), m(pen));

@@ -35,6 +35,22 @@ Found wall(Point a, Point b) {
     return f;
 }
 
+// A find `th` thick of the given kind.
+Found find(Point a, Point b, double th, std::uint8_t kind = kWall) {
+    Found f = wall(a, b);
+    f.thick_px = static_cast<std::int64_t>(th);
+    f.thickness = th;
+    f.kind = kind;
+    return f;
+}
+
+// `host` followed by `others`.
+std::vector<Found> host_and(const Found& host, const std::vector<Found>& others) {
+    std::vector<Found> list{host};
+    list.insert(list.end(), others.begin(), others.end());
+    return list;
+}
+
 }  // namespace
 
 TEST(RasterDetect, ParamsFollowTheImageSize) {
@@ -486,11 +502,6 @@ TEST(RasterDetect, MaterialFromFillAndThickness) {
 
 TEST(RasterDetect, DropIsolatedKeepsShortFindsMeetingTheWalls) {
     const DetectParams p{20, 3, 8};  // long enough: 50
-    auto find = [](Point a, Point b, std::int64_t th) {
-        Found f = wall(a, b);
-        f.thick_px = th;
-        return f;
-    };
     // A wall 8 thick along y 0 from x 0 to 100, and short finds 4 thick with it.
     const Found host = find({0, 0}, {100, 0}, 8);
     struct Case {
@@ -510,12 +521,9 @@ TEST(RasterDetect, DropIsolatedKeepsShortFindsMeetingTheWalls) {
         {"a find far away", {find({300, 300}, {330, 300}, 4)}, {}},
     };
     for (const Case& c : cases) {
-        std::vector<Found> list{host};
-        list.insert(list.end(), c.with.begin(), c.with.end());
+        std::vector<Found> list = host_and(host, c.with);
         drop_isolated(list, p);
-        std::vector<Found> expected{host};
-        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
-        EXPECT_EQ(list, expected) << c.name;
+        EXPECT_EQ(list, host_and(host, c.kept)) << c.name;
     }
     // Without a long find, short ones go, also where they meet.
     std::vector<Found> lonely{find({0, 0}, {30, 0}, 4), find({32, 0}, {62, 0}, 4), find({200, 0}, {230, 0}, 4)};
@@ -557,13 +565,6 @@ TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
 TEST(RasterDetect, OneWallDrawnIsOneFind) {
     // Finds in detection pixels: a horizontal wall 20 thick along y 100 from x 0 to 400, and what
     // lies with it; whether each other find stays, and as what.
-    auto find = [](Point a, Point b, double th, std::uint8_t kind = kWall) {
-        Found f = wall(a, b);
-        f.thick_px = static_cast<std::int64_t>(th);
-        f.thickness = th;
-        f.kind = kind;
-        return f;
-    };
     const Found host = find({0, 100}, {400, 100}, 20);
     struct Case {
         const char* name;
@@ -584,12 +585,9 @@ TEST(RasterDetect, OneWallDrawnIsOneFind) {
         {"a window in it", {find({100, 100}, {200, 100}, 20, kWindow)}, {find({100, 100}, {200, 100}, 20, kWindow)}},
     };
     for (const Case& c : cases) {
-        std::vector<Found> list{host};
-        list.insert(list.end(), c.with.begin(), c.with.end());
+        std::vector<Found> list = host_and(host, c.with);
         drop_stacked(list);
-        std::vector<Found> expected{host};
-        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
-        EXPECT_EQ(list, expected) << c.name;
+        EXPECT_EQ(list, host_and(host, c.kept)) << c.name;
     }
     // Three groups of one wall's rows, measured alike: the middle one stays, wherever it stands.
     for (const double middle_first : {false, true}) {
