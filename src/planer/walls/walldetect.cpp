@@ -432,6 +432,16 @@ double dist_to_segment(Point p, Point p0, Point p1) {
 
 namespace {
 
+// Whether an end of one find lies within r of the other's centre line.
+bool ends_near(const Found& f, const Found& g, double r) {
+    return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
+           dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
+}
+
+}  // namespace
+
+namespace {
+
 // Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
 // stair: at least five, at least two treads apart and less than half a tread's length at the
 // closest, at the closest no farther apart than `step` (two steps: a tread between them may be too
@@ -634,9 +644,7 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     // closes) of the other's band: a wall meeting a wall. A letter a little beside a wall, or beside
     // the next letter, does not.
     auto meets = [](const Found& f, const Found& g) {
-        const double r = 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2;
-        return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
-               dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
+        return ends_near(f, g, 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2);
     };
     // The long finds stay; a short one stays while it meets one that stays, or lies in line with
     // it across a gap no wider than an opening. Short finds that meet only each other, apart from
@@ -670,10 +678,6 @@ namespace {
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
-    auto touch = [&](const Found& f, const Found& g) {
-        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach ||
-               dist_to_segment(g.a, f.a, f.b) <= reach || dist_to_segment(g.b, f.a, f.b) <= reach;
-    };
     std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (seen[i]) continue;
@@ -702,7 +706,7 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         if (!equal) continue;
         const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
             const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
-            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return touch(found[k], g); });
+            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return ends_near(found[k], g, reach); });
         });
         if (apart)
             for (const std::size_t k : row) bar[k] = 1;
