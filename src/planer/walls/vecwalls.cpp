@@ -1399,7 +1399,8 @@ class GapEvidence {
 public:
     GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
                 bool same_kind = true)
-        : openers(list, page, search, work, same_kind), page_(page), evidence_(drawn_strokes(page)) {
+        : openers(list, page, search, work, same_kind), page_(page), search_(search), work_(work),
+          evidence_(drawn_strokes(page)) {
         std::vector<Box> mids;
         for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
         strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
@@ -1469,18 +1470,26 @@ public:
     Openers openers;
 
 private:
-    // Whether the strokes beside the gap show a hinged door in it: leaves standing out from a hinge
-    // on a face of the wall, each with its arc, strokes around the hinge at the leaf's length for
-    // at least half of it. The leaves (from the hinge to where the arc meets the face) cover most
-    // of the gap and none runs beyond it: one leaf as wide as the gap, or one of a double door at
-    // each jamb, or a leaf beside a piece of wall too short to be found. Furniture beside a gap has
-    // no arc; the extension lines of a dimension keep off the wall.
+    // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its
+    // leaf alone or as its arc alone. A leaf stands out from a hinge on a face of the wall. With its
+    // arc, strokes around the hinge at the leaf's length for at least half of it, it shuts the way
+    // the arc runs; drawn alone, its tip is free and it shuts towards the farther jamb. An arc drawn
+    // alone runs from the open leaf's tip down to the face around a hinge of its own. The leaves
+    // (from the hinge to where they shut on the face) cover most of the gap and none runs beyond
+    // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
+    // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
+    // box's next side at its tip and has no arc; the extension lines of a dimension keep off the
+    // wall; the arc of another door runs around its own hinge.
     bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
         constexpr double kOnFace = 3;
         const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
         std::vector<std::array<double, 2>> spans;
+        auto shuts = [&](double s, double towards, double r) {
+            const double shut = s + towards * r;
+            if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+        };
         for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];
             if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
@@ -1490,12 +1499,11 @@ private:
                 if (std::abs(std::abs(n) - half) > kOnFace || s < g0 - reach || s > g1 + reach || r < 0.3 * k ||
                     ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
                     continue;
-                const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf);
-                if (!towards) continue;
-                const double shut = s + *towards * r;
-                if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+                if (const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf)) shuts(s, *towards, r);
+                else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
             }
         }
+        lone_arcs(ax, half, g0 - reach, g1 + reach, 0.3 * k, shuts);
         std::sort(spans.begin(), spans.end());
         double covered = 0, end = g0;
         for (const auto& [s0, s1] : spans) {
@@ -1503,6 +1511,50 @@ private:
             end = std::max(end, s1);
         }
         return covered >= 0.6 * k;
+    }
+    // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
+    // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
+    // to end from the open leaf's tip, which stands at least r0 off the face square above a hinge
+    // from s0 to s1 along the wall, down to the face where the leaf shuts, every point of them as
+    // far from the hinge within a seventh (a curve drawn by its control points lies that much
+    // farther out). Lettering and furniture are no such line, and another door's arc runs around a
+    // hinge of its own.
+    template <class Visit>
+    void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
+        constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
+        for (std::size_t t : beside_)
+            for (const Point tip : {page_.segs[t].a, page_.segs[t].b}) {
+                const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
+                if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
+                const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
+                auto around = [&](Point p) {
+                    const double d = length(p, hinge);
+                    return d >= 0.9 * r && d <= 1.15 * r;
+                };
+                ring_.clear();
+                for (std::size_t k : beside_)
+                    if (around(page_.segs[k].a) && around(page_.segs[k].b)) ring_.push_back(k);
+                // From the tip along the strokes joined end to end, until one ends on the face.
+                reached_.assign(1, tip);
+                for (std::size_t next = 0; next < reached_.size(); ++next) {
+                    const Point at = reached_[next];
+                    if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
+                        visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
+                        break;
+                    }
+                    for (std::size_t i = 0; i < ring_.size();) {
+                        const VecSeg& x = page_.segs[ring_[i]];
+                        const bool from_a = length(x.a, at) <= kJoint;
+                        if (!from_a && length(x.b, at) > kJoint) {
+                            ++i;
+                            continue;
+                        }
+                        reached_.push_back(from_a ? x.b : x.a);
+                        ring_[i] = ring_.back();
+                        ring_.pop_back();
+                    }
+                }
+            }
     }
     // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
     // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
@@ -1534,10 +1586,43 @@ private:
         return side > 0 ? 1.0 : -1.0;
     }
 
+    // Whether the tip of a leaf drawn alone is free: no stroke longer than `cap` (the short side of
+    // a leaf drawn as a panel) ends there or runs across the leaf through it, as the next side of a
+    // box of furniture, the cap of a wall or the line a window's line ends on do; lines alongside
+    // the leaf (the face it rests on, the panel's other side) aside.
+    bool free_end(const VecSeg& leaf, Point tip, double cap) {
+        constexpr double kMeets = FaceLines::kOn;
+        const double dir = angle(leaf.a, leaf.b);
+        for (std::uint32_t e : lines().near(point_box(tip).grown(kMeets))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double turn = folded(angle(s.a, s.b), dir);
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(leaf.a, leaf.b), s.a, s.b) <= kMeets))
+                continue;
+            if (std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
+                (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets))
+                return false;
+        }
+        return true;
+    }
+
+    // The strokes by their box, looked up once when asked.
+    NearSearch& lines() {
+        if (!lines_) {
+            std::vector<Box> boxes;
+            for (std::size_t k : evidence_) boxes.push_back(box_of(page_.segs[k].a, page_.segs[k].b));
+            lines_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        return *lines_;
+    }
+
     const VecPage& page_;
+    Search search_;
+    Work& work_;
     std::vector<std::size_t> evidence_;
-    std::optional<NearSearch> strokes_;
+    std::optional<NearSearch> strokes_, lines_;
     std::vector<std::size_t> beside_;
+    std::vector<std::size_t> ring_;
+    std::vector<Point> reached_;
 };
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,

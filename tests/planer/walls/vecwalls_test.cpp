@@ -531,10 +531,13 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
 }
 
-// A hinged door is its leaf and its arc: a leaf standing out from a hinge on a face of the wall, an
-// arc around the hinge back to the face, together covering most of the gap. A wall 6 thick along
-// y = 200 ends at x = 300; a crossing wall's face lies at x = 300 + gap (1:100: 70 units are 2.5 m).
-TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
+// A hinged door is its leaf and its arc, or either drawn alone: a leaf standing out from a hinge on
+// a face of the wall, an arc around the hinge from the open leaf's tip back to the face, together
+// covering most of the gap. A wall 6 thick along y = 200 ends at x = 300; a crossing wall's face
+// lies at x = 300 + gap (1:100: 70 units are 2.5 m). What only looks like part of a door is none: the
+// side of a box of furniture meets the box's next side at its tip, the letters of a room's name and
+// a basin run around no hinge.
+TEST(VecDetect, AHingedDoorIsItsLeafItsArcOrBoth) {
     auto plan = [](double gap) {
         Page p;
         p.page.scales = {100};
@@ -543,20 +546,51 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
         p.line(x, 120, x, 280).line(x + 6, 120, x + 6, 280);
         return p;
     };
-    // A leaf of length r hinged on the upper face at x, its arc of eight strokes towards x + dir r.
-    auto swing = [](Page p, double x, double r, double dir) {
-        p.line(x, 197, x, 197 - r, 0.25);
-        const std::uint32_t arc = p.next++;
+    // A leaf of length r hinged on the upper face at x.
+    auto leaf = [](Page p, double x, double r) { return p.line(x, 197, x, 197 - r, 0.25); };
+    // Its arc from the open leaf's tip to x + dir r on the face: eight strokes, or the three strokes
+    // of the control polygon a drawn curve gives.
+    auto arc = [](Page p, double x, double r, double dir) {
+        const std::uint32_t key = p.next++;
         for (int k = 0; k < 8; ++k) {
             const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
             p.page.segs.push_back({{x + dir * r * std::sin(a0), 197 - r * std::cos(a0)},
-                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, arc, {0, 0, 0}});
+                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, key, {0, 0, 0}});
         }
         return p;
     };
-    // A box of furniture 40 × 30 with its corner at the wall's end, above the wall.
-    auto furniture = [](Page p) {
-        return p.line(300, 197, 340, 197, 0.25).line(340, 197, 340, 167, 0.25).line(340, 167, 300, 167, 0.25).line(300, 167, 300, 197, 0.25);
+    auto curve = [](Page p, double x, double r, double dir) {
+        const std::uint32_t key = p.next++;
+        const double c = 0.5523 * r;
+        const Point pts[] = {{x, 197 - r}, {x + dir * c, 197 - r}, {x + dir * r, 197 - c}, {x + dir * r, 197}};
+        for (int k = 0; k < 3; ++k) p.page.segs.push_back({pts[k], pts[k + 1], 0.25, key, {0, 0, 0}});
+        return p;
+    };
+    auto swing = [&](Page p, double x, double r, double dir) { return arc(leaf(std::move(p), x, r), x, r, dir); };
+    // A box of furniture w × h with its corner at x on the wall's face, above the wall.
+    auto box = [](Page p, double x, double w, double h) {
+        return p.line(x, 197, x + w, 197, 0.25).line(x + w, 197, x + w, 197 - h, 0.25).line(x + w, 197 - h, x, 197 - h, 0.25).line(x, 197 - h, x, 197, 0.25);
+    };
+    // The letters of a room's name over the gap, boxes 4 × 8 two apart, each a path, with their
+    // middles `at` above the wall's face; a basin there, a circle of radius 8 in 16 strokes.
+    auto name = [](Page p, double at) {
+        for (int k = 0; k < 5; ++k) {
+            const double x = 296 + 6 * k, y = 197 - at - 4;
+            const std::uint32_t key = p.next++;
+            for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{
+                     {{x, y}, {x + 4, y}}, {{x + 4, y}, {x + 4, y + 8}}, {{x + 4, y + 8}, {x, y + 8}}, {{x, y + 8}, {x, y}}})
+                p.page.segs.push_back({a, b, 0.25, key, {0, 0, 0}});
+        }
+        return p;
+    };
+    auto basin = [](Page p, double at) {
+        const std::uint32_t key = p.next++;
+        for (int k = 0; k < 16; ++k) {
+            const double a0 = k * 3.14159265 / 8, a1 = (k + 1) * 3.14159265 / 8;
+            p.page.segs.push_back({{312 + 8 * std::cos(a0), 197 - at + 8 * std::sin(a0)},
+                                   {312 + 8 * std::cos(a1), 197 - at + 8 * std::sin(a1)}, 0.25, key, {0, 0, 0}});
+        }
+        return p;
     };
     struct Case {
         const char* name;
@@ -568,9 +602,22 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
         {"beside a piece too short to be found", swing(plan(28), 325, 25, -1), true},
         {"both leaves of a double door", swing(swing(plan(30), 300, 15, 1), 330, 15, -1), true},
         {"one leaf of a double door", swing(plan(30), 300, 15, 1), false},
-        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), false},
-        {"furniture at the wall's end before a gap of 2.5 m", furniture(plan(70)), false},
+        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), true},
+        {"furniture at the wall's end before a gap of 2.5 m", box(plan(70), 300, 40, 30), false},
         {"a door 0.9 m wide in a gap of 2.5 m", swing(plan(70), 300, 25, 1), false},
+        {"its leaf alone hinged at the far jamb, resting on the crossing wall's face", leaf(plan(25), 325, 25), true},
+        {"its leaf alone beside a piece too short to be found", leaf(plan(28), 325, 25), true},
+        {"both leaves of a double door alone", leaf(leaf(plan(30), 300, 15), 330, 15), true},
+        {"one leaf of a double door alone", leaf(plan(30), 300, 15), false},
+        {"its arc alone", arc(plan(25), 300, 25, 1), true},
+        {"its arc alone as a curve, hinged at the far jamb", curve(plan(25), 325, 25, -1), true},
+        {"its arc alone beside a piece too short to be found", arc(plan(28), 325, 25, -1), true},
+        {"both arcs of a double door alone, as curves meeting where they shut", curve(curve(plan(30), 300, 15, 1), 330, 15, -1),
+         true},
+        {"its arc alone in a gap of 2.5 m", arc(plan(70), 300, 25, 1), false},
+        {"the side of a box of furniture at the jamb, as long as the gap", box(plan(25), 300, 40, 25), false},
+        {"the letters of a room's name over the gap", name(plan(25), 24), false},
+        {"a basin over the gap", basin(plan(25), 14), false},
     };
     for (const Case& c : cases) {
         int doors = 0;
