@@ -1466,6 +1466,29 @@ public:
         }
         return false;
     }
+    // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
+    // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
+    // nothing inside but its hatch: no stroke ending inside off its outline, none running along it
+    // (a hatch runs aslant from face to face; a box of furniture holds its pillows, a sink, hobs, a
+    // middle line or its diagonals).
+    bool stands_free(const Candidate& w) {
+        if (!capped(w, 0) || !capped(w, 1)) return false;
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, slack = std::max(0.3, 0.1 * half), dir = angle(w.a, w.b);
+        auto in_band = [&](Point p, double off) {
+            return std::abs(ax.across(p)) <= half + off && ax.along(p) >= -off && ax.along(p) <= ax.l + off;
+        };
+        for (std::uint32_t e : lines().near(ax.region(-half - slack, ax.l + half + slack, half + slack))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
+                (folded(angle(s.a, s.b), dir) < 20 && in_band(mid(s.a, s.b), -slack)))
+                return false;
+            if (in_band(s.a, slack) && in_band(s.b, slack)) continue;
+            for (const double at : {0.0, ax.l})
+                if (segment_distance(ax.at(at, 0), s.a, s.b) <= half + slack) return false;
+        }
+        return true;
+    }
     // The openings of the list's walls, and which strokes lie along or inside its walls.
     Openers openers;
 
@@ -1663,10 +1686,11 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
 // door or window filling the gap between it and the next wall along its line. A piece met so (at a
 // corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
 // from the walls. The other items of the list are the walls, and a piece that joins becomes one.
-// (The lines of a window meet the walls beside them in line, but they are thinner; the pieces of a
-// box of furniture meet only one another.)
-std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
-                                Search search, Work& work) {
+// A piece among the first `whole` items, long enough to stand alone, is also a wall where it stands
+// free in a room, as a partition may. (The lines of a window meet the walls beside them in line, but
+// they are thinner; the pieces of a box of furniture meet only one another.)
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, std::size_t whole,
+                                const VecPage& page, Search search, Work& work) {
     // How far an end may miss a wall's band: less than furniture stands off a wall.
     constexpr double kMiss = 0.3;
     std::vector<Box> boxes;
@@ -1698,6 +1722,8 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
         if (!evidence) evidence.emplace(list, page, search, work, false);
         return *evidence;
     };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (piece[i] && gaps().stands_free(list[i])) wall[i] = 1;
     std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
     auto beyond_jamb = [&](std::size_t i, int end) {
         if (beyond[i][end] == -2) {
@@ -1788,9 +1814,10 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
 // the walls' (where filled shapes draw more than the pairs, the walls are fills, and the pairs'
 // pens tell nothing). A pair drawn much thinner, and not along a fill (a filled wall's outline),
 // is a wall only where it joins the walls at both ends, as a partition drawn with a thinner pen
-// does; furniture stands free. So is a piece too short to be a candidate: a short piece of an
-// outer wall between a corner and a window, or between two openings, or a short partition between
-// two walls.
+// does, or where it stands free in a room closed at both ends with nothing inside but its hatch;
+// furniture holds its inner detail. A piece too short to be a candidate is a wall only where it
+// joins the walls: a short piece of an outer wall between a corner and a window, or between two
+// openings, or a short partition between two walls.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
     std::map<double, double, std::greater<>> pens;
@@ -1809,9 +1836,10 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     for (std::size_t i = 0; i < walls.size(); ++i)
         must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
                        !fills.contains(mid(walls[i].a, walls[i].b));
+    const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     must_join.resize(walls.size(), 1);
-    const std::vector<char> joined = joined_pieces(walls, must_join, page, search, work);
+    const std::vector<char> joined = joined_pieces(walls, must_join, whole, page, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
         if (!must_join[i] || joined[i]) kept.push_back(std::move(walls[i]));

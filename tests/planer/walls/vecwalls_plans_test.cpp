@@ -175,13 +175,13 @@ struct Sheet {
         }
         return *this;
     }
-    // A wall's body drawn on its own: its outline as one closed path, and a hatch at 45 degrees of
-    // strokes `gap` apart, each a path of its own.
-    Sheet& piece(double x0, double y0, double x1, double y1, double gap = 3) {
-        walls.push_back({x0, y0, x1, y1, 0.5});
+    // A wall's body drawn on its own: its outline as one closed path with the pen given, and a hatch
+    // at 45 degrees of strokes `gap` apart, each a path of its own.
+    Sheet& piece(double x0, double y0, double x1, double y1, double gap = 3, double pen = 0.5) {
+        walls.push_back({x0, y0, x1, y1, pen});
         const std::uint32_t outline = key();
         const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        for (int k = 0; k < 4; ++k) page.segs.push_back({c[k], c[(k + 1) % 4], 0.5, outline, {0, 0, 0}});
+        for (int k = 0; k < 4; ++k) page.segs.push_back({c[k], c[(k + 1) % 4], pen, outline, {0, 0, 0}});
         // Strokes x + y = d, clipped to the box.
         for (double d = x0 + y0 + gap; d < x1 + y1; d += gap) {
             const Point a{std::max(x0, d - y1), std::min(y1, d - x0)}, b{std::min(x1, d - y0), std::max(y0, d - x1)};
@@ -516,6 +516,46 @@ TEST(VecPlans, WallsEndingInARoomOrCarryingPartitionsStand) {
     }
     EXPECT_EQ(lost_walls(mixed), std::vector<std::string>{});
     EXPECT_EQ(walls_found(mixed), static_cast<int>(mixed.walls.size()));
+}
+
+// A partition standing free in a room, closed at both ends, is a wall, drawn with a thinner pen than
+// the outer walls, hatched or not, or as an outline beside walls filled without one; a box of
+// furniture as large, holding its inner detail (its diagonals, a sink), is none.
+TEST(VecPlans, APartitionStandingFreeInARoomIsAWall) {
+    // A house at 1:100; in its western room a body 2.5 m long from (150, 180), 14 cm thick as a
+    // partition, 40 or 60 cm as furniture.
+    auto box = [](Sheet& s, double x0, double y0, double x1, double y1) {
+        s.line({x0, y0}, {x1, y0}).line({x1, y0}, {x1, y1}).line({x1, y1}, {x0, y1}).line({x0, y1}, {x0, y0});
+    };
+    struct Case {
+        const char* name;
+        bool filled;  // the house's walls filled without outline
+        std::function<void(Sheet&)> add;
+        bool wall;
+    } cases[] = {
+        {"a partition drawn with a thinner pen", false, [](Sheet& s) { s.wall(150, 180, 154, 251, 0.25); }, true},
+        {"the same hatched", false, [](Sheet& s) { s.piece(150, 180, 154, 251, 3, 0.25); }, true},
+        {"an outline beside walls filled without one", true,
+         [](Sheet& s) { s.polygon({{150, 180}, {154, 180}, {154, 251}, {150, 251}}, {150, 180, 154, 251}, false); }, true},
+        {"a box with its diagonals", false,
+         [&](Sheet& s) { box(s, 150, 180, 161.3, 251), s.line({150, 180}, {161.3, 251}).line({161.3, 180}, {150, 251}); },
+         false},
+        {"a counter with a sink", false, [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
+        {"a counter with a sink beside walls filled without outline", true,
+         [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s;
+        s.page.scales = {100};
+        house(s, 100, 150);
+        if (c.filled) s.filled();
+        c.add(s);
+        if (!c.filled) s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), c.wall ? 8 : 7);
+    }
 }
 
 // A wall that text straddles, as a room's name and area wider than a small room lie across its
