@@ -536,11 +536,18 @@ TEST(VecPlans, APartitionStandingFreeInARoomIsAWall) {
         {"a partition drawn with a thinner pen", false, [](Sheet& s) { s.wall(150, 180, 154, 251, 0.25); }, true},
         {"the same hatched", false, [](Sheet& s) { s.piece(150, 180, 154, 251, 3, 0.25); }, true},
         {"an outline beside walls filled without one", true,
-         [](Sheet& s) { s.polygon({{150, 180}, {154, 180}, {154, 251}, {150, 251}}, {150, 180, 154, 251}, false); }, true},
+         [](Sheet& s) {
+             s.polygon({{150, 180}, {154, 180}, {154, 251}, {150, 251}}, {150, 180, 154, 251}, false);
+         },
+         true},
         {"a box with its diagonals", false,
-         [&](Sheet& s) { box(s, 150, 180, 161.3, 251), s.line({150, 180}, {161.3, 251}).line({161.3, 180}, {150, 251}); },
+         [&](Sheet& s) {
+             box(s, 150, 180, 161.3, 251);
+             s.line({150, 180}, {161.3, 251}).line({161.3, 180}, {150, 251});
+         },
          false},
-        {"a counter with a sink", false, [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
+        {"a counter with a sink", false,
+         [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
         {"a counter with a sink beside walls filled without outline", true,
          [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
     };
