@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 #include "planer/walls/vecgrid.h"
 
@@ -1537,47 +1538,70 @@ private:
     }
     // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
     // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
-    // to end from the open leaf's tip, which stands at least r0 off the face square above a hinge
-    // from s0 to s1 along the wall, down to the face where the leaf shuts, every point of them as
-    // far from the hinge within a seventh (a curve drawn by its control points lies that much
-    // farther out). Lettering and furniture are no such line, and another door's arc runs around a
-    // hinge of its own.
+    // to end from the open leaf's tip, where no other stroke ends, standing at least r0 off the
+    // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
+    // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
+    // control points lies that much farther out). Lettering and furniture are no such line, and
+    // another door's arc runs around a hinge of its own.
     template <class Visit>
     void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
         constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
-        for (std::size_t t : beside_)
-            for (const Point tip : {page_.segs[t].a, page_.segs[t].b}) {
-                const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
-                if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
-                const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
-                auto around = [&](Point p) {
-                    const double d = length(p, hinge);
-                    return d >= 0.9 * r && d <= 1.15 * r;
-                };
-                ring_.clear();
-                for (std::size_t k : beside_)
-                    if (around(page_.segs[k].a) && around(page_.segs[k].b)) ring_.push_back(k);
-                // From the tip along the strokes joined end to end, until one ends on the face.
-                reached_.assign(1, tip);
-                for (std::size_t next = 0; next < reached_.size(); ++next) {
-                    const Point at = reached_[next];
-                    if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
-                        visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
-                        break;
-                    }
-                    for (std::size_t i = 0; i < ring_.size();) {
-                        const VecSeg& x = page_.segs[ring_[i]];
-                        const bool from_a = length(x.a, at) <= kJoint;
-                        if (!from_a && length(x.b, at) > kJoint) {
-                            ++i;
-                            continue;
-                        }
-                        reached_.push_back(from_a ? x.b : x.a);
-                        ring_[i] = ring_.back();
-                        ring_.pop_back();
-                    }
-                }
+        // The strokes' ends by columns as wide as a joint reaches, in each by y, each with the
+        // stroke's place in `beside_` and which end it is.
+        auto column = [&](double x) { return std::floor(x / (2 * kJoint)); };
+        ends_.clear();
+        for (std::size_t i = 0; i < beside_.size(); ++i)
+            for (const int e : {0, 1}) {
+                const Point p = e ? page_.segs[beside_[i]].b : page_.segs[beside_[i]].a;
+                ends_.push_back({column(p.x), p, i, e});
             }
+        std::sort(ends_.begin(), ends_.end(), [](const End& p, const End& q) {
+            return std::tie(p.column, p.at.y, p.stroke, p.end) < std::tie(q.column, q.at.y, q.stroke, q.end);
+        });
+        // Visits the ends joined to a point, until the visit asks to stop.
+        auto joined = [&](Point at, auto&& visit_end) {
+            for (double c = column(at.x - kJoint); c <= column(at.x + kJoint); ++c) {
+                auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{c, at.y - kJoint},
+                                           [](const End& e, const std::pair<double, double>& q) {
+                                               return std::pair{e.column, e.at.y} < q;
+                                           });
+                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it)
+                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint && visit_end(*it)) return;
+            }
+        };
+        taken_.assign(beside_.size(), 0);
+        std::uint32_t tip_no = 0;
+        for (const End& t : ends_) {
+            const Point tip = t.at;
+            const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
+            if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
+            bool alone = true;
+            joined(tip, [&](const End& e) { return !(alone = e.stroke == t.stroke); });
+            if (!alone) continue;
+            const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
+            auto around = [&](Point p) {
+                const double d2 = dot(p - hinge, p - hinge);
+                return d2 >= 0.81 * r * r && d2 <= 1.3225 * r * r;
+            };
+            ++tip_no;
+            // From the tip along the strokes joined end to end, until one ends on the face.
+            reached_.assign(1, tip);
+            for (std::size_t next = 0; next < reached_.size(); ++next) {
+                const Point at = reached_[next];
+                if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
+                    visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
+                    break;
+                }
+                joined(at, [&](const End& e) {
+                    const VecSeg& x = page_.segs[beside_[e.stroke]];
+                    if (taken_[e.stroke] != tip_no && around(x.a) && around(x.b)) {
+                        taken_[e.stroke] = tip_no;
+                        reached_.push_back(e.end ? x.a : x.b);
+                    }
+                    return false;
+                });
+            }
+        }
     }
     // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
     // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
@@ -1644,7 +1668,15 @@ private:
     std::vector<std::size_t> evidence_;
     std::optional<NearSearch> strokes_, lines_;
     std::vector<std::size_t> beside_;
-    std::vector<std::size_t> ring_;
+    // What `lone_arcs` works with.
+    struct End {
+        double column = 0;
+        Point at;
+        std::size_t stroke = 0;
+        int end = 0;
+    };
+    std::vector<End> ends_;
+    std::vector<std::uint32_t> taken_;
     std::vector<Point> reached_;
 };
 
