@@ -1469,9 +1469,10 @@ public:
     }
     // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
     // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
-    // nothing inside but its hatch: no stroke ending inside off its outline, none running along it
-    // (a hatch runs aslant from face to face; a box of furniture holds its pillows, a sink, hobs, a
-    // middle line or its diagonals).
+    // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
+    // outline, none running along it, no fill's corner between its ends (a hatch runs aslant from
+    // face to face; a box of furniture holds its pillows, a sink, hobs, a middle line or its
+    // diagonals, a scale bar its blocks).
     bool stands_free(const Candidate& w) {
         if (!capped(w, 0) || !capped(w, 1)) return false;
         const Axis ax(w);
@@ -1479,7 +1480,21 @@ public:
         auto in_band = [&](Point p, double off) {
             return std::abs(ax.across(p)) <= half + off && ax.along(p) >= -off && ax.along(p) <= ax.l + off;
         };
-        for (std::uint32_t e : lines().near(ax.region(-half - slack, ax.l + half + slack, half + slack))) {
+        const Box band = ax.region(-half - slack, ax.l + half + slack, half + slack);
+        if (!fills_) {
+            std::vector<Box> boxes;
+            for (const VecFill& f : page_.fills) {
+                KeyBox b;
+                for (const Point& p : f.pts) b.add(p);
+                boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+            }
+            fills_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        for (std::uint32_t f : fills_->near(band))
+            for (const Point& p : page_.fills[f].pts)
+                if (std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
+                    return false;
+        for (std::uint32_t e : lines().near(band)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
                 (folded(angle(s.a, s.b), dir) < 20 && in_band(mid(s.a, s.b), -slack)))
@@ -1489,6 +1504,33 @@ public:
                 if (segment_distance(ax.at(at, 0), s.a, s.b) <= half + slack) return false;
         }
         return true;
+    }
+    // Whether lines cross wall w's band, from beyond one face to beyond the other, five or more in
+    // a row at one pitch of half to twice its thickness: the joints of a tiled floor, which pair as
+    // a thin wall's faces do (the axes of a structural grid cross a wall metres apart, and the faces
+    // of a wall crossing it run through it once).
+    bool tiled(const Candidate& w) {
+        const Axis ax(w);
+        const double t = w.feature.thickness, dir = angle(w.a, w.b);
+        if (!(ax.l > 0)) return false;
+        crossings_.clear();
+        for (std::uint32_t e : lines().near(ax.region(0, ax.l, t / 2))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60)
+                continue;
+            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * na / (na - nb);
+            if (at > 0 && at < ax.l) crossings_.push_back(at);
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+        double pitch = 0;
+        for (std::size_t i = 1, run = 1; i < crossings_.size(); ++i) {
+            const double next = crossings_[i] - crossings_[i - 1];
+            if (run > 1 && std::abs(next - pitch) <= 0.1 * pitch) ++run;
+            else run = next >= 0.5 * t && next <= 2 * t ? 2 : 1, pitch = next;
+            if (run >= 5) return true;
+        }
+        return false;
     }
     // The openings of the list's walls, and which strokes lie along or inside its walls.
     Openers openers;
@@ -1666,7 +1708,9 @@ private:
     Search search_;
     Work& work_;
     std::vector<std::size_t> evidence_;
-    std::optional<NearSearch> strokes_, lines_;
+    // The strokes by midpoint and by their box, and the fills by their box, the latter looked up
+    // once when asked.
+    std::optional<NearSearch> strokes_, lines_, fills_;
     std::vector<std::size_t> beside_;
     // What `lone_arcs` works with.
     struct End {
@@ -1678,6 +1722,7 @@ private:
     std::vector<End> ends_;
     std::vector<std::uint32_t> taken_;
     std::vector<Point> reached_;
+    std::vector<double> crossings_;
 };
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
@@ -1710,26 +1755,30 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
 
 // --- Pieces that must join the walls ---
 
-// Which of the pieces of the list (marked) join the walls. A piece joins where both its ends are
-// joined, or one of them is and the other is closed by a line across its band (a wall ending free
-// in a room), or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
+// What an item of the list is to the joining: a wall, a piece that is a wall where it joins the
+// walls, or a joint of a tiled floor, which never is.
+enum class Joins : std::uint8_t { Wall, Piece, Floor };
+
+// Which of the pieces of the list join the walls. A piece joins where both its ends are joined, or
+// one of them is and the other is closed by a line across its band (a wall ending free in a room),
+// or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
 // running across, lying in the wall's band or beyond the wall's end by no more than its thickness
 // (a T or L junction), or a wall in line of its own thickness at its end; or where it is a jamb, a
 // door or window filling the gap between it and the next wall along its line. A piece met so (at a
 // corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
-// from the walls. The other items of the list are the walls, and a piece that joins becomes one.
-// A piece among the first `whole` items, long enough to stand alone, is also a wall where it stands
-// free in a room, as a partition may. (The lines of a window meet the walls beside them in line, but
-// they are thinner; the pieces of a box of furniture meet only one another.)
-std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, std::size_t whole,
-                                const VecPage& page, Search search, Work& work) {
+// from the walls, and a piece that joins becomes one. A piece among the first `whole` items, long
+// enough to stand alone, is also a wall where it stands free in a room, as a partition may. (The
+// lines of a window meet the walls beside them in line, but they are thinner; the pieces of a box
+// of furniture meet only one another.) `gaps` holds the evidence of the list's gaps.
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<Joins>& role, std::size_t whole,
+                                GapEvidence& gaps, Search search, Work& work) {
     // How far an end may miss a wall's band: less than furniture stands off a wall.
     constexpr double kMiss = 0.3;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kMiss));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> wall(list.size(), 0);
-    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
+    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = role[i] == Joins::Wall;
     // Whether an end of item i meets item k.
     auto meets = [&](std::size_t i, Point end, std::size_t k) {
         const double d = folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b));
@@ -1747,22 +1796,17 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             if (meets(i, end, k) && visit(k, end_near(k, end))) return true;
         return false;
     };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] == Joins::Piece && gaps.stands_free(list[i])) wall[i] = 1;
     // At each end of a piece the wall beyond a door or window there, looked up once when asked:
     // the item's index, or -1 for none (-2 before).
-    std::optional<GapEvidence> evidence;
-    auto gaps = [&]() -> GapEvidence& {
-        if (!evidence) evidence.emplace(list, page, search, work, false);
-        return *evidence;
-    };
-    for (std::size_t i = 0; i < whole; ++i)
-        if (piece[i] && gaps().stands_free(list[i])) wall[i] = 1;
     std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
     auto beyond_jamb = [&](std::size_t i, int end) {
         if (beyond[i][end] == -2) {
-            const Openings o = gaps().openers.of(i);
+            const Openings o = gaps.openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);
-            const bool opening = at && !(end ? gaps().kind(i, l, at->at) : gaps().kind(i, at->at, 0)).empty();
+            const bool opening = at && !(end ? gaps.kind(i, l, at->at) : gaps.kind(i, at->at, 0)).empty();
             beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
         }
         return beyond[i][end];
@@ -1770,11 +1814,13 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     // Whether item k, met at its end `near_end`, stands: a wall, or a piece whose other end is
     // joined.
     std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
-    auto stands = [&](std::size_t k, int near_end) { return wall[k] || (piece[k] && joined[k][1 - near_end]); };
+    auto stands = [&](std::size_t k, int near_end) {
+        return wall[k] || (role[k] == Joins::Piece && joined[k][1 - near_end]);
+    };
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (wall[i]) continue;
+            if (wall[i] || role[i] == Joins::Floor) continue;
             for (int e : {0, 1}) {
                 if (joined[i][e]) continue;
                 const Point end = e ? list[i].b : list[i].a;
@@ -1786,18 +1832,19 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             // A wall joined at one end may stand free in the room at the other, closed there by a
             // line across its band.
             for (int e : {0, 1})
-                if (joined[i][1 - e] && !joined[i][e] && gaps().capped(list[i], e)) joined[i][e] = 1;
+                if (joined[i][1 - e] && !joined[i][e] && gaps.capped(list[i], e)) joined[i][e] = 1;
             if (joined[i][0] && joined[i][1]) wall[i] = 1;
         }
         // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
         // ends, is a wall, wherever its own ends lie.
         for (std::size_t k = 0; k < list.size(); ++k) {
-            if (piece[k]) continue;
+            if (role[k] != Joins::Wall) continue;
             for (const Point end : {list[k].a, list[k].b})
                 meeting(k, end, [&](std::size_t i, int) {
                     const Axis ax(list[i]);
                     const double s = ax.along(end), h = list[k].feature.thickness / 2;
-                    if (!wall[i] && piece[i] && folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
+                    if (!wall[i] && role[i] == Joins::Piece &&
+                        folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
                         s - h > 0 && s + h < ax.l)
                         wall[i] = 1, grown = true;
                     return false;
@@ -1805,7 +1852,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
         }
     }
     std::vector<char> out(list.size(), 0);
-    for (std::size_t i = 0; i < list.size(); ++i) out[i] = piece[i] && wall[i];
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = role[i] == Joins::Piece && wall[i];
     return out;
 }
 
@@ -1849,14 +1896,23 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
 // does, or where it stands free in a room closed at both ends with nothing inside but its hatch;
 // furniture holds its inner detail. A piece too short to be a candidate is a wall only where it
 // joins the walls: a short piece of an outer wall between a corner and a window, or between two
-// openings, or a short partition between two walls.
+// openings, or a short partition between two walls. The joints of a tiled floor pair as the faces
+// of a thin wall do and meet the walls at both ends, but the floor's other joints cross them: they
+// are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
+    const std::size_t whole = walls.size();
+    walls.insert(walls.end(), pieces.begin(), pieces.end());
+    GapEvidence gaps(walls, page, search, work, false);
+    std::vector<Joins> role(walls.size(), Joins::Piece);
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
+        if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
     std::map<double, double, std::greater<>> pens;
     double paired = 0, filled = 0;
-    for (const Candidate& c : walls) {
+    for (std::size_t i = 0; i < whole; ++i) {
+        const Candidate& c = walls[i];
         if (c.feature.source == 2) filled += candidate_length(c);
-        if (c.feature.source != 1 || !std::isfinite(c.feature.line_width)) continue;
+        if (c.feature.source != 1 || role[i] == Joins::Floor || !std::isfinite(c.feature.line_width)) continue;
         pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
         paired += candidate_length(c);
     }
@@ -1864,17 +1920,15 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     for (const auto& [pen, length] : pens)
         if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
     Fills fills(page, search, work);
-    std::vector<char> must_join(walls.size(), 0);
-    for (std::size_t i = 0; i < walls.size(); ++i)
-        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
-                       !fills.contains(mid(walls[i].a, walls[i].b));
-    const std::size_t whole = walls.size();
-    walls.insert(walls.end(), pieces.begin(), pieces.end());
-    must_join.resize(walls.size(), 1);
-    const std::vector<char> joined = joined_pieces(walls, must_join, whole, page, search, work);
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] != Joins::Floor &&
+            !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+              !fills.contains(mid(walls[i].a, walls[i].b))))
+            role[i] = Joins::Wall;
+    const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (!must_join[i] || joined[i]) kept.push_back(std::move(walls[i]));
+        if (role[i] == Joins::Wall || joined[i]) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
 }
 

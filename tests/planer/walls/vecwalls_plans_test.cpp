@@ -565,6 +565,29 @@ TEST(VecPlans, APartitionStandingFreeInARoomIsAWall) {
     }
 }
 
+// The joints of a tiled floor, lines of a fine pen every 20 cm across a room from face to face, pair
+// as the faces of thin walls do and meet the walls at both ends, but the floor's other joints cross
+// them: they are no walls, the wall between two tiled rooms stays, and where the walls are filled
+// without outline the joints do not pass for the walls' pen.
+TEST(VecPlans, TheJointsOfATiledFloorAreNoWalls) {
+    for (const bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "walls filled" : "walls outlined");
+        Sheet s;
+        s.page.scales = {100};
+        house(s, 100, 150);
+        // Both rooms, on either side of the partition, tiled from their faces at 1:100.
+        for (const auto& [x0, x1] : {std::pair{110.0, 217.0}, {223.0, 290.0}}) {
+            for (double x = x0 + 5.67; x < x1; x += 5.67) s.line({x, 160}, {x, 280}, 0.13);
+            for (double y = 160 + 5.67; y < 280; y += 5.67) s.line({x0, y}, {x1, y}, 0.13);
+        }
+        if (fills) s.filled();
+        else s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), 7);
+    }
+}
+
 // A wall that text straddles, as a room's name and area wider than a small room lie across its
 // walls, is a wall: line work made of lettering lies wholly inside the text, this wall runs out of
 // it at both ends.
