@@ -1505,19 +1505,23 @@ public:
         }
         return true;
     }
-    // Whether lines cross wall w's band, from beyond one face to beyond the other, five or more in
-    // a row at one pitch of half to twice its thickness: the joints of a tiled floor, which pair as
-    // a thin wall's faces do (the axes of a structural grid cross a wall metres apart, and the faces
-    // of a wall crossing it run through it once).
+    // Whether lines of its own pen cross the stroke pair w's band, from beyond one face to beyond
+    // the other, five or more in a row at one pitch of half to twice its thickness: the joints of a
+    // tiled floor, which pair as a thin wall's faces do (the axes of a structural grid cross a wall
+    // metres apart, the faces of a wall crossing it run through it once, and a stair's treads drawn
+    // across the wall between its flights have a finer pen).
     bool tiled(const Candidate& w) {
         const Axis ax(w);
         const double t = w.feature.thickness, dir = angle(w.a, w.b);
         if (!(ax.l > 0)) return false;
+        VecSeg pen;
+        pen.width = w.feature.line_width, pen.rgb = w.feature.rgb;
         crossings_.clear();
         for (std::uint32_t e : lines().near(ax.region(0, ax.l, t / 2))) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double na = ax.across(s.a), nb = ax.across(s.b);
-            if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60)
+            if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60 ||
+                !same_pen(s, pen))
                 continue;
             const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * na / (na - nb);
             if (at > 0 && at < ax.l) crossings_.push_back(at);
@@ -1901,6 +1905,7 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
 // are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
+    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
     const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     GapEvidence gaps(walls, page, search, work, false);
@@ -1919,11 +1924,16 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     double wall_pen = filled > paired ? INFINITY : 0;
     for (const auto& [pen, length] : pens)
         if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
+    // scale bar holds its blocks only here and there).
     Fills fills(page, search, work);
+    auto along_a_fill = [&](const Candidate& c) {
+        return std::all_of(std::begin(kQuarters), std::end(kQuarters),
+                           [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+    };
     for (std::size_t i = 0; i < whole; ++i)
-        if (role[i] != Joins::Floor &&
-            !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
-              !fills.contains(mid(walls[i].a, walls[i].b))))
+        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 &&
+                                         walls[i].feature.line_width < 0.6 * wall_pen && !along_a_fill(walls[i])))
             role[i] = Joins::Wall;
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
     std::vector<Candidate> kept;

@@ -588,6 +588,26 @@ TEST(VecPlans, TheJointsOfATiledFloorAreNoWalls) {
     }
 }
 
+// A filled wall's outline runs along its fill over its whole length; lines paired across a dark
+// fill only at their middle are none: the treads of a stair of two flights, each drawn across both
+// flights and the wall filled dark between them, are no walls.
+TEST(VecPlans, TreadsAcrossAStairsFilledMiddleWallAreNoWalls) {
+    Sheet s;
+    s.page.scales = {100};
+    house(s, 100, 150);
+    // Two flights 1 m wide from y = 180 to 250 in the western room, treads 27 cm apart, and between
+    // them a wall 14 cm thick from the north wall to 10 past the stair, filled dark.
+    s.wall(158, 160, 162, 260);
+    s.page.fills.push_back({{{158, 160}, {162, 160}, {162, 260}, {158, 260}}, s.key(), {40, 40, 40}});
+    s.line({130, 180}, {190, 180}).line({130, 250}, {190, 250});
+    s.line({130, 180}, {130, 250}).line({190, 180}, {190, 250});
+    for (double y = 180 + 7.65; y < 250; y += 7.65) s.line({130, y}, {190, y});
+    s.outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), 8);
+}
+
 // A wall that text straddles, as a room's name and area wider than a small room lie across its
 // walls, is a wall: line work made of lettering lies wholly inside the text, this wall runs out of
 // it at both ends.
