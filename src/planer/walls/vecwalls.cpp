@@ -1505,11 +1505,11 @@ public:
         }
         return true;
     }
-    // Whether lines of its own pen cross the stroke pair w's band, from beyond one face to beyond
-    // the other, five or more in a row at one pitch of half to twice its thickness: the joints of a
-    // tiled floor, which pair as a thin wall's faces do (the axes of a structural grid cross a wall
-    // metres apart, the faces of a wall crossing it run through it once, and a stair's treads drawn
-    // across the wall between its flights have a finer pen).
+    // Whether lines of its own pen cross the stroke pair w's band about its middle, from beyond one
+    // face to beyond the other, five or more in a row at one pitch of half to twice its thickness:
+    // the joints of a tiled floor, crossed all along, which pair as a thin wall's faces do (the axes
+    // of a structural grid cross a wall metres apart, the faces of a wall crossing it run through it
+    // once, and a stair's treads drawn across the wall between its flights have a finer pen).
     bool tiled(const Candidate& w) {
         const Axis ax(w);
         const double t = w.feature.thickness, dir = angle(w.a, w.b);
@@ -1517,14 +1517,15 @@ public:
         VecSeg pen;
         pen.width = w.feature.line_width, pen.rgb = w.feature.rgb;
         crossings_.clear();
-        for (std::uint32_t e : lines().near(ax.region(0, ax.l, t / 2))) {
+        const double s0 = std::max(0.0, ax.l / 2 - 5 * t), s1 = std::min(ax.l, ax.l / 2 + 5 * t);
+        for (std::uint32_t e : lines().near(ax.region(s0, s1, t / 2))) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double na = ax.across(s.a), nb = ax.across(s.b);
             if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60 ||
                 !same_pen(s, pen))
                 continue;
             const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * na / (na - nb);
-            if (at > 0 && at < ax.l) crossings_.push_back(at);
+            if (at >= s0 && at <= s1) crossings_.push_back(at);
         }
         std::sort(crossings_.begin(), crossings_.end());
         double pitch = 0;
@@ -1573,14 +1574,19 @@ private:
                 else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
             }
         }
+        // How much of the gap the leaves cover.
+        auto covered = [&]() {
+            std::sort(spans.begin(), spans.end());
+            double sum = 0, end = g0;
+            for (const auto& [s0, s1] : spans) {
+                sum += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
+                end = std::max(end, s1);
+            }
+            return sum;
+        };
+        if (covered() >= 0.6 * k) return true;
         lone_arcs(ax, half, g0 - reach, g1 + reach, 0.3 * k, shuts);
-        std::sort(spans.begin(), spans.end());
-        double covered = 0, end = g0;
-        for (const auto& [s0, s1] : spans) {
-            covered += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
-            end = std::max(end, s1);
-        }
-        return covered >= 0.6 * k;
+        return covered() >= 0.6 * k;
     }
     // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
     // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
