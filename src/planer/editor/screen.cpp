@@ -238,7 +238,11 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
             ImGui::EndGroup();
             memory->SetFloat(width_key(drawn), line);
         }
-        if (message) widgets::text(*message, IM_COL32(190, 190, 190, 255));
+        if (message) {  // wrapped at the bar's edge
+            ImGui::PushTextWrapPos(0);
+            widgets::text(*message, IM_COL32(190, 190, 190, 255));
+            ImGui::PopTextWrapPos();
+        }
         if (!marks.empty()) {
             ImGui::Separator();
             marks_bar();
@@ -252,7 +256,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         if (begin_box("##plan_box5", {c.Min.x, c.Max.y - bottom_inset}, {0, 0}, bar_fill, {pt(8), pt(4)},
                       c.GetWidth())) {
             theme::DarkPalette dark;
-            ImGui::PushTextWrapPos(c.Min.x + w);
+            ImGui::PushTextWrapPos(0);
             ImGui::Dummy({w, 0});
             versions_bar(editable);
             ImGui::PopTextWrapPos();

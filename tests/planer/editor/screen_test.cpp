@@ -3,7 +3,10 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "basis/image.h"
 #include "basis/settings.h"
@@ -121,6 +124,72 @@ TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
         EXPECT_GT(detect_right, 0) << "the recognition is offered";
         EXPECT_LE(detect_right, right);
     }
+}
+
+// Nothing in the side panel, the top bar with its rows and message, or the version bar is cut at
+// any width the side panel can take, whatever the panel and the bars show.
+TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
+    using razad_planer::Selection;
+    using razad_planer::Tool;
+    using Edit = void (*)(FloorPlanEditor&);
+    const std::pair<const char*, Edit> shown[] = {
+        {"a wall selected", [](FloorPlanEditor& e) { e.selection = Selection{Selection::Kind::Wall, 0}; }},
+        {"the wall tool with the recognition",
+         [](FloorPlanEditor& e) {
+             e.tool = Tool::Wall;
+             e.experimental->heatmap = true;
+         }},
+        {"a measured point selected",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 1};
+             e.tool = Tool::Point;
+         }},
+        {"several selected",
+         [](FloorPlanEditor& e) {
+             e.selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Point, 1}};
+             e.selection = e.selected.back();
+         }},
+        {"an origin placed", [](FloorPlanEditor& e) { e.tool = Tool::Origin; }},
+        {"the crop tool", [](FloorPlanEditor& e) { e.tool = Tool::Crop; }},
+        {"the scale tool", [](FloorPlanEditor& e) { e.tool = Tool::Scale; }},
+        {"a long message",
+         [](FloorPlanEditor& e) {
+             e.set_message("PDF gelesen: 12840 Linien, 214 Wände vorgeschlagen (gestrichelt). Prüfen, dann übernehmen "
+                           "oder verwerfen.");
+         }},
+    };
+    std::vector<model::PlanVersion> versions;
+    for (int i = 1; i <= 7; ++i)
+        versions.push_back({i, "f1", "2025-03-0" + std::to_string(i) + "T13:05:59Z", "Anna", {}, {}, 2, 3, 0});
+    for (const auto& [what, edit] : shown)
+        for (const float side : {210.0f, 260.0f, 340.0f, 420.0f, 500.0f, 580.0f, 640.0f, 700.0f}) {
+            SCOPED_TRACE(std::string(what) + " beside a side panel of " + std::to_string(side));
+            Settings settings;
+            settings.plan_side_width = side;
+            Settings::save(settings);
+            model::Project p = project();
+            p.floors.push_back(floor_of("f3", "Dachgeschoss mit Estrich"));
+            p.walls.push_back(wall_on("f1", 0.2, 0.5, 0.6, 0.5));
+            model::MeasurementPoint origin = point_on("f1", "o1", 0.3, 0.3);
+            origin.kind = model::PointKind::Origin;
+            model::MeasurementPoint point = point_on("f1", "m1", 0.5, 0.6);
+            point.measurements.emplace_back().origin_id = "o1";
+            point.measurements.back().manual[0] = -71;
+            point.update_best();
+            p.points = {origin, point};
+            fresh().load_project(p);
+            ed->server_backed = true;
+            ed->set_plan("f1", {picture(800, 600)});
+            ed->set_versions("f1", versions);
+            edit(*ed);
+            Headless gui;  // the default window, 1280 × 820
+            for (int i = 0; i < 4; ++i) gui.frame([&] { ed->ui(true); });
+            for (const char* area : {"##side", "##plan_box4", "##plan_box5"}) {
+                const ImGuiWindow* window = razad_test::window_named(area);
+                ASSERT_TRUE(window) << area;
+                EXPECT_EQ(razad_test::cut_across(window), std::vector<std::string>{});
+            }
+        }
 }
 
 // A status message that states a floor's scale goes when it no longer holds: on another floor,
