@@ -101,8 +101,8 @@ std::string report_header(const model::Project& project) {
     const auto measured = static_cast<std::size_t>(std::count_if(
         project.points.begin(), project.points.end(),
         [](const model::MeasurementPoint& p) { return p.kind == model::PointKind::Measurement; }));
-    return "Messprotokoll · " + std::to_string(measured) + " Messpunkte · " +
-           std::to_string(project.points.size() - measured) + " Ursprünge · Grenzwert " +
+    return "Messprotokoll · " + text::counted(measured, "Messpunkt", "Messpunkte") + " · " +
+           text::counted(project.points.size() - measured, "Ursprung", "Ursprünge") + " · Grenzwert " +
            std::to_string(project.threshold()) + " dBm";
 }
 

@@ -46,7 +46,7 @@ std::string summary_line(const std::vector<const LiveTelegram*>& telegrams) {
         if (auto dbm = telegram_dbm(e->telegram); dbm && (!best || *dbm > *best)) best = dbm;
         ++paths[std::min<std::uint8_t>(e->telegram.level, 2)];
     }
-    return std::to_string(telegrams.size()) + " Telegramme · bester Wert " + fmt_rssi(best) + " · O " +
+    return razad_shared::text::counted(telegrams.size(), "Telegramm", "Telegramme") + " · bester Wert " + fmt_rssi(best) + " · O " +
            std::to_string(paths[0]) + " · L1 " + std::to_string(paths[1]) + " · L2 " + std::to_string(paths[2]);
 }
 

@@ -337,7 +337,7 @@ void FloorPlanEditor::pdf_dialog() {
         const theme::Visuals& v = theme::visuals();
         widgets::text(plan_file.value_or(""), v.text_colour(), 0, true);
         ImGui::SameLine();
-        widgets::text("· " + std::to_string(import_pages->size()) + " Seite(n)", v.weak_text_colour());
+        widgets::text("· " + razad_shared::text::counted(import_pages->size(), "Seite", "Seiten"), v.weak_text_colour());
         widgets::small_text("Je Seite ein Ziel wählen. Beim Ersetzen bleiben Punkte, Wände und Bereiche erhalten; "
                             "danach den neuen Plan mit „Plan abgleichen“ einpassen.",
                             v.weak_text_colour());
@@ -387,7 +387,8 @@ void FloorPlanEditor::pdf_dialog() {
         if (problem)
             widgets::text(*problem, theme::alarm_colour());
         else if (skipped > 0)
-            widgets::small_text(std::to_string(skipped) + " Seite(n) ausgelassen", v.weak_text_colour());
+            widgets::small_text(razad_shared::text::counted(skipped, "Seite ausgelassen", "Seiten ausgelassen"),
+                                v.weak_text_colour());
         ImGui::Separator();
         ImGui::BeginChild("##cards");
         const float card = pt(import_card_width);
@@ -420,9 +421,10 @@ void FloorPlanEditor::delete_floor_window() {
         widgets::window_shadow();
         const FloorDeletion& d = *delete_prompt;
         widgets::text("„" + d.name + "“ enthält:", theme::visuals().text_colour(), 0, true);
-        if (d.points) ImGui::Text("%zu Punkte (Messpunkte, Ursprünge, Notizen)", d.points);
-        if (d.walls) ImGui::Text("%zu Wände", d.walls);
-        if (d.zones) ImGui::Text("%zu ignorierte Bereiche", d.zones);
+        namespace text = razad_shared::text;
+        if (d.points) ImGui::TextUnformatted((text::counted(d.points, "Punkt", "Punkte") + " (Messpunkte, Ursprünge, Notizen)").c_str());
+        if (d.walls) ImGui::TextUnformatted(text::counted(d.walls, "Wand", "Wände").c_str());
+        if (d.zones) ImGui::TextUnformatted(text::counted(d.zones, "ignorierter Bereich", "ignorierte Bereiche").c_str());
         if (d.has_plan) ImGui::TextUnformatted("den Plan dieser Etage");
         widgets::text("Alles wird mit der Etage entfernt; Rückgängig ist danach nicht mehr möglich.",
                       theme::alarm_colour());

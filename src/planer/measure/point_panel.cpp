@@ -322,7 +322,8 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         measure::rssi_chart(m.timeline, threshold_dbm);
     }
     if (m.ignored_other > 0)
-        widgets::small_text(std::to_string(m.ignored_other) + " Telegramme anderer Sender ignoriert", weak_colour());
+        widgets::small_text(text::counted(m.ignored_other, "Telegramm", "Telegramme") + " anderer Sender ignoriert",
+                            weak_colour());
     const bool counted = m.original.count || m.level1.count || m.level2.count;
     // A value entered by hand is a value too: the chart above draws it and the row below holds it.
     const bool by_hand = m.manual[0] || m.manual[1] || m.manual[2] || !m.timeline.empty();

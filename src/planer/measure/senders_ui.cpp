@@ -363,7 +363,10 @@ void FloorPlanEditor::side_body(bool editable) {
     const auto w = std::count_if(walls.begin(), walls.end(), [&](const model::Wall& x) { return on(x.floor_id); });
     const auto p =
         std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& x) { return on(x.floor_id); });
-    widgets::text(std::to_string(w) + " Wände · " + std::to_string(p) + " Messpunkte auf dieser Etage", weak_colour());
+    widgets::text(razad_shared::text::counted(static_cast<std::size_t>(w), "Wand", "Wände") + " · " +
+                      razad_shared::text::counted(static_cast<std::size_t>(p), "Messpunkt", "Messpunkte") +
+                      " auf dieser Etage",
+                  weak_colour());
 }
 
 }  // namespace razad_planer

@@ -249,6 +249,35 @@ TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease
     EXPECT_EQ(fresh().side_width, 460) << "and the next run starts with it";
 }
 
+// The footer counts the walls and points of the shown floor, a count of one in the singular (the
+// point right after placing the first origin).
+TEST_F(ScreenTest, TheFooterCountsTheShownFloorInTheSingularForOne) {
+    const struct {
+        std::size_t walls, points;
+        const char* footer;
+    } cases[] = {{1, 1, "1 Wand · 1 Messpunkt auf dieser Etage"},
+                 {51, 1, "51 Wände · 1 Messpunkt auf dieser Etage"},
+                 {0, 2, "0 Wände · 2 Messpunkte auf dieser Etage"}};
+    for (const auto& c : cases) {
+        model::Project p = project();
+        for (std::size_t i = 0; i < c.walls; ++i) p.walls.push_back(wall_on("f1", 0.1, 0.01 * double(i), 0.5, 0.01 * double(i)));
+        for (std::size_t i = 0; i < c.points; ++i) {
+            p.points.push_back(point_on("f1", "u" + std::to_string(i), 0.3, 0.3));
+            p.points.back().kind = model::PointKind::Origin;
+        }
+        p.walls.push_back(wall_on("f2", 0.1, 0.5, 0.5, 0.5));  // another floor's
+        ed->load_project(p);
+        std::string drawn;
+        gui.frame([&] {
+            ImGui::LogToBuffer();
+            ed->side_body(true);
+            drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        EXPECT_NE(drawn.find(c.footer), std::string::npos) << drawn;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows and menus over the canvas
 
@@ -283,7 +312,7 @@ TEST_F(ScreenTest, TheProposalWindowOpensBelowTheRowsItCameFrom) {
     ed->experimental->heatmap = true;
     for (int i = 0; i < 3; ++i) frame();
     ed->set_found({wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
-    ed->set_message("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    ed->set_message("1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
     for (int i = 0; i < 3; ++i) frame();
     const ImGuiWindow* window = razad_test::window_named("Erkannte Wände");
     const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");
