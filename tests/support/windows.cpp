@@ -20,8 +20,6 @@ bool within(const ImGuiWindow* w, const ImGuiWindow* root) {
     return false;
 }
 
-bool scrolls_sideways(const ImGuiWindow* w) { return (w->Flags & ImGuiWindowFlags_HorizontalScrollbar) != 0; }
-
 std::string place(const ImGuiWindow* w, const char* what, float x, float edge) {
     char at[96];
     std::snprintf(at, sizeof at, " at x %.1f, the edge at %.1f", static_cast<double>(x), static_cast<double>(edge));
@@ -108,10 +106,6 @@ std::vector<std::string> cut_across(const ImGuiWindow* window) {
     const Glyphs glyphs;
     for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
         if (!w->Active || !within(w, window)) continue;
-        bool in_scroller = false;
-        for (const ImGuiWindow* p = w->ParentWindow; p && within(p, window); p = p->ParentWindow)
-            in_scroller = in_scroller || scrolls_sideways(p);
-        if (in_scroller || scrolls_sideways(w)) continue;
         // Areas inside are items of the window; what lies in them counts by its letters (a text
         // field's own area lays out its text wider than it is and scrolls it).
         if (w == window && w->DC.CursorMaxPos.x > w->ContentRegionRect.Max.x + 0.5f)

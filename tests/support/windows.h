@@ -33,9 +33,9 @@ ImGuiWindow* window_named(std::string_view part);
 
 // What of the frame just drawn does not fit across `window`: an item laid out past the right edge of
 // the room it gives (an area inside it is such an item), and a letter cut at the left or right in it
-// or an area inside (painted past its clip rectangle, or trimmed there by the toolkit). What an area
-// that scrolls sideways holds is left out: it is meant to go past the area's edge. One line per
-// fault, naming the area, the place and the letter; empty when everything fits.
+// or an area inside, a strip that scrolls sideways too (painted past its clip rectangle, or trimmed
+// there by the toolkit). One line per fault, naming the area, the place and the letter; empty when
+// everything fits.
 std::vector<std::string> cut_across(const ImGuiWindow* window);
 
 }  // namespace razad_test

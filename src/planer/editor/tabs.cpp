@@ -69,8 +69,17 @@ void FloorPlanEditor::floor_tabs(bool editable) {
                            (print != floor_prints.end() ? print->second : std::string());
         const ImVec2 size = ImGui::CalcTextSize(text.c_str());
         ImGui::AlignTextToFramePadding();
-        const bool clicked = ImGui::Selectable(text.c_str(), f.id == current_floor,
-                                               ImGuiSelectableFlags_AllowDoubleClick, {size.x, 0});
+        // A tab the strip would show in part leaves its place empty, unless it is the shown floor's
+        // and wider than the strip: no other name is cut at the strip's ends.
+        const float x = ImGui::GetCursorScreenPos().x, strip_x = ImGui::GetWindowPos().x, shown_w = ImGui::GetWindowWidth();
+        const bool whole = (x >= strip_x - 0.5f && x + size.x <= strip_x + shown_w + 0.5f) ||
+                           (f.id == current_floor && size.x > shown_w);
+        bool clicked = false;
+        if (whole)
+            clicked = ImGui::Selectable(text.c_str(), f.id == current_floor, ImGuiSelectableFlags_AllowDoubleClick,
+                                        {size.x, 0});
+        else
+            ImGui::Dummy({size.x, ImGui::GetFrameHeight()});
         if (f.id == current_floor && memory->GetBool(scroll_id)) {
             memory->SetBool(scroll_id, false);
             ImGui::SetScrollHereX(0.5f);
@@ -79,7 +88,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
             drag_start = f.id;
         drawn.push_back({f.id, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}});
         if (clicked) target = f.id;
-        if (editable) {
+        if (editable && whole) {
             if (clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) rename_start = f.id;
             widgets::hover_text("Doppelklick: umbenennen · Ziehen: Reihenfolge (links tiefstes, rechts höchstes) · "
                                 "Rechtsklick: weitere Aktionen");

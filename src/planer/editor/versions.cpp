@@ -267,9 +267,9 @@ void FloorPlanEditor::version_window(bool editable) {
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         widgets::window_shadow();
         widgets::small_text((ver.note.empty() ? std::string("Version") : ver.note) + " · " + ver.created_by + " · " +
-                                std::to_string(pv.snapshot.points.size()) + " Messpunkte, " +
-                                std::to_string(pv.snapshot.walls.size()) + " Wände, " +
-                                std::to_string(pv.snapshot.zones.size()) + " Bereiche",
+                                text::counted(pv.snapshot.points.size(), "Messpunkt", "Messpunkte") + ", " +
+                                text::counted(pv.snapshot.walls.size(), "Wand", "Wände") + ", " +
+                                text::counted(pv.snapshot.zones.size(), "Bereich", "Bereiche"),
                             theme::visuals().text_colour());
         if (ver.plan_name) widgets::small_text("Plan: " + *ver.plan_name, theme::visuals().weak_text_colour());
         const std::string reason =

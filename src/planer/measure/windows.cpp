@@ -127,13 +127,14 @@ void rssi_chart(const std::vector<model::TimelineSample>& timeline, std::int32_t
             widgets::hover_text(chart_hover_text(timeline[*i], map.offset(timeline[*i])));
     // Legend row.
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    widgets::text("● Original", kSeries[0]);
-    ImGui::SameLine();
-    widgets::text("● L1", kSeries[1]);
-    ImGui::SameLine();
-    widgets::text("● L2", kSeries[2]);
-    ImGui::SameLine();
-    widgets::text("– – Grenzwert " + std::to_string(threshold) + " dBm", weak_colour());
+    const std::string limit = "– – Grenzwert " + std::to_string(threshold) + " dBm";
+    const std::pair<const char*, ImU32> legend[] = {
+        {"● Original", kSeries[0]}, {"● L1", kSeries[1]}, {"● L2", kSeries[2]}, {limit.c_str(), weak_colour()}};
+    widgets::FlowRow row;
+    for (const auto& [text, colour] : legend) {
+        row.next(ImGui::CalcTextSize(text).x);
+        widgets::text(text, colour);
+    }
     ImGui::PopFont();
 }
 

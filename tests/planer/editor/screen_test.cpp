@@ -12,6 +12,7 @@
 #include "basis/settings.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "planer/walls/wallfind.h"
 #include "support/headless.h"
 #include "support/windows.h"
@@ -144,6 +145,12 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
              e.selection = Selection{Selection::Kind::Point, 1};
              e.tool = Tool::Point;
          }},
+        {"an origin selected", [](FloorPlanEditor& e) { e.selection = Selection{Selection::Kind::Point, 0}; }},
+        {"a point measured from a sender, with a second origin",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 2};
+             e.measure->shown_measurement = 1;
+         }},
         {"several selected",
          [](FloorPlanEditor& e) {
              e.selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Point, 1}};
@@ -176,7 +183,21 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
             point.measurements.emplace_back().origin_id = "o1";
             point.measurements.back().manual[0] = -71;
             point.update_best();
-            p.points = {origin, point};
+            model::MeasurementPoint sent = point_on("f1", "m2", 0.6, 0.6);  // by a sender, from two origins
+            sent.measurements.emplace_back().origin_id = "o1";
+            model::Measurement& by_sender = sent.measurements.emplace_back();
+            by_sender.origin_id = "o2";
+            by_sender.sender_id = "0581A2C3";
+            by_sender.eep = "F6-02-01";
+            by_sender.category = model::DeviceCategory::Presence;
+            by_sender.ignored_other = 1;
+            by_sender.timeline.emplace_back().dbm = -64;
+            by_sender.original.count = 1;
+            by_sender.original.min_dbm = by_sender.original.max_dbm = by_sender.original.avg_dbm = -64;
+            model::MeasurementPoint second = origin;
+            second.id = "o2";
+            second.label = "Ursprung Treppenhaus";
+            p.points = {origin, point, sent, second};
             fresh().load_project(p);
             ed->server_backed = true;
             ed->set_plan("f1", {picture(800, 600)});
