@@ -14,6 +14,7 @@
 #include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
 #include "planer/walls/wallfind.h"
+#include "shared/delta.h"
 #include "support/headless.h"
 #include "support/windows.h"
 
@@ -159,6 +160,14 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
         {"an origin placed", [](FloorPlanEditor& e) { e.tool = Tool::Origin; }},
         {"the crop tool", [](FloorPlanEditor& e) { e.tool = Tool::Crop; }},
         {"the scale tool", [](FloorPlanEditor& e) { e.tool = Tool::Scale; }},
+        {"the marks of a merge with conflicts",
+         [](FloorPlanEditor& e) {
+             using razad_shared::delta::ElemKind;
+             using razad_shared::delta::Mark;
+             e.set_marks({Mark{ElemKind::Wall, e.walls[0].id, Mark::Conflict, "Zora Abt-Hinterberger", e.walls[0]},
+                          Mark{ElemKind::Point, "m1", Mark::Conflict, "Ben Keller", razad_shared::delta::Gone{}},
+                          Mark{ElemKind::Point, "o1", Mark::Changed, "Cleo Roth", std::nullopt}});
+         }},
         {"a long message",
          [](FloorPlanEditor& e) {
              e.set_message("PDF gelesen: 12840 Linien, 214 Wände vorgeschlagen (gestrichelt). Prüfen, dann übernehmen "
@@ -204,7 +213,7 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
             ed->set_versions("f1", versions);
             edit(*ed);
             Headless gui;  // the default window, 1280 × 820
-            for (int i = 0; i < 4; ++i) gui.frame([&] { ed->ui(true); });
+            for (int i = 0; i < 6; ++i) gui.frame([&] { ed->ui(true); });  // the plan fitted between the bars
             for (const char* area : {"##side", "##plan_box4", "##plan_box5"}) {
                 const ImGuiWindow* window = razad_test::window_named(area);
                 ASSERT_TRUE(window) << area;
