@@ -728,7 +728,8 @@ void AdminPanel::server_view(std::vector<AdminAction>& actions) {
                 mono(value);
             };
             row("Datenbank", format_bytes(o.db_bytes));
-            row("Grundrisse", format_bytes(o.plans_bytes) + " · " + razad_shared::text::counted(o.plans_files, "Datei", "Dateien"));
+            row("Grundrisse",
+                format_bytes(o.plans_bytes) + " · " + razad_shared::text::counted(o.plans_files, "Datei", "Dateien"));
             row("Benutzer", std::to_string(o.users));
             row("Projekte", std::to_string(o.projects));
             row("Aktive Sitzungen", std::to_string(o.active_sessions));

@@ -82,8 +82,9 @@ ConfirmText confirm_text(const Confirm& confirm) {
         }
         ConfirmText operator()(const Confirm::DeleteGroup& c) const {
             return {"Gruppe löschen",
-                    "Gruppe „" + c.name + "“ löschen? " + std::string(text::for_count(c.members, "Ihr", "Ihre")) + " " +
-                        text::counted(c.members, "Konto bleibt", "Konten bleiben") + " bestehen, nur ohne Gruppe.",
+                    "Gruppe „" + c.name + "“ löschen? " + std::string(text::for_count(c.members, "Ihr", "Ihre")) +
+                        " " + text::counted(c.members, "Konto bleibt", "Konten bleiben") +
+                        " bestehen, nur ohne Gruppe.",
                     "Löschen"};
         }
     };

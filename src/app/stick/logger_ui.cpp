@@ -182,7 +182,8 @@ void RazadApp::stop_logger() {
     logger::Finished done = std::move(*logger).finish();
     logger.reset();
     logger_files.reset();
-    const std::string rows = razad_shared::text::counted(done.count, "Telegramm", "Telegramme") + " in " + done.path.string();
+    const std::string rows =
+        razad_shared::text::counted(done.count, "Telegramm", "Telegramme") + " in " + done.path.string();
     status = done.error ? "Logger beendet, Schreiben fehlgeschlagen: " + *done.error + " (" + rows + ")"
                         : "Logger beendet: " + rows;
 }

@@ -139,7 +139,7 @@ void FloorPlanEditor::selection_panel(bool editable) {
         if (type_combo("wall_type_sel", id))
             if (wall_type_by_id(id)) set_walls_type({w}, id);
         widgets::FlowRow thickness_row;
-        thickness_row.next(0);
+        thickness_row.next(ImGui::CalcTextSize("Dicke").x);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Dicke");
         thickness_row.next(pt(110));

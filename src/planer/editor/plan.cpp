@@ -273,7 +273,8 @@ void FloorPlanEditor::confirm_import() {
     if (floors_dirty) mark_changed();
     crop_edit.reset();
     switch_floor(first);
-    message = razad_shared::text::counted(uploads.size(), "Seite übernommen", "Seiten übernommen") + ", wird gespeichert …";
+    message =
+        razad_shared::text::counted(uploads.size(), "Seite übernommen", "Seiten übernommen") + ", wird gespeichert …";
     if (!gone.empty()) *message += " " + gone_text;
     request(EditorAction::ReplacePlan{std::move(uploads)});
 }

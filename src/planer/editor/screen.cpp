@@ -422,9 +422,10 @@ void FloorPlanEditor::delete_floor_window() {
         const FloorDeletion& d = *delete_prompt;
         widgets::text("„" + d.name + "“ enthält:", theme::visuals().text_colour(), 0, true);
         namespace text = razad_shared::text;
-        if (d.points) ImGui::TextUnformatted((text::counted(d.points, "Punkt", "Punkte") + " (Messpunkte, Ursprünge, Notizen)").c_str());
-        if (d.walls) ImGui::TextUnformatted(text::counted(d.walls, "Wand", "Wände").c_str());
-        if (d.zones) ImGui::TextUnformatted(text::counted(d.zones, "ignorierter Bereich", "ignorierte Bereiche").c_str());
+        const auto line = [](const std::string& t) { ImGui::TextUnformatted(t.c_str()); };
+        if (d.points) line(text::counted(d.points, "Punkt", "Punkte") + " (Messpunkte, Ursprünge, Notizen)");
+        if (d.walls) line(text::counted(d.walls, "Wand", "Wände"));
+        if (d.zones) line(text::counted(d.zones, "ignorierter Bereich", "ignorierte Bereiche"));
         if (d.has_plan) ImGui::TextUnformatted("den Plan dieser Etage");
         widgets::text("Alles wird mit der Etage entfernt; Rückgängig ist danach nicht mehr möglich.",
                       theme::alarm_colour());

@@ -71,7 +71,8 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         ImGui::AlignTextToFramePadding();
         // A tab the strip would show in part leaves its place empty, unless it is the shown floor's
         // and wider than the strip: no other name is cut at the strip's ends.
-        const float x = ImGui::GetCursorScreenPos().x, strip_x = ImGui::GetWindowPos().x, shown_w = ImGui::GetWindowWidth();
+        const float x = ImGui::GetCursorScreenPos().x, strip_x = ImGui::GetWindowPos().x;
+        const float shown_w = ImGui::GetWindowWidth();
         const bool whole = (x >= strip_x - 0.5f && x + size.x <= strip_x + shown_w + 0.5f) ||
                            (f.id == current_floor && size.x > shown_w);
         bool clicked = false;

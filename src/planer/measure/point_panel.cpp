@@ -361,8 +361,8 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     // Manual values.
     ImGui::Dummy({0, pt(10)});
     widgets::FlowRow manual_row;
-    manual_row.next(0);
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
+    manual_row.next(ImGui::CalcTextSize("Von Hand").x);
     widgets::text("Von Hand", theme::visuals().text_colour(), 0, true);
     ImGui::PopFont();
     widgets::hover_text("Eingabe immer negativ: „64“ ergibt −64 dBm (−95 bis −40)");

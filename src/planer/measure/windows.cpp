@@ -199,8 +199,8 @@ void FloorPlanEditor::readings_window() {
         const std::string sender = m.sender_id                                       ? *m.sender_id
                                    : !m.receiver && !model::no_manual(m.manual) ? std::string("Hand")
                                                                                     : std::string("–");
-        widgets::text("Sender " + sender + " · " + razad_shared::text::counted(m.timeline.size(), "Eintrag", "Einträge") +
-                          ", neueste zuerst",
+        widgets::text("Sender " + sender + " · " +
+                          razad_shared::text::counted(m.timeline.size(), "Eintrag", "Einträge") + ", neueste zuerst",
                       weak_colour());
         ImGui::BeginChild("##readings_scroll", {0, 0}, false, ImGuiWindowFlags_HorizontalScrollbar);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(5), pt(2)});

@@ -54,8 +54,10 @@ std::vector<Label> summary(const std::vector<Mark>& marks) {
         if (!m.by.empty()) authors.push_back(m.by);
     }
     for (std::uint8_t c = 0; c < counts.size(); ++c)
-        if (counts[c] > 0)
-            out.push_back({Label::Style::Count, "● " + razad_shared::text::counted(counts[c], words(c).first, words(c).second), c});
+        if (counts[c] > 0) {
+            const auto [one, many] = words(c);
+            out.push_back({Label::Style::Count, "● " + razad_shared::text::counted(counts[c], one, many), c});
+        }
     if (!authors.empty()) {
         std::sort(authors.begin(), authors.end());
         authors.erase(std::unique(authors.begin(), authors.end()), authors.end());

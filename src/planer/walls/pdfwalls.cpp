@@ -166,8 +166,8 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const std::string scale_text = scale ? ", Massstab 1:" + std::to_string(scale->n) + " erkannt" : std::string();
     if (enter) {
         const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
-        message = name + ": " + razad_shared::text::counted(n, "Wand", "Wände") + " aus dem PDF eingetragen" + scale_text +
-                  " (Strg+Z macht es rückgängig).";
+        message = name + ": " + razad_shared::text::counted(n, "Wand", "Wände") + " aus dem PDF eingetragen" +
+                  scale_text + " (Strg+Z macht es rückgängig).";
     } else if (imported) {
         message = "PDF ausgelesen: " +
                   razad_shared::text::counted(wall_find->pdf_walls[floor_id].size(), "Wand bereit", "Wände bereit") +

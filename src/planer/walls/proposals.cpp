@@ -177,7 +177,8 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     const std::size_t n = proposals.size();
     for (model::Wall& w : proposals) walls.push_back(std::move(w));
     proposals.clear();
-    message = razad_shared::text::counted(n, "Wand übernommen", "Wände übernommen") + " (Strg+Z macht es rückgängig).";
+    message =
+        razad_shared::text::counted(n, "Wand übernommen", "Wände übernommen") + " (Strg+Z macht es rückgängig).";
     mark_changed();
 }
 

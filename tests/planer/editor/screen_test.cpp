@@ -290,7 +290,10 @@ TEST_F(ScreenTest, TheFooterCountsTheShownFloorInTheSingularForOne) {
                  {0, 2, "0 Wände · 2 Messpunkte auf dieser Etage"}};
     for (const auto& c : cases) {
         model::Project p = project();
-        for (std::size_t i = 0; i < c.walls; ++i) p.walls.push_back(wall_on("f1", 0.1, 0.01 * double(i), 0.5, 0.01 * double(i)));
+        for (std::size_t i = 0; i < c.walls; ++i) {
+            const double y = 0.01 * static_cast<double>(i);
+            p.walls.push_back(wall_on("f1", 0.1, y, 0.5, y));
+        }
         for (std::size_t i = 0; i < c.points; ++i) {
             p.points.push_back(point_on("f1", "u" + std::to_string(i), 0.3, 0.3));
             p.points.back().kind = model::PointKind::Origin;
