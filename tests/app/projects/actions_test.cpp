@@ -71,10 +71,12 @@ TEST(ActionRules, ReportHeaderCountsPointsByKind) {
     p.points.resize(4);
     p.points[1].kind = model::PointKind::Origin;
     p.points[2].kind = model::PointKind::Note;
-    EXPECT_EQ(detail::report_header(p), "Messprotokoll · 2 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm");
-    EXPECT_EQ(detail::measurement_points(p).size(), 2u);
+    EXPECT_EQ(detail::report_header(p.points, p.threshold()),
+              "Messprotokoll · 2 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm");
+    EXPECT_EQ(detail::measurement_points(p.points).size(), 2u);
     p.points.resize(2);  // one of each: the singular
-    EXPECT_EQ(detail::report_header(p), "Messprotokoll · 1 Messpunkt · 1 Ursprung · Grenzwert -85 dBm");
+    EXPECT_EQ(detail::report_header(p.points, p.threshold()),
+              "Messprotokoll · 1 Messpunkt · 1 Ursprung · Grenzwert -85 dBm");
 }
 
 class Actions : public razad_test::DetailPane {};
