@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::pdf_vector {
 
@@ -186,8 +187,9 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     const auto& fn = bound->fn();
     const int count = doc->page_count();
     if (number == 0 || number - 1 >= static_cast<std::uint64_t>(std::max(count, 0)))
-        return fail("Das PDF hat " + std::to_string(count) + " Seiten, Seite " + std::to_string(number) +
-                    " gibt es nicht.");
+        return fail("Das PDF hat " +
+                    razad_shared::text::counted(static_cast<std::size_t>(std::max(count, 0)), "Seite", "Seiten") +
+                    ", Seite " + std::to_string(number) + " gibt es nicht.");
     pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(number - 1)));
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(fn.FPDF_GetLastError()));
 

@@ -482,17 +482,17 @@ TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
         {"a filled shape across the whole of one axis",
          far_drawn("q 4 w 100 300 m 700 300 l S Q", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -170 100 m 170 100 l 170 110 l h f"}},
                    W, H),
-         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
+         {400, H - 300}, "PDF gelesen: 1 Linie, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
         {"strokes at both ends of both axes",
          far_drawn("q 2 w 100 300 m 700 300 l S Q",
                    {{{1e34, 0, 0, 1e-34, 0, 0}, 9, "q 2 w -100 0 m -90 0 l S 90 0 m 100 0 l S Q"},
                     {{1e-34, 0, 0, 1e34, 0, 0}, 18, "q 3 w 0 -100 m 0 -90 l S 0 90 m 0 100 l S Q"}},
                    W, H),
-         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
+         {400, H - 300}, "PDF gelesen: 1 Linie, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
         {"a filled shape like the clicked one, far off a small page",
          far_drawn("0 g 1 4 m 9 4 l 9 5.5 l 1 5.5 l h f", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -40 4 m -1 4 l -1 5.5 l -40 5.5 l h f"}},
                    10, 10),
-         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
+         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wand vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,7 +513,7 @@ TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
         ed.example_click(c.click.x / page.width, c.click.y / page.height);
         const std::string message = ed.message.value_or("");
         EXPECT_TRUE(message.starts_with(c.example)) << message;
-        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wände.")) << message;
+        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wand.")) << message;
         ASSERT_EQ(ed.proposals.size(), 1u);
         const razad_shared::model::Wall& wall = ed.proposals[0];
         for (double v : {wall.x1, wall.y1, wall.x2, wall.y2}) {
