@@ -149,10 +149,14 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const model::Floor* f = floor(floor_id);
     const std::string name = f ? f->name : std::string("Etage");
     if (!result) {
+        // A page without line work is a scanned plan; any other failure, as a page drawn too
+        // densely for the recognition, says itself what it is.
         if (!imported)
             message = result.error();
-        else if (enter)
+        else if (enter && result.error() == vecwalls::kNoLineWork)
             message = name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.";
+        else if (enter)
+            message = name + ": " + result.error();
         return;
     }
     auto [page, all, found] = std::move(result).value();

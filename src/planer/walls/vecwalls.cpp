@@ -780,7 +780,11 @@ double end_distance(const Candidate& c, const Candidate& k) {
     return std::min(d(c.a, k.a) + d(c.b, k.b), d(c.a, k.b) + d(c.b, k.a));
 }
 
-std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work) {
+// (The first `kept_first` items of the list, a list without duplicates, are kept unseen. Once the
+// work is spent, the items not yet seen are kept, as in `drop_inside`: the steps after it get the
+// whole list.)
+std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
+                                  std::size_t kept_first = 0) {
     // Ends of the candidates; a duplicate has an end within its reach of one end of a kept one.
     std::vector<Box> ends;
     for (const Candidate& c : list) {
@@ -789,27 +793,24 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     }
     NearSearch near(std::move(ends), search == Search::Plain, 8, work);
     std::vector<char> kept(list.size(), 0);
-    std::vector<Candidate> out;
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+    auto twin = [&](std::size_t i) {
         const Candidate& c = list[i];
         const double reach = 2 * std::max(c.feature.thickness, 2.0);
-        bool twin = false;
-        for (std::uint32_t e : near.near(point_box(c.a).grown(reach))) {
-            const std::size_t k = e / 2;
-            if (k >= i || !kept[k]) continue;
-            if (end_distance(c, list[k]) < reach) {
-                twin = true;
-                break;
-            }
-        }
-        if (twin) continue;
+        for (std::uint32_t e : near.near(point_box(c.a).grown(reach)))
+            if (const std::size_t k = e / 2; k < i && kept[k] && end_distance(c, list[k]) < reach) return true;
+        return false;
+    };
+    std::vector<Candidate> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i >= kept_first && !work.spent() && twin(i)) continue;
         kept[i] = 1;
-        out.push_back(c);
+        out.push_back(list[i]);
     }
     return out;
 }
 
-// (The first `kept_first` items of the list are never dropped.)
+// (The first `kept_first` items of the list are never dropped; once the work is spent, nothing
+// more is.)
 void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
@@ -885,7 +886,8 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < all.size(); ++i)
         if (taken[i]) kept.push_back(std::move(all[i]));
-    kept = dedup_with(kept, search, work);
+    // The candidates stay at the front, whatever the work: the pieces follow them.
+    kept = dedup_with(kept, search, work, candidates);
     drop_inside(kept, search, work, candidates);
     return {kept.begin() + static_cast<std::ptrdiff_t>(candidates), kept.end()};
 }
