@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/report/pdfium.h"
 #include "planer/walls/vecwalls.h"
@@ -47,11 +48,19 @@ inline constexpr std::size_t kMaxObjects = 2'000'000;
 inline constexpr std::size_t kMaxPathSegments = 1'000'000;
 inline constexpr std::size_t kMaxTexts = 200'000;
 
-// What `walk` works with: the library, the page's text page, the frame, the page being filled,
-// and the counts of the limits. `error` is set when a limit is passed; walking stops then.
+// The text of every text object of a page that has text, as the library gives it for the object
+// (FPDFTextObj_GetText): its characters in the order of the page's text, a blank where a blank
+// follows a run of them, a line break between runs on different lines. Taken in one pass over
+// the page's characters; asking the library object by object scans them all for each.
+using ObjectTexts = std::unordered_map<pdfium::FPDF_PAGEOBJECT, std::u16string>;
+ObjectTexts object_texts(const pdfium::Functions& fn, pdfium::FPDF_TEXTPAGE text_page);
+
+// What `walk` works with: the library, the texts of the page's text objects, the frame, the page
+// being filled (its size set: line work off it is cut away), and the counts of the limits. `error`
+// is set when a limit is passed; walking stops then.
 struct Walk {
     const pdfium::Functions& fn;
-    pdfium::FPDF_TEXTPAGE text_page;
+    const ObjectTexts& texts;
     Frame frame;
     VecPage& page;
     std::size_t objects = 0;

@@ -156,6 +156,10 @@ enum : int { FPDF_FONT_TYPE1 = 1, FPDF_FONT_TRUETYPE = 2 };
     X(FPDFFormObj_GetObject, FPDF_PAGEOBJECT, (FPDF_PAGEOBJECT, unsigned long))                                \
     X(FPDFText_LoadPage, FPDF_TEXTPAGE, (FPDF_PAGE))                                                           \
     X(FPDFText_ClosePage, void, (FPDF_TEXTPAGE))                                                               \
+    X(FPDFText_CountChars, int, (FPDF_TEXTPAGE))                                                               \
+    X(FPDFText_GetUnicode, unsigned int, (FPDF_TEXTPAGE, int))                                                 \
+    X(FPDFText_GetTextObject, FPDF_PAGEOBJECT, (FPDF_TEXTPAGE, int))                                           \
+    X(FPDFText_GetCharOrigin, FPDF_BOOL, (FPDF_TEXTPAGE, int, double*, double*))                               \
     X(FPDFTextObj_GetText, unsigned long, (FPDF_PAGEOBJECT, FPDF_TEXTPAGE, FPDF_WCHAR*, unsigned long))        \
     /* creating page content */                                                                                \
     X(FPDFPageObj_CreateNewPath, FPDF_PAGEOBJECT, (float, float))                                              \
