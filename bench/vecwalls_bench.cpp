@@ -92,7 +92,12 @@ void BM_RecogniseLongLines(benchmark::State& state) {
     }
     state.counters["strokes"] = static_cast<double>(page.segs.size());
 }
-BENCHMARK(BM_RecogniseLongLines)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_RecogniseLongLines)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
 void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }

@@ -53,7 +53,8 @@ std::optional<std::pair<Point, Point>> on_page(Point a, Point b, double w, doubl
         return t0 <= t1;
     };
     if (!within(-dx, a.x) || !within(dx, w - a.x) || !within(-dy, a.y) || !within(dy, h - a.y)) return std::nullopt;
-    return std::pair{t0 > 0 ? Point{a.x + t0 * dx, a.y + t0 * dy} : a, t1 < 1 ? Point{a.x + t1 * dx, a.y + t1 * dy} : b};
+    auto at = [&](double t) { return Point{a.x + t * dx, a.y + t * dy}; };
+    return std::pair{t0 > 0 ? at(t0) : a, t1 < 1 ? at(t1) : b};
 }
 
 // The part of a filled sub-path on a page of width w and height h: the polygon clipped to each side

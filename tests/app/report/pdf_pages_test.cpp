@@ -37,8 +37,8 @@ protected:
 };
 
 std::string too_dense(const vw::VecPage& page) {
-    return "Die Seite ist zu dicht gezeichnet für die Wanderkennung (" + std::to_string(page.segs.size()) + " Linien, " +
-           std::to_string(page.fills.size()) + " Flächen). Dafür die Bild-Erkennung nutzen.";
+    return "Die Seite ist zu dicht gezeichnet für die Wanderkennung (" + std::to_string(page.segs.size()) +
+           " Linien, " + std::to_string(page.fills.size()) + " Flächen). Dafür die Bild-Erkennung nutzen.";
 }
 
 // The small house with a field of hairlines beside it, each its own path, a tenth of a point
@@ -165,7 +165,8 @@ TEST_F(PdfPages, LineWorkIsCutAtThePagesEdges) {
         }
     }
     // A label off the page keeps its box and its drawing scale.
-    auto labelled = read(razad_test::pdf_page("0.5 w 10 10 m 20 10 l S BT /F1 10 Tf 900 30 Td (M 1:50) Tj ET", 842, 595));
+    auto labelled =
+        read(razad_test::pdf_page("0.5 w 10 10 m 20 10 l S BT /F1 10 Tf 900 30 Td (M 1:50) Tj ET", 842, 595));
     ASSERT_TRUE(labelled) << labelled.error();
     EXPECT_EQ(labelled->texts.size(), 1u);
     EXPECT_EQ(labelled->scales, std::vector<std::uint32_t>{50});
@@ -195,7 +196,8 @@ TEST_F(PdfPages, ARoomOffThePageGivesNoWall) {
         ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
         razad_planer::wallfind::pdf_chosen(ed, path);
         ASSERT_NO_FATAL_FAILURE(render_asked(ed));
-        EXPECT_EQ(hand_reads(ed), std::vector<std::string>{"PDF gelesen: 8 Linien, 4 Wände vorgeschlagen (gestrichelt)."});
+        EXPECT_EQ(hand_reads(ed),
+                  std::vector<std::string>{"PDF gelesen: 8 Linien, 4 Wände vorgeschlagen (gestrichelt)."});
         EXPECT_EQ(ed.proposals.size(), 4u);
         EXPECT_TRUE(within_plan(ed.proposals));
 
@@ -267,7 +269,8 @@ TEST_F(PdfPages, EveryLabelsTextIsTheLibrarysOwn) {
             EXPECT_EQ(razad_test::utf8_of({own.begin(), own.end()}), razad_test::utf8_of(units));
             for (std::uint32_t n : vw::parse_scales(razad_test::utf8_of(units))) scales.push_back(n);
         };
-        for (int i = 0; i < fn.FPDFPage_CountObjects(page.get()); ++i) visit(visit, fn.FPDFPage_GetObject(page.get(), i));
+        for (int i = 0; i < fn.FPDFPage_CountObjects(page.get()); ++i)
+            visit(visit, fn.FPDFPage_GetObject(page.get(), i));
         fn.FPDFText_ClosePage(text_page);
     }
     EXPECT_EQ(objects, 318u);

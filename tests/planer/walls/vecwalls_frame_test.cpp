@@ -15,19 +15,26 @@ namespace {
 namespace vw = razad_planer::vecwalls;
 using vw::Point;
 
-// An A4 landscape sheet being drawn with the pen 0.5: every closed path one path object.
+// An A4 landscape sheet being drawn with the pen 0.5: every line and box one path object.
 struct Sheet {
     vw::VecPage page;
     Sheet() { page.width = 842, page.height = 595; }
-    Sheet& closed(const std::vector<Point>& pts) {
-        const auto key = static_cast<std::uint32_t>(page.segs.size());
-        for (std::size_t k = 0; k < pts.size(); ++k) page.segs.push_back({pts[k], pts[(k + 1) % pts.size()], 0.5, key, {0, 0, 0}});
+    Sheet& line(Point a, Point b) {
+        page.segs.push_back({a, b, 0.5, key(), {0, 0, 0}});
         return *this;
     }
-    Sheet& box(double x0, double y0, double x1, double y1) { return closed({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+    Sheet& box(double x0, double y0, double x1, double y1) {
+        const std::uint32_t k = key();
+        const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int i = 0; i < 4; ++i) page.segs.push_back({c[i], c[(i + 1) % 4], 0.5, k, {0, 0, 0}});
+        return *this;
+    }
+    std::uint32_t key() const { return static_cast<std::uint32_t>(page.segs.size()); }
     // A room or hall of four walls `t` thick: the outline of their outer faces and that of their
     // inner faces, each one path, as a CAD program draws a closed ring of walls.
-    Sheet& hall(double x0, double y0, double x1, double y1, double t) { return box(x0, y0, x1, y1).box(x0 + t, y0 + t, x1 - t, y1 - t); }
+    Sheet& hall(double x0, double y0, double x1, double y1, double t) {
+        return box(x0, y0, x1, y1).box(x0 + t, y0 + t, x1 - t, y1 - t);
+    }
     // A hall whose outer faces are `share` of the sheet's width and height, in its middle.
     Sheet& hall(double share, double t) {
         const double mx = page.width * (1 - share) / 2, my = page.height * (1 - share) / 2;
@@ -41,9 +48,9 @@ struct Sheet {
     // corner: `rows` rows 14 high with a label and a value each, a column line after the labels.
     Sheet& title(double m, int rows) {
         const double x1 = page.width - m - 4, y1 = page.height - m - 4, x0 = x1 - 260, y0 = y1 - 14 * rows;
-        box(x0, y0, x1, y1).closed({{x0 + 70, y0}, {x0 + 70, y1}});
+        box(x0, y0, x1, y1).line({x0 + 70, y0}, {x0 + 70, y1});
         for (int r = 0; r < rows; ++r) {
-            if (r > 0) closed({{x0, y0 + 14 * r}, {x1, y0 + 14 * r}});
+            if (r > 0) line({x0, y0 + 14 * r}, {x1, y0 + 14 * r});
             page.texts.push_back({x0 + 4, y0 + 14 * r + 4, x0 + 40, y0 + 14 * r + 10});
             page.texts.push_back({x0 + 74, y0 + 14 * r + 3, x0 + 150, y0 + 14 * r + 11});
         }
