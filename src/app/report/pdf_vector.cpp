@@ -299,6 +299,11 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     out.width = w;
     out.height = h;
     const Frame frame = (r % 2 == 1) ? Frame{w, h, r} : Frame{h, w, r};
+    // The shown page (its crop box) need not start at the origin of the objects' space: its lower
+    // left corner is where the page units start, as the page's picture does.
+    pdfium::FS_RECTF shown{};
+    Transform origin;
+    if (fn.FPDF_GetPageBoundingBox(page.get(), &shown)) origin.e = -shown.left, origin.f = -shown.bottom;
 
     ObjectTexts texts;
     if (pdfium::FPDF_TEXTPAGE text_page = fn.FPDFText_LoadPage(page.get())) {
@@ -310,7 +315,7 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     for (int i = 0; i < objects && !walker.error; ++i) {
         pdfium::FPDF_PAGEOBJECT object = fn.FPDFPage_GetObject(page.get(), i);
         if (!object) break;
-        walk(walker, object, Transform{});
+        walk(walker, object, origin);
     }
     if (walker.error) return fail(*walker.error);
     if (out.segs.empty() && out.fills.empty())

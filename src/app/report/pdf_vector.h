@@ -67,8 +67,9 @@ struct Walk {
     std::optional<std::string> error;
 };
 
-// Adds what one page object contributes; `transform` is that of the enclosing form objects (the
-// identity for the page's own objects), `depth` the number of enclosing forms.
+// Adds what one page object contributes; `transform` is that of the enclosing form objects (for
+// the page's own objects the shift that puts the shown page's lower left corner at the origin),
+// `depth` the number of enclosing forms.
 void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& transform, int depth = 0);
 
 // The vector content of page `page` (counted from 1) of the PDF file.

@@ -35,6 +35,10 @@ struct FS_MATRIX {
     float a, b, c, d, e, f;
 };
 
+struct FS_RECTF {
+    float left, top, right, bottom;
+};
+
 // Reading a document block by block.
 struct FPDF_FILEACCESS {
     unsigned long m_FileLen;
@@ -123,6 +127,7 @@ enum : int { FPDF_FONT_TYPE1 = 1, FPDF_FONT_TRUETYPE = 2 };
     X(FPDF_GetPageWidthF, float, (FPDF_PAGE))                                                                  \
     X(FPDF_GetPageHeightF, float, (FPDF_PAGE))                                                                 \
     X(FPDFPage_GetRotation, int, (FPDF_PAGE))                                                                  \
+    X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                              \
     X(FPDFPage_New, FPDF_PAGE, (FPDF_DOCUMENT, int, double, double))                                           \
     X(FPDFPage_GenerateContent, FPDF_BOOL, (FPDF_PAGE))                                                        \
     /* rendering a page to a bitmap */                                                                         \

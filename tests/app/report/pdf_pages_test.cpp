@@ -122,31 +122,38 @@ TEST_F(PdfPages, ADensePageSaysSoWhereverItIsRead) {
 }
 
 // What lies off the page is not drawn on it: strokes and fills are cut at the page's edges, on a
-// turned page at those of the page as shown, and what lies wholly beyond them is left out.
+// turned page at those of the page as shown, on a cropped one at those of its shown part (where
+// the page units start), and what lies wholly beyond them is left out.
 TEST_F(PdfPages, LineWorkIsCutAtThePagesEdges) {
     using Box = std::array<double, 4>;
     struct Case {
         const char* name;
         std::string drawing;
         int rotate;
+        std::optional<Box> crop;
         std::vector<Box> segs;   // x0, y0, x1, y1 of each stroke after the page's first
         std::vector<Box> fills;  // the box of each fill
     } cases[] = {
-        {"on the page", "100 100 m 200 100 l S", 0, {{100, 495, 200, 495}}, {}},
-        {"across the right edge", "800 100 m 900 100 l S", 0, {{800, 495, 842, 495}}, {}},
-        {"across the lower left corner", "-50 -50 m 100 100 l S", 0, {{0, 595, 100, 495}}, {}},
-        {"along the left edge, beyond both ends", "0 -10 m 0 605 l S", 0, {{0, 595, 0, 0}}, {}},
+        {"on the page", "100 100 m 200 100 l S", 0, {}, {{100, 495, 200, 495}}, {}},
+        {"across the right edge", "800 100 m 900 100 l S", 0, {}, {{800, 495, 842, 495}}, {}},
+        {"across the lower left corner", "-50 -50 m 100 100 l S", 0, {}, {{0, 595, 100, 495}}, {}},
+        {"along the left edge, beyond both ends", "0 -10 m 0 605 l S", 0, {}, {{0, 595, 0, 0}}, {}},
         {"beyond each edge", "-60 100 m -10 100 l S 900 100 m 950 100 l S 100 -60 m 100 -10 l S 100 650 m 100 700 l S",
-         0, {}, {}},
-        {"a filled square across the top edge", "0 g 100 550 100 100 re f", 0, {}, {{100, 0, 200, 45}}},
-        {"a filled square off the page", "0 g 900 100 50 50 re f", 0, {}, {}},
-        {"across the right edge of a turned page", "100 800 m 100 900 l S", 90, {{800, 100, 842, 100}}, {}},
+         0, {}, {}, {}},
+        {"a filled square across the top edge", "0 g 100 550 100 100 re f", 0, {}, {}, {{100, 0, 200, 45}}},
+        {"a filled square off the page", "0 g 900 100 50 50 re f", 0, {}, {}, {}},
+        {"across the right edge of a turned page", "100 800 m 100 900 l S", 90, {}, {{800, 100, 842, 100}}, {}},
+        {"across the left edge of a cropped page", "100 100 m 300 100 l S 600 400 m 800 400 l S", 0,
+         Box{200, 50, 842, 595}, {{0, 495, 100, 495}, {400, 195, 600, 195}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool turned = c.rotate != 0;
-        auto page = read(razad_test::pdf_page("0.5 w 10 10 m 20 10 l S " + c.drawing, turned ? 595 : 842,
-                                              turned ? 842 : 595, c.rotate));
+        // A first stroke on every page, cropped or not, keeps it from being empty.
+        razad_test::PdfPageSpec drawn =
+            razad_test::pdf_page("0.5 w 210 60 m 220 60 l S " + c.drawing, turned ? 595 : 842, turned ? 842 : 595, c.rotate);
+        drawn.crop = c.crop;
+        auto page = read(drawn);
         ASSERT_TRUE(page) << page.error();
         ASSERT_EQ(page->segs.size(), c.segs.size() + 1);
         for (std::size_t k = 0; k < c.segs.size(); ++k) {
