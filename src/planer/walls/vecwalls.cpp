@@ -422,10 +422,10 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
             row.push_back(order[e++]);
         r = std::max(e, r + 1);
         std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
-        for (std::size_t i = 0; i < row.size();) {
+        for (std::size_t i = 0; i < row.size() && !work.spent();) {
             Line face = all[row[i]];
             std::size_t j = i + 1;
-            for (; j < row.size(); ++j) {
+            for (; j < row.size() && !work.spent(); ++j) {
                 const Line& q = all[row[j]];
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
