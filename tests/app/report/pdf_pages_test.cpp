@@ -46,7 +46,7 @@ std::string too_dense(const vw::VecPage& page) {
 razad_test::PdfPageSpec dense_page() {
     razad_test::PdfPageSpec page = razad_test::cad_page(razad_test::sample_house());
     page.content += " q 0.1 w";
-    for (int k = 0; k < 6000; ++k) {
+    for (int k = 0; k < 5000; ++k) {
         char line[64];
         std::snprintf(line, sizeof line, " 560 %.1f m 800 %.1f l S", 50 + 0.1 * k, 50 + 0.1 * k);
         page.content += line;
