@@ -149,11 +149,15 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const model::Floor* f = floor(floor_id);
     const std::string name = f ? f->name : std::string("Etage");
     if (!result) {
+        // A page without line work is a scanned plan; any other failure, as a page drawn too
+        // densely for the recognition, says itself what it is.
         if (!imported)
             message = result.error();
-        else if (enter)
+        else if (enter && result.error() == vecwalls::kNoLineWork)
             say(name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.", About::Floor,
                 floor_id);
+        else if (enter)
+            say(name + ": " + result.error(), About::Floor, floor_id);
         return;
     }
     auto [page, all, found] = std::move(result).value();
