@@ -205,18 +205,19 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
 bool grayish(double v) { return v >= kDark && v <= kPaper - kGreyStep; }
 
 // Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
-// but lighter than dark (a dark fill is a wall as it is); with three rows or more, the rows next to
-// the lines (their soft edges) are left out.
+// but lighter than dark (a dark fill is a wall as it is), three quarters of the pixels gray
+// themselves: the lines of a tile grid on paper may darken it as much on the mean, but are a floor.
+// With three rows or more, the rows next to the lines (their soft edges) are left out.
 bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                   std::int64_t c0, std::int64_t c1) {
     if (r1 - r0 >= 2) ++r0, --r1;
-    std::uint64_t sum = 0, count = 0;
+    std::uint64_t sum = 0, count = 0, grey = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
-        for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count;
+        for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count, grey += grayish(row[x]);
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
-    if (!grayish(mean)) return false;
+    if (!grayish(mean) || 4 * grey < 3 * count) return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;

@@ -545,10 +545,10 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 
 namespace {
 
-// Whether the row `row` over columns from…to shows a hatching: a regular run of strokes darkening
-// 8 to 60 % of it.
-bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
-                  std::size_t to) {
+// The pitch of the hatching that the row `row` over columns from…to shows (a regular run of strokes
+// darkening 8 to 60 % of it), 0 when it shows none.
+double hatch_pitch(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                   std::size_t to) {
     const std::uint8_t* p = mask.data() + row * row_len;
     std::vector<Stroke> strokes;
     std::size_t dark = 0;
@@ -559,7 +559,9 @@ bool hatching_row(std::span<const std::uint8_t> mask, std::size_t row_len, std::
         else strokes.push_back({x, x});
     }
     const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
-    return share >= 0.08 && share <= 0.6 && regular_run(strokes);
+    if (share < 0.08 || share > 0.6 || !regular_run(strokes)) return 0;
+    return 0.5 * static_cast<double>(strokes.back().first + strokes.back().last - strokes.front().first - strokes.front().last) /
+           static_cast<double>(strokes.size() - 1);
 }
 
 }  // namespace
@@ -582,15 +584,25 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
         if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
-        // On either side the first row beyond the band's ink (within its thickness) must show one.
+        // A row darker than 60 % over the stretch: a line along the band.
+        auto along = [&](long r) {
+            const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
+            return 10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) > 6 * static_cast<long>(x1 - x0 + 1);
+        };
+        // On either side the first row beyond the band's ink (within its thickness) must show one,
+        // and no line along the band may cross its strokes within two pitches: strokes crossed by
+        // lines at their pitch are a tile grid, a floor beside the wall.
         for (const long side : {-1L, 1L}) {
             long r = side < 0 ? top - 1 : bottom + 1;
-            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines); ++k, r += side) {
-                const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
-                if (10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) <= 6 * static_cast<long>(x1 - x0 + 1)) break;
+            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines) && along(r); ++k) r += side;
+            if (r < 0 || r >= static_cast<long>(lines)) return false;
+            const double pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
+            if (!(pitch > 0)) return false;
+            for (long k = 1; k <= std::lround(2 * pitch); ++k) {
+                const long q = r + side * k;
+                if (q < 0 || q >= static_cast<long>(lines)) break;
+                if (along(q)) return false;
             }
-            if (r < 0 || r >= static_cast<long>(lines) || !hatching_row(mask, row_len, static_cast<std::size_t>(r), x0, x1))
-                return false;
         }
         return true;
     });
@@ -623,6 +635,127 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
         }
         found.resize(w);
     }
+}
+
+namespace {
+
+// A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
+// other find, is a graphic scale bar (its black metres between white ones), not a wall with
+// openings: it is dropped. A façade's equal piers between equal windows reach its corners.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
+    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
+    auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
+    auto touch = [&](const Found& f, const Found& g) {
+        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach ||
+               dist_to_segment(g.a, f.a, f.b) <= reach || dist_to_segment(g.b, f.a, f.b) <= reach;
+    };
+    std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (seen[i]) continue;
+        // The row: the finds in line with this one, each within an opening of the next.
+        std::vector<std::size_t> row{i};
+        seen[i] = 1;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            for (std::size_t j = 0; j < found.size(); ++j) {
+                if (seen[j] || !in_line(found[row[k]], found[j]) || gap_between(found[row[k]], found[j]) > opening) continue;
+                seen[j] = 1;
+                row.push_back(j);
+            }
+        }
+        if (row.size() < 3) continue;
+        std::sort(row.begin(), row.end(), [&](std::size_t l, std::size_t r) { return along(found[l]).first < along(found[r]).first; });
+        double shortest = std::numeric_limits<double>::infinity(), longest = 0;
+        double narrowest = std::numeric_limits<double>::infinity(), widest = 0;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const auto [from, to] = along(found[row[k]]);
+            shortest = std::min(shortest, to - from), longest = std::max(longest, to - from);
+            if (k == 0) continue;
+            const double gap = from - along(found[row[k - 1]]).second;
+            narrowest = std::min(narrowest, gap), widest = std::max(widest, gap);
+        }
+        const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
+        if (!equal) continue;
+        const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
+            const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
+            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return touch(found[k], g); });
+        });
+        if (apart)
+            for (const std::size_t k : row) bar[k] = 1;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!bar[i]) found[w++] = found[i];
+    found.resize(w);
+}
+
+}  // namespace
+
+void drop_stacked(std::vector<Found>& found) {
+    // A wall's line: its position across, its extent along, its half thickness.
+    struct Line {
+        bool vertical;
+        double at, from, to, half;
+    };
+    auto line_of = [](const Found& f) {
+        const bool v = f.a.x == f.b.x && f.a.y != f.b.y;
+        return Line{v, v ? f.a.x : f.a.y, v ? std::min(f.a.y, f.b.y) : std::min(f.a.x, f.b.x),
+                    v ? std::max(f.a.y, f.b.y) : std::max(f.a.x, f.b.x), 0.5 * std::max(f.thickness, 1.0)};
+    };
+    auto found_at = [](const Found& f, const Line& l, double from, double to) {
+        Found g = f;
+        g.a = l.vertical ? Point{l.at, from} : Point{from, l.at};
+        g.b = l.vertical ? Point{l.at, to} : Point{to, l.at};
+        return g;
+    };
+    std::vector<Found> walls, rest;
+    for (const Found& f : found) (f.kind == kWall ? walls : rest).push_back(f);
+    std::vector<Line> lines;
+    for (const Found& f : walls) lines.push_back(line_of(f));
+    // Inside i's band: a parallel line within half its thickness (and half a pixel) of its middle.
+    auto within = [](const Line& i, const Line& j) {
+        return i.vertical == j.vertical && std::abs(j.at - i.at) <= i.half + 0.5 && j.from < i.to && i.from < j.to;
+    };
+    // The thickest first; of about equal ones the one lying in the band of most others and they
+    // in its, the middle of a wall found as groups of its rows.
+    std::vector<std::size_t> holds(walls.size(), 0), order(walls.size());
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        order[i] = i;
+        for (std::size_t j = 0; j < walls.size(); ++j)
+            holds[i] += j != i && within(lines[i], lines[j]) && within(lines[j], lines[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+        const double tl = std::round(2 * lines[l].half), tr = std::round(2 * lines[r].half);
+        return tl != tr ? tl > tr : holds[l] > holds[r];
+    });
+    std::vector<char> gone(walls.size(), 0);
+    std::vector<Found> pieces;  // parts of a stacked find running on beyond the band it lies in
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+        const std::size_t i = order[oi];
+        if (gone[i]) continue;
+        const Line& li = lines[i];
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const std::size_t j = order[oj];
+            if (gone[j]) continue;
+            const Line& lj = lines[j];
+            if (within(li, lj)) {
+                // A piece at least as long as it is thick running on beyond the band stays.
+                gone[j] = 1;
+                if (li.from - lj.from >= 2 * lj.half) pieces.push_back(found_at(walls[j], lj, lj.from, li.from));
+                if (lj.to - li.to >= 2 * lj.half) pieces.push_back(found_at(walls[j], lj, li.to, lj.to));
+                continue;
+            }
+            // Wholly inside a crossing wall's band: the end of a wall run on into the wall it meets.
+            auto inside = [&](double along, double across) {
+                return std::abs(across - li.at) <= li.half + 0.5 && along >= li.from - 0.5 && along <= li.to + 0.5;
+            };
+            if (li.vertical != lj.vertical && inside(lj.at, lj.from) && inside(lj.at, lj.to)) gone[j] = 1;
+        }
+    }
+    found.clear();
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!gone[i]) found.push_back(walls[i]);
+    found.insert(found.end(), pieces.begin(), pieces.end());
+    found.insert(found.end(), rest.begin(), rest.end());
 }
 
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
@@ -659,6 +792,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
         }
     }
     drop_stairs(found, pixels_per_metre);
+    drop_scale_bars(found, params, opening);
     drop_isolated(found, params, opening);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
@@ -748,6 +882,7 @@ std::vector<Found> run(RunInput input) {
     if (fine && input.pixels_per_metre) {
         std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
     }
+    drop_stacked(refined);
     if (fine) {
         std::vector<Found> openings =
             rasterdoors::find_openings(refined, g.width, g.height, *fine, input.pixels_per_metre);

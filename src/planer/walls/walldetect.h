@@ -142,6 +142,12 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 // is dropped.
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                   std::uint32_t height);
+// One wall drawn is one find: a wall whose middle lies in the band of a parallel one at least as
+// thick (a group of a band's rows found on its own, a copy) is dropped, but for a piece at least
+// as long as it is thick that runs on beyond that band; and so is a wall lying wholly in the band
+// of a wall crossing it (the end of a partition run on into the wall it meets). Doors and windows
+// are left alone.
+void drop_stacked(std::vector<Found>& found);
 double dist_to_segment(Point p, Point p0, Point p1);
 
 // Thickness refinement: the thickness measured along each wall, walls cut where it changes to a

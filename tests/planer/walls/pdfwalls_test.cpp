@@ -215,6 +215,65 @@ TEST_F(EditorTest, AScaleThatGivesNoPossiblePlanWidthIsNeitherOfferedNorUsed) {
     }
 }
 
+// A page read for the wall finding: its drawing scale is offered to a floor without a plan
+// width, its walls get their thickness and type from the plan width of a floor that has one, and
+// the answer replaces the shown floor's proposals or, for another floor, is only kept. The note
+// that the page is being read goes once its answer is there.
+TEST_F(EditorTest, AReadPageOffersItsScaleAndTypesItsWallsByThickness) {
+    const double a4_at_100 = 100 * 842 / 72.0 * 0.0254;  // 29.70 m
+    const std::string proposed = "PDF gelesen: 12 Linien, 2 Wände vorgeschlagen (gestrichelt).";
+    struct Case {
+        const char* name;
+        std::optional<double> width;  // of the shown floor "f1"
+        std::string floor;            // the floor read
+        std::vector<std::uint32_t> scales;
+        double thickness;  // page units
+        std::optional<wf::ScaleOffer> offer;
+        std::vector<std::string> proposals;  // thickness in metres and type, or the proposal that was there
+        std::optional<std::string> message;
+    } cases[] = {
+        {"scales 100, 50, 100, 50: the larger of the most frequent", std::nullopt, "f1", {100, 50, 100, 50}, 6,
+         wf::ScaleOffer{"f1", 100, a4_at_100}, {"- -", "- -"}, proposed},
+        {"scales 50, 50, 100: the most frequent", std::nullopt, "f1", {50, 50, 100}, 6,
+         wf::ScaleOffer{"f1", 50, a4_at_100 / 2}, {"- -", "- -"}, proposed},
+        {"6 units of a plan 20 m wide: masonry", 20.0, "f1", {}, 6, std::nullopt,
+         {"0.1425 sia-mauerwerk", "0.1425 sia-mauerwerk"}, proposed},
+        {"3 units: drywall", 20.0, "f1", {}, 3, std::nullopt, {"0.0713 leichtbau", "0.0713 leichtbau"}, proposed},
+        {"1 unit: no type", 20.0, "f1", {}, 1, std::nullopt, {"0.0238 -", "0.0238 -"}, proposed},
+        {"another floor's page is only kept", 20.0, "f2", {}, 6, std::nullopt, {"there before"}, std::nullopt},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh().load_project(project());
+        ed->floors[0].width_m = c.width;
+        ed->proposals = {wall_on("f1", 0.1, 0.9, 0.4, 0.9)};
+        ed->proposals[0].id = "there before";
+        ed->wall_find->pending_pdf = {c.floor, "/plaene/Haus.pdf"};
+        std::vector<razad_basis::PdfPage> one;
+        one.push_back({"", picture(40, 30), 1});
+        ed->set_pdf_pages(std::move(one));
+        ASSERT_EQ(ed->message, std::optional<std::string>("PDF wird gelesen …"));
+        ASSERT_TRUE(ed->take_pdf_read());
+
+        vw::VecPage page = a4(c.scales);
+        const std::vector<vw::Candidate> walls{candidate(100, 100, 500, 100, c.thickness),
+                                               candidate(500, 100, 500, 400, c.thickness)};
+        ed->set_pdf_vectors(c.floor, wf::PdfRead{page, walls, walls});
+        EXPECT_EQ(ed->wall_find->scale_offer, c.offer);
+        std::vector<std::string> proposals;
+        for (const model::Wall& w : ed->proposals) {
+            char thickness[16] = "-";
+            if (w.thickness_m) std::snprintf(thickness, sizeof thickness, "%.4f", *w.thickness_m);
+            proposals.push_back(w.id == "there before" ? w.id : thickness + (" " + w.wall_type.value_or("-")));
+        }
+        EXPECT_EQ(proposals, c.proposals);
+        EXPECT_EQ(ed->message, c.message);
+        EXPECT_EQ(ed->wall_find->pdf_vectors.count(c.floor), 1u);
+        EXPECT_EQ(ed->wall_find->pdf_walls[c.floor].size(), 2u);
+        EXPECT_TRUE(ed->walls.empty());
+    }
+}
+
 TEST_F(EditorTest, TheShownFloorsWallsAreProposedTypedByThickness) {
     ed->load_project(project());
     ed->floors[0].width_m = 20;  // 842 units: 6 units are 14 cm

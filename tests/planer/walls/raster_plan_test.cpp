@@ -10,6 +10,7 @@
 
 using namespace razad_planer;
 using walldetect::Found;
+using walldetect::Point;
 
 namespace {
 
@@ -158,4 +159,83 @@ TEST(RasterPlan, AStairWhoseTreadsAreTooThinButOneIsNoWall) {
     EXPECT_FALSE(found_on(found, true, 501.5, 40, 85));
     EXPECT_TRUE(found_on(found, false, 31, 40, 760));
     EXPECT_TRUE(found_on(found, true, 403, 50, 350));
+}
+
+TEST(RasterPlan, OneWallDrawnIsOneFind) {
+    // At 105 pixels per metre (52.5 in the detection copy): outer walls 40 cm thick, the top one
+    // with two windows of 1.5 m drawn as three lines at its quarters, which split its band into
+    // groups of rows; a partition of 14 cm meeting it between the windows and running on into it.
+    plan_drawing::Sheet s(2316, 1500);
+    const long t = 42;
+    s.rect(100, 100, 700, 100 + t);
+    s.rect(857, 100, 1300, 100 + t);
+    s.rect(1457, 100, 2200, 100 + t);
+    for (const double f : {0.25, 0.5, 0.75}) {
+        s.line(700, 100 + f * t, 857, 100 + f * t, 3);
+        s.line(1300, 100 + f * t, 1457, 100 + f * t, 3);
+    }
+    s.rect(100, 1300, 2200, 1300 + t);
+    s.rect(100, 100, 100 + t, 1300 + t);
+    s.rect(2200 - t, 100, 2200, 1300 + t);
+    s.rect(1100, 100 + t, 1114, 1300);
+    const std::vector<Found> found = recognise(s.rgba(), 2316 / 105.0);
+    EXPECT_TRUE(found_on(found, false, 60.5, 60, 340));
+    EXPECT_TRUE(found_on(found, false, 60.5, 440, 640));
+    EXPECT_TRUE(found_on(found, true, 553.5, 100, 640));
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.kind == walldetect::kWindow; }), 2);
+    for (const Found& f : found) {
+        for (const Found& g : found) {
+            if (&f == &g || f.kind != walldetect::kWall || g.kind != walldetect::kWall) continue;
+            const bool fv = f.a.x == f.b.x, gv = g.a.x == g.b.x;
+            const double g_at = gv ? g.a.x : g.a.y, g_from = gv ? g.a.y : g.a.x, g_to = gv ? g.b.y : g.b.x;
+            auto in_band = [&](Point p) {
+                const double at = gv ? p.x : p.y, along = gv ? p.y : p.x;
+                return std::abs(at - g_at) <= g.thickness / 2 && along >= g_from && along <= g_to;
+            };
+            const Point mid{(f.a.x + f.b.x) / 2, (f.a.y + f.b.y) / 2};
+            if (fv == gv) EXPECT_FALSE(in_band(mid)) << f.a.x << "," << f.a.y << " lies in " << g.a.x << "," << g.a.y;
+            else EXPECT_FALSE(in_band(f.a) && in_band(f.b)) << f.a.x << "," << f.a.y << " inside " << g.a.x << "," << g.a.y;
+        }
+    }
+}
+
+TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
+    // Two rooms with a tile grid on the floor, 2 pixel lines every 20 either way, on both sides of
+    // the inner wall of 12 cm: the grid is a floor, not a hatching the wall lies in, and no gray
+    // filling a wall.
+    plan_drawing::Sheet s = room();
+    for (long x = 788; x > 74; x -= 20) s.rect(x, 74, x + 2, 726);
+    for (long x = 822; x < 1526; x += 20) s.rect(x, 74, x + 2, 726);
+    for (long y = 94; y < 726; y += 20) {
+        s.rect(74, y, 800, y + 2);
+        s.rect(812, y, 1526, y + 2);
+    }
+    const std::vector<Found> found = recognise(s.rgba(), 16);
+    EXPECT_TRUE(found_on(found, true, 403, 50, 350));
+    // Nothing but the walls: the four outer walls, the inner one and the thin wall on the right.
+    for (const Found& f : found) {
+        const bool v = f.a.x == f.b.x;
+        const double at = v ? f.a.x : f.a.y;
+        const bool wall = v ? (std::abs(at - 31) <= 3 || std::abs(at - 769) <= 3 || std::abs(at - 403) <= 3)
+                            : (std::abs(at - 31) <= 3 || std::abs(at - 369) <= 3 || std::abs(at - 252) <= 3);
+        EXPECT_TRUE(wall) << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
+    }
+}
+
+TEST(RasterPlan, AScaleBarIsNoWall) {
+    // Below the room, a graphic scale bar of 5 m: black metres between white ones in a thin frame,
+    // with its figures. Above, the outer wall in four equal pieces between three equal windows,
+    // which reach the corners: a wall.
+    plan_drawing::Sheet s(1600, 1000);
+    for (long x = 50; x < 1550; x += 400) s.rect(x, 50, x + 300, 74);
+    s.rect(50, 726, 1550, 750);
+    s.rect(50, 50, 74, 750);
+    s.rect(1526, 50, 1550, 750);
+    s.rect(800, 74, 812, 726);
+    s.outline(300, 850, 800, 866, 1.5);
+    for (long x = 300; x < 800; x += 200) s.rect(x, 850, x + 100, 866);
+    for (long x = 295; x <= 795; x += 100) s.text(static_cast<double>(x), 875, 1, 20);
+    const std::vector<Found> found = recognise(s.rgba(), 16);
+    EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y > 400; }));
+    for (const double x : {25.0, 225.0, 425.0, 625.0}) EXPECT_TRUE(found_on(found, false, 31, x + 10, x + 140)) << x;
 }

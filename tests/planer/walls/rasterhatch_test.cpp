@@ -340,6 +340,13 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         {"45° strokes only at one end", [](Sheet& s) { s.stripes(10, 12, 80, 26, 1, 1, 8, 1.5); }, false},
         {"lettering", [](Sheet& s) { s.text(40, 14, 12, 9); }, false},
         {"uneven gray (a drawing)", [](Sheet& s) { s.stripes(10, 12, 290, 26, 0, 1, 20, 10, 180); }, false},
+        {"black specks on a scan's paper, as gray on the mean (a tile grid's crossings)",
+         [](Sheet& s) {
+             s.rect(10, 12, 290, 26, 250);
+             for (long y = 12; y < 26; ++y)
+                 for (long x = 10 + (y * 3) % 11; x < 290; x += 11) s.put(x, y, 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         Sheet s(300, 40);

@@ -514,6 +514,52 @@ TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
     }
 }
 
+TEST(RasterDetect, OneWallDrawnIsOneFind) {
+    // Finds in detection pixels: a horizontal wall 20 thick along y 100 from x 0 to 400, and what
+    // lies with it; whether each other find stays, and as what.
+    auto find = [](Point a, Point b, double th, std::uint8_t kind = kWall) {
+        Found f = wall(a, b);
+        f.thick_px = static_cast<std::int64_t>(th);
+        f.thickness = th;
+        f.kind = kind;
+        return f;
+    };
+    const Found host = find({0, 100}, {400, 100}, 20);
+    struct Case {
+        const char* name;
+        std::vector<Found> with;
+        std::vector<Found> kept;  // besides the host
+    } cases[] = {
+        {"a copy a little off", {find({2, 104}, {398, 104}, 20)}, {}},
+        {"a group of its rows", {find({0, 94}, {400, 94}, 8)}, {}},
+        {"a thinner find along its middle running on beyond it",
+         {find({300, 100}, {600, 100}, 8)},
+         {find({400, 100}, {600, 100}, 8)}},
+        {"a thinner find running on by less than it is thick", {find({0, 97}, {406, 97}, 8)}, {}},
+        {"a wall beside it, a gap between", {find({0, 130}, {400, 130}, 20)}, {find({0, 130}, {400, 130}, 20)}},
+        {"a thin wall along its face", {find({0, 113}, {400, 113}, 6)}, {find({0, 113}, {400, 113}, 6)}},
+        {"a parallel wall beyond its end", {find({420, 100}, {800, 100}, 20)}, {find({420, 100}, {800, 100}, 20)}},
+        {"a partition's end in its band", {find({200, 92}, {200, 109}, 20)}, {}},
+        {"a partition through it", {find({200, 92}, {200, 300}, 12)}, {find({200, 92}, {200, 300}, 12)}},
+        {"a window in it", {find({100, 100}, {200, 100}, 20, kWindow)}, {find({100, 100}, {200, 100}, 20, kWindow)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list{host};
+        list.insert(list.end(), c.with.begin(), c.with.end());
+        drop_stacked(list);
+        std::vector<Found> expected{host};
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(list, expected) << c.name;
+    }
+    // Three groups of one wall's rows, measured alike: the middle one stays, wherever it stands.
+    for (const double middle_first : {false, true}) {
+        std::vector<Found> rows{find({0, 94}, {400, 94}, 20), find({0, 106}, {400, 106}, 20)};
+        rows.insert(middle_first ? rows.begin() : rows.end(), find({0, 100}, {400, 100}, 20));
+        drop_stacked(rows);
+        EXPECT_EQ(rows, std::vector<Found>{host}) << middle_first;
+    }
+}
+
 TEST(RasterDetect, KeepsTheFourHundredLongest) {
     // 450 horizontal bars of growing length in a tall image.
     Sheet s(1200, 450 * 8);
@@ -544,4 +590,69 @@ TEST(RasterDetect, GrayFineReducesByWholeBlocks) {
     razad_basis::image::RgbaImage img{4, 1, {100, 100, 100, 255, 200, 0, 0, 255, 10, 20, 30, 0, 0, 0, 0, 255}};
     EXPECT_EQ(gray_fine(img, 4).pixels, (std::vector<std::uint8_t>{100, 255, 18, 0}));
     EXPECT_EQ(gray_fine(img, 2).pixels, (std::vector<std::uint8_t>{177, 9}));
+}
+
+TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
+    // The detection's edge cases that later rules (short pieces, stubs, loose ink beside a band,
+    // the isolation of short finds) touch, each with the outcome the detection promises: how many
+    // finds a small drawing gives with the limits {30, 3, 40}.
+    struct Case {
+        const char* name;
+        void (*draw)(Sheet&);
+        std::size_t finds;
+    } cases[] = {
+        {"a bar broken by a gap of two pixels is one band",
+         [](Sheet& s) {
+             s.rect(20, 20, 120, 26);
+             s.rect(122, 20, 220, 26);
+         },
+         1},
+        {"a gap of three pixels splits it",
+         [](Sheet& s) {
+             s.rect(20, 20, 120, 26);
+             s.rect(123, 20, 220, 26);
+         },
+         2},
+        {"a bar exactly four times as long as thick near a wall stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 40, 136, 49);
+         },
+         2},
+        {"a pixel shorter it goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 40, 135, 49);
+         },
+         1},
+        {"a bar between two rows of dots above and below goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             for (long x = 20; x < 220; x += 4) s.put(x, 19, 0), s.put(x, 26, 0);
+         },
+         0},
+        {"with dots on one side only it stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             for (long x = 20; x < 220; x += 4) s.put(x, 19, 0);
+         },
+         1},
+        {"a short bar far from the long one goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(20, 120, 60, 126);
+         },
+         1},
+        {"a short bar ending within the reach of the long one stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 50, 106, 90);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        Sheet s(260, 160);
+        c.draw(s);
+        EXPECT_EQ(detect(s.gray, s.width, s.height, {30, 3, 40}).size(), c.finds) << c.name;
+    }
 }

@@ -1,9 +1,12 @@
 // The wall under a clicked pixel, the mean gray under a segment, the pixel signature of a wall,
 // the example click of the editor on a raster plan and on a floor's read CAD line work, and the
-// finder's row.
+// finder's row, with the examples and the detection it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "../editor/editor.h"
@@ -11,8 +14,9 @@
 #include "planer/walls/find_run.h"
 #include "planer/walls/pixsig.h"
 #include "planer/walls/wallfind.h"
-#include "support/plan_drawing.h"
 #include "support/headless.h"
+#include "support/plan_drawing.h"
+#include "support/windows.h"
 
 using namespace razad_planer;
 using plan_drawing::Sheet;
@@ -433,4 +437,154 @@ TEST_F(ExampleTest, TheRowOpensThePdfChoiceUnlessAReadIsUnderWay) {
     click();  // while the pages are prepared the button is off
     EXPECT_EQ(calls.size(), 2u);
     EXPECT_FALSE(ed->take_request());
+}
+
+namespace {
+
+// The walls drawn on the 800 × 600 plan picture of both floors (16 m wide, where a case gives the
+// first floor a width: 50 pixels per metre): an outer wall 10 pixels thick, partitions standing
+// free of 6, 14, 5 and 15 pixels, and of 10 pixels in gray 45 and 46; a dark spot of 4 × 4 pixels.
+struct DrawnWall {
+    const char* name;
+    long x0, y0, x1, y1;
+    std::uint8_t shade = 0;
+};
+const DrawnWall kRoomWalls[] = {
+    {"top", 40, 40, 760, 50},          {"bottom", 40, 540, 760, 550},      {"left", 40, 50, 50, 540},
+    {"right", 750, 50, 760, 540},      {"6 px", 130, 120, 136, 460},       {"14 px", 230, 120, 244, 460},
+    {"5 px", 310, 120, 315, 460},      {"15 px", 420, 120, 435, 460},      {"gray 45", 500, 120, 510, 460, 45},
+    {"gray 46", 610, 120, 620, 460, 46}, {"spot", 680, 300, 684, 304},
+};
+
+struct RasterExamples : razad_test::EditorTest {
+    void SetUp() override {
+        EditorTest::SetUp();
+        ed->load_project(project());
+        ed->set_plan("f1", {room().rgba()});
+        ed->set_plan("f2", {room().rgba()});
+        ed->tool = Tool::Wall;
+        ed->wall_find->picking = true;
+    }
+    static Sheet room() {
+        Sheet s(800, 600);
+        for (const DrawnWall& w : kRoomWalls) s.rect(w.x0, w.y0, w.x1, w.y1, w.shade);
+        return s;
+    }
+    // A click in the middle of a drawn wall.
+    void click(std::string_view name) {
+        for (const DrawnWall& w : kRoomWalls)
+            if (w.name == name) ed->example_click((w.x0 + w.x1) / 1600.0, (w.y0 + w.y1) / 1200.0);
+    }
+    // The proposals by the drawn wall their middle lies on, with their thickness in centimetres
+    // where they have one, in name order.
+    std::vector<std::string> proposed() const {
+        std::vector<std::string> out;
+        for (const model::Wall& p : ed->proposals) {
+            const double x = (p.x1 + p.x2) / 2 * 800, y = (p.y1 + p.y2) / 2 * 600;
+            std::string name = "elsewhere";
+            for (const DrawnWall& w : kRoomWalls)
+                if (x >= w.x0 - 1 && x <= w.x1 + 1 && y >= w.y0 - 1 && y <= w.y1 + 1) name = w.name;
+            if (p.thickness_m) name += " " + std::to_string(std::lround(*p.thickness_m * 100)) + " cm";
+            out.push_back(name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The kept detection loses its find of the 6 px partition: a click that compares with it
+    // proposes that partition no more, one that detects again does.
+    void forget_the_6px_find() {
+        std::erase_if(ed->wall_find->raster_found->walls, [](const auto& kept) { return kept.first.thick_px == 6; });
+    }
+    // Clicks the finder's row as the user does, drawn alone.
+    void press_in_row(std::initializer_list<razad_test::IdPart> path) {
+        Headless gui;
+        EXPECT_TRUE(razad_test::press_item(gui, [&] { ed->wall_find_row(); }, "screen", path));
+    }
+};
+
+}  // namespace
+
+// What a raster example click proposes, and how long the finder keeps its examples and its
+// detection of a floor's picture.
+TEST_F(RasterExamples, ClicksProposeTheirLikesAndKeepTheDetectionOfTheFloor) {
+    const std::vector<std::string> all{"14 px 28 cm", "6 px 12 cm",   "bottom 20 cm", "gray 45 20 cm",
+                                       "left 20 cm",  "right 20 cm", "top 20 cm"};
+    const std::vector<std::string> without_6px{"14 px 28 cm", "bottom 20 cm", "gray 45 20 cm",
+                                               "left 20 cm",  "right 20 cm",  "top 20 cm"};
+    const std::vector<std::string> unscaled{"14 px", "6 px", "bottom", "gray 45", "left", "right", "top"};
+    auto said = [](int example, int thickness, int found) {
+        return "Beispiel " + std::to_string(example) + " (Bild): Dicke " + std::to_string(thickness) + " px → " +
+               std::to_string(found) + " ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.";
+    };
+    struct Case {
+        const char* name;
+        std::optional<double> width;  // of floor "f1"; "f2" has none
+        std::function<void()> act;
+        std::size_t examples;
+        std::vector<std::string> proposals;
+        std::optional<std::string> message;
+        std::string detected;  // the floor whose detection is kept
+    } cases[] = {
+        {"a wall 10 px thick takes walls of 6 to 14 px within 45 of its gray", 16.0, [&] { click("top"); }, 1, all,
+         said(1, 10, 7), "f1"},
+        {"without a plan width the walls have no thickness, the message still has the pixels", std::nullopt,
+         [&] { click("top"); }, 1, unscaled, said(1, 10, 7), "f1"},
+        {"a spot too short to be a wall is no proposal, while walls like it are", 16.0, [&] { click("spot"); }, 1,
+         {"5 px 10 cm", "6 px 12 cm"}, said(1, 4, 2), "f1"},
+        {"a second click on the floor compares with the kept detection", 16.0,
+         [&] {
+             click("top");
+             forget_the_6px_find();
+             ed->proposals.clear();
+             click("bottom");
+         },
+         2, without_6px, said(2, 10, 6), "f1"},
+        {"a click on another floor detects there", 16.0,
+         [&] {
+             click("top");
+             forget_the_6px_find();
+             ed->switch_floor("f2");
+             ed->proposals.clear();
+             click("top");
+         },
+         2, unscaled, said(2, 10, 7), "f2"},
+        {"back on the first floor its detection is made anew", 16.0,
+         [&] {
+             click("top");
+             forget_the_6px_find();
+             ed->switch_floor("f2");
+             click("top");
+             ed->switch_floor("f1");
+             ed->proposals.clear();
+             click("top");
+         },
+         3, all, said(3, 10, 7), "f1"},
+        {"switching the example search off and on forgets the examples and keeps the proposals", 16.0,
+         [&] {
+             click("top");
+             press_in_row({"Per Beispiel (1)", "##chip"});
+             EXPECT_FALSE(ed->wall_find->picking);
+             press_in_row({"Per Beispiel", "##chip"});
+             EXPECT_TRUE(ed->wall_find->picking);
+         },
+         0, all, said(1, 10, 7), "f1"},
+        {"\"Beispiele löschen\" takes the proposals and their message too", 16.0,
+         [&] {
+             click("top");
+             press_in_row({"Beispiele löschen"});
+         },
+         0, {}, std::nullopt, "f1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ed->floors[0].width_m = c.width;
+        c.act();
+        EXPECT_EQ(ed->wall_find->examples.size(), c.examples);
+        EXPECT_EQ(proposed(), c.proposals);
+        for (const model::Wall& w : ed->proposals) EXPECT_EQ(w.floor_id, ed->current_floor);
+        EXPECT_EQ(ed->message, c.message);
+        ASSERT_TRUE(ed->wall_find->raster_found);
+        EXPECT_EQ(ed->wall_find->raster_found->floor, c.detected);
+    }
 }
