@@ -1,6 +1,7 @@
 // Frames of the "Projekte" tab on an ImGui context without a renderer: the list of 500 projects
 // (the budget is 2 ms per frame), the same with long names in a narrow list (every row shortens its
-// texts), and frames while a name is typed into the create form.
+// texts), with a project's detail pane, also of a large project open in the editor, and frames while
+// a name is typed into the create form.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "app_frames.h"
+#include "large_project.h"
+#include "planer/editor/lib.h"
 #include "support/windows.h"
 
 namespace {
@@ -36,11 +39,19 @@ void fill(app::RazadApp& a, int n, bool long_names) {
     }
 }
 
-void ListFrames(benchmark::State& state, bool long_names, float side, bool select = false) {
+void ListFrames(benchmark::State& state, bool long_names, float side, bool select = false, bool open = false) {
     razad_bench::AppFrames frames;
     fill(*frames.app, 500, long_names);
     // With a project of 39 points selected, the detail pane and its measurement table are drawn too.
     if (select) frames.app->selected = "p-39";
+    // Or that project with 300 points and 1,000 walls, open in the editor: the pane and its row show
+    // it as the editor holds it.
+    if (open) {
+        razad_shared::model::Project large = razad_bench::large_project(300, 1000);
+        large.id = "p-39";
+        frames.app->editor.load_project(large);
+        frames.app->projects[39] = std::move(large);
+    }
     frames.frame();
     if (!window_named("/##project_rows_")) {
         state.SkipWithError("no project list drawn");
@@ -54,6 +65,8 @@ void ListFrames(benchmark::State& state, bool long_names, float side, bool selec
 BENCHMARK_CAPTURE(ListFrames, list_500, false, 300.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListFrames, list_500_long_names_narrow, true, 160.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListFrames, list_500_with_detail, false, 300.0f, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListFrames, list_500_with_open_large_detail, false, 300.0f, true, true)
+    ->Unit(benchmark::kMillisecond);
 
 // A character typed into the create form's name field in every frame.
 void TypingFrames(benchmark::State& state) {

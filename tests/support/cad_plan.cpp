@@ -238,12 +238,14 @@ void draw_opening(Drawing& d, const CadOpening& o) {
         case CadOpening::Kind::Door:
         case CadOpening::Kind::DoubleDoor: break;
     }
-    // A leaf from the hinge at one jamb, swinging as a quarter circle to the face at the far end.
+    // A leaf from the hinge at one jamb, swinging as a quarter circle to the face at the far end
+    // (the leaf or the arc may be left out).
     const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
     auto leaf = [&](double hinge_s, double dir, double r) {
         const double k = 0.5523 * r;
         const Pt hinge = f.at(hinge_s, face), open = f.at(hinge_s, face + side * r), shut = f.at(hinge_s + dir * r, face);
-        d.line(hinge, open);
+        if (o.leaf) d.line(hinge, open);
+        if (!o.arc) return;
         if (o.arc_segments <= 0) {
             d.curve(open, f.at(hinge_s + dir * k, face + side * r), f.at(hinge_s + dir * r, face + side * k), shut);
             return;
@@ -577,6 +579,10 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     if (!plan.fine.empty()) {
         d.width(0.18);
         for (const auto& l : plan.fine) d.line({l[0], l[1]}, {l[2], l[3]});
+    }
+    if (!plan.tiles.empty()) {
+        d.width(plan.tile_pen);
+        for (const auto& l : plan.tiles) d.line({l[0], l[1]}, {l[2], l[3]});
     }
     for (const CadAxis& a : plan.axes) draw_axis(d, a);
     d.fill_colour(0, 0, 0);

@@ -4,11 +4,11 @@
 // one path or as one path per stroke), as filled shapes or as one thick stroke, as fills and
 // hatches inside a separately drawn outline, or as one closed polygon per piece (filled and
 // outlined in one path, only filled, or outlined and hatched at 45°, 135° or both); doors as a
-// gap with leaf and swing arc (a curve or a polyline; single or double) or with two sliding
-// panels, windows as a gap with two or three thin lines (at thirds or on the faces, with or
-// without jamb lines); room names, dimension chains with extension lines, ticks and figures, a
-// structural axis grid labelled in circles, a page frame, a title block with the drawing scale,
-// stairs, furniture and lettering drawn as line work.
+// gap with leaf and swing arc or either alone (the arc a curve or a polyline; single or double) or
+// with two sliding panels, windows as a gap with two or three thin lines (at thirds or on the
+// faces, with or without jamb lines); room names, dimension chains with extension lines, ticks
+// and figures, a structural axis grid labelled in circles, a page frame, a title block with the
+// drawing scale, stairs, furniture, tile grids and lettering drawn as line work.
 // Everything is given in display coordinates (points, y down from the top of the shown page), so
 // the expected walls are known in plan fractions whatever the page's rotation or form nesting.
 #include <array>
@@ -49,6 +49,8 @@ struct CadOpening {
     bool other_side = false;
     bool jambs = false;    // a window's line across each end of the gap, from face to face
     int arc_segments = 0;  // a door's arc as this many straight segments; 0: one curve
+    // A door's leaf and its swing arc; many plans draw only one of them.
+    bool leaf = true, arc = true;
 };
 
 // A wall piece as one closed convex polygon, the way CAD programs export a wall between openings:
@@ -133,6 +135,9 @@ struct CadPlan {
     // Fine line work (fixtures) with the 0.18 pen: (x1, y1, x2, y2) each.
     std::vector<std::array<double, 4>> fine;
     std::vector<CadAxis> axes;
+    // A tile grid on floors: (x1, y1, x2, y2) each, drawn with `tile_pen`.
+    std::vector<std::array<double, 4>> tiles;
+    double tile_pen = 0.13;
 };
 
 // How the plan is put on the page: rotated by the page entry (0 or 90), and drawn inside a chain

@@ -50,6 +50,7 @@ enum Extra : std::uint32_t {
     kLabelsAtDoors = 1u << 10,     // small rooms' names near their doorway
     kCellar = 1u << 11,            // a cellar: six equal compartments, a corridor, a two-flight stair
     kOpenCompartments = 1u << 12,  // the compartments have no front wall
+    kTiledPair = 1u << 13,         // the kitchen beside the bathroom: a wall between two tiled floors
 };
 
 // --- Generating a plan ---
@@ -193,6 +194,7 @@ public:
         } else {
             split(spaces, cfg_.spaces, true);
             name_rooms(spaces);
+            if (has(kTiledPair)) tiled_pair();
         }
         if (has(kTwinDoors)) twin_doors();
         if (has(kCloset)) closet();
@@ -327,6 +329,29 @@ private:
             if (name.starts_with("Wohnen") || name.starts_with("Schlafen") || name.starts_with("Zimmer")) ++rooms;
         }
         apartment_ = std::to_string(rooms) + ".5 Zimmer";
+    }
+
+    // The kitchen beside the bathroom: where they share no wall, the kitchen's name goes to a room
+    // beside the bathroom (other than the living room), and that room's name to the kitchen's.
+    void tiled_pair() {
+        auto named = [&](const char* name) {
+            return std::find_if(rooms_.begin(), rooms_.end(), [&](const Room& r) { return r.name == name; });
+        };
+        const auto bath = named("Bad"), kitchen = named("Küche");
+        if (bath == rooms_.end() || kitchen == rooms_.end()) return;
+        // Two rooms side by side: one wall between them, along at least a metre.
+        auto beside = [](const Room& a, const Room& b) {
+            const bool across_x = std::abs(a.x1 - b.x0) < 0.4 || std::abs(b.x1 - a.x0) < 0.4;
+            const bool across_y = std::abs(a.y1 - b.y0) < 0.4 || std::abs(b.y1 - a.y0) < 0.4;
+            return (across_x && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) >= 1.0) ||
+                   (across_y && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) >= 1.0);
+        };
+        if (beside(*bath, *kitchen)) return;
+        for (Room& r : rooms_)
+            if (&r != &*bath && !r.name.starts_with("Wohnen") && beside(r, *bath)) {
+                std::swap(r.name, kitchen->name);
+                return;
+            }
     }
 
     // A cellar: six compartments 1.5 m apart along the top wall, 3 m deep, a boiler room beside
@@ -1060,6 +1085,9 @@ private:
         l.raster = cfg_.raster;
         l.apartment = apartment_;
         l.rooms = rooms_;
+        // Bathrooms, WCs, kitchens and the laundry have tiled floors.
+        for (Room& room : l.rooms)
+            room.tiled = room.name == "Bad" || room.name == "WC" || room.name == "Küche" || room.name == "Waschküche";
         l.items = items_;
         std::vector<PieceSpec> specs;
         for (std::size_t ri = 0; ri < runs_.size(); ++ri) {
@@ -1155,6 +1183,15 @@ std::string_view fill_name(Fill fill) {
         case Fill::HatchStrokes: return "Schraffur einzeln";
         case Fill::HatchPath: return "Schraffur ein Pfad";
         case Fill::Outline: return "Umriss";
+    }
+    return "?";
+}
+
+std::string_view door_style_name(DoorStyle style) {
+    switch (style) {
+        case DoorStyle::LeafAndArc: return "Blatt und Bogen";
+        case DoorStyle::ArcAlone: return "nur Bogen";
+        case DoorStyle::LeafAlone: return "nur Blatt";
     }
     return "?";
 }
@@ -1260,6 +1297,23 @@ std::vector<Layout> layouts() {
                  .cross_outer = true, .partition_pen = 0.25, .window_faces = true, .axis_chains = true, .label_mm = 4.5},
          .raster = {.px_per_m = 150, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kCrossing | kOpenPartition | kFixtures | kLabelsAtDoors},
+        {.name = "A18-Gartensiedlung", .seed = 28, .width = 12.6, .depth = 9.2, .outer_t = 0.30, .inner_t = {0.175, 0.10, 0.12}, .spaces = 6,
+         .sliding_door = true,
+         .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::LightGrey, .chain_sides = 3, .pieces = true, .hatch_mm = 2.0,
+                 .window_faces = true, .scale_bar = ScaleBar::Metres, .tile_pen = 0.13},
+         .raster = {.px_per_m = 160, .scale_bar = ScaleBar::Metres, .tile_line = 0.02},
+         .extras = kDenseWindows | kTiledPair | kCornerDoors | kFixtures},
+        {.name = "A19-Etagenwohnung", .seed = 29, .width = 14.0, .depth = 10.0, .outer_t = 0.365, .inner_t = {0.20, 0.10, 0.125}, .spaces = 6,
+         .double_door = true,
+         .cad = {.inner = F::Outline, .chain_sides = 3, .tiers = 3, .pieces = true, .partition_pen = 0.25, .window_jambs = true,
+                 .scale_bar = ScaleBar::Halves},
+         .raster = {.px_per_m = 150, .inner = F::DarkGrey, .scale_bar = ScaleBar::Halves, .tile_line = 0.02},
+         .extras = kDenseWindows | kLabelsAtDoors | kCloset},
+        {.name = "A20-Reihenendhaus", .seed = 30, .width = 11.8, .depth = 9.6, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.125}, .spaces = 5,
+         .stair = true,
+         .cad = {.scale = 100, .chain_sides = 4, .pieces = true, .fill_outline = false, .arc_polylines = true, .tile_pen = 0.18},
+         .raster = {.px_per_m = 195, .outer = F::HatchStrokes, .tile_line = 0.01},
+         .extras = kDenseWindows | kTiledPair | kRailing},
 
         // Held out.
         {.name = "H01-Keller", .seed = 101, .width = 12.4, .depth = 9.0, .outer_t = 0.25, .inner_t = {0.15, 0.08, 0.10}, .spaces = 3,
@@ -1296,6 +1350,18 @@ std::vector<Layout> layouts() {
                  .window_jambs = true, .label_mm = 4},
          .raster = {.px_per_m = 125, .colour = true, .grey_partitions = true},
          .extras = kDenseWindows | kTwinDoors | kOpenPartition | kJambPartition | kCloset | kCrossing, .tuning = false},
+        {.name = "H07-Stadthaus", .seed = 107, .width = 13.2, .depth = 9.8, .outer_t = 0.32, .inner_t = {0.20, 0.10, 0.12}, .spaces = 6,
+         .sliding_door = true,
+         .cad = {.scale = 100, .outer = F::DarkGrey, .inner = F::DarkGrey, .chain_sides = 3, .pieces = true, .fill_outline = false,
+                 .window_faces = true, .scale_bar = ScaleBar::Halves, .tile_pen = 0.18},
+         .raster = {.px_per_m = 195, .outer = F::HatchStrokes, .scale_bar = ScaleBar::Halves, .tile_line = 0.01},
+         .extras = kDenseWindows | kTiledPair | kCornerDoors, .tuning = false},
+        {.name = "H08-Etagenwohnung", .seed = 108, .width = 15.2, .depth = 10.4, .outer_t = 0.365, .inner_t = {0.175, 0.10, 0.125}, .spaces = 6,
+         .double_door = true,
+         .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::Outline, .chain_sides = 4, .tiers = 3, .pieces = true, .hatch_mm = 2.2,
+                 .partition_pen = 0.25, .window_jambs = true, .scale_bar = ScaleBar::Metres, .tile_pen = 0.13},
+         .raster = {.px_per_m = 140, .scale_bar = ScaleBar::Metres, .tile_line = 0.02},
+         .extras = kDenseWindows | kTiledPair | kLabelsAtDoors, .tuning = false},
     };
     std::vector<Layout> out;
     for (const Config& c : configs) out.push_back(Builder(c).build());

@@ -5,13 +5,15 @@
 // sliding doors (some at a wall's end, some filling their whole wall line, some side by side),
 // windows (on some façades on every free stretch, so that the outer walls fall into short
 // pieces), short partitions, railings and partitions ending in open floor, built-in boxes
-// reaching into the walls, room names, furniture, stairs, kitchen counters and dimension chains,
-// some with a detached second building. Each layout is drawn as a CAD PDF page (A3 or A4, 1:50 or
-// 1:100, with frame and title block; walls as bands with one outline or, as CAD programs export
-// them, as one closed polygon per piece, with an axis grid on some) and as a bitmap (104 to 210
-// pixels per metre, grey or coloured, some as noisy scans), either of them also clean (walls,
-// doors and windows only); the walls a recogniser found on either are scored against the truth by
-// length, by kind of wall and by cause.
+// reaching into the walls, room names, furniture, stairs, kitchen counters, tiled floors and
+// dimension chains, some with a detached second building. Each layout
+// is drawn as a CAD PDF page (A3 or A4, 1:50 or 1:100, with frame and title block; walls as bands
+// with one outline or, as CAD programs export them, as one closed polygon per piece, with an axis
+// grid, tile grids or a graphic scale bar on some) and as a bitmap (104 to 210 pixels per metre,
+// grey or coloured, some as noisy scans, some with tile grids or a scale bar), either of them also
+// clean (walls, doors and windows only) and with doors drawn as leaf and arc or either alone; the
+// walls a recogniser found on either are scored against the truth by length, by kind of wall and
+// by cause.
 //
 // The set has tuning layouts ("A…"), on which the recognisers are tuned, and held-out layouts
 // ("H…"), made the same way with other seeds and looks, which are scored only to check that the
@@ -47,6 +49,11 @@ enum class DoorKind : std::uint8_t { Single, Double, Sliding };
 // furniture, stairs, axis grid, frame or title block).
 enum class Drawing : std::uint8_t { Full, Clean };
 
+// How the drawing draws a hinged door: its leaf and swing arc, the arc alone or the leaf alone (a
+// double door its two arcs or its two leaves). A sliding door is its two panels in every style.
+enum class DoorStyle : std::uint8_t { LeafAndArc, ArcAlone, LeafAlone };
+std::string_view door_style_name(DoorStyle style);
+
 struct Seg {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double length() const;
@@ -78,7 +85,8 @@ struct TrueOpening {
 };
 
 // Something drawn that is no wall, and where: for telling what a wall found in the wrong place
-// lies on ("Masskette", "Treppe", "Küchenzeile", "Plankopf", "Achsraster", "Einbaukasten" …).
+// lies on ("Masskette", "Treppe", "Küchenzeile", "Plankopf", "Achsraster", "Einbaukasten",
+// "Massstabsbalken", "Fliesenraster" …).
 struct Clutter {
     std::string what;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -88,6 +96,7 @@ struct Room {
     std::string name;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the room's inside, between the wall faces
     double label_x = 0, label_y = 0;        // the middle of its name and area
+    bool tiled = false;                     // a bathroom, WC, kitchen or laundry: a tile grid where the look draws one
 };
 
 struct Item {
@@ -118,6 +127,11 @@ struct Piece {
     bool partition = false;
 };
 
+// A graphic scale bar under the plan, apart from the building: 5 m of alternating black and white
+// blocks of a metre in a thin frame, figured 0 1 2 … 5 m; with halves, its first metre in two
+// half-metre blocks.
+enum class ScaleBar : std::uint8_t { None, Metres, Halves };
+
 // How a layout is drawn as a CAD PDF page.
 struct CadLook {
     bool a3 = true;
@@ -146,6 +160,8 @@ struct CadLook {
     bool axis_grid = false;        // the structural axes through the plan, labelled in circles
     bool dashed_axes = true;       // axes as one dash-dot line each, else as their dashes
     double label_mm = 3;           // height of the room names (areas at 3/4 of it)
+    ScaleBar scale_bar = ScaleBar::None;
+    double tile_pen = 0;           // tile grids of 20 cm on tiled floors with this pen (0.13-0.18); 0: none
 };
 
 // How a layout is drawn as a bitmap.
@@ -158,6 +174,11 @@ struct RasterLook {
     bool hatch_falling = false;    // 45° hatch falling to the right ("\") instead of rising
     bool grey_partitions = false;  // partitions evenly filled light grey, without outline
     bool terrace = false;          // a terrace of vertical hatch strokes around a dark band
+    ScaleBar scale_bar = ScaleBar::None;
+    // Tile grids of 20 cm on tiled floors: black lines this wide in metres, rounded to whole
+    // pixels (0.02: 2 px every 20 px at 100 px/m; 0.01 at 195 px/m: 2 px every 39 px, 10 % ink);
+    // 0: none.
+    double tile_line = 0;
 };
 
 struct Layout {
@@ -186,7 +207,8 @@ std::vector<Layout> layouts();
 // Where a layout lies on a drawing: plan fraction = metres × scale + offset; what the drawing
 // adds around it (chains, frame, title block, lettering) in metres; how it draws outer and inner
 // walls, whether its partitions have a thinner pen (CAD) or are light grey without outline
-// (bitmap), and which axis lines cross it.
+// (bitmap), which axis lines cross it, how it draws its doors and whether it draws tile grids on
+// tiled floors.
 struct Placing {
     double sx = 1, sy = 1, ox = 0, oy = 0;
     std::vector<Clutter> clutter;
@@ -194,6 +216,8 @@ struct Placing {
     bool thin_pen = false;
     std::vector<Seg> axes;
     bool grey_partitions = false;
+    DoorStyle doors = DoorStyle::LeafAndArc;
+    bool tiles = false;
 };
 
 struct CadSheet {
@@ -201,7 +225,7 @@ struct CadSheet {
     Placing placing;
     int scale = 100;
 };
-CadSheet draw_cad(const Layout& layout, Drawing drawing = Drawing::Full);
+CadSheet draw_cad(const Layout& layout, Drawing drawing = Drawing::Full, DoorStyle doors = DoorStyle::LeafAndArc);
 
 struct Bitmap {
     std::string name;
@@ -211,7 +235,8 @@ struct Bitmap {
     Placing placing;
 };
 // The layout's bitmap; `noisy`: the scanned copy.
-Bitmap draw_raster(const Layout& layout, bool noisy = false, Drawing drawing = Drawing::Full);
+Bitmap draw_raster(const Layout& layout, bool noisy = false, Drawing drawing = Drawing::Full,
+                   DoorStyle doors = DoorStyle::LeafAndArc);
 // Its width and height in pixels.
 std::array<std::uint32_t, 2> raster_size(const Layout& layout);
 // The longer side of the image the bitmap's walls are detected on.
@@ -222,16 +247,18 @@ struct Found {
     enum class Kind : std::uint8_t { Wall, Door, Window };
     Seg line;
     Kind kind = Kind::Wall;
-    std::string type;  // the wall type's name
+    std::string type;       // the wall type's name
+    double thickness = 0;   // in metres
 };
-// A wall of the program as found: a door or window by its wall type's kind.
+// A wall of the program as found: a door or window by its wall type's kind; as thick as the
+// program takes it (its own thickness, else its type's).
 Found found_of(const razad_shared::model::Wall& wall);
 // The truth as a recogniser would enter it: every wall piece, door and window.
 std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing);
 
 // The causes a true wall of the layout counts under in the recall by cause ("aussen kurz < 4
 // Dicken", "kurz an Öffnung < 0.6 m", "Trennwand Stift 0.25", "Trennwand hellgrau", "Zweitbau",
-// "vom Achsraster gekreuzt" …); a wall may count under several.
+// "vom Achsraster gekreuzt", "zwischen Fliesenböden" …); a wall may count under several.
 std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, const Placing& placing);
 
 // Tolerances: a found piece lies along a true wall where it runs within 5° of it, at most
@@ -242,8 +269,10 @@ std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, c
 struct Score {
     double found = 0, correct = 0;  // length of found walls, and of their parts along true walls
     double truth = 0, covered = 0;  // length of true walls, and of their parts along found walls
-    int doors = 0, doors_found = 0, wrong_doors = 0;
-    int windows = 0, windows_found = 0, wrong_windows = 0;
+    // True doors, those found, door entries made and those matching no true door; the same for
+    // windows.
+    int doors = 0, doors_found = 0, door_entries = 0, wrong_doors = 0;
+    int windows = 0, windows_found = 0, window_entries = 0, wrong_windows = 0;
     // Wrong found length by what lies beneath ("Tür", "Masskette", "sonst" …) and by the found
     // wall's type; true and covered length by kind of wall ("aussen 36.5 cm Schraffur …") and by
     // cause (see `causes_of`); wrong door and window entries by what lies beneath ("Tür auf
@@ -253,6 +282,19 @@ struct Score {
     // Length of door and window entries along true walls outside every opening ("Wand als Tür",
     // "Wand als Fenster") and where neither a wall nor an opening is ("Tür über freiem Boden").
     std::map<std::string, double> entered_as;
+    // Found wall length found twice ("doppelt gefunden"): the found walls are taken thickest
+    // first (then longest first); a part of one is found twice where its centre line lies inside
+    // the band of a wall taken before it that runs within 5° of it (within half that wall's
+    // thickness of its centre line, between its ends), and the whole of one is found twice where
+    // its centre line lies wholly inside the band of a crossing wall taken before it (a
+    // partition's end poking through an outer wall, a pier found both along and across). A wall
+    // found twice counts one find, found three times two; a wall found once and walls meeting in
+    // a junction count nothing.
+    double doubled = 0;
+    // Found wall length outside the buildings ("ausserhalb des Gebäudes"): more than 10 cm beyond
+    // the outer faces of the house and of the second building (where a found wall no longer lies
+    // along any wall), as on a scale bar, the title block, the frame or the chains.
+    double outside = 0;
     double precision() const;
     double recall() const;
     Score& operator+=(const Score& other);

@@ -335,6 +335,22 @@ std::vector<Chain> axis_chains(const Layout& l, int sides, double first, double 
 
 std::string figure(double metres) { return metres < 1 ? fixed(metres * 100, 0) : fixed(metres, 2); }
 
+// A tiled floor's grid: lines 20 cm apart across the room's inside, from face to face.
+std::vector<std::array<double, 4>> tile_grid(const Room& r) {
+    constexpr double tile = 0.2;
+    std::vector<std::array<double, 4>> out;
+    for (int i = 1; r.x0 + i * tile < r.x1 - tile / 4; ++i) out.push_back({r.x0 + i * tile, r.y0, r.x0 + i * tile, r.y1});
+    for (int i = 1; r.y0 + i * tile < r.y1 - tile / 4; ++i) out.push_back({r.x0, r.y0 + i * tile, r.x1, r.y0 + i * tile});
+    return out;
+}
+
+// The scale bar's black blocks, from and to along it in metres; the blocks between are white.
+constexpr double kBarLength = 5;
+std::vector<std::array<double, 2>> black_blocks(ScaleBar bar) {
+    if (bar == ScaleBar::Halves) return {{0, 0.5}, {1, 2}, {3, 4}};
+    return {{0, 1}, {2, 3}, {4, 5}};
+}
+
 // A room's label: its name and its area below it.
 struct Label {
     std::string name, area;
@@ -403,7 +419,7 @@ CadPiece cad_piece(const Piece& piece, const CadLook& look, double k, double ox,
 
 }  // namespace
 
-CadSheet draw_cad(const Layout& l, Drawing drawing) {
+CadSheet draw_cad(const Layout& l, Drawing drawing, DoorStyle doors) {
     const CadLook& look = l.cad;
     const bool full = drawing == Drawing::Full;
     Page page = look.a3 ? Page{1190.55, 841.89} : Page{841.89, 595.28};
@@ -435,7 +451,9 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
             if (look.axis_grid) m = std::max(m, (overshoot_mm(rank) + 2 * axis_r_mm + 2) * kPtPerMm);
             return m;
         };
-        const double below = margin(0), left = margin(1), above = margin(2), right = annex ? 8 * kPtPerMm : margin(3);
+        // The scale bar below everything else under the plan: its figures, then the bar.
+        const double bar_mm = look.scale_bar == ScaleBar::None ? 0 : 10;
+        const double below = margin(0) + bar_mm * kPtPerMm, left = margin(1), above = margin(2), right = annex ? 8 * kPtPerMm : margin(3);
         need_w = l.site_width * k + left + right;
         need_h = l.site_depth * k + above + below;
         if ((need_w <= avail_w && need_h <= avail_h) || scale >= 400) {
@@ -444,6 +462,8 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
             sheet.scale = scale;
             sheet.placing = {k / page.width, k / page.height, ox / page.width, oy / page.height, {},
                              std::string(fill_name(look.outer)), std::string(fill_name(look.inner)), look.pieces && look.partition_pen < 0.5, {}};
+            sheet.placing.doors = doors;
+            sheet.placing.tiles = full && look.tile_pen > 0;
             auto X = [&](double m) { return ox + m * k; };
             auto Y = [&](double m) { return oy + m * k; };
             auto mx = [&](double pt) { return (pt - ox) / k; };
@@ -477,6 +497,8 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
                 c.other_side = o.other_side;
                 c.jambs = look.window_jambs;
                 c.arc_segments = look.arc_polylines ? 20 : 0;
+                c.leaf = doors != DoorStyle::ArcAlone;
+                c.arc = doors != DoorStyle::LeafAlone;
                 p.openings.push_back(c);
             }
             if (full) {
@@ -492,6 +514,25 @@ CadSheet draw_cad(const Layout& l, Drawing drawing) {
                         if (it.reverse) p.stairs.push_back({X(it.x1), Y(it.y1), X(it.x0), Y(it.y0), treads});
                         else p.stairs.push_back({X(it.x0), Y(it.y0), X(it.x1), Y(it.y1), treads});
                     }
+                if (look.tile_pen > 0) {
+                    p.tile_pen = look.tile_pen;
+                    for (const Room& r : l.rooms) {
+                        if (!r.tiled) continue;
+                        for (const auto& t : tile_grid(r)) p.tiles.push_back({X(t[0]), Y(t[1]), X(t[2]), Y(t[3])});
+                        clutter.push_back({"Fliesenraster", r.x0, r.y0, r.x1, r.y1});
+                    }
+                }
+                if (look.scale_bar != ScaleBar::None) {
+                    // Blocks 2.5 mm high, their figures 2.2 mm high above them, 10 mm below the
+                    // chains (and the axis grid's circles).
+                    const double top = Y(l.site_depth) + below - 6 * kPtPerMm, bottom = top + 2.5 * kPtPerMm, size = 2.2 * kPtPerMm;
+                    for (const auto& [a, b] : black_blocks(look.scale_bar))
+                        p.pieces.push_back({{{X(a), top}, {X(b), top}, {X(b), bottom}, {X(a), bottom}}, CadPiece::Fill::Black, 0});
+                    p.pieces.push_back({{{X(0), top}, {X(kBarLength), top}, {X(kBarLength), bottom}, {X(0), bottom}}, CadPiece::Fill::None, 0.25});
+                    for (int m = 0; m <= kBarLength; ++m) p.texts.push_back({X(m) - 0.27 * size, top - 1.5, std::to_string(m), size});
+                    p.texts.push_back({X(kBarLength) + 0.5 * size, top - 1.5, "m", size});
+                    clutter.push_back({"Massstabsbalken", -0.05, my(top - 1.5 - size) - 0.05, kBarLength + mx(X(0) + 1.2 * size), my(bottom) + 0.05});
+                }
                 // Room names with their areas; a small room's label is wider than the room.
                 const double name_size = look.label_mm * kPtPerMm, area_size = 0.75 * name_size;
                 for (const Room& r : l.rooms) {
@@ -604,6 +645,9 @@ struct Terrace {
 };
 constexpr Terrace kTerrace;
 
+// Below the chains, the scale bar's figures and its blocks 20 cm high.
+constexpr double kBarRoom = 0.8;
+
 RasterFrame raster_frame(const Layout& l) {
     RasterFrame f;
     f.tiers = std::max(1, l.cad.tiers - 1);
@@ -612,6 +656,7 @@ RasterFrame raster_frame(const Layout& l) {
     f.left = f.sides >= 2 ? ring : bare, f.below = ring, f.above = f.sides >= 3 ? ring : bare, f.right = f.sides >= 4 ? ring : bare;
     const double title_h = l.raster.title ? 1.6 : 0;
     if (l.raster.terrace) f.right += kTerrace.width + kTerrace.gap;
+    if (l.raster.scale_bar != ScaleBar::None) f.below += kBarRoom;
     f.width = static_cast<std::uint32_t>(std::ceil((l.site_width + f.left + f.right) * l.raster.px_per_m));
     f.height = static_cast<std::uint32_t>(std::ceil((l.site_depth + f.above + f.below + title_h) * l.raster.px_per_m));
     return f;
@@ -625,7 +670,7 @@ std::array<std::uint32_t, 2> raster_size(const Layout& layout) {
 }
 
 
-Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
+Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing, DoorStyle doors) {
     const bool full = drawing == Drawing::Full;
     const RasterLook& look = l.raster;
     const double ppm = look.px_per_m;
@@ -648,7 +693,20 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
         return std::string(fill_name(f));
     };
     out.placing = {ppm / width, ppm / height, left * ppm / width, above * ppm / height, {}, look_of(look.outer), look_of(look.inner), false, {},
-                   look.grey_partitions};
+                   look.grey_partitions, doors, full && look.tile_line > 0};
+
+    // Tile grids on the tiled floors, under everything else.
+    if (out.placing.tiles) {
+        const long w = std::max(1L, px(look.tile_line * ppm));
+        for (const Room& r : l.rooms) {
+            if (!r.tiled) continue;
+            for (const auto& t : tile_grid(r)) {
+                if (t[0] == t[2]) ink.rect(px(X(t[0]) - w / 2.0), px(Y(t[1])), px(X(t[0]) - w / 2.0) + w, px(Y(t[3])), 0);
+                else ink.rect(px(X(t[0])), px(Y(t[1]) - w / 2.0), px(X(t[2])), px(Y(t[1]) - w / 2.0) + w, 0);
+            }
+            out.placing.clutter.push_back({"Fliesenraster", r.x0, r.y0, r.x1, r.y1});
+        }
+    }
 
     // Wall bodies.
     // Pens of a plan printed at 1:100 and scanned: 0.18 mm for hatches, furniture and chains, 0.25 mm
@@ -704,7 +762,8 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
         const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
         auto leaf = [&](double hinge, double dir, double r) {
             const auto h = at(hinge, face), open = at(hinge, face + side * r);
-            ink.line(h[0], h[1], open[0], open[1], pen, 0);
+            if (doors != DoorStyle::ArcAlone) ink.line(h[0], h[1], open[0], open[1], pen, 0);
+            if (doors == DoorStyle::LeafAlone) return;
             // The arc from the open leaf's tip to the far jamb, around the hinge.
             const double a_open = std::atan2(open[1] - h[1], open[0] - h[0]);
             const auto shut = at(hinge + dir * r, face);
@@ -791,6 +850,14 @@ Bitmap draw_raster(const Layout& l, bool noisy, Drawing drawing) {
             }
             out.placing.clutter.push_back({"Plankopf", (x0 / ppm) - left, (y0 / ppm) - above, (x1 / ppm) - left, (y1 / ppm) - above});
         }
+    }
+    if (full && look.scale_bar != ScaleBar::None) {
+        const double top = l.site_depth + frame.below - kBarRoom + 0.35, bottom = top + 0.2, size = 0.16 * ppm;
+        for (const auto& [a, b] : black_blocks(look.scale_bar)) ink.rect(px(X(a)), px(Y(top)), px(X(b)), px(Y(bottom)), 0);
+        ink.outline(X(0), Y(top), X(kBarLength), Y(bottom), thin, 0);
+        for (int m = 0; m <= kBarLength; ++m) ink.text(X(m) - size * 0.2, Y(top) - size * 1.4, 1, size, 0);
+        ink.text(X(kBarLength) + size * 0.5, Y(top) - size * 1.4, 1, size, 0);
+        out.placing.clutter.push_back({"Massstabsbalken", -0.05, top - 1.4 * size / ppm - 0.05, kBarLength + 1.2 * size / ppm, bottom + 0.05});
     }
     if (full && look.terrace) {
         const Terrace& t = kTerrace;

@@ -129,6 +129,22 @@ bool beside_opening(const Layout& layout, const TrueWall& w) {
     });
 }
 
+// Whether a tiled floor lies on each side of the wall, along it.
+bool between_tiled_floors(const Layout& layout, const TrueWall& w) {
+    const bool horizontal = std::abs(w.line.y1 - w.line.y2) < kEps;
+    const double c = horizontal ? w.line.y1 : w.line.x1;
+    const double lo = horizontal ? std::min(w.line.x1, w.line.x2) : std::min(w.line.y1, w.line.y2);
+    const double hi = horizontal ? std::max(w.line.x1, w.line.x2) : std::max(w.line.y1, w.line.y2);
+    auto tiled_at = [&](int side) {
+        return std::any_of(layout.rooms.begin(), layout.rooms.end(), [&](const Room& r) {
+            const double near = horizontal ? (side < 0 ? r.y1 : r.y0) : (side < 0 ? r.x1 : r.x0);
+            const double r_lo = horizontal ? r.x0 : r.y0, r_hi = horizontal ? r.x1 : r.y1;
+            return r.tiled && std::abs(near - (c + side * w.thickness / 2)) < 1e-4 && std::min(hi, r_hi) - std::max(lo, r_lo) > 0.01;
+        });
+    };
+    return tiled_at(-1) && tiled_at(1);
+}
+
 // The parts of a found line along true walls of its direction, and in true openings.
 std::vector<Interval> along_walls(const Seg& f, const Layout& layout) {
     const Dir df = dir_of(f);
@@ -150,6 +166,61 @@ std::vector<Interval> in_openings(const Seg& f, const Layout& layout) {
     return merged(gaps);
 }
 
+// The length of found walls found twice (see `Score::doubled`).
+double found_twice(const std::vector<Found>& found) {
+    std::vector<const Found*> walls;
+    for (const Found& f : found)
+        if (f.kind == Found::Kind::Wall && f.line.length() > 1e-9) walls.push_back(&f);
+    std::stable_sort(walls.begin(), walls.end(), [](const Found* a, const Found* b) {
+        return a->thickness != b->thickness ? a->thickness > b->thickness : a->line.length() > b->line.length();
+    });
+    double twice = 0;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        const Found& f = *walls[i];
+        const Dir df = dir_of(f.line);
+        std::vector<Interval> parts;
+        bool in_crossing = false;
+        for (std::size_t j = 0; j < i && !in_crossing; ++j) {
+            const auto part = along_band(f.line, walls[j]->line, walls[j]->thickness / 2 + 1e-9, 0, walls[j]->line.length());
+            if (!part) continue;
+            if (angle_between(df, dir_of(walls[j]->line)) <= 5) parts.push_back(*part);
+            else in_crossing = part->second - part->first >= df.len - 1e-9;
+        }
+        twice += in_crossing ? df.len : measure(merged(parts));
+    }
+    return twice;
+}
+
+// The length of found walls outside the buildings (see `Score::outside`): the house from its
+// outer top left corner to its width and depth, the second building around its walls' bands.
+double outside_buildings(const std::vector<Found>& found, const Layout& layout) {
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> buildings{{0, 0, layout.width, layout.depth}};
+    for (const TrueWall& w : layout.walls) {
+        if (!w.annex) continue;
+        const Box b{std::min(w.line.x1, w.line.x2) - w.thickness / 2, std::min(w.line.y1, w.line.y2) - w.thickness / 2,
+                    std::max(w.line.x1, w.line.x2) + w.thickness / 2, std::max(w.line.y1, w.line.y2) + w.thickness / 2};
+        if (buildings.size() == 1) buildings.push_back(b);
+        Box& a = buildings.back();
+        a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    }
+    const double margin = 0.10;
+    double out = 0;
+    for (const Found& f : found) {
+        if (f.kind != Found::Kind::Wall) continue;
+        std::vector<Interval> in;
+        for (const Box& b : buildings) {
+            // The box grown by the margin as the band around its horizontal middle line.
+            const double y = (b.y0 + b.y1) / 2, x0 = b.x0 - margin, x1 = b.x1 + margin;
+            if (auto part = along_band(f.line, {x0, y, x1, y}, (b.y1 - b.y0) / 2 + margin, 0, x1 - x0)) in.push_back(*part);
+        }
+        out += f.line.length() - measure(merged(in));
+    }
+    return out;
+}
+
 }  // namespace
 
 Found found_of(const razad_shared::model::Wall& wall) {
@@ -157,6 +228,7 @@ Found found_of(const razad_shared::model::Wall& wall) {
     f.line = {wall.x1, wall.y1, wall.x2, wall.y2};
     static const std::vector<razad_shared::walltype::WallType> types = razad_shared::walltype::builtin_wall_types();
     f.type = wall.wall_type.value_or("");
+    f.thickness = razad_shared::walltype::thickness_of(wall, types);
     for (const auto& t : types)
         if (wall.wall_type && t.id == *wall.wall_type) {
             f.type = t.name;
@@ -169,9 +241,9 @@ Found found_of(const razad_shared::model::Wall& wall) {
 
 std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing) {
     std::vector<Found> out;
-    for (const TrueWall& w : layout.walls) out.push_back({to_plan(w.line, placing), Found::Kind::Wall, "Wand"});
+    for (const TrueWall& w : layout.walls) out.push_back({to_plan(w.line, placing), Found::Kind::Wall, "Wand", w.thickness});
     for (const TrueOpening& o : layout.openings)
-        out.push_back({to_plan(o.line, placing), o.window ? Found::Kind::Window : Found::Kind::Door, o.window ? "Fenster" : "Tür"});
+        out.push_back({to_plan(o.line, placing), o.window ? Found::Kind::Window : Found::Kind::Door, o.window ? "Fenster" : "Tür", o.thickness});
     return out;
 }
 
@@ -180,8 +252,8 @@ double Score::recall() const { return truth > 0 ? covered / truth : 0; }
 
 Score& Score::operator+=(const Score& o) {
     found += o.found, correct += o.correct, truth += o.truth, covered += o.covered;
-    doors += o.doors, doors_found += o.doors_found, wrong_doors += o.wrong_doors;
-    windows += o.windows, windows_found += o.windows_found, wrong_windows += o.wrong_windows;
+    doors += o.doors, doors_found += o.doors_found, door_entries += o.door_entries, wrong_doors += o.wrong_doors;
+    windows += o.windows, windows_found += o.windows_found, window_entries += o.window_entries, wrong_windows += o.wrong_windows;
     for (const auto& [k, v] : o.wrong_on) wrong_on[k] += v;
     for (const auto& [k, v] : o.wrong_type) wrong_type[k] += v;
     for (const auto& [k, v] : o.truth_by) truth_by[k] += v;
@@ -190,6 +262,7 @@ Score& Score::operator+=(const Score& o) {
     for (const auto& [k, v] : o.covered_cause) covered_cause[k] += v;
     for (const auto& [k, v] : o.wrong_entries) wrong_entries[k] += v;
     for (const auto& [k, v] : o.entered_as) entered_as[k] += v;
+    doubled += o.doubled, outside += o.outside;
     return *this;
 }
 
@@ -207,13 +280,14 @@ std::vector<std::string> causes_of(const Layout& layout, const TrueWall& w, cons
     if (placing.grey_partitions && w.partition() && !w.railing) out.emplace_back("Trennwand hellgrau");
     if (std::any_of(placing.axes.begin(), placing.axes.end(), [&](const Seg& a) { return on_axis(w, a); }))
         out.emplace_back("vom Achsraster gekreuzt");
+    if (placing.tiles && between_tiled_floors(layout, w)) out.emplace_back("zwischen Fliesenböden");
     return out;
 }
 
 Score score(const Layout& layout, const Placing& placing, const std::vector<Found>& found_in_plan) {
     Score s;
     std::vector<Found> found;
-    for (const Found& f : found_in_plan) found.push_back({to_metres(f.line, placing), f.kind, f.type});
+    for (const Found& f : found_in_plan) found.push_back({to_metres(f.line, placing), f.kind, f.type, f.thickness});
     // What lies beneath: thin line work of its own and the openings before what covers an area.
     std::vector<Clutter> clutter = layout.clutter;
     clutter.insert(clutter.end(), placing.clutter.begin(), placing.clutter.end());
@@ -222,10 +296,16 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
                c.what == "Schiebetür" || c.what == "Fenster";
     };
     std::stable_partition(clutter.begin(), clutter.end(), first);
+    // A floor's tile grid lies under everything drawn on the floor, but for a door's swing: the
+    // swing's box covers the floor on both sides of the wall, of which the arc takes little.
+    std::stable_partition(clutter.begin(), clutter.end(), [](const Clutter& c) { return c.what != "Fliesenraster"; });
     auto beneath = [&](double x, double y) -> std::string {
-        for (const Clutter& c : clutter)
-            if (x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05) return c.what;
-        return "sonst";
+        auto in = [&](const Clutter& c) { return x >= c.x0 - 0.05 && x <= c.x1 + 0.05 && y >= c.y0 - 0.05 && y <= c.y1 + 0.05; };
+        const auto at = std::find_if(clutter.begin(), clutter.end(), in);
+        if (at == clutter.end()) return "sonst";
+        if (at->what == "Türbogen" && std::any_of(at, clutter.end(), [&](const Clutter& c) { return c.what == "Fliesenraster" && in(c); }))
+            return "Fliesenraster";
+        return at->what;
     };
 
     // Precision: the parts of found walls along true walls, outside every opening.
@@ -248,6 +328,8 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
             s.wrong_on[beneath(f.line.x1 + df.ux * u, f.line.y1 + df.uy * u) + " als " + f.type] += len;
         }
     }
+    s.doubled = found_twice(found);
+    s.outside = outside_buildings(found, layout);
     // Recall: the parts of true walls along found walls.
     for (const TrueWall& t : layout.walls) {
         const Dir dt = dir_of(t.line);
@@ -276,7 +358,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
     // Doors and windows.
     for (const bool window : {false, true}) {
         const Found::Kind kind = window ? Found::Kind::Window : Found::Kind::Door;
-        int total = 0, hit = 0, wrong = 0;
+        int total = 0, hit = 0, entries = 0, wrong = 0;
         for (const TrueOpening& o : layout.openings) {
             if (o.window != window) continue;
             ++total;
@@ -284,6 +366,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         }
         for (const Found& f : found) {
             if (f.kind != kind) continue;
+            ++entries;
             // Where the entry lies: along a true wall outside the openings, or where neither a
             // wall nor an opening is.
             const double len = f.line.length();
@@ -309,6 +392,7 @@ Score score(const Layout& layout, const Placing& placing, const std::vector<Foun
         }
         (window ? s.windows : s.doors) = total;
         (window ? s.windows_found : s.doors_found) = hit;
+        (window ? s.window_entries : s.door_entries) = entries;
         (window ? s.wrong_windows : s.wrong_doors) = wrong;
     }
     return s;

@@ -12,7 +12,8 @@
 // bitmap plan after "Wände erkennen", its walls proposed dashed; wallrow: the wall tool with all its
 // options; portrait: a floor whose plan is a portrait sheet, as the first frames of a run show it;
 // sidedrag: the side panel's edge dragged 120 points to the left, the button still held; scale:
-// the window "Massstab" with a length typed.
+// the window "Massstab" with a length typed; taken: five wall proposals taken on the ground floor,
+// with the message that says so, and takenother: the upper floor shown right after.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "basis/theme.h"
 #include "planer/editor/lib.h"
 #include "planer/editor/sample_plan.h"
+#include "planer/walls/proposals.h"
 #include "planer/sync/live.h"
 #include "platform/file_drag.h"
 #include "preview.h"
@@ -253,6 +255,19 @@ int main(int argc, char** argv) {
             ed.scale_line = {razad_planer::PlanPos{0.3, 0.6}, razad_planer::PlanPos{0.5, 0.6}};
             ed.scale_text = "4,5";
         }
+        if (scene == "taken" || scene == "takenother") {
+            ed.tool = razad_planer::Tool::Wall;
+            std::vector<model::Wall> found;
+            for (int i = 0; i < 5; ++i) {
+                model::Wall wall;
+                wall.id = "t" + std::to_string(i);
+                wall.floor_id = "eg";
+                wall.x1 = wall.x2 = 0.35 + 0.05 * i, wall.y1 = 0.55, wall.y2 = 0.70;
+                found.push_back(wall);
+            }
+            ed.set_found(found, false);
+            ed.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+        }
         if (scene == "portrait") {
             ed.floors[0].crop.reset();
             ed.set_plan("eg", {image::resize(razad_planer::sample_plan_image(), 700, 990)});
@@ -263,6 +278,7 @@ int main(int argc, char** argv) {
             if ((scene == "canvasheat" || scene == "detect") && frame > 4)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (frame == 4 && scene == "canvaszoom") ed.zoom_about(2.5f, {700, 420});
+            if (frame == 3 && scene == "takenother") ed.switch_floor("og");
             gl.begin_frame([&] {
                 if (scene != "sidedrag") return;
                 // The edge lies at the panel's left; the pointer rests on it, presses, drags.

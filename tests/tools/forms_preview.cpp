@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     list.users[0].share_max_opens = 20;
     a.access = std::pair{p.id, list};
 
-    const std::vector<const model::MeasurementPoint*> rows = app::detail::measurement_points(p);
+    const std::vector<const model::MeasurementPoint*> rows = app::detail::measurement_points(p.points);
     for (int frame = 0; frame < 6; ++frame) {
         gl.begin_frame();
         ImGui::SetNextWindowPos({0, 0});

@@ -5,9 +5,11 @@
 //   list_300.png     300 projects: free, locked elsewhere, edited live by others, one checked out here
 //   detail_data.png  a selected project with its section "Projektdaten bearbeiten" open
 //   detail_access.png  the same with "Zugriff (Gruppen und Web-App)" open
+//   detail_open.png  the same project after two origins and four values entered by hand in the editor
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@
 #include "app/api/api_requests.h"
 #include "app/sync/offline.h"
 #include "app_preview.h"
+#include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "support/api_server.h"
 #include "support/windows.h"
 
@@ -105,5 +109,22 @@ int main(int argc, char** argv) {
         set_section("project_data", first, "Projektdaten bearbeiten", false);
         set_section("project_access", first, "Zugriff (Gruppen und Web-App)", true);
         frames(10, "detail_access.png");
+        set_section("project_access", first, "Zugriff (Gruppen und Web-App)", false);
+
+        // Back from the editor, where values were entered by hand and not saved yet.
+        razad_planer::FloorPlanEditor& editor = razad.editor;
+        editor.place_origin(0.1, 0.1);
+        editor.place_origin(0.9, 0.1);
+        for (int k = 0; k < 4; ++k) {
+            editor.place_measurement_point(0.2 + 0.15 * k, 0.5);
+            if (editor.manual_entry) editor.apply_manual_entry(*editor.manual_entry, 0, 61 + k);
+        }
+        // The list scrolled to that project's row.
+        const auto row = std::find_if(razad.projects.begin(), razad.projects.end(),
+                                      [&](const auto& p) { return p.id == first; });
+        if (ImGuiWindow* rows = razad_test::window_named("/##project_rows_"); rows && row != razad.projects.end())
+            ImGui::SetScrollY(rows, rows->ContentSize.y * static_cast<float>(row - razad.projects.begin()) /
+                                        static_cast<float>(razad.projects.size()));
+        frames(10, "detail_open.png");
     });
 }

@@ -3,9 +3,10 @@
 // "Wände erkennen" at its true width. Prints per plan the precision and recall by wall length, the
 // doors and windows found, the wrong door and window entries and the time, then the totals by
 // length over the set (with --all for the tuning and the held-out layouts each), the recall by
-// kind of wall and by cause, and the median and longest time per page.
+// kind of wall and by cause, and the median and longest time per page; with several door styles,
+// the doors found per style.
 //
-//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--holdout | --all]
+//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--holdout | --all]
 //
 // See `usage` below.
 #include <algorithm>
@@ -28,12 +29,29 @@ namespace pb = razad_test::plan_bench;
 
 namespace {
 
-constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--holdout | --all]
+constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--holdout | --all]
 
 Scores the wall recognition on the benchmark set's drawings against their true walls, doors and
-windows: precision and recall by wall length, doors and windows found, wrong entries, and the
-recall by kind of wall and by cause ("aussen kurz < 4 Dicken", "Trennwand Stift 0.25", "Zweitbau",
-"vom Achsraster gekreuzt", "innen kurz < 2 m", "Geländer", "endet frei im Raum", "Abteile").
+windows: precision and recall by wall length, doors and windows found, wrong entries, the metres
+found twice and outside the building, and the recall by kind of wall and by cause ("aussen kurz
+< 4 Dicken", "Trennwand Stift 0.25", "Zweitbau", "vom Achsraster gekreuzt", "innen kurz < 2 m",
+"Geländer", "endet frei im Raum", "Abteile", "zwischen Fliesenböden").
+With -v, wrong wall length is told by what lies beneath it ("Masskette", "Massstabsbalken",
+"Fliesenraster", "Türbogen" …).
+
+"doppelt" (found twice): metres of found wall that one wall of the plan gets more than once.
+The found walls are taken thickest first, then longest first; a part of one counts where its
+centre line lies inside the band of a wall taken before it that runs within 5° of it (within
+half that wall's thickness of its centre line, between its ends: two or three finds across one
+wall at different offsets), and the whole of one counts where it lies wholly inside the band of
+a crossing wall taken before it (a partition's end poking through an outer wall, a pier found
+both along and across). A band is as thick as
+the program takes the wall (its own thickness, else its type's). A wall found twice counts one
+find, found three times two; a wall found once and walls meeting in a junction count nothing.
+"ausserh" (outside the building): metres of found wall more than 10 cm beyond the outer faces of
+the house and of the second building (on a scale bar, the title block, the frame, the chains).
+Both are given per plan in metres, with -v and in the totals also as a share of the found wall
+length.
 
   cad, raster   only that medium (both without)
   PLAN          only the plans whose name starts with it
@@ -43,6 +61,11 @@ recall by kind of wall and by cause ("aussen kurz < 4 Dicken", "Trennwand Stift 
   --png DIR     each bitmap, PDF page and its rendering into DIR, and each with the truth (green),
                 found walls (magenta), doors (blue) and windows (cyan) drawn over it (…-found.png)
   --clean       the clean drawings: walls, doors and windows only
+  --doors STYLE how hinged doors are drawn: both (leaf and swing arc, the default), arc (the
+                swing arc alone), leaf (the leaf alone) or all (each of the three in turn, then
+                per style the totals, the doors found and the wrong door entries among all door
+                entries); a double door draws its two arcs or its two leaves, a sliding door is
+                always its two panels
   --holdout     the held-out layouts (H…) instead of the tuning layouts (A…)
   --all         both, with a total for each
 
@@ -56,9 +79,31 @@ enum class Set { Tuning, HeldOut, All };
 struct Options {
     bool cad = false, raster = false, verbose = false, clean = false;
     Set set = Set::Tuning;
+    std::vector<pb::DoorStyle> styles{pb::DoorStyle::LeafAndArc};
     std::vector<std::string> plans;
     std::optional<std::filesystem::path> png;
 };
+
+// The door styles an argument of --doors names; none for an unknown one.
+std::optional<std::vector<pb::DoorStyle>> door_styles(const std::string& a) {
+    using S = pb::DoorStyle;
+    if (a == "both") return std::vector{S::LeafAndArc};
+    if (a == "arc") return std::vector{S::ArcAlone};
+    if (a == "leaf") return std::vector{S::LeafAlone};
+    if (a == "all") return std::vector{S::LeafAndArc, S::ArcAlone, S::LeafAlone};
+    return std::nullopt;
+}
+
+// What a file of the style's drawing is named after: the layout's name, with the style but for
+// leaf and arc.
+std::string file_name(const std::string& name, pb::DoorStyle style) {
+    switch (style) {
+        case pb::DoorStyle::LeafAndArc: return name;
+        case pb::DoorStyle::ArcAlone: return name + "-Bogen";
+        case pb::DoorStyle::LeafAlone: return name + "-Blatt";
+    }
+    return name;
+}
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -102,6 +147,14 @@ std::string pct(double v) {
     return buf;
 }
 
+// Share of the found wall length.
+double share_of_found(const pb::Score& s, double length) { return s.found > 0 ? 100 * length / s.found : 0; }
+
+void found_twice_or_outside(const pb::Score& s) {
+    std::printf("    doppelt gefunden %.1f m (%.1f %% der gefundenen Wandlänge), ausserhalb des Gebäudes %.1f m (%.1f %%)\n", s.doubled,
+                share_of_found(s, s.doubled), s.outside, share_of_found(s, s.outside));
+}
+
 void details(const pb::Score& s) {
     auto list = [](const char* title, const auto& map, double total) {
         std::vector<std::pair<double, std::string>> rows;
@@ -139,16 +192,17 @@ class Table {
 public:
     Table(const char* title, bool verbose) : verbose_(verbose) {
         std::printf("\n%s\n", title);
-        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
-                    "Fenster", "F.falsch", "Zeit s", "");
+        std::printf("%-20s %-14s %7s %7s %7s %7s %7s %7s %7s %7s %8s %s\n", "Plan", "Zeichnung", "Genau", "Vollst", "Türen", "T.falsch",
+                    "Fenster", "F.falsch", "doppelt", "ausserh", "Zeit s", "");
     }
     void row(const std::string& name, bool tuning, const std::string& drawing, const pb::Score& s, const pb::Recognised& r,
              const std::string& extra, const std::string& note) {
-        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %8.2f %s\n", name.c_str(), drawing.c_str(),
+        std::printf("%-20s %-14s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %7.1f %7.1f %8.2f %s\n", name.c_str(), drawing.c_str(),
                     pct(s.precision()).c_str(), pct(s.recall()).c_str(), s.doors_found, s.doors, s.wrong_doors, s.windows_found,
-                    s.windows, s.wrong_windows, r.seconds, extra.c_str());
+                    s.windows, s.wrong_windows, s.doubled, s.outside, r.seconds, extra.c_str());
         if (verbose_) {
             std::printf("    Meldung: %s%s\n", r.message.c_str(), note.c_str());
+            found_twice_or_outside(s);
             details(s);
         }
         (tuning ? tuning_ : held_out_) += s;
@@ -178,12 +232,18 @@ public:
         }
     }
 
+    const pb::Score& tuning() const { return tuning_; }
+    const pb::Score& held_out() const { return held_out_; }
+    bool has_tuning() const { return tuning_plans_ > 0; }
+    bool has_held_out() const { return held_out_plans_ > 0; }
+
 private:
     static void total(const char* title, const pb::Score& t) {
-        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d\n", title, pct(t.precision()).c_str(), pct(t.recall()).c_str(), t.doors_found,
-                    t.doors, t.wrong_doors, t.windows_found, t.windows, t.wrong_windows);
+        std::printf("%-35s %7s %7s %3d/%-3d %7d %3d/%-3d %7d %7.1f %7.1f\n", title, pct(t.precision()).c_str(), pct(t.recall()).c_str(),
+                    t.doors_found, t.doors, t.wrong_doors, t.windows_found, t.windows, t.wrong_windows, t.doubled, t.outside);
         std::printf("    gefundene Wandlänge %.1f m, davon richtig %.1f m; wahre Wandlänge %.1f m, davon gefunden %.1f m\n", t.found,
                     t.correct, t.truth, t.covered);
+        found_twice_or_outside(t);
     }
 
     bool verbose_;
@@ -192,6 +252,43 @@ private:
     std::vector<double> times_;
     std::vector<std::pair<double, std::string>> worst_;
 };
+
+// The totals of one medium drawn in one door style.
+struct StyleTotal {
+    std::string medium;
+    pb::DoorStyle style;
+    bool has_tuning = false, has_held_out = false;
+    pb::Score tuning, held_out;
+};
+
+// Per door style: precision and recall, the doors found, the wrong door entries among all door
+// entries, the share of the found wall length found twice and the windows, so that a goal per
+// style can be read off.
+void door_styles_summary(const std::vector<StyleTotal>& totals) {
+    // Text padded to a width in characters (printf pads UTF-8 by bytes).
+    auto padded = [](std::string text, std::size_t width) {
+        const auto chars = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        if (chars < width) text.append(width - chars, ' ');
+        return text;
+    };
+    std::printf("\nTüren nach Zeichenart\n%s%s%s  Genau  Vollst  %s%s%s Fenster\n", padded("Medium", 9).c_str(), padded("Türen", 17).c_str(),
+                padded("Pläne", 15).c_str(), padded("Türen gefunden", 16).c_str(), padded("falsche Türeinträge", 20).c_str(),
+                padded("doppelt", 9).c_str());
+    for (const StyleTotal& t : totals)
+        for (const bool tuning : {true, false}) {
+            if (!(tuning ? t.has_tuning : t.has_held_out)) continue;
+            const pb::Score& s = tuning ? t.tuning : t.held_out;
+            auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+            char doors[32], wrong[32];
+            std::snprintf(doors, sizeof doors, "%d/%d (%.0f %%)", s.doors_found, s.doors, share(s.doors_found, s.doors));
+            std::snprintf(wrong, sizeof wrong, "%d von %d (%.0f %%)", s.wrong_doors, s.door_entries, share(s.wrong_doors, s.door_entries));
+            char twice[16];
+            std::snprintf(twice, sizeof twice, "%.1f %%", share_of_found(s, s.doubled));
+            std::printf("%s%s%s%7s %7s  %s%s%s %d/%d\n", padded(t.medium, 9).c_str(), padded(std::string(pb::door_style_name(t.style)), 17).c_str(),
+                        padded(tuning ? "Abstimmung" : "zurückgehalten", 15).c_str(), pct(s.precision()).c_str(), pct(s.recall()).c_str(),
+                        padded(doors, 16).c_str(), padded(wrong, 20).c_str(), padded(twice, 9).c_str(), s.windows_found, s.windows);
+        }
+}
 
 }  // namespace
 
@@ -204,7 +301,14 @@ int main(int argc, char** argv) {
         else if (a == "-v") o.verbose = true;
         else if (a == "--png" && i + 1 < argc) o.png = argv[++i];
         else if (a == "--clean") o.clean = true;
-        else if (a == "--holdout") o.set = Set::HeldOut;
+        else if (a == "--doors" && i + 1 < argc) {
+            const auto styles = door_styles(argv[++i]);
+            if (!styles) {
+                std::fprintf(stderr, "--doors: both, arc, leaf oder all, nicht %s\n", argv[i]);
+                return 2;
+            }
+            o.styles = *styles;
+        } else if (a == "--holdout") o.set = Set::HeldOut;
         else if (a == "--all") o.set = Set::All;
         else if (a == "-h" || a == "--help") {
             std::printf("%s", kUsage);
@@ -223,17 +327,28 @@ int main(int argc, char** argv) {
     const pb::Drawing drawing = o.clean ? pb::Drawing::Clean : pb::Drawing::Full;
     razad_test::TempDir dir;
     pb::Recogniser recogniser;
+    std::vector<StyleTotal> totals;
+    auto title = [&](const char* what, pb::DoorStyle style) {
+        return std::string(what) + (o.styles.size() > 1 || style != pb::DoorStyle::LeafAndArc
+                                        ? ", Türen " + std::string(pb::door_style_name(style))
+                                        : "");
+    };
+    auto keep = [&](const char* medium, pb::DoorStyle style, const Table& table) {
+        totals.push_back({medium, style, table.has_tuning(), table.has_held_out(), table.tuning(), table.held_out()});
+    };
 
-    if (o.cad) {
-        Table table("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»", o.verbose);
+    for (const pb::DoorStyle style : o.styles) {
+        if (!o.cad) break;
+        Table table(title("CAD-PDF, importiert mit «Wände gleich erkennen und eintragen»", style).c_str(), o.verbose);
         for (const pb::Layout& l : layouts) {
-            const pb::CadSheet sheet = pb::draw_cad(l, drawing);
-            const std::string path = razad_test::write_pdf((dir / (l.name + ".pdf")).string(), sheet.pdf);
+            const pb::CadSheet sheet = pb::draw_cad(l, drawing, style);
+            const std::string name = file_name(l.name, style);
+            const std::string path = razad_test::write_pdf((dir / (name + ".pdf")).string(), sheet.pdf);
             std::string page;
             if (o.png) {
-                std::filesystem::copy_file(path, *o.png / (l.name + ".pdf"), std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_file(path, *o.png / (name + ".pdf"), std::filesystem::copy_options::overwrite_existing);
                 page = recogniser.page_png(path);
-                write_file(*o.png / (l.name + "-pdf.png"), page);
+                write_file(*o.png / (name + "-pdf.png"), page);
             }
             // The example click on the middle of the longest hatched wall, when the plan has one.
             std::optional<std::array<double, 2>> click;
@@ -255,27 +370,32 @@ int main(int argc, char** argv) {
             const std::string paper = std::string(l.cad.a3 ? "A3" : "A4") + (l.cad.landscape ? " quer" : " hoch") + " 1:" +
                                       std::to_string(sheet.scale);
             table.row(l.name, l.tuning, paper, s, r, extra, "");
-            if (o.png) write_file(*o.png / (l.name + "-pdf-found.png"), overlay(page, l, sheet.placing, r.found));
+            if (o.png) write_file(*o.png / (name + "-pdf-found.png"), overlay(page, l, sheet.placing, r.found));
         }
         table.finish();
+        keep("CAD-PDF", style, table);
     }
 
-    if (o.raster) {
-        Table table("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite", o.verbose);
+    for (const pb::DoorStyle style : o.styles) {
+        if (!o.raster) break;
+        Table table(title("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite", style).c_str(), o.verbose);
         for (const pb::Layout& l : layouts) {
             for (const bool noisy : {false, true}) {
                 if (noisy && !l.raster.noisy) continue;
-                const pb::Bitmap b = pb::draw_raster(l, noisy, drawing);
-                if (o.png) write_file(*o.png / (b.name + b.ext), b.file);
+                const pb::Bitmap b = pb::draw_raster(l, noisy, drawing, style);
+                const std::string name = file_name(b.name, style);
+                if (o.png) write_file(*o.png / (name + b.ext), b.file);
                 const pb::Recognised r = recogniser.raster(b);
                 const pb::Score s = pb::score(l, b.placing, r.found);
                 char look[32];
                 std::snprintf(look, sizeof look, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
                 table.row(b.name, l.tuning, look, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
-                if (o.png) write_file(*o.png / (b.name + "-found.png"), overlay(b.file, l, b.placing, r.found));
+                if (o.png) write_file(*o.png / (name + "-found.png"), overlay(b.file, l, b.placing, r.found));
             }
         }
         table.finish();
+        keep("Bitmap", style, table);
     }
+    if (o.styles.size() > 1) door_styles_summary(totals);
     return 0;
 }

@@ -179,9 +179,10 @@ void RazadApp::guest_link_block() {
     widgets::end_frame();
 }
 
-void RazadApp::report_row(const model::Project& project, PaneOutput& out) {
+void RazadApp::report_row(const model::Project& project, const std::vector<model::MeasurementPoint>& points,
+                          PaneOutput& out) {
     ImGui::AlignTextToFramePadding();
-    ui::strong(detail::report_header(project));
+    ui::strong(detail::report_header(points, project.threshold()));
     ImGui::SameLine();
     const bool export_allowed = !project.my_access || project.my_access->export_;
     ImGui::BeginDisabled(!export_allowed);

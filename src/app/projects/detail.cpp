@@ -97,18 +97,18 @@ DeleteGuard delete_guard(const std::optional<std::pair<std::string, Instant>>& u
     return {true, kDeleteUnlockSeconds - seconds};
 }
 
-std::string report_header(const model::Project& project) {
-    const auto measured = static_cast<std::size_t>(std::count_if(
-        project.points.begin(), project.points.end(),
-        [](const model::MeasurementPoint& p) { return p.kind == model::PointKind::Measurement; }));
+std::string report_header(const std::vector<model::MeasurementPoint>& points, std::int32_t threshold) {
+    const auto measured = static_cast<std::size_t>(
+        std::count_if(points.begin(), points.end(),
+                      [](const model::MeasurementPoint& p) { return p.kind == model::PointKind::Measurement; }));
     return "Messprotokoll · " + std::to_string(measured) + " Messpunkte · " +
-           std::to_string(project.points.size() - measured) + " Ursprünge · Grenzwert " +
-           std::to_string(project.threshold()) + " dBm";
+           std::to_string(points.size() - measured) + " Ursprünge · Grenzwert " +
+           std::to_string(threshold) + " dBm";
 }
 
-std::vector<const model::MeasurementPoint*> measurement_points(const model::Project& project) {
+std::vector<const model::MeasurementPoint*> measurement_points(const std::vector<model::MeasurementPoint>& points) {
     std::vector<const model::MeasurementPoint*> rows;
-    for (const model::MeasurementPoint& p : project.points)
+    for (const model::MeasurementPoint& p : points)
         if (p.kind == model::PointKind::Measurement) rows.push_back(&p);
     return rows;
 }
@@ -176,8 +176,10 @@ void RazadApp::project_detail(const PaneFlags& flags, PaneOutput& out) {
         ImGui::EndChild();
         return;
     }
-    // The pane's own copy: nothing drawn below may depend on the list staying as it is.
+    // The pane's own copy: nothing drawn below may depend on the list staying as it is. The
+    // measurements of the open project are those the editor holds.
     const model::Project project = *listed;
+    const std::vector<model::MeasurementPoint>& points = held_points(project);
     const offline::CopyHeader* copy = offline_copies.find(project.id);
     const detail::Rights rights = detail::rights(project, copy, session, flags);
 
@@ -254,9 +256,9 @@ void RazadApp::project_detail(const PaneFlags& flags, PaneOutput& out) {
     ui::space(3);
     ImGui::Separator();
     ui::space(3);
-    report_row(project, out);
-    if (project.points.empty()) weak_wrapped("Messpunkte werden im Grundriss gesetzt.");
-    measurement_summary(detail::measurement_points(project), project.points, project.threshold());
+    report_row(project, points, out);
+    if (points.empty()) weak_wrapped("Messpunkte werden im Grundriss gesetzt.");
+    measurement_summary(detail::measurement_points(points), points, project.threshold());
     ImGui::EndChild();
 }
 
@@ -280,14 +282,9 @@ void RazadApp::carry_out_detail(const PaneOutput& out) {
     if (out.delete_ && selected) delete_prompt = *selected;
     // 7. Report.
     if (out.report) {
-        model::Project project = *out.report;
         // The open plan as the editor holds it, so that unsaved edits appear in the report: the
         // points on its plan pages, and the walls and ignore zones in its heat images.
-        if (editor.project_id == project.id) {
-            project.points = editor.points.to_vector();
-            project.walls = editor.walls.to_vector();
-            project.zones = editor.zones;
-        }
+        model::Project project = as_held(*out.report);
         status = "Messprotokoll wird vorbereitet …";
         std::optional<api::Session> by = offline_mode ? std::nullopt : session;
         send(api::Request::LoadFloorImages{std::move(by), std::move(project), offline_store});

@@ -68,10 +68,11 @@ DeleteGuard delete_guard(const std::optional<std::pair<std::string, Instant>>& u
                          Instant now);
 inline constexpr std::int64_t kDeleteUnlockSeconds = 60;
 
-// The report row's header: "Messprotokoll · {} Messpunkte · {} Ursprünge · Grenzwert {} dBm".
-std::string report_header(const model::Project& project);
+// The report row's header over a project's points and threshold: "Messprotokoll · {} Messpunkte ·
+// {} Ursprünge · Grenzwert {} dBm".
+std::string report_header(const std::vector<model::MeasurementPoint>& points, std::int32_t threshold);
 // The points of kind measurement, in order.
-std::vector<const model::MeasurementPoint*> measurement_points(const model::Project& project);
+std::vector<const model::MeasurementPoint*> measurement_points(const std::vector<model::MeasurementPoint>& points);
 
 // The assigned inspectors' user ids, in order.
 std::vector<std::string> assigned_ids(const model::Project& project);

@@ -135,7 +135,6 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
     if (projects.empty()) {
         ui::weak("Noch keine Projekte");
     } else {
-        const std::string* user = session ? &session->user.id : nullptr;
         ImDrawList* painter = ImGui::GetWindowDrawList();
         bool pulsing = false;
         ImGuiListClipper clipper;
@@ -143,9 +142,7 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const model::Project& p = projects[static_cast<std::size_t>(i)];
-                const bool copy = has_copy(p.id);
-                const project_row::RowInfo info =
-                    project_row::row_info(p, copy, user, selected == p.id, pulse, flags.online, flags.technician);
+                const project_row::RowInfo info = list_row(p, flags, pulse);
                 ImGui::PushID(i);
                 const project_row::RowAction action = project_row::project_row(painter, info);
                 ImGui::PopID();
@@ -155,7 +152,7 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
                 if (action == project_row::RowAction::Open) out.open_plan = true;
                 if (action == project_row::RowAction::Offline) {
                     out.action_id = p.id;
-                    (copy ? out.check_in : out.check_out) = true;
+                    (info.has_copy ? out.check_in : out.check_out) = true;
                 }
             }
         }
@@ -189,6 +186,12 @@ void RazadApp::projects_list(const PaneFlags& flags, PaneOutput& out) {
     ImGui::EndDisabled();
     ImGui::PopStyleVar();
     memory->SetFloat(form_height, ImGui::GetCursorPosY() - form_top + ImGui::GetStyle().WindowPadding.y);
+}
+
+project_row::RowInfo RazadApp::list_row(const model::Project& listed, const PaneFlags& flags, float pulse) const {
+    const std::string* user = session ? &session->user.id : nullptr;
+    return project_row::row_info(listed, has_copy(listed.id), user, selected == listed.id, pulse, flags.online,
+                                 flags.technician, held_points(listed).size());
 }
 
 void RazadApp::carry_out_list(const PaneOutput& out) {

@@ -38,11 +38,11 @@ float text_width(ImFont* font, float px, std::string_view text) {
 }  // namespace
 
 RowInfo row_info(const razad_shared::model::Project& project, bool has_copy, const std::string* user_id, bool selected,
-                 float pulse, bool online, bool technician) {
+                 float pulse, bool online, bool technician, std::optional<std::size_t> points) {
     RowInfo info;
     info.name = project.name;
     info.subtitle = (project.customer_name.empty() ? std::string("–") : project.customer_name) + " · " +
-                    std::to_string(project.points.size()) + " Punkte";
+                    std::to_string(points.value_or(project.points.size())) + " Punkte";
     if (project.locked_by && (!user_id || *project.locked_by != *user_id) && !has_copy)
         info.lock_holder = project.locked_by_name.value_or("?");
     for (const auto& live : project.live_users)

@@ -39,9 +39,10 @@ struct RowInfo {
 };
 
 // The row of a project: `user_id` is the session user's (none without a session), `has_copy`
-// whether this device holds a copy of the project.
+// whether this device holds a copy of the project, `points` the number of its points as the user has
+// them where that is not the listed number (the open project's in the editor).
 RowInfo row_info(const razad_shared::model::Project& project, bool has_copy, const std::string* user_id, bool selected,
-                 float pulse, bool online, bool technician);
+                 float pulse, bool online, bool technician, std::optional<std::size_t> points = std::nullopt);
 
 enum class RowAction : std::uint8_t {
     Nothing,

@@ -344,7 +344,7 @@ void RazadApp::apply_plan_uploaded(api::Response& response) {
     const std::string id = project.id;
     replace_project(std::move(project));
     if (!open) return;
-    editor.set_message("Grundriss hochgeladen");
+    editor.say("Grundriss hochgeladen", razad_planer::About::Floor, a.floor_id);
     editor.invalidate_versions();
     editor.plan_replaced(a.floor_id);
     request_plan(id, a.floor_id);
@@ -365,7 +365,7 @@ void RazadApp::apply_plan_restored(api::Response& response) {
         perf::event("ereignis: neu laden", t0, now());
         editor.plan_replaced(a.floor_id);
         editor.invalidate_versions();
-        editor.set_message("Version wiederhergestellt");
+        editor.say("Version wiederhergestellt", razad_planer::About::Floor, a.floor_id);
         request_plan(project.id, a.floor_id);
     }
     replace_project(std::move(project));

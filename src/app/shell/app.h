@@ -92,6 +92,9 @@ class OfflineStore;
 namespace veriroz_razad::pairing {
 struct Pairing;
 }  // namespace veriroz_razad::pairing
+namespace veriroz_razad::project_row {
+struct RowInfo;
+}  // namespace veriroz_razad::project_row
 namespace veriroz_razad::splitter {
 class Splitter;
 }  // namespace veriroz_razad::splitter
@@ -277,6 +280,13 @@ public:
     void refresh();
     void close_auto_opened();
     void replace_project(model::Project project);
+    // The points of a listed project as the user has them: for the one open in the editor those the
+    // editor holds, saved or not (also those a live session carries), else the listed ones. The
+    // editor's are taken again only once they changed.
+    const std::vector<model::MeasurementPoint>& held_points(const model::Project& listed) const;
+    // A listed project as the user has it: for the one open in the editor its `held_points` and the
+    // editor's walls and ignore zones.
+    model::Project as_held(model::Project project) const;
     // Opens the report window (in place of an open one) on the project and its floors' plan files,
     // with the options of the settings, and asks the server for the company templates.
     void open_report(model::Project project, std::vector<api::FloorPlan> images);
@@ -332,6 +342,8 @@ public:
     // out what the panes asked for after both are drawn.
     void projects_view();
     void projects_list(const PaneFlags& flags, PaneOutput& out);
+    // What the list shows of a project in this frame, with its `held_points`.
+    project_row::RowInfo list_row(const model::Project& listed, const PaneFlags& flags, float pulse) const;
     // The list's own outputs: refresh, selection, creation, check-out and check-in.
     void carry_out_list(const PaneOutput& out);
     // Creates the project of the create form: on the server, or as a local copy offline.
@@ -347,7 +359,8 @@ public:
     void actions_row(const model::Project& project, const offline::CopyState* copy,
                      const PaneFlags& flags, PaneOutput& out);
     void guest_link_block();
-    void report_row(const model::Project& project, PaneOutput& out);
+    // The report row of the project with its points as the user has them.
+    void report_row(const model::Project& project, const std::vector<model::MeasurementPoint>& points, PaneOutput& out);
     void inspectors_section(const model::Project& project, const PaneFlags& flags,
                             PaneOutput& out);
     // The address map section and the carrying out of its request.
@@ -513,6 +526,9 @@ public:
     std::optional<std::pair<std::string, Instant>> delete_unlock;
     // The address map of the shown project.
     std::optional<MapState>& map;
+    // The open project's points as `held_points` took them from the editor, with the generation of
+    // the editor's list they were taken at.
+    mutable std::optional<std::pair<std::uint64_t, std::vector<model::MeasurementPoint>>> held_points_;
     // The project data form's working copy, for one project.
     std::optional<std::pair<std::string, model::ProjectInput>> data_edit;
     // The project whose access list, groups and user names were last asked for.

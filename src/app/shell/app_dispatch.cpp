@@ -38,7 +38,7 @@ void RazadApp::replace_offline_plan(const std::string& project, const std::strin
         editor.set_message("Grundriss nicht übernommen: " + stored.error());
         return;
     }
-    editor.set_message("Grundriss auf diesem Gerät übernommen");
+    editor.say("Grundriss auf diesem Gerät übernommen", razad_planer::About::Floor, floor);
     editor.plan_replaced(floor);
     send(api::Request::DecodePlan{project, floor, bytes});
 }
@@ -94,10 +94,11 @@ void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
     using E = razad_planer::EditorAction;
     using R = api::Request;
     const std::optional<std::string> project = editor.project_id;
-    // The server requests that need a login and an open project.
+    // The server requests that need a login and an open project; the message tells what becomes of
+    // the shown floor's plan.
     auto with_project = [&](auto&& make, const char* message = nullptr) {
         if (!session || !project) return;
-        if (message) editor.set_message(message);
+        if (message) editor.say(message);
         send(make(*session, *project));
     };
     std::visit(Overloaded{

@@ -217,6 +217,7 @@ void RazadApp::reset_editor() {
     fresh.slope_default = editor.slope_default;
     fresh.wall_learned_all = std::move(editor.wall_learned_all);
     editor = std::move(fresh);
+    held_points_.reset();
 }
 
 bool RazadApp::can_edit(const model::Project& project) const {
@@ -247,6 +248,21 @@ void RazadApp::replace_project(model::Project project) {
             return;
         }
     projects.insert(projects.begin(), std::move(project));
+}
+
+const std::vector<model::MeasurementPoint>& RazadApp::held_points(const model::Project& listed) const {
+    if (editor.project_id != listed.id) return listed.points;
+    const std::uint64_t generation = editor.points.generation();
+    if (!held_points_ || held_points_->first != generation) held_points_.emplace(generation, editor.points.to_vector());
+    return held_points_->second;
+}
+
+model::Project RazadApp::as_held(model::Project project) const {
+    if (editor.project_id != project.id) return project;
+    project.points = held_points(project);
+    project.walls = editor.walls.to_vector();
+    project.zones = editor.zones;
+    return project;
 }
 
 }  // namespace veriroz_razad::app

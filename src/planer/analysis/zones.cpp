@@ -82,7 +82,7 @@ void FloorPlanEditor::remove_zone_at(ImVec2 cmin, ImVec2 p) {
         zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(*zone_sel));
         zone_sel.reset();
         selected_hint.reset();
-        set_message("Ignorierter Bereich entfernt.");
+        say("Ignorierter Bereich entfernt.");
         mark_changed();
         return;
     }
@@ -94,7 +94,7 @@ void FloorPlanEditor::remove_detect_at(ImVec2 cmin, ImVec2 p) {
     const std::optional<ImRect> r = detect_rect(cmin);
     if (!r || !on_delete_button(*r, p)) return;
     detect_areas.erase(current_floor);
-    set_message("Erkennungsbereich entfernt: „Wände erkennen“ sucht wieder im ganzen Plan.");
+    say("Erkennungsbereich entfernt: „Wände erkennen“ sucht wieder im ganzen Plan.");
 }
 
 }  // namespace razad_planer

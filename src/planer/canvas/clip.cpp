@@ -36,7 +36,7 @@ void FloorPlanEditor::copy_selection() {
     std::sort(wall_ix.begin(), wall_ix.end());
     wall_ix.erase(std::unique(wall_ix.begin(), wall_ix.end()), wall_ix.end());
     if (wall_ix.empty() && copied_points.empty()) {
-        message = "Nichts markiert zum Kopieren.";
+        say("Nichts markiert zum Kopieren.");
         return;
     }
     Clip c;
@@ -75,7 +75,7 @@ void FloorPlanEditor::paste() {
         points.push_back(std::move(copy));
         pasted.push_back(Selection{Selection::Kind::Point, points.size() - 1});
     }
-    message = std::to_string(pasted.size()) + " Elemente eingefügt (Messpunkte ohne Messwerte).";
+    say(std::to_string(pasted.size()) + " Elemente eingefügt (Messpunkte ohne Messwerte).");
     selection = pasted.empty() ? std::nullopt : std::optional(pasted.back());
     if (pasted.size() >= 2) selected = std::move(pasted);
     else selected.clear();

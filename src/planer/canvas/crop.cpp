@@ -40,7 +40,7 @@ void FloorPlanEditor::confirm_crop(ImRect canvas) {
     const float cx = static_cast<float>((n[0] + n[2]) / 2), cy = static_cast<float>((n[1] + n[3]) / 2);
     pan = {size.x / 2 - cx * w * zoom, size.y / 2 - cy * h * zoom};
     tool = Tool::Select;
-    message = "PDF-Ausschnitt übernommen.";
+    say("PDF-Ausschnitt übernommen.");
 }
 
 }  // namespace razad_planer

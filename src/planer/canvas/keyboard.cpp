@@ -56,12 +56,12 @@ void FloorPlanEditor::handle_keys(KeyInput& keys, ImRect canvas, bool editable) 
                 if (z && *z < zones.size()) {
                     zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(*z));
                     selected_hint.reset();
-                    message = "Ignorierter Bereich entfernt.";
+                    say("Ignorierter Bereich entfernt.");
                     mark_changed();
                 }
             } else if (tool == Tool::Select && pick_filter == PickFilter::DetectArea) {
                 if (detect_areas.erase(current_floor))
-                    message = "Erkennungsbereich entfernt: „Wände erkennen“ sucht wieder im ganzen Plan.";
+                    say("Erkennungsbereich entfernt: „Wände erkennen“ sucht wieder im ganzen Plan.");
             } else {
                 delete_selection();
             }

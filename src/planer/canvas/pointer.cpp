@@ -76,7 +76,7 @@ void FloorPlanEditor::merge_points(std::size_t from, std::size_t into) {
     target.update_best();
     selected.clear();
     selection = Selection{Selection::Kind::Point, into};
-    message = removed.label + " und " + target.label + " verschmolzen.";
+    say(removed.label + " und " + target.label + " verschmolzen.");
 }
 
 void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool editable) {
@@ -264,7 +264,7 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                     before[was.index].id == w.id) {
                     walls.replace(was.index, before[was.index]);
                     drop_step();
-                    message = "Wand zu kurz: das Ende bleibt, wo es war.";
+                    say("Wand zu kurz: das Ende bleibt, wo es war.");
                     break;
                 }
             }
@@ -330,9 +330,9 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 const model::Crop c{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
                 if (c[2] - c[0] >= 0.02 && c[3] - c[1] >= 0.02) {
                     crop_edit = c;
-                    message = "Ausschnitt an den Ziehpunkten anpassen, dann „Übernehmen“ (Enter).";
+                    say("Ausschnitt an den Ziehpunkten anpassen, dann „Übernehmen“ (Enter).");
                 } else {
-                    message = "Ausschnitt zu klein: grösseres Rechteck aufziehen.";
+                    say("Ausschnitt zu klein: grösseres Rechteck aufziehen.");
                 }
             }
             break;
@@ -341,7 +341,7 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
             if (rect_drag) {
                 const ImVec2 a = rect_drag->first, b = rect_drag->second;
                 if (std::fabs(a.x - b.x) < 8 || std::fabs(a.y - b.y) < 8) {
-                    message = "Bereich zu klein: grösseres Rechteck aufziehen.";
+                    say("Bereich zu klein: grösseres Rechteck aufziehen.");
                     break;
                 }
                 if (was.kind == Drag::Kind::ZoneRect && zones.size() >= kZoneLimit) {
@@ -352,7 +352,7 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 const model::Crop r{std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[0], q[0]), std::max(p[1], q[1])};
                 if (was.kind == Drag::Kind::DetectRect) {
                     detect_areas[current_floor] = r;
-                    message = "Erkennungsbereich gesetzt: „Wände erkennen“ sucht nur hier (ohne ignorierte Bereiche).";
+                    say("Erkennungsbereich gesetzt: „Wände erkennen“ sucht nur hier (ohne ignorierte Bereiche).");
                     break;
                 }
                 model::IgnoreZone z;
@@ -362,15 +362,15 @@ void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool
                 zones.push_back(std::move(z));
                 zone_sel = zones.size() - 1;
                 selected_hint.reset();
-                message = "Bereich wird bei Heatmap, Simulation und Repeater-Vorschlag ignoriert. Anpassen durch Ziehen, "
-                          "löschen mit dem X.";
+                say("Bereich wird bei Heatmap, Simulation und Repeater-Vorschlag ignoriert. Anpassen durch Ziehen, "
+                    "löschen mit dem X.");
                 mark_changed();
             }
             break;
         case Drag::Kind::ScaleLine:
             if (rect_drag) {
                 if (dist(rect_drag->first, rect_drag->second) < 12) {
-                    message = "Strecke zu kurz: eine längere bekannte Strecke ziehen.";
+                    say("Strecke zu kurz: eine längere bekannte Strecke ziehen.");
                 } else {
                     scale_line = {to_plan(cmin, rect_drag->first), to_plan(cmin, rect_drag->second)};
                     scale_text = std::string();
@@ -473,7 +473,7 @@ void FloorPlanEditor::pointer_click(ImVec2 c, ImVec2 cmin, bool ctrl, bool edita
         const ImVec2 a = to_screen(cmin, 0, 0), b = to_screen(cmin, 1, 1);
         const PlanPos p = to_plan(cmin, c);
         if (c.x >= a.x && c.x <= b.x && c.y >= a.y && c.y <= b.y && in_visible_area(p[0], p[1])) (this->*op)(p[0], p[1]);
-        else message = "Ausserhalb des sichtbaren Bereichs (Plan bzw. PDF-Ausschnitt) kann kein Punkt gesetzt werden.";
+        else say("Ausserhalb des sichtbaren Bereichs (Plan bzw. PDF-Ausschnitt) kann kein Punkt gesetzt werden.");
     };
     const bool point_hit = hit && hit->kind == Hit::Kind::Point;
     bool handled = false;

@@ -55,7 +55,7 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 void FloorPlanEditor::start_align() {
     align = align::AlignState{};
-    message = "Plan abgleichen: eine Stelle der alten Lage anklicken (Punkt oder Wandende).";
+    say("Plan abgleichen: eine Stelle der alten Lage anklicken (Punkt oder Wandende).");
 }
 
 std::array<double, 2> FloorPlanEditor::align_snap(ImVec2 canvas_min, ImVec2 screen) const {
@@ -89,15 +89,15 @@ void FloorPlanEditor::align_click(ImVec2 canvas_min, ImVec2 screen) {
     if (!align || align->pairs.size() >= 2) return;
     if (!align->pending) {
         align->pending = align_snap(canvas_min, screen);
-        message = "Jetzt dieselbe Stelle im neuen Plan anklicken.";
+        say("Jetzt dieselbe Stelle im neuen Plan anklicken.");
         return;
     }
     const align::Position fresh{clamp01((screen.x - canvas_min.x - pan.x) / (plan_size.x * zoom)),
                                 clamp01((screen.y - canvas_min.y - pan.y) / (plan_size.y * zoom))};
     align->pairs.push_back({*align->pending, fresh});
     align->pending.reset();
-    message = align->pairs.size() == 1 ? "Zweite Stelle der alten Lage anklicken, möglichst weit von der ersten entfernt."
-                                       : "Vorschau prüfen, dann „Übernehmen“.";
+    say(align->pairs.size() == 1 ? "Zweite Stelle der alten Lage anklicken, möglichst weit von der ersten entfernt."
+                                 : "Vorschau prüfen, dann „Übernehmen“.");
 }
 
 std::optional<align::Similarity> FloorPlanEditor::align_similarity() const {
@@ -143,7 +143,7 @@ void FloorPlanEditor::apply_align(const align::Similarity& sim) {
     step_changed_zones(zones_before);
     step_changed_width(current_floor, width_before);
     align.reset();
-    message = "Abgeglichen (Strg+Z macht es rückgängig).";
+    say("Abgeglichen (Strg+Z macht es rückgängig).");
     mark_changed();
 }
 

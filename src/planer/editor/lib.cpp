@@ -207,6 +207,37 @@ std::int32_t FloorPlanEditor::set_threshold(std::int32_t threshold) {
 
 void FloorPlanEditor::set_message(std::string text) { message = std::move(text); }
 
+void FloorPlanEditor::say(std::string text, About about, const std::optional<std::string>& floor) {
+    floor_message = FloorMessage{text, about, floor.value_or(current_floor), std::nullopt};
+    message = std::move(text);
+}
+
+void FloorPlanEditor::say_scale(std::string text, std::string floor_id, double width_m) {
+    say(std::move(text), About::Floor, floor_id);
+    floor_message->width_m = width_m;
+}
+
+void FloorPlanEditor::unsay(About about, const std::optional<std::string>& floor) {
+    if (floor_message && floor_message->about == about && (!floor || floor_message->floor == *floor))
+        take_back_floor_message();
+}
+
+void FloorPlanEditor::take_back_floor_message() {
+    if (floor_message && message == floor_message->text) message.reset();
+    floor_message.reset();
+}
+
+void FloorPlanEditor::drop_stale_floor_message() {
+    if (!floor_message) return;
+    // A message said since then, or one that went, is no longer this one.
+    if (message != floor_message->text) {
+        floor_message.reset();
+        return;
+    }
+    const model::Floor* f = floor(floor_message->floor);
+    if (floor_message->width_m && !(f && f->width_m == floor_message->width_m)) take_back_floor_message();
+}
+
 void FloorPlanEditor::set_wall_learned_all(std::vector<razad_shared::walllearn::WallLearned> list) {
     wall_learned_all = std::move(list);
 }
@@ -427,10 +458,10 @@ void FloorPlanEditor::show_floor(std::string id) {
     wall_start.reset();
     drag = {};
     fit_pending = true;
-    // An alignment belongs to the floor it was started on.
+    // An alignment belongs to the floor it was started on, and so does a message about a floor:
+    // neither comes back with that floor.
     align.reset();
-    // So does what a wall-finding message said about a click there.
-    unsay(wallfind::About::Floor);
+    take_back_floor_message();
     if (auto cached = plan_textures.find(current_floor); cached != plan_textures.end()) {
         plan_texture = cached->second.first;
         plan_size = cached->second.second;

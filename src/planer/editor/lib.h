@@ -122,7 +122,6 @@ struct GrayImage;
 }  // namespace walldetect
 namespace wallfind {
 struct WallFind;
-enum class About : std::uint8_t;
 }  // namespace wallfind
 }  // namespace razad_planer
 
@@ -345,6 +344,20 @@ struct FloorDeletion {
     bool has_plan = false;
 };
 
+// What a status message about one floor tells of, and so what ends it besides another floor being
+// shown: the floor as it is (nothing else), the wall proposals shown, a wall recognition under way,
+// a PDF page being read, the scale that a recognition waits for.
+enum class About : std::uint8_t { Floor, Proposals, Running, Reading, Scale };
+
+// The status message about one floor while it is shown: its text, what it tells of, the floor it
+// speaks of and, for a message that states that floor's plan width, the width.
+struct FloorMessage {
+    std::string text;
+    About about = About::Floor;
+    std::string floor;
+    std::optional<double> width_m;
+};
+
 // A short notice over the canvas: its text and the GUI time at which it was first shown.
 struct Toast {
     std::string text;
@@ -389,7 +402,18 @@ public:
     std::optional<std::vector<model::Floor>> changed_floors() const;
     void set_server_stamp(const model::Project& project);
     std::int32_t set_threshold(std::int32_t threshold);
+    // A status message that holds on any floor.
     void set_message(std::string text);
+    // A status message about one floor's walls, points, plan or scale (`floor`, else the shown
+    // one): it goes for good once another floor is shown, and `unsay` takes it back earlier once
+    // what it tells of is over (on `floor` when given).
+    void say(std::string text, About about = About::Floor, const std::optional<std::string>& floor = std::nullopt);
+    void unsay(About about, const std::optional<std::string>& floor = std::nullopt);
+    // A message that states the plan width of a floor: it also goes once that floor has another
+    // width or none.
+    void say_scale(std::string text, std::string floor_id, double width_m);
+    // Takes back the message about a floor once it no longer holds; run at the start of every frame.
+    void drop_stale_floor_message();
     // Whether an element with this floor id lies on the shown floor.
     bool on_current(const std::optional<std::string>& floor_id) const;
     std::optional<std::string> plan_name(const std::string& floor_id) const;
@@ -510,10 +534,6 @@ public:
     void apply_scale(double length_m);
     // The window "Massstab" while a scale measurement waits for its length.
     void scale_window();
-    // Shows a message that states the plan width of a floor (see `ScaleSaid`).
-    void say_scale(std::string text, std::string floor_id, double width_m);
-    // Clears that message once the shown floor has another plan width or none.
-    void drop_stale_scale_message();
 
     // --- Walls from CAD PDF pages (planer/walls/pdfwalls.cpp; windows in scale.cpp) ---
     // The worker's answer for a floor: the page, its candidates and the recognised walls, or the
@@ -917,12 +937,6 @@ public:
     std::array<PlanPos, 2> scale_line{};
     std::optional<std::string> scale_text;
     bool scale_hint = false;
-    // The status message that states a floor's plan width: its text, the floor and the width.
-    struct ScaleSaid {
-        std::string text, floor_id;
-        double width_m = 0;
-    };
-    std::optional<ScaleSaid> scale_said;
     std::map<std::string, model::Crop> detect_areas;
     // The selected repeater proposal of the coverage analysis.
     std::optional<std::size_t> selected_hint;
@@ -935,6 +949,8 @@ public:
     std::optional<Selection> selection;
     std::vector<Selection> selected;
     std::optional<std::string> message;
+    // What `message` says of one floor, while it says it (see `say`).
+    std::optional<FloorMessage> floor_message;
     std::optional<Toast> toast;
     Part<Clip> clip;
     std::deque<EditorAction> requests;
@@ -1036,11 +1052,6 @@ public:
     bool analysis_on() const;
     // Finding walls by example (planer/walls/find_run.cpp).
     Part<wallfind::WallFind> wall_find;
-    // A message of the wall finding that holds only while what it tells of lasts (on `floor`, else
-    // the shown floor); `unsay` clears it when it is still shown and tells of `about` (on `floor`
-    // when given).
-    void say(std::string text, wallfind::About about, const std::optional<std::string>& floor = std::nullopt);
-    void unsay(wallfind::About about, const std::optional<std::string>& floor = std::nullopt);
     // The finder's row in the wall tool's options.
     void wall_find_row();
     // An example click at plan fractions (fx, fy) while the example search is on.
@@ -1061,6 +1072,8 @@ private:
     void release_floor_caches(const std::string& floor_id);
     // `switch_floor` without the early return for the shown floor.
     void show_floor(std::string id);
+    // The message about a floor goes (when it is still shown) and is forgotten.
+    void take_back_floor_message();
     // After the floor list was replaced: at least one floor, and the shown floor one of them.
     void keep_shown_floor();
 public:

@@ -167,7 +167,7 @@ void FloorPlanEditor::use_sample_plan() {
     f->crop = kSamplePlanCrop;
     mark_floors_changed();
     plan_replaced(current_floor);
-    message = "Musterplan übernommen, wird gespeichert …";
+    say("Musterplan übernommen, wird gespeichert …");
     request(EditorAction::ReplacePlan{{{current_floor, png}}});
 }
 
@@ -273,8 +273,8 @@ void FloorPlanEditor::confirm_import() {
     if (floors_dirty) mark_changed();
     crop_edit.reset();
     switch_floor(first);
-    message = std::to_string(uploads.size()) + " Seite(n) übernommen, wird gespeichert …";
-    if (!gone.empty()) *message += " " + gone_text;
+    say(std::to_string(uploads.size()) + " Seite(n) übernommen, wird gespeichert …" +
+        (gone.empty() ? "" : " " + gone_text));
     request(EditorAction::ReplacePlan{std::move(uploads)});
 }
 

@@ -107,7 +107,7 @@ std::optional<EditorAction> FloorPlanEditor::ui(bool can_edit) {
     // While a live session has lost its connection the plan only shows: edits made now would be
     // replaced unseen by the server's state after the reconnection.
     poll_detect();
-    drop_stale_scale_message();
+    drop_stale_floor_message();
     const bool editable = can_edit && !(live && live->lost);
     if (!editable && (tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin || tool == Tool::Note))
         tool = Tool::Select;

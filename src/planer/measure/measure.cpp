@@ -105,7 +105,7 @@ void FloorPlanEditor::manual_value_entered() {
 void FloorPlanEditor::place_measurement_point(double x, double y) {
     auto [sender, origin] = next_sender_and_origin();
     if (sender) message.reset();
-    else message = std::string(kEnterByHand);
+    else say(std::string(kEnterByHand));
     push_undo();
     model::MeasurementPoint p = new_point(*this, model::PointKind::Measurement, x, y);
     p.ensure_measurement(origin, sender, measure->default_capture_mode);
@@ -147,7 +147,7 @@ void FloorPlanEditor::place_note(double x, double y) {
     selection = Selection{Selection::Kind::Point, points.size() - 1};
     selected.clear();
     show_points = true;
-    message = "Notiz gesetzt: Text rechts unter „Notiz“ eingeben.";
+    say("Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
     mark_changed();
 }
 
@@ -169,7 +169,7 @@ void FloorPlanEditor::measure_existing_point(std::size_t index) {
     measure->shown_measurement = k;
     const std::string id = q.id;
     if (sender) start_capture(id, k);
-    message = q.label + ": zusätzliche Messung vom aktiven Messursprung.";
+    say(q.label + ": zusätzliche Messung vom aktiven Messursprung.");
     if (!receiver_connected) manual_entry = ManualEntry{id, {}, k};
     mark_changed();
 }

@@ -84,12 +84,12 @@ void FloorPlanEditor::detect_now() {
     if (wall_find->pdf_vectors.contains(id)) {
         const std::uint32_t n = show_pdf_auto();
         say(std::to_string(n) + " Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
-            wallfind::About::Proposals);
+            About::Proposals);
         return;
     }
     const auto gray = gray_pixels.find(id);
     if (gray == gray_pixels.end()) {
-        say("Kein Grundriss geladen.", wallfind::About::Floor);
+        say("Kein Grundriss geladen.");
         return;
     }
     const model::Floor* f = floor(id);
@@ -110,7 +110,7 @@ void FloorPlanEditor::detect_now() {
         return;
     }
     detect_job = walldetect::DetectJob{std::move(rx), id, std::move(areas), width, height};
-    say("Wände werden erkannt …", wallfind::About::Running);
+    say("Wände werden erkannt …", About::Running);
 }
 
 void FloorPlanEditor::detect_clicked() {
@@ -122,12 +122,12 @@ void FloorPlanEditor::detect_clicked() {
     tool = Tool::Scale;
     wall_start.reset();
     say("Für die Wanderkennung fehlt der Massstab: eine bekannte Strecke ziehen und ihre Länge eingeben.",
-        wallfind::About::Scale);
+        About::Scale);
 }
 
 void FloorPlanEditor::end_scale_wait() {
     scale_hint = false;
-    unsay(wallfind::About::Scale);
+    unsay(About::Scale);
 }
 
 void FloorPlanEditor::poll_detect() {
@@ -136,7 +136,7 @@ void FloorPlanEditor::poll_detect() {
     if (!found) {
         if (detect_job->rx.disconnected()) {
             detect_job.reset();
-            unsay(wallfind::About::Running);
+            unsay(About::Running);
         } else {
             razad_basis::widgets::request_repaint(0.1);
         }
@@ -153,11 +153,11 @@ void FloorPlanEditor::poll_detect() {
         if (w.floor_id.value_or(first) == job.floor) existing.push_back(w);
     proposals = walldetect::proposals_of(*found, job, {f ? f->width_m : std::nullopt, wall_types, existing});
     if (proposals.empty()) {
-        set_message("Keine Wände erkannt.");
+        say("Keine Wände erkannt.", About::Floor, job.floor);
         return;
     }
     say(std::to_string(proposals.size()) + " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
-        wallfind::About::Proposals);
+        About::Proposals);
 }
 
 }  // namespace razad_planer

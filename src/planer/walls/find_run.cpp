@@ -75,8 +75,7 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
     const vecwalls::Candidate* hit = vecwalls::candidate_at(all, {fx * page.width, fy * page.height});
     if (!hit) {
         ed.say("Hier liegt keine Wand im PDF (Linienpaar, dicke Linie oder Fläche). Etwas genauer auf die Wand "
-               "klicken.",
-               wallfind::About::Floor);
+               "klicken.");
         return;
     }
     const vecwalls::Candidate example = *hit;
@@ -114,22 +113,10 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
     char text[320];
     std::snprintf(text, sizeof text, "Beispiel %zu: Strich %.2f pt, Wanddicke %.1f pt%s, %s%s → %zu ähnliche Wände.",
                   wf.examples.size(), f.line_width, f.thickness, size, style.c_str(), look, n);
-    ed.say(text, wallfind::About::Proposals);
+    ed.say(text, About::Proposals);
 }
 
 }  // namespace
-
-void FloorPlanEditor::say(std::string text, wallfind::About about, const std::optional<std::string>& floor) {
-    wall_find->said = wallfind::Said{text, about, floor.value_or(current_floor)};
-    set_message(std::move(text));
-}
-
-void FloorPlanEditor::unsay(wallfind::About about, const std::optional<std::string>& floor) {
-    const std::optional<wallfind::Said>& said = wall_find->said;
-    if (!said || said->about != about || (floor && said->floor != *floor)) return;
-    if (message == said->text) message.reset();
-    wall_find->said.reset();
-}
 
 void FloorPlanEditor::wall_find_row() {
     wallfind::WallFind& wf = *wall_find;
@@ -166,7 +153,7 @@ void FloorPlanEditor::wall_find_row() {
             wf.examples.clear();
             wf.example_sigs.clear();
             proposals.clear();
-            unsay(wallfind::About::Proposals);
+            unsay(About::Proposals);
         }
     }
     ImGui::SameLine();
@@ -182,7 +169,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     }
     const auto g = gray_pixels.find(current_floor);
     if (g == gray_pixels.end() || g->second.width == 0 || g->second.height == 0) {
-        say("Kein Grundriss geladen.", wallfind::About::Floor);
+        say("Kein Grundriss geladen.");
         return;
     }
     const PixelCopy& img = g->second;
@@ -191,7 +178,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     const std::size_t py = std::min(static_cast<std::size_t>(fy * static_cast<double>(h)), h - 1);
     const std::optional<wallfind::RasterFeature> f = wallfind::raster_feature(img.pixels, w, h, px, py);
     if (!f) {
-        say("Hier ist keine dunkle Wand im Bild. Genauer auf die Wand klicken.", wallfind::About::Floor);
+        say("Hier ist keine dunkle Wand im Bild. Genauer auf die Wand klicken.");
         return;
     }
     wf.examples.push_back({wallfind::Example::Raster{f->thickness, f->gray}});
@@ -253,7 +240,7 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     std::snprintf(text, sizeof text,
                   "Beispiel %zu (Bild): Dicke %.0f px → %zu ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.",
                   wf.examples.size(), f->thickness, n);
-    say(text, wallfind::About::Proposals);
+    say(text, About::Proposals);
 }
 
 std::optional<pixsig::PixSig> FloorPlanEditor::pixel_sig(const model::Wall& wall) const {

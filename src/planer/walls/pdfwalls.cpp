@@ -143,7 +143,7 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         return had;
     };
     // A note that this floor's page is being read holds no longer, whatever follows.
-    unsay(wallfind::About::Reading, floor_id);
+    unsay(About::Reading, floor_id);
     const bool imported = take(wall_find->pdf_read_floors);
     const bool enter = take(wall_find->pdf_enter_floors);
     const model::Floor* f = floor(floor_id);
@@ -152,7 +152,8 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         if (!imported)
             message = result.error();
         else if (enter)
-            message = name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.";
+            say(name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.", About::Floor,
+                floor_id);
         return;
     }
     auto [page, all, found] = std::move(result).value();
@@ -166,16 +167,18 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const std::string scale_text = scale ? ", Massstab 1:" + std::to_string(scale->n) + " erkannt" : std::string();
     if (enter) {
         const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
-        message = name + ": " + std::to_string(n) + " Wände aus dem PDF eingetragen" + scale_text +
-                  " (Strg+Z macht es rückgängig).";
+        say(name + ": " + std::to_string(n) + " Wände aus dem PDF eingetragen" + scale_text +
+                " (Strg+Z macht es rückgängig).",
+            About::Floor, floor_id);
     } else if (imported) {
-        message = "PDF ausgelesen: " + std::to_string(wall_find->pdf_walls[floor_id].size()) + " Wände bereit" +
-                  scale_text + ". „Wände erkennen“ zeigt sie.";
+        say("PDF ausgelesen: " + std::to_string(wall_find->pdf_walls[floor_id].size()) + " Wände bereit" + scale_text +
+                ". „Wände erkennen“ zeigt sie.",
+            About::Floor, floor_id);
     } else if (floor_id == current_floor) {
         const std::uint32_t n = show_pdf_auto();
         say("PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
                 " Wände vorgeschlagen (gestrichelt).",
-            wallfind::About::Proposals);
+            About::Proposals);
     }
 }
 
@@ -211,7 +214,7 @@ void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<raza
         return;
     }
     if (list.size() == 1) {
-        say("PDF wird gelesen …", wallfind::About::Reading, floor_id);
+        say("PDF wird gelesen …", About::Reading, floor_id);
         wall_find->pdf_reads.push_back({floor_id, path, list.front().number});
         return;
     }

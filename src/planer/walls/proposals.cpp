@@ -11,7 +11,6 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
-#include "planer/walls/wallfind.h"
 #include "planer/walls/walltypes.h"
 
 namespace razad_planer {
@@ -168,7 +167,7 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     if (choice == proposals::Choice::None) return;
     if (choice == proposals::Choice::Discard) {
         proposals.clear();
-        unsay(wallfind::About::Proposals);
+        unsay(About::Proposals);
         return;
     }
     if (proposals.empty()) return;
@@ -176,7 +175,7 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     const std::size_t n = proposals.size();
     for (model::Wall& w : proposals) walls.push_back(std::move(w));
     proposals.clear();
-    message = std::to_string(n) + " Wände übernommen (Strg+Z macht es rückgängig).";
+    say(std::to_string(n) + " Wände übernommen (Strg+Z macht es rückgängig).");
     mark_changed();
 }
 

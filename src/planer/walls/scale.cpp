@@ -63,7 +63,7 @@ double FloorPlanEditor::scale_distance() const {
 void FloorPlanEditor::apply_scale(double length_m) {
     const auto planned = scale::plan_width(length_m, scale_distance(), plan_size.x);
     if (!planned) {
-        message = planned.error();
+        say(planned.error());
         scale_text.reset();
         return;
     }
@@ -177,26 +177,12 @@ void FloorPlanEditor::accept_scale_offer() {
               offer.floor, offer.width_m);
 }
 
-void FloorPlanEditor::say_scale(std::string text, std::string floor_id, double width_m) {
-    message = text;
-    scale_said = ScaleSaid{std::move(text), std::move(floor_id), width_m};
-}
-
-void FloorPlanEditor::drop_stale_scale_message() {
-    if (!scale_said) return;
-    const model::Floor* f = floor(scale_said->floor_id);
-    const bool holds = current_floor == scale_said->floor_id && f && f->width_m == scale_said->width_m;
-    if (!holds && message == scale_said->text) message.reset();
-    // A message said since then, or one that went, is no longer this one.
-    if (!holds || message != scale_said->text) scale_said.reset();
-}
-
 void FloorPlanEditor::confirm_page_pick() {
     if (!wall_find->page_pick) return;
     wallfind::PagePick pick = std::move(*wall_find->page_pick);
     wall_find->page_pick.reset();
     wall_find->find_page = pick.page;
-    say("PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …", wallfind::About::Reading, pick.floor);
+    say("PDF wird gelesen (Seite " + std::to_string(pick.page) + ") …", About::Reading, pick.floor);
     request(EditorAction::ReadPdfVectors{pick.floor, pick.pdf_path, pick.page});
 }
 

@@ -59,18 +59,6 @@ struct RasterFound {
     std::vector<std::pair<walldetect::Found, double>> walls;
 };
 
-// What a message of the wall finding tells of, and so how long it holds: the shown proposals, a
-// click on one floor, a recognition under way, a page being read for one floor, the scale that a
-// recognition waits for.
-enum class About : std::uint8_t { Proposals, Floor, Running, Reading, Scale };
-
-// The message of the wall finding last shown, what it tells of and the floor it belongs to.
-struct Said {
-    std::string text;
-    About about = About::Proposals;
-    std::string floor;
-};
-
 // The finder's state in the editor: the CAD PDF side (pages read, their walls, the page choice)
 // and the examples.
 struct WallFind : PdfFind {
@@ -80,7 +68,6 @@ struct WallFind : PdfFind {
     // One entry per vector example, in their order.
     std::vector<std::optional<pixsig::PixSig>> example_sigs;
     std::optional<RasterFound> raster_found;
-    std::optional<Said> said;
 };
 
 // A digest of a gray picture, to tell whether a kept detection still belongs to it.

@@ -71,8 +71,9 @@ TEST(ActionRules, ReportHeaderCountsPointsByKind) {
     p.points.resize(4);
     p.points[1].kind = model::PointKind::Origin;
     p.points[2].kind = model::PointKind::Note;
-    EXPECT_EQ(detail::report_header(p), "Messprotokoll · 2 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm");
-    EXPECT_EQ(detail::measurement_points(p).size(), 2u);
+    EXPECT_EQ(detail::report_header(p.points, p.threshold()),
+              "Messprotokoll · 2 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm");
+    EXPECT_EQ(detail::measurement_points(p.points).size(), 2u);
 }
 
 class Actions : public razad_test::DetailPane {};

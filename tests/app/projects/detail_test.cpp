@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "app/projects/detail.h"
+#include "app/projects/project_row.h"
 #include "detail_frames.h"
 #include "planer/editor/lib.h"
 
@@ -219,6 +222,50 @@ TEST_F(Detail, StateBlockForEachLockAndCopy) {
             EXPECT_TRUE(click({"Lokale Kopie verwerfen …"}).discard);
         }
     }
+}
+
+// The project open in the editor is shown as the editor holds it: values entered by hand there are
+// counted on its page and in its row as soon as the user comes back, before a save or the server
+// has brought them into the list, which keeps what the server sent. Another project shows as listed.
+TEST_F(Detail, TheOpenProjectIsCountedAsTheEditorHoldsIt) {
+    logged_in();
+    model::Project other = project("p2");
+    other.points.resize(3);
+    show(other);
+    show(project());
+    PaneOutput open;
+    open.open_plan = true;
+    app->carry_out_detail(open);
+    ASSERT_EQ(app->editor.project_id, std::optional<std::string>("p1"));
+
+    razad_planer::FloorPlanEditor& ed = app->editor;
+    ed.place_origin(0.1, 0.1);
+    ed.place_origin(0.9, 0.1);
+    for (int k = 0; k < 4; ++k) {
+        ed.place_measurement_point(0.2 + 0.15 * k, 0.5);
+        ASSERT_TRUE(ed.manual_entry);
+        ed.apply_manual_entry(*ed.manual_entry, 0, 61 + k);
+    }
+    app->tab = Tab::Projekte;
+    draw();
+    EXPECT_TRUE(shown("Messprotokoll · 4 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm")) << texts;
+    EXPECT_FALSE(shown("Messpunkte werden im Grundriss gesetzt."));
+    EXPECT_TRUE(shown("-64")) << "the last value entered by hand, in the measurements";
+
+    const auto subtitle = [&](const std::string& id) {
+        auto listed = std::find_if(app->projects.begin(), app->projects.end(),
+                                   [&](const model::Project& p) { return p.id == id; });
+        return listed == app->projects.end() ? std::string() : app->list_row(*listed, flags(), 1).subtitle;
+    };
+    EXPECT_EQ(subtitle("p1"), "Gemeinde Au · 6 Punkte");
+    EXPECT_EQ(subtitle("p2"), "Gemeinde Au · 3 Punkte");
+    EXPECT_TRUE(app->projects.front().points.empty()) << "the list keeps the project as the server sent it";
+
+    // The next visit shows what was done in the editor since.
+    ed.place_measurement_point(0.5, 0.8);
+    draw();
+    EXPECT_TRUE(shown("Messprotokoll · 5 Messpunkte · 2 Ursprünge")) << texts;
+    EXPECT_EQ(subtitle("p1"), "Gemeinde Au · 7 Punkte");
 }
 
 TEST_F(Detail, CarriedOutRequestsReachTheServer) {

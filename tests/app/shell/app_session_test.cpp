@@ -383,6 +383,30 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
     EXPECT_EQ(a.requests_in_flight, 0u);
 }
 
+// An answer that tells of one floor's plan is said of that floor: "Grundriss hochgeladen" goes once
+// the user shows another floor, while "Gespeichert", which tells of the whole plan, stays.
+TEST_F(AppDispatch, AnAnswerAboutAFloorsPlanGoesWithThatFloor) {
+    server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
+    auto& a = start();
+    login("anna", "geheim123");
+    model::Project open;
+    open.id = server.add_project(nlohmann::json{{"name", "Schulhaus"}});
+    open.floors = {model::Floor{"f1", "EG", false, {}, {}, {}, {}}, model::Floor{"f2", "OG", false, {}, {}, {}, {}}};
+    a.editor.load_project(open);
+
+    a.editor_dispatch(Edit::ReplacePlan{{{"f1", "png-1"}}});
+    answers(3);  // saved, uploaded, and the new plan image
+    EXPECT_EQ(a.editor.message, "Grundriss hochgeladen");
+    a.editor.switch_floor("f2");
+    EXPECT_FALSE(a.editor.message);
+
+    a.editor_dispatch(Edit::Save{});
+    answers(1);
+    EXPECT_EQ(a.editor.message, "Gespeichert");
+    a.editor.switch_floor("f1");
+    EXPECT_EQ(a.editor.message, "Gespeichert");
+}
+
 TEST_F(AppDispatch, WallTypesAreKeptLocallyAndUploadedWithASession) {
     server.add_user({"", "anna", "geheim123", "Anna Muster", "technician", std::nullopt});
     auto& a = start();

@@ -3,12 +3,15 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string_view>
 
 #include "basis/image.h"
 #include "basis/settings.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
+#include "planer/walls/proposals.h"
+#include "planer/walls/vecwalls.h"
 #include "planer/walls/wallfind.h"
 #include "support/headless.h"
 #include "support/windows.h"
@@ -153,6 +156,72 @@ TEST_F(ScreenTest, AStatedScaleGoesOnceItNoLongerHolds) {
     ed->switch_floor("f2");
     frame();
     EXPECT_EQ(ed->message, "Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
+}
+
+// What the status line says of the shown floor's walls, points or plan goes once the user switches
+// floors, and it does not come back with that floor: "2 Wände übernommen" is no count of the next
+// floor's walls. A message that holds on any floor stays, as the copy's, which asks for the floor
+// to paste on.
+TEST_F(ScreenTest, AMessageAboutTheShownFloorGoesWithIt) {
+    using razad_planer::wallfind::PdfRead;
+    ed->points.push_back(point_on("f1", "m1", 0.3, 0.3));
+    razad_planer::vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    razad_planer::vecwalls::Candidate line;
+    line.a = {100, 100}, line.b = {700, 100};
+    line.feature.thickness = 5;
+    line.feature.source = 1;
+    const struct {
+        const char* what;
+        std::function<void(FloorPlanEditor&)> act;
+    } cases[] = {
+        {"walls proposed from the plan's PDF",
+         [&](FloorPlanEditor& e) { e.set_pdf_vectors("f1", PdfRead{page, {line}, {line}}); }},
+        {"proposals taken",
+         [](FloorPlanEditor& e) {
+             e.set_found({wall_on("f1", 0.1, 0.2, 0.6, 0.2), wall_on("f1", 0.1, 0.6, 0.6, 0.6)}, false);
+             e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+         }},
+        {"walls entered from the plan's PDF",
+         [&](FloorPlanEditor& e) {
+             e.wall_find->pdf_read_floors = {"f1"};
+             e.wall_find->pdf_enter_floors = {"f1"};
+             e.set_pdf_vectors("f1", PdfRead{page, {line}, {line}});
+         }},
+        {"plan cut to a rectangle",
+         [](FloorPlanEditor& e) {
+             e.crop_edit = razad_shared::model::Crop{0.1, 0.1, 0.9, 0.9};
+             e.confirm_crop(ImRect{{0, 0}, {900, 600}});
+         }},
+        {"alignment begun", [](FloorPlanEditor& e) { e.start_align(); }},
+        {"note placed", [](FloorPlanEditor& e) { e.place_note(0.6, 0.4); }},
+        {"points pasted",
+         [](FloorPlanEditor& e) {
+             e.selection = razad_planer::Selection{razad_planer::Selection::Kind::Point, 0};
+             e.copy_selection();
+             e.paste();
+         }},
+    };
+    for (const auto& c : cases) {
+        c.act(*ed);
+        frame();
+        const std::optional<std::string> said = ed->message;
+        ASSERT_TRUE(said) << c.what;
+        ed->switch_floor("f2");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": " << *said;
+        ed->switch_floor("f1");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": not back with its floor";
+    }
+
+    ed->selection = razad_planer::Selection{razad_planer::Selection::Kind::Point, 0};
+    ed->copy_selection();
+    const std::optional<std::string> copied = ed->message;
+    ASSERT_TRUE(copied);
+    ed->switch_floor("f2");
+    frame();
+    EXPECT_EQ(ed->message, copied);
 }
 
 // ---------------------------------------------------------------------------------------------

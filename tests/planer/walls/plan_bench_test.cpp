@@ -8,8 +8,11 @@
 #include <functional>
 #include <set>
 
+#include "app/report/pdf_vector.h"
 #include "basis/image.h"
+#include "support/pdf_maker.h"
 #include "support/plan_bench.h"
+#include "support/support.h"
 
 namespace pb = razad_test::plan_bench;
 
@@ -183,6 +186,24 @@ bool grey_partitions_of_detection_size(const pb::Layout& l) {
 }
 bool filled(pb::Fill f) { return f == pb::Fill::Solid || f == pb::Fill::DarkGrey || f == pb::Fill::LightGrey; }
 
+// Whether two boxes (x0, y0, x1, y1) lie at least `by` apart.
+bool apart(const std::array<double, 4>& a, const std::array<double, 4>& b, double by) {
+    return a[2] + by <= b[0] || b[2] + by <= a[0] || a[3] + by <= b[1] || b[3] + by <= a[1];
+}
+
+// A wall with a tiled floor on each side, where the drawing draws tile grids.
+bool between_tiled_floors(const pb::Layout& l) {
+    pb::Placing tiled;
+    tiled.tiles = true;
+    return any_wall(l, [&](const pb::TrueWall& w) {
+        const auto causes = pb::causes_of(l, w, tiled);
+        return std::find(causes.begin(), causes.end(), "zwischen Fliesenböden") != causes.end();
+    });
+}
+
+// The share of a tile grid's ink on the floor: lines of this width every 20 cm.
+double tile_ink(double line) { return 1 - (1 - line / 0.2) * (1 - line / 0.2); }
+
 // The share of the houses' outer wall length in pieces shorter than four thicknesses.
 double short_outer_share(const std::vector<pb::Layout>& set, bool tuning) {
     double all = 0, short_ones = 0;
@@ -313,6 +334,15 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"bitmap: 45° hatch rising", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && !l.raster.hatch_falling; }},
         {"bitmap: 45° hatch falling", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && l.raster.hatch_falling; }},
         {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
+        {"CAD: a scale bar of metre blocks", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Metres; }},
+        {"CAD: a scale bar with half-metre blocks at its start", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Halves; }},
+        {"bitmap: a scale bar of metre blocks", [](L l) { return l.raster.scale_bar == pb::ScaleBar::Metres; }},
+        {"bitmap: a scale bar with half-metre blocks at its start", [](L l) { return l.raster.scale_bar == pb::ScaleBar::Halves; }},
+        {"CAD: tile grids drawn with pen 0.13-0.18", [](L l) { return l.cad.tile_pen >= 0.13 && l.cad.tile_pen <= 0.18; }},
+        {"CAD: a wall between two tiled floors", [](L l) { return l.cad.tile_pen > 0 && between_tiled_floors(l); }},
+        {"bitmap: tile grids of 2 px lines every 20 px at 100 px/m", [](L l) { return l.raster.tile_line == 0.02; }},
+        {"bitmap: a tile grid of about 10 % ink", [](L l) { return std::abs(tile_ink(l.raster.tile_line) - 0.1) < 0.01; }},
+        {"bitmap: a wall between two tiled floors", [](L l) { return l.raster.tile_line > 0 && between_tiled_floors(l); }},
     };
     const std::vector<pb::Layout> set = pb::layouts();
     for (const auto& feature : features) {
@@ -345,7 +375,73 @@ TEST(PlanBench, TheTruthScoresFullMarksOnEveryPage) {
             EXPECT_EQ(s.doors_found, s.doors) << l.name;
             EXPECT_EQ(s.windows_found, s.windows) << l.name;
             EXPECT_EQ(s.wrong_doors + s.wrong_windows, 0) << l.name;
+            // Each wall found once, in T, L and X junctions, beside openings and in short pieces,
+            // and all of it in the buildings.
+            EXPECT_NEAR(s.doubled, 0, 1e-9) << l.name;
+            EXPECT_NEAR(s.outside, 0, 1e-9) << l.name;
         }
+}
+
+TEST(PlanBench, WallsFoundTwiceAndOutsideTheBuildingsAreMeasured) {
+    // A house with a garage beside it, its truth as found and, in each case, what a recogniser
+    // finds in addition or instead.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A16"); });
+    const pb::Placing placing = pb::draw_cad(l).placing;
+    // The longest piece of the house's top wall, its thickness and its middle; and its shortest
+    // piece between two windows, a pier.
+    const pb::TrueWall *top = nullptr, *pier = nullptr;
+    for (const pb::TrueWall& w : l.walls) {
+        if (!w.outer || w.annex || !horizontal(w.line) || across_of(w.line) > 1) continue;
+        if (!top || w.line.length() > top->line.length()) top = &w;
+        if (lo_of(w.line) > w.thickness && hi_of(w.line) < l.width - w.thickness && (!pier || w.line.length() < pier->line.length())) pier = &w;
+    }
+    ASSERT_TRUE(top && pier);
+    const double pier_mid = (pier->line.x1 + pier->line.x2) / 2;
+    const pb::Seg w = top->line;
+    const double t = top->thickness, len = w.length(), mid = (w.x1 + w.x2) / 2;
+    double garage = l.site_width;
+    for (const pb::TrueWall& a : l.walls)
+        if (a.annex) garage = std::min(garage, std::min(a.line.x1, a.line.x2) - a.thickness / 2);
+    auto off = [&](double by) { return pb::Seg{w.x1, w.y1 + by, w.x2, w.y2 + by}; };
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<pb::Seg, double>> more;  // found walls in metres, with their thickness
+        bool split = false;                            // the top wall found as two halves instead
+        double twice = 0, outside = 0;
+    };
+    const std::vector<Case> cases{
+        {"the top wall found again a third of its thickness off", {{off(t / 3), t}}, false, len, 0},
+        {"found three times across its band", {{off(t / 3), t}, {off(-t / 3), t}}, false, 2 * len, 0},
+        {"a thinner find inside its band", {{off(t / 4), t / 2}}, false, len, 0},
+        {"a thin find beside its band", {{off(t / 2 + 0.05), 0.1}}, false, 0, 0},
+        {"found as two halves end to end", {}, true, 0, 0},
+        {"a partition's end poking through it", {{{mid, t, mid, 0}, 0.1}}, false, t, 0},
+        {"a pier found across as well, as thick as it is long", {{{pier_mid, 0, pier_mid, t}, pier->line.length()}}, false,
+         pier->line.length(), 0},
+        {"a partition running into it to its outer face", {{{mid, 1.0, mid, 0}, 0.1}}, false, 0, 0},
+        {"a 5 m wall a metre below the house", {{{1, l.depth + 1, 6, l.depth + 1}, 0.2}}, false, 0, 5},
+        {"a wall along the house's face, 5 cm beyond it", {{off(-t / 2 - 0.05), 0.1}}, false, 0, 0},
+        {"a wall from inside to 2 m beyond the face", {{{mid, 1.0, mid, -2.0}, 0.2}}, false, 0, 1.9},
+        {"a wall between the house and the garage", {{{(l.width + garage) / 2, 1, (l.width + garage) / 2, 3}, 0.2}}, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<pb::Found> found = pb::truth_as_found(l, placing);
+        auto in_plan = [&](const pb::Seg& s) {
+            return pb::Seg{s.x1 * placing.sx + placing.ox, s.y1 * placing.sy + placing.oy, s.x2 * placing.sx + placing.ox, s.y2 * placing.sy + placing.oy};
+        };
+        if (c.split) {
+            auto it = std::find_if(found.begin(), found.end(), [&](const pb::Found& f) { return f.line.x1 == in_plan(w).x1 && f.line.y1 == in_plan(w).y1; });
+            ASSERT_NE(it, found.end());
+            it->line = in_plan({w.x1, w.y1, mid, w.y2});
+            found.push_back({in_plan({mid, w.y1, w.x2, w.y2}), pb::Found::Kind::Wall, "Wand", t});
+        }
+        for (const auto& [seg, thickness] : c.more) found.push_back({in_plan(seg), pb::Found::Kind::Wall, "Wand", thickness});
+        const pb::Score s = pb::score(l, placing, found);
+        EXPECT_NEAR(s.doubled, c.twice, 1e-6) << c.what;
+        EXPECT_NEAR(s.outside, c.outside, 1e-6) << c.what;
+    }
 }
 
 TEST(PlanBench, TheTruthScoresFullMarksAndMisplacedWallsNothing) {
@@ -415,6 +511,42 @@ TEST(PlanBench, EntriesAreTold) {
     EXPECT_EQ(s.wrong_doors, 2);
 }
 
+TEST(PlanBench, WrongWallsAreToldByWhatLiesBeneath) {
+    // A short wrong wall on a tiled floor, in a door's swing on a tiled floor, on a bathtub standing
+    // on the tiles and on the scale bar: its length counts under what lies beneath it.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A18"); });
+    const pb::Placing placing = pb::draw_cad(l).placing;
+    auto middle = [](const auto& c) { return std::array<double, 2>{(c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2}; };
+    const pb::Room& bath = *std::find_if(l.rooms.begin(), l.rooms.end(), [](const pb::Room& r) { return r.name == "Bad"; });
+    const pb::Item& tub = *std::find_if(l.items.begin(), l.items.end(), [](const pb::Item& it) { return it.kind == pb::Item::Kind::Bath; });
+    std::vector<std::pair<std::string, std::array<double, 2>>> cases{{"Badewanne", middle(tub)}};
+    for (const pb::Clutter& c : placing.clutter)
+        if (c.what == "Massstabsbalken") cases.push_back({"Massstabsbalken", middle(c)});
+    // The floor halfway between the tub and the room's far side, and the middle of a door's swing
+    // where it lies on a tiled floor.
+    cases.push_back({"Fliesenraster", {(bath.x0 + bath.x1) / 2, tub.y0 - bath.y0 > bath.y1 - tub.y1 ? (bath.y0 + tub.y0) / 2 : (tub.y1 + bath.y1) / 2}});
+    for (const pb::Clutter& c : l.clutter) {
+        if (c.what != "Türbogen") continue;
+        for (const pb::Room& r : l.rooms) {
+            const pb::Clutter floor{"", std::max(c.x0, r.x0), std::max(c.y0, r.y0), std::min(c.x1, r.x1), std::min(c.y1, r.y1)};
+            if (r.tiled && floor.x1 - floor.x0 > 0.5 && floor.y1 - floor.y0 > 0.5 && cases.size() < 4) cases.push_back({"Fliesenraster", middle(floor)});
+        }
+    }
+    ASSERT_EQ(cases.size(), 4u);
+    for (const auto& [what, at] : cases) {
+        std::vector<pb::Found> found = pb::truth_as_found(l, placing);
+        const pb::Seg wrong{at[0] - 0.1, at[1], at[0] + 0.1, at[1]};
+        found.push_back({{wrong.x1 * placing.sx + placing.ox, wrong.y1 * placing.sy + placing.oy, wrong.x2 * placing.sx + placing.ox,
+                          wrong.y2 * placing.sy + placing.oy},
+                         pb::Found::Kind::Wall, "Wand", 0.1});
+        const pb::Score s = pb::score(l, placing, found);
+        ASSERT_EQ(s.wrong_on.size(), 1u) << what;
+        EXPECT_EQ(s.wrong_on.begin()->first, what + " als Wand");
+        EXPECT_NEAR(s.wrong_on.begin()->second, 0.2, 1e-6) << what;
+    }
+}
+
 TEST(PlanBench, CleanDrawingsHoldOnlyWallsDoorsAndWindows) {
     const std::vector<pb::Layout> set = pb::layouts();
     for (const pb::Layout& l : {set[2], set[15]}) {
@@ -442,4 +574,248 @@ TEST(PlanBench, CleanDrawingsHoldOnlyWallsDoorsAndWindows) {
             }
         EXPECT_EQ(stray, 0u) << l.name;
     }
+}
+
+TEST(PlanBench, DoorsAreDrawnWithLeafAndArcOrEitherAlone) {
+    // A flat with single, double and sliding doors and no partition along a door's leaf, drawn
+    // clean. A leaf is drawn where the page has a stroke from the hinge to the open leaf's tip and
+    // the bitmap ink at the leaf's middle; an arc where the page has a stroke around the hinge at
+    // the leaf's length (a curve reads as its control points) and the bitmap ink 45° from the
+    // hinge. Each style draws exactly its parts; a sliding door is the same in every style.
+    const std::vector<pb::Layout> set = pb::layouts();
+    const pb::Layout& l = *std::find_if(set.begin(), set.end(), [](const pb::Layout& x) { return x.name.starts_with("A05"); });
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    using S = pb::DoorStyle;
+    using Pt = std::array<double, 2>;
+    const std::vector<S> styles{S::LeafAndArc, S::ArcAlone, S::LeafAlone};
+
+    struct Drawn {
+        std::function<bool(Pt, Pt)> leaf;            // hinge, open leaf's tip (metres)
+        std::function<bool(Pt, Pt, Pt, double)> arc;  // hinge, the leaf's direction, the way it shuts, radius
+        std::function<bool(Pt)> ink;
+    };
+    std::vector<std::array<Drawn, 2>> drawn;  // per style: CAD page and bitmap
+    std::vector<razad_basis::image::RgbaImage> images;
+    for (const S style : styles) {
+        const pb::CadSheet sheet = pb::draw_cad(l, pb::Drawing::Clean, style);
+        EXPECT_EQ(sheet.placing.doors, style);
+        auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "doors.pdf").string(), sheet.pdf), 1);
+        ASSERT_TRUE(page) << page.error();
+        const pb::Placing p = sheet.placing;
+        auto on_page = [page = *page, p](Pt m) { return Pt{(m[0] * p.sx + p.ox) * page.width, (m[1] * p.sy + p.oy) * page.height}; };
+        const double unit = p.sx * page->width;  // page units per metre
+        Drawn cad;
+        cad.leaf = [page = *page, on_page](Pt hinge, Pt open) {
+            const Pt a = on_page(hinge), b = on_page(open);
+            return std::any_of(page.segs.begin(), page.segs.end(), [&](const auto& s) {
+                auto near = [](const auto& q, Pt t) { return std::hypot(q.x - t[0], q.y - t[1]) < 0.5; };
+                return (near(s.a, a) && near(s.b, b)) || (near(s.a, b) && near(s.b, a));
+            });
+        };
+        cad.arc = [page = *page, on_page, unit](Pt hinge, Pt out, Pt shut, double r) {
+            const Pt h = on_page(hinge);
+            return std::any_of(page.segs.begin(), page.segs.end(), [&](const auto& s) {
+                bool off_face = false;
+                for (const auto& q : {s.a, s.b}) {
+                    const double dx = q.x - h[0], dy = q.y - h[1], d = std::hypot(dx, dy) / unit;
+                    const double across = (dx * out[0] + dy * out[1]) / unit, along = (dx * shut[0] + dy * shut[1]) / unit;
+                    if (d < 0.97 * r || d > 1.2 * r || across < -0.01 || along < -0.01) return false;
+                    off_face = off_face || across > 0.02;
+                }
+                return off_face;
+            });
+        };
+        const pb::Bitmap bitmap = pb::draw_raster(l, false, pb::Drawing::Clean, style);
+        EXPECT_EQ(bitmap.placing.doors, style);
+        auto image = razad_basis::image::decode(bitmap.file);
+        ASSERT_TRUE(image);
+        images.push_back(*image);
+        Drawn raster;
+        raster.ink = [img = *image, p = bitmap.placing](Pt m) {
+            const auto x = static_cast<std::size_t>((m[0] * p.sx + p.ox) * img.width), y = static_cast<std::size_t>((m[1] * p.sy + p.oy) * img.height);
+            return img.pixels[(y * img.width + x) * 4] < 128;
+        };
+        raster.leaf = [ink = raster.ink](Pt hinge, Pt open) { return ink({(hinge[0] + open[0]) / 2, (hinge[1] + open[1]) / 2}); };
+        raster.arc = [ink = raster.ink](Pt hinge, Pt out, Pt shut, double r) {
+            const double c = r * std::sqrt(0.5);
+            return ink({hinge[0] + out[0] * c + shut[0] * c, hinge[1] + out[1] * c + shut[1] * c});
+        };
+        drawn.push_back({cad, raster});
+    }
+    int hinged = 0, sliding = 0;
+    for (const pb::TrueOpening& o : l.openings) {
+        if (o.window) continue;
+        SCOPED_TRACE("door at " + std::to_string(o.line.x1) + ", " + std::to_string(o.line.y1));
+        const double len = o.line.length();
+        const Pt u{(o.line.x2 - o.line.x1) / len, (o.line.y2 - o.line.y1) / len}, n{-u[1], u[0]};
+        auto at = [&](double along, double across) { return Pt{o.line.x1 + u[0] * along + n[0] * across, o.line.y1 + u[1] * along + n[1] * across}; };
+        if (o.kind == pb::DoorKind::Sliding) {
+            ++sliding;
+            // The panels' middles, a sixth of the wall's thickness off the gap's centre line.
+            for (const double along : {0.25 * len, 0.75 * len})
+                for (std::size_t k = 1; k < styles.size(); ++k)
+                    EXPECT_EQ(drawn[k][1].ink(at(along, (along < len / 2 ? -1 : 1) * o.thickness / 6)),
+                              drawn[0][1].ink(at(along, (along < len / 2 ? -1 : 1) * o.thickness / 6)));
+            continue;
+        }
+        const double side = o.other_side ? 1 : -1, face = side * o.thickness / 2;
+        std::vector<std::pair<double, double>> hinges;  // along the gap, and the way the leaf shuts
+        if (o.kind == pb::DoorKind::Double) hinges = {{0, 1}, {len, -1}};
+        else hinges = {{o.hinge_at_end ? len : 0, o.hinge_at_end ? -1 : 1}};
+        const double r = o.kind == pb::DoorKind::Double ? len / 2 : len;
+        for (const auto& [hinge, shut] : hinges) {
+            ++hinged;
+            const Pt h = at(hinge, face), open = at(hinge, face + side * r), out{n[0] * side, n[1] * side}, back{u[0] * shut, u[1] * shut};
+            for (std::size_t k = 0; k < styles.size(); ++k) {
+                SCOPED_TRACE(std::string(pb::door_style_name(styles[k])));
+                for (std::size_t m = 0; m < 2; ++m) {
+                    SCOPED_TRACE(m == 0 ? "CAD" : "Bitmap");
+                    EXPECT_EQ(drawn[k][m].leaf(h, open), styles[k] != S::ArcAlone);
+                    EXPECT_EQ(drawn[k][m].arc(h, out, back, r), styles[k] != S::LeafAlone);
+                }
+            }
+        }
+    }
+    EXPECT_GE(hinged, 4);
+    EXPECT_GE(sliding, 1);
+    // Nothing else differs: the bitmap with leaf and arc is the other two laid over each other.
+    const auto& both = images[0].pixels;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < both.size(); ++i) differ += both[i] != std::min(images[1].pixels[i], images[2].pixels[i]);
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(PlanBench, ScaleBarsStandApartAndShowTheirBlocks) {
+    // Every scale bar is registered once, under the plan apart from the house and from everything
+    // else drawn, and shows its blocks: the page's filled rectangles in it are its black blocks, a
+    // metre long (the first half a metre with halves); the bitmap alternates black and white along
+    // the bar's middle, per half metre.
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    auto the_bar = [](const pb::Layout& l, const pb::Placing& p) {
+        std::vector<std::array<double, 4>> bars, others;
+        for (const pb::Clutter& c : p.clutter) (c.what == "Massstabsbalken" ? bars : others).push_back({c.x0, c.y0, c.x1, c.y1});
+        EXPECT_EQ(bars.size(), 1u) << l.name;
+        if (bars.empty()) return std::array<double, 4>{};
+        EXPECT_TRUE(apart(bars[0], {0, 0, l.width, l.depth}, 0.5)) << l.name;
+        for (const auto& o : others) EXPECT_TRUE(apart(bars[0], o, 0)) << l.name << " " << o[0] << ", " << o[1];
+        return bars[0];
+    };
+    // The first layout with each kind of bar, for each medium.
+    std::set<pb::ScaleBar> cad, raster;
+    for (const pb::Layout& l : pb::layouts()) {
+        if (l.cad.scale_bar != pb::ScaleBar::None && cad.insert(l.cad.scale_bar).second) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            const auto bar = the_bar(l, sheet.placing);
+            auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "bar.pdf").string(), sheet.pdf), 1);
+            ASSERT_TRUE(page) << page.error();
+            const pb::Placing& p = sheet.placing;
+            std::vector<double> blocks;
+            for (const auto& f : page->fills) {
+                double x0 = 1e9, x1 = -1e9;
+                bool inside = true;
+                for (const auto& q : f.pts) {
+                    const double mx = (q.x / page->width - p.ox) / p.sx, my = (q.y / page->height - p.oy) / p.sy;
+                    inside = inside && mx >= bar[0] && mx <= bar[2] && my >= bar[1] && my <= bar[3];
+                    x0 = std::min(x0, mx), x1 = std::max(x1, mx);
+                }
+                if (inside) blocks.push_back(std::round((x1 - x0) * 100) / 100);
+            }
+            std::sort(blocks.begin(), blocks.end());
+            EXPECT_EQ(blocks, (l.cad.scale_bar == pb::ScaleBar::Halves ? std::vector<double>{0.5, 1, 1} : std::vector<double>{1, 1, 1})) << l.name;
+        }
+        if (l.raster.scale_bar != pb::ScaleBar::None && raster.insert(l.raster.scale_bar).second) {
+            const pb::Bitmap bitmap = pb::draw_raster(l);
+            const auto bar = the_bar(l, bitmap.placing);
+            const auto image = razad_basis::image::decode(bitmap.file);
+            ASSERT_TRUE(image);
+            const pb::Placing& p = bitmap.placing;
+            // Each half metre's middle, 15 cm above the registered bottom edge (the bar is 20 cm
+            // high and registered with 5 cm around it).
+            std::string cells;
+            for (int i = 0; i < 10; ++i) {
+                const auto x = static_cast<std::size_t>(((i + 0.5) / 2 * p.sx + p.ox) * image->width);
+                const auto y = static_cast<std::size_t>(((bar[3] - 0.15) * p.sy + p.oy) * image->height);
+                cells += image->pixels[(y * image->width + x) * 4] < 128 ? 'B' : 'W';
+            }
+            EXPECT_EQ(cells, l.raster.scale_bar == pb::ScaleBar::Halves ? "BWBBWWBBWW" : "BBWWBBWWBB") << l.name;
+        }
+    }
+    EXPECT_EQ(cad.size(), 2u);
+    EXPECT_EQ(raster.size(), 2u);
+}
+
+TEST(PlanBench, TileGridsCoverTiledFloorsAsTheLookSays) {
+    // On the bitmap, the floor a tiled room leaves free of other ink (its furniture taken away) is
+    // inked by the grid as much as lines of the look's width every 20 cm ink it (about 19 % for
+    // 2 cm lines, 10 % for 1 cm) at any pixels per metre; on the page, each tiled room has strokes
+    // of the tile pen across it from face to face every 20 cm both ways, and other rooms none.
+    razad_test::TempDir dir;
+    razad_test::ScopedEnv local_appdata{"LOCALAPPDATA", dir.path().string()};
+    // The first layout with each line width and each pen.
+    std::set<double> bitmaps, pages;
+    for (const pb::Layout& l : pb::layouts()) {
+        if (l.raster.tile_line > 0 && bitmaps.insert(l.raster.tile_line).second) {
+            pb::Layout bare = l;
+            bare.items.clear();
+            const pb::Bitmap tiled = pb::draw_raster(bare);
+            bare.raster.tile_line = 0;
+            const pb::Bitmap plain = pb::draw_raster(bare);
+            EXPECT_TRUE(tiled.placing.tiles && !plain.placing.tiles) << l.name;
+            const auto a = razad_basis::image::decode(tiled.file), b = razad_basis::image::decode(plain.file);
+            ASSERT_TRUE(a && b);
+            const pb::Placing& p = tiled.placing;
+            for (const pb::Room& r : l.rooms) {
+                if (!r.tiled) continue;
+                std::size_t free = 0, inked = 0;
+                const auto x0 = static_cast<std::size_t>(((r.x0 + 0.05) * p.sx + p.ox) * a->width), x1 = static_cast<std::size_t>(((r.x1 - 0.05) * p.sx + p.ox) * a->width);
+                const auto y0 = static_cast<std::size_t>(((r.y0 + 0.05) * p.sy + p.oy) * a->height), y1 = static_cast<std::size_t>(((r.y1 - 0.05) * p.sy + p.oy) * a->height);
+                for (std::size_t y = y0; y < y1; ++y)
+                    for (std::size_t x = x0; x < x1; ++x) {
+                        const std::size_t i = (y * a->width + x) * 4;
+                        if (b->pixels[i] < 128) continue;
+                        ++free;
+                        inked += a->pixels[i] < 128;
+                    }
+                ASSERT_GT(free, 0u) << l.name << " " << r.name;
+                EXPECT_NEAR(static_cast<double>(inked) / free, tile_ink(l.raster.tile_line), 0.02) << l.name << " " << r.name;
+            }
+        }
+        if (l.cad.tile_pen > 0 && pages.insert(l.cad.tile_pen).second) {
+            const pb::CadSheet sheet = pb::draw_cad(l);
+            EXPECT_TRUE(sheet.placing.tiles) << l.name;
+            auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / "tiles.pdf").string(), sheet.pdf), 1);
+            ASSERT_TRUE(page) << page.error();
+            const pb::Placing& p = sheet.placing;
+            std::vector<pb::Seg> strokes;  // in metres
+            for (const auto& s : page->segs)
+                if (std::abs(s.width - l.cad.tile_pen) < 1e-3)
+                    strokes.push_back({(s.a.x / page->width - p.ox) / p.sx, (s.a.y / page->height - p.oy) / p.sy, (s.b.x / page->width - p.ox) / p.sx,
+                                       (s.b.y / page->height - p.oy) / p.sy});
+            for (const pb::Room& r : l.rooms) {
+                for (const bool vertical : {true, false}) {
+                    std::vector<double> at;  // where the strokes across the room lie
+                    for (const pb::Seg& s : strokes) {
+                        const double lo = vertical ? std::min(s.y1, s.y2) : std::min(s.x1, s.x2), hi = vertical ? std::max(s.y1, s.y2) : std::max(s.x1, s.x2);
+                        const double c = vertical ? s.x1 : s.y1;
+                        if (horizontal(s) == vertical || c < (vertical ? r.x0 : r.y0) || c > (vertical ? r.x1 : r.y1)) continue;
+                        if (std::abs(lo - (vertical ? r.y0 : r.x0)) > 0.01 || std::abs(hi - (vertical ? r.y1 : r.x1)) > 0.01) continue;
+                        at.push_back(c);
+                    }
+                    std::sort(at.begin(), at.end());
+                    if (!r.tiled) {
+                        EXPECT_EQ(at.size(), 0u) << l.name << " " << r.name;
+                        continue;
+                    }
+                    const double across = vertical ? r.x1 - r.x0 : r.y1 - r.y0;
+                    EXPECT_GE(static_cast<double>(at.size()), across / 0.2 - 2) << l.name << " " << r.name;
+                    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 0.2, 1e-3) << l.name << " " << r.name;
+                }
+            }
+
+        }
+    }
+    EXPECT_EQ(bitmaps, (std::set<double>{0.01, 0.02}));
+    EXPECT_EQ(pages, (std::set<double>{0.13, 0.18}));
 }
