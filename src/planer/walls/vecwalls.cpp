@@ -422,10 +422,10 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
             row.push_back(order[e++]);
         r = std::max(e, r + 1);
         std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
-        for (std::size_t i = 0; i < row.size();) {
+        for (std::size_t i = 0; i < row.size() && !work.spent();) {
             Line face = all[row[i]];
             std::size_t j = i + 1;
-            for (; j < row.size(); ++j) {
+            for (; j < row.size() && !work.spent(); ++j) {
                 const Line& q = all[row[j]];
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
@@ -780,7 +780,11 @@ double end_distance(const Candidate& c, const Candidate& k) {
     return std::min(d(c.a, k.a) + d(c.b, k.b), d(c.a, k.b) + d(c.b, k.a));
 }
 
-std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work) {
+// (The first `kept_first` items of the list, a list without duplicates, are kept unseen. Once the
+// work is spent, the items not yet seen are kept, as in `drop_inside`: the steps after it get the
+// whole list.)
+std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
+                                  std::size_t kept_first = 0) {
     // Ends of the candidates; a duplicate has an end within its reach of one end of a kept one.
     std::vector<Box> ends;
     for (const Candidate& c : list) {
@@ -789,27 +793,24 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     }
     NearSearch near(std::move(ends), search == Search::Plain, 8, work);
     std::vector<char> kept(list.size(), 0);
-    std::vector<Candidate> out;
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+    auto twin = [&](std::size_t i) {
         const Candidate& c = list[i];
         const double reach = 2 * std::max(c.feature.thickness, 2.0);
-        bool twin = false;
-        for (std::uint32_t e : near.near(point_box(c.a).grown(reach))) {
-            const std::size_t k = e / 2;
-            if (k >= i || !kept[k]) continue;
-            if (end_distance(c, list[k]) < reach) {
-                twin = true;
-                break;
-            }
-        }
-        if (twin) continue;
+        for (std::uint32_t e : near.near(point_box(c.a).grown(reach)))
+            if (const std::size_t k = e / 2; k < i && kept[k] && end_distance(c, list[k]) < reach) return true;
+        return false;
+    };
+    std::vector<Candidate> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i >= kept_first && !work.spent() && twin(i)) continue;
         kept[i] = 1;
-        out.push_back(c);
+        out.push_back(list[i]);
     }
     return out;
 }
 
-// (The first `kept_first` items of the list are never dropped.)
+// (The first `kept_first` items of the list are never dropped; once the work is spent, nothing
+// more is.)
 void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
@@ -885,7 +886,8 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < all.size(); ++i)
         if (taken[i]) kept.push_back(std::move(all[i]));
-    kept = dedup_with(kept, search, work);
+    // The candidates stay at the front, whatever the work: the pieces follow them.
+    kept = dedup_with(kept, search, work, candidates);
     drop_inside(kept, search, work, candidates);
     return {kept.begin() + static_cast<std::ptrdiff_t>(candidates), kept.end()};
 }
@@ -1157,7 +1159,7 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// Strokes of a page, and whether a face of a stroke pair lies on one of them.
+// Strokes of a page, and whether a face of a stroke pair (or each of its faces) lies on one of them.
 class FaceLines {
 public:
     FaceLines(const VecPage& page, std::vector<std::size_t> strokes, Search search, Work& work)
@@ -1166,16 +1168,20 @@ public:
         for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
-    bool holds_face_of(const Candidate& c) {
+    // (`faces`: of how many of its faces, one or both.)
+    bool holds_face_of(const Candidate& c, int faces = 1) {
         const Axis ax(c);
         if (c.feature.source != 1 || !(ax.l > 0)) return false;
-        for (const double side : {-0.5, 0.5}) {
-            const Point face = ax.at(ax.l / 2, side * c.feature.thickness);
+        auto on = [&](Point face) {
             for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
                 const VecSeg& s = page_.segs[strokes_[k]];
                 if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
             }
-        }
+            return false;
+        };
+        int held = 0;
+        for (const double side : {-0.5, 0.5})
+            if (on(ax.at(ax.l / 2, side * c.feature.thickness)) && ++held >= faces) return true;
         return false;
     }
     // How near a face, a mark or a stop lies to its line.
@@ -1264,36 +1270,47 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
     return chain;
 }
 
-// The lines along the sheet's edges, as of its frame: straight along the page, at least 80 % of its
-// width (or height) long, with nothing drawn between them and the page's edge but other such
-// lines and marks shorter than the least wall.
-std::vector<std::size_t> edge_lines(const VecPage& page, Work& work) {
+// The lines along the page, straight along it and at least 80 % of its width (or height) long,
+// and of them those along the sheet's edges, as of its frame: with nothing drawn between them and
+// the page's edge but other such lines of their direction and marks shorter than the least wall.
+struct SheetLines {
+    std::vector<std::size_t> along, edge;
+};
+SheetLines sheet_lines(const VecPage& page) {
     const std::vector<std::size_t> strokes = drawn_strokes(page);
     const double m = minimum_length(page);
-    std::vector<std::size_t> lines;
+    auto along_x = [&](const VecSeg& s) { return folded(angle(s.a, s.b), 0) <= 1; };
+    SheetLines out;
     for (std::size_t k : strokes) {
         const VecSeg& s = page.segs[k];
-        const double d = angle(s.a, s.b), len = length(s.a, s.b);
-        if ((folded(d, 0) <= 1 && len >= 0.8 * page.width) || (folded(d, 90) <= 1 && len >= 0.8 * page.height))
-            lines.push_back(k);
+        const double len = length(s.a, s.b);
+        if ((along_x(s) && len >= 0.8 * page.width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * page.height))
+            out.along.push_back(k);
     }
-    std::vector<std::size_t> out;
-    for (std::size_t k : lines) {
+    // How far the other line work reaches across the lines of each direction: in y across those
+    // along x (0), in x across those along y (1). Nothing lies beyond a line at which it ends.
+    std::array<double, 2> low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        if (length(s.a, s.b) < m) continue;
+        const bool along = std::binary_search(out.along.begin(), out.along.end(), k);
+        for (const int across_x : {0, 1}) {
+            if (along && along_x(s) == (across_x == 0)) continue;
+            for (const Point p : {s.a, s.b}) {
+                const double v = across_x ? p.x : p.y;
+                if (v < low[across_x]) low[across_x] = v;
+                if (v > high[across_x]) high[across_x] = v;
+            }
+        }
+    }
+    for (std::size_t k : out.along) {
         const VecSeg& l = page.segs[k];
-        const bool along_x = folded(angle(l.a, l.b), 0) <= 1;
-        // Beyond the line: towards the nearer page edge, by how far a point lies past it.
-        const double at = along_x ? (l.a.y + l.b.y) / 2 : (l.a.x + l.b.x) / 2;
-        const double side = at < (along_x ? page.height : page.width) / 2 ? -1 : 1;
-        auto past = [&](Point p) { return ((along_x ? p.y : p.x) - at) * side; };
-        work.used += strokes.size();
-        const bool clear = std::none_of(strokes.begin(), strokes.end(), [&](std::size_t j) {
-            const VecSeg& s = page.segs[j];
-            if (length(s.a, s.b) < m) return false;
-            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x)
-                return false;
-            return std::max(past(s.a), past(s.b)) > FaceLines::kOn;
-        });
-        if (clear) out.push_back(k);
+        const int across_x = along_x(l) ? 0 : 1;
+        // Beyond the line: towards the nearer page edge.
+        const double at = across_x ? (l.a.x + l.b.x) / 2 : (l.a.y + l.b.y) / 2;
+        const bool clear = at < (across_x ? page.width : page.height) / 2 ? low[across_x] >= at - FaceLines::kOn
+                                                                          : high[across_x] <= at + FaceLines::kOn;
+        if (clear) out.edge.push_back(k);
     }
     return out;
 }
@@ -1343,13 +1360,18 @@ private:
 };
 
 // Marks the frame among the candidates of the list not yet marked: a double line around the page,
-// walls with a face on a line along the sheet's edge that join no wall without one (the outer walls
-// of a building that fills the sheet have walls joining them).
+// stroke pairs whose faces are both lines along the sheet, one of them along its edge, that join no
+// wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
+// between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
+// just run along the sheet is no frame), and the outer walls of a building that fills the sheet
+// have walls joining them.
 void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
                 Work& work) {
-    FaceLines edges(page, edge_lines(page, work), search, work);
+    const SheetLines lines = sheet_lines(page);
+    FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
     std::vector<char> edge(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) edge[i] = !part[i] && edges.holds_face_of(list[i]);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        edge[i] = !part[i] && along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i]);
     if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
     Groups groups(list.size());
     Touching touching(list, 0.004 * diagonal(page), search, work);
