@@ -1,6 +1,7 @@
 // PDF and image budgets: rendering a dense A4 plan page at 3000 px (ours against PDFium's bare
-// render and against poppler's pdftoppm at the same size), reading a page of 20,000 strokes, and
-// decoding a 6000 × 4000 JPEG into 4096² (against a plain turbojpeg decode).
+// render and against poppler's pdftoppm at the same size), reading a page of 20,000 strokes and
+// pages of 2,000 to 16,000 labels, and decoding a 6000 × 4000 JPEG into 4096² (against a plain
+// turbojpeg decode).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "app/report/pdf.h"
@@ -218,6 +220,36 @@ void BM_ReadVectors(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadVectors)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// A page of short labels, each its own text object as CAD exports write them (room names with the
+// drawing scale), and one line: reading it takes every label's text and box.
+const std::string& labels_page(std::int64_t labels) {
+    static std::map<std::int64_t, std::string> paths;
+    auto it = paths.find(labels);
+    if (it != paths.end()) return it->second;
+    std::string c = "0.5 w 20 20 m 2000 20 l S\n";
+    char buf[96];
+    for (std::int64_t i = 0; i < labels; ++i) {
+        std::snprintf(buf, sizeof buf, "BT /F1 4 Tf %.1f %.1f Td (Raum %lld 1:50) Tj ET\n", 20.0 + 15.0 * static_cast<double>(i % 130),
+                      40.0 + 15.0 * static_cast<double>(i / 130), static_cast<long long>(i));
+        c += buf;
+    }
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::pdf_page(c, 2020, 2020));
+    const std::string name = "labels-" + std::to_string(labels) + ".pdf";
+    return paths.emplace(labels, razad_test::write_pdf((fixture().dir / name).string(), spec)).first->second;
+}
+
+void BM_ReadLabels(benchmark::State& state) {
+    const std::string& path = labels_page(state.range(0));
+    for (auto _ : state) {
+        auto page = veriroz_razad::pdf_vector::read(path, 1);
+        if (!page) state.SkipWithError(page.error().c_str());
+        state.counters["texts"] = static_cast<double>(page ? page->texts.size() : 0);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_ReadLabels)->Arg(2'000)->Arg(8'000)->Arg(16'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DecodeJpegInto4096(benchmark::State& state) {
     for (auto _ : state) {

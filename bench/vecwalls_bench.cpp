@@ -1,7 +1,7 @@
 // Wall recognition from CAD line work: candidates and recognition of dense pages of hatched rooms
 // with doors and furniture (read from real PDF files), from 5,000 strokes up to the reader's cap of
-// 400,000, with the grid search; and the same work by comparing every pair, on the smaller pages,
-// to show how the plain search grows.
+// 400,000, with the grid search, and of pages of long lines only; and the same work by comparing
+// every pair, on the smaller pages, to show how the plain search grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +74,30 @@ BENCHMARK(BM_Recognise)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Recognise)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+
+// `recognise` of a page of long lines only, each longer than 80 % of the page's width, so that each
+// may be a line along the sheet's edge: columns of 100 lines 30 apart, one column 3,000 below the
+// other (as a fuzzed page drew them, far below the page).
+void BM_RecogniseLongLines(benchmark::State& state) {
+    vw::VecPage page;
+    page.width = 842, page.height = 595;
+    for (std::int64_t k = 0; k < state.range(0); ++k) {
+        const double y = 3000.0 * static_cast<double>(k / 100) + 30.0 * static_cast<double>(k % 100);
+        page.segs.push_back({{40, y}, {800, y}, 0.5, static_cast<std::uint32_t>(k), {0, 0, 0}});
+    }
+    for (auto _ : state) {
+        auto r = vw::recognise(page);
+        if (!r) state.SkipWithError(r.error().c_str());
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+}
+BENCHMARK(BM_RecogniseLongLines)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
 void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }

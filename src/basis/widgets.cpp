@@ -248,9 +248,10 @@ void spinner(float size, bool turning) {
 FlowRow::FlowRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
 FlowRow::FlowRow(float width) : right_(ImGui::GetCursorScreenPos().x + width) {}
 
-void FlowRow::next(float width) {
+void FlowRow::next(float width, float spacing) {
     if (std::exchange(first_, false)) return;
-    if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right_) ImGui::SameLine();
+    if (spacing < 0) spacing = ImGui::GetStyle().ItemSpacing.x;
+    if (ImGui::GetItemRectMax().x + spacing + width <= right_) ImGui::SameLine(0, spacing);
 }
 
 void align_right(float width) {

@@ -87,13 +87,14 @@ void window_shadow(bool popup = false);
 void spinner(float size = 0, bool turning = true);
 
 // Items laid out left to right that continue on the next line when the row is full: call `next`
-// with each item's width (pixels) before drawing it.
+// with each item's width (pixels) before drawing it, and the space before it when it is not the
+// item spacing.
 class FlowRow {
 public:
     FlowRow();
     // A row that wraps after `width` pixels from the cursor instead of at the region's edge.
     explicit FlowRow(float width);
-    void next(float width);
+    void next(float width, float spacing = -1);
 
 private:
     float right_;

@@ -241,8 +241,10 @@ std::string to_ascii_upper(std::string_view s) {
     return out;
 }
 
+std::string_view for_count(std::size_t n, std::string_view one, std::string_view many) { return n == 1 ? one : many; }
+
 std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    return std::to_string(n) + " " + std::string(for_count(n, one, many));
 }
 
 bool equals_ascii_ci(std::string_view a, std::string_view b) {

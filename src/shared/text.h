@@ -52,7 +52,10 @@ bool equals_ascii_ci(std::string_view a, std::string_view b);
 // First position of `needle` in `s` at or after `from`, ASCII letters without case; npos when none.
 std::size_t find_ascii_ci(std::string_view s, std::string_view needle, std::size_t from = 0);
 
-// A count with its noun: "1 Projekt", "0 Projekte", "3 Projekte".
+// The form that goes with a count: `one` for 1, `many` for every other count ("Ihr" / "Ihre").
+std::string_view for_count(std::size_t n, std::string_view one, std::string_view many);
+// A count with its noun, and what follows it when it changes with the count too: "1 Projekt",
+// "0 Projekte", "3 Projekte", "1 Wand übernommen", "2 Wände übernommen".
 std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
 }  // namespace razad_shared::text

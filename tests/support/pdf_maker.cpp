@@ -154,9 +154,12 @@ std::string pdf_bytes(const PdfSpec& spec) {
             fields.push_back(field);
             annots = " /Annots [" + ref(field) + "]";
         }
+        std::string crop;
+        if (p.crop) crop = " /CropBox [" + num((*p.crop)[0]) + " " + num((*p.crop)[1]) + " " + num((*p.crop)[2]) + " " +
+                           num((*p.crop)[3]) + "]";
         w.set(page, "<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 " + num(p.width) + " " +
-                        num(p.height) + "] /Rotate " + std::to_string(p.rotate) + " /Resources " + resources +
-                        " /Contents " + ref(content) + annots + " >>");
+                        num(p.height) + "]" + crop + " /Rotate " + std::to_string(p.rotate) + " /Resources " +
+                        resources + " /Contents " + ref(content) + annots + " >>");
         kids.push_back(page);
     }
     std::string kid_list;

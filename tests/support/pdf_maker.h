@@ -18,6 +18,8 @@ struct PdfPageSpec {
     double width = 595;
     double height = 842;
     int rotate = 0;
+    // The part of the page shown, x0, y0, x1, y1 (its crop box); none: all of it.
+    std::optional<std::array<double, 4>> crop;
     // Content stream; "/X0 Do" draws the first form, "/F1 12 Tf" selects Helvetica (in the Windows
     // character set: "\262" is the superscript two).
     std::string content;

@@ -51,6 +51,7 @@ enum Extra : std::uint32_t {
     kCellar = 1u << 11,            // a cellar: six equal compartments, a corridor, a two-flight stair
     kOpenCompartments = 1u << 12,  // the compartments have no front wall
     kTiledPair = 1u << 13,         // the kitchen beside the bathroom: a wall between two tiled floors
+    kFreePartition = 1u << 14,     // a room divider about 2.5 m long in the largest room, touching no wall
 };
 
 // --- Generating a plan ---
@@ -71,7 +72,7 @@ struct Run {
     std::vector<std::pair<double, double>> blocked;
     std::vector<Gap> gaps;
     bool doors = true;  // gets a door of its own among the inner doors
-    bool annex = false, railing = false, compartment = false, open_end = false;
+    bool annex = false, railing = false, compartment = false, open_end = false, freestanding = false;
     int corner_start = -1, corner_end = -1;  // the run meeting its start (end) in an L corner
     double face(int sign) const { return c + sign * t / 2; }
 };
@@ -205,6 +206,7 @@ public:
         entrance();
         windows();
         furnish();
+        if (has(kFreePartition)) free_partition();
         if (has(kAnnex)) garage();
         return finish();
     }
@@ -694,6 +696,36 @@ private:
         }
     }
 
+    // A room divider in the largest room where it fits: a partition about 2.5 m long standing in
+    // open floor, at least 0.9 m from the room's walls and 30 cm clear of doors' swings, windows,
+    // room names and furniture.
+    void free_partition() {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < rooms_.size(); ++i) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return room_rect(rooms_[a]).area() > room_rect(rooms_[b]).area();
+        });
+        const double tp = cfg_.inner_t[1], length = snap(dice_.uni(2.3, 2.7)), clear = 0.9;
+        for (const std::size_t i : order) {
+            const Rect r = room_rect(rooms_[i]);
+            for (int k = 0; k < 40; ++k) {
+                const bool along_x = dice_.coin();
+                const double a_lo = (along_x ? r.x0 : r.y0) + clear, a_hi = (along_x ? r.x1 : r.y1) - clear - length;
+                const double c_lo = (along_x ? r.y0 : r.x0) + clear, c_hi = (along_x ? r.y1 : r.x1) - clear;
+                if (a_hi < a_lo || c_hi < c_lo) continue;
+                const double a0 = snap(dice_.uni(a_lo, a_hi)), c = snap(dice_.uni(c_lo, c_hi));
+                const Rect around = span(along_x, a0 - 0.3, a0 + length + 0.3, c - tp / 2 - 0.3, c + tp / 2 + 0.3);
+                if (std::any_of(keep_out_.begin(), keep_out_.end(), [&](const Rect& o) { return o.overlaps(around); })) continue;
+                Run p = run_of(along_x, c, a0, a0 + length, tp);
+                p.doors = false;
+                p.open_end = p.freestanding = true;
+                keep_out_.push_back(around);
+                runs_.push_back(p);
+                return;
+            }
+        }
+    }
+
     // The entrance door: in the outer wall of the hall, the kitchen or the living room.
     void entrance() {
         for (const char* want : {"Gang", "Entrée", "Reduit", "Küche", "Wohnen"})
@@ -1068,6 +1100,7 @@ private:
             p.corners = {pt(s.start.lo, lo), pt(s.end.lo, lo), pt(s.end.hi, hi), pt(s.start.hi, hi)};
             p.outer = r.outer;
             p.partition = !r.outer && r.t <= 0.125 + kEps;
+            p.freestanding = r.freestanding;
             out.push_back(std::move(p));
         }
         return out;
@@ -1097,7 +1130,7 @@ private:
             const bool partition = !r.outer && r.t <= 0.125 + kEps;
             auto band = [&](double a, double b) {
                 const Rect k = span(r.horizontal, a, b, r.c - r.t / 2, r.c + r.t / 2);
-                return Band{k.x0, k.y0, k.x1, k.y1, r.outer, partition};
+                return Band{k.x0, k.y0, k.x1, k.y1, r.outer, partition, r.freestanding};
             };
             auto wall = [&](double a, double b) {
                 if (b - a <= kEps || inside_corner(r, a, b, r.s0, r.s1)) return;
@@ -1106,6 +1139,7 @@ private:
                 w.railing = r.railing;
                 w.compartment = r.compartment;
                 w.open_end = r.open_end;
+                w.freestanding = r.freestanding;
                 l.walls.push_back(w);
             };
             auto body = [&](double a, double b) {
@@ -1308,12 +1342,13 @@ std::vector<Layout> layouts() {
          .cad = {.inner = F::Outline, .chain_sides = 3, .tiers = 3, .pieces = true, .partition_pen = 0.25, .window_jambs = true,
                  .scale_bar = ScaleBar::Halves},
          .raster = {.px_per_m = 150, .inner = F::DarkGrey, .scale_bar = ScaleBar::Halves, .tile_line = 0.02},
-         .extras = kDenseWindows | kLabelsAtDoors | kCloset},
+         .extras = kDenseWindows | kFreePartition | kLabelsAtDoors | kCloset},
         {.name = "A20-Reihenendhaus", .seed = 30, .width = 11.8, .depth = 9.6, .outer_t = 0.30, .inner_t = {0.15, 0.10, 0.125}, .spaces = 5,
          .stair = true,
-         .cad = {.scale = 100, .chain_sides = 4, .pieces = true, .fill_outline = false, .arc_polylines = true, .tile_pen = 0.18},
+         .cad = {.scale = 100, .chain_sides = 4, .pieces = true, .fill_outline = false, .arc_polylines = true, .tile_pen = 0.18,
+                 .free_outline = true},
          .raster = {.px_per_m = 195, .outer = F::HatchStrokes, .tile_line = 0.01},
-         .extras = kDenseWindows | kTiledPair | kRailing},
+         .extras = kDenseWindows | kFreePartition | kTiledPair | kRailing},
 
         // Held out.
         {.name = "H01-Keller", .seed = 101, .width = 12.4, .depth = 9.0, .outer_t = 0.25, .inner_t = {0.15, 0.08, 0.10}, .spaces = 3,
@@ -1353,15 +1388,15 @@ std::vector<Layout> layouts() {
         {.name = "H07-Stadthaus", .seed = 107, .width = 13.2, .depth = 9.8, .outer_t = 0.32, .inner_t = {0.20, 0.10, 0.12}, .spaces = 6,
          .sliding_door = true,
          .cad = {.scale = 100, .outer = F::DarkGrey, .inner = F::DarkGrey, .chain_sides = 3, .pieces = true, .fill_outline = false,
-                 .window_faces = true, .scale_bar = ScaleBar::Halves, .tile_pen = 0.18},
+                 .window_faces = true, .scale_bar = ScaleBar::Halves, .tile_pen = 0.18, .free_outline = true},
          .raster = {.px_per_m = 195, .outer = F::HatchStrokes, .scale_bar = ScaleBar::Halves, .tile_line = 0.01},
-         .extras = kDenseWindows | kTiledPair | kCornerDoors, .tuning = false},
+         .extras = kDenseWindows | kTiledPair | kFreePartition | kCornerDoors, .tuning = false},
         {.name = "H08-Etagenwohnung", .seed = 108, .width = 15.2, .depth = 10.4, .outer_t = 0.365, .inner_t = {0.175, 0.10, 0.125}, .spaces = 6,
          .double_door = true,
          .cad = {.scale = 100, .outer = F::HatchStrokes, .inner = F::Outline, .chain_sides = 4, .tiers = 3, .pieces = true, .hatch_mm = 2.2,
                  .partition_pen = 0.25, .window_jambs = true, .scale_bar = ScaleBar::Metres, .tile_pen = 0.13},
          .raster = {.px_per_m = 140, .scale_bar = ScaleBar::Metres, .tile_line = 0.02},
-         .extras = kDenseWindows | kTiledPair | kLabelsAtDoors, .tuning = false},
+         .extras = kDenseWindows | kFreePartition | kTiledPair | kLabelsAtDoors, .tuning = false},
     };
     std::vector<Layout> out;
     for (const Config& c : configs) out.push_back(Builder(c).build());

@@ -4,9 +4,9 @@
 // axis-parallel walls 6 to 36.5 cm thick meeting in T, L and X junctions, single, double and
 // sliding doors (some at a wall's end, some filling their whole wall line, some side by side),
 // windows (on some façades on every free stretch, so that the outer walls fall into short
-// pieces), short partitions, railings and partitions ending in open floor, built-in boxes
-// reaching into the walls, room names, furniture, stairs, kitchen counters, tiled floors and
-// dimension chains, some with a detached second building. Each layout
+// pieces), short partitions, railings, partitions ending in open floor and freestanding room
+// dividers, built-in boxes reaching into the walls, room names, furniture, stairs, kitchen
+// counters, tiled floors and dimension chains, some with a detached second building. Each layout
 // is drawn as a CAD PDF page (A3 or A4, 1:50 or 1:100, with frame and title block; walls as bands
 // with one outline or, as CAD programs export them, as one closed polygon per piece, with an axis
 // grid, tile grids or a graphic scale bar on some) and as a bitmap (104 to 210 pixels per metre,
@@ -70,6 +70,7 @@ struct TrueWall {
     bool railing = false;       // a railing at a stair or gallery: a thin wall
     bool compartment = false;   // a partition in a row of equal compartments
     bool open_end = false;      // ends in open floor, short of any crossing wall
+    bool freestanding = false;  // a room divider about 2.5 m long in open floor, touching no wall
     // A partition: an inner wall up to 12.5 cm thick (drawn with the partitions' pen).
     bool partition() const;
 };
@@ -116,6 +117,7 @@ struct Band {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool outer = false;
     bool partition = false;
+    bool freestanding = false;
 };
 
 // The drawn body of a wall as CAD programs export it: one closed polygon per piece between
@@ -125,6 +127,7 @@ struct Piece {
     std::vector<std::array<double, 2>> corners;
     bool outer = false;
     bool partition = false;
+    bool freestanding = false;
 };
 
 // A graphic scale bar under the plan, apart from the building: 5 m of alternating black and white
@@ -162,6 +165,7 @@ struct CadLook {
     double label_mm = 3;           // height of the room names (areas at 3/4 of it)
     ScaleBar scale_bar = ScaleBar::None;
     double tile_pen = 0;           // tile grids of 20 cm on tiled floors with this pen (0.13-0.18); 0: none
+    bool free_outline = false;     // the freestanding wall as its outline alone, whatever the others' fill
 };
 
 // How a layout is drawn as a bitmap.
@@ -258,7 +262,8 @@ std::vector<Found> truth_as_found(const Layout& layout, const Placing& placing);
 
 // The causes a true wall of the layout counts under in the recall by cause ("aussen kurz < 4
 // Dicken", "kurz an Öffnung < 0.6 m", "Trennwand Stift 0.25", "Trennwand hellgrau", "Zweitbau",
-// "vom Achsraster gekreuzt", "zwischen Fliesenböden" …); a wall may count under several.
+// "vom Achsraster gekreuzt", "zwischen Fliesenböden", "Trennwand freistehend" …); a wall may count
+// under several.
 std::vector<std::string> causes_of(const Layout& layout, const TrueWall& wall, const Placing& placing);
 
 // Tolerances: a found piece lies along a true wall where it runs within 5° of it, at most

@@ -396,7 +396,7 @@ bool hatched(Fill f) { return f == Fill::HatchStrokes || f == Fill::HatchPath; }
 CadPiece cad_piece(const Piece& piece, const CadLook& look, double k, double ox, double oy) {
     CadPiece p;
     for (const auto& [x, y] : piece.corners) p.points.push_back({ox + x * k, oy + y * k});
-    const Fill f = piece.outer ? look.outer : look.inner;
+    const Fill f = piece.freestanding && look.free_outline ? Fill::Outline : piece.outer ? look.outer : look.inner;
     p.pen = piece.partition ? look.partition_pen : 0.5;
     switch (f) {
         case Fill::Solid: p.fill = CadPiece::Fill::Black; break;
@@ -480,7 +480,7 @@ CadSheet draw_cad(const Layout& l, Drawing drawing, DoorStyle doors) {
                     CadWall w;
                     if (along_x) w = {X(b.x0), Y((b.y0 + b.y1) / 2), X(b.x1), Y((b.y0 + b.y1) / 2), (b.y1 - b.y0) * k};
                     else w = {X((b.x0 + b.x1) / 2), Y(b.y0), X((b.x0 + b.x1) / 2), Y(b.y1), (b.x1 - b.x0) * k};
-                    w.style = cad_style(b.outer ? look.outer : look.inner);
+                    w.style = cad_style(b.freestanding && look.free_outline ? Fill::Outline : b.outer ? look.outer : look.inner);
                     w.faces = false;
                     w.hatch_gap = look.hatch_mm * kPtPerMm;
                     p.walls.push_back(w);

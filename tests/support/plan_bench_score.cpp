@@ -281,6 +281,7 @@ std::vector<std::string> causes_of(const Layout& layout, const TrueWall& w, cons
     if (std::any_of(placing.axes.begin(), placing.axes.end(), [&](const Seg& a) { return on_axis(w, a); }))
         out.emplace_back("vom Achsraster gekreuzt");
     if (placing.tiles && between_tiled_floors(layout, w)) out.emplace_back("zwischen Fliesenböden");
+    if (w.freestanding) out.emplace_back("Trennwand freistehend");
     return out;
 }
 

@@ -7,8 +7,10 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace razad_test {
 
@@ -28,6 +30,13 @@ std::optional<ImRect> measured_item(const ImGuiWindow* window);
 // The active window whose name contains `part`, the one with the shortest name when several do
 // (child windows carry the names of their parents in front of their own); none when no window does.
 ImGuiWindow* window_named(std::string_view part);
+
+// What of the frame just drawn does not fit across `window`: an item laid out past the right edge of
+// the room it gives (an area inside it is such an item), and a letter cut at the left or right in it
+// or an area inside, a strip that scrolls sideways too (painted past its clip rectangle, or trimmed
+// there by the toolkit). One line per fault, naming the area, the place and the letter; empty when
+// everything fits.
+std::vector<std::string> cut_across(const ImGuiWindow* window);
 
 }  // namespace razad_test
 

@@ -3,7 +3,8 @@
 // scenes plan, import, keys, dark and drop (files
 // dragged over the window), and the canvas
 // scenes canvas, canvasdark and canvaszoom (walls, a shape, points with bubbles, notes, a zone) and
-// canvasheat (the same with the heat image, iso lines and a repeater proposal), and canvasmarks and
+// canvasheat (the same with the heat image, iso lines and a repeater proposal), canvaspoint (one
+// measured point selected, its measurements in the side panel), and canvasmarks and
 // canvasmarksdark (the same with the change marks of a merge: the bar and the marks on the plan),
 // canvaslive and canvaslivedark (a live session: the status row with its members and the pointers
 // of two others) and canvaslivelost (the session after the connection was lost), and walls and
@@ -13,7 +14,9 @@
 // options; portrait: a floor whose plan is a portrait sheet, as the first frames of a run show it;
 // sidedrag: the side panel's edge dragged 120 points to the left, the button still held; scale:
 // the window "Massstab" with a length typed; taken: five wall proposals taken on the ground floor,
-// with the message that says so, and takenother: the upper floor shown right after.
+// with the message that says so, and takenother: the upper floor shown right after; versions:
+// seven versions in the version bar and a long message in the top bar. The side panel has the
+// width the settings in APPDATA give.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -197,6 +200,7 @@ int main(int argc, char** argv) {
             ed.selected = {razad_planer::Selection{razad_planer::Selection::Kind::Wall, 0},
                            razad_planer::Selection{razad_planer::Selection::Kind::Point, 3}};
             ed.selection = ed.selected.back();
+            if (scene == "canvaspoint") ed.selected = {*ed.selection};
             if (scene == "canvasheat") {
                 ed.experimental->heatmap = ed.experimental->simulation = ed.experimental->repeater = true;
                 ed.line_mode = 0;
@@ -219,9 +223,16 @@ int main(int argc, char** argv) {
             shifted.points[5].x += 0.04;  // the other side's version of M4
             ed.set_marks(fixture_marks(shifted));
         }
-        ed.set_versions("eg", std::vector<model::PlanVersion>{
-                                  model::PlanVersion{3, "eg", "2025-03-07T13:05:59Z", "Anna", "Musterplan", "", 4, 9, 0},
-                                  model::PlanVersion{2, "eg", "2025-02-01T08:00:00Z", "Anna", {}, "vor Umbau", 2, 3, 0}});
+        std::vector<model::PlanVersion> versions{
+            model::PlanVersion{3, "eg", "2025-03-07T13:05:59Z", "Anna", "Musterplan", "", 4, 9, 0},
+            model::PlanVersion{2, "eg", "2025-02-01T08:00:00Z", "Anna", {}, "vor Umbau", 2, 3, 0}};
+        if (scene == "versions") {
+            for (int day = 10; day <= 14; ++day)
+                versions.push_back({day, "eg", "2025-01-" + std::to_string(day) + "T09:30:00Z", "Ben", {}, {}, 1, 1, 0});
+            ed.set_message("Erdgeschoss: 214 Wände aus dem PDF eingetragen, Massstab 1:100 erkannt. Strg+Z macht es "
+                           "rückgängig.");
+        }
+        ed.set_versions("eg", std::move(versions));
         if (scene == "import") {
             ed.plan_file = "Wohnhaus.pdf";
             auto sample = razad_planer::sample_plan_image();

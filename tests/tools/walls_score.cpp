@@ -35,7 +35,7 @@ Scores the wall recognition on the benchmark set's drawings against their true w
 windows: precision and recall by wall length, doors and windows found, wrong entries, the metres
 found twice and outside the building, and the recall by kind of wall and by cause ("aussen kurz
 < 4 Dicken", "Trennwand Stift 0.25", "Zweitbau", "vom Achsraster gekreuzt", "innen kurz < 2 m",
-"Geländer", "endet frei im Raum", "Abteile", "zwischen Fliesenböden").
+"Geländer", "endet frei im Raum", "Abteile", "zwischen Fliesenböden", "Trennwand freistehend").
 With -v, wrong wall length is told by what lies beneath it ("Masskette", "Massstabsbalken",
 "Fliesenraster", "Türbogen" …).
 

@@ -9,6 +9,7 @@
 #include "app/shell/app_ui.h"
 #include "basis/theme.h"
 #include "basis/widgets.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::pairing {
 
@@ -106,7 +107,9 @@ std::optional<bool> Pairing::window(Instant now) {
         ui::space(3);
         if (!items.empty()) {
             ImGui::PushFont(theme::font(theme::TextStyle::Small));
-            ImGui::TextWrapped("%s", (std::to_string(items.size()) + " Gerät(e) übernommen (gefundene Geräte):").c_str());
+            const std::string taken =
+                razad_shared::text::counted(items.size(), "Gerät übernommen", "Geräte übernommen") + " (gefundene Geräte):";
+            ImGui::TextWrapped("%s", taken.c_str());
             ImGui::PopFont();
             const float line = ImGui::GetTextLineHeightWithSpacing();
             const float height = std::min(pt(160), line * static_cast<float>(items.size()) + pt(8));

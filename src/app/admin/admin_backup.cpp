@@ -197,8 +197,9 @@ void AdminPanel::restore_ui(std::vector<AdminAction>& actions) {
     }
 
     RestoreInspect& r = *restore;
-    ImGui::TextWrapped("Sicherung vom %s geprüft (%zu Projekte, %llu Grundrisse ergänzt).", r.created.c_str(),
-                       r.projects.size(), static_cast<unsigned long long>(r.plans_added));
+    ImGui::TextWrapped("Sicherung vom %s geprüft (%s, %s).", r.created.c_str(),
+                       text::counted(r.projects.size(), "Projekt", "Projekte").c_str(),
+                       text::counted(r.plans_added, "Grundriss ergänzt", "Grundrisse ergänzt").c_str());
     if (r.api_version < r.api_here) {
         const std::string indent(29, ' ');
         ui::text("Sicherung von Schnittstelle " + std::to_string(r.api_version) + ", dieser Server hat " +

@@ -320,7 +320,7 @@ void AdminPanel::learning_view(bool busy, std::vector<AdminAction>& actions) {
                     continue;
                 }
                 ImGui::TextUnformatted(learn::value_text(row, found->db).c_str());
-                widgets::hover_text(std::to_string(found->samples) + " Messungen");
+                widgets::hover_text(razad_shared::text::counted(found->samples, "Messung", "Messungen"));
             }
             ImGui::TableNextColumn();
             auto change = learn::change_of(row);
@@ -336,7 +336,7 @@ void AdminPanel::learning_view(bool busy, std::vector<AdminAction>& actions) {
                 tone = trend == learn::Trend::Up ? Tone::Warn : Tone::Good;
             ui::text(learn::change_text(*change), tone_colour(tone));
             ImGui::EndGroup();
-            widgets::hover_text(std::to_string(change->samples) + " Messungen; im Planer: " +
+            widgets::hover_text(razad_shared::text::counted(change->samples, "Messung", "Messungen") + "; im Planer: " +
                                 (row.planner_db ? learn::value_text(row, *row.planner_db) : std::string("–")) +
                                 "\nPositiv = dämpft stärker als angenommen");
         }

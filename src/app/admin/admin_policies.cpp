@@ -68,9 +68,10 @@ void end_grid() {
 
 std::string retention_line(const model::RetentionReport& r) {
     return "Letzter Lauf: " + std::to_string(r.projects_anonymized) + " anonymisiert, " +
-           std::to_string(r.projects_deleted) + " gelöscht, " + std::to_string(r.audit_entries_pruned) +
-           " Audit-Einträge, " + std::to_string(r.share_links_purged) + " Kundenlinks, " +
-           std::to_string(r.sessions_purged) + " Sitzungen entfernt";
+           std::to_string(r.projects_deleted) + " gelöscht, " +
+           text::counted(r.audit_entries_pruned, "Audit-Eintrag", "Audit-Einträge") + ", " +
+           text::counted(r.share_links_purged, "Kundenlink", "Kundenlinks") + ", " +
+           text::counted(r.sessions_purged, "Sitzung", "Sitzungen") + " entfernt";
 }
 
 bool can_save_settings(const model::Settings& form, const model::Settings& loaded, bool busy) {
@@ -211,8 +212,8 @@ Line verify_line(const model::AuditVerifyResult& r) {
         return {"✖ Kette unterbrochen bei Eintrag " + std::to_string(r.broken_at.value_or(0)) +
                     ". Möglicherweise manipuliert.",
                 Tone::Bad};
-    std::string line = "✔ Kette intakt: " + std::to_string(r.checked) + " Einträge geprüft";
-    if (r.legacy != 0) line += " (" + std::to_string(r.legacy) + " ältere Einträge ohne Hash)";
+    std::string line = "✔ Kette intakt: " + text::counted(r.checked, "Eintrag geprüft", "Einträge geprüft");
+    if (r.legacy != 0) line += " (" + text::counted(r.legacy, "älterer Eintrag", "ältere Einträge") + " ohne Hash)";
     return {line, Tone::Good};
 }
 

@@ -251,7 +251,8 @@ void days_row(const char* label, std::uint32_t& days, const char* hint) {
     int value = static_cast<int>(std::min<std::uint32_t>(days, 3650));
     ImGui::BeginDisabled(days == 0);
     ImGui::SetNextItemWidth(pt(110));
-    ImGui::DragInt("##days", &value, 0.25f, 0, 3650, "%d Tage", ImGuiSliderFlags_AlwaysClamp);
+    const std::string format(razad_shared::text::for_count(static_cast<std::size_t>(value), "%d Tag", "%d Tage"));
+    ImGui::DragInt("##days", &value, 0.25f, 0, 3650, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
     ImGui::EndDisabled();
     days = static_cast<std::uint32_t>(value);
     ImGui::TableNextColumn();
@@ -658,7 +659,7 @@ void AdminPanel::server_view(std::vector<AdminAction>& actions) {
             ImGui::SameLine();
             ImGui::BeginGroup();
             ui::small_weak(o.cpu_model);
-            ui::small_weak(std::to_string(o.cpu_cores.size()) + " Kerne");
+            ui::small_weak(razad_shared::text::counted(o.cpu_cores.size(), "Kern", "Kerne"));
             ImGui::EndGroup();
             sparkline(o.cpu_history);
             ui::space(4);
@@ -727,7 +728,8 @@ void AdminPanel::server_view(std::vector<AdminAction>& actions) {
                 mono(value);
             };
             row("Datenbank", format_bytes(o.db_bytes));
-            row("Grundrisse", format_bytes(o.plans_bytes) + " · " + std::to_string(o.plans_files) + " Dateien");
+            row("Grundrisse",
+                format_bytes(o.plans_bytes) + " · " + razad_shared::text::counted(o.plans_files, "Datei", "Dateien"));
             row("Benutzer", std::to_string(o.users));
             row("Projekte", std::to_string(o.projects));
             row("Aktive Sitzungen", std::to_string(o.active_sessions));

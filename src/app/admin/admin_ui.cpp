@@ -82,8 +82,9 @@ ConfirmText confirm_text(const Confirm& confirm) {
         }
         ConfirmText operator()(const Confirm::DeleteGroup& c) const {
             return {"Gruppe löschen",
-                    "Gruppe „" + c.name + "“ löschen? Ihre " + std::to_string(c.members) +
-                        " Konto/Konten bleiben bestehen, nur ohne Gruppe.",
+                    "Gruppe „" + c.name + "“ löschen? " + std::string(text::for_count(c.members, "Ihr", "Ihre")) +
+                        " " + text::counted(c.members, "Konto bleibt", "Konten bleiben") +
+                        " bestehen, nur ohne Gruppe.",
                     "Löschen"};
         }
     };
@@ -561,7 +562,7 @@ void AdminPanel::groups_view(bool busy, std::vector<AdminAction>& actions) {
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextUnformatted(g.name.c_str());
                 ImGui::SameLine();
-                ui::weak(std::to_string(g.members) + " Konto/Konten");
+                ui::weak(text::counted(g.members, "Konto", "Konten"));
                 ImGui::SameLine();
                 bool exempt = g.abuse_exempt;
                 if (ImGui::Checkbox("nie sperren", &exempt))

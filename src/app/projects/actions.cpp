@@ -11,6 +11,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::app {
 
@@ -122,9 +123,10 @@ void RazadApp::actions_row(const model::Project& project, const offline::CopySta
         if (widgets::button("Gästelink erstellen")) out.share = true;
         row.next(theme::pt(90));
         std::uint32_t days = share_days;
-        if (drag_u32("##share_days", days, std::min(1u, limits.max_days), limits.max_days, "%u Tage", 90))
+        const std::string format(razad_shared::text::for_count(days, "%u Tag", "%u Tage"));
+        if (drag_u32("##share_days", days, std::min(1u, limits.max_days), limits.max_days, format.c_str(), 90))
             share_days = detail::clamp_days(days, limits);
-        widgets::hover_text("Gültigkeit, höchstens " + std::to_string(limits.max_days) + " Tage");
+        widgets::hover_text("Gültigkeit, höchstens " + razad_shared::text::counted(limits.max_days, "Tag", "Tage"));
         row.next(theme::pt(120));
         std::uint32_t opens = share_opens.value_or(0);
         const std::string shown = detail::opens_text(opens);

@@ -101,8 +101,8 @@ std::string report_header(const std::vector<model::MeasurementPoint>& points, st
     const auto measured = static_cast<std::size_t>(
         std::count_if(points.begin(), points.end(),
                       [](const model::MeasurementPoint& p) { return p.kind == model::PointKind::Measurement; }));
-    return "Messprotokoll · " + std::to_string(measured) + " Messpunkte · " +
-           std::to_string(points.size() - measured) + " Ursprünge · Grenzwert " +
+    return "Messprotokoll · " + text::counted(measured, "Messpunkt", "Messpunkte") + " · " +
+           text::counted(points.size() - measured, "Ursprung", "Ursprünge") + " · Grenzwert " +
            std::to_string(threshold) + " dBm";
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/shell/app_ui.h"
 #include "basis/widgets.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::project_row {
 
@@ -42,7 +43,7 @@ RowInfo row_info(const razad_shared::model::Project& project, bool has_copy, con
     RowInfo info;
     info.name = project.name;
     info.subtitle = (project.customer_name.empty() ? std::string("–") : project.customer_name) + " · " +
-                    std::to_string(points.value_or(project.points.size())) + " Punkte";
+                    razad_shared::text::counted(points.value_or(project.points.size()), "Punkt", "Punkte");
     if (project.locked_by && (!user_id || *project.locked_by != *user_id) && !has_copy)
         info.lock_holder = project.locked_by_name.value_or("?");
     for (const auto& live : project.live_users)

@@ -127,7 +127,8 @@ Status page(const pdf::Bound& bound, const ReportDocument& doc, const Project& p
 std::string plan_title(const Project& project, std::string_view floor_name, std::size_t measurements,
                        std::size_t origins) {
     return "Messprotokoll · " + cut(project.name, 40) + " · " + cut(floor_name, 24) + " · Übersicht mit allen Linien (" +
-           std::to_string(measurements) + " Messpunkte, " + std::to_string(origins) + " Ursprünge)";
+           razad_shared::text::counted(measurements, "Messpunkt", "Messpunkte") + ", " +
+           razad_shared::text::counted(origins, "Ursprung", "Ursprünge") + ")";
 }
 
 // The whole document written into a temporary sibling of `path`, which then replaces it.

@@ -10,6 +10,7 @@
 #include "app/report/canvas.h"
 #include "app/report/report_prep.h"
 #include "platform/files.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::report {
 
@@ -94,7 +95,8 @@ std::string picture_job(const ReportInputs& inputs, const fs::path& folder) {
     const std::string project = file_safe(inputs.project.name);
     for (const FloorPicture& picture : *pictures)
         if (!replace(folder / (project + " - " + file_safe(picture.name) + ".png"), picture.png)) ++written;
-    return std::to_string(written) + " Grundriss-Bild(er) gespeichert in " + folder.string();
+    return razad_shared::text::counted(written, "Grundriss-Bild", "Grundriss-Bilder") + " gespeichert in " +
+           folder.string();
 }
 
 }  // namespace veriroz_razad::report

@@ -29,8 +29,9 @@ std::string pdf_job(const ReportInputs& inputs, const std::filesystem::path& pat
 // exportiert: {path}", a note when the pictures could not be made, then the timing; or the error.
 std::string table_job(const ReportInputs& inputs, TableFormat format, const std::filesystem::path& path);
 
-// Writes one picture per floor as "{project} - {floor}.png" into the folder: "{n} Grundriss-
-// Bild(er) gespeichert in {folder}" (files that could not be written are not counted), or the error.
+// Writes one picture per floor as "{project} - {floor}.png" into the folder: "1 Grundriss-Bild" or
+// "{n} Grundriss-Bilder", then " gespeichert in {folder}" (files that could not be written are not
+// counted), or the error.
 std::string picture_job(const ReportInputs& inputs, const std::filesystem::path& folder);
 
 }  // namespace veriroz_razad::report

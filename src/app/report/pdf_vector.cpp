@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::pdf_vector {
 
@@ -36,6 +38,58 @@ Point apply(const Transform& m, double x, double y) { return {m.a * x + m.c * y 
 // Whether a length or coordinate lies within any page (false for one that is not a number).
 bool within_a_page(double v) { return std::abs(v) <= kFarthest; }
 bool on_a_page(Point p) { return within_a_page(p.x) && within_a_page(p.y); }
+
+// What lies off the page is not drawn on it: line work is cut at the page's edges.
+
+// The part of the stroke a–b on a page of width w and height h, or none; a stroke wholly on the
+// page keeps its ends as they are.
+std::optional<std::pair<Point, Point>> on_page(Point a, Point b, double w, double h) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0, t1 = 1;
+    // Narrows t0..t1 to the stroke's parameters t with p t <= q, within one side of the page.
+    auto within = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        if (p < 0) t0 = std::max(t0, q / p);
+        else t1 = std::min(t1, q / p);
+        return t0 <= t1;
+    };
+    if (!within(-dx, a.x) || !within(dx, w - a.x) || !within(-dy, a.y) || !within(dy, h - a.y)) return std::nullopt;
+    auto at = [&](double t) { return Point{a.x + t * dx, a.y + t * dy}; };
+    return std::pair{t0 > 0 ? at(t0) : a, t1 < 1 ? at(t1) : b};
+}
+
+// The part of a filled sub-path on a page of width w and height h: the polygon clipped to each side
+// of the page in turn (fewer than three points when too little of it lies on the page). A shape
+// wholly on the page keeps its points as they are.
+std::vector<Point> on_page(std::vector<Point> pts, double w, double h) {
+    // A side of the page: x or y at a bound, keeping what lies above it (+1) or below it (-1).
+    struct Side {
+        bool along_y;
+        double bound, keep;
+    };
+    for (const Side side : {Side{false, 0, 1}, Side{false, w, -1}, Side{true, 0, 1}, Side{true, h, -1}}) {
+        const double bound = side.bound;
+        auto at = [&](Point p) { return side.along_y ? p.y : p.x; };
+        auto inside = [&](Point p) { return (at(p) - bound) * side.keep >= 0; };
+        if (std::all_of(pts.begin(), pts.end(), inside)) continue;
+        std::vector<Point> cut;
+        auto add = [&](Point p) {
+            if (cut.empty() || !(cut.back() == p)) cut.push_back(p);
+        };
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const Point p = pts[(i + pts.size() - 1) % pts.size()], q = pts[i];
+            if (inside(p) != inside(q)) {
+                const double t = (bound - at(p)) / (at(q) - at(p));
+                const Point x{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+                add(side.along_y ? Point{x.x, bound} : Point{bound, x.y});
+            }
+            if (inside(q)) add(q);
+        }
+        if (cut.size() >= 2 && cut.back() == cut.front()) cut.pop_back();
+        pts = std::move(cut);
+    }
+    return pts;
+}
 
 Transform matrix_of(const pdfium::Functions& fn, pdfium::FPDF_PAGEOBJECT object) {
     pdfium::FS_MATRIX m{};
@@ -101,34 +155,31 @@ void path_object(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t) {
         // The library closes a sub-path with a segment back to its start point; the closed
         // polyline keeps each of its points once.
         if (line.closed && pts.size() >= 2 && pts.back() == pts.front()) pts.pop_back();
-        // Only what lies on a page is line work: a stroke with an end beyond, a fill with a point
-        // beyond.
+        // Only what lies on a page is line work: a stroke with an end beyond any page, a fill with
+        // a point beyond, is none; of the others what lies on this page.
         auto stroke = [&](Point a, Point b) {
-            if (on_a_page(a) && on_a_page(b)) page.segs.push_back({a, b, width, key, stroke_rgb});
+            if (!on_a_page(a) || !on_a_page(b)) return;
+            if (const auto part = on_page(a, b, page.width, page.height))
+                page.segs.push_back({part->first, part->second, width, key, stroke_rgb});
         };
         if (stroked) {
             for (std::size_t k = 1; k < pts.size(); ++k) stroke(pts[k - 1], pts[k]);
             if (line.closed && pts.size() >= 3) stroke(pts.back(), pts.front());
         }
         if (filled && pts.size() >= 3 && std::all_of(pts.begin(), pts.end(), on_a_page))
-            page.fills.push_back({pts, key, fill_rgb});
+            if (std::vector<Point> part = on_page(pts, page.width, page.height); part.size() >= 3)
+                page.fills.push_back({std::move(part), key, fill_rgb});
     }
 }
 
 // The object's text with every character outside ASCII as a control byte, which no scale text
 // contains (enough for `parse_scales`).
 std::string text_of(Walk& w, pdfium::FPDF_PAGEOBJECT object) {
-    if (!w.text_page) return {};
-    const unsigned long bytes = w.fn.FPDFTextObj_GetText(object, w.text_page, nullptr, 0);
-    if (bytes < 2 || bytes > (1ul << 22)) return {};
-    std::vector<pdfium::FPDF_WCHAR> units(bytes / 2);
-    w.fn.FPDFTextObj_GetText(object, w.text_page, units.data(), static_cast<unsigned long>(units.size() * 2));
+    auto it = w.texts.find(object);
+    if (it == w.texts.end()) return {};
     std::string out;
-    out.reserve(units.size());
-    for (pdfium::FPDF_WCHAR u : units) {
-        if (u == 0) break;
-        out.push_back(u < 0x80 ? static_cast<char>(u) : '\x01');
-    }
+    out.reserve(it->second.size());
+    for (char16_t u : it->second) out.push_back(u < 0x80 ? static_cast<char>(u) : '\x01');
     return out;
 }
 
@@ -150,6 +201,56 @@ void text_object(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t) {
 }
 
 }  // namespace
+
+ObjectTexts object_texts(const pdfium::Functions& fn, pdfium::FPDF_TEXTPAGE text_page) {
+    if (!text_page) return {};
+    const int n = std::max(fn.FPDFText_CountChars(text_page), 0);
+    // Per character: its code, its object (none for the blanks and line breaks the library puts
+    // between objects), and how many characters before it are not blanks.
+    std::vector<unsigned int> code(static_cast<std::size_t>(n));
+    std::vector<pdfium::FPDF_PAGEOBJECT> owner(code.size());
+    std::vector<std::size_t> non_blank(code.size() + 1, 0);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        code[i] = fn.FPDFText_GetUnicode(text_page, static_cast<int>(i));
+        owner[i] = fn.FPDFText_GetTextObject(text_page, static_cast<int>(i));
+        non_blank[i + 1] = non_blank[i] + (code[i] != u' ');
+    }
+    // An object's text as the library puts it together: its characters, and where other
+    // characters come between two of them, the blank that follows the first run, and a line break
+    // when the run after them (past something other than blanks) starts on another line.
+    struct Text {
+        std::u16string text;
+        double line = 0;  // the height of the line last broken to
+        std::size_t end = 0;  // one past its last character so far, 0 before the first
+    };
+    std::unordered_map<pdfium::FPDF_PAGEOBJECT, Text> texts;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (!owner[i]) continue;
+        Text& t = texts[owner[i]];
+        if (t.end < i) {  // other characters since its last one (or before its first)
+            if (t.end > 0 && code[t.end] == u' ') t.text += u' ';
+            double x = 0, y = 0;
+            if (non_blank[i] > non_blank[t.end] && fn.FPDFText_GetCharOrigin(text_page, static_cast<int>(i), &x, &y) &&
+                std::abs(t.line - y) > 0) {
+                t.line = y;
+                if (!t.text.empty()) t.text += u"\r\n";
+            }
+        }
+        if (const unsigned int c = code[i]; c > 0xFFFF) {
+            t.text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            t.text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (c) {
+            t.text += static_cast<char16_t>(c);
+        }
+        t.end = i + 1;
+    }
+    ObjectTexts out;
+    for (auto& [object, t] : texts) {
+        if (t.end < code.size() && code[t.end] == u' ') t.text += u' ';
+        out.emplace(object, std::move(t.text));
+    }
+    return out;
+}
 
 void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t, int depth) {
     if (w.error || w.page.segs.size() >= kMaxStrokes) return;
@@ -186,8 +287,9 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     const auto& fn = bound->fn();
     const int count = doc->page_count();
     if (number == 0 || number - 1 >= static_cast<std::uint64_t>(std::max(count, 0)))
-        return fail("Das PDF hat " + std::to_string(count) + " Seiten, Seite " + std::to_string(number) +
-                    " gibt es nicht.");
+        return fail("Das PDF hat " +
+                    razad_shared::text::counted(static_cast<std::size_t>(std::max(count, 0)), "Seite", "Seiten") +
+                    ", Seite " + std::to_string(number) + " gibt es nicht.");
     pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(number - 1)));
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(fn.FPDF_GetLastError()));
 
@@ -199,19 +301,27 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     out.width = w;
     out.height = h;
     const Frame frame = (r % 2 == 1) ? Frame{w, h, r} : Frame{h, w, r};
+    // The shown page (its crop box) need not start at the origin of the objects' space: its lower
+    // left corner is where the page units start, as the page's picture does.
+    pdfium::FS_RECTF shown{};
+    Transform origin;
+    if (fn.FPDF_GetPageBoundingBox(page.get(), &shown)) origin.e = -shown.left, origin.f = -shown.bottom;
 
-    pdfium::FPDF_TEXTPAGE text_page = fn.FPDFText_LoadPage(page.get());
-    Walk walker{fn, text_page, frame, out, 0, std::nullopt};
+    ObjectTexts texts;
+    if (pdfium::FPDF_TEXTPAGE text_page = fn.FPDFText_LoadPage(page.get())) {
+        texts = object_texts(fn, text_page);
+        fn.FPDFText_ClosePage(text_page);
+    }
+    Walk walker{fn, texts, frame, out, 0, std::nullopt};
     const int objects = fn.FPDFPage_CountObjects(page.get());
     for (int i = 0; i < objects && !walker.error; ++i) {
         pdfium::FPDF_PAGEOBJECT object = fn.FPDFPage_GetObject(page.get(), i);
         if (!object) break;
-        walk(walker, object, Transform{});
+        walk(walker, object, origin);
     }
-    if (text_page) fn.FPDFText_ClosePage(text_page);
     if (walker.error) return fail(*walker.error);
     if (out.segs.empty() && out.fills.empty())
-        return fail("Die Seite enthält keine Linien – vermutlich ein eingescannter Plan. Dafür die Bild-Erkennung nutzen.");
+        return fail(std::string(razad_planer::vecwalls::kNoLineWork));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/report/pdfium.h"
 #include "planer/walls/vecwalls.h"
@@ -47,19 +48,28 @@ inline constexpr std::size_t kMaxObjects = 2'000'000;
 inline constexpr std::size_t kMaxPathSegments = 1'000'000;
 inline constexpr std::size_t kMaxTexts = 200'000;
 
-// What `walk` works with: the library, the page's text page, the frame, the page being filled,
-// and the counts of the limits. `error` is set when a limit is passed; walking stops then.
+// The text of every text object of a page that has text, as the library gives it for the object
+// (FPDFTextObj_GetText): its characters in the order of the page's text, a blank where a blank
+// follows a run of them, a line break between runs on different lines. Taken in one pass over
+// the page's characters; asking the library object by object scans them all for each.
+using ObjectTexts = std::unordered_map<pdfium::FPDF_PAGEOBJECT, std::u16string>;
+ObjectTexts object_texts(const pdfium::Functions& fn, pdfium::FPDF_TEXTPAGE text_page);
+
+// What `walk` works with: the library, the texts of the page's text objects, the frame, the page
+// being filled (its size set: line work off it is cut away), and the counts of the limits. `error`
+// is set when a limit is passed; walking stops then.
 struct Walk {
     const pdfium::Functions& fn;
-    pdfium::FPDF_TEXTPAGE text_page;
+    const ObjectTexts& texts;
     Frame frame;
     VecPage& page;
     std::size_t objects = 0;
     std::optional<std::string> error;
 };
 
-// Adds what one page object contributes; `transform` is that of the enclosing form objects (the
-// identity for the page's own objects), `depth` the number of enclosing forms.
+// Adds what one page object contributes; `transform` is that of the enclosing form objects (for
+// the page's own objects the shift that puts the shown page's lower left corner at the origin),
+// `depth` the number of enclosing forms.
 void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& transform, int depth = 0);
 
 // The vector content of page `page` (counted from 1) of the PDF file.

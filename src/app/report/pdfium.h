@@ -35,6 +35,10 @@ struct FS_MATRIX {
     float a, b, c, d, e, f;
 };
 
+struct FS_RECTF {
+    float left, top, right, bottom;
+};
+
 // Reading a document block by block.
 struct FPDF_FILEACCESS {
     unsigned long m_FileLen;
@@ -123,6 +127,7 @@ enum : int { FPDF_FONT_TYPE1 = 1, FPDF_FONT_TRUETYPE = 2 };
     X(FPDF_GetPageWidthF, float, (FPDF_PAGE))                                                                  \
     X(FPDF_GetPageHeightF, float, (FPDF_PAGE))                                                                 \
     X(FPDFPage_GetRotation, int, (FPDF_PAGE))                                                                  \
+    X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                              \
     X(FPDFPage_New, FPDF_PAGE, (FPDF_DOCUMENT, int, double, double))                                           \
     X(FPDFPage_GenerateContent, FPDF_BOOL, (FPDF_PAGE))                                                        \
     /* rendering a page to a bitmap */                                                                         \
@@ -156,6 +161,10 @@ enum : int { FPDF_FONT_TYPE1 = 1, FPDF_FONT_TRUETYPE = 2 };
     X(FPDFFormObj_GetObject, FPDF_PAGEOBJECT, (FPDF_PAGEOBJECT, unsigned long))                                \
     X(FPDFText_LoadPage, FPDF_TEXTPAGE, (FPDF_PAGE))                                                           \
     X(FPDFText_ClosePage, void, (FPDF_TEXTPAGE))                                                               \
+    X(FPDFText_CountChars, int, (FPDF_TEXTPAGE))                                                               \
+    X(FPDFText_GetUnicode, unsigned int, (FPDF_TEXTPAGE, int))                                                 \
+    X(FPDFText_GetTextObject, FPDF_PAGEOBJECT, (FPDF_TEXTPAGE, int))                                           \
+    X(FPDFText_GetCharOrigin, FPDF_BOOL, (FPDF_TEXTPAGE, int, double*, double*))                               \
     X(FPDFTextObj_GetText, unsigned long, (FPDF_PAGEOBJECT, FPDF_TEXTPAGE, FPDF_WCHAR*, unsigned long))        \
     /* creating page content */                                                                                \
     X(FPDFPageObj_CreateNewPath, FPDF_PAGEOBJECT, (float, float))                                              \

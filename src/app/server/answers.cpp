@@ -17,6 +17,7 @@
 #include "app/sync/api_sync.h"
 #include "app/sync/integration.h"
 #include "planer/editor/lib.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::app {
 
@@ -464,8 +465,10 @@ void RazadApp::apply_checked_in(api::Response& response) {
         std::size_t conflicts = std::count_if(a.marks.begin(), a.marks.end(), [](const razad_shared::delta::Mark& m) {
             return m.change == razad_shared::delta::Mark::Conflict;
         });
-        status = "Zusammengeführt: " + std::to_string(a.marks.size() - conflicts) + " Änderungen anderer übernommen, " +
-                 std::to_string(conflicts) + " Konflikte (farbig im Plan)";
+        status = "Zusammengeführt: " +
+                 razad_shared::text::counted(a.marks.size() - conflicts, "Änderung anderer übernommen",
+                                             "Änderungen anderer übernommen") +
+                 ", " + razad_shared::text::counted(conflicts, "Konflikt", "Konflikte") + " (farbig im Plan)";
         pending_marks[project.id] = std::move(a.marks);
     }
     offline_copies = offline_store ? offline_store->headers() : std::vector<offline::CopyHeader>{};

@@ -103,8 +103,8 @@ bool RazadApp::apply_account_answer(api::Response& response) {
                     if (editor.add_scanned(scan.device)) ++fresh;
                     if (pairing && pairing->project_id == a.project_id) pairing->add_item(scan.device);
                 }
-                editor.set_message(std::to_string(a.result->size()) + " Gerät(e) vom Handy gemeldet, " +
-                                   std::to_string(fresh) + " neu");
+                editor.set_message(razad_shared::text::counted(a.result->size(), "Gerät", "Geräte") +
+                                   " vom Handy gemeldet, " + std::to_string(fresh) + " neu");
                 // The editor's device list holds the reports now: the server may forget them.
                 if (session) send(api::Request::ClearPairScans{*session, a.project_id, upto});
                 return true;

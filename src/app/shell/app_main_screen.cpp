@@ -19,6 +19,7 @@
 #include "planer/editor/lib.h"
 #include "shared/esp3.h"
 #include "shared/version.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::app {
 
@@ -83,7 +84,8 @@ std::pair<std::string, std::string> stick_summary(const RazadApp& app) {
     if (app.forward_state && app.forward_state->ok()) port += " → " + app.forward_state->value();
     auto count = [](std::uint64_t n) { return std::to_string(n); };
     std::string summary = title + " · " + port + " · " + count(d ? d->bytes : 0) + " B · " +
-                          count(d ? d->packets : 0) + " Pakete · ERP1 " + count(d ? d->radio : 0) + " · CRC " +
+                          razad_shared::text::counted(d ? d->packets : 0, "Paket", "Pakete") + " · ERP1 " +
+                          count(d ? d->radio : 0) + " · CRC " +
                           count(d ? d->crc_errors : 0);
     std::string hover = app.stick_label.value_or("");
     if (version) {

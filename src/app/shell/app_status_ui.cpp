@@ -15,6 +15,7 @@
 #include "basis/widgets.h"
 #include "platform/launch.h"
 #include "shared/version.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::app {
 
@@ -177,7 +178,7 @@ void RazadApp::status_log_window() {
         bool clear = widgets::button("Leeren");
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
-        ui::small_weak(std::to_string(messages.size()) + " Meldungen, neueste oben");
+        ui::small_weak(razad_shared::text::counted(messages.size(), "Meldung", "Meldungen") + ", neueste oben");
         ImGui::Separator();
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(5), pt(2)});
         if (ImGui::BeginTable("##log", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY)) {

@@ -46,8 +46,9 @@ std::string summary_line(const std::vector<const LiveTelegram*>& telegrams) {
         if (auto dbm = telegram_dbm(e->telegram); dbm && (!best || *dbm > *best)) best = dbm;
         ++paths[std::min<std::uint8_t>(e->telegram.level, 2)];
     }
-    return std::to_string(telegrams.size()) + " Telegramme · bester Wert " + fmt_rssi(best) + " · O " +
-           std::to_string(paths[0]) + " · L1 " + std::to_string(paths[1]) + " · L2 " + std::to_string(paths[2]);
+    return razad_shared::text::counted(telegrams.size(), "Telegramm", "Telegramme") + " · bester Wert " +
+           fmt_rssi(best) + " · O " + std::to_string(paths[0]) + " · L1 " + std::to_string(paths[1]) + " · L2 " +
+           std::to_string(paths[2]);
 }
 
 std::vector<DataPoint> sender_values(const std::vector<const LiveTelegram*>& telegrams,

@@ -46,8 +46,9 @@ void RazadApp::live_stats_ui() {
         std::snprintf(text, sizeof text, "Kanal belegt ~%.1f %%", static_cast<double>(load.air_percent));
         item(text, load.air_percent > 10.0f ? ui::notice_colour() : theme::visuals().text_colour(),
              "Geschätzte Sendezeit aller Subtelegramme (je ~1.2 ms) im Verhältnis zum Zeitfenster");
-        std::snprintf(text, sizeof text, "%llu mögliche Kollisionen", static_cast<unsigned long long>(load.collisions));
-        item(text, load.collisions > 0 ? ui::notice_colour() : theme::visuals().text_colour(),
+        const std::string collisions =
+            razad_shared::text::counted(load.collisions, "mögliche Kollision", "mögliche Kollisionen");
+        item(collisions.c_str(), load.collisions > 0 ? ui::notice_colour() : theme::visuals().text_colour(),
              "Telegramme verschiedener Sender, die weniger als zwei Subtelegramm-Dauern auseinander lagen");
     }
     // The 10-s window moves on while no telegram arrives.

@@ -12,6 +12,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "platform/dialogs.h"
+#include "shared/text.h"
 
 namespace veriroz_razad::app {
 
@@ -78,7 +79,8 @@ void RazadApp::logger_ui() {
                                 "(z. B. 24 h), auch wenn der Reiter nicht offen ist. Aufzeichnungen bleiben 30 Tage.");
         } else {
             std::string running =
-                "läuft: " + std::to_string(logger->count()) + " Telegramme, noch " + hours_minutes(logger->remaining());
+                "läuft: " + razad_shared::text::counted(logger->count(), "Telegramm", "Telegramme") + ", noch " +
+                hours_minutes(logger->remaining());
             row.next(ImGui::CalcTextSize(running.c_str()).x);
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(running.c_str());
@@ -180,7 +182,8 @@ void RazadApp::stop_logger() {
     logger::Finished done = std::move(*logger).finish();
     logger.reset();
     logger_files.reset();
-    const std::string rows = std::to_string(done.count) + " Telegramme in " + done.path.string();
+    const std::string rows =
+        razad_shared::text::counted(done.count, "Telegramm", "Telegramme") + " in " + done.path.string();
     status = done.error ? "Logger beendet, Schreiben fehlgeschlagen: " + *done.error + " (" + rows + ")"
                         : "Logger beendet: " + rows;
 }

@@ -168,7 +168,7 @@ std::optional<IntegrationAction> Integration::ui() {
         }
 
         Flow counts;
-        counts.text("✓ " + std::to_string(v.counts[Status::Same]) + " passen", green());
+        counts.text("✓ " + razad_shared::text::counted(v.counts[Status::Same], "passt", "passen"), green());
         counts.text("＋ " + std::to_string(v.counts[Status::New]) + " neu");
         counts.text("≠ " + std::to_string(v.counts[Status::Differs]) + " verschieden", amber());
         counts.text("☁ " + std::to_string(v.counts[Status::ServerOnly]) + " nur auf dem Server");

@@ -75,7 +75,8 @@ void FloorPlanEditor::paste() {
         points.push_back(std::move(copy));
         pasted.push_back(Selection{Selection::Kind::Point, points.size() - 1});
     }
-    say(std::to_string(pasted.size()) + " Elemente eingefügt (Messpunkte ohne Messwerte).");
+    say(razad_shared::text::counted(pasted.size(), "Element eingefügt", "Elemente eingefügt") +
+        " (Messpunkte ohne Messwerte).");
     selection = pasted.empty() ? std::nullopt : std::optional(pasted.back());
     if (pasted.size() >= 2) selected = std::move(pasted);
     else selected.clear();

@@ -12,6 +12,7 @@
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
 #include "platform/uuid.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -129,8 +130,8 @@ void FloorPlanEditor::polygon_click(ImVec2 cmin, ImVec2 click) {
     // A corner on the one before (a double click) would make a wall too short to see.
     if (!polygon.empty() && too_short(polygon.back(), corner)) return;
     polygon.push_back(corner);
-    message = "Vieleck: " + std::to_string(polygon.size()) +
-              " Ecken. Klick auf den Anfang oder Rechtsklick schliesst, Esc bricht ab.";
+    message = "Vieleck: " + razad_shared::text::counted(polygon.size(), "Ecke", "Ecken") +
+              ". Klick auf den Anfang oder Rechtsklick schliesst, Esc bricht ab.";
 }
 
 void FloorPlanEditor::close_polygon() {

@@ -37,10 +37,12 @@ void FloorPlanEditor::selection_panel(bool editable) {
              text::counted(n - point_entries, "Wand", "Wände") +
              ". Strg+Klick ändert die Auswahl, Strg+C kopiert, Entf löscht.");
         ImGui::PopTextWrapPos();
+        widgets::FlowRow buttons;
+        buttons.next(widgets::button_width("Kopieren"));
         if (widgets::button("Kopieren")) copy_selection();
         widgets::hover_text("Strg+C, dann Etage wählen und Strg+V (gleiche Stelle)");
         if (editable) {
-            ImGui::SameLine();
+            buttons.next(widgets::button_width("Alle löschen"));
             if (widgets::button("Alle löschen")) {
                 delete_selection();
                 ImGui::Separator();
@@ -85,8 +87,10 @@ void FloorPlanEditor::selection_panel(bool editable) {
             points.edit(i).label = label;
             texts_changed = true;
         }
+        ImGui::PushTextWrapPos(0);
         ImGui::TextUnformatted(kind == model::PointKind::Note ? "Text (im Plan und im PDF, nicht im Kundenlink)"
                                                               : "Interne Notiz (nicht im Kundenlink)");
+        ImGui::PopTextWrapPos();
         std::string note = points[i].note.value_or("");
         if (ImGui::InputTextMultiline("##note", &note, {-1, ImGui::GetTextLineHeight() * 2 + pt(8)})) {
             points.edit(i).note = text::trim(note).empty() ? std::nullopt : std::optional(note);
@@ -134,9 +138,11 @@ void FloorPlanEditor::selection_panel(bool editable) {
         std::string id = type ? type->id : std::string();
         if (type_combo("wall_type_sel", id))
             if (wall_type_by_id(id)) set_walls_type({w}, id);
+        widgets::FlowRow thickness_row;
+        thickness_row.next(ImGui::CalcTextSize("Dicke").x);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Dicke");
-        ImGui::SameLine();
+        thickness_row.next(pt(110));
         float cm = static_cast<float>(100 * walltype::thickness_of(walls[w], wall_types));
         ImGui::SetNextItemWidth(pt(110));
         const bool changed = ImGui::DragFloat("##thickness", &cm, 0.5f, 1, 150, "%.1f cm", ImGuiSliderFlags_AlwaysClamp);
@@ -146,10 +152,13 @@ void FloorPlanEditor::selection_panel(bool editable) {
             push_undo();
         if (changed) set_wall_thickness(w, std::round(cm * 10) / 1000.0);
         ImGui::EndDisabled();
-        ImGui::SameLine();
         if (!walls[w].thickness_m) {
+            ImGui::PushFont(theme::font(theme::TextStyle::Small));
+            thickness_row.next(ImGui::CalcTextSize("Vorgabe des Typs").x);
+            ImGui::PopFont();
             widgets::small_text("Vorgabe des Typs", theme::visuals().weak_text_colour());
         } else if (editable) {
+            thickness_row.next(widgets::button_width("Vorgabe"));
             if (ImGui::SmallButton("Vorgabe")) {
                 push_undo();
                 set_wall_thickness(w, std::nullopt);

@@ -273,8 +273,8 @@ void FloorPlanEditor::confirm_import() {
     if (floors_dirty) mark_changed();
     crop_edit.reset();
     switch_floor(first);
-    say(std::to_string(uploads.size()) + " Seite(n) übernommen, wird gespeichert …" +
-        (gone.empty() ? "" : " " + gone_text));
+    say(razad_shared::text::counted(uploads.size(), "Seite übernommen", "Seiten übernommen") +
+        ", wird gespeichert …" + (gone.empty() ? "" : " " + gone_text));
     request(EditorAction::ReplacePlan{std::move(uploads)});
 }
 

@@ -238,7 +238,11 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
             ImGui::EndGroup();
             memory->SetFloat(width_key(drawn), line);
         }
-        if (message) widgets::text(*message, IM_COL32(190, 190, 190, 255));
+        if (message) {  // wrapped at the bar's edge
+            ImGui::PushTextWrapPos(0);
+            widgets::text(*message, IM_COL32(190, 190, 190, 255));
+            ImGui::PopTextWrapPos();
+        }
         if (!marks.empty()) {
             ImGui::Separator();
             marks_bar();
@@ -252,7 +256,7 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         if (begin_box("##plan_box5", {c.Min.x, c.Max.y - bottom_inset}, {0, 0}, bar_fill, {pt(8), pt(4)},
                       c.GetWidth())) {
             theme::DarkPalette dark;
-            ImGui::PushTextWrapPos(c.Min.x + w);
+            ImGui::PushTextWrapPos(0);
             ImGui::Dummy({w, 0});
             versions_bar(editable);
             ImGui::PopTextWrapPos();
@@ -333,7 +337,7 @@ void FloorPlanEditor::pdf_dialog() {
         const theme::Visuals& v = theme::visuals();
         widgets::text(plan_file.value_or(""), v.text_colour(), 0, true);
         ImGui::SameLine();
-        widgets::text("· " + std::to_string(import_pages->size()) + " Seite(n)", v.weak_text_colour());
+        widgets::text("· " + razad_shared::text::counted(import_pages->size(), "Seite", "Seiten"), v.weak_text_colour());
         widgets::small_text("Je Seite ein Ziel wählen. Beim Ersetzen bleiben Punkte, Wände und Bereiche erhalten; "
                             "danach den neuen Plan mit „Plan abgleichen“ einpassen.",
                             v.weak_text_colour());
@@ -383,7 +387,8 @@ void FloorPlanEditor::pdf_dialog() {
         if (problem)
             widgets::text(*problem, theme::alarm_colour());
         else if (skipped > 0)
-            widgets::small_text(std::to_string(skipped) + " Seite(n) ausgelassen", v.weak_text_colour());
+            widgets::small_text(razad_shared::text::counted(skipped, "Seite ausgelassen", "Seiten ausgelassen"),
+                                v.weak_text_colour());
         ImGui::Separator();
         ImGui::BeginChild("##cards");
         const float card = pt(import_card_width);
@@ -416,9 +421,11 @@ void FloorPlanEditor::delete_floor_window() {
         widgets::window_shadow();
         const FloorDeletion& d = *delete_prompt;
         widgets::text("„" + d.name + "“ enthält:", theme::visuals().text_colour(), 0, true);
-        if (d.points) ImGui::Text("%zu Punkte (Messpunkte, Ursprünge, Notizen)", d.points);
-        if (d.walls) ImGui::Text("%zu Wände", d.walls);
-        if (d.zones) ImGui::Text("%zu ignorierte Bereiche", d.zones);
+        namespace text = razad_shared::text;
+        const auto line = [](const std::string& t) { ImGui::TextUnformatted(t.c_str()); };
+        if (d.points) line(text::counted(d.points, "Punkt", "Punkte") + " (Messpunkte, Ursprünge, Notizen)");
+        if (d.walls) line(text::counted(d.walls, "Wand", "Wände"));
+        if (d.zones) line(text::counted(d.zones, "ignorierter Bereich", "ignorierte Bereiche"));
         if (d.has_plan) ImGui::TextUnformatted("den Plan dieser Etage");
         widgets::text("Alles wird mit der Etage entfernt; Rückgängig ist danach nicht mehr möglich.",
                       theme::alarm_colour());

@@ -20,9 +20,15 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     refresh_floor_prints();
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID overflow_id = ImGui::GetID("tabs_overflow"), scroll_id = ImGui::GetID("tabs_scroll"),
-                  buttons_id = ImGui::GetID("plan_buttons_w");
+                  buttons_id = ImGui::GetID("plan_buttons_w"), after_id = ImGui::GetID("tabs_after_w");
     const bool overflow = memory->GetBool(overflow_id);
     const float buttons_w = memory->GetFloat(buttons_id, -1);
+    const float row_end = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const float gap = ImGui::GetStyle().ItemSpacing.x, arrow_w = gap + widgets::button_width(">");
+    // What follows the strip and its ">" before the plan buttons ("+ Etage", a name being edited), as
+    // the last frame laid it out; the room for ">" is kept while it is not shown, so that it can
+    // appear without pushing the row past the edge.
+    const float after_w = arrow_w + memory->GetFloat(after_id, gap + widgets::button_width("+ Etage"));
 
     ImGui::AlignTextToFramePadding();
     widgets::text("Etage:", ImGui::GetColorU32(ImGuiCol_TextDisabled));
@@ -40,7 +46,11 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         ImGui::SameLine();
     }
 
-    const float strip_w = std::max(pt(120), ImGui::GetContentRegionAvail().x - pt(110) - std::max(buttons_w, 0.0f));
+    // The strip takes the room left; the plan buttons go to the next line when that is too little.
+    const float left = row_end - ImGui::GetCursorScreenPos().x - after_w;
+    const float buttons_room = gap + std::max(buttons_w, 0.0f) + pt(4);
+    const bool buttons_beside = left - buttons_room >= pt(120);
+    const float strip_w = std::max(pt(120), buttons_beside ? left - buttons_room : left);
     struct Drawn {
         std::string id;
         ImRect rect;
@@ -59,8 +69,18 @@ void FloorPlanEditor::floor_tabs(bool editable) {
                            (print != floor_prints.end() ? print->second : std::string());
         const ImVec2 size = ImGui::CalcTextSize(text.c_str());
         ImGui::AlignTextToFramePadding();
-        const bool clicked = ImGui::Selectable(text.c_str(), f.id == current_floor,
-                                               ImGuiSelectableFlags_AllowDoubleClick, {size.x, 0});
+        // A tab the strip would show in part leaves its place empty, unless it is the shown floor's
+        // and wider than the strip: no other name is cut at the strip's ends.
+        const float x = ImGui::GetCursorScreenPos().x, strip_x = ImGui::GetWindowPos().x;
+        const float shown_w = ImGui::GetWindowWidth();
+        const bool whole = (x >= strip_x - 0.5f && x + size.x <= strip_x + shown_w + 0.5f) ||
+                           (f.id == current_floor && size.x > shown_w);
+        bool clicked = false;
+        if (whole)
+            clicked = ImGui::Selectable(text.c_str(), f.id == current_floor, ImGuiSelectableFlags_AllowDoubleClick,
+                                        {size.x, 0});
+        else
+            ImGui::Dummy({size.x, ImGui::GetFrameHeight()});
         if (f.id == current_floor && memory->GetBool(scroll_id)) {
             memory->SetBool(scroll_id, false);
             ImGui::SetScrollHereX(0.5f);
@@ -69,7 +89,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
             drag_start = f.id;
         drawn.push_back({f.id, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}});
         if (clicked) target = f.id;
-        if (editable) {
+        if (editable && whole) {
             if (clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) rename_start = f.id;
             widgets::hover_text("Doppelklick: umbenennen · Ziehen: Reihenfolge (links tiefstes, rechts höchstes) · "
                                 "Rechtsklick: weitere Aktionen");
@@ -94,6 +114,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         ImGui::EndDisabled();
         widgets::hover_text("Nächste Etage (höher)");
     }
+    const float arrows_end = ImGui::GetItemRectMax().x;
 
     // Reordering by dragging a tab.
     if (tab_pending && ImGui::IsMousePosValid()) {
@@ -175,7 +196,9 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     if (target) switch_floor(*target);
 
     // The plan buttons, right-aligned.
-    ImGui::SameLine();
+    memory->SetFloat(after_id, ImGui::GetItemRectMax().x - arrows_end);
+    if (buttons_beside) ImGui::SameLine();
+    else ImGui::AlignTextToFramePadding();  // small buttons with their text on the line of the others
     const float free = ImGui::GetContentRegionAvail().x - std::max(buttons_w, 0.0f) - pt(4);
     if (free > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free);
     const float start = ImGui::GetCursorScreenPos().x;

@@ -18,6 +18,7 @@ namespace razad_planer {
 
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
+namespace text = razad_shared::text;
 using theme::pt;
 
 namespace versions {
@@ -205,8 +206,10 @@ void FloorPlanEditor::versions_bar(bool editable) {
         request(EditorAction::ListVersions{current_floor});
     }
     const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+    widgets::FlowRow row;
+    row.next(ImGui::CalcTextSize("Versionen:").x);
     widgets::text("Versionen:", weak);
-    ImGui::SameLine();
+    row.next(widgets::button_width("● Aktuell"));
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(37, 99, 235, 255));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(37, 99, 235, 255));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(37, 99, 235, 255));
@@ -214,24 +217,20 @@ void FloorPlanEditor::versions_bar(bool editable) {
     ImGui::Button("● Aktuell");
     ImGui::PopStyleColor(4);
     widgets::hover_text("Plan und Inhalt, wie sie jetzt sind");
-    auto wrap = [](float width) {
-        ImGui::SameLine();
-        if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
-    };
     if (vs.loading) {
-        wrap(ImGui::GetFrameHeight());
+        row.next(ImGui::GetFrameHeight());
         widgets::spinner();
     } else if (vs.error) {
-        wrap(ImGui::CalcTextSize(vs.error->c_str()).x);
+        row.next(ImGui::CalcTextSize(vs.error->c_str()).x);
         widgets::small_text(*vs.error, theme::alarm_colour());
     } else if (vs.list.empty()) {
         const char* hint = "Noch keine älteren Stände – beim Ersetzen des Plans entsteht automatisch eine Version";
-        wrap(ImGui::CalcTextSize(hint).x * 0.75f);
+        row.next(ImGui::CalcTextSize(hint).x * 0.75f);
         widgets::small_text(hint, weak);
     } else {
         for (const model::PlanVersion& pv : vs.list) {
             std::string label = (vs.loading_version == pv.id ? "… " : "") + versions::local_stamp(pv.created_at);
-            wrap(ImGui::CalcTextSize(label.c_str()).x);
+            row.next(ImGui::CalcTextSize(label.c_str()).x);
             ImGui::PushID(static_cast<int>(pv.id));
             const bool shown = vs.preview && vs.preview->version.id == pv.id;
             if (ImGui::Selectable(label.c_str(), shown, 0, ImGui::CalcTextSize(label.c_str()))) {
@@ -240,15 +239,15 @@ void FloorPlanEditor::versions_bar(bool editable) {
             }
             std::string hover = (pv.note.empty() ? std::string("Version") : pv.note) + "\n" +
                                 versions::local_stamp(pv.created_at) + " · " + pv.created_by + "\n" +
-                                std::to_string(pv.points) + " Messpunkte, " + std::to_string(pv.walls) + " Wände";
+                                text::counted(pv.points, "Messpunkt", "Messpunkte") + ", " +
+                                text::counted(pv.walls, "Wand", "Wände");
             if (pv.plan_name) hover += "\nPlan: " + *pv.plan_name;
             widgets::hover_text(hover);
             ImGui::PopID();
         }
     }
     if (editable) {
-        wrap(widgets::button_width("Version sichern") + pt(12));
-        ImGui::SameLine(0, pt(6));
+        row.next(widgets::button_width("Version sichern"), pt(6));
         if (ImGui::SmallButton("Version sichern")) request(EditorAction::SaveVersion{current_floor});
         widgets::hover_text(
             "Aktuellen Plan mit Wänden, Punkten und Bereichen als Version festhalten (gespeicherter Stand)");
@@ -268,9 +267,9 @@ void FloorPlanEditor::version_window(bool editable) {
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         widgets::window_shadow();
         widgets::small_text((ver.note.empty() ? std::string("Version") : ver.note) + " · " + ver.created_by + " · " +
-                                std::to_string(pv.snapshot.points.size()) + " Messpunkte, " +
-                                std::to_string(pv.snapshot.walls.size()) + " Wände, " +
-                                std::to_string(pv.snapshot.zones.size()) + " Bereiche",
+                                text::counted(pv.snapshot.points.size(), "Messpunkt", "Messpunkte") + ", " +
+                                text::counted(pv.snapshot.walls.size(), "Wand", "Wände") + ", " +
+                                text::counted(pv.snapshot.zones.size(), "Bereich", "Bereiche"),
                             theme::visuals().text_colour());
         if (ver.plan_name) widgets::small_text("Plan: " + *ver.plan_name, theme::visuals().weak_text_colour());
         const std::string reason =

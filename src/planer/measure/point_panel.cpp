@@ -79,7 +79,15 @@ const char* mode_label(model::CaptureMode mode) {
     return "Dauernd";
 }
 
-void grid_label(const char* label) {
+// A label of the info grid before its value: in the grid's first column, or in a panel too narrow
+// for the grid on a line of its own above the value.
+void grid_label(const char* label, bool stacked) {
+    if (stacked) {
+        ImGui::PushFont(theme::font(theme::TextStyle::Small));
+        widgets::text(label, weak_colour());
+        ImGui::PopFont();
+        return;
+    }
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
@@ -113,12 +121,13 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     // Tab row.
     std::optional<std::optional<std::string>> chosen;  // the candidate of "+": an origin or none
     bool remove = false;
+    widgets::FlowRow tabs;
     for (std::size_t i = 0; i < n; ++i) {
         const model::Measurement& m = points[pi].measurements[i];
         const auto label = origin_label(m.origin_id);
         const ImU32 colour = label ? rgb(origin_colour(*m.origin_id)) : kNoOrigin;
         const std::string text = "● " + label.value_or("ohne Ursprung") + "##tab" + std::to_string(i);
-        if (i > 0) ImGui::SameLine();
+        tabs.next(widgets::button_width(text));
         const bool shown = i == measure->shown_measurement;
         if (shown) {
             ImGui::PushStyleColor(ImGuiCol_Button, colour);
@@ -140,7 +149,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
                                           [](const model::Measurement& m) { return !m.origin_id; });
         if (!has_bare) candidates.emplace_back(std::nullopt, "ohne Ursprung");
         if (!candidates.empty()) {
-            if (n > 0) ImGui::SameLine();
+            tabs.next(widgets::button_width("+"));
             if (ImGui::Button("+")) ImGui::OpenPopup("add_measurement");
             widgets::hover_text("Weitere Messung an diesem Ort: von einem anderen Ursprung");
             if (ImGui::BeginPopup("add_measurement")) {
@@ -154,7 +163,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
             }
         }
         if (n > 1 || (n == 1 && points[pi].measurements[measure->shown_measurement].origin_id)) {
-            ImGui::SameLine();
+            tabs.next(widgets::button_width("–"));
             if (ImGui::Button("–")) remove = true;
             widgets::hover_text(n > 1 ? "Gewählten Ursprung (diese Messung) vom Messpunkt lösen"
                                       : "Ursprung vom Messpunkt lösen (Werte bleiben, ohne Ursprung)");
@@ -195,26 +204,35 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     }
     std::optional<std::uint8_t> energy = m.sender_id ? sender_energy(*m.sender_id) : std::nullopt;
 
-    // Info grid.
+    // Info grid; a panel too narrow for the device row beside the labels shows each label above
+    // its value.
+    const float icon = ImGui::GetTextLineHeight() + pt(2), gap = ImGui::GetStyle().ItemSpacing.x;
+    const bool stacked =
+        ImGui::GetContentRegionAvail().x < pt(64) + 4 * ImGui::GetStyle().CellPadding.x + icon + gap + pt(140);
     std::optional<model::DeviceCategory> new_category;
-    if (ImGui::BeginTable("##point_info", 2, ImGuiTableFlags_SizingFixedFit, {0, 0})) {
+    if (stacked || ImGui::BeginTable("##point_info", 2, ImGuiTableFlags_SizingFixedFit, {0, 0})) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(7), pt(5)});
-        ImGui::TableSetupColumn("a", ImGuiTableColumnFlags_WidthFixed, pt(64));
-        ImGui::TableSetupColumn("b", ImGuiTableColumnFlags_WidthStretch);
-        grid_label("Sender");
+        if (!stacked) {
+            ImGui::TableSetupColumn("a", ImGuiTableColumnFlags_WidthFixed, pt(64));
+            ImGui::TableSetupColumn("b", ImGuiTableColumnFlags_WidthStretch);
+        }
+        grid_label("Sender", stacked);
         ImGui::PushFont(theme::font(theme::TextStyle::Monospace));
         const std::string sender = m.sender_id                                               ? *m.sender_id
                                    : !m.receiver && !model::no_manual(m.manual) ? std::string("Hand")
                                                                                             : std::string("–");
+        widgets::FlowRow sender_row;
+        sender_row.next(ImGui::CalcTextSize(sender.c_str()).x);
         ImGui::TextUnformatted(sender.c_str());
         ImGui::PopFont();
         if (!m.timeline.empty()) {
-            ImGui::SameLine();
-            if (widgets::small_button(("Einzelmessungen (" + std::to_string(m.timeline.size()) + ")").c_str()))
+            const std::string readings = "Einzelmessungen (" + std::to_string(m.timeline.size()) + ")";
+            sender_row.next(widgets::button_width(readings));
+            if (widgets::small_button(readings.c_str()))
                 measure->readings_target = MeasurementRef{point_id, mi};
             widgets::hover_text("Jede Messung einzeln: wann, welcher Pfad, wie stark, Inhalt, Empfänger und Person");
         }
-        grid_label("Von");
+        grid_label("Von", stacked);
         ImGui::BeginDisabled(!editable);
         ImGui::SetNextItemWidth(-FLT_MIN);
         const auto from = origin_label(m.origin_id);
@@ -231,23 +249,27 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
             ImGui::EndCombo();
         }
         ImGui::EndDisabled();
-        grid_label("Modus");
+        grid_label("Modus", stacked);
         ImGui::TextUnformatted(mode_label(m.capture_mode));
         if (distance) {
-            grid_label("Abstand");
+            grid_label("Abstand", stacked);
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.1f m (Luftlinie zum Ursprung)", *distance);
+            ImGui::PushTextWrapPos(0);
             ImGui::TextUnformatted(buf);
+            ImGui::PopTextWrapPos();
         } else if (m.origin_id && !(fl && fl->width_m)) {
-            grid_label("Abstand");
+            grid_label("Abstand", stacked);
             ImGui::PushTextWrapPos(0);
             widgets::small_text("Massstab setzen (Werkzeug Massstab), dann Luftlinie in m", weak_colour());
             ImGui::PopTextWrapPos();
         }
-        grid_label("Gerät");
+        grid_label("Gerät", stacked);
         ImGui::BeginGroup();
+        widgets::FlowRow device_row;
+        device_row.next(icon);
         razad_basis::device_icon::widget(m.category);
-        ImGui::SameLine();
+        device_row.next(pt(140));
         ImGui::BeginDisabled(!editable);
         ImGui::SetNextItemWidth(pt(140));
         if (ImGui::BeginCombo("##point_category", std::string(eep::label(m.category)).c_str())) {
@@ -272,7 +294,7 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         ImGui::EndGroup();
         widgets::hover_text("Erkannt aus dem Anlerntelegramm (EEP) bzw. dem Telegrammtyp; von Hand änderbar");
         ImGui::PopStyleVar();
-        ImGui::EndTable();
+        if (!stacked) ImGui::EndTable();
     }
     if (new_category) {
         points.edit(pi).measurements[mi].category = *new_category;
@@ -293,10 +315,15 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
 
     // Readings per path.
     ImGui::Dummy({0, pt(10)});
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(9), pt(4)});
+    // In a panel too narrow for the table it closes up: narrower cells, the paths' names wrapped.
+    const bool compact = ImGui::GetContentRegionAvail().x < ImGui::CalcTextSize("Repeater L1").x + 3 * pt(44) + 8 * pt(9);
+    const float name_w = std::max(ImGui::CalcTextSize("Original").x, ImGui::CalcTextSize("Repeater").x);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {compact ? pt(3) : pt(9), pt(4)});
     if (ImGui::BeginTable("##readings", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);  // as wide as "Repeater L1"
-        for (int c = 1; c < 4; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, pt(44));
+        // As wide as "Repeater L1", or as its longest word.
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, compact ? name_w : 0.0f);
+        for (int c = 1; c < 4; ++c)
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, compact ? pt(30) : pt(44));
         ImGui::TableNextRow();
         ImGui::PushFont(theme::font(theme::TextStyle::Small));
         const std::array<std::pair<const char*, const char*>, 4> head{
@@ -310,9 +337,11 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
             if (tip) widgets::hover_text(tip);
         }
         ImGui::PopFont();
+        if (compact) ImGui::PushTextWrapPos(0);
         measure::hop_row("Original", m.original, threshold_dbm);
         measure::hop_row("Repeater L1", m.level1, threshold_dbm);
         measure::hop_row("Repeater L2", m.level2, threshold_dbm);
+        if (compact) ImGui::PopTextWrapPos();
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
@@ -322,7 +351,8 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
         measure::rssi_chart(m.timeline, threshold_dbm);
     }
     if (m.ignored_other > 0)
-        widgets::small_text(std::to_string(m.ignored_other) + " Telegramme anderer Sender ignoriert", weak_colour());
+        widgets::small_text(text::counted(m.ignored_other, "Telegramm", "Telegramme") + " anderer Sender ignoriert",
+                            weak_colour());
     const bool counted = m.original.count || m.level1.count || m.level2.count;
     // A value entered by hand is a value too: the chart above draws it and the row below holds it.
     const bool by_hand = m.manual[0] || m.manual[1] || m.manual[2] || !m.timeline.empty();
@@ -330,7 +360,9 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
 
     // Manual values.
     ImGui::Dummy({0, pt(10)});
+    widgets::FlowRow manual_row;
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
+    manual_row.next(ImGui::CalcTextSize("Von Hand").x);
     widgets::text("Von Hand", theme::visuals().text_colour(), 0, true);
     ImGui::PopFont();
     widgets::hover_text("Eingabe immer negativ: „64“ ergibt −64 dBm (−95 bis −40)");
@@ -339,8 +371,10 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     for (std::size_t k = 0; k < 3; ++k) {
         const auto level = static_cast<model::RepeaterLevel>(k);
         ImGui::PushID(static_cast<int>(k));
-        ImGui::SameLine();
         bool on = m.manual[k].has_value();
+        // A path's box and its value stay together on one line.
+        const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(paths[k]).x;
+        manual_row.next(box + (on ? pt(2) + pt(70) : 0.0f));
         if (ImGui::Checkbox(paths[k], &on)) {
             model::MeasurementPoint& p = points.edit(pi);
             p.measurements[mi].set_manual(level, on ? std::optional<std::int32_t>(-75) : std::nullopt);
@@ -391,18 +425,20 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
     // Capture buttons.
     if (!editable) return changed;
     ImGui::Dummy({0, pt(10)});
-    bool row = false;
+    widgets::FlowRow buttons;
     if (capturing) {
         const ImU32 green = theme::visuals().dark_mode ? IM_COL32(52, 211, 153, 255) : IM_COL32(4, 120, 87, 255);
+        buttons.next(ImGui::CalcTextSize("● misst").x);
         ImGui::AlignTextToFramePadding();
         widgets::text("● misst", green);
-        ImGui::SameLine();
+        buttons.next(widgets::button_width("Stoppen"));
         if (widgets::button("Stoppen")) measure->capture.reset();
-        row = true;
     } else if (m.sender_id) {
-        if (widgets::button(counted ? "Weiter messen" : "Messen")) start_capture(point_id, mi);
+        const char* go = counted ? "Weiter messen" : "Messen";
+        buttons.next(widgets::button_width(go));
+        if (widgets::button(go)) start_capture(point_id, mi);
         widgets::hover_text("Neue Telegramme zu den bisherigen Werten hinzufügen");
-        ImGui::SameLine();
+        buttons.next(widgets::button_width("Neu messen"));
         if (widgets::button("Neu messen")) {
             push_undo();
             points.edit(pi).clear_measurement(mi);
@@ -410,10 +446,9 @@ bool FloorPlanEditor::point_measurement_ui(std::size_t pi, bool editable) {
             changed = true;
         }
         widgets::hover_text("Bisherige Werte dieser Messung verwerfen und neu beginnen");
-        row = true;
     }
     if (n >= 2) {
-        if (row) ImGui::SameLine();
+        buttons.next(widgets::button_width("Messung entfernen"));
         if (widgets::button("Messung entfernen")) {
             remove_measurement(pi, mi);
             changed = true;

@@ -222,8 +222,17 @@ void FloorPlanEditor::sender_list() {
         flow(widgets::button_width("Liste leeren"));
         if (widgets::small_button("Liste leeren")) st.senders.clear();
     }
+    // The hint stands in the field where it fits, else under it.
+    const char* hint = "Suchen oder ID eingeben, z. B. 0581A2C3";
+    const bool hint_inside =
+        ImGui::CalcTextSize(hint).x + 2 * ImGui::GetStyle().FramePadding.x <= ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputTextWithHint("##sender_search", "Suchen oder ID eingeben, z. B. 0581A2C3", &sender_search);
+    ImGui::InputTextWithHint("##sender_search", hint_inside ? hint : "", &sender_search);
+    if (!hint_inside) {
+        ImGui::PushTextWrapPos(0);
+        widgets::small_text(hint, weak_colour());
+        ImGui::PopTextWrapPos();
+    }
     const std::string reduced = measure::reduce_search(sender_search);
     if (measure::offers_choice(reduced, st.selected)) {
         if (widgets::button((reduced + " als Sender wählen").c_str())) st.selected = reduced;
@@ -363,7 +372,12 @@ void FloorPlanEditor::side_body(bool editable) {
     const auto w = std::count_if(walls.begin(), walls.end(), [&](const model::Wall& x) { return on(x.floor_id); });
     const auto p =
         std::count_if(points.begin(), points.end(), [&](const model::MeasurementPoint& x) { return on(x.floor_id); });
-    widgets::text(std::to_string(w) + " Wände · " + std::to_string(p) + " Messpunkte auf dieser Etage", weak_colour());
+    ImGui::PushTextWrapPos(0);
+    widgets::text(razad_shared::text::counted(static_cast<std::size_t>(w), "Wand", "Wände") + " · " +
+                      razad_shared::text::counted(static_cast<std::size_t>(p), "Messpunkt", "Messpunkte") +
+                      " auf dieser Etage",
+                  weak_colour());
+    ImGui::PopTextWrapPos();
 }
 
 }  // namespace razad_planer

@@ -127,13 +127,14 @@ void rssi_chart(const std::vector<model::TimelineSample>& timeline, std::int32_t
             widgets::hover_text(chart_hover_text(timeline[*i], map.offset(timeline[*i])));
     // Legend row.
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
-    widgets::text("● Original", kSeries[0]);
-    ImGui::SameLine();
-    widgets::text("● L1", kSeries[1]);
-    ImGui::SameLine();
-    widgets::text("● L2", kSeries[2]);
-    ImGui::SameLine();
-    widgets::text("– – Grenzwert " + std::to_string(threshold) + " dBm", weak_colour());
+    const std::string limit = "– – Grenzwert " + std::to_string(threshold) + " dBm";
+    const std::pair<const char*, ImU32> legend[] = {
+        {"● Original", kSeries[0]}, {"● L1", kSeries[1]}, {"● L2", kSeries[2]}, {limit.c_str(), weak_colour()}};
+    widgets::FlowRow row;
+    for (const auto& [text, colour] : legend) {
+        row.next(ImGui::CalcTextSize(text).x);
+        widgets::text(text, colour);
+    }
     ImGui::PopFont();
 }
 
@@ -198,7 +199,8 @@ void FloorPlanEditor::readings_window() {
         const std::string sender = m.sender_id                                       ? *m.sender_id
                                    : !m.receiver && !model::no_manual(m.manual) ? std::string("Hand")
                                                                                     : std::string("–");
-        widgets::text("Sender " + sender + " · " + std::to_string(m.timeline.size()) + " Einträge, neueste zuerst",
+        widgets::text("Sender " + sender + " · " +
+                          razad_shared::text::counted(m.timeline.size(), "Eintrag", "Einträge") + ", neueste zuerst",
                       weak_colour());
         ImGui::BeginChild("##readings_scroll", {0, 0}, false, ImGuiWindowFlags_HorizontalScrollbar);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(5), pt(2)});

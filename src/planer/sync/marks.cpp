@@ -9,6 +9,7 @@
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -23,8 +24,9 @@ theme::Rgba colour(std::uint8_t change) {
     return kColours[std::min<std::size_t>(change, 3)];
 }
 
-std::string_view word(std::uint8_t change) {
-    static constexpr std::array<std::string_view, 4> kWords{"neu", "geändert", "gelöscht", "Konflikt"};
+std::pair<std::string_view, std::string_view> words(std::uint8_t change) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kWords{
+        {{"neu", "neu"}, {"geändert", "geändert"}, {"gelöscht", "gelöscht"}, {"Konflikt", "Konflikte"}}};
     return kWords[std::min<std::size_t>(change, 3)];
 }
 
@@ -52,8 +54,10 @@ std::vector<Label> summary(const std::vector<Mark>& marks) {
         if (!m.by.empty()) authors.push_back(m.by);
     }
     for (std::uint8_t c = 0; c < counts.size(); ++c)
-        if (counts[c] > 0)
-            out.push_back({Label::Style::Count, "● " + std::to_string(counts[c]) + " " + std::string(word(c)), c});
+        if (counts[c] > 0) {
+            const auto [one, many] = words(c);
+            out.push_back({Label::Style::Count, "● " + razad_shared::text::counted(counts[c], one, many), c});
+        }
     if (!authors.empty()) {
         std::sort(authors.begin(), authors.end());
         authors.erase(std::unique(authors.begin(), authors.end()), authors.end());
@@ -109,7 +113,8 @@ std::vector<MarkView> views(const std::vector<Mark>& marks) {
 void FloorPlanEditor::set_marks(std::vector<razad_shared::delta::Mark> list) {
     marks = std::move(list);
     if (!marks.empty())
-        message = std::to_string(marks.size()) + " neue Unterschiede seit dem letzten Abgleich (farbig markiert)";
+        message = razad_shared::text::counted(marks.size(), "neuer Unterschied", "neue Unterschiede") +
+                  " seit dem letzten Abgleich (farbig markiert)";
 }
 
 std::vector<MarkView> FloorPlanEditor::mark_views() const { return marks::views(marks); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basis/theme.h"
@@ -20,8 +21,9 @@ using razad_shared::delta::Mark;
 
 // The colour of a change (0 new, 1 changed, 2 deleted, 3 conflict; beyond: the conflict colour).
 razad_basis::theme::Rgba colour(std::uint8_t change);
-// "neu", "geändert", "gelöscht", "Konflikt".
-std::string_view word(std::uint8_t change);
+// The word of a change after a count of one and after any other: "neu", "geändert", "gelöscht",
+// "Konflikt" / "Konflikte".
+std::pair<std::string_view, std::string_view> words(std::uint8_t change);
 // "Wand", "Messpunkt", "Bereich", "Etagenliste", "Geräteliste".
 std::string_view kind_label(ElemKind kind);
 // Whether the other side deleted the element of a conflict.

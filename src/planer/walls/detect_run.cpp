@@ -10,6 +10,7 @@
 #include "planer/walls/wallfind.h"
 #include "platform/thread.h"
 #include "platform/uuid.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -83,7 +84,8 @@ void FloorPlanEditor::detect_now() {
     // A floor read from a CAD PDF page shows the walls of its line work instead.
     if (wall_find->pdf_vectors.contains(id)) {
         const std::uint32_t n = show_pdf_auto();
-        say(std::to_string(n) + " Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
+        say(razad_shared::text::counted(n, "Wand", "Wände") +
+                " aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
             About::Proposals);
         return;
     }
@@ -156,7 +158,8 @@ void FloorPlanEditor::poll_detect() {
         say("Keine Wände erkannt.", About::Floor, job.floor);
         return;
     }
-    say(std::to_string(proposals.size()) + " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
+    say(razad_shared::text::counted(proposals.size(), "Wand erkannt", "Wände erkannt") +
+            " (gestrichelt). Prüfen, dann übernehmen oder verwerfen.",
         About::Proposals);
 }
 

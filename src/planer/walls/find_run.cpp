@@ -14,6 +14,7 @@
 #include "planer/walls/walltypes.h"
 #include "platform/dialogs.h"
 #include "platform/uuid.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -111,9 +112,9 @@ void vector_example(FloorPlanEditor& ed, double fx, double fy, const vecwalls::V
     else if (sig)
         std::snprintf(look, sizeof look, ", im Bild %.0f px breit", std::round(sig->thickness));
     char text[320];
-    std::snprintf(text, sizeof text, "Beispiel %zu: Strich %.2f pt, Wanddicke %.1f pt%s, %s%s → %zu ähnliche Wände.",
-                  wf.examples.size(), f.line_width, f.thickness, size, style.c_str(), look, n);
-    ed.say(text, About::Proposals);
+    std::snprintf(text, sizeof text, "Beispiel %zu: Strich %.2f pt, Wanddicke %.1f pt%s, %s%s → ", wf.examples.size(),
+                  f.line_width, f.thickness, size, style.c_str(), look);
+    ed.say(text + razad_shared::text::counted(n, "ähnliche Wand", "ähnliche Wände") + ".", About::Proposals);
 }
 
 }  // namespace
@@ -237,10 +238,10 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     }
     const std::size_t n = set_found(std::move(found), true);
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "Beispiel %zu (Bild): Dicke %.0f px → %zu ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.",
-                  wf.examples.size(), f->thickness, n);
-    say(text, About::Proposals);
+    std::snprintf(text, sizeof text, "Beispiel %zu (Bild): Dicke %.0f px → ", wf.examples.size(), f->thickness);
+    say(text + razad_shared::text::counted(n, "ähnliche Wand", "ähnliche Wände") +
+            ". Für CAD-Pläne genauer: „Aus PDF lesen“.",
+        About::Proposals);
 }
 
 std::optional<pixsig::PixSig> FloorPlanEditor::pixel_sig(const model::Wall& wall) const {

@@ -149,11 +149,15 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const model::Floor* f = floor(floor_id);
     const std::string name = f ? f->name : std::string("Etage");
     if (!result) {
+        // A page without line work is a scanned plan; any other failure, as a page drawn too
+        // densely for the recognition, says itself what it is.
         if (!imported)
             message = result.error();
-        else if (enter)
+        else if (enter && result.error() == vecwalls::kNoLineWork)
             say(name + ": keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.", About::Floor,
                 floor_id);
+        else if (enter)
+            say(name + ": " + result.error(), About::Floor, floor_id);
         return;
     }
     auto [page, all, found] = std::move(result).value();
@@ -167,17 +171,18 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
     const std::string scale_text = scale ? ", Massstab 1:" + std::to_string(scale->n) + " erkannt" : std::string();
     if (enter) {
         const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
-        say(name + ": " + std::to_string(n) + " Wände aus dem PDF eingetragen" + scale_text +
+        say(name + ": " + razad_shared::text::counted(n, "Wand", "Wände") + " aus dem PDF eingetragen" + scale_text +
                 " (Strg+Z macht es rückgängig).",
             About::Floor, floor_id);
     } else if (imported) {
-        say("PDF ausgelesen: " + std::to_string(wall_find->pdf_walls[floor_id].size()) + " Wände bereit" + scale_text +
-                ". „Wände erkennen“ zeigt sie.",
+        say("PDF ausgelesen: " +
+                razad_shared::text::counted(wall_find->pdf_walls[floor_id].size(), "Wand bereit", "Wände bereit") +
+                scale_text + ". „Wände erkennen“ zeigt sie.",
             About::Floor, floor_id);
     } else if (floor_id == current_floor) {
         const std::uint32_t n = show_pdf_auto();
-        say("PDF gelesen: " + std::to_string(strokes) + " Linien, " + std::to_string(n) +
-                " Wände vorgeschlagen (gestrichelt).",
+        say("PDF gelesen: " + razad_shared::text::counted(strokes, "Linie", "Linien") + ", " +
+                razad_shared::text::counted(n, "Wand vorgeschlagen", "Wände vorgeschlagen") + " (gestrichelt).",
             About::Proposals);
     }
 }

@@ -12,6 +12,7 @@
 #include "basis/widgets.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/walltypes.h"
+#include "shared/text.h"
 
 namespace razad_planer {
 
@@ -129,7 +130,7 @@ proposals::Choice FloorPlanEditor::wall_proposal_window(ImRect canvas) {
     memory->SetFloat(placed_y, at.y);
     if (open) {
         widgets::window_shadow();
-        ImGui::Text("%zu Wände gefunden", proposals.size());
+        ImGui::TextUnformatted(razad_shared::text::counted(proposals.size(), "Wand gefunden", "Wände gefunden").c_str());
         if (widgets::begin_grid("##proposal_rows", 3, {12, 2})) {
             for (const proposals::Row& row : rows) {
                 const ImU32 colour = theme::straight(row.colour);
@@ -175,7 +176,7 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     const std::size_t n = proposals.size();
     for (model::Wall& w : proposals) walls.push_back(std::move(w));
     proposals.clear();
-    say(std::to_string(n) + " Wände übernommen (Strg+Z macht es rückgängig).");
+    say(razad_shared::text::counted(n, "Wand übernommen", "Wände übernommen") + " (Strg+Z macht es rückgängig).");
     mark_changed();
 }
 

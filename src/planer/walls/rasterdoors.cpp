@@ -69,6 +69,10 @@ struct Fine {
             }
             return std::pair{best, lo * gl + (first + last) / 2.0 * step};
         };
+        // Ink at a point along the wall from p0 and across it from its centre line.
+        auto ink_at = [&](double along, double across) {
+            return dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
+        };
         // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb, where
         // the wall goes on: ink across it (its faces, or its middle) at 12 of 15 points along it,
         // else the rest is open floor beside the door.
@@ -79,53 +83,52 @@ struct Fine {
             int dark = 0;
             for (int k = 1; k <= 15; ++k) {
                 const double along = j0 + (j1 - j0) * k / 16.0;
-                bool ink = false;
-                for (const double across : {-0.4 * tw, 0.0, 0.4 * tw}) {
-                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
-                }
-                dark += ink;
+                dark += ink_at(along, -0.4 * tw) || ink_at(along, 0) || ink_at(along, 0.4 * tw);
             }
             if (dark < 12) return std::nullopt;
             return door;
         };
-        // The open leaf drawn with the swing: a line from the hinge on the wall's face straight
-        // away from the wall as long as the swing's radius, met at 11 of 15 points, within a
-        // twentieth of the radius of where the rays put the hinge. Another door's swing, a fixture
-        // or lettering may meet the rays; a leaf at the hinge they do not draw.
-        auto leaf = [&](double hinge, double side, double r) {
+        // An open leaf drawn at the hinge: a line from the hinge on the wall's face as long as the
+        // swing's radius, met at 11 of 15 points within a twentieth of the radius of where the rays
+        // put it; straight away from the wall (this door's leaf), or `along_wall` across the gap
+        // towards `dir` (the leaf of a door in the crossing wall, open along this wall).
+        auto leaf = [&](double hinge, double dir, double side, double r, bool along_wall) {
             for (double off = 0; off <= 0.05 * r + step; off += step) {
-                for (const double at : {hinge - off, hinge + off}) {
+                for (const double o : {-off, off}) {
                     int dark = 0;
                     for (int k = 1; k <= 15; ++k) {
-                        const double across = side * (tw / 2 + r * k / 16.0);
-                        dark += dark_near(p0.x + at * u.x + across * v.x, p0.y + at * u.y + across * v.y);
+                        const double t = r * k / 16.0;
+                        dark += along_wall ? ink_at(hinge + dir * t, side * (tw / 2 + o)) : ink_at(hinge + o, side * (tw / 2 + t));
                     }
                     if (dark >= 11) return true;
                 }
             }
             return false;
         };
-        // The swing drawn as one curve: ink near the radius (as the leaf's) at four in five points
-        // along the quarter arc, one every other fine pixel, not only where the rays meet it. A
-        // grid of lines (a stair) or lettering meets the rays at its crossings only.
-        auto curve = [&](double end, double dir, double side, double shift, double r) {
+        // The swing drawn as one thin curve: ink near the radius with paper inside or outside it, a
+        // tenth of the radius away (and clear of the square a point is looked at in), at four in
+        // five points along the quarter arc, one every other fine pixel, not only where the rays
+        // meet it. A grid of lines (a stair) or lettering meets the rays at its crossings only;
+        // the edge of a filled wall or shaft has ink on both sides.
+        auto curve = [&](double hinge, double dir, double side, double r) {
             const int n = std::max(30, static_cast<int>(r * s * std::numbers::pi / 4));
-            int dark = 0;
+            const double beside = std::max(0.1 * r, static_cast<double>(kr + 3) * step);
+            int drawn = 0;
             for (int k = 0; k < n; ++k) {
                 const double alpha = (0.05 + 0.9 * (k + 0.5) / n) * std::numbers::pi / 2;
-                bool ink = false;
-                for (const double rr : {r - step, r, r + step}) {
-                    const double along = end - dir * shift * r + dir * rr * std::cos(alpha);
-                    const double across = side * (rr * std::sin(alpha) + tw / 2);
-                    ink = ink || dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
-                }
-                dark += ink;
+                const double c = std::cos(alpha), sn = std::sin(alpha);
+                auto ink = [&](double rr) { return ink_at(hinge + dir * rr * c, side * (rr * sn + tw / 2)); };
+                drawn += (ink(r - step) || ink(r) || ink(r + step)) && !(ink(r - beside) && ink(r + beside));
             }
-            return 5 * dark >= 4 * n;
+            return 5 * drawn >= 4 * n;
         };
-        // A swing with its leaf, hinged at `end - dir·shift·r`.
+        // This gap's door, hinged at `end - dir·shift·r` and swinging towards `dir`: its swing is a
+        // thin curve, and no door's in the crossing wall, whose leaf lies along this wall across
+        // the gap, unless this door's own leaf is drawn at the hinge.
         auto door_at = [&](double end, double dir, double side, double shift, double r) {
-            return leaf(end - dir * shift * r, side, r) && curve(end, dir, side, shift, r);
+            const double hinge = end - dir * shift * r;
+            if (!curve(hinge, dir, side, r)) return false;
+            return !leaf(hinge, dir, side, r, true) || leaf(hinge, dir, side, r, false);
         };
         // The leaf most rays agree on.
         int best = 10;

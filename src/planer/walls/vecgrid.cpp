@@ -98,6 +98,7 @@ bool NearSearch::cells_of(const Box& b, std::int64_t& c0, std::int64_t& r0, std:
 
 const std::vector<std::uint32_t>& NearSearch::near(const Box& q, bool ordered) {
     out_.clear();
+    if (work_.spent()) return out_;
     std::int64_t c0, r0, c1, r1;
     if (plain_ || !cells_of(q, c0, r0, c1, r1)) {
         out_.resize(boxes_.size());

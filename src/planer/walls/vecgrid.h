@@ -1,7 +1,9 @@
 #pragma once
 // The near-pair search of the vector wall recognition: items with a box each, and the items whose
 // boxes may meet a query box. Through a grid of cells, or by handing out every item (the plain
-// search, which shows that the grid misses nothing). Every item handed out is counted as work.
+// search, which shows that the grid misses nothing). Every item handed out is counted as work;
+// once the recognition's work is spent, no more are: it is given up, and every stage that still
+// runs comes to its end at once.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -28,6 +30,7 @@ public:
     // queries (it grows for pages with few items).
     NearSearch(std::vector<Box> boxes, bool plain, double cell, Work& work);
     // The items whose boxes may meet `q` (a superset of those that do); ascending when `ordered`.
+    // None once the work is spent.
     const std::vector<std::uint32_t>& near(const Box& q, bool ordered = false);
     std::size_t size() const { return boxes_.size(); }
 

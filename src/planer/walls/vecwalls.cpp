@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 #include "planer/walls/vecgrid.h"
 
@@ -422,10 +423,10 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
             row.push_back(order[e++]);
         r = std::max(e, r + 1);
         std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
-        for (std::size_t i = 0; i < row.size();) {
+        for (std::size_t i = 0; i < row.size() && !work.spent();) {
             Line face = all[row[i]];
             std::size_t j = i + 1;
-            for (; j < row.size(); ++j) {
+            for (; j < row.size() && !work.spent(); ++j) {
                 const Line& q = all[row[j]];
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
@@ -780,7 +781,11 @@ double end_distance(const Candidate& c, const Candidate& k) {
     return std::min(d(c.a, k.a) + d(c.b, k.b), d(c.a, k.b) + d(c.b, k.a));
 }
 
-std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work) {
+// (The first `kept_first` items of the list, a list without duplicates, are kept unseen. Once the
+// work is spent, the items not yet seen are kept, as in `drop_inside`: the steps after it get the
+// whole list.)
+std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
+                                  std::size_t kept_first = 0) {
     // Ends of the candidates; a duplicate has an end within its reach of one end of a kept one.
     std::vector<Box> ends;
     for (const Candidate& c : list) {
@@ -789,27 +794,24 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     }
     NearSearch near(std::move(ends), search == Search::Plain, 8, work);
     std::vector<char> kept(list.size(), 0);
-    std::vector<Candidate> out;
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+    auto twin = [&](std::size_t i) {
         const Candidate& c = list[i];
         const double reach = 2 * std::max(c.feature.thickness, 2.0);
-        bool twin = false;
-        for (std::uint32_t e : near.near(point_box(c.a).grown(reach))) {
-            const std::size_t k = e / 2;
-            if (k >= i || !kept[k]) continue;
-            if (end_distance(c, list[k]) < reach) {
-                twin = true;
-                break;
-            }
-        }
-        if (twin) continue;
+        for (std::uint32_t e : near.near(point_box(c.a).grown(reach)))
+            if (const std::size_t k = e / 2; k < i && kept[k] && end_distance(c, list[k]) < reach) return true;
+        return false;
+    };
+    std::vector<Candidate> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i >= kept_first && !work.spent() && twin(i)) continue;
         kept[i] = 1;
-        out.push_back(c);
+        out.push_back(list[i]);
     }
     return out;
 }
 
-// (The first `kept_first` items of the list are never dropped.)
+// (The first `kept_first` items of the list are never dropped; once the work is spent, nothing
+// more is.)
 void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
@@ -885,7 +887,8 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < all.size(); ++i)
         if (taken[i]) kept.push_back(std::move(all[i]));
-    kept = dedup_with(kept, search, work);
+    // The candidates stay at the front, whatever the work: the pieces follow them.
+    kept = dedup_with(kept, search, work, candidates);
     drop_inside(kept, search, work, candidates);
     return {kept.begin() + static_cast<std::ptrdiff_t>(candidates), kept.end()};
 }
@@ -1157,7 +1160,7 @@ private:
     std::vector<std::size_t> up_;
 };
 
-// Strokes of a page, and whether a face of a stroke pair lies on one of them.
+// Strokes of a page, and whether a face of a stroke pair (or each of its faces) lies on one of them.
 class FaceLines {
 public:
     FaceLines(const VecPage& page, std::vector<std::size_t> strokes, Search search, Work& work)
@@ -1166,16 +1169,20 @@ public:
         for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
     }
-    bool holds_face_of(const Candidate& c) {
+    // (`faces`: of how many of its faces, one or both.)
+    bool holds_face_of(const Candidate& c, int faces = 1) {
         const Axis ax(c);
         if (c.feature.source != 1 || !(ax.l > 0)) return false;
-        for (const double side : {-0.5, 0.5}) {
-            const Point face = ax.at(ax.l / 2, side * c.feature.thickness);
+        auto on = [&](Point face) {
             for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
                 const VecSeg& s = page_.segs[strokes_[k]];
                 if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
             }
-        }
+            return false;
+        };
+        int held = 0;
+        for (const double side : {-0.5, 0.5})
+            if (on(ax.at(ax.l / 2, side * c.feature.thickness)) && ++held >= faces) return true;
         return false;
     }
     // How near a face, a mark or a stop lies to its line.
@@ -1264,36 +1271,47 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
     return chain;
 }
 
-// The lines along the sheet's edges, as of its frame: straight along the page, at least 80 % of its
-// width (or height) long, with nothing drawn between them and the page's edge but other such
-// lines and marks shorter than the least wall.
-std::vector<std::size_t> edge_lines(const VecPage& page, Work& work) {
+// The lines along the page, straight along it and at least 80 % of its width (or height) long,
+// and of them those along the sheet's edges, as of its frame: with nothing drawn between them and
+// the page's edge but other such lines of their direction and marks shorter than the least wall.
+struct SheetLines {
+    std::vector<std::size_t> along, edge;
+};
+SheetLines sheet_lines(const VecPage& page) {
     const std::vector<std::size_t> strokes = drawn_strokes(page);
     const double m = minimum_length(page);
-    std::vector<std::size_t> lines;
+    auto along_x = [&](const VecSeg& s) { return folded(angle(s.a, s.b), 0) <= 1; };
+    SheetLines out;
     for (std::size_t k : strokes) {
         const VecSeg& s = page.segs[k];
-        const double d = angle(s.a, s.b), len = length(s.a, s.b);
-        if ((folded(d, 0) <= 1 && len >= 0.8 * page.width) || (folded(d, 90) <= 1 && len >= 0.8 * page.height))
-            lines.push_back(k);
+        const double len = length(s.a, s.b);
+        if ((along_x(s) && len >= 0.8 * page.width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * page.height))
+            out.along.push_back(k);
     }
-    std::vector<std::size_t> out;
-    for (std::size_t k : lines) {
+    // How far the other line work reaches across the lines of each direction: in y across those
+    // along x (0), in x across those along y (1). Nothing lies beyond a line at which it ends.
+    std::array<double, 2> low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        if (length(s.a, s.b) < m) continue;
+        const bool along = std::binary_search(out.along.begin(), out.along.end(), k);
+        for (const int across_x : {0, 1}) {
+            if (along && along_x(s) == (across_x == 0)) continue;
+            for (const Point p : {s.a, s.b}) {
+                const double v = across_x ? p.x : p.y;
+                if (v < low[across_x]) low[across_x] = v;
+                if (v > high[across_x]) high[across_x] = v;
+            }
+        }
+    }
+    for (std::size_t k : out.along) {
         const VecSeg& l = page.segs[k];
-        const bool along_x = folded(angle(l.a, l.b), 0) <= 1;
-        // Beyond the line: towards the nearer page edge, by how far a point lies past it.
-        const double at = along_x ? (l.a.y + l.b.y) / 2 : (l.a.x + l.b.x) / 2;
-        const double side = at < (along_x ? page.height : page.width) / 2 ? -1 : 1;
-        auto past = [&](Point p) { return ((along_x ? p.y : p.x) - at) * side; };
-        work.used += strokes.size();
-        const bool clear = std::none_of(strokes.begin(), strokes.end(), [&](std::size_t j) {
-            const VecSeg& s = page.segs[j];
-            if (length(s.a, s.b) < m) return false;
-            if (std::binary_search(lines.begin(), lines.end(), j) && (folded(angle(s.a, s.b), 0) <= 1) == along_x)
-                return false;
-            return std::max(past(s.a), past(s.b)) > FaceLines::kOn;
-        });
-        if (clear) out.push_back(k);
+        const int across_x = along_x(l) ? 0 : 1;
+        // Beyond the line: towards the nearer page edge.
+        const double at = across_x ? (l.a.x + l.b.x) / 2 : (l.a.y + l.b.y) / 2;
+        const bool clear = at < (across_x ? page.width : page.height) / 2 ? low[across_x] >= at - FaceLines::kOn
+                                                                          : high[across_x] <= at + FaceLines::kOn;
+        if (clear) out.edge.push_back(k);
     }
     return out;
 }
@@ -1343,13 +1361,18 @@ private:
 };
 
 // Marks the frame among the candidates of the list not yet marked: a double line around the page,
-// walls with a face on a line along the sheet's edge that join no wall without one (the outer walls
-// of a building that fills the sheet have walls joining them).
+// stroke pairs whose faces are both lines along the sheet, one of them along its edge, that join no
+// wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
+// between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
+// just run along the sheet is no frame), and the outer walls of a building that fills the sheet
+// have walls joining them.
 void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
                 Work& work) {
-    FaceLines edges(page, edge_lines(page, work), search, work);
+    const SheetLines lines = sheet_lines(page);
+    FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
     std::vector<char> edge(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) edge[i] = !part[i] && edges.holds_face_of(list[i]);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        edge[i] = !part[i] && along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i]);
     if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
     Groups groups(list.size());
     Touching touching(list, 0.004 * diagonal(page), search, work);
@@ -1399,7 +1422,8 @@ class GapEvidence {
 public:
     GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
                 bool same_kind = true)
-        : openers(list, page, search, work, same_kind), page_(page), evidence_(drawn_strokes(page)) {
+        : openers(list, page, search, work, same_kind), page_(page), search_(search), work_(work),
+          evidence_(drawn_strokes(page)) {
         std::vector<Box> mids;
         for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
         strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
@@ -1465,22 +1489,100 @@ public:
         }
         return false;
     }
+    // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
+    // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
+    // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
+    // outline, none running along it, no fill's corner between its ends (a hatch runs aslant from
+    // face to face; a box of furniture holds its pillows, a sink, hobs, a middle line or its
+    // diagonals, a scale bar its blocks).
+    bool stands_free(const Candidate& w) {
+        if (!capped(w, 0) || !capped(w, 1)) return false;
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, slack = std::max(0.3, 0.1 * half), dir = angle(w.a, w.b);
+        auto in_band = [&](Point p, double off) {
+            return std::abs(ax.across(p)) <= half + off && ax.along(p) >= -off && ax.along(p) <= ax.l + off;
+        };
+        const Box band = ax.region(-half - slack, ax.l + half + slack, half + slack);
+        if (!fills_) {
+            std::vector<Box> boxes;
+            for (const VecFill& f : page_.fills) {
+                KeyBox b;
+                for (const Point& p : f.pts) b.add(p);
+                boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+            }
+            fills_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        for (std::uint32_t f : fills_->near(band))
+            for (const Point& p : page_.fills[f].pts)
+                if (std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
+                    return false;
+        for (std::uint32_t e : lines().near(band)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
+                (folded(angle(s.a, s.b), dir) < 20 && in_band(mid(s.a, s.b), -slack)))
+                return false;
+            if (in_band(s.a, slack) && in_band(s.b, slack)) continue;
+            for (const double at : {0.0, ax.l})
+                if (segment_distance(ax.at(at, 0), s.a, s.b) <= half + slack) return false;
+        }
+        return true;
+    }
+    // Whether lines of its own pen cross the stroke pair w's band about its middle, from beyond one
+    // face to beyond the other, five or more in a row at one pitch of half to twice its thickness:
+    // the joints of a tiled floor, crossed all along, which pair as a thin wall's faces do (the axes
+    // of a structural grid cross a wall metres apart, the faces of a wall crossing it run through it
+    // once, and a stair's treads drawn across the wall between its flights have a finer pen).
+    bool tiled(const Candidate& w) {
+        const Axis ax(w);
+        const double t = w.feature.thickness, dir = angle(w.a, w.b);
+        if (!(ax.l > 0)) return false;
+        VecSeg pen;
+        pen.width = w.feature.line_width, pen.rgb = w.feature.rgb;
+        crossings_.clear();
+        const double s0 = std::max(0.0, ax.l / 2 - 5 * t), s1 = std::min(ax.l, ax.l / 2 + 5 * t);
+        for (std::uint32_t e : lines().near(ax.region(s0, s1, t / 2))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60 ||
+                !same_pen(s, pen))
+                continue;
+            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * na / (na - nb);
+            if (at >= s0 && at <= s1) crossings_.push_back(at);
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+        double pitch = 0;
+        for (std::size_t i = 1, run = 1; i < crossings_.size(); ++i) {
+            const double next = crossings_[i] - crossings_[i - 1];
+            if (run > 1 && std::abs(next - pitch) <= 0.1 * pitch) ++run;
+            else run = next >= 0.5 * t && next <= 2 * t ? 2 : 1, pitch = next;
+            if (run >= 5) return true;
+        }
+        return false;
+    }
     // The openings of the list's walls, and which strokes lie along or inside its walls.
     Openers openers;
 
 private:
-    // Whether the strokes beside the gap show a hinged door in it: leaves standing out from a hinge
-    // on a face of the wall, each with its arc, strokes around the hinge at the leaf's length for
-    // at least half of it. The leaves (from the hinge to where the arc meets the face) cover most
-    // of the gap and none runs beyond it: one leaf as wide as the gap, or one of a double door at
-    // each jamb, or a leaf beside a piece of wall too short to be found. Furniture beside a gap has
-    // no arc; the extension lines of a dimension keep off the wall.
+    // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its
+    // leaf alone or as its arc alone. A leaf stands out from a hinge on a face of the wall. With its
+    // arc, strokes around the hinge at the leaf's length for at least half of it, it shuts the way
+    // the arc runs; drawn alone, its tip is free and it shuts towards the farther jamb. An arc drawn
+    // alone runs from the open leaf's tip down to the face around a hinge of its own. The leaves
+    // (from the hinge to where they shut on the face) cover most of the gap and none runs beyond
+    // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
+    // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
+    // box's next side at its tip and has no arc; the extension lines of a dimension keep off the
+    // wall; the arc of another door runs around its own hinge.
     bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
         constexpr double kOnFace = 3;
         const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
         std::vector<std::array<double, 2>> spans;
+        auto shuts = [&](double s, double towards, double r) {
+            const double shut = s + towards * r;
+            if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+        };
         for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];
             if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
@@ -1490,19 +1592,90 @@ private:
                 if (std::abs(std::abs(n) - half) > kOnFace || s < g0 - reach || s > g1 + reach || r < 0.3 * k ||
                     ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
                     continue;
-                const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf);
-                if (!towards) continue;
-                const double shut = s + *towards * r;
-                if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+                if (const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf)) shuts(s, *towards, r);
+                else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
             }
         }
-        std::sort(spans.begin(), spans.end());
-        double covered = 0, end = g0;
-        for (const auto& [s0, s1] : spans) {
-            covered += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
-            end = std::max(end, s1);
+        // How much of the gap the leaves cover.
+        auto covered = [&]() {
+            std::sort(spans.begin(), spans.end());
+            double sum = 0, end = g0;
+            for (const auto& [s0, s1] : spans) {
+                sum += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
+                end = std::max(end, s1);
+            }
+            return sum;
+        };
+        if (covered() >= 0.6 * k) return true;
+        lone_arcs(ax, half, g0 - reach, g1 + reach, 0.3 * k, shuts);
+        return covered() >= 0.6 * k;
+    }
+    // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
+    // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
+    // to end from the open leaf's tip, where no other stroke ends, standing at least r0 off the
+    // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
+    // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
+    // control points lies that much farther out). Lettering and furniture are no such line, and
+    // another door's arc runs around a hinge of its own.
+    template <class Visit>
+    void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
+        constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
+        // The strokes' ends by columns as wide as a joint reaches, in each by y, each with the
+        // stroke's place in `beside_` and which end it is.
+        auto column = [&](double x) { return std::floor(x / (2 * kJoint)); };
+        ends_.clear();
+        for (std::size_t i = 0; i < beside_.size(); ++i)
+            for (const int e : {0, 1}) {
+                const Point p = e ? page_.segs[beside_[i]].b : page_.segs[beside_[i]].a;
+                ends_.push_back({column(p.x), p, i, e});
+            }
+        std::sort(ends_.begin(), ends_.end(), [](const End& p, const End& q) {
+            return std::tie(p.column, p.at.y, p.stroke, p.end) < std::tie(q.column, q.at.y, q.stroke, q.end);
+        });
+        // Visits the ends joined to a point, until the visit asks to stop.
+        auto joined = [&](Point at, auto&& visit_end) {
+            for (double c = column(at.x - kJoint); c <= column(at.x + kJoint); ++c) {
+                auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{c, at.y - kJoint},
+                                           [](const End& e, const std::pair<double, double>& q) {
+                                               return std::pair{e.column, e.at.y} < q;
+                                           });
+                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it)
+                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint && visit_end(*it)) return;
+            }
+        };
+        taken_.assign(beside_.size(), 0);
+        std::uint32_t tip_no = 0;
+        for (const End& t : ends_) {
+            const Point tip = t.at;
+            const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
+            if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
+            bool alone = true;
+            joined(tip, [&](const End& e) { return !(alone = e.stroke == t.stroke); });
+            if (!alone) continue;
+            const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
+            auto around = [&](Point p) {
+                const double d2 = dot(p - hinge, p - hinge);
+                return d2 >= 0.81 * r * r && d2 <= 1.3225 * r * r;
+            };
+            ++tip_no;
+            // From the tip along the strokes joined end to end, until one ends on the face.
+            reached_.assign(1, tip);
+            for (std::size_t next = 0; next < reached_.size(); ++next) {
+                const Point at = reached_[next];
+                if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
+                    visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
+                    break;
+                }
+                joined(at, [&](const End& e) {
+                    const VecSeg& x = page_.segs[beside_[e.stroke]];
+                    if (taken_[e.stroke] != tip_no && around(x.a) && around(x.b)) {
+                        taken_[e.stroke] = tip_no;
+                        reached_.push_back(e.end ? x.a : x.b);
+                    }
+                    return false;
+                });
+            }
         }
-        return covered >= 0.6 * k;
     }
     // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
     // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
@@ -1534,10 +1707,54 @@ private:
         return side > 0 ? 1.0 : -1.0;
     }
 
+    // Whether the tip of a leaf drawn alone is free: no stroke longer than `cap` (the short side of
+    // a leaf drawn as a panel) ends there or runs across the leaf through it, as the next side of a
+    // box of furniture, the cap of a wall or the line a window's line ends on do; lines alongside
+    // the leaf (the face it rests on, the panel's other side) aside.
+    bool free_end(const VecSeg& leaf, Point tip, double cap) {
+        constexpr double kMeets = FaceLines::kOn;
+        const double dir = angle(leaf.a, leaf.b);
+        for (std::uint32_t e : lines().near(point_box(tip).grown(kMeets))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double turn = folded(angle(s.a, s.b), dir);
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(leaf.a, leaf.b), s.a, s.b) <= kMeets))
+                continue;
+            if (std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
+                (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets))
+                return false;
+        }
+        return true;
+    }
+
+    // The strokes by their box, looked up once when asked.
+    NearSearch& lines() {
+        if (!lines_) {
+            std::vector<Box> boxes;
+            for (std::size_t k : evidence_) boxes.push_back(box_of(page_.segs[k].a, page_.segs[k].b));
+            lines_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        return *lines_;
+    }
+
     const VecPage& page_;
+    Search search_;
+    Work& work_;
     std::vector<std::size_t> evidence_;
-    std::optional<NearSearch> strokes_;
+    // The strokes by midpoint and by their box, and the fills by their box, the latter looked up
+    // once when asked.
+    std::optional<NearSearch> strokes_, lines_, fills_;
     std::vector<std::size_t> beside_;
+    // What `lone_arcs` works with.
+    struct End {
+        double column = 0;
+        Point at;
+        std::size_t stroke = 0;
+        int end = 0;
+    };
+    std::vector<End> ends_;
+    std::vector<std::uint32_t> taken_;
+    std::vector<Point> reached_;
+    std::vector<double> crossings_;
 };
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
@@ -1570,25 +1787,30 @@ std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, con
 
 // --- Pieces that must join the walls ---
 
-// Which of the pieces of the list (marked) join the walls. A piece joins where both its ends are
-// joined, or one of them is and the other is closed by a line across its band (a wall ending free
-// in a room), or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
+// What an item of the list is to the joining: a wall, a piece that is a wall where it joins the
+// walls, or a joint of a tiled floor, which never is.
+enum class Joins : std::uint8_t { Wall, Piece, Floor };
+
+// Which of the pieces of the list join the walls. A piece joins where both its ends are joined, or
+// one of them is and the other is closed by a line across its band (a wall ending free in a room),
+// or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
 // running across, lying in the wall's band or beyond the wall's end by no more than its thickness
 // (a T or L junction), or a wall in line of its own thickness at its end; or where it is a jamb, a
 // door or window filling the gap between it and the next wall along its line. A piece met so (at a
 // corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
-// from the walls. The other items of the list are the walls, and a piece that joins becomes one.
-// (The lines of a window meet the walls beside them in line, but they are thinner; the pieces of a
-// box of furniture meet only one another.)
-std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<char>& piece, const VecPage& page,
-                                Search search, Work& work) {
+// from the walls, and a piece that joins becomes one. A piece among the first `whole` items, long
+// enough to stand alone, is also a wall where it stands free in a room, as a partition may. (The
+// lines of a window meet the walls beside them in line, but they are thinner; the pieces of a box
+// of furniture meet only one another.) `gaps` holds the evidence of the list's gaps.
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<Joins>& role, std::size_t whole,
+                                GapEvidence& gaps, Search search, Work& work) {
     // How far an end may miss a wall's band: less than furniture stands off a wall.
     constexpr double kMiss = 0.3;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kMiss));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> wall(list.size(), 0);
-    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = !piece[i];
+    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = role[i] == Joins::Wall;
     // Whether an end of item i meets item k.
     auto meets = [&](std::size_t i, Point end, std::size_t k) {
         const double d = folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b));
@@ -1606,20 +1828,17 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             if (meets(i, end, k) && visit(k, end_near(k, end))) return true;
         return false;
     };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] == Joins::Piece && gaps.stands_free(list[i])) wall[i] = 1;
     // At each end of a piece the wall beyond a door or window there, looked up once when asked:
     // the item's index, or -1 for none (-2 before).
-    std::optional<GapEvidence> evidence;
-    auto gaps = [&]() -> GapEvidence& {
-        if (!evidence) evidence.emplace(list, page, search, work, false);
-        return *evidence;
-    };
     std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
     auto beyond_jamb = [&](std::size_t i, int end) {
         if (beyond[i][end] == -2) {
-            const Openings o = gaps().openers.of(i);
+            const Openings o = gaps.openers.of(i);
             const std::optional<Opening>& at = end ? o.front : o.back;
             const double l = candidate_length(list[i]);
-            const bool opening = at && !(end ? gaps().kind(i, l, at->at) : gaps().kind(i, at->at, 0)).empty();
+            const bool opening = at && !(end ? gaps.kind(i, l, at->at) : gaps.kind(i, at->at, 0)).empty();
             beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
         }
         return beyond[i][end];
@@ -1627,11 +1846,13 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     // Whether item k, met at its end `near_end`, stands: a wall, or a piece whose other end is
     // joined.
     std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
-    auto stands = [&](std::size_t k, int near_end) { return wall[k] || (piece[k] && joined[k][1 - near_end]); };
+    auto stands = [&](std::size_t k, int near_end) {
+        return wall[k] || (role[k] == Joins::Piece && joined[k][1 - near_end]);
+    };
     for (bool grown = true; grown && !work.spent();) {
         grown = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (wall[i]) continue;
+            if (wall[i] || role[i] == Joins::Floor) continue;
             for (int e : {0, 1}) {
                 if (joined[i][e]) continue;
                 const Point end = e ? list[i].b : list[i].a;
@@ -1643,18 +1864,19 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             // A wall joined at one end may stand free in the room at the other, closed there by a
             // line across its band.
             for (int e : {0, 1})
-                if (joined[i][1 - e] && !joined[i][e] && gaps().capped(list[i], e)) joined[i][e] = 1;
+                if (joined[i][1 - e] && !joined[i][e] && gaps.capped(list[i], e)) joined[i][e] = 1;
             if (joined[i][0] && joined[i][1]) wall[i] = 1;
         }
         // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
         // ends, is a wall, wherever its own ends lie.
         for (std::size_t k = 0; k < list.size(); ++k) {
-            if (piece[k]) continue;
+            if (role[k] != Joins::Wall) continue;
             for (const Point end : {list[k].a, list[k].b})
                 meeting(k, end, [&](std::size_t i, int) {
                     const Axis ax(list[i]);
                     const double s = ax.along(end), h = list[k].feature.thickness / 2;
-                    if (!wall[i] && piece[i] && folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
+                    if (!wall[i] && role[i] == Joins::Piece &&
+                        folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
                         s - h > 0 && s + h < ax.l)
                         wall[i] = 1, grown = true;
                     return false;
@@ -1662,7 +1884,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
         }
     }
     std::vector<char> out(list.size(), 0);
-    for (std::size_t i = 0; i < list.size(); ++i) out[i] = piece[i] && wall[i];
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = role[i] == Joins::Piece && wall[i];
     return out;
 }
 
@@ -1703,33 +1925,48 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
 // the walls' (where filled shapes draw more than the pairs, the walls are fills, and the pairs'
 // pens tell nothing). A pair drawn much thinner, and not along a fill (a filled wall's outline),
 // is a wall only where it joins the walls at both ends, as a partition drawn with a thinner pen
-// does; furniture stands free. So is a piece too short to be a candidate: a short piece of an
-// outer wall between a corner and a window, or between two openings, or a short partition between
-// two walls.
+// does, or where it stands free in a room closed at both ends with nothing inside but its hatch;
+// furniture holds its inner detail. A piece too short to be a candidate is a wall only where it
+// joins the walls: a short piece of an outer wall between a corner and a window, or between two
+// openings, or a short partition between two walls. The joints of a tiled floor pair as the faces
+// of a thin wall do and meet the walls at both ends, but the floor's other joints cross them: they
+// are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
+    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
+    const std::size_t whole = walls.size();
+    walls.insert(walls.end(), pieces.begin(), pieces.end());
+    GapEvidence gaps(walls, page, search, work, false);
+    std::vector<Joins> role(walls.size(), Joins::Piece);
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
+        if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
     std::map<double, double, std::greater<>> pens;
     double paired = 0, filled = 0;
-    for (const Candidate& c : walls) {
+    for (std::size_t i = 0; i < whole; ++i) {
+        const Candidate& c = walls[i];
         if (c.feature.source == 2) filled += candidate_length(c);
-        if (c.feature.source != 1 || !std::isfinite(c.feature.line_width)) continue;
+        if (c.feature.source != 1 || role[i] == Joins::Floor || !std::isfinite(c.feature.line_width)) continue;
         pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
         paired += candidate_length(c);
     }
     double wall_pen = filled > paired ? INFINITY : 0;
     for (const auto& [pen, length] : pens)
         if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
+    // scale bar holds its blocks only here and there).
     Fills fills(page, search, work);
-    std::vector<char> must_join(walls.size(), 0);
-    for (std::size_t i = 0; i < walls.size(); ++i)
-        must_join[i] = walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
-                       !fills.contains(mid(walls[i].a, walls[i].b));
-    walls.insert(walls.end(), pieces.begin(), pieces.end());
-    must_join.resize(walls.size(), 1);
-    const std::vector<char> joined = joined_pieces(walls, must_join, page, search, work);
+    auto along_a_fill = [&](const Candidate& c) {
+        return std::all_of(std::begin(kQuarters), std::end(kQuarters),
+                           [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+    };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 &&
+                                         walls[i].feature.line_width < 0.6 * wall_pen && !along_a_fill(walls[i])))
+            role[i] = Joins::Wall;
+    const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (!must_join[i] || joined[i]) kept.push_back(std::move(walls[i]));
+        if (role[i] == Joins::Wall || joined[i]) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
 }
 

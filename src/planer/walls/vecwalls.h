@@ -55,6 +55,10 @@ struct VecPage {
     bool operator==(const VecPage&) const = default;
 };
 
+// Why the reader gives no page: it holds no line work (no stroke and no fill), as a scanned plan.
+inline constexpr std::string_view kNoLineWork =
+    "Die Seite enthält keine Linien – vermutlich ein eingescannter Plan. Dafür die Bild-Erkennung nutzen.";
+
 // The comparable part of a wall candidate.
 struct Feature {
     // Line width of the stroke(s); 0 for a filled shape; the mean of both for a stroke pair.
@@ -137,7 +141,8 @@ struct Recognised {
 // How many near pairs the job's recognition may look at on one page (about two seconds of work).
 inline constexpr std::uint64_t kWorkLimit = 400'000'000;
 // `candidates` and `detect` of one page, with the candidates worked out once. Fails with a German
-// message when the page is drawn so densely that the pairs to compare pass `work_limit`.
+// message when the page is drawn so densely that the pairs to compare pass `work_limit`, in
+// whichever step they do: no step runs on past it.
 razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t work_limit = kWorkLimit);
 
 }  // namespace razad_planer::vecwalls

@@ -168,7 +168,7 @@ TEST_F(AppAccount, PhonePairing) {
     ASSERT_EQ(a.pairing->items.size(), 2u);
     // The editor takes the devices over; then the server may forget the reports up to the last.
     ASSERT_EQ(a.editor.devices.size(), 2u);
-    EXPECT_EQ(a.editor.message, "3 Gerät(e) vom Handy gemeldet, 2 neu");
+    EXPECT_EQ(a.editor.message, "3 Geräte vom Handy gemeldet, 2 neu");
     answer();  // the reports cleared
     a.apply_answer(api::Response::PairScans{"p-2", std::vector<model::PairScan>{scan(10, "C")}});
     EXPECT_EQ(a.pairing->items.size(), 2u) << "reports of another project";

@@ -236,7 +236,7 @@ TEST(AdminUsers, Confirmations) {
          {"2FA entfernen", "2FA von „ben“ entfernen? Nur tun, wenn die Identität geprüft ist (z. B. persönlich).", "Entfernen"},
          AdminAction::RemoveTotp{"u2"}},
         {{Confirm::DeleteGroup{"g1", "Team", 1}},
-         {"Gruppe löschen", "Gruppe „Team“ löschen? Ihre 1 Konto/Konten bleiben bestehen, nur ohne Gruppe.", "Löschen"},
+         {"Gruppe löschen", "Gruppe „Team“ löschen? Ihr 1 Konto bleibt bestehen, nur ohne Gruppe.", "Löschen"},
          AdminAction::DeleteGroup{"g1"}},
     };
     for (const auto& c : cases) {

@@ -74,6 +74,9 @@ TEST(ActionRules, ReportHeaderCountsPointsByKind) {
     EXPECT_EQ(detail::report_header(p.points, p.threshold()),
               "Messprotokoll · 2 Messpunkte · 2 Ursprünge · Grenzwert -85 dBm");
     EXPECT_EQ(detail::measurement_points(p.points).size(), 2u);
+    p.points.resize(2);  // one of each: the singular
+    EXPECT_EQ(detail::report_header(p.points, p.threshold()),
+              "Messprotokoll · 1 Messpunkt · 1 Ursprung · Grenzwert -85 dBm");
 }
 
 class Actions : public razad_test::DetailPane {};
@@ -290,7 +293,7 @@ TEST_F(Actions, ReportTakesTheOpenPlansPoints) {
     p.points[0].id = "m1";
     show(p);
     draw();
-    EXPECT_TRUE(shown("Messprotokoll · 1 Messpunkte · 0 Ursprünge · Grenzwert -85 dBm"));
+    EXPECT_TRUE(shown("Messprotokoll · 1 Messpunkt · 0 Ursprünge · Grenzwert -85 dBm"));
     PaneOutput out = click({"PDF-Messprotokoll speichern …"});
     ASSERT_TRUE(out.report);
     app->editor.load_project(p);

@@ -108,6 +108,9 @@ TEST(ProjectRow, InputsComeFromTheProjectTheSessionUserAndTheCopy) {
     p.customer_name = "Stadt Bern";
     p.locked_by_name = "Beat Meier";
     EXPECT_EQ(row::row_info(p, false, &anna, false, 1, true, true).subtitle, "Stadt Bern · 4 Punkte");
+    razad_shared::model::Project one = p;
+    one.points.resize(1);
+    EXPECT_EQ(row::row_info(one, false, &anna, false, 1, true, true).subtitle, "Stadt Bern · 1 Punkt");
     EXPECT_EQ(row::row_info(p, false, &anna, false, 1, true, true).lock_holder, std::optional<std::string>("Beat Meier"));
     EXPECT_FALSE(row::row_info(p, false, &beat, false, 1, true, true).lock_holder) << "locked by the session user";
     EXPECT_FALSE(row::row_info(p, true, &anna, false, 1, true, true).lock_holder) << "the copy is here";

@@ -15,6 +15,7 @@
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
 #include "app/report/pdf_vector.h"
+#include "editor_reads.h"
 #include "pdf_fixture.h"
 #include "planer/editor/import.h"
 #include "planer/editor/lib.h"
@@ -104,32 +105,6 @@ protected:
         auto read = veriroz_razad::pdf_vector::read(pdf("plan.pdf", spec), 1);
         EXPECT_TRUE(read) << read.error();
         return read ? *read : vw::VecPage{};
-    }
-    // Renders the PDF whose pages the editor asked for, as the application's worker does, and hands
-    // the pages over.
-    static void render_asked(razad_planer::FloorPlanEditor& ed) {
-        auto render = ed.take_request();
-        ASSERT_TRUE(render);
-        ed.set_pdf_pages(
-            veriroz_razad::pdf::render(std::get<razad_planer::EditorAction::RenderPdf>(render->v).path));
-    }
-    // Hands the editor's queued page reads to a worker one at a time, as the application does, and
-    // gives the answers back; the status message after each.
-    static std::vector<std::string> hand_reads(razad_planer::FloorPlanEditor& ed) {
-        namespace api = veriroz_razad::api;
-        api::ApiWorker worker = api::ApiWorker::spawn();
-        std::vector<std::string> messages;
-        while (auto read = ed.take_pdf_read()) {
-            auto& r = std::get<razad_planer::EditorAction::ReadPdfVectors>(read->v);
-            worker.send(api::Request::ReadPdfVectors{r.floor_id, r.path, r.page});
-            auto answer = worker.responses.recv_for(std::chrono::seconds(60));
-            EXPECT_TRUE(answer);
-            if (!answer) break;
-            auto& vectors = std::get<api::Response::PdfVectors>(answer->v);
-            ed.set_pdf_vectors(vectors.floor_id, std::move(vectors.result));
-            messages.push_back(ed.message.value_or(""));
-        }
-        return messages;
     }
 };
 
@@ -291,17 +266,6 @@ razad_test::CadPlan lookalike_plan() {
     p.openings = {{350, 180, 384, 180, 5.67, razad_test::CadOpening::Kind::Door}};
     p.title_scale = "M 1:100";
     return p;
-}
-
-// An editor with one floor "f-eg" whose plan is the first page of the PDF at `path`, rendered as
-// the worker renders it, 29.7 m wide.
-void plan_from(razad_planer::FloorPlanEditor& ed, const std::string& path) {
-    ed.load_project(razad_test::one_floor_project(29.7));
-    auto pages = veriroz_razad::pdf::render(path);
-    ASSERT_TRUE(pages) << pages.error();
-    auto picture = razad_basis::image::decode(pages->front().png);
-    ASSERT_TRUE(picture) << picture.error();
-    ed.set_plan("f-eg", {std::move(*picture)});
 }
 
 }  // namespace
@@ -482,17 +446,17 @@ TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
         {"a filled shape across the whole of one axis",
          far_drawn("q 4 w 100 300 m 700 300 l S Q", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -170 100 m 170 100 l 170 110 l h f"}},
                    W, H),
-         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
+         {400, H - 300}, "PDF gelesen: 1 Linie, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 4.00 pt"},
         {"strokes at both ends of both axes",
          far_drawn("q 2 w 100 300 m 700 300 l S Q",
                    {{{1e34, 0, 0, 1e-34, 0, 0}, 9, "q 2 w -100 0 m -90 0 l S 90 0 m 100 0 l S Q"},
                     {{1e-34, 0, 0, 1e34, 0, 0}, 18, "q 3 w 0 -100 m 0 -90 l S 0 90 m 0 100 l S Q"}},
                    W, H),
-         {400, H - 300}, "PDF gelesen: 1 Linien, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
+         {400, H - 300}, "PDF gelesen: 1 Linie, 0 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 2.00 pt"},
         {"a filled shape like the clicked one, far off a small page",
          far_drawn("0 g 1 4 m 9 4 l 9 5.5 l 1 5.5 l h f", {{{1e34, 0, 0, 1, 0, 0}, 9, "0 g -40 4 m -1 4 l -1 5.5 l -40 5.5 l h f"}},
                    10, 10),
-         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wände vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
+         {5, 10 - 4.75}, "PDF gelesen: 0 Linien, 1 Wand vorgeschlagen (gestrichelt).", "Beispiel 1: Strich 0.00 pt"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,7 +477,7 @@ TEST_F(CadWalls, LineWorkFarBeyondThePageLeavesReadingAndTheExampleClickWhole) {
         ed.example_click(c.click.x / page.width, c.click.y / page.height);
         const std::string message = ed.message.value_or("");
         EXPECT_TRUE(message.starts_with(c.example)) << message;
-        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wände.")) << message;
+        EXPECT_TRUE(message.ends_with(" → 1 ähnliche Wand.")) << message;
         ASSERT_EQ(ed.proposals.size(), 1u);
         const razad_shared::model::Wall& wall = ed.proposals[0];
         for (double v : {wall.x1, wall.y1, wall.x2, wall.y2}) {

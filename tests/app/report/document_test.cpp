@@ -91,8 +91,8 @@ struct Shown {
 
 std::ostream& operator<<(std::ostream& os, const Shown& s) { return os << "{" << s.title << " | " << s.number << "}"; }
 
-const std::string kEg = "Messprotokoll · Muster · Erdgeschoss · Übersicht mit allen Linien (3 Messpunkte, 1 Ursprünge)";
-const std::string kOg = "Messprotokoll · Muster · Obergeschoss · Übersicht mit allen Linien (1 Messpunkte, 1 Ursprünge)";
+const std::string kEg = "Messprotokoll · Muster · Erdgeschoss · Übersicht mit allen Linien (3 Messpunkte, 1 Ursprung)";
+const std::string kOg = "Messprotokoll · Muster · Obergeschoss · Übersicht mit allen Linien (1 Messpunkt, 1 Ursprung)";
 const std::string kEgTable = "Messpunkt-Tabelle · Erdgeschoss";
 const std::string kOgTable = "Messpunkt-Tabelle · Obergeschoss";
 const std::string kClosing = "Messprotokoll · Muster · Abschluss";
@@ -184,7 +184,7 @@ TEST_F(ReportDocumentTest, PagesFollowTheFloorsWithTablesAndAClosingPage) {
              f.images[0].floor_id = "main";
              f.head.remark.clear();
          },
-         {{"Messprotokoll · Muster · Grundriss · Übersicht mit allen Linien (3 Messpunkte, 1 Ursprünge)", "Seite 1"},
+         {{"Messprotokoll · Muster · Grundriss · Übersicht mit allen Linien (3 Messpunkte, 1 Ursprung)", "Seite 1"},
           {"Messpunkt-Tabelle · Grundriss", "Seite 2"}}},
         {"long names are cut in the titles",
          [](Fixture& f) {
@@ -193,10 +193,10 @@ TEST_F(ReportDocumentTest, PagesFollowTheFloorsWithTablesAndAClosingPage) {
              f.head.skip_tables = true;
          },
          {{"Messprotokoll · " + std::string(39, 'P') + "… · Untergeschoss mit Tiefg… · Übersicht mit allen Linien "
-           "(3 Messpunkte, 1 Ursprünge)",
+           "(3 Messpunkte, 1 Ursprung)",
            "Seite 1"},
           {"Messprotokoll · " + std::string(39, 'P') + "… · Obergeschoss · Übersicht mit allen Linien "
-           "(1 Messpunkte, 1 Ursprünge)",
+           "(1 Messpunkt, 1 Ursprung)",
            "Seite 2"},
           {"Messprotokoll · " + std::string(45, 'P') + " · Abschluss", "Seite 3"}}},
     };

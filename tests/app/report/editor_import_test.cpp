@@ -48,7 +48,7 @@ TEST_F(PdfTest, ThreePagesOfAPdfBecomeThreeFloors) {
         ASSERT_TRUE(img) << img.error();
         EXPECT_EQ(std::max(img.value().width, img.value().height), 3000u) << floor;
     }
-    EXPECT_EQ(ed.message, std::optional<std::string>("3 Seite(n) übernommen, wird gespeichert …"));
+    EXPECT_EQ(ed.message, std::optional<std::string>("3 Seiten übernommen, wird gespeichert …"));
 
     razad_planer::FloorPlanEditor broken;
     broken.load_project(p);

@@ -201,7 +201,7 @@ TEST_F(ExportJobs, PicturesAreNamedAfterProjectAndFloorAndCounted) {
     in.images.push_back({twin.id, razad_test::png_file(razad_test::gradient(200, 320))});
     const fs::path folder = dir / "Bilder";
     fs::create_directories(folder);
-    EXPECT_EQ(report::picture_job(in, folder), "3 Grundriss-Bild(er) gespeichert in " + folder.string());
+    EXPECT_EQ(report::picture_job(in, folder), "3 Grundriss-Bilder gespeichert in " + folder.string());
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -214,7 +214,7 @@ TEST_F(ExportJobs, PicturesThatCannotBeWrittenAreNotCounted) {
     report::ReportInputs in = inputs();
     const fs::path folder = dir / "Bilder";
     fs::create_directories(folder / "Schulhaus Au - EG.png");  // a folder where the first picture should go
-    EXPECT_EQ(report::picture_job(in, folder), "1 Grundriss-Bild(er) gespeichert in " + folder.string());
+    EXPECT_EQ(report::picture_job(in, folder), "1 Grundriss-Bild gespeichert in " + folder.string());
     EXPECT_TRUE(fs::is_regular_file(folder / "Schulhaus Au - OG.png"));
 }
 

@@ -429,7 +429,7 @@ TEST_F(ReportWindow, ThePicturesGoIntoTheChosenFolderWithoutOvertakingThePreview
     EXPECT_EQ(app->status, "Grundriss-Bilder werden erzeugt …");
     EXPECT_EQ(asked, std::vector<std::string>{"Ordner für die Grundriss-Bilder"});
     jobs_done();
-    EXPECT_EQ(app->status, "1 Grundriss-Bild(er) gespeichert in " + (dir.path() / "Bilder").string());
+    EXPECT_EQ(app->status, "1 Grundriss-Bild gespeichert in " + (dir.path() / "Bilder").string());
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "Bilder" / "Schulhaus Au - Etage f1.png"));
 }
 

@@ -145,7 +145,7 @@ TEST_F(MarksPath, CheckOutEditOfflineCheckInAndTheMergesMarksInTheEditor) {
 
     // The coordination keeps the marks for the project and hands them to the editor when the
     // checked-in project is opened again.
-    EXPECT_EQ(app->status, "Zusammengeführt: 1 Änderungen anderer übernommen, 2 Konflikte (farbig im Plan)");
+    EXPECT_EQ(app->status, "Zusammengeführt: 1 Änderung anderer übernommen, 2 Konflikte (farbig im Plan)");
     EXPECT_FALSE(ed.project_id) << "the checked-in copy is closed";
     app->select_now("p-1");
     ASSERT_EQ(ed.project_id, "p-1");

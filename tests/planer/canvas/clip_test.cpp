@@ -141,7 +141,7 @@ TEST_F(ClipTest, PasteStopsAtTheWallLimitAndSelectsASingleElementAlone) {
     while (e().walls.size() < 4999) e().walls.push_back(e().walls[0]);
     e().paste();
     EXPECT_EQ(e().walls.size(), 5000u);
-    EXPECT_EQ(e().message, "1 Elemente eingefügt (Messpunkte ohne Messwerte).");
+    EXPECT_EQ(e().message, "1 Element eingefügt (Messpunkte ohne Messwerte).");
     EXPECT_EQ(e().selection, (Selection{Selection::Kind::Wall, 4999}));
     EXPECT_TRUE(e().selected.empty());
 }

@@ -223,7 +223,7 @@ TEST_F(EditorTest, ImportReplacesCreatesAndListsFloorsForAlignment) {
     ASSERT_EQ(ed->floors.size(), 3u);
     EXPECT_EQ(ed->floors[2].name, "Seite 4");
     EXPECT_EQ(ed->floors[1].plan_name, std::optional<std::string>("Plan.PDF, Seite 2"));
-    EXPECT_EQ(ed->message, std::optional<std::string>("3 Seite(n) übernommen, wird gespeichert …"));
+    EXPECT_EQ(ed->message, std::optional<std::string>("3 Seiten übernommen, wird gespeichert …"));
     auto stored = ed->take_request();
     ASSERT_TRUE(stored);
     auto& plans = std::get<EditorAction::ReplacePlan>(stored->v).plans;
@@ -299,7 +299,7 @@ TEST_F(EditorTest, ImportSkipsAPageWhoseFloorWasDeletedMeanwhile) {
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans[0].first, "f1");
     EXPECT_EQ(ed->floors[0].plan_name, std::optional<std::string>("Haus.png"));
-    EXPECT_EQ(ed->message, std::optional<std::string>("1 Seite(n) übernommen, wird gespeichert … Seite 1 nicht "
+    EXPECT_EQ(ed->message, std::optional<std::string>("1 Seite übernommen, wird gespeichert … Seite 1 nicht "
                                                       "übernommen: die Etage gibt es nicht mehr."));
 }
 

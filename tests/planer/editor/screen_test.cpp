@@ -4,15 +4,20 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "basis/image.h"
 #include "basis/settings.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
+#include "planer/measure/measure.h"
 #include "planer/walls/proposals.h"
 #include "planer/walls/vecwalls.h"
 #include "planer/walls/wallfind.h"
+#include "shared/delta.h"
 #include "support/headless.h"
 #include "support/windows.h"
 
@@ -124,6 +129,100 @@ TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
         EXPECT_GT(detect_right, 0) << "the recognition is offered";
         EXPECT_LE(detect_right, right);
     }
+}
+
+// Nothing in the side panel, the top bar with its rows and message, or the version bar is cut at
+// any width the side panel can take, whatever the panel and the bars show.
+TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
+    using razad_planer::Selection;
+    using razad_planer::Tool;
+    using Edit = void (*)(FloorPlanEditor&);
+    const std::pair<const char*, Edit> shown[] = {
+        {"a wall selected", [](FloorPlanEditor& e) { e.selection = Selection{Selection::Kind::Wall, 0}; }},
+        {"the wall tool with the recognition",
+         [](FloorPlanEditor& e) {
+             e.tool = Tool::Wall;
+             e.experimental->heatmap = true;
+         }},
+        {"a measured point selected",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 1};
+             e.tool = Tool::Point;
+         }},
+        {"an origin selected", [](FloorPlanEditor& e) { e.selection = Selection{Selection::Kind::Point, 0}; }},
+        {"a point measured from a sender, with a second origin",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 2};
+             e.measure->shown_measurement = 1;
+         }},
+        {"several selected",
+         [](FloorPlanEditor& e) {
+             e.selected = {Selection{Selection::Kind::Wall, 0}, Selection{Selection::Kind::Point, 1}};
+             e.selection = e.selected.back();
+         }},
+        {"an origin placed", [](FloorPlanEditor& e) { e.tool = Tool::Origin; }},
+        {"the crop tool", [](FloorPlanEditor& e) { e.tool = Tool::Crop; }},
+        {"the scale tool", [](FloorPlanEditor& e) { e.tool = Tool::Scale; }},
+        {"the marks of a merge with conflicts",
+         [](FloorPlanEditor& e) {
+             using razad_shared::delta::ElemKind;
+             using razad_shared::delta::Mark;
+             e.set_marks({Mark{ElemKind::Wall, e.walls[0].id, Mark::Conflict, "Zora Abt-Hinterberger", e.walls[0]},
+                          Mark{ElemKind::Point, "m1", Mark::Conflict, "Ben Keller", razad_shared::delta::Gone{}},
+                          Mark{ElemKind::Point, "o1", Mark::Changed, "Cleo Roth", std::nullopt}});
+         }},
+        {"a long message",
+         [](FloorPlanEditor& e) {
+             e.set_message("PDF gelesen: 12840 Linien, 214 Wände vorgeschlagen (gestrichelt). Prüfen, dann übernehmen "
+                           "oder verwerfen.");
+         }},
+    };
+    std::vector<model::PlanVersion> versions;
+    for (int i = 1; i <= 7; ++i)
+        versions.push_back({i, "f1", "2025-03-0" + std::to_string(i) + "T13:05:59Z", "Anna", {}, {}, 2, 3, 0});
+    for (const auto& [what, edit] : shown)
+        for (const float side : {210.0f, 260.0f, 340.0f, 420.0f, 500.0f, 580.0f, 640.0f, 700.0f}) {
+            SCOPED_TRACE(std::string(what) + " beside a side panel of " + std::to_string(side));
+            Settings settings;
+            settings.plan_side_width = side;
+            Settings::save(settings);
+            model::Project p = project();
+            p.floors.push_back(floor_of("f3", "Dachgeschoss mit Estrich"));
+            p.walls.push_back(wall_on("f1", 0.2, 0.5, 0.6, 0.5));
+            model::MeasurementPoint origin = point_on("f1", "o1", 0.3, 0.3);
+            origin.kind = model::PointKind::Origin;
+            model::MeasurementPoint point = point_on("f1", "m1", 0.5, 0.6);
+            point.measurements.emplace_back().origin_id = "o1";
+            point.measurements.back().manual[0] = -71;
+            point.update_best();
+            model::MeasurementPoint sent = point_on("f1", "m2", 0.6, 0.6);  // by a sender, from two origins
+            sent.measurements.emplace_back().origin_id = "o1";
+            model::Measurement& by_sender = sent.measurements.emplace_back();
+            by_sender.origin_id = "o2";
+            by_sender.sender_id = "0581A2C3";
+            by_sender.eep = "F6-02-01";
+            by_sender.category = model::DeviceCategory::Presence;
+            by_sender.ignored_other = 1;
+            by_sender.timeline.emplace_back().dbm = -64;
+            by_sender.original.count = 1;
+            by_sender.original.min_dbm = by_sender.original.max_dbm = by_sender.original.avg_dbm = -64;
+            model::MeasurementPoint second = origin;
+            second.id = "o2";
+            second.label = "Ursprung Treppenhaus";
+            p.points = {origin, point, sent, second};
+            fresh().load_project(p);
+            ed->server_backed = true;
+            ed->set_plan("f1", {picture(800, 600)});
+            ed->set_versions("f1", versions);
+            edit(*ed);
+            Headless gui;  // the default window, 1280 × 820
+            for (int i = 0; i < 6; ++i) gui.frame([&] { ed->ui(true); });  // the plan fitted between the bars
+            for (const char* area : {"##side", "##plan_box4", "##plan_box5"}) {
+                const ImGuiWindow* window = razad_test::window_named(area);
+                ASSERT_TRUE(window) << area;
+                EXPECT_EQ(razad_test::cut_across(window), std::vector<std::string>{});
+            }
+        }
 }
 
 // A status message that states a floor's scale goes when it no longer holds: on another floor,
@@ -249,6 +348,38 @@ TEST_F(ScreenTest, DraggingTheSidePanelsEdgeWidensItAndTheWidthIsStoredOnRelease
     EXPECT_EQ(fresh().side_width, 460) << "and the next run starts with it";
 }
 
+// The footer counts the walls and points of the shown floor, a count of one in the singular (the
+// point right after placing the first origin).
+TEST_F(ScreenTest, TheFooterCountsTheShownFloorInTheSingularForOne) {
+    const struct {
+        std::size_t walls, points;
+        const char* footer;
+    } cases[] = {{1, 1, "1 Wand · 1 Messpunkt auf dieser Etage"},
+                 {51, 1, "51 Wände · 1 Messpunkt auf dieser Etage"},
+                 {0, 2, "0 Wände · 2 Messpunkte auf dieser Etage"}};
+    for (const auto& c : cases) {
+        model::Project p = project();
+        for (std::size_t i = 0; i < c.walls; ++i) {
+            const double y = 0.01 * static_cast<double>(i);
+            p.walls.push_back(wall_on("f1", 0.1, y, 0.5, y));
+        }
+        for (std::size_t i = 0; i < c.points; ++i) {
+            p.points.push_back(point_on("f1", "u" + std::to_string(i), 0.3, 0.3));
+            p.points.back().kind = model::PointKind::Origin;
+        }
+        p.walls.push_back(wall_on("f2", 0.1, 0.5, 0.5, 0.5));  // another floor's
+        ed->load_project(p);
+        std::string drawn;
+        gui.frame([&] {
+            ImGui::LogToBuffer();
+            ed->side_body(true);
+            drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        EXPECT_NE(drawn.find(c.footer), std::string::npos) << drawn;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows and menus over the canvas
 
@@ -283,7 +414,7 @@ TEST_F(ScreenTest, TheProposalWindowOpensBelowTheRowsItCameFrom) {
     ed->experimental->heatmap = true;
     for (int i = 0; i < 3; ++i) frame();
     ed->set_found({wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
-    ed->set_message("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    ed->set_message("1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
     for (int i = 0; i < 3; ++i) frame();
     const ImGuiWindow* window = razad_test::window_named("Erkannte Wände");
     const ImGuiWindow* bar = ImGui::FindWindowByName("##plan_box4");

@@ -59,6 +59,8 @@ TEST(MarkTexts, SummaryCountsKindsOfChangeAndNamesEachAuthorOnce) {
                                                                {Style::Count, "● 1 Konflikt", Mark::Conflict},
                                                                {Style::Authors, "von Anna, beat", 0}}));
     EXPECT_EQ(marks::summary({mark(ElemKind::Wall, "w", Mark::New)}).size(), 2u);  // no "von" without authors
+    EXPECT_EQ(marks::summary({mark(ElemKind::Wall, "w1", Mark::Conflict), mark(ElemKind::Wall, "w2", Mark::Conflict)})[1],
+              (marks::Label{Style::Count, "● 2 Konflikte", Mark::Conflict}));
 }
 
 TEST(MarkTexts, ConflictRows) {

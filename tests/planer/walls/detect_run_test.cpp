@@ -349,7 +349,7 @@ TEST_F(ScaleWait, AFloorReadFromAPdfShowsItsWallsOnceTheScaleIsSet) {
     EXPECT_FALSE(ed->detect_job) << "no recognition of the picture";
     ASSERT_EQ(ed->proposals.size(), 1u);
     EXPECT_EQ(ed->proposals[0].wall_type, std::optional<std::string>("sia-mauerwerk")) << "typed at 28 m";
-    EXPECT_EQ(ed->message, "1 Wände aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
+    EXPECT_EQ(ed->message, "1 Wand aus dem PDF vorgeschlagen (gestrichelt). Prüfen, dann übernehmen oder verwerfen.");
 }
 
 TEST_F(RunTest, MessagesOfTheWallFindingGoWithWhatTheyTellOf) {
@@ -357,11 +357,11 @@ TEST_F(RunTest, MessagesOfTheWallFindingGoWithWhatTheyTellOf) {
     ed->wall_find->pdf_vectors["f1"] = {vecwalls::VecPage{}, {}};
     ed->wall_find->pdf_walls["f1"] = {};
     ed->set_found({razad_test::wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
-    ed->say("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", About::Proposals);
+    ed->say("1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", About::Proposals);
     ed->apply_proposal_choice(proposals::Choice::Discard);
     EXPECT_FALSE(ed->message);
     ed->set_found({razad_test::wall_on("f1", 0.1, 0.3, 0.4, 0.3)}, false);
-    ed->say("1 Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", About::Proposals);
+    ed->say("1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.", About::Proposals);
     ed->set_message("Massstab 1:100 übernommen: Planbreite 29.7 m.");
     ed->apply_proposal_choice(proposals::Choice::Discard);
     EXPECT_EQ(ed->message, "Massstab 1:100 übernommen: Planbreite 29.7 m.");

@@ -99,6 +99,8 @@ TEST_F(EditorTest, CandidatesBecomeWallsInPlanFractionsWithTheirThickness) {
 
 TEST_F(EditorTest, TheWorkersAnswerIsEnteredProposedOrKeptAsTheImportAsked) {
     const std::vector<vw::Candidate> found{candidate(100, 100, 500, 100, 6), candidate(100, 100, 100, 400, 3, "fenster")};
+    const std::string too_dense = "Die Seite ist zu dicht gezeichnet für die Wanderkennung (90000 Linien, 0 Flächen). "
+                                  "Dafür die Bild-Erkennung nutzen.";
     struct Case {
         const char* name;
         bool imported, enter;
@@ -114,10 +116,12 @@ TEST_F(EditorTest, TheWorkersAnswerIsEnteredProposedOrKeptAsTheImportAsked) {
         {"read for the shown floor", false, false, "f1", read_of(found),
          "PDF gelesen: 12 Linien, 2 Wände vorgeschlagen (gestrichelt).", 0, 2},
         {"read for another floor", false, false, "f2", read_of(found), std::nullopt, 0, 0},
-        {"a page without lines to enter", true, true, "f2", razad_platform::fail("Die Seite enthält keine Linien"),
+        {"a page without lines to enter", true, true, "f2", razad_platform::fail(std::string(vw::kNoLineWork)),
          "OG: keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.", 0, 0},
-        {"a page without lines for an unknown floor", true, true, "f9", razad_platform::fail("leer"),
+        {"a page without lines for an unknown floor", true, true, "f9",
+         razad_platform::fail(std::string(vw::kNoLineWork)),
          "Etage: keine Linien im PDF (eingescannt?) – Wände dort mit „Wände erkennen“ prüfen.", 0, 0},
+        {"a page too dense to enter", true, true, "f2", razad_platform::fail(too_dense), "OG: " + too_dense, 0, 0},
         {"a failed read for the import only", true, false, "f2", razad_platform::fail("leer"), std::nullopt, 0, 0},
         {"a failed read the user started", false, false, "f2", razad_platform::fail("PDF nicht lesbar: kaputt"),
          "PDF nicht lesbar: kaputt", 0, 0},

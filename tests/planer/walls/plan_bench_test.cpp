@@ -186,9 +186,23 @@ bool grey_partitions_of_detection_size(const pb::Layout& l) {
 }
 bool filled(pb::Fill f) { return f == pb::Fill::Solid || f == pb::Fill::DarkGrey || f == pb::Fill::LightGrey; }
 
+// A wall's band: its centre line widened by its thickness.
+std::array<double, 4> band_of(const pb::TrueWall& w) {
+    const double h = w.thickness / 2;
+    return {std::min(w.line.x1, w.line.x2) - h, std::min(w.line.y1, w.line.y2) - h, std::max(w.line.x1, w.line.x2) + h,
+            std::max(w.line.y1, w.line.y2) + h};
+}
 // Whether two boxes (x0, y0, x1, y1) lie at least `by` apart.
 bool apart(const std::array<double, 4>& a, const std::array<double, 4>& b, double by) {
     return a[2] + by <= b[0] || b[2] + by <= a[0] || a[3] + by <= b[1] || b[3] + by <= a[1];
+}
+
+// A freestanding wall about 2.5 m long, half a metre or more from every other wall.
+bool freestanding_wall(const pb::Layout& l, bool partition) {
+    return any_wall(l, [&](const pb::TrueWall& w) {
+        return w.freestanding && w.partition() == partition && w.line.length() >= 2.2 && w.line.length() <= 2.8 &&
+               std::all_of(l.walls.begin(), l.walls.end(), [&](const pb::TrueWall& o) { return &o == &w || apart(band_of(o), band_of(w), 0.5); });
+    });
 }
 
 // A wall with a tiled floor on each side, where the drawing draws tile grids.
@@ -334,6 +348,11 @@ TEST(PlanBench, EveryFeatureOfRealPlansIsInTuningAndHeldOutLayouts) {
         {"bitmap: 45° hatch rising", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && !l.raster.hatch_falling; }},
         {"bitmap: 45° hatch falling", [](L l) { return (hatched(l.raster.outer) || hatched(l.raster.inner)) && l.raster.hatch_falling; }},
         {"bitmap: a hatched area of vertical strokes around a dark band", [](L l) { return l.raster.terrace; }},
+        {"a freestanding partition about 2.5 m long, touching no wall", [](L l) { return freestanding_wall(l, true); }},
+        {"CAD: a freestanding partition with pen 0.25 beside outer walls at 0.5",
+         [](L l) { return l.cad.pieces && l.cad.partition_pen == 0.25 && !l.cad.free_outline && freestanding_wall(l, true); }},
+        {"CAD: a freestanding outlined wall among filled walls",
+         [](L l) { return l.cad.free_outline && filled(l.cad.outer) && filled(l.cad.inner) && freestanding_wall(l, true); }},
         {"CAD: a scale bar of metre blocks", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Metres; }},
         {"CAD: a scale bar with half-metre blocks at its start", [](L l) { return l.cad.scale_bar == pb::ScaleBar::Halves; }},
         {"bitmap: a scale bar of metre blocks", [](L l) { return l.raster.scale_bar == pb::ScaleBar::Metres; }},

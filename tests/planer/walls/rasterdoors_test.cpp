@@ -84,41 +84,42 @@ Found across(double x, double y0, double y1, double th) {
     return f;
 }
 
+// A door's swing in the wall of a `Gap`: the quarter arc of radius r around the hinge at x on the
+// face below (side 1) or above (side -1), towards the other end of the gap, with or without the
+// open leaf.
+void swing(Sheet& s, double hinge, double side, double r, bool leaf) {
+    const double face = 100 + side * 6, shut = hinge < 245 ? 0 : std::numbers::pi;
+    if (leaf) s.line(hinge, face, hinge, face + side * r, 2);
+    s.arc(hinge, face, r, shut, shut + (shut == 0 ? side : -side) * std::numbers::pi / 2, 2);
+}
+
+// A window's lines across the wall of a `Gap` from x0 to x1: three, or two.
+void window_lines(Sheet& s, double x0, double x1, bool three = true) {
+    for (const double y : three ? std::vector<double>{95, 100, 105} : std::vector<double>{96, 104}) s.line(x0, y, x1, y, 1.5);
+}
+
+// Ink across most of the wall's thickness from x 200 to 290: a line every other row.
+void ink_across(Sheet& s) {
+    for (long y = 94; y <= 106; y += 2) s.rect(200, y, 290, y + 1, 100);
+}
+
+// The wall of a `Gap` ending at 230, 60 before a vertical wall 20 thick at x 300.
+void to_crossing_wall(Gap& g) {
+    g.fine = Sheet(1000, 300);
+    g.fine.rect(20, 94, 230, 106);
+    g.fine.rect(290, 20, 310, 280);
+    g.walls[0].b = {229, 100};
+    g.walls[1] = across(300, 20, 279, 20);
+}
+
 // The gap from 199 to 290 with a door hinged at 200 swinging below: its leaf and its swing.
 Gap door_hinged_at_200() {
     Gap g;
-    g.fine.line(200, 106, 200, 196, 2);
-    g.fine.arc(200, 106, 90, 0, std::numbers::pi / 2, 2);
+    swing(g.fine, 200, 1, 90, true);
     return g;
 }
 
 }  // namespace
-
-TEST(Openings, DoorSwingOnEitherSide) {
-    struct Case {
-        const char* name;
-        double side;
-        bool from_right;
-    } cases[] = {{"below from the left", 1, false},
-                 {"above from the left", -1, false},
-                 {"below from the right", 1, true},
-                 {"above from the right", -1, true}};
-    for (const Case& c : cases) {
-        Gap g;
-        const double hinge = c.from_right ? 290 : 200, leaf_y = 100 + c.side * (6 + 90);
-        g.fine.line(hinge, 100 + c.side * 6, hinge, leaf_y, 2);
-        const double a0 = c.from_right ? std::numbers::pi : 0;
-        const double a1 = c.side > 0 ? std::numbers::pi / 2 : c.from_right ? 1.5 * std::numbers::pi : -std::numbers::pi / 2;
-        g.fine.arc(hinge, 100 + c.side * 6, 90, a0, a1, 2);
-        const auto found = g.openings();
-        ASSERT_EQ(found.size(), 1u) << c.name;  // seen from both pieces, kept once
-        EXPECT_EQ(found[0].kind, walldetect::kDoor) << c.name;
-        EXPECT_EQ(found[0].a, (Point{199, 100})) << c.name;
-        EXPECT_EQ(found[0].b, (Point{290, 100})) << c.name;
-        EXPECT_EQ(found[0].thick_px, 12);
-        EXPECT_EQ(found[0].material, 3);
-    }
-}
 
 TEST(Openings, DoubleSlidingAndNarrowDoors) {
     // Two leaves of half the gap, hinged at both ends, on one side.
@@ -166,35 +167,70 @@ TEST(Openings, DoubleSlidingAndNarrowDoors) {
     }
 }
 
-TEST(Openings, ASwingWithoutItsLeafOrBesideOpenFloorIsNoDoor) {
-    // The gap from 199 to 290 with a quarter arc of radius 90 around its end at 290 below the wall:
-    // without a leaf at the hinge (lettering or a fixture meeting the rays), or with the leaf of
-    // another door lying along the wall's line, there is no door. A leaf of 90 closing onto the
-    // start of a gap running on to 330 needs the wall to go on beyond it (a jamb), not open floor.
+TEST(Openings, ASwingBesideOpenFloorOrOfAnotherDoorIsNoDoor) {
+    // A quarter arc of radius 90 around x 290 below the wall. With the leaf of another door lying
+    // along the wall's line from there (a door in a crossing wall, open along this one) the swing
+    // is that door's, unless this door's own leaf is drawn at the hinge too. Closing onto the
+    // start of a gap running on to 330, the door needs the wall to go on beyond it (a jamb), not
+    // open floor, with its leaf or without.
     struct Case {
         const char* name;
         double gap_end;
         void (*draw)(Sheet&);
+        bool door;
     } cases[] = {
-        {"swing alone", 290, [](Sheet& s) { s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2); }},
         {"another door's leaf along the line",
          290,
          [](Sheet& s) {
-             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
+             swing(s, 290, 1, 90, false);
              s.line(290, 108, 200, 108, 2);
-         }},
-        {"open floor beyond the leaf",
+         },
+         false},
+        {"its own leaf and another door's along the line",
+         290,
+         [](Sheet& s) {
+             swing(s, 290, 1, 90, true);
+             s.line(290, 108, 200, 108, 2);
+         },
+         true},
+        {"open floor beyond the leaf", 330, [](Sheet& s) { swing(s, 290, 1, 90, true); }, false},
+        {"open floor beyond the arc", 330, [](Sheet& s) { swing(s, 290, 1, 90, false); }, false},
+        {"the wall going on beyond the arc",
          330,
          [](Sheet& s) {
-             s.line(290, 106, 290, 196, 2);
-             s.arc(290, 106, 90, std::numbers::pi, std::numbers::pi / 2, 2);
-         }},
+             s.rect(290, 94, 330, 106);
+             swing(s, 290, 1, 90, false);
+         },
+         true},
     };
     for (const Case& c : cases) {
         Gap g(c.gap_end);
         c.draw(g.fine);
-        EXPECT_TRUE(g.openings().empty()) << c.name;
+        const auto found = g.openings();
+        if (!c.door) {
+            EXPECT_TRUE(found.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].kind, walldetect::kDoor) << c.name;
+        EXPECT_EQ(found[0].a, (Point{199, 100})) << c.name;
+        EXPECT_NEAR(found[0].b.x, 290, 4) << c.name;
     }
+}
+
+TEST(Openings, ASwingIsDrawnAsOneThinCurve) {
+    // The gap from 199 to 290: a shaft drawn filled beside it meets every ray from its ends at
+    // every radius, but with ink on both sides of any curve through it it is no swing; a room's
+    // name written across the arc of a door leaves paper on one side of it.
+    Gap shaft;
+    shaft.fine.rect(200, 106, 290, 196);
+    EXPECT_TRUE(shaft.openings().empty());
+    Gap named;
+    swing(named.fine, 290, 1, 90, false);
+    named.fine.text(212, 140, 6, 14);
+    const auto found = named.openings();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, walldetect::kDoor);
 }
 
 TEST(Openings, AGridOfLinesBesideAGapIsNoSwing) {
@@ -252,19 +288,6 @@ TEST(Openings, ThinWallsInADoorsSwingThatAreNoLeafStay) {
     EXPECT_EQ(walls[2].thickness, 5);
 }
 
-TEST(Openings, WindowLinesAndInk) {
-    Gap window;
-    for (double y : {95.0, 100.0, 105.0}) window.fine.line(200, y, 290, y, 1.5);
-    const auto found = window.openings();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].kind, walldetect::kWindow);
-    // Ink across most of the gap's width is no opening; an empty gap without a swing is none either.
-    Gap filled;
-    for (long y = 94; y <= 106; y += 2) filled.fine.rect(200, y, 290, y + 1, 100);
-    EXPECT_TRUE(filled.openings().empty());
-    EXPECT_TRUE(Gap().openings().empty());
-}
-
 TEST(Openings, LinesRunningOnFromTheWallAreNoWindow) {
     // A kitchen counter's double front (worktop and cabinet fronts), found as two pieces 6 thick:
     // its two lines run on through the gap between them.
@@ -284,52 +307,102 @@ TEST(Openings, LinesRunningOnFromTheWallAreNoWindow) {
     EXPECT_EQ(found[0].kind, walldetect::kWindow);
 }
 
-TEST(Openings, GapLengthLimits) {
-    // 0.4 m and 3.5 m at 100 pixels per metre are not examined; 0.9 m is.
-    for (auto [end, count] : {std::pair{240.0, 0u}, std::pair{290.0, 1u}, std::pair{400.0, 1u}, std::pair{550.0, 0u}}) {
-        Gap g(end);
-        for (double y : {95.0, 100.0, 105.0}) g.fine.line(200, y, end, y, 1.5);
-        EXPECT_EQ(g.openings().size(), count) << end;
+TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
+    // Two pieces of a wall 12 thick with a gap from 199 (the first piece's end) to 290, at 100
+    // pixels per metre unless said otherwise: a door where a quarter arc about as wide as the gap
+    // is drawn from one end, on either side, with or without its leaf; a window where two lines or
+    // more run across it, without looking for a swing; nothing where ink crosses most of it, in a
+    // gap shorter than half a metre or longer than three (without a scale: than one and a half
+    // times the wall's thickness, or than 5 % of the picture's diagonal), or between pieces at an
+    // angle. A gap to a crossing wall ends at that wall's near face. Each opening is found once,
+    // although both pieces see the gap, on the first piece's line, as thick as it and of its material.
+    struct Case {
+        const char* name;
+        double gap_end;
+        std::optional<double> ppm;
+        void (*draw)(Gap&);
+        std::uint8_t kind;  // 0: no opening
+        double from, to;
+    } cases[] = {
+        {"arc from the start, below", 290, 100, [](Gap& g) { swing(g.fine, 200, 1, 90, false); }, walldetect::kDoor, 199, 290},
+        {"arc from the start, above", 290, 100, [](Gap& g) { swing(g.fine, 200, -1, 90, false); }, walldetect::kDoor, 199, 290},
+        {"arc from the end, below", 290, 100, [](Gap& g) { swing(g.fine, 290, 1, 90, false); }, walldetect::kDoor, 199, 290},
+        {"arc from the end, above", 290, 100, [](Gap& g) { swing(g.fine, 290, -1, 90, false); }, walldetect::kDoor, 199, 290},
+        {"arc a little narrower than the gap", 290, 100, [](Gap& g) { swing(g.fine, 290, 1, 84, false); }, walldetect::kDoor, 199, 290},
+        {"leaf and arc from the start, below", 290, 100, [](Gap& g) { swing(g.fine, 200, 1, 90, true); }, walldetect::kDoor, 199, 290},
+        {"leaf and arc from the start, above", 290, 100, [](Gap& g) { swing(g.fine, 200, -1, 90, true); }, walldetect::kDoor, 199, 290},
+        {"leaf and arc from the end, below", 290, 100, [](Gap& g) { swing(g.fine, 290, 1, 90, true); }, walldetect::kDoor, 199, 290},
+        {"leaf and arc from the end, above", 290, 100, [](Gap& g) { swing(g.fine, 290, -1, 90, true); }, walldetect::kDoor, 199, 290},
+        {"two window lines", 290, 100, [](Gap& g) { window_lines(g.fine, 200, 290, false); }, walldetect::kWindow, 199, 290},
+        {"three window lines", 290, 100, [](Gap& g) { window_lines(g.fine, 200, 290); }, walldetect::kWindow, 199, 290},
+        {"window lines and a swing",
+         290,
+         100,
+         [](Gap& g) {
+             window_lines(g.fine, 200, 290);
+             swing(g.fine, 200, 1, 90, true);
+         },
+         walldetect::kWindow,
+         199,
+         290},
+        {"0.4 m", 240, 100, [](Gap& g) { window_lines(g.fine, 200, 240); }, 0, 0, 0},
+        {"2 m", 400, 100, [](Gap& g) { window_lines(g.fine, 200, 400); }, walldetect::kWindow, 199, 400},
+        {"3.5 m", 550, 100, [](Gap& g) { window_lines(g.fine, 200, 550); }, 0, 0, 0},
+        {"without a scale, 11 pixels", 210, std::nullopt, [](Gap& g) { window_lines(g.fine, 200, 210); }, 0, 0, 0},
+        {"without a scale, 31 pixels", 230, std::nullopt, [](Gap& g) { window_lines(g.fine, 200, 230); }, walldetect::kWindow, 199, 230},
+        {"without a scale, 61 pixels", 260, std::nullopt, [](Gap& g) { window_lines(g.fine, 200, 260); }, 0, 0, 0},
+        {"ink across most of it", 290, 100, [](Gap& g) { ink_across(g.fine); }, 0, 0, 0},
+        {"ink across most of it, a swing beside",
+         290,
+         100,
+         [](Gap& g) {
+             ink_across(g.fine);
+             swing(g.fine, 200, 1, 90, false);
+         },
+         0, 0, 0},
+        {"nothing drawn", 290, 100, [](Gap&) {}, 0, 0, 0},
+        {"window to a crossing wall",
+         290,
+         100,
+         [](Gap& g) {
+             to_crossing_wall(g);
+             window_lines(g.fine, 230, 290);
+         },
+         walldetect::kWindow, 229, 290},
+        {"door to a crossing wall",
+         290,
+         100,
+         [](Gap& g) {
+             to_crossing_wall(g);
+             swing(g.fine, 290, 1, 60, false);
+         },
+         walldetect::kDoor, 229, 290},
+        {"the second piece turned by 10 degrees",
+         290,
+         100,
+         [](Gap& g) {
+             window_lines(g.fine, 200, 290);
+             g.walls[1].b = {979, 100 + 689 * std::tan(10 * std::numbers::pi / 180)};
+         },
+         0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Gap g(c.gap_end);
+        c.draw(g);
+        const auto found = g.openings(c.ppm);
+        if (c.kind == 0) {
+            EXPECT_TRUE(found.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].kind, c.kind) << c.name;
+        EXPECT_EQ(found[0].a, (Point{c.from, 100})) << c.name;
+        EXPECT_EQ(found[0].b, (Point{c.to, 100})) << c.name;
+        EXPECT_EQ(found[0].thick_px, 12) << c.name;
+        EXPECT_EQ(found[0].material, 3) << c.name;
     }
-    // Without a scale: from 1.5 × the thickness (18 pixels) up to 5 % of the image diagonal (52).
-    Gap close(210), near(230), far(260);
-    for (Gap* g : {&close, &near, &far})
-        for (double y : {95.0, 100.0, 105.0}) g->fine.line(200, y, g->walls[1].a.x, y, 1.5);
-    EXPECT_TRUE(close.openings(std::nullopt).empty());
-    EXPECT_EQ(near.openings(std::nullopt).size(), 1u);
-    EXPECT_TRUE(far.openings(std::nullopt).empty());
     // No usable fine image: nothing.
-    EXPECT_TRUE(rasterdoors::find_openings(near.walls, 1000, 300, {1000, 300, {}}, 100.0).empty());
-}
-
-TEST(Openings, GapToACrossingWall) {
-    // A horizontal wall ending 60 pixels before a vertical wall 20 thick at x 300: the gap runs to
-    // the near face (x 290), where a window is drawn.
-    Sheet fine(500, 300);
-    fine.rect(20, 94, 230, 106);
-    fine.rect(290, 20, 310, 280);
-    for (double y : {95.0, 100.0, 105.0}) fine.line(230, y, 290, y, 1.5);
-    Found h;
-    h.a = {20, 100};
-    h.b = {229, 100};
-    h.thick_px = 12;
-    h.thickness = 12;
-    Found v;
-    v.a = {300, 20};
-    v.b = {300, 279};
-    v.thick_px = 20;
-    v.thickness = 20;
-    const auto found = rasterdoors::find_openings({h, v}, 500, 300, fine.image(), 100.0);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].a, (Point{229, 100}));
-    EXPECT_EQ(found[0].b, (Point{290, 100}));
-    EXPECT_EQ(found[0].kind, walldetect::kWindow);
-}
-
-TEST(Openings, ObliquePiecesAreNoNeighbours) {
-    // The second piece turns away by 10 degrees: neither piece sees the other, so no window.
-    Gap g;
-    for (double y : {95.0, 100.0, 105.0}) g.fine.line(200, y, 290, y, 1.5);
-    g.walls[1].b = {979, 100 + 689 * std::tan(10 * std::numbers::pi / 180)};
-    EXPECT_TRUE(g.openings().empty());
+    Gap window;
+    window_lines(window.fine, 200, 290);
+    EXPECT_TRUE(rasterdoors::find_openings(window.walls, 1000, 300, {1000, 300, {}}, 100.0).empty());
 }

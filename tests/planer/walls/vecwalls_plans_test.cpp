@@ -175,13 +175,13 @@ struct Sheet {
         }
         return *this;
     }
-    // A wall's body drawn on its own: its outline as one closed path, and a hatch at 45 degrees of
-    // strokes `gap` apart, each a path of its own.
-    Sheet& piece(double x0, double y0, double x1, double y1, double gap = 3) {
-        walls.push_back({x0, y0, x1, y1, 0.5});
+    // A wall's body drawn on its own: its outline as one closed path with the pen given, and a hatch
+    // at 45 degrees of strokes `gap` apart, each a path of its own.
+    Sheet& piece(double x0, double y0, double x1, double y1, double gap = 3, double pen = 0.5) {
+        walls.push_back({x0, y0, x1, y1, pen});
         const std::uint32_t outline = key();
         const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        for (int k = 0; k < 4; ++k) page.segs.push_back({c[k], c[(k + 1) % 4], 0.5, outline, {0, 0, 0}});
+        for (int k = 0; k < 4; ++k) page.segs.push_back({c[k], c[(k + 1) % 4], pen, outline, {0, 0, 0}});
         // Strokes x + y = d, clipped to the box.
         for (double d = x0 + y0 + gap; d < x1 + y1; d += gap) {
             const Point a{std::max(x0, d - y1), std::min(y1, d - x0)}, b{std::min(x1, d - y0), std::max(y0, d - x1)};
@@ -516,6 +516,96 @@ TEST(VecPlans, WallsEndingInARoomOrCarryingPartitionsStand) {
     }
     EXPECT_EQ(lost_walls(mixed), std::vector<std::string>{});
     EXPECT_EQ(walls_found(mixed), static_cast<int>(mixed.walls.size()));
+}
+
+// A partition standing free in a room, closed at both ends, is a wall, drawn with a thinner pen than
+// the outer walls, hatched or not, or as an outline beside walls filled without one; a box of
+// furniture as large, holding its inner detail (its diagonals, a sink), is none.
+TEST(VecPlans, APartitionStandingFreeInARoomIsAWall) {
+    // A house at 1:100; in its western room a body 2.5 m long from (150, 180), 14 cm thick as a
+    // partition, 40 or 60 cm as furniture.
+    auto box = [](Sheet& s, double x0, double y0, double x1, double y1) {
+        s.line({x0, y0}, {x1, y0}).line({x1, y0}, {x1, y1}).line({x1, y1}, {x0, y1}).line({x0, y1}, {x0, y0});
+    };
+    struct Case {
+        const char* name;
+        bool filled;  // the house's walls filled without outline
+        std::function<void(Sheet&)> add;
+        bool wall;
+    } cases[] = {
+        {"a partition drawn with a thinner pen", false, [](Sheet& s) { s.wall(150, 180, 154, 251, 0.25); }, true},
+        {"the same hatched", false, [](Sheet& s) { s.piece(150, 180, 154, 251, 3, 0.25); }, true},
+        {"an outline beside walls filled without one", true,
+         [](Sheet& s) {
+             s.polygon({{150, 180}, {154, 180}, {154, 251}, {150, 251}}, {150, 180, 154, 251}, false);
+         },
+         true},
+        {"a box with its diagonals", false,
+         [&](Sheet& s) {
+             box(s, 150, 180, 161.3, 251);
+             s.line({150, 180}, {161.3, 251}).line({161.3, 180}, {150, 251});
+         },
+         false},
+        {"a counter with a sink", false,
+         [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
+        {"a counter with a sink beside walls filled without outline", true,
+         [&](Sheet& s) { box(s, 150, 180, 167, 251), box(s, 152.5, 190, 164.5, 204); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s;
+        s.page.scales = {100};
+        house(s, 100, 150);
+        if (c.filled) s.filled();
+        c.add(s);
+        if (!c.filled) s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), c.wall ? 8 : 7);
+    }
+}
+
+// The joints of a tiled floor, lines of a fine pen every 20 cm across a room from face to face, pair
+// as the faces of thin walls do and meet the walls at both ends, but the floor's other joints cross
+// them: they are no walls, the wall between two tiled rooms stays, and where the walls are filled
+// without outline the joints do not pass for the walls' pen.
+TEST(VecPlans, TheJointsOfATiledFloorAreNoWalls) {
+    for (const bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "walls filled" : "walls outlined");
+        Sheet s;
+        s.page.scales = {100};
+        house(s, 100, 150);
+        // Both rooms, on either side of the partition, tiled from their faces at 1:100.
+        for (const auto& [x0, x1] : {std::pair{110.0, 217.0}, {223.0, 290.0}}) {
+            for (double x = x0 + 5.67; x < x1; x += 5.67) s.line({x, 160}, {x, 280}, 0.13);
+            for (double y = 160 + 5.67; y < 280; y += 5.67) s.line({x0, y}, {x1, y}, 0.13);
+        }
+        if (fills) s.filled();
+        else s.outline();
+        EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+        EXPECT_EQ(walls_found(s), 7);
+    }
+}
+
+// A filled wall's outline runs along its fill over its whole length; lines paired across a dark
+// fill only at their middle are none: the treads of a stair of two flights, each drawn across both
+// flights and the wall filled dark between them, are no walls.
+TEST(VecPlans, TreadsAcrossAStairsFilledMiddleWallAreNoWalls) {
+    Sheet s;
+    s.page.scales = {100};
+    house(s, 100, 150);
+    // Two flights 1 m wide from y = 180 to 250 in the western room, treads 27 cm apart, and between
+    // them a wall 14 cm thick from the north wall to 10 past the stair, filled dark.
+    s.wall(158, 160, 162, 260);
+    s.page.fills.push_back({{{158, 160}, {162, 160}, {162, 260}, {158, 260}}, s.key(), {40, 40, 40}});
+    s.line({130, 180}, {190, 180}).line({130, 250}, {190, 250});
+    s.line({130, 180}, {130, 250}).line({190, 180}, {190, 250});
+    for (double y = 180 + 7.65; y < 250; y += 7.65) s.line({130, y}, {190, y});
+    s.outline();
+    EXPECT_EQ(lost_walls(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_beside(s), std::vector<std::string>{});
+    EXPECT_EQ(walls_found(s), 8);
 }
 
 // A wall that text straddles, as a room's name and area wider than a small room lie across its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
@@ -78,6 +79,19 @@ std::vector<Candidate> of_source(const std::vector<Candidate>& list, std::uint8_
 }
 
 const vw::Rgb kGrey{90, 90, 90};  // luma below 110
+
+// The walls, doors and windows found, each as the box of its centre line and its type, sorted.
+std::vector<std::string> rows(const std::vector<Candidate>& walls) {
+    std::vector<std::string> out;
+    for (const Candidate& c : walls) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f,%.0f-%.0f,%.0f %s", std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y),
+                      std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), c.wall_type.value_or("-").c_str());
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 }  // namespace
 
@@ -298,6 +312,42 @@ TEST(VecCandidates, AHatchDrawnStrokeByStrokeIsNoLettering) {
     EXPECT_EQ(stripped.texts.size(), 3u);
 }
 
+// Edge cases of the stages that the rules for what lies between a pair's faces and for text over a
+// wall touch, each with its outcome: what the page's candidates are (how drawn, how thick).
+TEST(VecCandidates, EdgeCasesOfTheStages) {
+    static const char* const kSource[] = {"stroke", "pair", "fill", "thin"};
+    auto found = [](const VecPage& page) {
+        std::vector<std::string> out;
+        for (const Candidate& c : vw::candidates(page)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%s %g", kSource[c.feature.source], c.feature.thickness);
+            out.push_back(text);
+        }
+        return out;
+    };
+    // A pair 10 thick along y = 200 from 100 to 300: its eleven points lie at x = 100, 120 … 300.
+    auto texted = [](double x0, double x1) {
+        Page p;
+        p.pair(100, 300, 200, 10);
+        p.page.texts.push_back({x0, 190, x1, 210});
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
+         Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
+        {"six of its points in a text box at one end", texted(99, 201), {}},
+        {"five of its points in a text box at one end", texted(99, 181), {"pair 10"}},
+        {"six of its points in a text box in its middle, a room's name straddling the wall, which "
+         "took the wall before",
+         texted(139, 241), {"pair 10"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.page.page), c.candidates) << c.name;
+}
+
 TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
     Candidate wall, thin, near;
     wall.a = {0, 0}, wall.b = {100, 0}, wall.feature.thickness = 10, wall.feature.source = 1;
@@ -347,6 +397,50 @@ TEST(VecDetect, ShortPiecesSurviveOnlyStraightAndTouching) {
     for (Case& c : cases) EXPECT_EQ(vw::detect(c.page.thin_noise().page).size(), c.walls) << c.name;
 }
 
+// Edge cases of the recognition's steps that the rules for short pieces and for doors touch, each
+// with its outcome: the walls, doors and windows found. Two walls 6 thick along y = 200 with a gap
+// of 3 thicknesses between them; short pieces 30 long between windows 25 wide, on an A4 sheet,
+// where 4 % of the diagonal is 41.2.
+TEST(VecDetect, EdgeCasesOfTheSteps) {
+    // A quarter circle of eight strokes around (300, 197) from (300, 179) down to (318, 197).
+    Page swing;
+    swing.pair(100, 300, 200, 6).pair(318, 500, 200, 6);
+    for (int k = 0; k < 8; ++k) {
+        const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
+        swing.line(300 + 18 * std::sin(a0), 197 - 18 * std::cos(a0), 300 + 18 * std::sin(a1), 197 - 18 * std::cos(a1),
+                   0.25);
+    }
+    // Walls 6 thick along a line through (100, 100) at `angle` degrees: pieces and windows (three
+    // thin lines) along it from 0 to 400.
+    auto facade = [](double angle) {
+        Page p;
+        const double c = std::cos(angle * 3.14159265358979 / 180), s = std::sin(angle * 3.14159265358979 / 180);
+        auto along = [&](double s0, double s1, double n, double width) {
+            p.line(100 + s0 * c - n * s, 100 + s0 * s + n * c, 100 + s1 * c - n * s, 100 + s1 * s + n * c, width);
+        };
+        for (const auto& [s0, s1] : {std::pair{0.0, 150.0}, {175.0, 205.0}, {230.0, 400.0}})
+            along(s0, s1, -3, 0.5), along(s0, s1, 3, 0.5);
+        for (const auto& [s0, s1] : {std::pair{150.0, 175.0}, {205.0, 230.0}})
+            for (const double n : {-2.0, 0.0, 2.0}) along(s0, s1, n, 0.25);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
+         {"100,200-300,200 -", "300,200-318,200 sia-tuer-holz", "318,200-500,200 -"}},
+        {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
+         facade(0), {"100,100-250,100 -", "250,100-275,100 fenster", "275,100-305,100 -", "305,100-330,100 fenster",
+                     "330,100-500,100 -"}},
+        {"a short aslant piece between two windows in an aslant wall stays, a piece of a wall lost before",
+         facade(45), {"100,100-206,206 -", "206,206-224,224 fenster", "224,224-245,245 -", "245,245-263,263 fenster",
+                      "263,263-383,383 -"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rows(vw::detect(c.page.page)), c.found) << c.name;
+}
+
 TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
     // Walls as outline pairs 8 thick along a polyline of corners (a closed outline when the last
     // corner is the first).
@@ -375,17 +469,6 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
         outline(p, {{23, 23}, {819, 23}, {819, 572}, {23, 572}, {23, 23}});
         p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
         return p;
-    };
-    auto rows = [](const std::vector<Candidate>& walls) {
-        std::vector<std::string> out;
-        for (const Candidate& c : walls) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.0f,%.0f-%.0f,%.0f %s", std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y),
-                          std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), c.wall_type.value_or("-").c_str());
-            out.push_back(text);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
     };
     EXPECT_EQ(rows(vw::detect(sheet(false).page)),
               (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
@@ -531,10 +614,13 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
 }
 
-// A hinged door is its leaf and its arc: a leaf standing out from a hinge on a face of the wall, an
-// arc around the hinge back to the face, together covering most of the gap. A wall 6 thick along
-// y = 200 ends at x = 300; a crossing wall's face lies at x = 300 + gap (1:100: 70 units are 2.5 m).
-TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
+// A hinged door is its leaf and its arc, or either drawn alone: a leaf standing out from a hinge on
+// a face of the wall, an arc around the hinge from the open leaf's tip back to the face, together
+// covering most of the gap. A wall 6 thick along y = 200 ends at x = 300; a crossing wall's face
+// lies at x = 300 + gap (1:100: 70 units are 2.5 m). What only looks like part of a door is none: the
+// side of a box of furniture meets the box's next side at its tip, the letters of a room's name and
+// a basin run around no hinge.
+TEST(VecDetect, AHingedDoorIsItsLeafItsArcOrBoth) {
     auto plan = [](double gap) {
         Page p;
         p.page.scales = {100};
@@ -543,20 +629,53 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
         p.line(x, 120, x, 280).line(x + 6, 120, x + 6, 280);
         return p;
     };
-    // A leaf of length r hinged on the upper face at x, its arc of eight strokes towards x + dir r.
-    auto swing = [](Page p, double x, double r, double dir) {
-        p.line(x, 197, x, 197 - r, 0.25);
-        const std::uint32_t arc = p.next++;
+    // A leaf of length r hinged on the upper face at x.
+    auto leaf = [](Page p, double x, double r) { return p.line(x, 197, x, 197 - r, 0.25); };
+    // Its arc from the open leaf's tip to x + dir r on the face: eight strokes, or the three strokes
+    // of the control polygon a drawn curve gives.
+    auto arc = [](Page p, double x, double r, double dir) {
+        const std::uint32_t key = p.next++;
         for (int k = 0; k < 8; ++k) {
             const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
             p.page.segs.push_back({{x + dir * r * std::sin(a0), 197 - r * std::cos(a0)},
-                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, arc, {0, 0, 0}});
+                                   {x + dir * r * std::sin(a1), 197 - r * std::cos(a1)}, 0.25, key, {0, 0, 0}});
         }
         return p;
     };
-    // A box of furniture 40 × 30 with its corner at the wall's end, above the wall.
-    auto furniture = [](Page p) {
-        return p.line(300, 197, 340, 197, 0.25).line(340, 197, 340, 167, 0.25).line(340, 167, 300, 167, 0.25).line(300, 167, 300, 197, 0.25);
+    auto curve = [](Page p, double x, double r, double dir) {
+        const std::uint32_t key = p.next++;
+        const double c = 0.5523 * r;
+        const Point pts[] = {{x, 197 - r}, {x + dir * c, 197 - r}, {x + dir * r, 197 - c}, {x + dir * r, 197}};
+        for (int k = 0; k < 3; ++k) p.page.segs.push_back({pts[k], pts[k + 1], 0.25, key, {0, 0, 0}});
+        return p;
+    };
+    auto swing = [&](Page p, double x, double r, double dir) { return arc(leaf(std::move(p), x, r), x, r, dir); };
+    // A box of furniture w × h with its corner at x on the wall's face, above the wall.
+    auto box = [](Page p, double x, double w, double h) {
+        return p.line(x, 197, x + w, 197, 0.25)
+            .line(x + w, 197, x + w, 197 - h, 0.25)
+            .line(x + w, 197 - h, x, 197 - h, 0.25)
+            .line(x, 197 - h, x, 197, 0.25);
+    };
+    // The letters of a room's name over the gap, boxes 4 × 8 two apart, each a path, with their
+    // middles `at` above the wall's face; a basin there, a circle of radius 8 in 16 strokes.
+    auto name = [](Page p, double at) {
+        for (int k = 0; k < 5; ++k) {
+            const double x = 296 + 6 * k, y = 197 - at - 4;
+            const std::uint32_t key = p.next++;
+            const Point c[] = {{x, y}, {x + 4, y}, {x + 4, y + 8}, {x, y + 8}};
+            for (int e = 0; e < 4; ++e) p.page.segs.push_back({c[e], c[(e + 1) % 4], 0.25, key, {0, 0, 0}});
+        }
+        return p;
+    };
+    auto basin = [](Page p, double at) {
+        const std::uint32_t key = p.next++;
+        for (int k = 0; k < 16; ++k) {
+            const double a0 = k * 3.14159265 / 8, a1 = (k + 1) * 3.14159265 / 8;
+            p.page.segs.push_back({{312 + 8 * std::cos(a0), 197 - at + 8 * std::sin(a0)},
+                                   {312 + 8 * std::cos(a1), 197 - at + 8 * std::sin(a1)}, 0.25, key, {0, 0, 0}});
+        }
+        return p;
     };
     struct Case {
         const char* name;
@@ -568,9 +687,22 @@ TEST(VecDetect, AHingedDoorIsItsLeafAndArc) {
         {"beside a piece too short to be found", swing(plan(28), 325, 25, -1), true},
         {"both leaves of a double door", swing(swing(plan(30), 300, 15, 1), 330, 15, -1), true},
         {"one leaf of a double door", swing(plan(30), 300, 15, 1), false},
-        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), false},
-        {"furniture at the wall's end before a gap of 2.5 m", furniture(plan(70)), false},
+        {"a leaf without its arc", plan(25).line(300, 197, 300, 172, 0.25), true},
+        {"furniture at the wall's end before a gap of 2.5 m", box(plan(70), 300, 40, 30), false},
         {"a door 0.9 m wide in a gap of 2.5 m", swing(plan(70), 300, 25, 1), false},
+        {"its leaf alone hinged at the far jamb, resting on the crossing wall's face", leaf(plan(25), 325, 25), true},
+        {"its leaf alone beside a piece too short to be found", leaf(plan(28), 325, 25), true},
+        {"both leaves of a double door alone", leaf(leaf(plan(30), 300, 15), 330, 15), true},
+        {"one leaf of a double door alone", leaf(plan(30), 300, 15), false},
+        {"its arc alone", arc(plan(25), 300, 25, 1), true},
+        {"its arc alone as a curve, hinged at the far jamb", curve(plan(25), 325, 25, -1), true},
+        {"its arc alone beside a piece too short to be found", arc(plan(28), 325, 25, -1), true},
+        {"both arcs of a double door alone, as curves meeting where they shut",
+         curve(curve(plan(30), 300, 15, 1), 330, 15, -1), true},
+        {"its arc alone in a gap of 2.5 m", arc(plan(70), 300, 25, 1), false},
+        {"the side of a box of furniture at the jamb, as long as the gap", box(plan(25), 300, 40, 25), false},
+        {"the letters of a room's name over the gap", name(plan(25), 24), false},
+        {"a basin over the gap", basin(plan(25), 14), false},
     };
     for (const Case& c : cases) {
         int doors = 0;

@@ -1,0 +1,103 @@
+// The sheet's frame among the walls: a double line along the sheet's edges is no wall, a hall of
+// four walls that fills the sheet is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "planer/walls/vecwalls.h"
+
+namespace {
+
+namespace vw = razad_planer::vecwalls;
+using vw::Point;
+
+// An A4 landscape sheet being drawn with the pen 0.5: every line and box one path object.
+struct Sheet {
+    vw::VecPage page;
+    Sheet() { page.width = 842, page.height = 595; }
+    Sheet& line(Point a, Point b) {
+        page.segs.push_back({a, b, 0.5, key(), {0, 0, 0}});
+        return *this;
+    }
+    Sheet& box(double x0, double y0, double x1, double y1) {
+        const std::uint32_t k = key();
+        const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int i = 0; i < 4; ++i) page.segs.push_back({c[i], c[(i + 1) % 4], 0.5, k, {0, 0, 0}});
+        return *this;
+    }
+    std::uint32_t key() const { return static_cast<std::uint32_t>(page.segs.size()); }
+    // A room or hall of four walls `t` thick: the outline of their outer faces and that of their
+    // inner faces, each one path, as a CAD program draws a closed ring of walls.
+    Sheet& hall(double x0, double y0, double x1, double y1, double t) {
+        return box(x0, y0, x1, y1).box(x0 + t, y0 + t, x1 - t, y1 - t);
+    }
+    // A hall whose outer faces are `share` of the sheet's width and height, in its middle.
+    Sheet& hall(double share, double t) {
+        const double mx = page.width * (1 - share) / 2, my = page.height * (1 - share) / 2;
+        return hall(mx, my, page.width - mx, page.height - my, t);
+    }
+    // The double line of a frame, `m` and `m` + 4 from the sheet's edges.
+    Sheet& frame(double m) {
+        return box(m, m, page.width - m, page.height - m).box(m + 4, m + 4, page.width - m - 4, page.height - m - 4);
+    }
+    // A title block against the inner line of the frame `m` from the edges, in the lower right
+    // corner: `rows` rows 14 high with a label and a value each, a column line after the labels.
+    Sheet& title(double m, int rows) {
+        const double x1 = page.width - m - 4, y1 = page.height - m - 4, x0 = x1 - 260, y0 = y1 - 14 * rows;
+        box(x0, y0, x1, y1).line({x0 + 70, y0}, {x0 + 70, y1});
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0) line({x0, y0 + 14 * r}, {x1, y0 + 14 * r});
+            page.texts.push_back({x0 + 4, y0 + 14 * r + 4, x0 + 40, y0 + 14 * r + 10});
+            page.texts.push_back({x0 + 74, y0 + 14 * r + 3, x0 + 150, y0 + 14 * r + 11});
+        }
+        return *this;
+    }
+};
+
+// The recognised walls as "x0,y0-x1,y1" of their centre lines, rounded, in order.
+std::vector<std::string> walls(const Sheet& s) {
+    std::vector<std::string> out;
+    for (const vw::Candidate& c : vw::detect(s.page)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f,%.0f-%.0f,%.0f", std::min(c.a.x, c.b.x), std::min(c.a.y, c.b.y),
+                      std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y));
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// A frame is single lines along the sheet's edges, a wall has two faces: the inner one between the
+// walls that cross its ends, shorter than its outer one. A hall whose outer faces run along 80 % of
+// the sheet, with nothing drawn beyond them, keeps its four walls; a double frame around a room,
+// with a title block in its corner, goes, and the room stays.
+TEST(VecFrame, AHallFillingTheSheetIsNoFrameButADoubleLineAroundIt) {
+    // The centre lines where the faces of a wall run side by side: of the hall (8.5 thick, outer
+    // faces from (84.2, 59.5) to (757.8, 535.5)) and of a room (6 thick).
+    const std::vector<std::string> hall = {"754,68-754,527", "88,68-88,527", "93,531-749,531", "93,64-749,64"};
+    const std::vector<std::string> room = {"303,206-303,389", "306,203-536,203", "306,392-536,392",
+                                           "539,206-539,389"};
+    struct Case {
+        const char* name;
+        std::function<void(Sheet&)> draw;
+        std::vector<std::string> walls;
+    } cases[] = {
+        {"a hall whose outer faces run along 80 % of the sheet", [](Sheet& s) { s.hall(0.8, 8.5); }, hall},
+        {"the hall inside a frame", [](Sheet& s) { s.hall(0.8, 8.5).frame(14).title(14, 2); }, hall},
+        {"a room inside a frame with a title block",
+         [](Sheet& s) { s.hall(300, 200, 542, 395, 6).frame(28).title(28, 4); }, room},
+        {"a frame alone", [](Sheet& s) { s.frame(28); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s;
+        c.draw(s);
+        EXPECT_EQ(walls(s), c.walls);
+    }
+}
