@@ -514,7 +514,7 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              for (const long x : {50L, 450L, 850L}) s.rect(x, 100, x + 12, 500);
              return t.recognise(s, {10.0, model::Crop{0, 0, 0.6, 1}, model::Crop{0.4, 0, 1, 1}, {}});
          },
-         "sia-mauerwerk/3/0.12; | 1" + found},
+         "sia-mauerwerk/3/0.12; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"a proposal on a wall of the floor, either way round, is not proposed again, and the message "
          "counts what is proposed",
          [](RunEdges& t) {
