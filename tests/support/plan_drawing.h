@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basis/image.h"
@@ -29,6 +31,11 @@ struct Sheet {
     void rect(long x0, long y0, long x1, long y1, std::uint8_t v = 0) {
         for (long y = y0; y < y1; ++y)
             for (long x = x0; x < x1; ++x) put(x, y, v);
+    }
+    // The same rectangle given in units of `unit` pixels (metres at `unit` pixels per metre),
+    // rounded to whole pixels.
+    void rect_in(double unit, double x0, double y0, double x1, double y1, std::uint8_t v = 0) {
+        rect(std::lround(x0 * unit), std::lround(y0 * unit), std::lround(x1 * unit), std::lround(y1 * unit), v);
     }
     // A stroke of the given width between two points (round caps).
     void line(double x0, double y0, double x1, double y1, double w, std::uint8_t v = 0) {
@@ -77,6 +84,45 @@ struct Sheet {
             line(lx, y, lx, y + size, w, v);
             line(lx, y, lx + size * 0.45, y + size * 0.5, w, v);
             line(lx + size * 0.45, y + size * 0.5, lx, y + size, w, v);
+        }
+    }
+    // Words in capitals of a plan font: strokes `stroke` wide, letters `size` high from their top at
+    // (x, y), each 0.8 · size on from the last. Letters it has no strokes for are left blank.
+    void letters(double x, double y, std::string_view word, double size, double stroke, std::uint8_t v = 0) {
+        using Polyline = std::vector<std::pair<double, double>>;
+        auto glyph = [](char c) -> std::vector<Polyline> {
+            switch (c) {
+                case 'A': return {{{0, 1}, {0.3, 0}, {0.6, 1}}, {{0.12, 0.6}, {0.48, 0.6}}};
+                case 'B':
+                    return {{{0, 0.5}, {0.45, 0.5}, {0.58, 0.62}, {0.58, 0.88}, {0.45, 1}, {0, 1}, {0, 0}, {0.4, 0},
+                             {0.52, 0.12}, {0.52, 0.38}, {0.4, 0.5}}};
+                case 'C': return {{{0.55, 0.1}, {0.45, 0}, {0.15, 0}, {0, 0.15}, {0, 0.85}, {0.15, 1}, {0.45, 1}, {0.55, 0.9}}};
+                case 'D': return {{{0, 0}, {0.4, 0}, {0.6, 0.2}, {0.6, 0.8}, {0.4, 1}, {0, 1}, {0, 0}}};
+                case 'E': return {{{0.55, 0}, {0, 0}, {0, 1}, {0.55, 1}}, {{0, 0.5}, {0.45, 0.5}}};
+                case 'G':
+                    return {{{0.55, 0.1}, {0.45, 0}, {0.15, 0}, {0, 0.15}, {0, 0.85}, {0.15, 1}, {0.45, 1}, {0.55, 0.9},
+                             {0.55, 0.6}, {0.35, 0.6}}};
+                case 'I': return {{{0.3, 0}, {0.3, 1}}};
+                case 'N': return {{{0, 1}, {0, 0}, {0.55, 1}, {0.55, 0}}};
+                case 'R': return {{{0, 1}, {0, 0}, {0.4, 0}, {0.55, 0.12}, {0.55, 0.38}, {0.4, 0.5}, {0, 0.5}}, {{0.25, 0.5}, {0.6, 1}}};
+                case 'S':
+                    return {{{0.55, 0.1}, {0.45, 0}, {0.1, 0}, {0, 0.12}, {0, 0.38}, {0.1, 0.5}, {0.45, 0.5}, {0.55, 0.62},
+                             {0.55, 0.88}, {0.45, 1}, {0.1, 1}, {0, 0.9}}};
+                case 'T': return {{{0, 0}, {0.6, 0}}, {{0.3, 0}, {0.3, 1}}};
+                case 'U': return {{{0, 0}, {0, 0.85}, {0.15, 1}, {0.45, 1}, {0.6, 0.85}, {0.6, 0}}};
+                case 'W': return {{{0, 0}, {0.15, 1}, {0.3, 0.4}, {0.45, 1}, {0.6, 0}}};
+                default: return {};
+            }
+        };
+        for (const char c : word) {
+            for (const Polyline& strokes : glyph(c)) {
+                for (std::size_t k = 1; k < strokes.size(); ++k) {
+                    const auto [x0, y0] = strokes[k - 1];
+                    const auto [x1, y1] = strokes[k];
+                    line(x + x0 * size, y + y0 * size, x + x1 * size, y + y1 * size, stroke, v);
+                }
+            }
+            x += 0.8 * size;
         }
     }
     // Dark specks: `count` random pixels darkened to `v`.

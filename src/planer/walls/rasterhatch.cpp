@@ -285,8 +285,10 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
     using walldetect::Band;
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
-    // The outline's lines: thin bands, a quarter of the thickest wall at most, as short as a piece.
-    const std::uint32_t line_max = std::max<std::uint32_t>(2, params.max_thick / 4);
+    // The outline's lines: thin bands, a quarter of the thickest wall at most, as short as a piece;
+    // a band thicker than the thinnest wall is a wall of its own, not the line of an outline (in a
+    // blurred scan a floor's tile line beside a partition, gray between them, is no wall's outline).
+    const std::uint32_t line_max = std::max<std::uint32_t>(2, std::min(params.max_thick / 4, params.min_thick));
     const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
     std::vector<Band> lines = walldetect::bands(mask, row_len, rows, {shortest, 1, line_max});
     std::sort(lines.begin(), lines.end(), [](const Band& l, const Band& r) { return l.top < r.top; });

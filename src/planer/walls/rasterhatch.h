@@ -49,8 +49,9 @@ struct Pieces {
     double opening = 0;
 };
 
-// The outlined walls along the rows of a gray image and its mask (1 dark): two thin lines at most
-// max_thick apart (outer edges) along at least min_len and their thickness, with 45° strokes
+// The outlined walls along the rows of a gray image and its mask (1 dark): two thin lines (no
+// thicker than min_thick, the thinnest wall, nor a quarter of max_thick) at most max_thick apart
+// (outer edges) along at least min_len and their thickness, with 45° strokes
 // running from one to the other at least every two wall thicknesses, or an even gray fill between
 // them, judged where the lines do not run through a dark wall (a junction). Each is the rectangle
 // from the first line's top row to the second line's bottom row over their common part, run on

@@ -120,6 +120,55 @@ std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_le
     return count;
 }
 
+// The pitch of the hatching that the row `row` over columns from…to shows (a regular run of strokes
+// darkening 8 to 60 % of it), 0 when it shows none. Strokes cut by the ends of the stretch (the face
+// of a wall the band meets there) are left out of the run.
+double hatch_pitch(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
+                   std::size_t to) {
+    const std::uint8_t* p = mask.data() + row * row_len;
+    std::vector<Stroke> strokes;
+    std::size_t dark = 0;
+    for (std::size_t x = from; x <= to; ++x) {
+        if (!p[x]) continue;
+        ++dark;
+        if (!strokes.empty() && strokes.back().last + 1 == x) strokes.back().last = x;
+        else strokes.push_back({x, x});
+    }
+    if (!strokes.empty() && strokes.back().last == to) strokes.pop_back();
+    if (!strokes.empty() && strokes.front().first == from) strokes.erase(strokes.begin());
+    const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
+    if (share < 0.08 || share > 0.6 || !regular_run(strokes)) return 0;
+    return 0.5 * static_cast<double>(strokes.back().first + strokes.back().last - strokes.front().first - strokes.front().last) /
+           static_cast<double>(strokes.size() - 1);
+}
+
+// What one side of a band shows in a mask (1 dark) over columns x0…x1: the pitch of the regular run
+// of strokes in the first row beyond the band's ink (rows darker than 60 %, within the band's
+// thickness `th`, are its ink), 0 when that row shows none; and whether beyond it, within two such
+// pitches, a line runs along the band, crossing the strokes: then they are a tile grid's, a floor
+// beside the band, not a hatching it lies in.
+struct Beside {
+    double pitch = 0;
+    bool tiles = false;
+};
+
+Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t lines, long top, long bottom,
+              long side, std::size_t x0, std::size_t x1, long th) {
+    auto inside = [&](long r) { return r >= 0 && r < static_cast<long>(lines); };
+    auto along = [&](long r) {
+        const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
+        return 10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) > 6 * static_cast<long>(x1 - x0 + 1);
+    };
+    Beside out;
+    long r = side < 0 ? top - 1 : bottom + 1;
+    for (long k = 0; k < th && inside(r) && along(r); ++k) r += side;
+    if (!inside(r)) return out;
+    out.pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
+    for (long k = 1; out.pitch > 0 && k <= std::lround(2 * out.pitch) && inside(r + side * k) && !out.tiles; ++k)
+        out.tiles = along(r + side * k);
+    return out;
+}
+
 // The dark share of the band's rectangle.
 double fill_of(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band) {
     std::size_t dark = 0;
@@ -164,9 +213,9 @@ double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b
 // that pass it as pieces shorter than four times their thickness go to `stubs`; bands shorter than
 // min_len but at least `shortest` long that pass it so go to `pieces`: the wall between a corner
 // and a door, or between two doors, is often shorter than the shortest band.
-void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
-                const DetectParams& params, std::uint32_t shortest, bool across, std::vector<Found>& out,
-                std::vector<Found>& stubs, std::vector<Found>& pieces) {
+void pass_finds(std::span<const std::uint8_t> mask, std::span<const std::uint8_t> drawn, std::size_t row_len,
+                std::size_t rows, const DetectParams& params, std::uint32_t shortest, bool across,
+                std::vector<Found>& out, std::vector<Found>& stubs, std::vector<Found>& pieces) {
     const std::vector<std::uint8_t> closed = close_gaps(mask, row_len, rows);
     auto add = [&](const Band& band, std::vector<Found>& to) {
         const double fill = fill_of(mask, row_len, band);
@@ -182,14 +231,15 @@ void pass_finds(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
         to.push_back(f);
     };
     for (const Band& band : bands(closed, row_len, rows, params)) {
-        if (wall_like(mask, row_len, band)) add(band, out);
-        else if (wall_like(mask, row_len, band, kStubRatio)) add(band, stubs);
+        if (wall_like(mask, row_len, band, 4, drawn)) add(band, out);
+        else if (wall_like(mask, row_len, band, kStubRatio, drawn)) add(band, stubs);
     }
     if (shortest >= params.min_len) return;
     DetectParams shorter = params;
     shorter.min_len = shortest;
     for (const Band& band : bands(closed, row_len, rows, shorter)) {
-        if (band.end - band.start + 1 < params.min_len && wall_like(mask, row_len, band, kStubRatio)) add(band, pieces);
+        if (band.end - band.start + 1 < params.min_len && wall_like(mask, row_len, band, kStubRatio, drawn))
+            add(band, pieces);
     }
 }
 
@@ -334,7 +384,8 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
     return kept;
 }
 
-bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio) {
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio,
+               std::span<const std::uint8_t> drawn) {
     if (row_len == 0) return false;
     const std::size_t len = band.end - band.start + 1, th = band.bottom - band.top + 1;
     const std::size_t rows = mask.size() / row_len;
@@ -351,7 +402,13 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
         const double g =
             static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, 4 * th, from, to)) /
             static_cast<double>(inner);
-        if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6) return false;
+        // Marks that are the ends of a tile grid's lines, which the opening left on the faces of a
+        // wall in a blurred scan, are a floor beside it, not lettering or hatching.
+        auto tiles = [&](long side) {
+            return drawn.size() == mask.size() &&
+                   beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th)).tiles;
+        };
+        if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6 && !tiles(-1) && !tiles(1)) return false;
     }
     const std::size_t d = len / 10, xs = band.start + d, xe = band.end - d;
     if (xs >= xe) return true;
@@ -372,6 +429,16 @@ double dist_to_segment(Point p, Point p0, Point p1) {
     const double t = std::clamp(((p.x - p0.x) * dx + (p.y - p0.y) * dy) / len2, 0.0, 1.0);
     return std::hypot(p.x - (p0.x + t * dx), p.y - (p0.y + t * dy));
 }
+
+namespace {
+
+// Whether an end of one find lies within r of the other's centre line.
+bool ends_near(const Found& f, const Found& g, double r) {
+    return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
+           dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
+}
+
+}  // namespace
 
 namespace {
 
@@ -543,29 +610,6 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
     });
 }
 
-namespace {
-
-// The pitch of the hatching that the row `row` over columns from…to shows (a regular run of strokes
-// darkening 8 to 60 % of it), 0 when it shows none.
-double hatch_pitch(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t row, std::size_t from,
-                   std::size_t to) {
-    const std::uint8_t* p = mask.data() + row * row_len;
-    std::vector<Stroke> strokes;
-    std::size_t dark = 0;
-    for (std::size_t x = from; x <= to; ++x) {
-        if (!p[x]) continue;
-        ++dark;
-        if (!strokes.empty() && strokes.back().last + 1 == x) strokes.back().last = x;
-        else strokes.push_back({x, x});
-    }
-    const double share = static_cast<double>(dark) / static_cast<double>(to - from + 1);
-    if (share < 0.08 || share > 0.6 || !regular_run(strokes)) return 0;
-    return 0.5 * static_cast<double>(strokes.back().first + strokes.back().last - strokes.front().first - strokes.front().last) /
-           static_cast<double>(strokes.size() - 1);
-}
-
-}  // namespace
-
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                   std::uint32_t height) {
     if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
@@ -584,25 +628,11 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
         if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
-        // A row darker than 60 % over the stretch: a line along the band.
-        auto along = [&](long r) {
-            const std::uint8_t* p = mask.data() + static_cast<std::size_t>(r) * row_len;
-            return 10 * std::count(p + x0, p + x1 + 1, std::uint8_t{1}) > 6 * static_cast<long>(x1 - x0 + 1);
-        };
-        // On either side the first row beyond the band's ink (within its thickness) must show one,
-        // and no line along the band may cross its strokes within two pitches: strokes crossed by
-        // lines at their pitch are a tile grid, a floor beside the wall.
+        // On either side a regular run of strokes, and no line along the band within two of their
+        // pitches: strokes crossed by lines at their pitch are a tile grid, a floor beside the wall.
         for (const long side : {-1L, 1L}) {
-            long r = side < 0 ? top - 1 : bottom + 1;
-            for (long k = 0; k < static_cast<long>(th) && r >= 0 && r < static_cast<long>(lines) && along(r); ++k) r += side;
-            if (r < 0 || r >= static_cast<long>(lines)) return false;
-            const double pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
-            if (!(pitch > 0)) return false;
-            for (long k = 1; k <= std::lround(2 * pitch); ++k) {
-                const long q = r + side * k;
-                if (q < 0 || q >= static_cast<long>(lines)) break;
-                if (along(q)) return false;
-            }
+            const Beside b = beside(mask, row_len, lines, top, bottom, side, x0, x1, static_cast<long>(th));
+            if (!(b.pitch > 0) || b.tiles) return false;
         }
         return true;
     });
@@ -610,31 +640,34 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
-    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
-    for (;;) {
-        std::vector<char> keep(found.size(), 1);
-        bool removed = false;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (length_of(found[i]) >= long_enough) continue;
-            bool near = false;
-            for (std::size_t k = 0; k < found.size() && !near; ++k) {
-                if (k == i) continue;
-                near = dist_to_segment(found[i].a, found[k].a, found[k].b) <= reach ||
-                       dist_to_segment(found[i].b, found[k].a, found[k].b) <= reach ||
-                       (in_line(found[i], found[k]) && gap_between(found[i], found[k]) <= opening);
-            }
-            if (!near) {
-                keep[i] = 0;
-                removed = true;
-            }
-        }
-        if (!removed) return;
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (keep[i]) found[w++] = found[i];
-        }
-        found.resize(w);
+    // Two finds meet where an end of one comes within two pixels (the widest gap `close_gaps`
+    // closes) of the other's band: a wall meeting a wall. A letter a little beside a wall, or beside
+    // the next letter, does not.
+    auto meets = [](const Found& f, const Found& g) {
+        return ends_near(f, g, 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2);
+    };
+    // The long finds stay; a short one stays while it meets one that stays, or lies in line with
+    // it across a gap no wider than an opening. Short finds that meet only each other, apart from
+    // the walls, are the strokes of lettering.
+    std::vector<char> keep(found.size(), 0);
+    std::vector<std::size_t> reached;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
     }
+    while (!reached.empty()) {
+        const Found& k = found[reached.back()];
+        reached.pop_back();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) continue;
+            keep[i] = 1;
+            reached.push_back(i);
+        }
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (keep[i]) found[w++] = found[i];
+    }
+    found.resize(w);
 }
 
 namespace {
@@ -645,10 +678,6 @@ namespace {
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
-    auto touch = [&](const Found& f, const Found& g) {
-        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach ||
-               dist_to_segment(g.a, f.a, f.b) <= reach || dist_to_segment(g.b, f.a, f.b) <= reach;
-    };
     std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (seen[i]) continue;
@@ -677,7 +706,7 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         if (!equal) continue;
         const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
             const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
-            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return touch(found[k], g); });
+            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return ends_near(found[k], g, reach); });
         });
         if (apart)
             for (const std::size_t k : row) bar[k] = 1;
@@ -759,18 +788,25 @@ void drop_stacked(std::vector<Found>& found) {
 }
 
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params, std::optional<double> pixels_per_metre) {
+                          const DetectParams& params, std::optional<double> pixels_per_metre,
+                          std::span<const std::uint8_t> drawn) {
     std::vector<Found> found;
     if (width == 0 || height == 0 || gray.size() != std::size_t{width} * height) return found;
-    const std::uint8_t threshold = threshold_of(gray);
-    std::vector<std::uint8_t> mask(gray.size());
-    for (std::size_t i = 0; i < gray.size(); ++i) mask[i] = gray[i] <= threshold;
+    auto dark = [](std::span<const std::uint8_t> image) {
+        const std::uint8_t threshold = threshold_of(image);
+        std::vector<std::uint8_t> mask(image.size());
+        for (std::size_t i = 0; i < image.size(); ++i) mask[i] = image[i] <= threshold;
+        return mask;
+    };
+    std::vector<std::uint8_t> mask = dark(gray);
+    std::vector<std::uint8_t> before = drawn.size() == gray.size() ? dark(drawn) : std::vector<std::uint8_t>{};
     std::vector<Found> stubs, pieces;
     const std::uint32_t shortest = shortest_piece(params, pixels_per_metre);
-    pass_finds(mask, width, height, params, shortest, false, found, stubs, pieces);
+    pass_finds(mask, before, width, height, params, shortest, false, found, stubs, pieces);
     std::vector<std::uint8_t> columns = transposed(mask, width, height);
     mask = {};
-    pass_finds(columns, height, width, params, shortest, true, found, stubs, pieces);
+    if (!before.empty()) before = transposed(before, width, height);
+    pass_finds(columns, before, height, width, params, shortest, true, found, stubs, pieces);
     // A short piece in line with a wall, or with another short piece, is a piece of that wall
     // between openings (a pier between two windows, the wall from a corner to a door).
     const std::size_t walls = found.size();
@@ -871,7 +907,8 @@ std::vector<Found> run(RunInput input) {
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre);
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
-    std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre);
+    std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre,
+                                      input.radius > 0 ? std::span<const std::uint8_t>(g.pixels) : std::span<const std::uint8_t>{});
     if (input.radius > 0 && input.pixels_per_metre) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }

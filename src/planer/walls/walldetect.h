@@ -101,9 +101,12 @@ struct GrayImage {
 };
 
 // The walls of a gray image; empty for a zero size or a buffer that is not width × height bytes.
-// With the plan's scale (pixels per metre) runs of stair treads are told apart and dropped.
+// With the plan's scale (pixels per metre) runs of stair treads are told apart and dropped. `drawn`
+// (when width × height bytes) is the picture before thin strokes were opened away from `gray`: in it
+// the marks a blurred tile grid leaves on a wall's faces are told from lettering and hatching.
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                          const DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt);
+                          const DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt,
+                          std::span<const std::uint8_t> drawn = {});
 
 // The fine image of an RGBA plan: reduced by whole blocks to at most `max_side` pixels on its
 // longer side, coloured pixels counted as white.
@@ -118,10 +121,16 @@ std::vector<std::uint8_t> close_gaps(std::span<const std::uint8_t> mask, std::si
 // the band is a wall meeting it, or the edge of furniture standing along it.
 std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows,
                         const DetectParams& params, int longer_tenths = 8);
-// `min_ratio`: the shortest band, in thicknesses.
-bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4);
-// A short find stays while one of its ends lies near another find, or while it lies in line with
-// another find (about as thick) across a gap no wider than `opening`: a piece of wall between doors.
+// `min_ratio`: the shortest band, in thicknesses. `drawn`: the mask of the picture before the
+// opening, laid out as `mask` (empty: none); a band between two half-dark rows stays where in it a
+// line runs along the band beyond the marks on one side, within two of their pitches: the marks are
+// a tile grid's, a floor beside the wall.
+bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4,
+               std::span<const std::uint8_t> drawn = {});
+// The long finds stay; a short one stays while it meets one that stays (an end of one within two
+// pixels of the other's band), or while it lies in line with one (about as thick) across a gap no
+// wider than `opening`: a piece of wall between doors. Short finds apart from the walls, alone or
+// meeting only each other (a letter's strokes), are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's

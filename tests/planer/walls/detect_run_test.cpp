@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <string_view>
 
 #include "../editor/editor.h"
 #include "basis/pdf_page.h"
@@ -404,4 +406,153 @@ TEST_F(RunTest, MessagesOfTheWallFindingGoWithWhatTheyTellOf) {
     page.width = 842, page.height = 595;
     ed->set_pdf_vectors("f2", wallfind::PdfRead{page, {}, {}});
     EXPECT_FALSE(ed->message);
+}
+
+namespace {
+
+// The recognition run on small drawings at 100 pixels per metre (1000 × 600 pixels, a plan 10 m
+// wide), each as a floor's plan image in the editor, with what each proposal is.
+struct RunEdges : RunTest {
+    struct Floor {
+        std::optional<double> width_m = 10.0;
+        std::optional<model::Crop> crop;
+        std::optional<model::Crop> area;
+        std::vector<model::Wall> existing;
+    };
+    // Four solid walls 600 pixels long across the plan, 5, 8, 15 and 25 pixels thick.
+    static plan_drawing::Sheet four_walls() {
+        plan_drawing::Sheet s(1000, 600);
+        for (const auto& [y, th] : {std::pair{100L, 5L}, std::pair{200L, 8L}, std::pair{300L, 15L}, std::pair{400L, 25L}})
+            s.rect(200, y, 800, y + th);
+        return s;
+    }
+    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
+    void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
+        ed->floors[0].width_m = f.width_m;
+        ed->floors[0].crop = f.crop;
+        if (f.area) ed->detect_areas["f1"] = *f.area;
+        else ed->detect_areas.erase("f1");
+        ed->walls = f.existing;
+        ed->set_plan("f1", {sheet.rgba()});
+        start();
+    }
+    // The proposals, top to bottom: type (- for none), material and thickness in metres; then the
+    // message.
+    std::string outcome() const {
+        std::vector<model::Wall> walls = ed->proposals;
+        std::sort(walls.begin(), walls.end(), [](const model::Wall& l, const model::Wall& r) {
+            return std::pair{l.y1 + l.y2, l.x1 + l.x2} < std::pair{r.y1 + r.y2, r.x1 + r.x2};
+        });
+        std::string s;
+        for (const model::Wall& w : walls) {
+            char thick[16] = "-";
+            if (w.thickness_m) std::snprintf(thick, sizeof thick, "%.2f", *w.thickness_m);
+            s += w.wall_type.value_or("-") + "/" + std::to_string(static_cast<int>(w.material)) + "/" + thick + "; ";
+        }
+        return s + "| " + ed->message.value_or("");
+    }
+    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f) {
+        start_on(sheet, f);
+        finish();
+        return outcome();
+    }
+    // The proposals of the given types alone, without the message.
+    std::string proposed(std::initializer_list<std::string_view> types) {
+        std::erase_if(ed->proposals, [&](const model::Wall& w) {
+            return std::find(types.begin(), types.end(), w.wall_type.value_or("")) == types.end();
+        });
+        const std::string all = outcome();
+        return all.substr(0, all.find('|'));
+    }
+    // Shows f2, `width_m` wide, with the wall `w`.
+    void show_f2(double width_m, const model::Wall& w) {
+        ed->floors[1].width_m = width_m;
+        ed->walls.push_back(w);
+        ed->switch_floor("f2");
+    }
+};
+
+}  // namespace
+
+TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
+    // The run's edge cases, through the whole recognition and the editor's conversion, each with
+    // the outcome the run promises: materials are the numbers of `WallMaterial` (0 drywall, 1
+    // glass, 2 wood, 3 brick, 4 concrete).
+    const std::string found = " Wände erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.";
+    struct Case {
+        const char* name;
+        std::string (*outcome)(RunEdges&);
+        std::string expected;
+    } cases[] = {
+        {"at 100 px/m walls 5, 8, 15 and 25 pixels thick: none, light, masonry, concrete by their thickness "
+         "(solid walls have no hatch type)",
+         [](RunEdges& t) { return t.recognise(RunEdges::four_walls(), {}); },
+         "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; | 4" + found},
+        {"a hatch with a built-in type (45° rising: masonry) keeps it at any thickness; one without "
+         "(45° falling) goes by the thickness",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s(1000, 600);
+             for (const auto& [y, rising] : {std::pair{150L, true}, std::pair{400L, false}}) {
+                 s.stripes(200, y, 800, y + 24, 1, rising ? -1 : 1, 9, 1.5);
+                 s.outline(200, static_cast<double>(y), 800, static_cast<double>(y + 24), 2);
+             }
+             return t.recognise(s, {});
+         },
+         "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+        {"a door becomes a wooden door, a window a glass window, each with the thickness of its wall",
+         [](RunEdges& t) {
+             t.recognise(plan_drawing::drawn_plan(), {28.0, {}, {}, {}});
+             return t.proposed({"sia-tuer-holz", "fenster"});
+         },
+         "fenster/1/0.30; sia-tuer-holz/2/0.12; "},
+        {"without a plan width no thickness in metres, and walls without hatch no type",
+         [](RunEdges& t) { return t.recognise(RunEdges::four_walls(), {std::nullopt, {}, {}, {}}); },
+         "-/3/-; -/3/-; -/4/-; -/4/-; | 4" + found},
+        {"a crop and a detection area: only what lies inside both is proposed",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s(1000, 600);
+             for (const long x : {50L, 450L, 850L}) s.rect(x, 100, x + 12, 500);
+             return t.recognise(s, {10.0, model::Crop{0, 0, 0.6, 1}, model::Crop{0.4, 0, 1, 1}, {}});
+         },
+         "sia-mauerwerk/3/0.12; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"a proposal on a wall of the floor, either way round, is not proposed again, and the message "
+         "counts what is proposed",
+         [](RunEdges& t) {
+             return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, {razad_test::wall_on("f1", 0.8, 0.5125, 0.2, 0.5125)}});
+         },
+         "-/3/0.05; leichtbau/0/0.08; sia-beton/4/0.25; | 3" + found},
+        {"nothing left to propose",
+         [](RunEdges& t) {
+             std::vector<model::Wall> all;
+             for (const double y : {102.5, 204.0, 307.5, 412.5}) all.push_back(razad_test::wall_on("f1", 0.2, y / 600, 0.8, y / 600));
+             return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, all});
+         },
+         "| Keine Wände erkannt."},
+        {"a second recognition started before the first ends: only its result is proposed",
+         [](RunEdges& t) {
+             t.start_on(RunEdges::four_walls(), {});
+             std::future<void> first = std::move(t.done);
+             t.start_on(RunEdges::four_walls(), {10.0, {}, model::Crop{0, 0, 1, 0.4}, {}});
+             first.wait_for(std::chrono::seconds(60));
+             t.finish();
+             return t.outcome();
+         },
+         "-/3/0.05; leichtbau/0/0.08; | 2" + found},
+        // The run's floor, not the one shown when the result arrives: a result converted with
+        // another floor's plan width got that floor's thicknesses and types, and was compared
+        // with that floor's walls.
+        {"a result after a switch to another floor: converted with its own floor's width and walls",
+         [](RunEdges& t) {
+             t.start_on(RunEdges::four_walls(), {});
+             t.show_f2(40, razad_test::wall_on("f2", 0.2, 0.5125, 0.8, 0.5125));
+             t.finish();
+             return t.proposed({"", "leichtbau", "sia-mauerwerk", "sia-beton"});
+         },
+         "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; "},
+    };
+    for (Case& c : cases) EXPECT_EQ(c.outcome(*this), c.expected) << c.name;
+    // New proposals are not compared with each other: one wall drawn is one find before the
+    // conversion, and two finds alike are two proposals.
+    const auto types = razad_shared::walltype::builtin_wall_types();
+    EXPECT_EQ(walldetect::proposals_of({horizontal(100, 10, 300, 10), horizontal(100, 10, 300, 10)}, job_of(), {10.0, types, {}}).size(), 2u);
 }

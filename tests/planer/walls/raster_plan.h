@@ -10,9 +10,7 @@ namespace plan_drawing {
 inline Sheet drawn_plan(double k = 1, std::uint32_t width = 0, std::uint32_t height = 0) {
     Sheet s(width ? width : static_cast<std::uint32_t>(2800 * k), height ? height : static_cast<std::uint32_t>(2000 * k));
     auto c = [k](double v) { return v * k; };
-    auto r = [&](double x0, double y0, double x1, double y1) {
-        s.rect(std::lround(c(x0)), std::lround(c(y0)), std::lround(c(x1)), std::lround(c(y1)));
-    };
+    auto r = [&](double x0, double y0, double x1, double y1) { s.rect_in(k, x0, y0, x1, y1); };
     // Outer walls, the top one broken by a window from x 700 to 900.
     r(200, 200, 700, 230);
     r(900, 200, 2600, 230);

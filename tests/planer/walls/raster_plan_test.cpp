@@ -2,6 +2,7 @@
 // walls, the window and the door a person sees, and nothing from text, furniture or specks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "planer/editor/lib.h"
@@ -202,7 +203,8 @@ TEST(RasterPlan, OneWallDrawnIsOneFind) {
 TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
     // Two rooms with a tile grid on the floor, 2 pixel lines every 20 either way, on both sides of
     // the inner wall of 12 cm: the grid is a floor, not a hatching the wall lies in, and no gray
-    // filling a wall.
+    // filling a wall. In a blurred scan the grid's lines leave marks on the wall's faces, and the
+    // line beside it is gray to it: the wall stays, as thick as it is drawn.
     plan_drawing::Sheet s = room();
     for (long x = 788; x > 74; x -= 20) s.rect(x, 74, x + 2, 726);
     for (long x = 822; x < 1526; x += 20) s.rect(x, 74, x + 2, 726);
@@ -210,15 +212,23 @@ TEST(RasterPlan, TheWallBetweenTiledFloorsStays) {
         s.rect(74, y, 800, y + 2);
         s.rect(812, y, 1526, y + 2);
     }
-    const std::vector<Found> found = recognise(s.rgba(), 16);
-    EXPECT_TRUE(found_on(found, true, 403, 50, 350));
-    // Nothing but the walls: the four outer walls, the inner one and the thin wall on the right.
-    for (const Found& f : found) {
-        const bool v = f.a.x == f.b.x;
-        const double at = v ? f.a.x : f.a.y;
-        const bool wall = v ? (std::abs(at - 31) <= 3 || std::abs(at - 769) <= 3 || std::abs(at - 403) <= 3)
-                            : (std::abs(at - 31) <= 3 || std::abs(at - 369) <= 3 || std::abs(at - 252) <= 3);
-        EXPECT_TRUE(wall) << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
+    plan_drawing::Sheet scan = s;
+    scan.blur(1);
+    scan.noise(8, 5);
+    for (const auto& [sheet, variant] : {std::pair{&s, "clean"}, std::pair{&scan, "scan"}}) {
+        const std::vector<Found> found = recognise(sheet->rgba(), 16);
+        EXPECT_TRUE(found_on(found, true, 403, 50, 350)) << variant;
+        // Nothing but the walls: the four outer walls, the inner one and the thin wall on the right.
+        for (const Found& f : found) {
+            const bool v = f.a.x == f.b.x;
+            const double at = v ? f.a.x : f.a.y;
+            const bool wall = v ? (std::abs(at - 31) <= 3 || std::abs(at - 769) <= 3 || std::abs(at - 403) <= 3)
+                                : (std::abs(at - 31) <= 3 || std::abs(at - 369) <= 3 || std::abs(at - 252) <= 3);
+            EXPECT_TRUE(wall) << variant << ": " << f.a.x << "," << f.a.y << " – " << f.b.x << "," << f.b.y;
+            if (v && std::abs(at - 403) <= 3) {
+                EXPECT_NEAR(f.thickness, 6, 1) << variant;
+            }
+        }
     }
 }
 
@@ -238,4 +248,40 @@ TEST(RasterPlan, AScaleBarIsNoWall) {
     const std::vector<Found> found = recognise(s.rgba(), 16);
     EXPECT_FALSE(std::any_of(found.begin(), found.end(), [](const Found& f) { return f.a.y > 400; }));
     for (const double x : {25.0, 225.0, 425.0, 625.0}) EXPECT_TRUE(found_on(found, false, 31, x + 10, x + 140)) << x;
+}
+
+TEST(RasterPlan, LetteringIsNoWall) {
+    // A flat of 12 × 8 m with outer walls of 30 cm and partitions of 12 cm, its room names in
+    // capitals 35 cm high drawn with strokes of 5 cm, 15 cm off the walls, and below it the plan's
+    // title 60 cm high with strokes of 8 cm; at 100, 150 and 200 pixels per metre. The letters'
+    // upright strokes are as long as the shortest band and survive the opening; every find still
+    // lies on a wall.
+    for (const double ppm : {100.0, 150.0, 200.0}) {
+        plan_drawing::Sheet s(static_cast<std::uint32_t>(12 * ppm), static_cast<std::uint32_t>(9.5 * ppm));
+        auto m = [ppm](double v) { return v * ppm; };
+        const std::array<double, 4> walls[] = {{0.5, 0.5, 11.5, 0.8},  {0.5, 7.2, 11.5, 7.5}, {0.5, 0.5, 0.8, 7.5},
+                                               {11.2, 0.5, 11.5, 7.5}, {5.0, 0.8, 5.12, 7.2}, {0.8, 4.0, 5.0, 4.12}};
+        for (const auto& [x0, y0, x1, y1] : walls) s.rect_in(ppm, x0, y0, x1, y1);
+        const double size = 0.35, pen = 0.05, off = 0.15;
+        s.letters(m(0.8 + off), m(0.8 + off), "REDUIT", m(size), m(pen));
+        s.letters(m(5.12 + off), m(2.0), "BAD", m(size), m(pen));
+        s.letters(m(1.5), m(4.0 - off - size), "WC", m(size), m(pen));
+        s.letters(m(1.5), m(4.12 + off), "TERRASSE", m(size), m(pen));
+        s.letters(m(7.0), m(4.0), "ESSEN", m(size), m(pen));
+        s.letters(m(3.0), m(8.2), "GRUNDRISS EG", m(0.6), m(0.08));
+        const razad_basis::image::RgbaImage plan = s.rgba();
+        const std::vector<Found> found = recognise(plan, 12);
+        const double det = static_cast<double>(grey_copy(plan).width) / 12;  // detection pixels per metre
+        for (const auto& [vertical, at] : {std::pair{false, 0.65}, std::pair{false, 7.35}, std::pair{false, 4.06},
+                                           std::pair{true, 0.65}, std::pair{true, 11.35}, std::pair{true, 5.06}}) {
+            EXPECT_TRUE(found_on(found, vertical, at * det, 2 * det, 3 * det)) << ppm << (vertical ? " column " : " row ") << at;
+        }
+        for (const Found& f : found) {
+            const bool v = f.a.x == f.b.x && f.a.y != f.b.y;
+            const double at = (v ? f.a.x : f.a.y) / det;
+            const auto& lines = v ? std::vector{0.65, 5.06, 11.35} : std::vector{0.65, 4.06, 7.35};
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](double l) { return std::abs(at - l) <= 0.1; }))
+                << ppm << ": " << f.a.x / det << "," << f.a.y / det << " – " << f.b.x / det << "," << f.b.y / det << " m";
+        }
+    }
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "planer/walls/dist.h"
 #include "planer/walls/rasterhatch.h"
@@ -125,6 +127,75 @@ TEST(WallThickness, TheEndsOfAThickWallAreNoSections) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].a.x, 20);
     EXPECT_EQ(out[0].b.x, 279);
+}
+
+namespace {
+
+// The finds of a refinement without a fine image, one per line: kind, material, whole and measured
+// thickness, hatch.
+std::string refined_finds(const std::vector<Found>& out) {
+    std::string s = std::to_string(out.size()) + " finds";
+    for (const Found& f : out) {
+        s += "; kind " + std::to_string(f.kind) + " material " + std::to_string(f.material) + " thick " +
+             std::to_string(f.thick_px) + " measured " + std::to_string(std::lround(f.thickness)) + " hatch " +
+             std::to_string(f.hatch);
+    }
+    return s;
+}
+
+// A wall along y 30 from x 20 to 280 drawn in stretches of (first column, thickness), centred on
+// that row, refined as one find `th` thick of kind `kind` with min_len 24 (sections of 12 samples
+// at the shortest), without a fine image.
+std::string refine_drawn(std::initializer_list<std::pair<long, long>> stretches, std::int64_t th, std::uint8_t kind) {
+    Sheet s(300, 80);
+    for (auto it = stretches.begin(); it != stretches.end(); ++it) {
+        const long end = std::next(it) == stretches.end() ? 280 : std::next(it)->first;
+        s.rect(it->first, 30 - it->second / 2, end, 30 - it->second / 2 + it->second);
+    }
+    return refined_finds(walldetect::refine_thickness(s.gray, 300, 80, {found({20, 30}, {279, 30}, th, kind)}, 24, nullptr));
+}
+
+}  // namespace
+
+TEST(WallThickness, EdgeCasesOfTheRefinementKeepTheirOutcome) {
+    // The refinement's edge cases that a later rule (a thick wall's ends, where its thickness ramps
+    // up, are no sections of their own) touches, each with the outcome the refinement promises.
+    struct Case {
+        const char* name;
+        std::string (*outcome)();
+        const char* expected;
+    } cases[] = {
+        {"a wall 5 pixels thick gives thickness samples of 5",
+         [] {
+             Sheet s(100, 40);
+             s.rect(10, 10, 90, 15);
+             const auto samples = dist::thickness_along(dist::distance(s.gray, 100, 40), 100, 40, {20, 12}, {80, 12}, 4);
+             std::string out = std::to_string(samples.size()) + " samples";
+             for (const double v : samples)
+                 if (v != 5) out += " " + std::to_string(v);
+             return out;
+         },
+         "61 samples"},
+        {"a step from 6 to 12 halfway, both halves longer than the shortest section: two finds of the "
+         "unsplit find's material, kind 255, no thinner than detected, no hatch without a fine image",
+         [] { return refine_drawn({{20, 6}, {150, 12}}, 12, walldetect::kDoor); },
+         "2 finds; kind 255 material 3 thick 5 measured 12 hatch 255; kind 255 material 3 thick 11 measured 12 hatch 255"},
+        {"a step lasting fewer samples than the shortest section does not cut",
+         [] { return refine_drawn({{20, 6}, {150, 12}, {158, 6}}, 6, walldetect::kWall); },
+         "1 finds; kind 255 material 3 thick 5 measured 6 hatch 255"},
+        {"a jump within max(0.35 · level, 2) never cuts: 2 and 4 pixels stay one piece",
+         [] { return refine_drawn({{20, 2}, {150, 4}}, 4, walldetect::kWall); },
+         "1 finds; kind 255 material 3 thick 1 measured 4 hatch 255"},
+        {"a wall measured as one section keeps its kind",
+         [] { return refine_drawn({{20, 6}}, 6, walldetect::kWindow); },
+         "1 finds; kind 2 material 3 thick 5 measured 6 hatch 255"},
+        // The sections alone would cut each end of this wall off as a piece of its own: its
+        // thickness ramps up over 12 samples there, as many as the shortest section.
+        {"a thick wall's ends, where its thickness ramps up, are no pieces of their own",
+         [] { return refine_drawn({{20, 24}}, 24, walldetect::kWall); },
+         "1 finds; kind 255 material 3 thick 23 measured 24 hatch 255"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.outcome(), c.expected) << c.name;
 }
 
 TEST(WallThickness, CoverageThicknessMeasuresSoftEdges) {

@@ -35,6 +35,22 @@ Found wall(Point a, Point b) {
     return f;
 }
 
+// A find `th` thick of the given kind.
+Found find(Point a, Point b, double th, std::uint8_t kind = kWall) {
+    Found f = wall(a, b);
+    f.thick_px = static_cast<std::int64_t>(th);
+    f.thickness = th;
+    f.kind = kind;
+    return f;
+}
+
+// `host` followed by `others`.
+std::vector<Found> host_and(const Found& host, const std::vector<Found>& others) {
+    std::vector<Found> list{host};
+    list.insert(list.end(), others.begin(), others.end());
+    return list;
+}
+
 }  // namespace
 
 TEST(RasterDetect, ParamsFollowTheImageSize) {
@@ -440,6 +456,22 @@ TEST(RasterDetect, WallLikeRules) {
     std::vector<std::string> uneven(5, std::string(80, '#'));
     uneven[2] = std::string(8, '#') + std::string(72, '.');
     EXPECT_FALSE(wall_like(mask_of(uneven), 80, {0, 79, 0, 4}));
+    // Between two rows of marks every 4 pixels, the band stays where the picture before the opening
+    // shows a line along it beyond the marks within two of their pitches: they are the ends of a
+    // tile grid's lines. Marks that run on as strokes without such a line are a hatching.
+    std::vector<std::string> opened(23, std::string(60, '.'));
+    for (int y = 10; y <= 12; ++y) opened[y] = std::string(10, '.') + std::string(40, '#') + std::string(10, '.');
+    for (const int y : {9, 13})
+        for (int x = 0; x < 60; x += 4) opened[y][x] = '#';
+    for (const auto& [line_gap, stays] : {std::pair{0, false}, std::pair{3, true}, std::pair{9, false}}) {
+        std::vector<std::string> drawn = opened;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 60; x += 4)
+                if (y < 10 || y > 12) drawn[y][x] = '#';
+        if (line_gap > 0) drawn[9 - line_gap] = drawn[13 + line_gap] = std::string(60, '#');
+        EXPECT_EQ(wall_like(mask_of(opened), 60, {10, 49, 10, 12}, 4, mask_of(drawn)), stays) << line_gap;
+    }
+    EXPECT_FALSE(wall_like(mask_of(opened), 60, {10, 49, 10, 12}));
 }
 
 TEST(RasterDetect, MaterialFromFillAndThickness) {
@@ -468,17 +500,33 @@ TEST(RasterDetect, MaterialFromFillAndThickness) {
     }
 }
 
-TEST(RasterDetect, DropIsolatedKeepsShortFindsNearOthers) {
-    const DetectParams p{20, 3, 8};  // long enough: 50; near: within 8
-    std::vector<Found> list{wall({0, 0}, {100, 0}), wall({104, 5}, {104, 30}), wall({300, 300}, {330, 300})};
-    drop_isolated(list, p);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].a, (Point{104, 5}));
-    // A chain of short finds: removing the isolated end makes the next one isolated in a later pass.
-    std::vector<Found> chain{wall({0, 0}, {30, 0}), wall({36, 0}, {66, 0}), wall({300, 0}, {330, 0})};
-    drop_isolated(chain, p);
-    EXPECT_EQ(chain.size(), 2u);
-    std::vector<Found> lonely{wall({0, 0}, {30, 0}), wall({200, 0}, {230, 0})};
+TEST(RasterDetect, DropIsolatedKeepsShortFindsMeetingTheWalls) {
+    const DetectParams p{20, 3, 8};  // long enough: 50
+    // A wall 8 thick along y 0 from x 0 to 100, and short finds 4 thick with it.
+    const Found host = find({0, 0}, {100, 0}, 8);
+    struct Case {
+        const char* name;
+        std::vector<Found> with;
+        std::vector<Found> kept;
+    } cases[] = {
+        {"a find meeting the wall at its end", {find({104, 5}, {104, 30}, 4)}, {find({104, 5}, {104, 30}, 4)}},
+        {"a find meeting the wall from below", {find({60, 6}, {60, 40}, 4)}, {find({60, 6}, {60, 40}, 4)}},
+        {"a chain of finds meeting each other and the wall",
+         {find({60, 6}, {60, 40}, 4), find({60, 42}, {100, 42}, 4)},
+         {find({60, 6}, {60, 40}, 4), find({60, 42}, {100, 42}, 4)}},
+        {"a find a few pixels below the wall, as a letter beside it", {find({60, 9}, {60, 40}, 4)}, {}},
+        {"finds meeting only each other, apart from the wall: a letter's strokes",
+         {find({300, 300}, {300, 330}, 4), find({300, 300}, {330, 300}, 4)},
+         {}},
+        {"a find far away", {find({300, 300}, {330, 300}, 4)}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Found> list = host_and(host, c.with);
+        drop_isolated(list, p);
+        EXPECT_EQ(list, host_and(host, c.kept)) << c.name;
+    }
+    // Without a long find, short ones go, also where they meet.
+    std::vector<Found> lonely{find({0, 0}, {30, 0}, 4), find({32, 0}, {62, 0}, 4), find({200, 0}, {230, 0}, 4)};
     drop_isolated(lonely, p);
     EXPECT_TRUE(lonely.empty());
     EXPECT_DOUBLE_EQ(dist_to_segment({5, 5}, {0, 0}, {10, 0}), 5);
@@ -517,13 +565,6 @@ TEST(RasterDetect, APieceBetweenTwoDoorsIsNotIsolated) {
 TEST(RasterDetect, OneWallDrawnIsOneFind) {
     // Finds in detection pixels: a horizontal wall 20 thick along y 100 from x 0 to 400, and what
     // lies with it; whether each other find stays, and as what.
-    auto find = [](Point a, Point b, double th, std::uint8_t kind = kWall) {
-        Found f = wall(a, b);
-        f.thick_px = static_cast<std::int64_t>(th);
-        f.thickness = th;
-        f.kind = kind;
-        return f;
-    };
     const Found host = find({0, 100}, {400, 100}, 20);
     struct Case {
         const char* name;
@@ -544,12 +585,9 @@ TEST(RasterDetect, OneWallDrawnIsOneFind) {
         {"a window in it", {find({100, 100}, {200, 100}, 20, kWindow)}, {find({100, 100}, {200, 100}, 20, kWindow)}},
     };
     for (const Case& c : cases) {
-        std::vector<Found> list{host};
-        list.insert(list.end(), c.with.begin(), c.with.end());
+        std::vector<Found> list = host_and(host, c.with);
         drop_stacked(list);
-        std::vector<Found> expected{host};
-        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
-        EXPECT_EQ(list, expected) << c.name;
+        EXPECT_EQ(list, host_and(host, c.kept)) << c.name;
     }
     // Three groups of one wall's rows, measured alike: the middle one stays, wherever it stands.
     for (const double middle_first : {false, true}) {
@@ -613,16 +651,16 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(123, 20, 220, 26);
          },
          2},
-        {"a bar exactly four times as long as thick near a wall stays",
+        {"a bar exactly four times as long as thick meeting a wall stays",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
-             s.rect(100, 40, 136, 49);
+             s.rect(100, 26, 136, 35);
          },
          2},
         {"a pixel shorter it goes",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
-             s.rect(100, 40, 135, 49);
+             s.rect(100, 26, 135, 35);
          },
          1},
         {"a bar between two rows of dots above and below goes",
@@ -643,12 +681,25 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(20, 120, 60, 126);
          },
          1},
-        {"a short bar ending within the reach of the long one stays",
+        {"a short bar meeting the long one stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 26, 106, 66);
+         },
+         2},
+        {"a short bar a gap beside the long one goes, as a room name's letter beside a wall",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
              s.rect(100, 50, 106, 90);
          },
-         2},
+         1},
+        {"short bars meeting only each other, apart from the long one, go, as a letter's strokes",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(40, 100, 46, 140);
+             s.rect(40, 134, 86, 140);
+         },
+         1},
     };
     for (const Case& c : cases) {
         Sheet s(260, 160);
