@@ -810,41 +810,61 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     return out;
 }
 
-// (The first `kept_first` items of the list are never dropped; once the work is spent, nothing
-// more is.)
+// A filled shape drawn between two lines is one wall drawn once: a stroke pair whose centre line
+// lies wholly along a filled shape, at most half as thick again as the fill (its outline, mitred
+// ends and all, or the sides of what stands against its faces), is dropped first, whichever is
+// thicker. (The first `kept_first` items of the list are never dropped; once the work is spent,
+// nothing more is.)
 void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return list[a].feature.thickness > list[b].feature.thickness;
     });
-    std::vector<std::size_t> rank(list.size());
-    for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> kept(list.size(), 1);
+    // Visits the candidates parallel to i that may lie in its band, with how many of 9 points along
+    // each do.
+    auto inside_of = [&](std::size_t i, auto&& visit) {
+        const Candidate& ci = list[i];
+        const double reach = ci.feature.thickness * 0.5 + 0.5, di = angle(ci.a, ci.b);
+        for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
+            const Candidate& cj = list[j];
+            if (j == i || !kept[j] || j < kept_first || folded(di, angle(cj.a, cj.b)) > 3) continue;
+            int on = 0;
+            for (int k = 0; k <= 8; ++k)
+                if (on_segment(cj.a + (cj.b - cj.a) * (k / 8.0), ci.a, ci.b, reach)) ++on;
+            visit(j, on);
+        }
+    };
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        if (const Candidate& ci = list[i]; ci.feature.source == 2 && !(ci.a == ci.b))
+            inside_of(i, [&](std::size_t j, int on) {
+                const Feature& f = list[j].feature;
+                if (f.source == 1 && f.thickness <= 1.5 * ci.feature.thickness && on == 9) kept[j] = 0;
+            });
     for (std::size_t r = 0; r < order.size() && !work.spent(); ++r) {
         const std::size_t i = order[r];
         const Candidate& ci = list[i];
         if (!kept[i] || ci.a == ci.b) continue;
-        const double ti = ci.feature.thickness;
-        const double reach = ti * 0.5 + 0.5;
-        const double di = angle(ci.a, ci.b);
-        for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
-            const Candidate& cj = list[j];
-            if (rank[j] <= r || !kept[j] || j < kept_first || !(cj.feature.thickness < ti)) continue;
-            if (folded(di, angle(cj.a, cj.b)) > 3) continue;
-            int on = 0;
-            for (int k = 0; k <= 8; ++k)
-                if (on_segment(cj.a + (cj.b - cj.a) * (k / 8.0), ci.a, ci.b, reach)) ++on;
-            if (on > 4) kept[j] = 0;
-        }
+        inside_of(i, [&](std::size_t j, int on) {
+            if (list[j].feature.thickness < ci.feature.thickness && on > 4) kept[j] = 0;
+        });
     }
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (kept[i]) out.push_back(std::move(list[i]));
     list = std::move(out);
+}
+
+// Whether two candidates are one box read both ways, each as long as the other is thick: a box's
+// caps pair across its faces.
+bool turned(const Candidate& x, const Candidate& y) {
+    const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
+    return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
+           std::abs(candidate_length(y) - x.feature.thickness) <= slack;
 }
 
 // The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
@@ -868,12 +888,6 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Box> boxes;
     for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    // A box's caps pair across its faces: the same body, turned.
-    auto turned = [](const Candidate& x, const Candidate& y) {
-        const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
-        return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
-               std::abs(candidate_length(y) - x.feature.thickness) <= slack;
-    };
     std::vector<char> taken(all.size(), 1);
     for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
         const Point m = mid(all[i].a, all[i].b);
@@ -1049,7 +1063,9 @@ struct Openings {
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
 // most the widest opening away along the wall's line, a collinear piece of the same thickness and
-// kind (of any kind when `same_kind` is off) or a crossing wall.
+// kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
+// whether found by their fill or by their outline: a wall's fill and its own outline are one
+// candidate, and which one stands for a piece depends on how the piece's path was drawn.
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -1082,8 +1098,8 @@ public:
                     std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
-                    if ((same_kind_ && c.feature.source != w.feature.source) ||
-                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                    const bool same_kind = c.feature.source == w.feature.source || (c.feature.solid && w.feature.solid);
+                    if ((same_kind_ && !same_kind) || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
@@ -1919,6 +1935,35 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
     return true;
 }
 
+// Drops the walls of the list that read a pier across: shorter than they are thick (the jambs of
+// the openings on both sides of a pier pair across it, as the faces of a wall as thick as the pier
+// is long), lying across a wall that is the same box read along it.
+void drop_read_across(std::vector<Candidate>& walls, Search search, Work& work) {
+    std::vector<Box> boxes;
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    auto across = [](const Candidate& c) { return candidate_length(c) < c.feature.thickness; };
+    // Whether the middle of x lies in y's band.
+    auto centred = [](const Candidate& x, const Candidate& y) {
+        return on_segment(mid(x.a, x.b), y.a, y.b, y.feature.thickness * 0.5);
+    };
+    std::vector<char> dropped(walls.size(), 0);
+    for (std::size_t j = 0; j < walls.size() && !work.spent(); ++j) {
+        const Candidate& cj = walls[j];
+        if (!across(cj)) continue;
+        for (std::uint32_t i : near.near(point_box(mid(cj.a, cj.b))))
+            if (const Candidate& ci = walls[i]; !across(ci) && folded(angle(ci.a, ci.b), angle(cj.a, cj.b)) >= 60 &&
+                                                turned(ci, cj) && centred(ci, cj) && centred(cj, ci)) {
+                dropped[j] = 1;
+                break;
+            }
+    }
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!dropped[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+}
+
 // Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
 // are drawn with the plan's heaviest pen or filled, partitions, windows, furniture and fittings
 // with thinner pens: the heaviest pen that draws a fifth of the stroke pairs' length at least is
@@ -1994,6 +2039,9 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
     if (drop_opening_parts(walls, doors, search, work)) doors = bridge_doors_with(walls, page, search, work);
+    // A pier read across ends the gaps beside it as a wall crossing them does; once the openings
+    // are found, it is the one wall read along.
+    drop_read_across(walls, search, work);
     walls.insert(walls.end(), std::make_move_iterator(doors.begin()), std::make_move_iterator(doors.end()));
     return walls;
 }
