@@ -1405,23 +1405,99 @@ void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, con
         if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
 }
 
+// Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
+// around a row of three or more dark blocks as high as it, filled shapes apart from one another,
+// at least two of them as long as the longest (its first metre may be divided into shorter ones),
+// with nothing outside the frame joined to it or to what lies in it. The piers of a façade between
+// its windows are no such row: they stand in the walls of the building.
+void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                     Work& work) {
+    constexpr double kSlack = 0.5;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    const double reach = 0.004 * diagonal(page);
+    Touching touching(list, reach, search, work);
+    std::vector<std::size_t> bar;
+    std::vector<std::array<double, 2>> blocks;
+    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f) {
+        const Candidate& frame = list[f];
+        const Axis ax(frame);
+        const double t = frame.feature.thickness, half = t / 2;
+        if (part[f] || frame.feature.source != 1 || !(ax.l > 0)) continue;
+        bar.assign(1, f);
+        blocks.clear();
+        auto within = [&](Point p, double across) {
+            return std::abs(ax.across(p)) <= across && ax.along(p) >= -kSlack && ax.along(p) <= ax.l + kSlack;
+        };
+        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
+            const Candidate& c = list[k];
+            if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
+            bar.push_back(k);
+            if (c.feature.source == 2 && std::abs(c.feature.thickness - t) <= 0.1 * t + kSlack && within(c.a, half) &&
+                within(c.b, half))
+                blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
+        }
+        if (blocks.size() < 3) continue;
+        std::sort(blocks.begin(), blocks.end());
+        double longest = 0;
+        for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
+        const auto equal = std::count_if(blocks.begin(), blocks.end(),
+                                         [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
+        bool apart = equal >= 2;
+        for (std::size_t k = 1; k < blocks.size() && apart; ++k) apart = blocks[k][0] - blocks[k - 1][1] >= 0.1 * longest;
+        if (!apart) continue;
+        // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
+        // line work aside.
+        std::sort(bar.begin(), bar.end());
+        enum class Side { Sheet, Bar, Else };
+        auto side = [&](std::size_t k) {
+            return std::binary_search(bar.begin(), bar.end(), k) ? Side::Bar : part[k] ? Side::Sheet : Side::Else;
+        };
+        const double around = reach + 2 * t + kSlack;
+        for (std::uint32_t k : near.near(ax.region(-around, ax.l + around, half + around))) {
+            const Side own = side(k);
+            if (own == Side::Sheet) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                apart = apart && !touching.each(k, end, [&](std::uint32_t o) {
+                    const Side other = side(o);
+                    return other != Side::Sheet && other != own;
+                });
+            if (!apart) break;
+        }
+        if (apart)
+            for (const std::size_t k : bar) part[k] = 1;
+    }
+}
+
 // The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
-// title block and the frame.
+// title block, the frame and the scale bars.
 class SheetParts {
 public:
     SheetParts(const VecPage& page, Search search, Work& work)
         : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
           tables_(page, search, work) {}
-    // Drops the sheet's line work from the list.
-    void drop_from(std::vector<Candidate>& list) {
-        std::vector<char> part(list.size(), 0);
-        for (std::size_t i = 0; i < list.size() && !work_.spent(); ++i)
-            part[i] = chains_.holds_face_of(list[i]) || tables_.row(list[i]);
-        mark_frame(list, part, page_, search_, work_);
-        std::vector<Candidate> kept;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!part[i]) kept.push_back(std::move(list[i]));
-        list = std::move(kept);
+    // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
+    // be found as either.
+    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
+        std::vector<Candidate> all;
+        std::vector<char> part;
+        for (std::vector<Candidate>* list : {&walls, &pieces}) {
+            std::vector<char> own(list->size(), 0);
+            for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
+                own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]);
+            mark_frame(*list, own, page_, search_, work_);
+            all.insert(all.end(), list->begin(), list->end());
+            part.insert(part.end(), own.begin(), own.end());
+        }
+        mark_scale_bars(all, part, page_, search_, work_);
+        std::size_t at = 0;
+        for (std::vector<Candidate>* list : {&walls, &pieces}) {
+            std::vector<Candidate> kept;
+            for (Candidate& c : *list)
+                if (!part[at++]) kept.push_back(std::move(c));
+            *list = std::move(kept);
+        }
     }
 
 private:
@@ -2032,8 +2108,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
     SheetParts sheet(page, search, work);
-    sheet.drop_from(walls);
-    sheet.drop_from(joining);
+    sheet.drop_from(walls, joining);
     keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels

@@ -514,9 +514,23 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
         p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
         return p;
     };
-    EXPECT_EQ(rows(vw::detect(sheet(false).page)),
-              (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
-                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"}));
+    const std::vector<std::string> flat{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
+                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"};
+    EXPECT_EQ(rows(vw::detect(sheet(false).page)), flat);
+    // A graphic scale bar under the chains: black blocks 7 high in a frame drawn as one outline, 30
+    // long (candidates) or with the first divided in halves (a piece too short to be one); the same
+    // beside the flat, its frame's end on the west wall's face, stands in the building.
+    auto scale_bar = [](Page p, double x, double y, bool halves) {
+        using Blocks = std::vector<std::pair<double, double>>;
+        for (const auto& [s0, s1] : halves ? Blocks{{0, 15}, {30, 60}, {90, 120}} : Blocks{{0, 30}, {60, 90}, {120, 150}})
+            p.rect(x + s0, y, x + s1, y + 7, {0, 0, 0});
+        return p.line(x, y, x + 150, y, 0.25).line(x + 150, y, x + 150, y + 7, 0.25).line(x + 150, y + 7, x, y + 7, 0.25)
+            .line(x, y + 7, x, y, 0.25);
+    };
+    for (const bool halves : {false, true}) {
+        EXPECT_EQ(rows(vw::detect(scale_bar(sheet(false), 200, 430, halves).page)), flat) << halves;
+        EXPECT_GT(rows(vw::detect(scale_bar(sheet(false), 46, 280, halves).page)).size(), flat.size()) << halves;
+    }
     // A flat that fills the sheet is no frame: a frame has no walls inside it joined to it.
     Page full;
     outline(full, {{40, 40}, {800, 40}, {800, 555}, {40, 555}, {40, 40}});
