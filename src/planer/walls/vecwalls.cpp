@@ -69,7 +69,9 @@ Point mid(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 // The folded difference of two directions.
 double folded(double alpha, double beta) {
-    double d = std::fmod(alpha - beta, 180.0);
+    double d = alpha - beta;
+    // Of two directions in [0, 180) it lies within half a turn either way already.
+    if (!(std::abs(d) < 180.0)) d = std::fmod(d, 180.0);
     if (d < 0) d += 180.0;
     return std::min(d, 180.0 - d);
 }
@@ -371,7 +373,8 @@ bool same_pen(const VecSeg& a, const VecSeg& b) {
 // parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
 // unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
 // it stays open.
-std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Work& work) {
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search,
+                             Work& work) {
     // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
     // pieces of a face; they stay lines of their own.
     std::vector<Line> all, out;
@@ -388,27 +391,22 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
         const int da = degree(all[a]), db = degree(all[b]);
         return da != db ? da < db : all[a].o < all[b].o;
     });
-    // The lines long enough to pair by whole degree, in offset order, for finding the other face.
-    std::vector<std::vector<std::size_t>> by_degree(180);
-    for (std::size_t i : order)
-        if (all[i].t1 - all[i].t0 >= m) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
+    // The lines long enough to pair, by their extent along and their offset, for finding the other
+    // face.
+    std::vector<std::size_t> long_lines;
+    std::vector<Box> extents;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].t1 - all[i].t0 >= m) long_lines.push_back(i), extents.push_back({all[i].t0, all[i].o, all[i].t1, all[i].o});
+    NearSearch faces(std::move(extents), search == Search::Plain, 16, work);
     auto other_face_across = [&](const Line& row, double g0, double g1) {
-        const int d = degree(row);
-        for (int dd = -1; dd <= 1; ++dd) {
-            const auto& group = by_degree[static_cast<std::size_t>((d + dd + 180) % 180)];
-            auto from = std::lower_bound(group.begin(), group.end(), row.o - 25,
-                                         [&](std::size_t i, double o) { return all[i].o < o; });
-            std::size_t looked = 0;
-            for (auto it = from; it != group.end() && all[*it].o <= row.o + 25; ++it, ++looked) {
-                const Line& x = all[*it];
-                const double w = std::abs(x.o - row.o);
-                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 &&
-                    same_pen(page.segs[x.stroke], page.segs[row.stroke])) {
-                    work.used += looked;
-                    return true;
-                }
-            }
-            work.used += looked;
+        // The other face runs across the middle of the gap.
+        const double middle = (g0 + g1) / 2;
+        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
+            const Line& x = all[long_lines[k]];
+            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
+                std::abs(x.o - row.o) >= 1.4 && folded(x.theta, row.theta) <= 1 &&
+                same_pen(page.segs[x.stroke], page.segs[row.stroke]))
+                return true;
         }
         return false;
     };
@@ -444,7 +442,7 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
                   Outlines out) {
-    std::vector<Line> lines = face_lines(page, strokes, m, work);
+    std::vector<Line> lines = face_lines(page, strokes, m, search, work);
     // Lines at least `m` long pair into candidates; the shorter ones (as long as the thinnest wall
     // is thick, at least) only into pieces, once the candidates are paired.
     auto drawn = [&](const Line& l) { return l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b); };
@@ -455,12 +453,14 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<char> full(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) full[i] = drawn(lines[i]) >= m;
     bool pieces = false;
-    // Partners lie within one degree: the lines by whole degree of direction, each in offset
-    // order (the plain search keeps all lines in one group).
-    const bool plain = search == Search::Plain;
-    std::vector<std::vector<std::size_t>> by_degree(plain ? 1 : 180);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        by_degree[plain ? 0 : static_cast<std::size_t>(std::clamp(lines[i].theta, 0.0, 179.999))].push_back(i);
+    // Partners lie beside a line, within 25 of its offset and overlapping it along: each runs across
+    // a place along it or starts beyond that place. The lines by their extent along and by their
+    // start, at their offset, each in the frame of its own direction (the frames of partners,
+    // within one degree, differ little).
+    std::vector<Box> extents, starts;
+    for (const Line& l : lines) extents.push_back({l.t0, l.o, l.t1, l.o}), starts.push_back({l.t0, l.o, l.t0, l.o});
+    NearSearch spanning(std::move(extents), search == Search::Plain, 16, work);
+    NearSearch starting(std::move(starts), search == Search::Plain, 16, work);
     std::vector<char> free(lines.size(), 1);
     // The dark fills (luma below 110).
     std::optional<Fills> dark;
@@ -482,50 +482,83 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
-        around.clear();
-        const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
-        for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
-            const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
-            std::size_t looked = 0;
-            // Only lines beside this one matter, as partners or between.
-            auto take = [&](std::size_t j) {
+        const VecSeg& si = page.segs[li.stroke];
+        // A partner lies at least 1.4 away; the lines nearer than that are only ever between.
+        constexpr double kNearer = 1.25;
+        // Gathers into `around` the lines beside this one (as partners or between) that reach along
+        // past lo and start before hi: those nearer than kNearer, or the others.
+        auto gather = [&](double lo, double hi, bool nearer) {
+            const double o0 = nearer ? 0 : kNearer, o1 = nearer ? kNearer : 25;
+            const Box band = before ? Box{lo, li.o - o1, lo, li.o - o0} : Box{lo, li.o + o0, lo, li.o + o1};
+            auto take = [&](std::uint32_t j) {
                 const Line& lj = lines[j];
-                if ((pieces || full[j]) && folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
-                    around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
+                const double w = before ? li.o - lj.o : lj.o - li.o;
+                if ((before ? j < i : j > i) && (nearer ? w < kNearer : w >= kNearer && w <= 25) &&
+                    (pieces || full[j]) && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0) &&
+                    folded(li.theta, lj.theta) <= 1)
+                    around.emplace_back(j, w);
             };
-            if (before) {
-                auto to = std::lower_bound(group.begin(), group.end(), i);
-                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) take(*(it - 1));
-            } else {
-                auto from = std::upper_bound(group.begin(), group.end(), i);
-                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) take(*it);
-            }
-            work.used += looked + 1;
-        }
-        std::optional<Partner> best;
-        for (const auto& near : around) {
-            const std::size_t j = near.first;
-            const double w = near.second;
-            const Line& lj = lines[j];
-            if (w < 1.4 || !free[j]) continue;
-            const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
-            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            // A piece is no candidate: shorter than four thicknesses or than the page's least
-            // wall twice, or on a line shorter than that.
-            const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
-            if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
-            const VecSeg& si = page.segs[li.stroke];
-            const VecSeg& sj = page.segs[lj.stroke];
-            const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
-                const Line& lk = lines[k.first];
-                const VecSeg& sk = page.segs[lk.stroke];
-                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
-                       (!pair_refused(sk, si) || !pair_refused(sk, sj));
-            });
+            for (std::uint32_t j : spanning.near(band))
+                if (!(lines[j].t0 > lo) && lines[j].t1 > lo && lines[j].t0 < hi) take(j);
+            if (lo < hi)
+                for (std::uint32_t j : starting.near({lo, band.y0, hi, band.y1}))
+                    if (lines[j].t0 > lo && lines[j].t0 < hi) take(j);
+        };
+        // The best partner among those gathered that no line gathered bars.
+        auto best_gathered = [&]() -> std::optional<Partner> {
+            std::optional<Partner> best;
             work.used += around.size();
-            if (barred) continue;
-            const Partner p{j, w, same_pen(si, sj)};
-            if (!best || p.before(*best)) best = p;
+            for (const auto& near : around) {
+                const std::size_t j = near.first;
+                const double w = near.second;
+                const Line& lj = lines[j];
+                if (w < 1.4 || !free[j]) continue;
+                const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
+                const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
+                // A piece is no candidate: shorter than four thicknesses or than the page's least
+                // wall twice, or on a line shorter than that.
+                const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
+                if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
+                const VecSeg& sj = page.segs[lj.stroke];
+                const Partner p{j, w, same_pen(si, sj)};
+                if (best && !p.before(*best)) continue;
+                work.used += around.size();
+                if (std::any_of(around.begin(), around.end(), [&](const auto& k) {
+                        const Line& lk = lines[k.first];
+                        const VecSeg& sk = page.segs[lk.stroke];
+                        return k.second >= 0.1 && k.second < w - 0.1 &&
+                               std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
+                               (!pair_refused(sk, si) || !pair_refused(sk, sj));
+                    }))
+                    continue;
+                best = p;
+            }
+            return best;
+        };
+        // A line nearer than any partner that would pair with this one bars every partner whose
+        // overlap with this line lies within its own: so do the one covering its start farthest
+        // along (to lo) and the one covering its end from farthest back (from hi). Only the
+        // partners reaching past both need looking at; in a block of hatch the next lines cover
+        // all of it.
+        around.clear();
+        gather(li.t0, li.t1, true);
+        double lo = li.t0, hi = li.t1;
+        work.used += around.size();
+        for (const auto& [k, w] : around) {
+            const Line& lk = lines[k];
+            if (w < 0.1 || pair_refused(page.segs[lk.stroke], si)) continue;
+            if (lk.t0 <= li.t0) lo = std::max(lo, lk.t1);
+            if (lk.t1 >= li.t1) hi = std::min(hi, lk.t0);
+        }
+        if (lo >= li.t1 || hi <= li.t0) return std::nullopt;
+        gather(lo, hi, false);
+        std::optional<Partner> best = best_gathered();
+        if (best && (lo > li.t0 || hi < li.t1)) {
+            // A partner reaching past them may still be barred by a line not gathered.
+            around.clear();
+            gather(li.t0, li.t1, true);
+            gather(li.t0, li.t1, false);
+            best = best_gathered();
         }
         return best;
     };
@@ -776,9 +809,14 @@ NearSearch text_search(const Texts& texts, Search search, Work& work) {
     return NearSearch(std::move(boxes), search == Search::Plain, 16, work);
 }
 
-double end_distance(const Candidate& c, const Candidate& k) {
-    auto d = [](Point p, Point q) { return length(p, q); };
-    return std::min(d(c.a, k.a) + d(c.b, k.b), d(c.a, k.b) + d(c.b, k.a));
+// Whether two candidates have nearly the same ends: the distances of their ends, taken in one order
+// or the other, sum to less than `reach`.
+bool twins(const Candidate& c, const Candidate& k, double reach) {
+    auto near = [&](Point p, Point q, Point r, Point s) {
+        const double d = length(p, q);
+        return d < reach && d + length(r, s) < reach;
+    };
+    return near(c.a, k.a, c.b, k.b) || near(c.a, k.b, c.b, k.a);
 }
 
 // (The first `kept_first` items of the list, a list without duplicates, are kept unseen. Once the
@@ -798,7 +836,7 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
         const Candidate& c = list[i];
         const double reach = 2 * std::max(c.feature.thickness, 2.0);
         for (std::uint32_t e : near.near(point_box(c.a).grown(reach)))
-            if (const std::size_t k = e / 2; k < i && kept[k] && end_distance(c, list[k]) < reach) return true;
+            if (const std::size_t k = e / 2; k < i && kept[k] && twins(c, list[k], reach)) return true;
         return false;
     };
     std::vector<Candidate> out;
@@ -825,33 +863,28 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::s
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> kept(list.size(), 1);
-    // Visits the candidates parallel to i that may lie in its band, with how many of 9 points along
-    // each do.
-    auto inside_of = [&](std::size_t i, auto&& visit) {
+    // Drops the candidates j that `may` be inside i, parallel to it, with more than `least` of 9
+    // points along them in its band.
+    auto drop_in = [&](std::size_t i, int least, auto&& may) {
         const Candidate& ci = list[i];
         const double reach = ci.feature.thickness * 0.5 + 0.5, di = angle(ci.a, ci.b);
         for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
             const Candidate& cj = list[j];
-            if (j == i || !kept[j] || j < kept_first || folded(di, angle(cj.a, cj.b)) > 3) continue;
+            if (j == i || !kept[j] || j < kept_first || !may(cj.feature) || folded(di, angle(cj.a, cj.b)) > 3) continue;
             int on = 0;
             for (int k = 0; k <= 8; ++k)
                 if (on_segment(cj.a + (cj.b - cj.a) * (k / 8.0), ci.a, ci.b, reach)) ++on;
-            visit(j, on);
+            if (on > least) kept[j] = 0;
         }
     };
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
         if (const Candidate& ci = list[i]; ci.feature.source == 2 && !(ci.a == ci.b))
-            inside_of(i, [&](std::size_t j, int on) {
-                const Feature& f = list[j].feature;
-                if (f.source == 1 && f.thickness <= 1.5 * ci.feature.thickness && on == 9) kept[j] = 0;
-            });
+            drop_in(i, 8, [&](const Feature& f) { return f.source == 1 && f.thickness <= 1.5 * ci.feature.thickness; });
     for (std::size_t r = 0; r < order.size() && !work.spent(); ++r) {
         const std::size_t i = order[r];
         const Candidate& ci = list[i];
         if (!kept[i] || ci.a == ci.b) continue;
-        inside_of(i, [&](std::size_t j, int on) {
-            if (list[j].feature.thickness < ci.feature.thickness && on > 4) kept[j] = 0;
-        });
+        drop_in(i, 4, [&](const Feature& f) { return f.thickness < ci.feature.thickness; });
     }
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size(); ++i)
