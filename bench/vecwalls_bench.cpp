@@ -1,7 +1,7 @@
 // Wall recognition from CAD line work: candidates and recognition of dense pages of hatched rooms
 // with doors and furniture (read from real PDF files), from 5,000 strokes up to the reader's cap of
-// 400,000, with the grid search, and of pages of long lines only; and the same work by comparing
-// every pair, on the smaller pages, to show how the plain search grows.
+// 400,000, with the grid search, of pages of long lines only and of blocks of hairlines; and the
+// same work by comparing every pair, on the smaller pages, to show how the plain search grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,6 +97,37 @@ BENCHMARK(BM_RecogniseLongLines)
     ->Arg(20'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime();
+
+// `recognise` of a page of blocks of short hairlines 0.1 wide and 0.2 apart, a fill pattern drawn
+// stroke by stroke, each line its own path: blocks of 100 lines 30 long in rows across an A3
+// sheet, 10 apart, their ends in line or, with `stagger`, set along by 0 to 6 times that in turn.
+void stacked_hairlines(benchmark::State& state, double stagger) {
+    vw::VecPage page;
+    page.width = 1191, page.height = 842;
+    for (std::int64_t k = 0; k < state.range(0); ++k) {
+        const std::int64_t block = k / 100;
+        const double x = 40 + 50.0 * static_cast<double>(block % 22) + stagger * static_cast<double>(k % 7);
+        const double y = 40 + 0.2 * static_cast<double>(k % 100) + 30.0 * static_cast<double>(block / 22);
+        page.segs.push_back({{x, y}, {x + 30, y}, 0.1, static_cast<std::uint32_t>(k), {0, 0, 0}});
+    }
+    std::size_t walls = 0;
+    for (auto _ : state) {
+        auto r = vw::recognise(page);
+        if (!r) state.SkipWithError(r.error().c_str());
+        else walls = r->walls.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+    state.counters["walls"] = static_cast<double>(walls);
+}
+void BM_RecogniseStackedHairlines(benchmark::State& state) { stacked_hairlines(state, 0); }
+void BM_RecogniseStackedHairlinesStaggered(benchmark::State& state) { stacked_hairlines(state, 2); }
+BENCHMARK(BM_RecogniseStackedHairlines)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RecogniseStackedHairlinesStaggered)
+    ->Arg(5'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.

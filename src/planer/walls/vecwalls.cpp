@@ -69,7 +69,9 @@ Point mid(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 // The folded difference of two directions.
 double folded(double alpha, double beta) {
-    double d = std::fmod(alpha - beta, 180.0);
+    double d = alpha - beta;
+    // Of two directions in [0, 180) it lies within half a turn either way already.
+    if (!(std::abs(d) < 180.0)) d = std::fmod(d, 180.0);
     if (d < 0) d += 180.0;
     return std::min(d, 180.0 - d);
 }
@@ -371,7 +373,8 @@ bool same_pen(const VecSeg& a, const VecSeg& b) {
 // parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
 // unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
 // it stays open.
-std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Work& work) {
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search,
+                             Work& work) {
     // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
     // pieces of a face; they stay lines of their own.
     std::vector<Line> all, out;
@@ -388,27 +391,22 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
         const int da = degree(all[a]), db = degree(all[b]);
         return da != db ? da < db : all[a].o < all[b].o;
     });
-    // The lines long enough to pair by whole degree, in offset order, for finding the other face.
-    std::vector<std::vector<std::size_t>> by_degree(180);
-    for (std::size_t i : order)
-        if (all[i].t1 - all[i].t0 >= m) by_degree[static_cast<std::size_t>(degree(all[i]))].push_back(i);
+    // The lines long enough to pair, by their extent along and their offset, for finding the other
+    // face.
+    std::vector<std::size_t> long_lines;
+    std::vector<Box> extents;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].t1 - all[i].t0 >= m) long_lines.push_back(i), extents.push_back({all[i].t0, all[i].o, all[i].t1, all[i].o});
+    NearSearch faces(std::move(extents), search == Search::Plain, 16, work);
     auto other_face_across = [&](const Line& row, double g0, double g1) {
-        const int d = degree(row);
-        for (int dd = -1; dd <= 1; ++dd) {
-            const auto& group = by_degree[static_cast<std::size_t>((d + dd + 180) % 180)];
-            auto from = std::lower_bound(group.begin(), group.end(), row.o - 25,
-                                         [&](std::size_t i, double o) { return all[i].o < o; });
-            std::size_t looked = 0;
-            for (auto it = from; it != group.end() && all[*it].o <= row.o + 25; ++it, ++looked) {
-                const Line& x = all[*it];
-                const double w = std::abs(x.o - row.o);
-                if (w >= 1.4 && folded(x.theta, row.theta) <= 1 && x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 &&
-                    same_pen(page.segs[x.stroke], page.segs[row.stroke])) {
-                    work.used += looked;
-                    return true;
-                }
-            }
-            work.used += looked;
+        // The other face runs across the middle of the gap.
+        const double middle = (g0 + g1) / 2;
+        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
+            const Line& x = all[long_lines[k]];
+            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
+                std::abs(x.o - row.o) >= 1.4 && folded(x.theta, row.theta) <= 1 &&
+                same_pen(page.segs[x.stroke], page.segs[row.stroke]))
+                return true;
         }
         return false;
     };
@@ -444,7 +442,7 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
 
 void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
                   Outlines out) {
-    std::vector<Line> lines = face_lines(page, strokes, m, work);
+    std::vector<Line> lines = face_lines(page, strokes, m, search, work);
     // Lines at least `m` long pair into candidates; the shorter ones (as long as the thinnest wall
     // is thick, at least) only into pieces, once the candidates are paired.
     auto drawn = [&](const Line& l) { return l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b); };
@@ -455,12 +453,14 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<char> full(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) full[i] = drawn(lines[i]) >= m;
     bool pieces = false;
-    // Partners lie within one degree: the lines by whole degree of direction, each in offset
-    // order (the plain search keeps all lines in one group).
-    const bool plain = search == Search::Plain;
-    std::vector<std::vector<std::size_t>> by_degree(plain ? 1 : 180);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        by_degree[plain ? 0 : static_cast<std::size_t>(std::clamp(lines[i].theta, 0.0, 179.999))].push_back(i);
+    // Partners lie beside a line, within 25 of its offset and overlapping it along: each runs across
+    // a place along it or starts beyond that place. The lines by their extent along and by their
+    // start, at their offset, each in the frame of its own direction (the frames of partners,
+    // within one degree, differ little).
+    std::vector<Box> extents, starts;
+    for (const Line& l : lines) extents.push_back({l.t0, l.o, l.t1, l.o}), starts.push_back({l.t0, l.o, l.t0, l.o});
+    NearSearch spanning(std::move(extents), search == Search::Plain, 16, work);
+    NearSearch starting(std::move(starts), search == Search::Plain, 16, work);
     std::vector<char> free(lines.size(), 1);
     // The dark fills (luma below 110).
     std::optional<Fills> dark;
@@ -482,50 +482,83 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
-        around.clear();
-        const int degree = static_cast<int>(std::clamp(li.theta, 0.0, 179.999));
-        for (int d = plain ? 0 : -2; d <= (plain ? 0 : 2); ++d) {
-            const auto& group = by_degree[plain ? 0 : static_cast<std::size_t>((degree + d + 180) % 180)];
-            std::size_t looked = 0;
-            // Only lines beside this one matter, as partners or between.
-            auto take = [&](std::size_t j) {
+        const VecSeg& si = page.segs[li.stroke];
+        // A partner lies at least 1.4 away; the lines nearer than that are only ever between.
+        constexpr double kNearer = 1.25;
+        // Gathers into `around` the lines beside this one (as partners or between) that reach along
+        // past lo and start before hi: those nearer than kNearer, or the others.
+        auto gather = [&](double lo, double hi, bool nearer) {
+            const double o0 = nearer ? 0 : kNearer, o1 = nearer ? kNearer : 25;
+            const Box band = before ? Box{lo, li.o - o1, lo, li.o - o0} : Box{lo, li.o + o0, lo, li.o + o1};
+            auto take = [&](std::uint32_t j) {
                 const Line& lj = lines[j];
-                if ((pieces || full[j]) && folded(li.theta, lj.theta) <= 1 && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0))
-                    around.emplace_back(j, before ? li.o - lj.o : lj.o - li.o);
+                const double w = before ? li.o - lj.o : lj.o - li.o;
+                if ((before ? j < i : j > i) && (nearer ? w < kNearer : w >= kNearer && w <= 25) &&
+                    (pieces || full[j]) && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0) &&
+                    folded(li.theta, lj.theta) <= 1)
+                    around.emplace_back(j, w);
             };
-            if (before) {
-                auto to = std::lower_bound(group.begin(), group.end(), i);
-                for (auto it = to; it != group.begin() && li.o - lines[*(it - 1)].o <= 25; --it, ++looked) take(*(it - 1));
-            } else {
-                auto from = std::upper_bound(group.begin(), group.end(), i);
-                for (auto it = from; it != group.end() && lines[*it].o - li.o <= 25; ++it, ++looked) take(*it);
-            }
-            work.used += looked + 1;
-        }
-        std::optional<Partner> best;
-        for (const auto& near : around) {
-            const std::size_t j = near.first;
-            const double w = near.second;
-            const Line& lj = lines[j];
-            if (w < 1.4 || !free[j]) continue;
-            const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
-            const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
-            // A piece is no candidate: shorter than four thicknesses or than the page's least
-            // wall twice, or on a line shorter than that.
-            const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
-            if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
-            const VecSeg& si = page.segs[li.stroke];
-            const VecSeg& sj = page.segs[lj.stroke];
-            const bool barred = std::any_of(around.begin(), around.end(), [&](const auto& k) {
-                const Line& lk = lines[k.first];
-                const VecSeg& sk = page.segs[lk.stroke];
-                return k.second >= 0.1 && k.second < w - 0.1 && std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
-                       (!pair_refused(sk, si) || !pair_refused(sk, sj));
-            });
+            for (std::uint32_t j : spanning.near(band))
+                if (!(lines[j].t0 > lo) && lines[j].t1 > lo && lines[j].t0 < hi) take(j);
+            if (lo < hi)
+                for (std::uint32_t j : starting.near({lo, band.y0, hi, band.y1}))
+                    if (lines[j].t0 > lo && lines[j].t0 < hi) take(j);
+        };
+        // The best partner among those gathered that no line gathered bars.
+        auto best_gathered = [&]() -> std::optional<Partner> {
+            std::optional<Partner> best;
             work.used += around.size();
-            if (barred) continue;
-            const Partner p{j, w, same_pen(si, sj)};
-            if (!best || p.before(*best)) best = p;
+            for (const auto& near : around) {
+                const std::size_t j = near.first;
+                const double w = near.second;
+                const Line& lj = lines[j];
+                if (w < 1.4 || !free[j]) continue;
+                const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
+                const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
+                // A piece is no candidate: shorter than four thicknesses or than the page's least
+                // wall twice, or on a line shorter than that.
+                const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
+                if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
+                const VecSeg& sj = page.segs[lj.stroke];
+                const Partner p{j, w, same_pen(si, sj)};
+                if (best && !p.before(*best)) continue;
+                work.used += around.size();
+                if (std::any_of(around.begin(), around.end(), [&](const auto& k) {
+                        const Line& lk = lines[k.first];
+                        const VecSeg& sk = page.segs[lk.stroke];
+                        return k.second >= 0.1 && k.second < w - 0.1 &&
+                               std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
+                               (!pair_refused(sk, si) || !pair_refused(sk, sj));
+                    }))
+                    continue;
+                best = p;
+            }
+            return best;
+        };
+        // A line nearer than any partner that would pair with this one bars every partner whose
+        // overlap with this line lies within its own: so do the one covering its start farthest
+        // along (to lo) and the one covering its end from farthest back (from hi). Only the
+        // partners reaching past both need looking at; in a block of hatch the next lines cover
+        // all of it.
+        around.clear();
+        gather(li.t0, li.t1, true);
+        double lo = li.t0, hi = li.t1;
+        work.used += around.size();
+        for (const auto& [k, w] : around) {
+            const Line& lk = lines[k];
+            if (w < 0.1 || pair_refused(page.segs[lk.stroke], si)) continue;
+            if (lk.t0 <= li.t0) lo = std::max(lo, lk.t1);
+            if (lk.t1 >= li.t1) hi = std::min(hi, lk.t0);
+        }
+        if (lo >= li.t1 || hi <= li.t0) return std::nullopt;
+        gather(lo, hi, false);
+        std::optional<Partner> best = best_gathered();
+        if (best && (lo > li.t0 || hi < li.t1)) {
+            // A partner reaching past them may still be barred by a line not gathered.
+            around.clear();
+            gather(li.t0, li.t1, true);
+            gather(li.t0, li.t1, false);
+            best = best_gathered();
         }
         return best;
     };
@@ -776,9 +809,14 @@ NearSearch text_search(const Texts& texts, Search search, Work& work) {
     return NearSearch(std::move(boxes), search == Search::Plain, 16, work);
 }
 
-double end_distance(const Candidate& c, const Candidate& k) {
-    auto d = [](Point p, Point q) { return length(p, q); };
-    return std::min(d(c.a, k.a) + d(c.b, k.b), d(c.a, k.b) + d(c.b, k.a));
+// Whether two candidates have nearly the same ends: the distances of their ends, taken in one order
+// or the other, sum to less than `reach`.
+bool twins(const Candidate& c, const Candidate& k, double reach) {
+    auto near = [&](Point p, Point q, Point r, Point s) {
+        const double d = length(p, q);
+        return d < reach && d + length(r, s) < reach;
+    };
+    return near(c.a, k.a, c.b, k.b) || near(c.a, k.b, c.b, k.a);
 }
 
 // (The first `kept_first` items of the list, a list without duplicates, are kept unseen. Once the
@@ -798,7 +836,7 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
         const Candidate& c = list[i];
         const double reach = 2 * std::max(c.feature.thickness, 2.0);
         for (std::uint32_t e : near.near(point_box(c.a).grown(reach)))
-            if (const std::size_t k = e / 2; k < i && kept[k] && end_distance(c, list[k]) < reach) return true;
+            if (const std::size_t k = e / 2; k < i && kept[k] && twins(c, list[k], reach)) return true;
         return false;
     };
     std::vector<Candidate> out;
@@ -810,41 +848,56 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
     return out;
 }
 
-// (The first `kept_first` items of the list are never dropped; once the work is spent, nothing
-// more is.)
+// A filled shape drawn between two lines is one wall drawn once: a stroke pair whose centre line
+// lies wholly along a filled shape, at most half as thick again as the fill (its outline, mitred
+// ends and all, or the sides of what stands against its faces), is dropped first, whichever is
+// thicker. (The first `kept_first` items of the list are never dropped; once the work is spent,
+// nothing more is.)
 void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::size_t kept_first = 0) {
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return list[a].feature.thickness > list[b].feature.thickness;
     });
-    std::vector<std::size_t> rank(list.size());
-    for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> kept(list.size(), 1);
+    // Drops the candidates j that `may` be inside i, parallel to it, with more than `least` of 9
+    // points along them in its band.
+    auto drop_in = [&](std::size_t i, int least, auto&& may) {
+        const Candidate& ci = list[i];
+        const double reach = ci.feature.thickness * 0.5 + 0.5, di = angle(ci.a, ci.b);
+        for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
+            const Candidate& cj = list[j];
+            if (j == i || !kept[j] || j < kept_first || !may(cj.feature) || folded(di, angle(cj.a, cj.b)) > 3) continue;
+            int on = 0;
+            for (int k = 0; k <= 8; ++k)
+                if (on_segment(cj.a + (cj.b - cj.a) * (k / 8.0), ci.a, ci.b, reach)) ++on;
+            if (on > least) kept[j] = 0;
+        }
+    };
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        if (const Candidate& ci = list[i]; ci.feature.source == 2 && !(ci.a == ci.b))
+            drop_in(i, 8, [&](const Feature& f) { return f.source == 1 && f.thickness <= 1.5 * ci.feature.thickness; });
     for (std::size_t r = 0; r < order.size() && !work.spent(); ++r) {
         const std::size_t i = order[r];
         const Candidate& ci = list[i];
         if (!kept[i] || ci.a == ci.b) continue;
-        const double ti = ci.feature.thickness;
-        const double reach = ti * 0.5 + 0.5;
-        const double di = angle(ci.a, ci.b);
-        for (std::uint32_t j : near.near(candidate_box(ci, reach))) {
-            const Candidate& cj = list[j];
-            if (rank[j] <= r || !kept[j] || j < kept_first || !(cj.feature.thickness < ti)) continue;
-            if (folded(di, angle(cj.a, cj.b)) > 3) continue;
-            int on = 0;
-            for (int k = 0; k <= 8; ++k)
-                if (on_segment(cj.a + (cj.b - cj.a) * (k / 8.0), ci.a, ci.b, reach)) ++on;
-            if (on > 4) kept[j] = 0;
-        }
+        drop_in(i, 4, [&](const Feature& f) { return f.thickness < ci.feature.thickness; });
     }
     std::vector<Candidate> out;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (kept[i]) out.push_back(std::move(list[i]));
     list = std::move(out);
+}
+
+// Whether two candidates are one box read both ways, each as long as the other is thick: a box's
+// caps pair across its faces.
+bool turned(const Candidate& x, const Candidate& y) {
+    const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
+    return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
+           std::abs(candidate_length(y) - x.feature.thickness) <= slack;
 }
 
 // The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
@@ -868,12 +921,6 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Box> boxes;
     for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    // A box's caps pair across its faces: the same body, turned.
-    auto turned = [](const Candidate& x, const Candidate& y) {
-        const double slack = 0.1 * std::max(x.feature.thickness, y.feature.thickness) + 0.5;
-        return std::abs(candidate_length(x) - y.feature.thickness) <= slack &&
-               std::abs(candidate_length(y) - x.feature.thickness) <= slack;
-    };
     std::vector<char> taken(all.size(), 1);
     for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
         const Point m = mid(all[i].a, all[i].b);
@@ -1049,7 +1096,9 @@ struct Openings {
 
 // The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
 // most the widest opening away along the wall's line, a collinear piece of the same thickness and
-// kind (of any kind when `same_kind` is off) or a crossing wall.
+// kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
+// whether found by their fill or by their outline: a wall's fill and its own outline are one
+// candidate, and which one stands for a piece depends on how the piece's path was drawn.
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -1082,8 +1131,8 @@ public:
                     std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
-                    if ((same_kind_ && c.feature.source != w.feature.source) ||
-                        std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                    const bool same_kind = c.feature.source == w.feature.source || (c.feature.solid && w.feature.solid);
+                    if ((same_kind_ && !same_kind) || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
                     f = std::min(sp, sq), b = std::max(sp, sq);
@@ -1389,23 +1438,99 @@ void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, con
         if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
 }
 
+// Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
+// around a row of three or more dark blocks as high as it, filled shapes apart from one another,
+// at least two of them as long as the longest (its first metre may be divided into shorter ones),
+// with nothing outside the frame joined to it or to what lies in it. The piers of a façade between
+// its windows are no such row: they stand in the walls of the building.
+void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                     Work& work) {
+    constexpr double kSlack = 0.5;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    const double reach = 0.004 * diagonal(page);
+    Touching touching(list, reach, search, work);
+    std::vector<std::size_t> bar;
+    std::vector<std::array<double, 2>> blocks;
+    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f) {
+        const Candidate& frame = list[f];
+        const Axis ax(frame);
+        const double t = frame.feature.thickness, half = t / 2;
+        if (part[f] || frame.feature.source != 1 || !(ax.l > 0)) continue;
+        bar.assign(1, f);
+        blocks.clear();
+        auto within = [&](Point p, double across) {
+            return std::abs(ax.across(p)) <= across && ax.along(p) >= -kSlack && ax.along(p) <= ax.l + kSlack;
+        };
+        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
+            const Candidate& c = list[k];
+            if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
+            bar.push_back(k);
+            if (c.feature.source == 2 && std::abs(c.feature.thickness - t) <= 0.1 * t + kSlack && within(c.a, half) &&
+                within(c.b, half))
+                blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
+        }
+        if (blocks.size() < 3) continue;
+        std::sort(blocks.begin(), blocks.end());
+        double longest = 0;
+        for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
+        const auto equal = std::count_if(blocks.begin(), blocks.end(),
+                                         [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
+        bool apart = equal >= 2;
+        for (std::size_t k = 1; k < blocks.size() && apart; ++k) apart = blocks[k][0] - blocks[k - 1][1] >= 0.1 * longest;
+        if (!apart) continue;
+        // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
+        // line work aside.
+        std::sort(bar.begin(), bar.end());
+        enum class Side { Sheet, Bar, Else };
+        auto side = [&](std::size_t k) {
+            return std::binary_search(bar.begin(), bar.end(), k) ? Side::Bar : part[k] ? Side::Sheet : Side::Else;
+        };
+        const double around = reach + 2 * t + kSlack;
+        for (std::uint32_t k : near.near(ax.region(-around, ax.l + around, half + around))) {
+            const Side own = side(k);
+            if (own == Side::Sheet) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                apart = apart && !touching.each(k, end, [&](std::uint32_t o) {
+                    const Side other = side(o);
+                    return other != Side::Sheet && other != own;
+                });
+            if (!apart) break;
+        }
+        if (apart)
+            for (const std::size_t k : bar) part[k] = 1;
+    }
+}
+
 // The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
-// title block and the frame.
+// title block, the frame and the scale bars.
 class SheetParts {
 public:
     SheetParts(const VecPage& page, Search search, Work& work)
         : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
           tables_(page, search, work) {}
-    // Drops the sheet's line work from the list.
-    void drop_from(std::vector<Candidate>& list) {
-        std::vector<char> part(list.size(), 0);
-        for (std::size_t i = 0; i < list.size() && !work_.spent(); ++i)
-            part[i] = chains_.holds_face_of(list[i]) || tables_.row(list[i]);
-        mark_frame(list, part, page_, search_, work_);
-        std::vector<Candidate> kept;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!part[i]) kept.push_back(std::move(list[i]));
-        list = std::move(kept);
+    // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
+    // be found as either.
+    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
+        std::vector<Candidate> all;
+        std::vector<char> part;
+        for (std::vector<Candidate>* list : {&walls, &pieces}) {
+            std::vector<char> own(list->size(), 0);
+            for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
+                own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]);
+            mark_frame(*list, own, page_, search_, work_);
+            all.insert(all.end(), list->begin(), list->end());
+            part.insert(part.end(), own.begin(), own.end());
+        }
+        mark_scale_bars(all, part, page_, search_, work_);
+        std::size_t at = 0;
+        for (std::vector<Candidate>* list : {&walls, &pieces}) {
+            std::vector<Candidate> kept;
+            for (Candidate& c : *list)
+                if (!part[at++]) kept.push_back(std::move(c));
+            *list = std::move(kept);
+        }
     }
 
 private:
@@ -1919,6 +2044,35 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
     return true;
 }
 
+// Drops the walls of the list that read a pier across: shorter than they are thick (the jambs of
+// the openings on both sides of a pier pair across it, as the faces of a wall as thick as the pier
+// is long), lying across a wall that is the same box read along it.
+void drop_read_across(std::vector<Candidate>& walls, Search search, Work& work) {
+    std::vector<Box> boxes;
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    auto across = [](const Candidate& c) { return candidate_length(c) < c.feature.thickness; };
+    // Whether the middle of x lies in y's band.
+    auto centred = [](const Candidate& x, const Candidate& y) {
+        return on_segment(mid(x.a, x.b), y.a, y.b, y.feature.thickness * 0.5);
+    };
+    std::vector<char> dropped(walls.size(), 0);
+    for (std::size_t j = 0; j < walls.size() && !work.spent(); ++j) {
+        const Candidate& cj = walls[j];
+        if (!across(cj)) continue;
+        for (std::uint32_t i : near.near(point_box(mid(cj.a, cj.b))))
+            if (const Candidate& ci = walls[i]; !across(ci) && folded(angle(ci.a, ci.b), angle(cj.a, cj.b)) >= 60 &&
+                                                turned(ci, cj) && centred(ci, cj) && centred(cj, ci)) {
+                dropped[j] = 1;
+                break;
+            }
+    }
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!dropped[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+}
+
 // Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
 // are drawn with the plan's heaviest pen or filled, partitions, windows, furniture and fittings
 // with thinner pens: the heaviest pen that draws a fifth of the stroke pairs' length at least is
@@ -1987,13 +2141,15 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
     SheetParts sheet(page, search, work);
-    sheet.drop_from(walls);
-    sheet.drop_from(joining);
+    sheet.drop_from(walls, joining);
     keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
     if (drop_opening_parts(walls, doors, search, work)) doors = bridge_doors_with(walls, page, search, work);
+    // A pier read across ends the gaps beside it as a wall crossing them does; once the openings
+    // are found, it is the one wall read along.
+    drop_read_across(walls, search, work);
     walls.insert(walls.end(), std::make_move_iterator(doors.begin()), std::make_move_iterator(doors.end()));
     return walls;
 }

@@ -101,8 +101,8 @@ double angle(Point a, Point b);
 // The page without the path objects that form lettering; their boxes join the text boxes.
 VecPage strip_text(const VecPage& page);
 // All wall candidates of a page: thick strokes, stroke pairs, filled shapes, then thin strokes,
-// each with its hatch and guessed type, without those in text, duplicates and those lying inside
-// thicker ones.
+// each with its hatch and guessed type, without those in text, duplicates, the lines along a fill
+// that are its outline and those lying inside thicker ones.
 std::vector<Candidate> candidates(const VecPage& page, Search search = Search::Grid);
 // Whether more than 5 of 11 points along the candidate lie in a text box (enlarged by 1).
 bool in_text(const std::vector<std::array<double, 4>>& texts, const Candidate& candidate);

@@ -41,19 +41,23 @@ std::string too_dense(const vw::VecPage& page) {
            " Linien, " + std::to_string(page.fills.size()) + " Flächen). Dafür die Bild-Erkennung nutzen.";
 }
 
-// The small house with a field of hairlines beside it, each its own path, a tenth of a point
-// apart: too many lines lie near one another for the recognition's work.
-razad_test::PdfPageSpec dense_page() {
+// The small house with a field of hairlines beside it, each its own path, `apart` from one
+// another.
+razad_test::PdfPageSpec hairlines_page(int count, double apart) {
     razad_test::PdfPageSpec page = razad_test::cad_page(razad_test::sample_house());
     page.content += " q 0.1 w";
-    for (int k = 0; k < 5000; ++k) {
+    for (int k = 0; k < count; ++k) {
         char line[64];
-        std::snprintf(line, sizeof line, " 560 %.1f m 800 %.1f l S", 50 + 0.1 * k, 50 + 0.1 * k);
+        std::snprintf(line, sizeof line, " 560 %.1f m 800 %.1f l S", 50 + apart * k, 50 + apart * k);
         page.content += line;
     }
     page.content += " Q";
     return page;
 }
+
+// The field drawn on top of itself: every line lies on every other, more than the recognition's
+// work allows.
+razad_test::PdfPageSpec dense_page() { return hairlines_page(12000, 0); }
 
 }  // namespace
 
@@ -82,6 +86,21 @@ TEST_F(PdfPages, WhereverTheWorkRunsOutThePageIsTooDenseNeverAnInternalError) {
         ASSERT_FALSE(cut) << limit;
         EXPECT_EQ(cut.error(), too_dense(*page)) << limit;
     }
+}
+
+// A field of hairlines a tenth of a point apart beside the plan, a fill pattern drawn stroke by
+// stroke, is no wall: the page gives the house's walls.
+TEST_F(PdfPages, AFieldOfHairlinesBesideThePlanAddsNoWall) {
+    auto house = read(razad_test::cad_page(razad_test::sample_house()));
+    auto field = read(hairlines_page(5000, 0.1));
+    ASSERT_TRUE(house) << house.error();
+    ASSERT_TRUE(field) << field.error();
+    const auto walls = vw::recognise(*house);
+    ASSERT_TRUE(walls);
+    EXPECT_FALSE(walls->walls.empty());
+    const auto beside = vw::recognise(*field);
+    ASSERT_TRUE(beside) << beside.error();
+    EXPECT_EQ(beside->walls, walls->walls);
 }
 
 // A page drawn too densely for the recognition says so after "Aus PDF lesen …" and after an import

@@ -273,6 +273,50 @@ TEST(VecCandidates, LetteringTextAndDuplicatesAreLeftOut) {
     EXPECT_EQ(vw::dedup({c, c, twin}).size(), 1u);
 }
 
+// A filled wall drawn with lines along it is one candidate: the fill and its own outline, mitred at
+// both ends so that its faces pair only along the shorter one, or the sides of two boxes standing a
+// pen's width off its faces. A box filled and outlined gives its pair, as duplicates do.
+TEST(VecCandidates, AFilledWallAndTheLinesAlongItAreOneCandidate) {
+    auto bodies = [](const VecPage& page) {
+        std::vector<std::string> out;
+        for (const Candidate& c : vw::candidates(page)) {
+            if (c.feature.source != 1 && c.feature.source != 2) continue;
+            char text[48];
+            std::snprintf(text, sizeof text, "%s %g %.0f-%.0f", c.feature.source == 1 ? "pair" : "fill",
+                          c.feature.thickness, std::min(c.a.x, c.b.x), std::max(c.a.x, c.b.x));
+            out.push_back(text);
+        }
+        return out;
+    };
+    // A wall 10 thick along y = 200 from 100 to 300, its body filled grey and outlined.
+    auto outlined = [](const std::vector<Point>& body) {
+        Page p;
+        p.fill(body, kGrey);
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            const Point a = body[k], b = body[(k + 1) % body.size()];
+            p.line(a.x, a.y, b.x, b.y);
+        }
+        return p;
+    };
+    // A wall 8 thick filled grey from 100 to 300, two boxes of furniture 100 wide against it, 1 off
+    // its faces.
+    Page boxes;
+    boxes.rect(100, 196, 300, 204, kGrey);
+    for (const auto& [near, far] : {std::pair{195.0, 165.0}, {205.0, 235.0}})
+        boxes.line(150, near, 250, near, 0.25).line(250, near, 250, far, 0.25).line(250, far, 150, far, 0.25).line(150, far, 150, near, 0.25);
+    struct Case {
+        const char* name;
+        Page page;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"a box filled and outlined", outlined({{100, 195}, {300, 195}, {300, 205}, {100, 205}}), {"pair 10 100-300"}},
+        {"a wall mitred at both ends, filled and outlined",
+         outlined({{100, 195}, {300, 195}, {290, 205}, {110, 205}}), {"fill 10 100-300"}},
+        {"boxes of furniture against a filled wall's faces", boxes, {"fill 8 100-300"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bodies(c.page.page), c.candidates) << c.name;
+}
+
 TEST(VecCandidates, AHatchDrawnStrokeByStrokeIsNoLettering) {
     // Walls 8 thick between two faces, hatched at 135 degrees every 3 units in red, each hatch
     // stroke a path of its own: a row of glyph-sized boxes, each with glyph-sized neighbours.
@@ -470,9 +514,23 @@ TEST(VecDetect, NothingOutsideTheBuildingIsAWall) {
         p.line(600, 530, 800, 530, 0.25).line(600, 544, 800, 544, 0.25);
         return p;
     };
-    EXPECT_EQ(rows(vw::detect(sheet(false).page)),
-              (std::vector<std::string>{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
-                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"}));
+    const std::vector<std::string> flat{"200,150-200,350 -", "200,150-500,150 -", "200,350-290,350 -",
+                                        "330,350-500,350 -", "350,150-350,350 -", "500,150-500,350 -"};
+    EXPECT_EQ(rows(vw::detect(sheet(false).page)), flat);
+    // A graphic scale bar under the chains: black blocks 7 high in a frame drawn as one outline, 30
+    // long (candidates) or with the first divided in halves (a piece too short to be one); the same
+    // beside the flat, its frame's end on the west wall's face, stands in the building.
+    auto scale_bar = [](Page p, double x, double y, bool halves) {
+        using Blocks = std::vector<std::pair<double, double>>;
+        for (const auto& [s0, s1] : halves ? Blocks{{0, 15}, {30, 60}, {90, 120}} : Blocks{{0, 30}, {60, 90}, {120, 150}})
+            p.rect(x + s0, y, x + s1, y + 7, {0, 0, 0});
+        return p.line(x, y, x + 150, y, 0.25).line(x + 150, y, x + 150, y + 7, 0.25).line(x + 150, y + 7, x, y + 7, 0.25)
+            .line(x, y + 7, x, y, 0.25);
+    };
+    for (const bool halves : {false, true}) {
+        EXPECT_EQ(rows(vw::detect(scale_bar(sheet(false), 200, 430, halves).page)), flat) << halves;
+        EXPECT_GT(rows(vw::detect(scale_bar(sheet(false), 46, 280, halves).page)).size(), flat.size()) << halves;
+    }
     // A flat that fills the sheet is no frame: a frame has no walls inside it joined to it.
     Page full;
     outline(full, {{40, 40}, {800, 40}, {800, 555}, {40, 555}, {40, 40}});
@@ -569,6 +627,14 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         p.pair(100, 300, 200, 6).pair(300 + gap, 500, 200, 6);
         return p;
     };
+    // The same filled dark: the one by a fill alone, the other outlined and filled as one with a
+    // crossing wall at its end.
+    auto filled_walls = [](double gap) {
+        Page p;
+        p.rect(100, 197, 300, 203, kGrey).pair(300 + gap, 500, 200, 6);
+        p.fill({{300 + gap, 197}, {500, 197}, {500, 100}, {506, 100}, {506, 203}, {300 + gap, 203}}, kGrey);
+        return p;
+    };
     auto swing = [](Page p, double gap) {  // leaf and arc above the gap
         p.line(300, 197, 300, 197 - gap, 0.25).line(300, 197 - gap, 300 + gap * 0.55, 197 - gap, 0.25);
         p.line(300 + gap * 0.55, 197 - gap, 300 + gap, 197 - gap * 0.55, 0.25);
@@ -591,6 +657,8 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
         {"the same on a sheet at 1:50, where it is 1.06 m wide", scaled(swing(walls(60), 60), 50), "sia-tuer-holz"},
         {"a thin line along 80 % of the gap", walls(30).line(303, 200, 327, 200, 0.25), "fenster"},
         {"thin lines along half of the gap", walls(30).line(310, 199.5, 325, 199.5, 0.25), std::nullopt},
+        {"a door swing between a filled wall and one found by its outline, filled with another wall",
+         swing(filled_walls(18), 18), "sia-tuer-holz"},
     };
     for (const Case& c : cases) {
         const auto found = vw::detect(c.page.page);
@@ -612,6 +680,24 @@ TEST(VecDetect, GapsBetweenWallsBecomeDoorsAndWindows) {
     ASSERT_EQ(doors.size(), 1u);
     EXPECT_EQ(doors[0].wall_type, "sia-tuer-glas");
     EXPECT_EQ(doors[0].material, razad_shared::model::WallMaterial::Glass);
+}
+
+// A pier between two windows is one wall: the jambs of the windows at its ends pair across it as the
+// faces of a wall as thick as the pier is long, which ends the windows' gaps as a crossing wall
+// does, but no wall of its own once the windows are found.
+TEST(VecDetect, APierBetweenTwoWindowsIsOneWall) {
+    // A wall 8 thick along y = 200: pieces drawn as pairs from 100 to 250 and from 331 to 500,
+    // windows from 250 to 280 and from 301 to 331 (three thin lines, a jamb line across the band at
+    // each end), the pier between them filled black.
+    Page p;
+    p.pair(100, 250, 200, 8).pair(331, 500, 200, 8).rect(280, 196, 301, 204, {0, 0, 0});
+    for (const auto& [x0, x1] : {std::pair{250.0, 280.0}, {301.0, 331.0}}) {
+        for (const double y : {197.0, 200.0, 203.0}) p.line(x0, y, x1, y, 0.25);
+        p.line(x0, 196, x0, 204, 0.25).line(x1, 196, x1, 204, 0.25);
+    }
+    EXPECT_EQ(rows(vw::detect(p.page)),
+              (std::vector<std::string>{"100,200-250,200 -", "250,200-280,200 fenster", "280,200-301,200 -",
+                                        "301,200-331,200 fenster", "331,200-500,200 -"}));
 }
 
 // A hinged door is its leaf and its arc, or either drawn alone: a leaf standing out from a hinge on
