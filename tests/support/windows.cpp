@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "support/headless.h"
@@ -26,28 +27,34 @@ std::string place(const ImGuiWindow* w, const char* what, float x, float edge) {
     return std::string(w->Name) + ": " + what + at;
 }
 
-// The glyphs of every font of the atlas by their texture rows and one side: a quad on the same rows
-// with the same side whose other side differs is a glyph the toolkit trimmed at that other side.
-struct Glyphs {
+// The letters of an area's drawing that are cut at the left or right.
+void cut_letters(const ImGuiWindow* w, std::vector<std::string>& out) {
+    for (const PaintedLetter& l : painted_letters(w->DrawList)) {
+        char text[5] = {};
+        const std::string letter = std::string("letter '") + ImTextCharToUtf8(text, l.glyph->Codepoint) + "'";
+        if (l.trimmed_right) out.push_back(place(w, (letter + " trimmed").c_str(), l.max.x, l.max.x));
+        else if (l.trimmed_left) out.push_back(place(w, (letter + " trimmed").c_str(), l.min.x, l.min.x));
+        else if (l.max.x > l.clip.z + 1) out.push_back(place(w, (letter + " cut").c_str(), l.max.x, l.clip.z));
+        else if (l.min.x < l.clip.x - 1) out.push_back(place(w, (letter + " cut").c_str(), l.min.x, l.clip.x));
+    }
+}
+
+}  // namespace
+
+std::vector<PaintedLetter> painted_letters(const ImDrawList* dl) {
+    // The glyphs of every font of the atlas by their texture rows and one side: a quad on the same
+    // rows with the same side whose other side differs is a glyph the toolkit trimmed at that other
+    // side.
     using Key = std::tuple<float, float, float>;
     std::map<Key, const ImFontGlyph*> by_left, by_right;
-    Glyphs() {
-        for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
-            for (const ImFontGlyph& g : font->Glyphs) {
-                by_left.emplace(Key{g.V0, g.V1, g.U0}, &g);
-                by_right.emplace(Key{g.V0, g.V1, g.U1}, &g);
-            }
-    }
-};
-
-// The letters of an area's drawing that are cut at the left or right.
-void cut_letters(const ImGuiWindow* w, const Glyphs& glyphs, std::vector<std::string>& out) {
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs) {
+            by_left.emplace(Key{g.V0, g.V1, g.U0}, &g);
+            by_right.emplace(Key{g.V0, g.V1, g.U1}, &g);
+        }
     const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-    const std::vector<Strokes::Corner> corners = painted_since(w->DrawList, {}).corners;
-    auto letter = [](const ImFontGlyph* g) {
-        char text[5] = {};
-        return std::string("letter '") + ImTextCharToUtf8(text, g->Codepoint) + "'";
-    };
+    const std::vector<Strokes::Corner> corners = painted_since(dl, {}).corners;
+    std::vector<PaintedLetter> out;
     for (std::size_t t = 0; t + 6 <= corners.size(); t += 3) {
         // A textured rectangle as the toolkit draws a glyph: corners a b c, a c d.
         const Strokes::Corner *a = &corners[t], *b = &corners[t + 1], *c = &corners[t + 2], *d = &corners[t + 5];
@@ -56,20 +63,14 @@ void cut_letters(const ImGuiWindow* w, const Glyphs& glyphs, std::vector<std::st
                           b->pos.x == c->pos.x && d->pos.x == a->pos.x && d->pos.y == c->pos.y && a->uv.x != white.x;
         if (!quad) continue;
         t += 3;
-        const auto left = glyphs.by_left.find({a->uv.y, c->uv.y, a->uv.x});
-        const auto right = glyphs.by_right.find({a->uv.y, c->uv.y, c->uv.x});
-        if (left != glyphs.by_left.end() && right == glyphs.by_right.end())
-            out.push_back(place(w, (letter(left->second) + " trimmed").c_str(), c->pos.x, c->pos.x));
-        else if (right != glyphs.by_right.end() && left == glyphs.by_left.end())
-            out.push_back(place(w, (letter(right->second) + " trimmed").c_str(), a->pos.x, a->pos.x));
-        else if (left != glyphs.by_left.end() && c->pos.x > a->clip.z + 1)
-            out.push_back(place(w, (letter(left->second) + " cut").c_str(), c->pos.x, a->clip.z));
-        else if (left != glyphs.by_left.end() && a->pos.x < a->clip.x - 1)
-            out.push_back(place(w, (letter(left->second) + " cut").c_str(), a->pos.x, a->clip.x));
+        const auto left = by_left.find({a->uv.y, c->uv.y, a->uv.x});
+        const auto right = by_right.find({a->uv.y, c->uv.y, c->uv.x});
+        if (left == by_left.end() && right == by_right.end()) continue;  // an image, not a letter
+        const bool has_left = left != by_left.end(), has_right = right != by_right.end();
+        out.push_back({has_left ? left->second : right->second, a->pos, c->pos, a->clip, !has_left, !has_right});
     }
+    return out;
 }
-
-}  // namespace
 
 ImGuiID item_id(const ImGuiWindow* window, std::initializer_list<IdPart> path) {
     ImGuiID id = window->ID;
@@ -103,14 +104,13 @@ ImGuiWindow* window_named(std::string_view part) {
 
 std::vector<std::string> cut_across(const ImGuiWindow* window) {
     std::vector<std::string> out;
-    const Glyphs glyphs;
     for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
         if (!w->Active || !within(w, window)) continue;
         // Areas inside are items of the window; what lies in them counts by its letters (a text
         // field's own area lays out its text wider than it is and scrolls it).
         if (w == window && w->DC.CursorMaxPos.x > w->ContentRegionRect.Max.x + 0.5f)
             out.push_back(place(w, "item ends", w->DC.CursorMaxPos.x, w->ContentRegionRect.Max.x));
-        cut_letters(w, glyphs, out);
+        cut_letters(w, out);
     }
     return out;
 }

@@ -31,6 +31,17 @@ std::optional<ImRect> measured_item(const ImGuiWindow* window);
 // (child windows carry the names of their parents in front of their own); none when no window does.
 ImGuiWindow* window_named(std::string_view part);
 
+// A letter painted into a draw list: its glyph, where its quad stands, its clip rectangle, and
+// whether the toolkit trimmed it at its left or right (at the clip rectangle), so that only part of
+// the glyph shows. In painting order.
+struct PaintedLetter {
+    const ImFontGlyph* glyph = nullptr;
+    ImVec2 min, max;
+    ImVec4 clip;
+    bool trimmed_left = false, trimmed_right = false;
+};
+std::vector<PaintedLetter> painted_letters(const ImDrawList* dl);
+
 // What of the frame just drawn does not fit across `window`: an item laid out past the right edge of
 // the room it gives (an area inside it is such an item), and a letter cut at the left or right in it
 // or an area inside, a strip that scrolls sideways too (painted past its clip rectangle, or trimmed

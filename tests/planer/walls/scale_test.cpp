@@ -6,10 +6,8 @@
 
 #include <imgui_internal.h>
 
-#include <array>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,31 +22,24 @@
 namespace razad_test {
 namespace {
 
-// The text a frame drew, read from the glyphs of its fonts as they lie in the font atlas: a line
-// for each run of glyphs drawn one after the other, a blank where the pen moved on by more than
-// it would from one glyph to the next. A glyph cut at the edge of its clip rectangle is left out.
+// The text a frame drew, read from its letters: a line for each run of letters drawn one after
+// the other, a blank where the pen moved on by more than it would from one letter to the next. A
+// letter trimmed at the edge of its clip rectangle is left out.
 std::string drawn_text(const ImDrawData* data) {
-    std::map<std::array<float, 4>, const ImFontGlyph*> glyphs;
-    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
-        for (const ImFontGlyph& g : font->Glyphs)
-            if (g.Visible) glyphs.emplace(std::array{g.U0, g.V0, g.U1, g.V1}, &g);
     std::string out;
     for (int l = 0; l < data->CmdListsCount; ++l) {
-        const std::vector<ImDrawVert> v = painted_since(data->CmdLists[l], {}).vertices;
-        ImVec2 pen{-1e9f, -1e9f};  // where the next glyph of the run would stand
-        for (std::size_t i = 0; i + 3 < v.size(); ++i) {
-            const auto found = glyphs.find({v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y});
-            if (found == glyphs.end()) continue;
-            const ImFontGlyph& g = *found->second;
-            const float scale = g.X1 > g.X0 ? (v[i + 2].pos.x - v[i].pos.x) / (g.X1 - g.X0) : 1;
-            const ImVec2 at{v[i].pos.x - g.X0 * scale, v[i].pos.y - g.Y0 * scale};
+        ImVec2 pen{-1e9f, -1e9f};  // where the next letter of the run would stand
+        for (const PaintedLetter& letter : painted_letters(data->CmdLists[l])) {
+            if (letter.trimmed_left || letter.trimmed_right) continue;
+            const ImFontGlyph& g = *letter.glyph;
+            const float scale = g.X1 > g.X0 ? (letter.max.x - letter.min.x) / (g.X1 - g.X0) : 1;
+            const ImVec2 at{letter.min.x - g.X0 * scale, letter.min.y - g.Y0 * scale};
             const float gap = at.x - pen.x;
             if (std::abs(at.y - pen.y) > 0.5f || gap < -0.5f || gap > 20 * scale) out += '\n';
             else if (gap > 0.5f) out += ' ';
             char utf8[5];
             out += ImTextCharToUtf8(utf8, g.Codepoint);
             pen = {at.x + g.AdvanceX * scale, at.y};
-            i += 3;
         }
     }
     return out + '\n';
