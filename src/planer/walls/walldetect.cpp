@@ -438,10 +438,6 @@ bool ends_near(const Found& f, const Found& g, double r) {
            dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether parallel lines `th` thick and `len` long at the sorted positions `at` are the treads of a
 // stair: at least five, at least two treads apart and less than half a tread's length at the
 // closest, at the closest no farther apart than `step` (two steps: a tread between them may be too
