@@ -1,0 +1,675 @@
+// Doors and windows in the gaps between the walls of a CAD page, and the pieces that join the walls.
+// A gap along a wall's line, up to the widest opening, between the wall's end and the next wall in
+// line or across, holds a door where its swing is drawn beside the wall (leaf and arc, a leaf
+// alone, an arc alone, hinged at a jamb) or two sliding panels, and a window where thin lines run
+// along it; each becomes a door or window candidate. The same evidence tells which short pieces
+// and thinner pairs are walls: those joined to the walls at both ends, directly or across a door or
+// window at a jamb, and the partitions standing free in a room; not the joints of a tiled floor.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "planer/walls/vecgrid.h"
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/vecwalls_parts.h"
+
+namespace razad_planer::vecwalls::detail {
+
+namespace {
+
+// The widest gap an opening leaves between two walls: 5 % of the page diagonal, and at least 2.5 m
+// in reality when the page gives its drawing scale (a door or window drawn at 1:50 on a small
+// sheet is wider than that share of it).
+double widest_opening(const VecPage& page) {
+    const double share = std::max(diagonal(page), 1.0) * 0.05;
+    const std::optional<ScaleSuggestion> scale = scale_suggestion(page);
+    return scale ? std::max(share, 2.5 / (scale->n * 0.0254 / 72)) : share;
+}
+
+// An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
+// previous one ends behind its start) and which wall that is.
+struct Opening {
+    double at = 0;
+    std::uint32_t by = 0;
+};
+struct Openings {
+    std::optional<Opening> front, back;
+};
+
+// The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
+// most the widest opening away along the wall's line, a collinear piece of the same thickness and
+// kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
+// whether found by their fill or by their outline: a wall's fill and its own outline are one
+// candidate, and which one stands for a piece depends on how the piece's path was drawn.
+class Openers {
+public:
+    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
+        : list_(list), g_(widest_opening(page)), same_kind_(same_kind) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) {
+            boxes.push_back(candidate_box(c, 0));
+            if (std::isfinite(c.feature.thickness)) half_max_ = std::max(half_max_, c.feature.thickness / 2);
+        }
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    Openings of(std::size_t wi) {
+        const Candidate& w = list_[wi];
+        const Axis ax(w);
+        const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
+        Openings o;
+        // The walls in line at least as thick as this one: where one runs along most of a gap,
+        // there is none (the lines of a window on a wall's faces pair as a thinner wall would).
+        std::vector<std::array<double, 2>> filled;
+        auto look = [&](const Box& q) {
+            for (std::uint32_t k : near_->near(q)) {
+                if (k == wi) continue;
+                const Candidate& c = list_[k];
+                const double dd = folded(dir, angle(c.a, c.b));
+                const double np = ax.across(c.a), nq = ax.across(c.b);
+                const double sp = ax.along(c.a), sq = ax.along(c.b);
+                double f, b;
+                const bool collinear = dd <= 2;
+                if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 &&
+                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                    filled.push_back({std::min(sp, sq), std::max(sp, sq)});
+                if (collinear) {
+                    const bool same_kind = c.feature.source == w.feature.source || (c.feature.solid && w.feature.solid);
+                    if ((same_kind_ && !same_kind) || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
+                        std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
+                        continue;
+                    f = std::min(sp, sq), b = std::max(sp, sq);
+                } else if (dd >= 60) {
+                    if (c.feature.source == 3 || np * nq > 0 || !(std::abs(np - nq) >= 1e-9)) continue;
+                    const double cross = sp + np * (sq - sp) / (np - nq);
+                    const double h = c.feature.thickness / 2;
+                    f = cross - h, b = cross + h;
+                } else {
+                    continue;
+                }
+                if (1.5 * t <= f - l && f - l <= g_ && (!o.front || f < o.front->at)) o.front = Opening{f, k};
+                if (1.5 * t <= -b && -b <= g_ && (!o.back || b > o.back->at)) o.back = Opening{b, k};
+            }
+        };
+        if (!(l > 0)) return o;
+        const double side = std::max(tw, 1.5) + 1;
+        look(ax.region(l, l + g_ + half_max_ + 1, side));
+        look(ax.region(-g_ - half_max_ - 1, 0, side));
+        auto walled = [&](double g0, double g1) {
+            return std::any_of(filled.begin(), filled.end(), [&](const auto& f) {
+                return std::min(f[1], g1) - std::max(f[0], g0) >= 0.5 * (g1 - g0);
+            });
+        };
+        if (o.front && walled(l, o.front->at)) o.front.reset();
+        if (o.back && walled(o.back->at, 0)) o.back.reset();
+        return o;
+    }
+    const Candidate& wall(std::size_t i) const { return list_[i]; }
+    // Whether a stroke lies inside one of the walls, as its hatch does.
+    bool within_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_)))
+            if (on_segment(m, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
+        return false;
+    }
+    // Whether a stroke runs along one of the walls, as one of its faces does.
+    // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
+    // running beside it rather than in its line.)
+    bool along_a_wall(const VecSeg& s, std::optional<std::size_t> beside = std::nullopt) {
+        const Point m = mid(s.a, s.b);
+        const double d = angle(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_ + 1))) {
+            const Candidate& c = list_[k];
+            if (folded(d, angle(c.a, c.b)) > 3 || !on_segment(m, c.a, c.b, c.feature.thickness * 0.5 + 1)) continue;
+            if (!beside) return true;
+            const Axis ax(list_[*beside]);
+            if (std::abs(ax.across(mid(c.a, c.b))) > list_[*beside].feature.thickness / 2) return true;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double g_;
+    bool same_kind_;
+    double half_max_ = 0;
+    std::optional<NearSearch> near_;
+};
+
+// What fills the gap in a wall: a door (its swing beside the wall, hinged at a jamb, or two sliding
+// panels), a window (thin lines along the gap), or nothing.
+class GapEvidence {
+public:
+    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
+                bool same_kind = true)
+        : openers(list, page, search, work, same_kind), page_(page), search_(search), work_(work),
+          evidence_(drawn_strokes(page)) {
+        std::vector<Box> mids;
+        for (std::size_t k : evidence_) mids.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        strokes_.emplace(std::move(mids), search == Search::Plain, 8, work);
+    }
+    // The built-in type id of the opening from g0 to g1 along the list's wall wi, or empty.
+    std::string_view kind(std::size_t wi, double g0, double g1) {
+        const Candidate& w = openers.wall(wi);
+        const Axis ax(w);
+        const double t = std::max(w.feature.thickness, 0.5);
+        const double dir = angle(w.a, w.b);
+        const double k = g1 - g0;
+        double window = 0;
+        // The strokes beside the wall that may be a swing's: not the jambs inside the wall's band.
+        beside_.clear();
+        // Thin strokes along the gap of a third to three quarters of it: the sides of the panels
+        // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
+        std::vector<std::array<double, 3>> panels;
+        bool spanned = false;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.2 * k, t * 0.5 + 1)).grown(1e-6);
+        // In page order: the sums are the same to the last bit whatever the search.
+        for (std::uint32_t e : strokes_->near(reach, true)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const Point mp = mid(s.a, s.b);
+            const double sm = ax.along(mp), nm = ax.across(mp);
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
+                beside_.push_back(evidence_[e]);
+            // A window's lines run in its gap, not along a wall beside it (that wall's face).
+            if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3 &&
+                !openers.along_a_wall(s, wi)) {
+                window += std::min(length(s.a, s.b), k);
+                const double s0 = std::min(ax.along(s.a), ax.along(s.b)), s1 = std::max(ax.along(s.a), ax.along(s.b));
+                if (s1 - s0 >= 0.9 * k) spanned = true;
+                if (s1 - s0 >= 0.3 * k && s1 - s0 <= 0.75 * k) panels.push_back({s0, s1, nm});
+            }
+        }
+        // Two panels side by side across the wall that overlap along it and together cover most
+        // of the gap.
+        bool sliding = false;
+        for (std::size_t p = 0; p < panels.size() && !spanned && !sliding; ++p)
+            for (std::size_t q = p + 1; q < panels.size() && !sliding; ++q) {
+                const auto& a = panels[p];
+                const auto& b = panels[q];
+                sliding = std::abs(a[2] - b[2]) >= 0.5 && std::min(a[1], b[1]) > std::max(a[0], b[0]) &&
+                          std::max(a[1], b[1]) - std::min(a[0], b[0]) >= 0.7 * k && std::abs(a[0] - b[0]) > 0.1 * k;
+            }
+        if (sliding || hinged(w, ax, g0, g1))
+            return w.material == Material::Glass || w.feature.source == 3 ? "sia-tuer-glas" : "sia-tuer-holz";
+        if (window >= 0.8 * k && w.feature.source != 3) return "fenster";
+        return {};
+    }
+    // Whether a stroke closes wall w's band at an end (0: a, 1: b): across it from face to face and
+    // no further, as the end of a wall standing free in a room is drawn (the side of a box of
+    // furniture runs on beyond the pairs of its lines).
+    bool capped(const Candidate& w, int end) {
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, at = end ? ax.l : 0, slack = std::max(0.3, 0.1 * half);
+        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(slack))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+                std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
+                return true;
+        }
+        return false;
+    }
+    // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
+    // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
+    // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
+    // outline, none running along it, no fill's corner between its ends (a hatch runs aslant from
+    // face to face; a box of furniture holds its pillows, a sink, hobs, a middle line or its
+    // diagonals, a scale bar its blocks).
+    bool stands_free(const Candidate& w) {
+        if (!capped(w, 0) || !capped(w, 1)) return false;
+        const Axis ax(w);
+        const double half = w.feature.thickness / 2, slack = std::max(0.3, 0.1 * half), dir = angle(w.a, w.b);
+        auto in_band = [&](Point p, double off) {
+            return std::abs(ax.across(p)) <= half + off && ax.along(p) >= -off && ax.along(p) <= ax.l + off;
+        };
+        const Box band = ax.region(-half - slack, ax.l + half + slack, half + slack);
+        if (!fills_) {
+            std::vector<Box> boxes;
+            for (const VecFill& f : page_.fills) {
+                KeyBox b;
+                for (const Point& p : f.pts) b.add(p);
+                boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+            }
+            fills_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        for (std::uint32_t f : fills_->near(band))
+            for (const Point& p : page_.fills[f].pts)
+                if (std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
+                    return false;
+        for (std::uint32_t e : lines().near(band)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
+                (folded(angle(s.a, s.b), dir) < 20 && in_band(mid(s.a, s.b), -slack)))
+                return false;
+            if (in_band(s.a, slack) && in_band(s.b, slack)) continue;
+            for (const double at : {0.0, ax.l})
+                if (segment_distance(ax.at(at, 0), s.a, s.b) <= half + slack) return false;
+        }
+        return true;
+    }
+    // Whether lines of its own pen cross the stroke pair w's band about its middle, from beyond one
+    // face to beyond the other, five or more in a row at one pitch of half to twice its thickness:
+    // the joints of a tiled floor, crossed all along, which pair as a thin wall's faces do (the axes
+    // of a structural grid cross a wall metres apart, the faces of a wall crossing it run through it
+    // once, and a stair's treads drawn across the wall between its flights have a finer pen).
+    bool tiled(const Candidate& w) {
+        const Axis ax(w);
+        const double t = w.feature.thickness, dir = angle(w.a, w.b);
+        if (!(ax.l > 0)) return false;
+        VecSeg pen;
+        pen.width = w.feature.line_width, pen.rgb = w.feature.rgb;
+        crossings_.clear();
+        const double s0 = std::max(0.0, ax.l / 2 - 5 * t), s1 = std::min(ax.l, ax.l / 2 + 5 * t);
+        for (std::uint32_t e : lines().near(ax.region(s0, s1, t / 2))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = ax.across(s.a), nb = ax.across(s.b);
+            if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) <= t / 2 || folded(angle(s.a, s.b), dir) < 60 ||
+                !same_pen(s, pen))
+                continue;
+            const double at = ax.along(s.a) + (ax.along(s.b) - ax.along(s.a)) * na / (na - nb);
+            if (at >= s0 && at <= s1) crossings_.push_back(at);
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+        double pitch = 0;
+        for (std::size_t i = 1, run = 1; i < crossings_.size(); ++i) {
+            const double next = crossings_[i] - crossings_[i - 1];
+            if (run > 1 && std::abs(next - pitch) <= 0.1 * pitch) ++run;
+            else run = next >= 0.5 * t && next <= 2 * t ? 2 : 1, pitch = next;
+            if (run >= 5) return true;
+        }
+        return false;
+    }
+    // The openings of the list's walls, and which strokes lie along or inside its walls.
+    Openers openers;
+
+private:
+    // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its
+    // leaf alone or as its arc alone. A leaf stands out from a hinge on a face of the wall. With its
+    // arc, strokes around the hinge at the leaf's length for at least half of it, it shuts the way
+    // the arc runs; drawn alone, its tip is free and it shuts towards the farther jamb. An arc drawn
+    // alone runs from the open leaf's tip down to the face around a hinge of its own. The leaves
+    // (from the hinge to where they shut on the face) cover most of the gap and none runs beyond
+    // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
+    // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
+    // box's next side at its tip and has no arc; the extension lines of a dimension keep off the
+    // wall; the arc of another door runs around its own hinge.
+    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
+        // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
+        // start farther off it.
+        constexpr double kOnFace = 3;
+        const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
+        std::vector<std::array<double, 2>> spans;
+        auto shuts = [&](double s, double towards, double r) {
+            const double shut = s + towards * r;
+            if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+        };
+        for (std::size_t leaf : beside_) {
+            const VecSeg& l = page_.segs[leaf];
+            if (folded(angle(l.a, l.b), angle(w.a, w.b)) < 20) continue;
+            for (const bool from_a : {true, false}) {
+                const Point pivot = from_a ? l.a : l.b, tip = from_a ? l.b : l.a;
+                const double s = ax.along(pivot), n = ax.across(pivot), r = length(pivot, tip);
+                if (std::abs(std::abs(n) - half) > kOnFace || s < g0 - reach || s > g1 + reach || r < 0.3 * k ||
+                    ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
+                    continue;
+                if (const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf)) shuts(s, *towards, r);
+                else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
+            }
+        }
+        // How much of the gap the leaves cover.
+        auto covered = [&]() {
+            std::sort(spans.begin(), spans.end());
+            double sum = 0, end = g0;
+            for (const auto& [s0, s1] : spans) {
+                sum += std::max(0.0, std::min(s1, g1) - std::max(s0, end));
+                end = std::max(end, s1);
+            }
+            return sum;
+        };
+        if (covered() >= 0.6 * k) return true;
+        lone_arcs(ax, half, g0 - reach, g1 + reach, 0.3 * k, shuts);
+        return covered() >= 0.6 * k;
+    }
+    // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
+    // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
+    // to end from the open leaf's tip, where no other stroke ends, standing at least r0 off the
+    // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
+    // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
+    // control points lies that much farther out). Lettering and furniture are no such line, and
+    // another door's arc runs around a hinge of its own.
+    template <class Visit>
+    void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
+        constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
+        // The strokes' ends by columns as wide as a joint reaches, in each by y, each with the
+        // stroke's place in `beside_` and which end it is.
+        auto column = [&](double x) { return std::floor(x / (2 * kJoint)); };
+        ends_.clear();
+        for (std::size_t i = 0; i < beside_.size(); ++i)
+            for (const int e : {0, 1}) {
+                const Point p = e ? page_.segs[beside_[i]].b : page_.segs[beside_[i]].a;
+                ends_.push_back({column(p.x), p, i, e});
+            }
+        std::sort(ends_.begin(), ends_.end(), [](const End& p, const End& q) {
+            return std::tie(p.column, p.at.y, p.stroke, p.end) < std::tie(q.column, q.at.y, q.stroke, q.end);
+        });
+        // Visits the ends joined to a point, until the visit asks to stop.
+        auto joined = [&](Point at, auto&& visit_end) {
+            for (double c = column(at.x - kJoint); c <= column(at.x + kJoint); ++c) {
+                auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{c, at.y - kJoint},
+                                           [](const End& e, const std::pair<double, double>& q) {
+                                               return std::pair{e.column, e.at.y} < q;
+                                           });
+                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it)
+                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint && visit_end(*it)) return;
+            }
+        };
+        taken_.assign(beside_.size(), 0);
+        std::uint32_t tip_no = 0;
+        for (const End& t : ends_) {
+            const Point tip = t.at;
+            const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
+            if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
+            bool alone = true;
+            joined(tip, [&](const End& e) { return !(alone = e.stroke == t.stroke); });
+            if (!alone) continue;
+            const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
+            auto around = [&](Point p) {
+                const double d2 = dot(p - hinge, p - hinge);
+                return d2 >= 0.81 * r * r && d2 <= 1.3225 * r * r;
+            };
+            ++tip_no;
+            // From the tip along the strokes joined end to end, until one ends on the face.
+            reached_.assign(1, tip);
+            for (std::size_t next = 0; next < reached_.size(); ++next) {
+                const Point at = reached_[next];
+                if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
+                    visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
+                    break;
+                }
+                joined(at, [&](const End& e) {
+                    const VecSeg& x = page_.segs[beside_[e.stroke]];
+                    if (taken_[e.stroke] != tip_no && around(x.a) && around(x.b)) {
+                        taken_[e.stroke] = tip_no;
+                        reached_.push_back(e.end ? x.a : x.b);
+                    }
+                    return false;
+                });
+            }
+        }
+    }
+    // Which way along the wall (+1 or -1) the arc's strokes (other than the leaf) run around the
+    // pivot at radius r between the leaf and the wall, when they do for at least half of r and sweep
+    // an eighth of a turn or more; none when they do not. (A quarter circle is 1.6 r long; a curve
+    // drawn by its control points lies a seventh farther out. The far side of a box of furniture
+    // lies at the length of its near side from the corner, but sweeps less.)
+    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf) {
+        double along = 0, side = 0, lo = INFINITY, hi = -INFINITY;
+        const double out = std::atan2(ax.across(tip) - ax.across(pivot), ax.along(tip) - ax.along(pivot));
+        auto turn = [&](Point p) {
+            double d = std::atan2(ax.across(p) - ax.across(pivot), ax.along(p) - ax.along(pivot)) - out;
+            if (d > kPi) d -= 2 * kPi;
+            if (d < -kPi) d += 2 * kPi;
+            return std::abs(d);
+        };
+        for (std::size_t k : beside_) {
+            const VecSeg& s = page_.segs[k];
+            const double da = length(s.a, pivot), db = length(s.b, pivot);
+            if (k == leaf || da < 0.85 * r || da > 1.2 * r || db < 0.85 * r || db > 1.2 * r) continue;
+            // Between the leaf and the wall, and none of the faces and hatch of the walls around the
+            // gap (a leaf may stand along the face of a wall next to the jamb).
+            if (std::max(turn(s.a), turn(s.b)) > kPi * 0.55 || openers.along_a_wall(s) || openers.within_a_wall(s))
+                continue;
+            along += length(s.a, s.b);
+            side += (ax.along(mid(s.a, s.b)) - ax.along(pivot)) * length(s.a, s.b);
+            for (const Point p : {s.a, s.b}) lo = std::min(lo, turn(p)), hi = std::max(hi, turn(p));
+        }
+        if (along < 0.5 * r || side == 0 || hi - lo < kPi / 4) return std::nullopt;
+        return side > 0 ? 1.0 : -1.0;
+    }
+
+    // Whether the tip of a leaf drawn alone is free: no stroke longer than `cap` (the short side of
+    // a leaf drawn as a panel) ends there or runs across the leaf through it, as the next side of a
+    // box of furniture, the cap of a wall or the line a window's line ends on do; lines alongside
+    // the leaf (the face it rests on, the panel's other side) aside.
+    bool free_end(const VecSeg& leaf, Point tip, double cap) {
+        constexpr double kMeets = FaceLines::kOn;
+        const double dir = angle(leaf.a, leaf.b);
+        for (std::uint32_t e : lines().near(point_box(tip).grown(kMeets))) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double turn = folded(angle(s.a, s.b), dir);
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(leaf.a, leaf.b), s.a, s.b) <= kMeets))
+                continue;
+            if (std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
+                (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets))
+                return false;
+        }
+        return true;
+    }
+
+    // The strokes by their box, looked up once when asked.
+    NearSearch& lines() {
+        if (!lines_) {
+            std::vector<Box> boxes;
+            for (std::size_t k : evidence_) boxes.push_back(box_of(page_.segs[k].a, page_.segs[k].b));
+            lines_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        }
+        return *lines_;
+    }
+
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    std::vector<std::size_t> evidence_;
+    // The strokes by midpoint and by their box, and the fills by their box, the latter looked up
+    // once when asked.
+    std::optional<NearSearch> strokes_, lines_, fills_;
+    std::vector<std::size_t> beside_;
+    // What `lone_arcs` works with.
+    struct End {
+        double column = 0;
+        Point at;
+        std::size_t stroke = 0;
+        int end = 0;
+    };
+    std::vector<End> ends_;
+    std::vector<std::uint32_t> taken_;
+    std::vector<Point> reached_;
+    std::vector<double> crossings_;
+};
+
+}  // namespace
+
+std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
+                                         Work& work) {
+    GapEvidence evidence(list, page, search, work);
+    const std::vector<WallType> types = razad_shared::walltype::builtin_wall_types();
+    std::vector<Candidate> made;
+    for (std::size_t wi = 0; wi < list.size() && !work.spent(); ++wi) {
+        const Candidate& w = list[wi];
+        const Axis ax(w);
+        if (!(ax.l > 0)) continue;
+        auto fill_gap = [&](double g0, double g1) {
+            const std::string_view id = evidence.kind(wi, g0, g1);
+            auto type = std::find_if(types.begin(), types.end(), [&](const WallType& x) { return x.id == id; });
+            if (id.empty() || type == types.end()) return;
+            Candidate c;
+            c.wall_type = type->id;
+            c.feature = w.feature;
+            c.a = ax.at(g0, 0);
+            c.b = ax.at(g1, 0);
+            c.material = type->base;
+            made.push_back(std::move(c));
+        };
+        const Openings openings = evidence.openers.of(wi);
+        if (openings.front) fill_gap(ax.l, openings.front->at);
+        if (openings.back) fill_gap(openings.back->at, 0);
+    }
+    return dedup_with(made, search, work);
+}
+
+// --- Pieces that must join the walls ---
+
+namespace {
+
+// What an item of the list is to the joining: a wall, a piece that is a wall where it joins the
+// walls, or a joint of a tiled floor, which never is.
+enum class Joins : std::uint8_t { Wall, Piece, Floor };
+
+// Which of the pieces of the list join the walls. A piece joins where both its ends are joined, or
+// one of them is and the other is closed by a line across its band (a wall ending free in a room),
+// or where one of the walls ends on it (a T junction). An end is joined where it meets a wall
+// running across, lying in the wall's band or beyond the wall's end by no more than its thickness
+// (a T or L junction), or a wall in line of its own thickness at its end; or where it is a jamb, a
+// door or window filling the gap between it and the next wall along its line. A piece met so (at a
+// corner, or beyond an opening) counts as a wall when its far end is joined: pieces join in chains
+// from the walls, and a piece that joins becomes one. A piece among the first `whole` items, long
+// enough to stand alone, is also a wall where it stands free in a room, as a partition may. (The
+// lines of a window meet the walls beside them in line, but they are thinner; the pieces of a box
+// of furniture meet only one another.) `gaps` holds the evidence of the list's gaps.
+std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::vector<Joins>& role, std::size_t whole,
+                                GapEvidence& gaps, Search search, Work& work) {
+    // How far an end may miss a wall's band: less than furniture stands off a wall.
+    constexpr double kMiss = 0.3;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 1.5 + kMiss));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<char> wall(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) wall[i] = role[i] == Joins::Wall;
+    // Whether an end of item i meets item k.
+    auto meets = [&](std::size_t i, Point end, std::size_t k) {
+        const double d = folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b));
+        const double t = list[k].feature.thickness, ti = list[i].feature.thickness;
+        if (k == i || (d < 60 && !(d <= 2 && std::abs(t - ti) <= 0.3 * std::max(t, 0.5) + 0.3))) return false;
+        const Axis ax(list[k]);
+        const double s = ax.along(end);
+        return std::abs(ax.across(end)) <= t / 2 + kMiss && s >= -t / 2 - kMiss && s <= ax.l + t / 2 + kMiss;
+    };
+    // The end of item k nearer to a point.
+    auto end_near = [&](std::size_t k, Point p) { return length(list[k].b, p) < length(list[k].a, p) ? 1 : 0; };
+    // Visits the items of the list that an end of item i meets, with the end of each nearer to it.
+    auto meeting = [&](std::size_t i, Point end, auto&& visit) {
+        for (std::uint32_t k : near.near(point_box(end)))
+            if (meets(i, end, k) && visit(k, end_near(k, end))) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] == Joins::Piece && gaps.stands_free(list[i])) wall[i] = 1;
+    // At each end of a piece the wall beyond a door or window there, looked up once when asked:
+    // the item's index, or -1 for none (-2 before).
+    std::vector<std::array<std::int64_t, 2>> beyond(list.size(), {-2, -2});
+    auto beyond_jamb = [&](std::size_t i, int end) {
+        if (beyond[i][end] == -2) {
+            const Openings o = gaps.openers.of(i);
+            const std::optional<Opening>& at = end ? o.front : o.back;
+            const double l = candidate_length(list[i]);
+            const bool opening = at && !(end ? gaps.kind(i, l, at->at) : gaps.kind(i, at->at, 0)).empty();
+            beyond[i][end] = opening ? static_cast<std::int64_t>(at->by) : -1;
+        }
+        return beyond[i][end];
+    };
+    // Whether item k, met at its end `near_end`, stands: a wall, or a piece whose other end is
+    // joined.
+    std::vector<std::array<char, 2>> joined(list.size(), {0, 0});
+    auto stands = [&](std::size_t k, int near_end) {
+        return wall[k] || (role[k] == Joins::Piece && joined[k][1 - near_end]);
+    };
+    for (bool grown = true; grown && !work.spent();) {
+        grown = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (wall[i] || role[i] == Joins::Floor) continue;
+            for (int e : {0, 1}) {
+                if (joined[i][e]) continue;
+                const Point end = e ? list[i].b : list[i].a;
+                joined[i][e] = meeting(i, end, [&](std::size_t k, int near_end) { return stands(k, near_end); });
+                if (const std::int64_t by = joined[i][e] ? -1 : beyond_jamb(i, e); by >= 0)
+                    joined[i][e] = stands(static_cast<std::size_t>(by), end_near(static_cast<std::size_t>(by), end));
+                grown = grown || joined[i][e];
+            }
+            // A wall joined at one end may stand free in the room at the other, closed there by a
+            // line across its band.
+            for (int e : {0, 1})
+                if (joined[i][1 - e] && !joined[i][e] && gaps.capped(list[i], e)) joined[i][e] = 1;
+            if (joined[i][0] && joined[i][1]) wall[i] = 1;
+        }
+        // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
+        // ends, is a wall, wherever its own ends lie.
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (role[k] != Joins::Wall) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                meeting(k, end, [&](std::size_t i, int) {
+                    const Axis ax(list[i]);
+                    const double s = ax.along(end), h = list[k].feature.thickness / 2;
+                    if (!wall[i] && role[i] == Joins::Piece &&
+                        folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
+                        s - h > 0 && s + h < ax.l)
+                        wall[i] = 1, grown = true;
+                    return false;
+                });
+        }
+    }
+    std::vector<char> out(list.size(), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = role[i] == Joins::Piece && wall[i];
+    return out;
+}
+
+}  // namespace
+
+// Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
+// are drawn with the plan's heaviest pen or filled, partitions, windows, furniture and fittings
+// with thinner pens: the heaviest pen that draws a fifth of the stroke pairs' length at least is
+// the walls' (where filled shapes draw more than the pairs, the walls are fills, and the pairs'
+// pens tell nothing). A pair drawn much thinner, and not along a fill (a filled wall's outline),
+// is a wall only where it joins the walls at both ends, as a partition drawn with a thinner pen
+// does, or where it stands free in a room closed at both ends with nothing inside but its hatch;
+// furniture holds its inner detail. A piece too short to be a candidate is a wall only where it
+// joins the walls: a short piece of an outer wall between a corner and a window, or between two
+// openings, or a short partition between two walls. The joints of a tiled floor pair as the faces
+// of a thin wall do and meet the walls at both ends, but the floor's other joints cross them: they
+// are no walls and tell nothing of the walls' pen.
+void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
+                 Search search, Work& work) {
+    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
+    const std::size_t whole = walls.size();
+    walls.insert(walls.end(), pieces.begin(), pieces.end());
+    GapEvidence gaps(walls, page, search, work, false);
+    std::vector<Joins> role(walls.size(), Joins::Piece);
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
+        if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
+    std::map<double, double, std::greater<>> pens;
+    double paired = 0, filled = 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const Candidate& c = walls[i];
+        if (c.feature.source == 2) filled += candidate_length(c);
+        if (c.feature.source != 1 || role[i] == Joins::Floor || !std::isfinite(c.feature.line_width)) continue;
+        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+        paired += candidate_length(c);
+    }
+    double wall_pen = filled > paired ? INFINITY : 0;
+    for (const auto& [pen, length] : pens)
+        if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
+    // scale bar holds its blocks only here and there).
+    Fills fills(page, search, work);
+    auto along_a_fill = [&](const Candidate& c) {
+        return std::all_of(std::begin(kQuarters), std::end(kQuarters),
+                           [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+    };
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 &&
+                                         walls[i].feature.line_width < 0.6 * wall_pen && !along_a_fill(walls[i])))
+            role[i] = Joins::Wall;
+    const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (role[i] == Joins::Wall || joined[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
+}
+
+}  // namespace razad_planer::vecwalls::detail

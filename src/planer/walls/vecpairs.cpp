@@ -1,0 +1,342 @@
+// Stage B of the CAD wall candidates: stroke pairs, the two faces of a wall drawn as parallel
+// lines. A face broken apart where another wall joins it is one line again. Each line pairs with a
+// free line beside it, 1.4 to 25 away: one drawn with its own pen before one drawn with another
+// (the other face of its wall before the edge of the furniture standing against it), then the
+// nearest; not where a line between the two runs along most of the pair, where the partner would
+// rather pair with another line, or where a dark fill lies outside a face but not between them.
+// Pairs too short to be candidates are pieces, handed out only when asked.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "planer/walls/vecgrid.h"
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/vecwalls_parts.h"
+
+namespace razad_planer::vecwalls::detail {
+
+namespace {
+
+struct Line {
+    std::size_t stroke = 0;
+    double theta = 0;  // degrees
+    double o = 0, t0 = 0, t1 = 0;
+    double c = 1, s = 0;
+    // Pieces of a broken face made one.
+    bool joined = false;
+};
+
+Line line_of(const VecSeg& seg, std::size_t index) {
+    Line l;
+    l.stroke = index;
+    l.theta = angle(seg.a, seg.b);
+    l.c = std::cos(l.theta * kPi / 180), l.s = std::sin(l.theta * kPi / 180);
+    l.o = seg.a.y * l.c - seg.a.x * l.s;
+    const double ta = seg.a.x * l.c + seg.a.y * l.s, tb = seg.b.x * l.c + seg.b.y * l.s;
+    l.t0 = std::min(ta, tb), l.t1 = std::max(ta, tb);
+    return l;
+}
+
+// Whether a point lies inside a polygon by the even-odd rule. A polygon with a point that is not
+// finite has no inside (nor has its box, which leaves such points out).
+bool inside(Point p, const std::vector<Point>& poly) {
+    if (!std::all_of(poly.begin(), poly.end(), [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
+        return false;
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point& a = poly[i];
+        const Point& b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+bool pair_refused(const VecSeg& si, const VecSeg& sj) {
+    return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
+}
+
+}  // namespace
+
+Fills::Fills(const VecPage& page, Search search, Work& work, double below_luma) : page_(page) {
+    std::vector<Box> boxes;
+    for (std::size_t i = 0; i < page.fills.size(); ++i) {
+        const VecFill& f = page.fills[i];
+        const double luma = 0.299 * f.rgb[0] + 0.587 * f.rgb[1] + 0.114 * f.rgb[2];
+        if (f.pts.size() < 3 || !dark_enough(f.rgb) || luma >= below_luma) continue;
+        KeyBox b;
+        for (const Point& p : f.pts) b.add(p);
+        kept_.push_back(i);
+        boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+    }
+    near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+}
+
+bool Fills::contains(Point p) {
+    for (std::uint32_t k : near_->near(point_box(p)))
+        if (inside(p, page_.fills[kept_[k]].pts)) return true;
+    return false;
+}
+
+// Strokes drawn with the same pen: alike in width and colour.
+bool same_pen(const VecSeg& a, const VecSeg& b) {
+    return std::abs(a.width - b.width) <= 0.1 * std::max(a.width, b.width) + 0.01 && colour_distance(a.rgb, b.rgb) <= 60;
+}
+
+namespace {
+
+// The lines of the strokes, with the pieces of a wall's face that another wall's joining broke
+// apart made one line again. Collinear pieces (the same direction within one degree and the same
+// offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
+// parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
+// unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
+// it stays open.
+std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search,
+                             Work& work) {
+    // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
+    // pieces of a face; they stay lines of their own.
+    std::vector<Line> all, out;
+    all.reserve(strokes.size());
+    out.reserve(strokes.size());
+    for (std::size_t k : strokes) {
+        Line l = line_of(page.segs[k], k);
+        (l.t1 - l.t0 >= 1.4 ? all : out).push_back(l);
+    }
+    auto degree = [](const Line& l) { return static_cast<int>(std::clamp(l.theta, 0.0, 179.999)); };
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int da = degree(all[a]), db = degree(all[b]);
+        return da != db ? da < db : all[a].o < all[b].o;
+    });
+    // The lines long enough to pair, by their extent along and their offset, for finding the other
+    // face.
+    std::vector<std::size_t> long_lines;
+    std::vector<Box> extents;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].t1 - all[i].t0 >= m) long_lines.push_back(i), extents.push_back({all[i].t0, all[i].o, all[i].t1, all[i].o});
+    NearSearch faces(std::move(extents), search == Search::Plain, 16, work);
+    auto other_face_across = [&](const Line& row, double g0, double g1) {
+        // The other face runs across the middle of the gap.
+        const double middle = (g0 + g1) / 2;
+        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
+            const Line& x = all[long_lines[k]];
+            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
+                std::abs(x.o - row.o) >= 1.4 && folded(x.theta, row.theta) <= 1 &&
+                same_pen(page.segs[x.stroke], page.segs[row.stroke]))
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::size_t> row;
+    for (std::size_t r = 0; r < order.size() && !work.spent();) {
+        // A row: lines of one degree whose offsets lie within 0.1 of its first, in order along it.
+        row.clear();
+        const Line& first = all[order[r]];
+        std::size_t e = r;
+        while (e < order.size() && degree(all[order[e]]) == degree(first) && all[order[e]].o - first.o <= 0.1 &&
+               folded(all[order[e]].theta, first.theta) <= 1)
+            row.push_back(order[e++]);
+        r = std::max(e, r + 1);
+        std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) { return all[a].t0 < all[b].t0; });
+        for (std::size_t i = 0; i < row.size() && !work.spent();) {
+            Line face = all[row[i]];
+            std::size_t j = i + 1;
+            for (; j < row.size() && !work.spent(); ++j) {
+                const Line& q = all[row[j]];
+                const double g0 = face.t1, g1 = q.t0;
+                // Pieces that overlap are drawn twice, not broken.
+                if (g1 - g0 < -1e-6 || g1 - g0 > 25 || !same_pen(page.segs[face.stroke], page.segs[q.stroke])) break;
+                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
+                face.t1 = std::max(face.t1, q.t1);
+                face.joined = true;
+            }
+            out.push_back(face);
+            i = j;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
+                  Outlines out) {
+    std::vector<Line> lines = face_lines(page, strokes, m, search, work);
+    // Lines at least `m` long pair into candidates; the shorter ones (as long as the thinnest wall
+    // is thick, at least) only into pieces, once the candidates are paired.
+    auto drawn = [&](const Line& l) { return l.joined ? l.t1 - l.t0 : length(page.segs[l.stroke].a, page.segs[l.stroke].b); };
+    std::erase_if(lines, [&](const Line& l) { return drawn(l) < (out.pieces ? 1.4 : m); });
+    // By offset, lines of equal offset in the order of their strokes.
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.o != b.o ? a.o < b.o : a.stroke < b.stroke; });
+    std::vector<char> full(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) full[i] = drawn(lines[i]) >= m;
+    bool pieces = false;
+    // Partners lie beside a line, within 25 of its offset and overlapping it along: each runs across
+    // a place along it or starts beyond that place. The lines by their extent along and by their
+    // start, at their offset, each in the frame of its own direction (the frames of partners,
+    // within one degree, differ little).
+    std::vector<Box> extents, starts;
+    for (const Line& l : lines) extents.push_back({l.t0, l.o, l.t1, l.o}), starts.push_back({l.t0, l.o, l.t0, l.o});
+    NearSearch spanning(std::move(extents), search == Search::Plain, 16, work);
+    NearSearch starting(std::move(starts), search == Search::Plain, 16, work);
+    std::vector<char> free(lines.size(), 1);
+    // The dark fills (luma below 110).
+    std::optional<Fills> dark;
+    if (!page.fills.empty()) dark.emplace(page, search, work, 110);
+    // The partner of line i among the free lines after it: a face pairs with a line drawn with its
+    // own pen before one drawn with another (the other face of its wall before the edge of the
+    // furniture standing against it), and then with the nearest. Its distance and whether the pens
+    // are the same.
+    struct Partner {
+        std::size_t line = 0;
+        double w = 0;
+        bool same = false;
+        bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
+    };
+    // (`before`: among the free lines before it instead, with the distance counted the other way.)
+    // A pair holds no line between its two that runs along most of it (a line of furniture does
+    // not pair across a wall with another one), unless neither of the two would pair with that line
+    // for its pen (the edge of a fixture drawn much thinner, reaching into a wall).
+    std::vector<std::pair<std::size_t, double>> around;
+    auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
+        const Line& li = lines[i];
+        const VecSeg& si = page.segs[li.stroke];
+        // A partner lies at least 1.4 away; the lines nearer than that are only ever between.
+        constexpr double kNearer = 1.25;
+        // Gathers into `around` the lines beside this one (as partners or between) that reach along
+        // past lo and start before hi: those nearer than kNearer, or the others.
+        auto gather = [&](double lo, double hi, bool nearer) {
+            const double o0 = nearer ? 0 : kNearer, o1 = nearer ? kNearer : 25;
+            const Box band = before ? Box{lo, li.o - o1, lo, li.o - o0} : Box{lo, li.o + o0, lo, li.o + o1};
+            auto take = [&](std::uint32_t j) {
+                const Line& lj = lines[j];
+                const double w = before ? li.o - lj.o : lj.o - li.o;
+                if ((before ? j < i : j > i) && (nearer ? w < kNearer : w >= kNearer && w <= 25) &&
+                    (pieces || full[j]) && std::min(li.t1, lj.t1) > std::max(li.t0, lj.t0) &&
+                    folded(li.theta, lj.theta) <= 1)
+                    around.emplace_back(j, w);
+            };
+            for (std::uint32_t j : spanning.near(band))
+                if (!(lines[j].t0 > lo) && lines[j].t1 > lo && lines[j].t0 < hi) take(j);
+            if (lo < hi)
+                for (std::uint32_t j : starting.near({lo, band.y0, hi, band.y1}))
+                    if (lines[j].t0 > lo && lines[j].t0 < hi) take(j);
+        };
+        // The best partner among those gathered that no line gathered bars.
+        auto best_gathered = [&]() -> std::optional<Partner> {
+            std::optional<Partner> best;
+            work.used += around.size();
+            for (const auto& near : around) {
+                const std::size_t j = near.first;
+                const double w = near.second;
+                const Line& lj = lines[j];
+                if (w < 1.4 || !free[j]) continue;
+                const double t0 = std::max(li.t0, lj.t0), t1 = std::min(li.t1, lj.t1), ov = t1 - t0;
+                const double shorter = std::min(li.t1 - li.t0, lj.t1 - lj.t0);
+                // A piece is no candidate: shorter than four thicknesses or than the page's least
+                // wall twice, or on a line shorter than that.
+                const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
+                if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
+                const VecSeg& sj = page.segs[lj.stroke];
+                const Partner p{j, w, same_pen(si, sj)};
+                if (best && !p.before(*best)) continue;
+                work.used += around.size();
+                if (std::any_of(around.begin(), around.end(), [&](const auto& k) {
+                        const Line& lk = lines[k.first];
+                        const VecSeg& sk = page.segs[lk.stroke];
+                        return k.second >= 0.1 && k.second < w - 0.1 &&
+                               std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
+                               (!pair_refused(sk, si) || !pair_refused(sk, sj));
+                    }))
+                    continue;
+                best = p;
+            }
+            return best;
+        };
+        // A line nearer than any partner that would pair with this one bars every partner whose
+        // overlap with this line lies within its own: so do the one covering its start farthest
+        // along (to lo) and the one covering its end from farthest back (from hi). Only the
+        // partners reaching past both need looking at; in a block of hatch the next lines cover
+        // all of it.
+        around.clear();
+        gather(li.t0, li.t1, true);
+        double lo = li.t0, hi = li.t1;
+        work.used += around.size();
+        for (const auto& [k, w] : around) {
+            const Line& lk = lines[k];
+            if (w < 0.1 || pair_refused(page.segs[lk.stroke], si)) continue;
+            if (lk.t0 <= li.t0) lo = std::max(lo, lk.t1);
+            if (lk.t1 >= li.t1) hi = std::min(hi, lk.t0);
+        }
+        if (lo >= li.t1 || hi <= li.t0) return std::nullopt;
+        gather(lo, hi, false);
+        std::optional<Partner> best = best_gathered();
+        if (best && (lo > li.t0 || hi < li.t1)) {
+            // A partner reaching past them may still be barred by a line not gathered.
+            around.clear();
+            gather(li.t0, li.t1, true);
+            gather(li.t0, li.t1, false);
+            best = best_gathered();
+        }
+        return best;
+    };
+    // The candidates first, then (when asked) the pieces among the lines left free.
+    for (const bool pass : {false, true}) {
+        if (pass && !out.pieces) break;
+        pieces = pass;
+        for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
+            if (!free[i] || !(pieces || full[i])) continue;
+            const Line& li = lines[i];
+            const std::optional<Partner> partner = partner_of(i);
+            if (!partner) continue;
+            // A partner that would rather pair with another line, beyond it or between the two, is
+            // left to that line.
+            const Partner asked{i, partner->w, partner->same};
+            bool left = false;
+            for (const bool towards : {false, true}) {
+                free[i] = 0;  // the line asking is no choice of the partner's
+                const std::optional<Partner> other = partner_of(partner->line, towards);
+                free[i] = 1;
+                left = left || (other && other->before(asked) &&
+                                !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+            }
+            if (left) continue;
+            const std::size_t best = partner->line;
+            const double best_w = partner->w;
+            const Line& lj = lines[best];
+            const VecSeg& si = page.segs[li.stroke];
+            const VecSeg& sj = page.segs[lj.stroke];
+            if (pair_refused(si, sj)) continue;
+            const double oc = (li.o + lj.o) / 2;
+            const double ta = std::max(li.t0, lj.t0), tb = std::min(li.t1, lj.t1);
+            const double tc = (ta + tb) / 2;
+            auto at = [&](double o, double t) { return Point{t * li.c - o * li.s, t * li.s + o * li.c}; };
+            bool middle = false, outside_i = false, outside_j = false;
+            if (dark) {
+                middle = dark->contains(at(oc, tc));
+                outside_i = dark->contains(at(li.o - 1.5, tc));
+                outside_j = dark->contains(at(lj.o + 1.5, tc));
+                if (!middle && (outside_i || outside_j)) continue;
+            }
+            free[i] = free[best] = 0;
+            Candidate c;
+            c.feature.line_width = (si.width + sj.width) / 2;
+            c.feature.thickness = best_w;
+            c.feature.rgb = si.rgb;
+            c.feature.source = 1;
+            c.feature.solid = middle && !(outside_i && outside_j);
+            c.a = at(oc, ta);
+            c.b = at(oc, tb);
+            c.material = Material::Brick;
+            out.add(std::move(c), {si.path, sj.path}, pieces);
+        }
+    }
+}
+
+}  // namespace razad_planer::vecwalls::detail

@@ -1,0 +1,318 @@
+// The line work a CAD sheet adds around the plan, which pairs and fills as walls do but is none:
+// the tiers and extension lines of dimension chains, the rows of a title block, the frame drawn as
+// a double line around the page, and the graphic scale bars. The recognition drops it from the
+// walls and the pieces.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "planer/walls/vecgrid.h"
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/vecwalls_parts.h"
+
+namespace razad_planer::vecwalls::detail {
+
+namespace {
+
+// Groups of joined items.
+class Groups {
+public:
+    explicit Groups(std::size_t n) : up_(n) { std::iota(up_.begin(), up_.end(), std::size_t{0}); }
+    std::size_t root(std::size_t i) {
+        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) { up_[root(a)] = root(b); }
+
+private:
+    std::vector<std::size_t> up_;
+};
+
+// The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
+// (a tick crossing them aslant, or a dot or arrowhead on them) and end there, and with them the
+// extension lines, which run across a dimension line through one of its stops. The tiers of a
+// chain and the extension lines of neighbouring stops pair as the faces of a wall do.
+std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Work& work) {
+    // The longest tick (about 4 mm) and the widest dot or arrowhead.
+    constexpr double kMark = 12, kDot = 4, kOn = FaceLines::kOn;
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    // The marks: ticks by their middle, dots and arrowheads by their centre.
+    std::vector<Box> marks;
+    std::vector<std::size_t> ticks;
+    for (std::size_t k : strokes)
+        if (const double len = length(page.segs[k].a, page.segs[k].b); len <= kMark && len >= 2 * kOn) {
+            ticks.push_back(k);
+            marks.push_back(point_box(mid(page.segs[k].a, page.segs[k].b)));
+        }
+    std::vector<Point> dots;
+    for (const VecFill& f : page.fills) {
+        if (!dark_enough(f.rgb) || f.pts.empty()) continue;
+        KeyBox b;
+        for (const Point& p : f.pts) b.add(p);
+        if (!(std::max(b.w(), b.h()) <= kDot)) continue;
+        dots.push_back({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2});
+        marks.push_back(point_box(dots.back()));
+    }
+    NearSearch near_marks(std::move(marks), search == Search::Plain, 8, work);
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_strokes(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<std::size_t> chain;
+    std::vector<double> stops;
+    for (std::size_t k : strokes) {
+        if (work.spent()) break;
+        const VecSeg& l = page.segs[k];
+        const double len = length(l.a, l.b);
+        if (!(len > kMark)) continue;
+        const double dir = angle(l.a, l.b);
+        const Point u = (l.b - l.a) * (1 / len);
+        auto across = [&](Point p) { return u.x * (p.y - l.a.y) - u.y * (p.x - l.a.x); };
+        stops.clear();
+        for (std::uint32_t m : near_marks.near(box_of(l.a, l.b).grown(kOn))) {
+            Point at;
+            if (m < ticks.size()) {
+                // A tick crosses the line aslant, about its middle.
+                const VecSeg& t = page.segs[ticks[m]];
+                const double na = across(t.a), nb = across(t.b);
+                if (na * nb >= 0 || std::min(std::abs(na), std::abs(nb)) < kOn) continue;
+                if (const double d = folded(angle(t.a, t.b), dir); d < 30 || d > 60) continue;
+                at = mid(t.a, t.b);
+            } else {
+                at = dots[m - ticks.size()];
+            }
+            if (on_segment(at, l.a, l.b, kOn)) stops.push_back(dot(at - l.a, u));
+        }
+        std::sort(stops.begin(), stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end(), [](double a, double b) { return b - a <= 1; }), stops.end());
+        // A dimension line ends a little beyond its first and last stop; a line running on beyond
+        // them (an axis through the stops of the chains on both sides of a building) is none.
+        if (stops.size() < 2 || stops.front() > kMark || stops.back() < len - kMark) continue;
+        chain.push_back(k);
+        for (const double s : stops) {
+            const Point p = l.a + u * s;
+            for (std::uint32_t e : near_strokes.near(point_box(p).grown(kOn))) {
+                const VecSeg& x = page.segs[strokes[e]];
+                // An extension line ends a little beyond the dimension line; a line running on
+                // through the stop (an axis) is none.
+                if (length(x.a, x.b) > kMark && folded(angle(x.a, x.b), dir) >= 75 && segment_distance(p, x.a, x.b) <= kOn &&
+                    std::min(length(p, x.a), length(p, x.b)) <= kMark)
+                    chain.push_back(strokes[e]);
+            }
+        }
+    }
+    std::sort(chain.begin(), chain.end());
+    chain.erase(std::unique(chain.begin(), chain.end()), chain.end());
+    return chain;
+}
+
+// The lines along the page, straight along it and at least 80 % of its width (or height) long,
+// and of them those along the sheet's edges, as of its frame: with nothing drawn between them and
+// the page's edge but other such lines of their direction and marks shorter than the least wall.
+struct SheetLines {
+    std::vector<std::size_t> along, edge;
+};
+SheetLines sheet_lines(const VecPage& page) {
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    const double m = minimum_length(page);
+    auto along_x = [&](const VecSeg& s) { return folded(angle(s.a, s.b), 0) <= 1; };
+    SheetLines out;
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        const double len = length(s.a, s.b);
+        if ((along_x(s) && len >= 0.8 * page.width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * page.height))
+            out.along.push_back(k);
+    }
+    // How far the other line work reaches across the lines of each direction: in y across those
+    // along x (0), in x across those along y (1). Nothing lies beyond a line at which it ends.
+    std::array<double, 2> low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+    for (std::size_t k : strokes) {
+        const VecSeg& s = page.segs[k];
+        if (length(s.a, s.b) < m) continue;
+        const bool along = std::binary_search(out.along.begin(), out.along.end(), k);
+        for (const int across_x : {0, 1}) {
+            if (along && along_x(s) == (across_x == 0)) continue;
+            for (const Point p : {s.a, s.b}) {
+                const double v = across_x ? p.x : p.y;
+                if (v < low[across_x]) low[across_x] = v;
+                if (v > high[across_x]) high[across_x] = v;
+            }
+        }
+    }
+    for (std::size_t k : out.along) {
+        const VecSeg& l = page.segs[k];
+        const int across_x = along_x(l) ? 0 : 1;
+        // Beyond the line: towards the nearer page edge.
+        const double at = across_x ? (l.a.x + l.b.x) / 2 : (l.a.y + l.b.y) / 2;
+        const bool clear = at < (across_x ? page.width : page.height) / 2 ? low[across_x] >= at - FaceLines::kOn
+                                                                          : high[across_x] <= at + FaceLines::kOn;
+        if (clear) out.edge.push_back(k);
+    }
+    return out;
+}
+
+}  // namespace
+
+Tables::Tables(const VecPage& page, Search search, Work& work) : page_(page), strokes_(drawn_strokes(page)) {
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    std::vector<Box> texts;
+    for (const auto& t : page.texts) texts.push_back({t[0], t[1], t[2], t[3]});
+    texts_near_.emplace(std::move(texts), search == Search::Plain, 16, work);
+}
+
+bool Tables::row(const Candidate& c) {
+    const Axis ax(c);
+    const double half = c.feature.thickness / 2;
+    if (c.feature.source != 1 || !(ax.l > 0)) return false;
+    const Box band = ax.region(0, ax.l, half);
+    const auto& texts = texts_near_->near(band);
+    const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
+        const auto& t = page_.texts[k];
+        double n0 = INFINITY, n1 = -INFINITY;
+        for (const Point p : {Point{t[0], t[1]}, Point{t[2], t[1]}, Point{t[0], t[3]}, Point{t[2], t[3]}})
+            n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+        const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
+        return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
+    });
+    if (!text) return false;
+    const double dir = angle(c.a, c.b);
+    const auto& strokes = strokes_near_->near(band);
+    return std::any_of(strokes.begin(), strokes.end(), [&](std::uint32_t k) {
+        const VecSeg& x = page_.segs[strokes_[k]];
+        const double np = ax.across(x.a), nq = ax.across(x.b);
+        const double s = ax.along(mid(x.a, x.b));
+        return folded(angle(x.a, x.b), dir) >= 80 && std::min(np, nq) <= -half + 0.5 &&
+               std::max(np, nq) >= half - 0.5 && s > 1 && s < ax.l - 1;
+    });
+}
+
+namespace {
+
+// Marks the frame among the candidates of the list not yet marked: a double line around the page,
+// stroke pairs whose faces are both lines along the sheet, one of them along its edge, that join no
+// wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
+// between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
+// just run along the sheet is no frame), and the outer walls of a building that fills the sheet
+// have walls joining them.
+void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                Work& work) {
+    const SheetLines lines = sheet_lines(page);
+    FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
+    std::vector<char> edge(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        edge[i] = !part[i] && along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i]);
+    if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
+    Groups groups(list.size());
+    Touching touching(list, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        for (const Point end : {list[i].a, list[i].b})
+            touching.each(i, end, [&](std::uint32_t k) {
+                if (!part[i] && !part[k]) groups.join(i, k);
+                return false;
+            });
+    std::map<std::size_t, bool> all_edge;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i]) all_edge.emplace(groups.root(i), true).first->second &= edge[i] != 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
+}
+
+// Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
+// around a row of three or more dark blocks as high as it, filled shapes apart from one another,
+// at least two of them as long as the longest (its first metre may be divided into shorter ones),
+// with nothing outside the frame joined to it or to what lies in it. The piers of a façade between
+// its windows are no such row: they stand in the walls of the building.
+void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
+                     Work& work) {
+    constexpr double kSlack = 0.5;
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    const double reach = 0.004 * diagonal(page);
+    Touching touching(list, reach, search, work);
+    std::vector<std::size_t> bar;
+    std::vector<std::array<double, 2>> blocks;
+    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f) {
+        const Candidate& frame = list[f];
+        const Axis ax(frame);
+        const double t = frame.feature.thickness, half = t / 2;
+        if (part[f] || frame.feature.source != 1 || !(ax.l > 0)) continue;
+        bar.assign(1, f);
+        blocks.clear();
+        auto within = [&](Point p, double across) {
+            return std::abs(ax.across(p)) <= across && ax.along(p) >= -kSlack && ax.along(p) <= ax.l + kSlack;
+        };
+        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
+            const Candidate& c = list[k];
+            if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
+            bar.push_back(k);
+            if (c.feature.source == 2 && std::abs(c.feature.thickness - t) <= 0.1 * t + kSlack && within(c.a, half) &&
+                within(c.b, half))
+                blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
+        }
+        if (blocks.size() < 3) continue;
+        std::sort(blocks.begin(), blocks.end());
+        double longest = 0;
+        for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
+        const auto equal = std::count_if(blocks.begin(), blocks.end(),
+                                         [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
+        bool apart = equal >= 2;
+        for (std::size_t k = 1; k < blocks.size() && apart; ++k) apart = blocks[k][0] - blocks[k - 1][1] >= 0.1 * longest;
+        if (!apart) continue;
+        // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
+        // line work aside.
+        std::sort(bar.begin(), bar.end());
+        enum class Side { Sheet, Bar, Else };
+        auto side = [&](std::size_t k) {
+            return std::binary_search(bar.begin(), bar.end(), k) ? Side::Bar : part[k] ? Side::Sheet : Side::Else;
+        };
+        const double around = reach + 2 * t + kSlack;
+        for (std::uint32_t k : near.near(ax.region(-around, ax.l + around, half + around))) {
+            const Side own = side(k);
+            if (own == Side::Sheet) continue;
+            for (const Point end : {list[k].a, list[k].b})
+                apart = apart && !touching.each(k, end, [&](std::uint32_t o) {
+                    const Side other = side(o);
+                    return other != Side::Sheet && other != own;
+                });
+            if (!apart) break;
+        }
+        if (apart)
+            for (const std::size_t k : bar) part[k] = 1;
+    }
+}
+
+}  // namespace
+
+SheetParts::SheetParts(const VecPage& page, Search search, Work& work)
+    : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
+      tables_(page, search, work) {}
+
+void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
+    std::vector<Candidate> all;
+    std::vector<char> part;
+    for (std::vector<Candidate>* list : {&walls, &pieces}) {
+        std::vector<char> own(list->size(), 0);
+        for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
+            own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]);
+        mark_frame(*list, own, page_, search_, work_);
+        all.insert(all.end(), list->begin(), list->end());
+        part.insert(part.end(), own.begin(), own.end());
+    }
+    mark_scale_bars(all, part, page_, search_, work_);
+    std::size_t at = 0;
+    for (std::vector<Candidate>* list : {&walls, &pieces}) {
+        std::vector<Candidate> kept;
+        for (Candidate& c : *list)
+            if (!part[at++]) kept.push_back(std::move(c));
+        *list = std::move(kept);
+    }
+}
+
+}  // namespace razad_planer::vecwalls::detail

@@ -1,0 +1,293 @@
+#pragma once
+// Internal to the CAD wall recognition, not part of its interface (that is vecwalls.h): the
+// geometry, page helpers and types that its files share, and the steps one file hands another.
+// vecletters.cpp finds the lettering drawn as line work, vecpairs.cpp the stroke pairs,
+// veccandidates.cpp the other candidates and their hatch, type and clean-up, vecsheet.cpp the
+// sheet's own line work, vecdoors.cpp the doors and windows in the gaps and the pieces that join
+// the walls; vecwalls.cpp runs the recognition.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "planer/walls/vecgrid.h"
+#include "planer/walls/vecwalls.h"
+#include "shared/model_plan.h"
+#include "shared/walltype.h"
+
+namespace razad_planer::vecwalls::detail {
+
+using razad_shared::walltype::WallType;
+using Material = razad_shared::model::WallMaterial;
+using Texts = std::vector<std::array<double, 4>>;
+
+inline constexpr double kPi = 3.14159265358979323846;
+
+// --- Geometry ---
+
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+inline double length(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+inline Point mid(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// The folded difference of two directions.
+inline double folded(double alpha, double beta) {
+    double d = alpha - beta;
+    // Of two directions in [0, 180) it lies within half a turn either way already.
+    if (!(std::abs(d) < 180.0)) d = std::fmod(d, 180.0);
+    if (d < 0) d += 180.0;
+    return std::min(d, 180.0 - d);
+}
+
+inline double diagonal(const VecPage& page) { return std::sqrt(page.width * page.width + page.height * page.height); }
+
+inline bool dark_enough(const Rgb& rgb) { return rgb[0] < 240 || rgb[1] < 240 || rgb[2] < 240; }
+
+inline double colour_distance(const Rgb& a, const Rgb& b) {
+    const double r = a[0] - b[0], g = a[1] - b[1], bl = a[2] - b[2];
+    return std::sqrt(r * r + g * g + bl * bl);
+}
+
+inline Box box_of(Point a, Point b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}; }
+inline Box point_box(Point p) { return {p.x, p.y, p.x, p.y}; }
+
+// The perpendicular foot of p on the segment a-b: its parameter (not clamped) and the distance
+// of p from the foot. None for a segment of length zero.
+struct Foot {
+    double t = 0;
+    double distance = 0;
+};
+inline std::optional<Foot> foot(Point p, Point a, Point b) {
+    const Point d = b - a;
+    const double l2 = dot(d, d);
+    if (l2 <= 0) return std::nullopt;
+    const double t = dot(p - a, d) / l2;
+    const Point f = a + d * t;
+    return Foot{t, std::hypot(p.x - f.x, p.y - f.y)};
+}
+// Whether the foot of p lies on the segment within `reach` of p.
+inline bool on_segment(Point p, Point a, Point b, double reach) {
+    const auto f = foot(p, a, b);
+    return f && f->t >= 0 && f->t <= 1 && f->distance <= reach;
+}
+// The distance of p from the segment (the foot clamped to its ends).
+inline double segment_distance(Point p, Point a, Point b) {
+    const Point d = b - a;
+    const double t = std::clamp(dot(p - a, d) / std::max(dot(d, d), 1e-9), 0.0, 1.0);
+    const Point f = a + d * t;
+    return std::hypot(p.x - f.x, p.y - f.y);
+}
+
+inline double candidate_length(const Candidate& c) { return length(c.a, c.b); }
+
+// The box of a candidate's centre line grown by `d`.
+inline Box candidate_box(const Candidate& c, double d) { return box_of(c.a, c.b).grown(d); }
+
+// A wall's own frame: along its centre line from `a` and across it.
+struct Axis {
+    explicit Axis(const Candidate& w) : a(w.a), l(candidate_length(w)) { u = l > 0 ? (w.b - w.a) * (1 / l) : Point{1, 0}; }
+    Point a, u;
+    double l = 0;
+    double along(Point p) const { return dot(p - a, u); }
+    double across(Point p) const { return u.x * (p.y - a.y) - u.y * (p.x - a.x); }
+    Point at(double s, double n) const { return {a.x + s * u.x - n * u.y, a.y + s * u.y + n * u.x}; }
+    // The box of the band from s0 to s1 along the wall, n to each side.
+    Box region(double s0, double s1, double n) const {
+        const Box b = box_of(at(s0, -n), at(s1, n)), c = box_of(at(s0, n), at(s1, -n));
+        return {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+    }
+};
+
+// --- The page ---
+
+struct KeyBox {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(Point p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    double w() const { return x1 - x0; }
+    double h() const { return y1 - y0; }
+    bool glyph_sized() const { return h() >= 2 && std::max(w(), h()) <= 28; }
+};
+
+// The least length of a wall on a page.
+inline double minimum_length(const VecPage& page) { return std::max(diagonal(page), 1.0) * 0.01; }
+// The strokes of a page that may make walls: not near-white, of a finite length above zero.
+inline std::vector<std::size_t> usable_strokes(const VecPage& page) {
+    std::vector<std::size_t> strokes;
+    for (std::size_t k = 0; k < page.segs.size(); ++k) {
+        const double len = length(page.segs[k].a, page.segs[k].b);
+        if (dark_enough(page.segs[k].rgb) && len > 0 && std::isfinite(len)) strokes.push_back(k);
+    }
+    return strokes;
+}
+
+// The strokes of the page (not stripped of lettering) that are not near-white and have a length.
+inline std::vector<std::size_t> drawn_strokes(const VecPage& page) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < page.segs.size(); ++k)
+        if (dark_enough(page.segs[k].rgb) && length(page.segs[k].a, page.segs[k].b) > 0) out.push_back(k);
+    return out;
+}
+
+// --- Candidates ---
+
+// Stage 0, lettering drawn as line work (vecletters.cpp): the page without it.
+VecPage strip_text_with(const VecPage& page, Search search, Work& work);
+
+// The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
+using Keys = std::array<std::uint32_t, 2>;
+// Each stage that finds wall outlines hands out its candidates, and when asked the pieces too short
+// to be candidates, with the path keys each was drawn with when asked.
+struct Outlines {
+    std::vector<Candidate>& walls;
+    std::vector<Keys>* keys = nullptr;
+    std::vector<Candidate>* pieces = nullptr;
+    std::vector<Keys>* piece_keys = nullptr;
+    void add(Candidate c, Keys drawn_by, bool piece) {
+        (piece ? *pieces : walls).push_back(std::move(c));
+        if (auto* k = piece ? piece_keys : keys) k->push_back(drawn_by);
+    }
+};
+// Stage B, stroke pairs (vecpairs.cpp), and stage C, filled shapes (veccandidates.cpp).
+void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search, Work& work,
+                  Outlines out);
+void filled_shapes(const VecPage& page, double m, Outlines out);
+
+// What the stroke pairs lend the recognition (vecpairs.cpp).
+bool same_pen(const VecSeg& a, const VecSeg& b);
+
+// The fills of a page darker than a luma bound (all that are not near-white by default) and the test
+// whether a point lies in any of them.
+class Fills {
+public:
+    Fills(const VecPage& page, Search search, Work& work, double below_luma = 256);
+    bool contains(Point p);
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> kept_;
+    std::optional<NearSearch> near_;
+};
+
+// The candidates, stages A to H, and what they lend the recognition (veccandidates.cpp).
+std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
+                                       std::vector<Candidate>* short_pieces = nullptr);
+bool in_text_with(NearSearch& near, const Texts& texts, const Candidate& c);
+NearSearch text_search(const Texts& texts, Search search, Work& work);
+std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
+                                  std::size_t kept_first = 0);
+bool turned(const Candidate& x, const Candidate& y);
+
+// --- Recognition ---
+
+// (vecwalls.cpp, vecsheet.cpp)
+// The walls of a list that an end of wall `i` touches: the end lies within the reach plus the other
+// wall's thickness of its centre line.
+class Touching {
+public:
+    Touching(const std::vector<Candidate>& list, double reach, Search search, Work& work) : list_(list), reach_(reach) {
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) boxes.push_back(candidate_box(c, reach + c.feature.thickness));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    template <class Visit>
+    bool each(std::size_t i, Point end, Visit&& visit) {
+        for (std::uint32_t k : near_->near(point_box(end))) {
+            if (k == i) continue;
+            const Candidate& o = list_[k];
+            if (segment_distance(end, o.a, o.b) <= reach_ + o.feature.thickness && visit(k)) return true;
+        }
+        return false;
+    }
+    bool any(std::size_t i, Point end) {
+        return each(i, end, [](std::uint32_t) { return true; });
+    }
+
+private:
+    const std::vector<Candidate>& list_;
+    double reach_;
+    std::optional<NearSearch> near_;
+};
+
+// --- The sheet's own line work (vecsheet.cpp) ---
+
+// Strokes of a page, and whether a face of a stroke pair (or each of its faces) lies on one of them.
+class FaceLines {
+public:
+    FaceLines(const VecPage& page, std::vector<std::size_t> strokes, Search search, Work& work)
+        : page_(page), strokes_(std::move(strokes)) {
+        std::vector<Box> boxes;
+        for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+    // (`faces`: of how many of its faces, one or both.)
+    bool holds_face_of(const Candidate& c, int faces = 1) {
+        const Axis ax(c);
+        if (c.feature.source != 1 || !(ax.l > 0)) return false;
+        auto on = [&](Point face) {
+            for (std::uint32_t k : near_->near(point_box(face).grown(kOn))) {
+                const VecSeg& s = page_.segs[strokes_[k]];
+                if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn) return true;
+            }
+            return false;
+        };
+        int held = 0;
+        for (const double side : {-0.5, 0.5})
+            if (on(ax.at(ax.l / 2, side * c.feature.thickness)) && ++held >= faces) return true;
+        return false;
+    }
+    // How near a face, a mark or a stop lies to its line.
+    static constexpr double kOn = 0.5;
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> strokes_;
+    std::optional<NearSearch> near_;
+};
+
+// Whether a stroke pair is a row of a table, as of a title block: text stands between its two
+// lines, and a line across divides it into cells.
+class Tables {
+public:
+    Tables(const VecPage& page, Search search, Work& work);
+    bool row(const Candidate& c);
+
+private:
+    const VecPage& page_;
+    std::vector<std::size_t> strokes_;
+    std::optional<NearSearch> strokes_near_, texts_near_;
+};
+
+// The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
+// title block, the frame and the scale bars.
+class SheetParts {
+public:
+    SheetParts(const VecPage& page, Search search, Work& work);
+    // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
+    // be found as either.
+    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces);
+
+private:
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    FaceLines chains_;
+    Tables tables_;
+};
+
+// --- Doors and windows, and the pieces that join the walls (vecdoors.cpp) ---
+
+std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
+                                         Work& work);
+void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
+                 Search search, Work& work);
+
+}  // namespace razad_planer::vecwalls::detail
