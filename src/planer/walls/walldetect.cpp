@@ -548,7 +548,7 @@ std::vector<Found> run(RunInput input) {
     if (input.radius > 0 && input.pixels_per_metre) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }
-    if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height);
+    if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height, input.pixels_per_metre);
     g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);

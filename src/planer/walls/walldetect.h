@@ -148,9 +148,10 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 // A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall
 // and opened away before the detection: a find whose rows beside it in `drawn` (the detection image
 // before the opening) show on both sides a regular run of strokes darkening 8 to 60 % of them
-// is dropped.
+// is dropped. With a scale, strokes a step apart (20 to 30 cm) are a stair's treads, not a
+// hatching's strokes: a wall with a stair beside it stays.
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                  std::uint32_t height);
+                  std::uint32_t height, std::optional<double> pixels_per_metre);
 // One wall drawn is one find: a wall whose middle lies in the band of a parallel one at least as
 // thick (a group of a band's rows found on its own, a copy) is dropped, but for a piece at least
 // as long as it is thick that runs on beyond that band; and so is a wall lying wholly in the band

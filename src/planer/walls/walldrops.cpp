@@ -1,8 +1,9 @@
 // The drops of the raster wall detection: finds that are bands of ink but no walls. The treads of a
 // stair, in a run at a step's spacing (and the stair's edges with them), or alone among lines too
-// thin to be found; bands lying in a hatching; a graphic scale bar's row of equal blocks; short
-// finds apart from the walls (the strokes of lettering); and a wall found twice, once more in the
-// band of a parallel one or run on into the band of the wall it meets.
+// thin to be found; bands lying in a hatching (its strokes closer than a step on both sides; treads
+// beside a wall are a stair's); a graphic scale bar's row of equal blocks; short finds apart from
+// the walls (the strokes of lettering); and a wall found twice, once more in the band of a parallel
+// one or run on into the band of the wall it meets.
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ constexpr std::size_t kStairTreads = 5;
 
 // The longest step of a usual stair, in metres: treads lie 25 to 30 cm apart.
 constexpr double kLongestStep = 0.3;
+
+// The shortest step of a stair, in metres (a steep cellar or attic stair).
+constexpr double kShortestStep = 0.2;
 
 // Whether an end of one find lies within r of the other's centre line.
 bool ends_near(const Found& f, const Found& g, double r) {
@@ -211,7 +215,7 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 }
 
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
-                  std::uint32_t height) {
+                  std::uint32_t height, std::optional<double> pixels_per_metre) {
     if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
     const std::uint8_t threshold = threshold_of(drawn);
     std::vector<std::uint8_t> rows(drawn.size()), columns;
@@ -230,9 +234,14 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
         // On either side a regular run of strokes, and no line along the band within two of their
         // pitches: strokes crossed by lines at their pitch are a tile grid, a floor beside the wall.
+        // Strokes a step apart are the treads of a stair beside the wall (a wall between two
+        // flights has them on both sides); a hatching's lie closer.
+        auto a_step = [&](double pitch) {
+            return pixels_per_metre && pitch >= kShortestStep * *pixels_per_metre && pitch <= kLongestStep * *pixels_per_metre + 1;
+        };
         for (const long side : {-1L, 1L}) {
             const Beside b = beside(mask, row_len, lines, top, bottom, side, x0, x1, static_cast<long>(th));
-            if (!(b.pitch > 0) || b.tiles) return false;
+            if (!(b.pitch > 0) || b.tiles || a_step(b.pitch)) return false;
         }
         return true;
     });

@@ -426,6 +426,20 @@ struct RunEdges : RunTest {
             s.rect(200, y, 800, y + th);
         return s;
     }
+    // A wall 15 pixels thick and 2.7 m long between two stair flights: on either side ten treads
+    // `tread` pixels wide, 27 apart and 1 m long, touching its face, with or without the handrails
+    // running along the flights 20 cm from it; or strokes `pitch` apart instead of the treads.
+    static plan_drawing::Sheet between_flights(long tread, bool handrails, long pitch = 27) {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(300, 300, 570, 315);
+        for (long x = 300; x < 570; x += pitch) {
+            s.rect(x, 200, x + tread, 300);
+            s.rect(x, 315, x + tread, 415);
+        }
+        if (handrails)
+            for (const double y : {280.0, 335.0}) s.line(300, y, 570, y, 2);
+        return s;
+    }
     // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
     void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
         ed->floors[0].width_m = f.width_m;
@@ -538,6 +552,20 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.outcome();
          },
          "-/3/0.05; leichtbau/0/0.08; | 2" + found},
+        // A wall with a stair on either side is no band in a hatching: the treads lie a step apart,
+        // farther than a hatching's strokes, and the opening removes them, whatever their pen.
+        {"a wall between two stair flights, treads 3 pixels wide without handrails",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_flights(3, false), {}); },
+         "sia-mauerwerk/3/0.15; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"a wall between two stair flights, treads 2 pixels wide without handrails",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_flights(2, false), {}); },
+         "sia-mauerwerk/3/0.15; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"a wall between two stair flights, treads 3 pixels wide with handrails",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_flights(3, true), {}); },
+         "sia-mauerwerk/3/0.15; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"the same band with strokes 3 pixels wide and 13 apart on both sides: a band in a hatching",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_flights(3, false, 13), {}); },
+         "| Keine Wände erkannt."},
         // The run's floor, not the one shown when the result arrives: a result converted with
         // another floor's plan width got that floor's thicknesses and types, and was compared
         // with that floor's walls.
