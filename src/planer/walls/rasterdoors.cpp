@@ -74,8 +74,10 @@ struct Fine {
             return dark_near(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y);
         };
         // A leaf nearly as wide as the gap fills it; a narrower one leaves the rest to a jamb, where
-        // the wall goes on: ink across it (its faces, or its middle) at 12 of 15 points along it,
-        // else the rest is open floor beside the door.
+        // the wall goes on: ink across it (its faces, or its middle) at 12 of 15 points along it.
+        // Else the rest is open: a leaf at least 0.8 as wide as the gap (give or take the square a
+        // point is looked at in and the pen) is this gap's, narrower than its opening; a narrower
+        // one swings beside open floor, no door of this gap.
         auto from_end = [&](double end, double dir, double r) -> std::optional<std::pair<double, double>> {
             if (r >= 0.9 * gl) return std::pair{g0, g1};
             const std::pair<double, double> door = dir > 0 ? std::pair{end, end + r} : std::pair{end - r, end};
@@ -85,8 +87,9 @@ struct Fine {
                 const double along = j0 + (j1 - j0) * k / 16.0;
                 dark += ink_at(along, -0.4 * tw) || ink_at(along, 0) || ink_at(along, 0.4 * tw);
             }
-            if (dark < 12) return std::nullopt;
-            return door;
+            if (dark >= 12) return door;
+            if (r + static_cast<double>(kr + 1) * step >= 0.8 * gl) return std::pair{g0, g1};
+            return std::nullopt;
         };
         // An open leaf drawn at the hinge: a line from the hinge on the wall's face as long as the
         // swing's radius, met at 11 of 15 points within a twentieth of the radius of where the rays

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
 #include <tuple>
 
 #include "planer/walls/morph.h"
@@ -309,7 +311,7 @@ TEST(Openings, LinesRunningOnFromTheWallAreNoWindow) {
 
 TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
     // Two pieces of a wall 12 thick with a gap from 199 (the first piece's end) to 290, at 100
-    // pixels per metre unless said otherwise: a door where a quarter arc about as wide as the gap
+    // pixels per metre unless said otherwise: a door where a quarter arc of 0.8 to 1.1 times the gap
     // is drawn from one end, on either side, with or without its leaf; a window where two lines or
     // more run across it, without looking for a swing; nothing where ink crosses most of it, in a
     // gap shorter than half a metre or longer than three (without a scale: than one and a half
@@ -317,13 +319,14 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
     // angle. A gap to a crossing wall ends at that wall's near face. Each opening is found once,
     // although both pieces see the gap, on the first piece's line, as thick as it and of its material.
     struct Case {
-        const char* name;
+        std::string name;
         double gap_end;
         std::optional<double> ppm;
-        void (*draw)(Gap&);
+        std::function<void(Gap&)> draw;
         std::uint8_t kind;  // 0: no opening
         double from, to;
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {"arc from the start, below", 290, 100, [](Gap& g) { swing(g.fine, 200, 1, 90, false); }, walldetect::kDoor, 199, 290},
         {"arc from the start, above", 290, 100, [](Gap& g) { swing(g.fine, 200, -1, 90, false); }, walldetect::kDoor, 199, 290},
         {"arc from the end, below", 290, 100, [](Gap& g) { swing(g.fine, 290, 1, 90, false); }, walldetect::kDoor, 199, 290},
@@ -386,6 +389,16 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
          },
          0, 0, 0},
     };
+    // A leaf narrower or a little wider than the opening: a swing of 0.8 to 1.1 times the gap, from
+    // either jamb, with its leaf or without, is a door across the whole gap.
+    for (const double part : {0.8, 0.9, 1.0, 1.1}) {
+        for (const bool leaf : {false, true}) {
+            for (const auto& [hinge, side, where] : {std::tuple{200.0, 1.0, "the start, below"}, std::tuple{290.0, -1.0, "the end, above"}}) {
+                cases.push_back({"arc of " + std::to_string(part).substr(0, 3) + " times the gap from " + where + (leaf ? ", with its leaf" : ""),
+                                 290, 100, [=](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf); }, walldetect::kDoor, 199, 290});
+            }
+        }
+    }
     for (const Case& c : cases) {
         Gap g(c.gap_end);
         c.draw(g);
