@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "basis/image.h"
 #include "basis/settings.h"
+#include "planer/editor/align.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
@@ -321,6 +323,148 @@ TEST_F(ScreenTest, AMessageAboutTheShownFloorGoesWithIt) {
     ed->switch_floor("f2");
     frame();
     EXPECT_EQ(ed->message, copied);
+}
+
+// What ends a status message besides another floor: a message about an edit goes when that edit
+// is undone, not when another one is; the note that a version of a floor is being saved goes with
+// the answer about that floor's versions, not with another floor's.
+TEST_F(ScreenTest, AMessageGoesOnceWhatItTellsOfIsOver) {
+    using razad_planer::Selection;
+    using razad_planer::wallfind::PdfRead;
+    razad_planer::vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    razad_planer::vecwalls::Candidate line;
+    line.a = {100, 100}, line.b = {700, 100};
+    line.feature.thickness = 5;
+    line.feature.source = 1;
+    using Act = std::function<void(FloorPlanEditor&)>;
+    // Another edit, made and undone: the first wall deleted and put back.
+    const Act other_edit_undone = [](FloorPlanEditor& e) {
+        e.selection = Selection{Selection::Kind::Wall, 0};
+        e.delete_selection();
+        e.undo();
+    };
+    const Act undone = [](FloorPlanEditor& e) { e.undo(); };
+    const struct {
+        const char* what;
+        Act act, keeps, ends;
+    } cases[] = {
+        {"points pasted",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 1};
+             e.copy_selection();
+             e.paste();
+         },
+         other_edit_undone, undone},
+        {"proposals taken",
+         [](FloorPlanEditor& e) {
+             e.set_found({wall_on("f1", 0.1, 0.2, 0.6, 0.2), wall_on("f1", 0.1, 0.6, 0.6, 0.6)}, false);
+             e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+         },
+         other_edit_undone, undone},
+        {"walls entered from the plan's PDF",
+         [&](FloorPlanEditor& e) {
+             e.wall_find->pdf_read_floors = {"f1"};
+             e.wall_find->pdf_enter_floors = {"f1"};
+             e.set_pdf_vectors("f1", PdfRead{page, {line}, {line}});
+         },
+         other_edit_undone, undone},
+        {"plan aligned", [](FloorPlanEditor& e) { e.apply_align(razad_planer::align::Similarity{1, 0, 0.01, 0.02, 1}); },
+         other_edit_undone, undone},
+        {"note placed", [](FloorPlanEditor& e) { e.place_note(0.6, 0.4); }, other_edit_undone, undone},
+        {"a measurement added from the active origin",
+         [](FloorPlanEditor& e) {
+             e.measure->active_origin = "o1";
+             e.measure_existing_point(1);
+         },
+         other_edit_undone, undone},
+        {"polygon closed",
+         [](FloorPlanEditor& e) {
+             e.polygon = {{0.1, 0.1}, {0.4, 0.1}, {0.3, 0.4}};
+             e.close_polygon();
+         },
+         other_edit_undone, undone},
+        {"a version being saved",
+         [](FloorPlanEditor& e) { e.say("Version wird gesichert …", razad_planer::About::Versions, "f1"); },
+         [](FloorPlanEditor& e) { e.set_versions("f2", std::vector<model::PlanVersion>{}); },
+         [](FloorPlanEditor& e) { e.set_versions("f1", std::vector<model::PlanVersion>{}); }},
+    };
+    model::Project p = project();
+    p.walls.push_back(wall_on("f1", 0.2, 0.8, 0.6, 0.8));
+    model::MeasurementPoint origin = point_on("f1", "o1", 0.3, 0.3);
+    origin.kind = model::PointKind::Origin;
+    p.points = {origin, point_on("f1", "m1", 0.5, 0.6)};
+    for (const auto& c : cases) {
+        ed->load_project(p);
+        c.act(*ed);
+        frame();
+        const std::optional<std::string> said = ed->message;
+        ASSERT_TRUE(said) << c.what;
+        c.keeps(*ed);
+        frame();
+        EXPECT_EQ(ed->message, said) << c.what;
+        c.ends(*ed);
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": " << *said;
+        ed->redo();
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": not back with the redone edit";
+    }
+}
+
+// A message about a floor that is not shown, as the answer of an import about another page's floor
+// or walls taken onto the floor they were found on, names that floor. It stays while that floor is
+// opened and goes once any other is shown, and it does not come back.
+TEST_F(ScreenTest, AMessageAboutAnotherFloorStaysOnItAndGoesOnAnyOther) {
+    using razad_planer::wallfind::PdfRead;
+    razad_planer::vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    razad_planer::vecwalls::Candidate line;
+    line.a = {100, 100}, line.b = {700, 100};
+    line.feature.thickness = 5;
+    line.feature.source = 1;
+    const struct {
+        const char* what;
+        std::function<void(FloorPlanEditor&)> act;  // while "EG" is shown
+        const char* said;
+    } cases[] = {
+        {"walls entered from the PDF page of the upper floor",
+         [&](FloorPlanEditor& e) {
+             e.wall_find->pdf_read_floors = {"f2"};
+             e.wall_find->pdf_enter_floors = {"f2"};
+             e.set_pdf_vectors("f2", PdfRead{page, {line}, {line}});
+         },
+         "OG: 1 Wand aus dem PDF eingetragen (Strg+Z macht es rückgängig)."},
+        {"walls found on the upper floor, taken after going down",
+         [](FloorPlanEditor& e) {
+             e.switch_floor("f2");
+             e.set_found({wall_on("f2", 0.1, 0.2, 0.6, 0.2), wall_on("f2", 0.1, 0.6, 0.6, 0.6)}, false);
+             e.switch_floor("f1");
+             e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+         },
+         "OG: 2 Wände übernommen (Strg+Z macht es rückgängig)."},
+    };
+    model::Project p = project();
+    p.floors.push_back(floor_of("f3", "DG"));
+    for (const auto& c : cases) {
+        ed->load_project(p);
+        c.act(*ed);
+        frame();
+        EXPECT_EQ(ed->message, c.said) << c.what;
+        EXPECT_EQ(std::count_if(ed->walls.begin(), ed->walls.end(),
+                                [](const model::Wall& w) { return w.floor_id == "f2"; }),
+                  static_cast<std::ptrdiff_t>(ed->walls.size()))
+            << c.what << ": the walls are on the floor named";
+        ed->switch_floor("f2");
+        frame();
+        EXPECT_EQ(ed->message, c.said) << c.what << ": on its own floor";
+        ed->switch_floor("f3");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": on another floor";
+        ed->switch_floor("f2");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": not back with its floor";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
