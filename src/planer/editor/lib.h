@@ -794,7 +794,8 @@ public:
     void keys_window();
     void floor_tabs(bool editable);
     void plan_buttons(bool editable);
-    void tool_icons(bool editable);
+    // Draws the tool row wrapped into `width`; its width on one line.
+    float tool_icons(bool editable, float width);
     // Draws the option row of the tool wrapped into `width`; its width on one line.
     float tool_sub_row(bool editable, ImRect canvas, float width);
     void selection_panel(bool editable);
