@@ -3,10 +3,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,37 @@ void small_text(std::string_view t, ImU32 colour) {
     ImGui::PushFont(theme::font(theme::TextStyle::Small));
     text(t, colour);
     ImGui::PopFont();
+}
+
+std::string shorten(std::string_view text, float size, float max_width) {
+    ImFont* font = theme::font(theme::Family::Proportional, size);
+    const float px = pt(size);
+    auto width_of = [&](std::string_view t) { return font->CalcTextSizeA(px, FLT_MAX, 0, t.data(), t.data() + t.size()).x; };
+    if (width_of(text) <= max_width) return std::string(text);
+    // The start of every character (Unicode scalar value) and, for texts on one line, the width of
+    // the text before it: a start wider than the limit cannot fit with "…" added, so the search
+    // from the long end skips those without laying them out.
+    const bool one_line = text.find_first_of("\r\n") == std::string_view::npos;
+    const float scale = px / font->FontSize;
+    std::vector<std::size_t> starts;
+    std::vector<float> before;
+    float width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned int c = 0;
+        int length = ImTextCharFromUtf8(&c, text.data() + i, text.data() + text.size());
+        starts.push_back(i);
+        before.push_back(width);
+        width += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        i += static_cast<std::size_t>(std::max(length, 1));
+    }
+    std::string candidate;
+    for (std::size_t k = starts.size() - 1; k >= 1 && k < starts.size(); --k) {
+        if (one_line && before[k] > max_width + 0.5f) continue;
+        candidate.assign(text.substr(0, starts[k]));
+        candidate += "…";
+        if (width_of(candidate) <= max_width) return candidate;
+    }
+    return "…";
 }
 
 }  // namespace razad_basis::widgets

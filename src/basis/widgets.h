@@ -5,6 +5,7 @@
 // UI thread only.
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -53,6 +54,9 @@ bool link(const char* label);
 void text(std::string_view text, ImU32 colour, float size = 0, bool bold = false);
 // Text in the small style.
 void small_text(std::string_view text, ImU32 colour);
+// The text fitted to `max_width` (pixels) in the proportional font of `size` points: unchanged when
+// it fits, else the longest start of it that fits followed by "…", else "…" alone.
+std::string shorten(std::string_view text, float size, float max_width);
 
 // ---------------------------------------------------------------------------------------------
 // Frames and shadows

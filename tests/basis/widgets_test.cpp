@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <string>
+
 #include "basis/theme.h"
 #include "basis/widgets.h"
 #include "support/headless.h"
@@ -62,4 +65,40 @@ TEST(Widgets, HoverTextSpinnerAndRightAlignment) {
         end_x = ImGui::GetItemRectMax().x;
     });
     EXPECT_NEAR(end_x, right_edge, 0.01);
+}
+
+// Fitting a text to a width
+
+class Shorten : public ::testing::Test {
+protected:
+    static float width(std::string_view text, float size) {
+        return theme::font(theme::Family::Proportional, size)
+            ->CalcTextSizeA(theme::pt(size), FLT_MAX, 0, text.data(), text.data() + text.size())
+            .x;
+    }
+    Headless gui;
+};
+
+TEST_F(Shorten, KeepsWhatFitsElseTheLongestStartThatFitsWithAnEllipsis) {
+    const std::string name = "Überbauung Schönberg-Ost, Haus Ä";
+    const float full = width(name, 14);
+    EXPECT_EQ(widgets::shorten(name, 14, full), name) << "exactly as wide: unchanged";
+    EXPECT_EQ(widgets::shorten("", 14, 0), "");
+
+    for (float limit : {full - 1, full / 2, full / 5, width("Ü…", 14)}) {
+        const std::string s = widgets::shorten(name, 14, limit);
+        ASSERT_TRUE(s.ends_with("…")) << limit;
+        const std::string start = s.substr(0, s.size() - std::string("…").size());
+        EXPECT_TRUE(name.starts_with(start)) << s;
+        EXPECT_LE(width(s, 14), limit) << s;
+        // One character more would not fit (the next character may take several bytes).
+        std::size_t next = start.size() + 1;
+        while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+        EXPECT_GT(width(name.substr(0, next) + "…", 14), limit) << s;
+    }
+    EXPECT_EQ(widgets::shorten(name, 14, width("Ü…", 14) - 0.5f), "…") << "not even the first character fits";
+    EXPECT_EQ(widgets::shorten("Ä", 14, 1), "…") << "one character too wide";
+    EXPECT_LE(width(widgets::shorten(name, 11.5f, 20), 11.5f), 20) << "the narrowest row leaves 20 points";
+    EXPECT_GT(widgets::shorten(name, 11.5f, full / 2).size(), widgets::shorten(name, 14, full / 2).size())
+        << "each size is measured in its own font";
 }

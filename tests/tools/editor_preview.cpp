@@ -15,8 +15,8 @@
 // sidedrag: the side panel's edge dragged 120 points to the left, the button still held; scale:
 // the window "Massstab" with a length typed; taken: five wall proposals taken on the ground floor,
 // with the message that says so, and takenother: the upper floor shown right after; versions:
-// seven versions in the version bar and a long message in the top bar. The side panel has the
-// width the settings in APPDATA give.
+// seven versions in the version bar and a long message in the top bar; upper: the upper floor
+// shown. The side panel has the width the settings in APPDATA give.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
             ed.set_found(found, false);
             ed.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
         }
+        if (scene == "upper") ed.switch_floor("og");
         if (scene == "portrait") {
             ed.floors[0].crop.reset();
             ed.set_plan("eg", {image::resize(razad_planer::sample_plan_image(), 700, 990)});

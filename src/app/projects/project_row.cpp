@@ -32,10 +32,6 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-float text_width(ImFont* font, float px, std::string_view text) {
-    return font->CalcTextSizeA(px, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
-}
-
 }  // namespace
 
 RowInfo row_info(const razad_shared::model::Project& project, bool has_copy, const std::string* user_id, bool selected,
@@ -92,36 +88,6 @@ BarTexts bar_texts(const RowInfo& info) {
     return {"Ohne Verbindung kein Live", info.live_names.empty() ? check_out : live_busy};
 }
 
-std::string shorten(std::string_view text, float size, float max_width) {
-    ImFont* font = theme::font(theme::Family::Proportional, size);
-    const float px = theme::pt(size);
-    if (text_width(font, px, text) <= max_width) return std::string(text);
-    // The start of every character (Unicode scalar value) and, for texts on one line, the width of
-    // the text before it: a start wider than the limit cannot fit with "…" added, so the search
-    // from the long end skips those without laying them out.
-    const bool one_line = text.find_first_of("\r\n") == std::string_view::npos;
-    const float scale = px / font->FontSize;
-    std::vector<std::size_t> starts;
-    std::vector<float> before;
-    float width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned int c = 0;
-        int length = ImTextCharFromUtf8(&c, text.data() + i, text.data() + text.size());
-        starts.push_back(i);
-        before.push_back(width);
-        width += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
-        i += static_cast<std::size_t>(std::max(length, 1));
-    }
-    std::string candidate;
-    for (std::size_t k = starts.size() - 1; k >= 1 && k < starts.size(); --k) {
-        if (one_line && before[k] > max_width + 0.5f) continue;
-        candidate.assign(text.substr(0, starts[k]));
-        candidate += "…";
-        if (text_width(font, px, candidate) <= max_width) return candidate;
-    }
-    return "…";
-}
-
 BarState bar(ImDrawList* painter, const Box& row, const Box& rect, std::string_view label, ImU32 colour) {
     ImGui::PushID(static_cast<int>(row.min.y));
     const ImGuiID id = ImGui::GetID(label.data(), label.data() + label.size());
@@ -159,8 +125,8 @@ RowAction project_row(ImDrawList* painter, const RowInfo& info) {
     painter->AddRect(r.min, r.max, v.noninteractive.bg_stroke.colour, pt(6), 0, pt(1));
 
     const float text_w = std::max(r.max.x - r.min.x - pt(84), pt(20));
-    const std::string name = shorten(info.name, 14, text_w);
-    const std::string subtitle = shorten(info.subtitle, 11.5f, text_w);
+    const std::string name = widgets::shorten(info.name, 14, text_w);
+    const std::string subtitle = widgets::shorten(info.subtitle, 11.5f, text_w);
     painter->AddText(theme::font(theme::Family::Proportional, 14), pt(14), {r.min.x + pt(10), r.min.y + pt(6)},
                      app::ui::strong_colour(), name.c_str());
     painter->AddText(theme::font(theme::Family::Proportional, 11.5f), pt(11.5f), {r.min.x + pt(10), r.min.y + pt(25)},

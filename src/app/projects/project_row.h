@@ -87,8 +87,4 @@ RowAction project_row(ImDrawList* painter, const RowInfo& info);
 // white label centred; the pointer becomes a hand over it.
 BarState bar(ImDrawList* painter, const Box& row, const Box& rect, std::string_view label, ImU32 colour);
 
-// The text fitted to `max_width` (pixels) in the proportional font of `size` points: unchanged when
-// it fits, else the longest start of it that fits followed by "…", else "…" alone.
-std::string shorten(std::string_view text, float size, float max_width);
-
 }  // namespace veriroz_razad::project_row

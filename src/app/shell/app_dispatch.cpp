@@ -95,10 +95,10 @@ void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
     using R = api::Request;
     const std::optional<std::string> project = editor.project_id;
     // The server requests that need a login and an open project; the message tells what becomes of
-    // the shown floor's plan.
-    auto with_project = [&](auto&& make, const char* message = nullptr) {
+    // a version of the floor's plan, until the answer about the floor's versions comes.
+    auto with_project = [&](auto&& make, const char* message = nullptr, const std::string& floor = {}) {
         if (!session || !project) return;
-        if (message) editor.say(message);
+        if (message) editor.say(message, razad_planer::About::Versions, floor);
         send(make(*session, *project));
     };
     std::visit(Overloaded{
@@ -142,21 +142,21 @@ void RazadApp::editor_dispatch(razad_planer::EditorAction action) {
                            [&](const api::Session& s, const std::string& p) {
                                return R::CreatePlanVersion{s, p, a.floor_id};
                            },
-                           "Version wird gesichert …");
+                           "Version wird gesichert …", a.floor_id);
                    },
                    [&](E::DeleteVersion& a) {
                        with_project(
                            [&](const api::Session& s, const std::string& p) {
                                return R::DeletePlanVersion{s, p, a.floor_id, a.version};
                            },
-                           "Version wird gelöscht …");
+                           "Version wird gelöscht …", a.floor_id);
                    },
                    [&](E::RestoreVersion& a) {
                        with_project(
                            [&](const api::Session& s, const std::string& p) {
                                return R::RestorePlanVersion{s, p, a.floor_id, a.version, a.plan_only};
                            },
-                           "Version wird wiederhergestellt …");
+                           "Version wird wiederhergestellt …", a.floor_id);
                    },
                    [&](E::ReadPdfVectors& a) {
                        send(R::ReadPdfVectors{std::move(a.floor_id), std::move(a.path), a.page});

@@ -161,7 +161,7 @@ void RazadApp::status_area() {
     const float room =
         std::max(0.0f, ImGui::GetWindowDrawList()->GetClipRectMax().x - ImGui::GetCursorScreenPos().x - ImGui::GetStyle().ItemSpacing.x);
     const std::string shown = status_shown(status, status_changed_at, t) ? status : std::string(" ");
-    ui::text(project_row::shorten(shown, theme::style_size(theme::TextStyle::Small), room), ui::weak_colour());
+    ui::text(widgets::shorten(shown, theme::style_size(theme::TextStyle::Small), room), ui::weak_colour());
     ImGui::PopFont();
     widgets::hover_text("Klick: alle Meldungen untereinander (zum Nachlesen und Kopieren)");
     if (ImGui::IsItemClicked()) messages_open = !messages_open;

@@ -31,6 +31,13 @@ std::string format(const char* pattern, double v) {
     return b;
 }
 
+// A text as one part of a legend's row.
+void row_text(widgets::FlowRow& row, const std::string& text) {
+    row.next(ImGui::CalcTextSize(text.c_str()).x);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text.c_str());
+}
+
 }  // namespace
 
 ImU32 rssi_color(std::optional<std::int32_t> dbm, std::int32_t threshold) {
@@ -41,21 +48,23 @@ ImU32 rssi_text_color(std::optional<std::int32_t> dbm, std::int32_t threshold) {
     return dbm ? theme::rssi_text(static_cast<float>(*dbm), threshold) : theme::visuals().weak_text_colour();
 }
 
-void legend(ImU32 colour, std::string_view text) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
+void legend(ImU32 colour, std::string_view text, widgets::FlowRow& row) {
     const float h = ImGui::GetTextLineHeight();
+    row.next(pt(10) + ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+    ImGui::BeginGroup();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy({pt(10), h});
     ImGui::GetWindowDrawList()->AddCircleFilled({at.x + pt(5), at.y + h / 2}, pt(5), colour);
     ImGui::SameLine();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndGroup();
 }
 
-void rssi_legend(std::int32_t t) {
+void rssi_legend(std::int32_t t, widgets::FlowRow& row, float width) {
     const std::int64_t lo = std::int64_t{t} - 15, hi = std::max<std::int64_t>(std::int64_t{t} + 20, -45);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(std::to_string(lo).c_str());
-    ImGui::SameLine();
-    const float w = pt(150), h = pt(10);
+    row_text(row, std::to_string(lo));
+    const float w = std::min(pt(150), width), h = pt(10);
+    row.next(w);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float top = at.y + (ImGui::GetFrameHeight() - h) / 2;
     ImGui::Dummy({w, ImGui::GetFrameHeight()});
@@ -68,18 +77,17 @@ void rssi_legend(std::int32_t t) {
     }
     const float tx = at.x + w * static_cast<float>((t - lo) / span);
     dl->AddLine({tx, top - 2}, {tx, top + h + 2}, IM_COL32_WHITE, 1.5f);
-    ImGui::SameLine();
-    ImGui::TextUnformatted((std::to_string(hi) + " dBm · Grenzwert " + std::to_string(t)).c_str());
+    row_text(row, std::to_string(hi) + " dBm · Grenzwert " + std::to_string(t));
 }
 
-void delta_legend() {
-    ImGui::BeginGroup();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Δ Soll-Ist");
-    ImGui::SameLine();
-    const float w = pt(210), h = pt(16);
+void delta_legend(widgets::FlowRow& row, float width) {
+    row_text(row, "Δ Soll-Ist");
+    const float w = std::min(pt(210), width), h = pt(16);
+    row.next(w);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy({w, h});
+    widgets::hover_text("Δ = gemessen − simuliert. Blau: mehr als 6 dB besser, grün: innerhalb ±6 dB, rot: mehr als "
+                        "6 dB schlechter");
     ImDrawList* dl = ImGui::GetWindowDrawList();
     static constexpr ImU32 kFill[3] = {IM_COL32(37, 99, 235, 255), IM_COL32(22, 163, 74, 255), IM_COL32(220, 38, 38, 255)};
     static constexpr const char* kText[3] = {"> +6 besser", "±6 dB", "< −6 schlechter"};
@@ -90,9 +98,6 @@ void delta_legend() {
         const ImVec2 ts = font->CalcTextSizeA(pt(10), FLT_MAX, 0, kText[i]);
         dl->AddText(font, pt(10), {(a.x + b.x - ts.x) / 2, (a.y + b.y - ts.y) / 2}, IM_COL32_WHITE, kText[i]);
     }
-    ImGui::EndGroup();
-    widgets::hover_text("Δ = gemessen − simuliert. Blau: mehr als 6 dB besser, grün: innerhalb ±6 dB, rot: mehr als "
-                        "6 dB schlechter");
 }
 
 void FloorPlanEditor::experimental_section(ImU32 heading) {
@@ -234,13 +239,17 @@ void FloorPlanEditor::scale_box(ImRect canvas) {
     if (ImGui::Begin("##scale_box", nullptr, flags)) {
         theme::DarkPalette dark;
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
+        // The room between the canvas's edges, 10 points off each, less the box's margins: a legend
+        // that is wider continues on the next line rather than reaching past the canvas.
+        const float room = std::max(canvas.GetWidth() - pt(40), pt(40));
         if (analysis && !analysis->compare_marks.empty()) {
-            delta_legend();
+            widgets::FlowRow row(room);
+            delta_legend(row, room);
             ImGui::Dummy({0, pt(4)});
         }
-        rssi_legend(threshold_dbm);
-        ImGui::SameLine();
-        legend(IM_COL32(148, 163, 184, 255), "ohne Wert");
+        widgets::FlowRow row(room);
+        rssi_legend(threshold_dbm, row, room);
+        legend(IM_COL32(148, 163, 184, 255), "ohne Wert", row);
         ImGui::PopStyleColor();
     }
     ImGui::End();

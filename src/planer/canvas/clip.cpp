@@ -76,7 +76,8 @@ void FloorPlanEditor::paste() {
         pasted.push_back(Selection{Selection::Kind::Point, points.size() - 1});
     }
     say(razad_shared::text::counted(pasted.size(), "Element eingefügt", "Elemente eingefügt") +
-        " (Messpunkte ohne Messwerte).");
+        " (Messpunkte ohne Messwerte).",
+        About::Step);
     selection = pasted.empty() ? std::nullopt : std::optional(pasted.back());
     if (pasted.size() >= 2) selected = std::move(pasted);
     else selected.clear();

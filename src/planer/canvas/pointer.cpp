@@ -76,7 +76,7 @@ void FloorPlanEditor::merge_points(std::size_t from, std::size_t into) {
     target.update_best();
     selected.clear();
     selection = Selection{Selection::Kind::Point, into};
-    say(removed.label + " und " + target.label + " verschmolzen.");
+    say(removed.label + " und " + target.label + " verschmolzen.", About::Step);
 }
 
 void FloorPlanEditor::handle_pointer(const PointerInput& in, ImRect canvas, bool editable) {

@@ -141,7 +141,7 @@ void FloorPlanEditor::close_polygon() {
     if (corners.size() > 1 && too_short(corners.back(), corners.front())) corners.pop_back();
     if (corners.size() <= 2) return;
     add_shape(std::move(corners));
-    say("Vieleck angelegt");
+    say("Vieleck angelegt", About::Step);
 }
 
 void FloorPlanEditor::shape_row() {

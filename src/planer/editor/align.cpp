@@ -143,7 +143,7 @@ void FloorPlanEditor::apply_align(const align::Similarity& sim) {
     step_changed_zones(zones_before);
     step_changed_width(current_floor, width_before);
     align.reset();
-    say("Abgeglichen (Strg+Z macht es rückgängig).");
+    say("Abgeglichen (Strg+Z macht es rückgängig).", About::Step);
     mark_changed();
 }
 

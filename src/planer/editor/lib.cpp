@@ -208,7 +208,8 @@ std::int32_t FloorPlanEditor::set_threshold(std::int32_t threshold) {
 void FloorPlanEditor::set_message(std::string text) { message = std::move(text); }
 
 void FloorPlanEditor::say(std::string text, About about, const std::optional<std::string>& floor) {
-    floor_message = FloorMessage{text, about, floor.value_or(current_floor), std::nullopt};
+    floor_message = FloorMessage{text, about, floor.value_or(current_floor), std::nullopt, std::nullopt};
+    if (about == About::Step && !undo_stack.empty()) floor_message->step = undo_stack.back().step;
     message = std::move(text);
 }
 
@@ -337,7 +338,7 @@ void FloorPlanEditor::keep_shown_floor() {
 
 void FloorPlanEditor::push_undo() {
     if (undo_stack.size() >= kUndoLimit) undo_stack.pop_front();
-    undo_stack.push_back(Snapshot{walls, points, {}, {}});
+    undo_stack.push_back(Snapshot{walls, points, {}, {}, ++steps_});
     redo_stack.clear();
 }
 
@@ -372,7 +373,7 @@ void FloorPlanEditor::clear_selection() {
 }
 
 Snapshot FloorPlanEditor::step_over(Snapshot step) {
-    Snapshot replaced{std::move(walls), std::move(points), {}, {}};
+    Snapshot replaced{std::move(walls), std::move(points), {}, {}, step.step};
     walls = std::move(step.walls);
     points = std::move(step.points);
     // Taken back in the reverse order of the step, so that the positions it recorded hold.
@@ -394,6 +395,8 @@ void FloorPlanEditor::undo() {
     if (undo_stack.empty()) return;
     Snapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
+    // What was said of the edit is over with it.
+    if (floor_message && floor_message->step == s.step) take_back_floor_message();
     redo_stack.push_back(step_over(std::move(s)));
     clear_selection();
     mark_changed();
@@ -458,10 +461,11 @@ void FloorPlanEditor::show_floor(std::string id) {
     wall_start.reset();
     drag = {};
     fit_pending = true;
-    // An alignment belongs to the floor it was started on, and so does a message about a floor:
-    // neither comes back with that floor.
+    // An alignment belongs to the floor it was started on: it does not come back with that floor.
+    // A message about a floor goes once another floor is shown, and does not come back either; on
+    // the floor it speaks of it stays.
     align.reset();
-    take_back_floor_message();
+    if (floor_message && floor_message->floor != current_floor) take_back_floor_message();
     if (auto cached = plan_textures.find(current_floor); cached != plan_textures.end()) {
         plan_texture = cached->second.first;
         plan_size = cached->second.second;

@@ -317,6 +317,8 @@ struct Snapshot {
     CowList<model::MeasurementPoint> points;
     std::vector<ZoneChange> zones;
     std::vector<WidthChange> widths;
+    // The step's number, the same on both stacks: what is said of the step goes when it is undone.
+    std::uint64_t step = 0;
 };
 
 // The fingerprint of a floor's content: six lower-case hex digits of the FNV-1a hash over the
@@ -346,16 +348,20 @@ struct FloorDeletion {
 
 // What a status message about one floor tells of, and so what ends it besides another floor being
 // shown: the floor as it is (nothing else), the wall proposals shown, a wall recognition under way,
-// a PDF page being read, the scale that a recognition waits for.
-enum class About : std::uint8_t { Floor, Proposals, Running, Reading, Scale };
+// a PDF page being read, the scale that a recognition waits for, a plan version being saved, deleted
+// or restored (until the server's answer for the floor), the edit made as the undo step pushed last
+// (until that step is undone).
+enum class About : std::uint8_t { Floor, Proposals, Running, Reading, Scale, Versions, Step };
 
-// The status message about one floor while it is shown: its text, what it tells of, the floor it
-// speaks of and, for a message that states that floor's plan width, the width.
+// The status message about one floor: its text, what it tells of, the floor it speaks of, for a
+// message that states that floor's plan width the width, and for one about an edit that edit's
+// undo step.
 struct FloorMessage {
     std::string text;
     About about = About::Floor;
     std::string floor;
     std::optional<double> width_m;
+    std::optional<std::uint64_t> step;
 };
 
 // A short notice over the canvas: its text and the GUI time at which it was first shown.
@@ -405,8 +411,9 @@ public:
     // A status message that holds on any floor.
     void set_message(std::string text);
     // A status message about one floor's walls, points, plan or scale (`floor`, else the shown
-    // one): it goes for good once another floor is shown, and `unsay` takes it back earlier once
-    // what it tells of is over (on `floor` when given).
+    // one): it goes for good once a floor other than that one is shown, and `unsay` takes it back
+    // earlier once what it tells of is over (on `floor` when given); one about an edit
+    // (`About::Step`) goes when the edit's undo step is undone.
     void say(std::string text, About about = About::Floor, const std::optional<std::string>& floor = std::nullopt);
     void unsay(About about, const std::optional<std::string>& floor = std::nullopt);
     // A message that states the plan width of a floor: it also goes once that floor has another
@@ -787,7 +794,8 @@ public:
     void keys_window();
     void floor_tabs(bool editable);
     void plan_buttons(bool editable);
-    void tool_icons(bool editable);
+    // Draws the tool row wrapped into `width`; its width on one line.
+    float tool_icons(bool editable, float width);
     // Draws the option row of the tool wrapped into `width`; its width on one line.
     float tool_sub_row(bool editable, ImRect canvas, float width);
     void selection_panel(bool editable);
@@ -1086,6 +1094,8 @@ private:
     std::string append_floor(std::string name);
 
     const razad_platform::Clock* clock_ = &razad_platform::steady_clock();
+    // The number of the last undo step pushed.
+    std::uint64_t steps_ = 0;
     std::shared_ptr<FloorPrintJob> print_job_;
     mutable PointIndex point_index_;
     // What `layout_of` keeps, and what it was computed for.

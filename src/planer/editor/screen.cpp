@@ -196,28 +196,34 @@ void FloorPlanEditor::central_panel(ImRect c, bool editable, bool versions_flag)
         // The space the toolkit leaves before a part that follows on the same line: parts placed
         // after it end at the bar's right edge.
         const float gap = ImGui::GetStyle().ItemSpacing.x;
-        {  // row 1: the live bar, then the tool part at the right end
+        {  // row 1: the live bar, then the tool part at the right end; a tool part wider than the bar
+           // has a line of its own, begins at the left and wraps
             ImGuiStorage* memory = ImGui::GetStateStorage();
             const ImGuiID tool_w = ImGui::GetID("tool_part_w");
             const float t = memory->GetFloat(tool_w, pt(260));
-            const float left = std::max(0.0f, w - t - gap);
+            const float right = ImGui::GetCursorScreenPos().x + w;
+            const bool beside = t + gap < w;
+            const float left = beside ? w - t - gap : w;
             if (live) {
                 const float from = ImGui::GetCursorScreenPos().x;
                 live_bar(left);
-                ImGui::SameLine(0, 0);
-                ImGui::Dummy({std::max(0.0f, from + left - ImGui::GetCursorScreenPos().x), ImGui::GetFrameHeight()});
-            } else {
+                if (beside) {
+                    ImGui::SameLine(0, 0);
+                    ImGui::Dummy({std::max(0.0f, from + left - ImGui::GetCursorScreenPos().x), ImGui::GetFrameHeight()});
+                }
+            } else if (beside) {
                 ImGui::Dummy({left, ImGui::GetFrameHeight()});
             }
-            ImGui::SameLine();
+            if (beside) ImGui::SameLine();
             const float start = ImGui::GetCursorScreenPos().x;
             ImGui::BeginGroup();
             ImGui::AlignTextToFramePadding();
             widgets::text("Werkzeuge", ImGui::GetColorU32(ImGuiCol_TextDisabled));
             ImGui::SameLine();
-            tool_icons(editable);
+            const float icons_x = ImGui::GetCursorScreenPos().x;
+            const float line = tool_icons(editable, right - icons_x);
             ImGui::EndGroup();
-            memory->SetFloat(tool_w, ImGui::GetItemRectMax().x - start);
+            memory->SetFloat(tool_w, icons_x - start + line);
         }
         if (tool == Tool::Select || tool == Tool::Wall || tool == Tool::Point || tool == Tool::Origin ||
             tool == Tool::Crop || tool == Tool::Scale) {

@@ -1,6 +1,7 @@
 // The floor tabs with renaming, adding, deleting and reordering, and the plan buttons at their end.
 #include <algorithm>
 #include <imgui_internal.h>
+#include <utility>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
@@ -19,16 +20,15 @@ using theme::pt;
 void FloorPlanEditor::floor_tabs(bool editable) {
     refresh_floor_prints();
     ImGuiStorage* memory = ImGui::GetStateStorage();
-    const ImGuiID overflow_id = ImGui::GetID("tabs_overflow"), scroll_id = ImGui::GetID("tabs_scroll"),
-                  buttons_id = ImGui::GetID("plan_buttons_w"), after_id = ImGui::GetID("tabs_after_w");
+    const ImGuiID overflow_id = ImGui::GetID("tabs_overflow"), buttons_id = ImGui::GetID("plan_buttons_w"),
+                  after_id = ImGui::GetID("tabs_after_w");
     const bool overflow = memory->GetBool(overflow_id);
     const float buttons_w = memory->GetFloat(buttons_id, -1);
     const float row_end = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     const float gap = ImGui::GetStyle().ItemSpacing.x, arrow_w = gap + widgets::button_width(">");
     // What follows the strip and its ">" before the plan buttons ("+ Etage", a name being edited), as
-    // the last frame laid it out; the room for ">" is kept while it is not shown, so that it can
-    // appear without pushing the row past the edge.
-    const float after_w = arrow_w + memory->GetFloat(after_id, gap + widgets::button_width("+ Etage"));
+    // the last frame laid it out, with the space before it.
+    const float after_w = memory->GetFloat(after_id, gap + widgets::button_width("+ Etage"));
 
     ImGui::AlignTextToFramePadding();
     widgets::text("Etage:", ImGui::GetColorU32(ImGuiCol_TextDisabled));
@@ -37,19 +37,22 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     for (std::size_t i = 0; i < floors.size(); ++i)
         if (floors[i].id == current_floor) cur = i;
     std::optional<std::string> target, to_delete, rename_start;
-    bool arrow = false;
     if (overflow) {
         ImGui::BeginDisabled(!cur || *cur == 0);
-        if (ImGui::SmallButton("<")) target = floors[*cur - 1].id, arrow = true;
+        if (ImGui::SmallButton("<")) target = floors[*cur - 1].id;
         ImGui::EndDisabled();
         widgets::hover_text("Vorherige Etage (tiefer)");
         ImGui::SameLine();
     }
 
-    // The strip takes the room left; the plan buttons go to the next line when that is too little.
-    const float left = row_end - ImGui::GetCursorScreenPos().x - after_w;
+    // The strip takes the room left; the room for ">" is kept while it is not shown, so that it can
+    // appear without pushing the row past the edge. What follows the strip goes to the next line
+    // when it would leave the strip less than 120 points, and so do the plan buttons.
+    const float room = row_end - ImGui::GetCursorScreenPos().x - arrow_w;
+    const bool after_beside = room - after_w >= pt(120);
+    const float left = after_beside ? room - after_w : room;
     const float buttons_room = gap + std::max(buttons_w, 0.0f) + pt(4);
-    const bool buttons_beside = left - buttons_room >= pt(120);
+    const bool buttons_beside = after_beside && left - buttons_room >= pt(120);
     const float strip_w = std::max(pt(120), buttons_beside ? left - buttons_room : left);
     struct Drawn {
         std::string id;
@@ -67,24 +70,25 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         auto print = floor_prints.find(f.id);
         std::string text = f.name + (f.has_plan ? "" : " (ohne Plan)") + " · " +
                            (print != floor_prints.end() ? print->second : std::string());
+        // The shown floor's tab, wider than the strip, ends with "…" where the strip ends.
+        const float shown_w = ImGui::GetWindowWidth();
+        if (f.id == current_floor) text = widgets::shorten(text, theme::style_size(theme::TextStyle::Body), shown_w);
         const ImVec2 size = ImGui::CalcTextSize(text.c_str());
         ImGui::AlignTextToFramePadding();
-        // A tab the strip would show in part leaves its place empty, unless it is the shown floor's
-        // and wider than the strip: no other name is cut at the strip's ends.
+        // A tab the strip would show in part leaves its place empty: no name is cut at the strip's
+        // ends.
         const float x = ImGui::GetCursorScreenPos().x, strip_x = ImGui::GetWindowPos().x;
-        const float shown_w = ImGui::GetWindowWidth();
-        const bool whole = (x >= strip_x - 0.5f && x + size.x <= strip_x + shown_w + 0.5f) ||
-                           (f.id == current_floor && size.x > shown_w);
+        const bool whole = x >= strip_x - 0.5f && x + size.x <= strip_x + shown_w + 0.5f;
         bool clicked = false;
         if (whole)
-            clicked = ImGui::Selectable(text.c_str(), f.id == current_floor, ImGuiSelectableFlags_AllowDoubleClick,
-                                        {size.x, 0});
+            clicked = ImGui::Selectable((text + "###tab").c_str(), f.id == current_floor,
+                                        ImGuiSelectableFlags_AllowDoubleClick, {size.x, 0});
         else
             ImGui::Dummy({size.x, ImGui::GetFrameHeight()});
-        if (f.id == current_floor && memory->GetBool(scroll_id)) {
-            memory->SetBool(scroll_id, false);
-            ImGui::SetScrollHereX(0.5f);
-        }
+        // The shown floor's tab is kept in view: whenever it is not (after an arrow, in a narrower row),
+        // the strip scrolls just far enough to show it whole.
+        if (f.id == current_floor && !whole)
+            ImGui::SetScrollX(ImGui::GetScrollX() + (x < strip_x ? x - strip_x : x + size.x - strip_x - shown_w));
         if (editable && floors.size() >= 2 && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
             drag_start = f.id;
         drawn.push_back({f.id, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}});
@@ -110,11 +114,17 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     if (overflow) {
         ImGui::SameLine();
         ImGui::BeginDisabled(!cur || *cur + 1 >= floors.size());
-        if (ImGui::SmallButton(">")) target = floors[*cur + 1].id, arrow = true;
+        if (ImGui::SmallButton(">")) target = floors[*cur + 1].id;
         ImGui::EndDisabled();
         widgets::hover_text("Nächste Etage (höher)");
     }
-    const float arrows_end = ImGui::GetItemRectMax().x;
+    // What follows the strip (a name being edited, "+ Etage") stands beside it or begins the next
+    // line; `after_from` is where it begins, less the space before it.
+    const float after_from = after_beside ? ImGui::GetItemRectMax().x : ImGui::GetCursorScreenPos().x - gap;
+    bool any_after = false;
+    const auto after_item = [&] {
+        if (after_beside || std::exchange(any_after, true)) ImGui::SameLine();
+    };
 
     // Reordering by dragging a tab.
     if (tab_pending && ImGui::IsMousePosValid()) {
@@ -151,7 +161,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     if (rename) {
         auto [id, text] = std::move(*rename);
         rename.reset();
-        ImGui::SameLine();
+        after_item();
         ImGui::SetNextItemWidth(pt(140));
         if (rename_focus) {
             rename_focus = false;
@@ -180,7 +190,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
     }
 
     if (editable) {
-        ImGui::SameLine();
+        after_item();
         if (ImGui::SmallButton("+ Etage")) {
             std::string name = "Etage " + std::to_string(floors.size() + 1);
             if (auto id = add_floor(name)) {
@@ -192,12 +202,13 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         widgets::hover_text("Weitere Etage oder Seite anlegen (Rechtsklick auf eine Etage: umbenennen/löschen)");
     }
     if (to_delete && floors.size() > 1) ask_remove_floor(*to_delete);
-    if (arrow) memory->SetBool(scroll_id, true);
     if (target) switch_floor(*target);
 
-    // The plan buttons, right-aligned.
-    memory->SetFloat(after_id, ImGui::GetItemRectMax().x - arrows_end);
-    if (buttons_beside) ImGui::SameLine();
+    // The plan buttons, right-aligned, beside what comes before them when they fit there.
+    const float after_end = any_after || after_beside ? ImGui::GetItemRectMax().x : after_from;
+    memory->SetFloat(after_id, after_end - after_from);
+    const bool buttons_here = after_beside ? buttons_beside : any_after && row_end - after_end >= buttons_room;
+    if (buttons_here) ImGui::SameLine();
     else ImGui::AlignTextToFramePadding();  // small buttons with their text on the line of the others
     const float free = ImGui::GetContentRegionAvail().x - std::max(buttons_w, 0.0f) - pt(4);
     if (free > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free);

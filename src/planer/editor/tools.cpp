@@ -70,64 +70,10 @@ const ToolInfo& info(Tool t) { return kTools[static_cast<std::size_t>(t)]; }
 
 std::string hover_of(Tool t) { return std::string(info(t).name) + "\n" + info(t).description; }
 
-void separator() {
-    ImGui::SameLine();
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-    ImGui::SameLine();
-}
-
-}  // namespace
-
-std::string_view tool_name(Tool t) { return info(t).name; }
-std::string_view tool_description(Tool t) { return info(t).description; }
-
-void FloorPlanEditor::tool_icons(bool editable) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(2), pt(4)});
-    ImGui::BeginGroup();
-    auto button = [&](icons::ToolIcon icon, bool selected, bool enabled, const std::string& hover) {
-        const bool clicked = icons::button(icon, selected, enabled);
-        widgets::hover_text(hover);
-        ImGui::SameLine();
-        return clicked;
-    };
-    for (Tool t : {Tool::Select, Tool::Pan, Tool::Wall, Tool::Point, Tool::Note}) {
-        const bool selected = tool == t || (t == Tool::Point && tool == Tool::Origin);
-        const bool enabled = t == Tool::Select || t == Tool::Pan || editable;
-        if (button(info(t).icon, selected, enabled, hover_of(t))) {
-            if (!(t == Tool::Point && tool == Tool::Origin)) tool = t;
-            wall_start.reset();
-            polygon.clear();
-        }
-    }
-    separator();
-    if (button(icons::ToolIcon::Undo, false, editable && !undo_stack.empty(), "Zurück (Strg+Z)")) undo();
-    if (button(icons::ToolIcon::Redo, false, editable && !redo_stack.empty(), "Vor (Strg+Y)")) redo();
-    if (button(icons::ToolIcon::Fit, false, true, "Einpassen: ganzen Plan zeigen (F)")) fit_pending = true;
-    separator();
-    if (button(icons::ToolIcon::Crop, tool == Tool::Crop, editable, hover_of(Tool::Crop))) {
-        tool = Tool::Crop;
-        const model::Floor* f = floor(current_floor);
-        crop_edit = f ? f->crop : std::nullopt;
-    }
-    for (Tool t : {Tool::Ignore, Tool::DetectArea, Tool::Scale})
-        if (button(info(t).icon, tool == t, editable, hover_of(t))) {
-            tool = t;
-            wall_start.reset();
-        }
-    separator();
-    char zoom_text[32];
-    std::snprintf(zoom_text, sizeof zoom_text, "%.0f %%", std::nearbyint(static_cast<double>(zoom) * 100));
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(24) - ImGui::GetTextLineHeight()) / 2);
-    widgets::text(zoom_text, IM_COL32(170, 170, 170, 255));
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
-}
-
-namespace {
-
-// The option row of a tool: pieces laid out left to right that continue on the next line where the
-// row is full. A piece's width is measured when it is drawn and used for the line breaks of the
-// next frame; the row's width on one line is that of this frame.
+// A row of controls above the canvas (the tool row, the option row of a tool): pieces laid out left
+// to right that continue on the next line where the row is full. A piece's width is measured when
+// it is drawn and used for the line breaks of the next frame; the row's width on one line is that
+// of this frame.
 class OptionRow {
 public:
     explicit OptionRow(float width) : flow_(width), right_(ImGui::GetCursorScreenPos().x + width) {}
@@ -168,6 +114,55 @@ private:
 };
 
 }  // namespace
+
+std::string_view tool_name(Tool t) { return info(t).name; }
+std::string_view tool_description(Tool t) { return info(t).description; }
+
+float FloorPlanEditor::tool_icons(bool editable, float width) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(2), pt(4)});
+    OptionRow row(width);
+    auto button = [&](const char* id, icons::ToolIcon icon, bool selected, bool enabled, const std::string& hover) {
+        bool clicked = false;
+        row.piece(id, [&] {
+            clicked = icons::button(icon, selected, enabled);
+            widgets::hover_text(hover);
+        });
+        return clicked;
+    };
+    for (Tool t : {Tool::Select, Tool::Pan, Tool::Wall, Tool::Point, Tool::Note}) {
+        const bool selected = tool == t || (t == Tool::Point && tool == Tool::Origin);
+        const bool enabled = t == Tool::Select || t == Tool::Pan || editable;
+        if (button(info(t).name, info(t).icon, selected, enabled, hover_of(t))) {
+            if (!(t == Tool::Point && tool == Tool::Origin)) tool = t;
+            wall_start.reset();
+            polygon.clear();
+        }
+    }
+    row.separator("tool_undo");
+    if (button("tool_undo", icons::ToolIcon::Undo, false, editable && !undo_stack.empty(), "Zurück (Strg+Z)")) undo();
+    if (button("tool_redo", icons::ToolIcon::Redo, false, editable && !redo_stack.empty(), "Vor (Strg+Y)")) redo();
+    if (button("tool_fit", icons::ToolIcon::Fit, false, true, "Einpassen: ganzen Plan zeigen (F)")) fit_pending = true;
+    row.separator(info(Tool::Crop).name);
+    if (button(info(Tool::Crop).name, icons::ToolIcon::Crop, tool == Tool::Crop, editable, hover_of(Tool::Crop))) {
+        tool = Tool::Crop;
+        const model::Floor* f = floor(current_floor);
+        crop_edit = f ? f->crop : std::nullopt;
+    }
+    for (Tool t : {Tool::Ignore, Tool::DetectArea, Tool::Scale})
+        if (button(info(t).name, info(t).icon, tool == t, editable, hover_of(t))) {
+            tool = t;
+            wall_start.reset();
+        }
+    row.separator("tool_zoom");
+    char zoom_text[32];
+    std::snprintf(zoom_text, sizeof zoom_text, "%.0f %%", std::nearbyint(static_cast<double>(zoom) * 100));
+    row.piece("tool_zoom", [&] {
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(24) - ImGui::GetTextLineHeight()) / 2);
+        widgets::text(zoom_text, IM_COL32(170, 170, 170, 255));
+    });
+    ImGui::PopStyleVar();
+    return row.line_width();
+}
 
 float FloorPlanEditor::tool_sub_row(bool editable, ImRect canvas, float width) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {pt(4), pt(4)});

@@ -78,6 +78,8 @@ std::string local_stamp(std::string_view text, const OffsetAt& offset_at) {
 
 void FloorPlanEditor::set_versions(const std::string& floor_id,
                                    razad_platform::Result<std::vector<model::PlanVersion>> result) {
+    // A version being saved, deleted or restored on this floor is done with: the bar shows the list.
+    unsay(About::Versions, floor_id);
     versions->loading = false;
     versions->list_floor = floor_id;
     if (!result) {

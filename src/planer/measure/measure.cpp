@@ -147,7 +147,7 @@ void FloorPlanEditor::place_note(double x, double y) {
     selection = Selection{Selection::Kind::Point, points.size() - 1};
     selected.clear();
     show_points = true;
-    say("Notiz gesetzt: Text rechts unter „Notiz“ eingeben.");
+    say("Notiz gesetzt: Text rechts unter „Notiz“ eingeben.", About::Step);
     mark_changed();
 }
 
@@ -169,7 +169,7 @@ void FloorPlanEditor::measure_existing_point(std::size_t index) {
     measure->shown_measurement = k;
     const std::string id = q.id;
     if (sender) start_capture(id, k);
-    say(q.label + ": zusätzliche Messung vom aktiven Messursprung.");
+    say(q.label + ": zusätzliche Messung vom aktiven Messursprung.", About::Step);
     if (!receiver_connected) manual_entry = ManualEntry{id, {}, k};
     mark_changed();
 }

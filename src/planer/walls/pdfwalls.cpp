@@ -173,7 +173,7 @@ void FloorPlanEditor::set_pdf_vectors(const std::string& floor_id, razad_platfor
         const std::size_t n = enter_pdf_walls(floor_id, scale ? std::optional(scale->width_m) : std::nullopt);
         say(name + ": " + razad_shared::text::counted(n, "Wand", "Wände") + " aus dem PDF eingetragen" + scale_text +
                 " (Strg+Z macht es rückgängig).",
-            About::Floor, floor_id);
+            n ? About::Step : About::Floor, floor_id);
     } else if (imported) {
         say("PDF ausgelesen: " +
                 razad_shared::text::counted(wall_find->pdf_walls[floor_id].size(), "Wand bereit", "Wände bereit") +

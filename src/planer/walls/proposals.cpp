@@ -174,9 +174,15 @@ void FloorPlanEditor::apply_proposal_choice(proposals::Choice choice) {
     if (proposals.empty()) return;
     push_undo();
     const std::size_t n = proposals.size();
+    // Found on another floor than the one shown (the recognition ran on while the user went on),
+    // they are taken onto theirs, and the message names it.
+    const std::string found_on = proposals.front().floor_id.value_or(default_floor_id());
     for (model::Wall& w : proposals) walls.push_back(std::move(w));
     proposals.clear();
-    say(razad_shared::text::counted(n, "Wand übernommen", "Wände übernommen") + " (Strg+Z macht es rückgängig).");
+    std::string text = razad_shared::text::counted(n, "Wand übernommen", "Wände übernommen") +
+                       " (Strg+Z macht es rückgängig).";
+    if (const model::Floor* f = floor(found_on); f && found_on != current_floor) text = f->name + ": " + text;
+    say(std::move(text), About::Step, found_on);
     mark_changed();
 }
 

@@ -1,11 +1,9 @@
 // One row of the project list: which bar is available, its colour and hover text, what a click on
-// the row or a bar means, the row's inputs built from a project, and fitting texts to a width.
+// the row or a bar means, and the row's inputs built from a project.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
-
-#include <cfloat>
 
 #include "app/projects/project_row.h"
 #include "support/headless.h"
@@ -209,43 +207,6 @@ TEST_F(DrawnRow, BarsAreDrawnInTheirColours) {
     EXPECT_TRUE(drawn_in(drawn, theme::straight(kBlue)));
     EXPECT_TRUE(drawn_in(drawn, theme::straight(kGreyDim)));
     EXPECT_FALSE(drawn_in(drawn, theme::straight(kGreyReady)));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Fitting a text
-
-class Shorten : public ::testing::Test {
-protected:
-    static float width(std::string_view text, float size) {
-        return theme::font(theme::Family::Proportional, size)
-            ->CalcTextSizeA(theme::pt(size), FLT_MAX, 0, text.data(), text.data() + text.size())
-            .x;
-    }
-    Headless gui;
-};
-
-TEST_F(Shorten, KeepsWhatFitsElseTheLongestStartThatFitsWithAnEllipsis) {
-    const std::string name = "Überbauung Schönberg-Ost, Haus Ä";
-    const float full = width(name, 14);
-    EXPECT_EQ(row::shorten(name, 14, full), name) << "exactly as wide: unchanged";
-    EXPECT_EQ(row::shorten("", 14, 0), "");
-
-    for (float limit : {full - 1, full / 2, full / 5, width("Ü…", 14)}) {
-        const std::string s = row::shorten(name, 14, limit);
-        ASSERT_TRUE(s.ends_with("…")) << limit;
-        const std::string start = s.substr(0, s.size() - std::string("…").size());
-        EXPECT_TRUE(name.starts_with(start)) << s;
-        EXPECT_LE(width(s, 14), limit) << s;
-        // One character more would not fit (the next character may take several bytes).
-        std::size_t next = start.size() + 1;
-        while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
-        EXPECT_GT(width(name.substr(0, next) + "…", 14), limit) << s;
-    }
-    EXPECT_EQ(row::shorten(name, 14, width("Ü…", 14) - 0.5f), "…") << "not even the first character fits";
-    EXPECT_EQ(row::shorten("Ä", 14, 1), "…") << "one character too wide";
-    EXPECT_LE(width(row::shorten(name, 11.5f, 20), 11.5f), 20) << "the narrowest row leaves 20 points";
-    EXPECT_GT(row::shorten(name, 11.5f, full / 2).size(), row::shorten(name, 14, full / 2).size())
-        << "each size is measured in its own font";
 }
 
 }  // namespace

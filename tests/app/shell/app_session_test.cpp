@@ -331,28 +331,37 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
         const char* what;
         Edit action;
         bool project;
-        std::optional<std::string> message;
+        std::optional<std::string> message;  // right after the request
+        std::optional<std::string> settled;  // once every answer has come
         std::vector<std::size_t> answers;  // one per request sent, in order
         std::vector<std::size_t> follow = {};  // the requests their answers send
         Live live = Live::None;
     } cases[] = {
-        {"save", Edit::Save{}, true, "Speichern …", {answer_kind<R::FloorPlanSaved>()}},
-        {"save in a working live session", Edit::Save{}, true, "Live: Änderungen sind bereits gespeichert", {}, {}, Live::Working},
-        {"save after the live connection was lost", Edit::Save{}, true, "Speichern …", {answer_kind<R::FloorPlanSaved>()}, {}, Live::Lost},
-        {"versions", Edit::ListVersions{"f1"}, true, std::nullopt, {answer_kind<R::PlanVersions>()}},
-        {"one version", Edit::LoadVersion{"f1", 3}, true, std::nullopt, {answer_kind<R::PlanVersion>()}},
-        {"save a version", Edit::SaveVersion{"f1"}, true, "Version wird gesichert …", {answer_kind<R::PlanVersions>()}},
-        {"delete a version", Edit::DeleteVersion{"f1", 3}, true, "Version wird gelöscht …",
+        {"save", Edit::Save{}, true, "Speichern …", "Gespeichert", {answer_kind<R::FloorPlanSaved>()}},
+        {"save in a working live session", Edit::Save{}, true, "Live: Änderungen sind bereits gespeichert",
+         "Live: Änderungen sind bereits gespeichert", {}, {}, Live::Working},
+        {"save after the live connection was lost", Edit::Save{}, true, "Speichern …", "Gespeichert",
+         {answer_kind<R::FloorPlanSaved>()}, {}, Live::Lost},
+        {"versions", Edit::ListVersions{"f1"}, true, std::nullopt, std::nullopt, {answer_kind<R::PlanVersions>()}},
+        {"one version", Edit::LoadVersion{"f1", 3}, true, std::nullopt, "Version nicht ladbar: Version nicht gefunden (404)",
+         {answer_kind<R::PlanVersion>()}},
+        // The bar lists the saved version: the note that it is being saved goes.
+        {"save a version", Edit::SaveVersion{"f1"}, true, "Version wird gesichert …", std::nullopt,
+         {answer_kind<R::PlanVersions>()}},
+        {"delete a version", Edit::DeleteVersion{"f1", 3}, true, "Version wird gelöscht …", std::nullopt,
          {answer_kind<R::PlanVersions>()}},
         {"restore a version", Edit::RestoreVersion{"f1", 3, true}, true, "Version wird wiederhergestellt …",
-         {answer_kind<R::PlanRestored>()}, {answer_kind<R::PlanImage>()}},
-        {"versions without a project", Edit::ListVersions{"f1"}, false, std::nullopt, {}},
+         "Version wiederhergestellt", {answer_kind<R::PlanRestored>()}, {answer_kind<R::PlanImage>()}},
+        {"versions without a project", Edit::ListVersions{"f1"}, false, std::nullopt, std::nullopt, {}},
         {"replace plans, saving first", Edit::ReplacePlan{{{"f1", "png-1"}, {"f2", "png-2"}}}, true, "Speichern …",
+         "Grundriss hochgeladen",
          {answer_kind<R::FloorPlanSaved>(), answer_kind<R::PlanUploaded>(), answer_kind<R::PlanUploaded>()},
          {answer_kind<R::PlanImage>(), answer_kind<R::PlanImage>()}},
         {"render a PDF on the worker", Edit::RenderPdf{"/nicht/da.pdf"}, false, std::nullopt,
+         "PDF nicht lesbar: No such file or directory",
          {answer_kind<R::PdfPages>()}},
         {"read PDF vectors on the worker", Edit::ReadPdfVectors{"f1", "/nicht/da.pdf", 2}, false, std::nullopt,
+         "PDF nicht lesbar: No such file or directory",
          {answer_kind<R::PdfVectors>()}},
     };
     for (const auto& c : cases) {
@@ -375,6 +384,7 @@ TEST_F(AppDispatch, EditorRequestsBecomeRequests) {
             a.apply_answer(std::move(next));
         }
         EXPECT_EQ(kinds, want) << c.what;
+        EXPECT_EQ(a.editor.message, c.settled) << c.what;
         if (!floors.empty()) {
             EXPECT_EQ(floors, (std::vector<std::string>{"f1", "f2"}));  // in list order
         }

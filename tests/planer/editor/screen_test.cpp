@@ -3,14 +3,19 @@
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "basis/image.h"
 #include "basis/settings.h"
+#include "planer/editor/align.h"
 #include "planer/editor/editor.h"
 #include "planer/editor/lib.h"
 #include "planer/measure/measure.h"
@@ -26,6 +31,7 @@ namespace {
 
 using razad_basis::settings::Settings;
 using razad_planer::FloorPlanEditor;
+using namespace std::chrono_literals;
 
 // The rectangle of the area of the frame just drawn whose own name (after its parent's) is `name`
 // followed by the toolkit's "_" and number.
@@ -37,6 +43,17 @@ ImRect area_rect(std::string_view name) {
     }
     ADD_FAILURE() << "no area " << name;
     return {};
+}
+
+// What reading a PDF page gives when the page has one wall, drawn as a thick line.
+razad_planer::wallfind::PdfRead one_wall_read() {
+    razad_planer::vecwalls::VecPage page;
+    page.width = 842, page.height = 595;
+    razad_planer::vecwalls::Candidate line;
+    line.a = {100, 100}, line.b = {700, 100};
+    line.feature.thickness = 5;
+    line.feature.source = 1;
+    return {page, {line}, {line}};
 }
 
 class ScreenTest : public EditorTest {
@@ -132,7 +149,8 @@ TEST_F(EditorTest, AnOptionRowWiderThanTheBarContinuesOnTheNextLine) {
 }
 
 // Nothing in the side panel, the top bar with its rows and message, or the version bar is cut at
-// any width the side panel can take, whatever the panel and the bars show.
+// any width the side panel can take, whatever the panel and the bars show, in the program's
+// default window and in a small one; the colour legend keeps on the canvas.
 TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
     using razad_planer::Selection;
     using razad_planer::Tool;
@@ -180,9 +198,11 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
     std::vector<model::PlanVersion> versions;
     for (int i = 1; i <= 7; ++i)
         versions.push_back({i, "f1", "2025-03-0" + std::to_string(i) + "T13:05:59Z", "Anna", {}, {}, 2, 3, 0});
+    for (const ImVec2 window_size : {ImVec2{1280, 820}, ImVec2{1024, 700}})
     for (const auto& [what, edit] : shown)
         for (const float side : {210.0f, 260.0f, 340.0f, 420.0f, 500.0f, 580.0f, 640.0f, 700.0f}) {
-            SCOPED_TRACE(std::string(what) + " beside a side panel of " + std::to_string(side));
+            SCOPED_TRACE(std::string(what) + " beside a side panel of " + std::to_string(side) + " in a window " +
+                         std::to_string(window_size.x) + " wide");
             Settings settings;
             settings.plan_side_width = side;
             Settings::save(settings);
@@ -215,14 +235,60 @@ TEST_F(EditorTest, NothingInTheSidePanelOrTheBarsIsCutAtAnyPanelWidth) {
             ed->set_plan("f1", {picture(800, 600)});
             ed->set_versions("f1", versions);
             edit(*ed);
-            Headless gui;  // the default window, 1280 × 820
+            Headless gui({}, window_size);
             for (int i = 0; i < 6; ++i) gui.frame([&] { ed->ui(true); });  // the plan fitted between the bars
             for (const char* area : {"##side", "##plan_box4", "##plan_box5"}) {
                 const ImGuiWindow* window = razad_test::window_named(area);
                 ASSERT_TRUE(window) << area;
                 EXPECT_EQ(razad_test::cut_across(window), std::vector<std::string>{});
             }
+            const ImGuiWindow* legend = razad_test::window_named("##scale_box");
+            ASSERT_TRUE(legend);
+            const ImRect canvas = area_rect("##central");
+            EXPECT_GE(legend->Pos.x, canvas.Min.x) << "the legend keeps on the canvas";
+            EXPECT_LE(legend->Pos.x + legend->Size.x, canvas.Max.x);
         }
+}
+
+// The floor that is open always has its tab in the floor row, whole or ending with "…", wherever it
+// stands in the list and however narrow the row is: the strip of tabs scrolls to it.
+TEST_F(EditorTest, TheOpenFloorAlwaysHasItsTabInTheFloorRow) {
+    model::Project p = project();
+    p.floors = {floor_of("ug", "Untergeschoss", true), floor_of("f1", "Erdgeschoss", true),
+                floor_of("og1", "1. Obergeschoss", true), floor_of("og2", "2. Obergeschoss", true),
+                floor_of("dg", "Dachgeschoss mit ausgebautem Estrich")};
+    for (const ImVec2 window_size : {ImVec2{1280, 820}, ImVec2{1024, 700}})
+        for (const float side : {210.0f, 340.0f, 500.0f, 700.0f})
+            for (const model::Floor& open : p.floors) {
+                SCOPED_TRACE(open.name + " open beside a side panel of " + std::to_string(side) + " in a window " +
+                             std::to_string(window_size.x) + " wide");
+                Settings settings;
+                settings.plan_side_width = side;
+                Settings::save(settings);
+                fresh().load_project(p);
+                ed->switch_floor(open.id);
+                // The tabs' fingerprints are worked out on a thread: the row is laid out once they are in.
+                const auto until = std::chrono::steady_clock::now() + 30s;
+                while (ed->floor_prints_rev != ed->revision && std::chrono::steady_clock::now() < until) {
+                    ed->refresh_floor_prints();
+                    std::this_thread::sleep_for(1ms);
+                }
+                Headless gui({}, window_size);
+                // The row settles over a few frames: the arrows appear once the tabs overflow, and the
+                // strip scrolls in the frame after.
+                for (int i = 0; i < 8; ++i) gui.frame([&] { ed->ui(true); });
+                ImGuiWindow* strip = razad_test::window_named("##tab_strip");
+                ASSERT_TRUE(strip);
+                razad_test::measure_item(strip, razad_test::item_id(strip, {open.id, "###tab"}));
+                gui.frame([&] { ed->ui(true); });
+                const std::optional<ImRect> tab = razad_test::measured_item(strip);
+                ASSERT_TRUE(tab) << "the tab is drawn";
+                // A tab's rectangle reaches half the item spacing beyond its text on either side.
+                const float reach = ImGui::GetStyle().ItemSpacing.x / 2 + 0.5f;
+                EXPECT_GE(tab->Min.x, strip->Pos.x - reach);
+                EXPECT_LE(tab->Max.x, strip->Pos.x + strip->Size.x + reach);
+                EXPECT_EQ(razad_test::cut_across(razad_test::window_named("##plan_box4")), std::vector<std::string>{});
+            }
 }
 
 // A status message that states a floor's scale goes when it no longer holds: on another floor,
@@ -262,30 +328,23 @@ TEST_F(ScreenTest, AStatedScaleGoesOnceItNoLongerHolds) {
 // floor's walls. A message that holds on any floor stays, as the copy's, which asks for the floor
 // to paste on.
 TEST_F(ScreenTest, AMessageAboutTheShownFloorGoesWithIt) {
-    using razad_planer::wallfind::PdfRead;
     ed->points.push_back(point_on("f1", "m1", 0.3, 0.3));
-    razad_planer::vecwalls::VecPage page;
-    page.width = 842, page.height = 595;
-    razad_planer::vecwalls::Candidate line;
-    line.a = {100, 100}, line.b = {700, 100};
-    line.feature.thickness = 5;
-    line.feature.source = 1;
     const struct {
         const char* what;
         std::function<void(FloorPlanEditor&)> act;
     } cases[] = {
         {"walls proposed from the plan's PDF",
-         [&](FloorPlanEditor& e) { e.set_pdf_vectors("f1", PdfRead{page, {line}, {line}}); }},
+         [](FloorPlanEditor& e) { e.set_pdf_vectors("f1", one_wall_read()); }},
         {"proposals taken",
          [](FloorPlanEditor& e) {
              e.set_found({wall_on("f1", 0.1, 0.2, 0.6, 0.2), wall_on("f1", 0.1, 0.6, 0.6, 0.6)}, false);
              e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
          }},
         {"walls entered from the plan's PDF",
-         [&](FloorPlanEditor& e) {
+         [](FloorPlanEditor& e) {
              e.wall_find->pdf_read_floors = {"f1"};
              e.wall_find->pdf_enter_floors = {"f1"};
-             e.set_pdf_vectors("f1", PdfRead{page, {line}, {line}});
+             e.set_pdf_vectors("f1", one_wall_read());
          }},
         {"plan cut to a rectangle",
          [](FloorPlanEditor& e) {
@@ -321,6 +380,134 @@ TEST_F(ScreenTest, AMessageAboutTheShownFloorGoesWithIt) {
     ed->switch_floor("f2");
     frame();
     EXPECT_EQ(ed->message, copied);
+}
+
+// What ends a status message besides another floor: a message about an edit goes when that edit
+// is undone, not when another one is; the note that a version of a floor is being saved goes with
+// the answer about that floor's versions, not with another floor's.
+TEST_F(ScreenTest, AMessageGoesOnceWhatItTellsOfIsOver) {
+    using razad_planer::Selection;
+    using Act = std::function<void(FloorPlanEditor&)>;
+    // Another edit, made and undone: the first wall deleted and put back.
+    const Act other_edit_undone = [](FloorPlanEditor& e) {
+        e.selection = Selection{Selection::Kind::Wall, 0};
+        e.delete_selection();
+        e.undo();
+    };
+    const Act undone = [](FloorPlanEditor& e) { e.undo(); };
+    const struct {
+        const char* what;
+        Act act, keeps, ends;
+    } cases[] = {
+        {"points pasted",
+         [](FloorPlanEditor& e) {
+             e.selection = Selection{Selection::Kind::Point, 1};
+             e.copy_selection();
+             e.paste();
+         },
+         other_edit_undone, undone},
+        {"proposals taken",
+         [](FloorPlanEditor& e) {
+             e.set_found({wall_on("f1", 0.1, 0.2, 0.6, 0.2), wall_on("f1", 0.1, 0.6, 0.6, 0.6)}, false);
+             e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+         },
+         other_edit_undone, undone},
+        {"walls entered from the plan's PDF",
+         [](FloorPlanEditor& e) {
+             e.wall_find->pdf_read_floors = {"f1"};
+             e.wall_find->pdf_enter_floors = {"f1"};
+             e.set_pdf_vectors("f1", one_wall_read());
+         },
+         other_edit_undone, undone},
+        {"plan aligned", [](FloorPlanEditor& e) { e.apply_align(razad_planer::align::Similarity{1, 0, 0.01, 0.02, 1}); },
+         other_edit_undone, undone},
+        {"note placed", [](FloorPlanEditor& e) { e.place_note(0.6, 0.4); }, other_edit_undone, undone},
+        {"a measurement added from the active origin",
+         [](FloorPlanEditor& e) {
+             e.measure->active_origin = "o1";
+             e.measure_existing_point(1);
+         },
+         other_edit_undone, undone},
+        {"polygon closed",
+         [](FloorPlanEditor& e) {
+             e.polygon = {{0.1, 0.1}, {0.4, 0.1}, {0.3, 0.4}};
+             e.close_polygon();
+         },
+         other_edit_undone, undone},
+        {"a version being saved",
+         [](FloorPlanEditor& e) { e.say("Version wird gesichert …", razad_planer::About::Versions, "f1"); },
+         [](FloorPlanEditor& e) { e.set_versions("f2", std::vector<model::PlanVersion>{}); },
+         [](FloorPlanEditor& e) { e.set_versions("f1", std::vector<model::PlanVersion>{}); }},
+    };
+    model::Project p = project();
+    p.walls.push_back(wall_on("f1", 0.2, 0.8, 0.6, 0.8));
+    model::MeasurementPoint origin = point_on("f1", "o1", 0.3, 0.3);
+    origin.kind = model::PointKind::Origin;
+    p.points = {origin, point_on("f1", "m1", 0.5, 0.6)};
+    for (const auto& c : cases) {
+        ed->load_project(p);
+        c.act(*ed);
+        frame();
+        const std::optional<std::string> said = ed->message;
+        ASSERT_TRUE(said) << c.what;
+        c.keeps(*ed);
+        frame();
+        EXPECT_EQ(ed->message, said) << c.what;
+        c.ends(*ed);
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": " << *said;
+        ed->redo();
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": not back with the redone edit";
+    }
+}
+
+// A message about a floor that is not shown, as the answer of an import about another page's floor
+// or walls taken onto the floor they were found on, names that floor. It stays while that floor is
+// opened and goes once any other is shown, and it does not come back.
+TEST_F(ScreenTest, AMessageAboutAnotherFloorStaysOnItAndGoesOnAnyOther) {
+    const struct {
+        const char* what;
+        std::function<void(FloorPlanEditor&)> act;  // while "EG" is shown
+        const char* said;
+    } cases[] = {
+        {"walls entered from the PDF page of the upper floor",
+         [](FloorPlanEditor& e) {
+             e.wall_find->pdf_read_floors = {"f2"};
+             e.wall_find->pdf_enter_floors = {"f2"};
+             e.set_pdf_vectors("f2", one_wall_read());
+         },
+         "OG: 1 Wand aus dem PDF eingetragen (Strg+Z macht es rückgängig)."},
+        {"walls found on the upper floor, taken after going down",
+         [](FloorPlanEditor& e) {
+             e.switch_floor("f2");
+             e.set_found({wall_on("f2", 0.1, 0.2, 0.6, 0.2), wall_on("f2", 0.1, 0.6, 0.6, 0.6)}, false);
+             e.switch_floor("f1");
+             e.apply_proposal_choice(razad_planer::proposals::Choice::TakeAll);
+         },
+         "OG: 2 Wände übernommen (Strg+Z macht es rückgängig)."},
+    };
+    model::Project p = project();
+    p.floors.push_back(floor_of("f3", "DG"));
+    for (const auto& c : cases) {
+        ed->load_project(p);
+        c.act(*ed);
+        frame();
+        EXPECT_EQ(ed->message, c.said) << c.what;
+        EXPECT_EQ(std::count_if(ed->walls.begin(), ed->walls.end(),
+                                [](const model::Wall& w) { return w.floor_id == "f2"; }),
+                  static_cast<std::ptrdiff_t>(ed->walls.size()))
+            << c.what << ": the walls are on the floor named";
+        ed->switch_floor("f2");
+        frame();
+        EXPECT_EQ(ed->message, c.said) << c.what << ": on its own floor";
+        ed->switch_floor("f3");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": on another floor";
+        ed->switch_floor("f2");
+        frame();
+        EXPECT_FALSE(ed->message) << c.what << ": not back with its floor";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

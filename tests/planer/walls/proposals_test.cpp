@@ -156,7 +156,7 @@ TEST_F(Proposals, TakingAllOverIsOneUndoStepAndDiscardingChangesNothing) {
     EXPECT_EQ(ed->walls[before].id, "a");
     EXPECT_EQ(ed->walls[before + 1].floor_id, "f1") << "a proposal stays on the floor it was found on";
     EXPECT_TRUE(ed->proposals.empty());
-    EXPECT_EQ(ed->message, "2 Wände übernommen (Strg+Z macht es rückgängig).");
+    EXPECT_EQ(ed->message, "EG: 2 Wände übernommen (Strg+Z macht es rückgängig).") << "named: not the floor shown";
     EXPECT_EQ(ed->undo_stack.size(), undo + 1);
     EXPECT_TRUE(ed->dirty);
     EXPECT_EQ(ed->revision, revision + 1);
@@ -164,6 +164,7 @@ TEST_F(Proposals, TakingAllOverIsOneUndoStepAndDiscardingChangesNothing) {
     ed->undo();
     EXPECT_EQ(ed->walls.size(), before);
     EXPECT_TRUE(ed->proposals.empty());
+    EXPECT_FALSE(ed->message.has_value()) << "what was taken is back out";
 
     ed->set_found({found(0.1, 0.3, 0.4, 0.3, "a")}, false);
     ed->dirty = false;
