@@ -1,10 +1,11 @@
 // Doors and windows in the gaps between the walls of a CAD page, and the pieces that join the walls.
 // A gap along a wall's line, up to the widest opening, between the wall's end and the next wall in
 // line or across, holds a door where its swing is drawn beside the wall (leaf and arc, a leaf
-// alone, an arc alone, hinged at a jamb) or two sliding panels, and a window where thin lines run
-// along it; each becomes a door or window candidate. The same evidence tells which short pieces
-// and thinner pairs are walls: those joined to the walls at both ends, directly or across a door or
-// window at a jamb, and the partitions standing free in a room; not the joints of a tiled floor.
+// alone, its tip free or resting on furniture, an arc alone, hinged at a jamb) or two sliding
+// panels, and a window where thin lines run along it; each becomes a door or window candidate. The
+// same evidence tells which short pieces and thinner pairs are walls: those joined to the walls at
+// both ends, directly or across a door or window at a jamb, and the partitions standing free in a
+// room; not the joints of a tiled floor.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -298,8 +299,9 @@ private:
     // (from the hinge to where they shut on the face) cover most of the gap and none runs beyond
     // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
     // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
-    // box's next side at its tip and has no arc; the extension lines of a dimension keep off the
-    // wall; the arc of another door runs around its own hinge.
+    // box's next side at its tip and has no arc (an open leaf may rest on a box of furniture of its
+    // own); the extension lines of a dimension keep off the wall; the arc of another door runs
+    // around its own hinge.
     bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
@@ -320,7 +322,7 @@ private:
                     ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
                     continue;
                 if (const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf)) shuts(s, *towards, r);
-                else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
+                else if (free_end(leaf, pivot, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
             }
         }
         // How much of the gap the leaves cover.
@@ -434,23 +436,66 @@ private:
         return side > 0 ? 1.0 : -1.0;
     }
 
-    // Whether the tip of a leaf drawn alone is free: no stroke longer than `cap` (the short side of
-    // a leaf drawn as a panel) ends there or runs across the leaf through it, as the next side of a
-    // box of furniture, the cap of a wall or the line a window's line ends on do; lines alongside
-    // the leaf (the face it rests on, the panel's other side) aside.
-    bool free_end(const VecSeg& leaf, Point tip, double cap) {
+    // Whether the tip of a leaf drawn alone (a stroke of the page from `pivot` to `tip`) is free: no
+    // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there or runs across
+    // the leaf through it, as the next side of a box of furniture, the cap of a wall or the line a
+    // window's line ends on do; lines alongside the leaf (the face it rests on, the panel's other
+    // side) aside, and so is a box of furniture that the open leaf rests on.
+    bool free_end(std::size_t leaf, Point pivot, Point tip, double cap) {
         constexpr double kMeets = FaceLines::kOn;
-        const double dir = angle(leaf.a, leaf.b);
-        for (std::uint32_t e : lines().near(point_box(tip).grown(kMeets))) {
+        const VecSeg& l = page_.segs[leaf];
+        const double dir = angle(l.a, l.b);
+        at_tip_ = lines().near(point_box(tip).grown(kMeets));
+        for (std::uint32_t e : at_tip_) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
-            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(leaf.a, leaf.b), s.a, s.b) <= kMeets))
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets))
                 continue;
-            if (std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
-                (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets))
+            if ((std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
+                 (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets)) &&
+                !furniture(evidence_[e], leaf, pivot))
                 return false;
         }
         return true;
+    }
+
+    // Whether a stroke of the page is a side of a box of furniture that the leaf (a stroke hinged
+    // at `pivot`) rests on: strokes joined end to end, eight sides at most, lead from its one end
+    // round to its other without the leaf, none of them comes to the leaf's hinge, and it is no
+    // face or cap of a wall. (The side of a box taken for a leaf is joined to its box at both ends,
+    // through the box's other sides or its diagonals; a wall's face running on from a tip, a line
+    // running on to a wall and a dimension close no box.)
+    bool furniture(std::size_t side, std::size_t leaf, Point pivot) {
+        constexpr double kJoint = FaceLines::kOn;
+        constexpr int kSides = 8;
+        const VecSeg& s = page_.segs[side];
+        if (openers.along_a_wall(s) || openers.within_a_wall(s) || length(s.a, pivot) <= kJoint ||
+            length(s.b, pivot) <= kJoint)
+            return false;
+        if (walked_.empty()) walked_.assign(page_.segs.size(), 0);
+        if (++walk_ == 0) {  // the marks wrap: start them again
+            std::fill(walked_.begin(), walked_.end(), 0u);
+            walk_ = 1;
+        }
+        walked_[side] = walked_[leaf] = walk_;
+        bool closed = false;
+        front_.assign(1, s.b);
+        for (int sides = 1; sides < kSides && !front_.empty(); ++sides) {
+            next_.clear();
+            for (const Point p : front_)
+                for (std::uint32_t e : lines().near(point_box(p).grown(kJoint))) {
+                    const std::size_t k = evidence_[e];
+                    const VecSeg& x = page_.segs[k];
+                    if (walked_[k] == walk_ || std::min(length(p, x.a), length(p, x.b)) > kJoint) continue;
+                    walked_[k] = walk_;
+                    const Point far = length(p, x.a) <= kJoint ? x.b : x.a;
+                    if (length(far, pivot) <= kJoint) return false;
+                    if (length(far, s.a) <= kJoint) closed = true;
+                    else next_.push_back(far);
+                }
+            std::swap(front_, next_);
+        }
+        return closed;
     }
 
     // The strokes by their box, looked up once when asked.
@@ -471,6 +516,12 @@ private:
     // once when asked.
     std::optional<NearSearch> strokes_, lines_, fills_;
     std::vector<std::size_t> beside_;
+    // What `free_end` and `furniture` work with: the strokes at a leaf's tip, the strokes walked
+    // round a box by the walk's mark, and the ends reached.
+    std::vector<std::uint32_t> at_tip_;
+    std::vector<std::uint32_t> walked_;
+    std::uint32_t walk_ = 0;
+    std::vector<Point> front_, next_;
     // What `lone_arcs` works with.
     struct End {
         double column = 0;
