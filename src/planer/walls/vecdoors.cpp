@@ -345,41 +345,58 @@ private:
     // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
     // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
     // control points lies that much farther out). Lettering and furniture are no such line, and
-    // another door's arc runs around a hinge of its own.
+    // another door's arc runs around a hinge of its own. From each tip every joint is followed
+    // once, however many ends meet there; each end looked at is work, and the walk ends once the
+    // recognition's work is spent.
     template <class Visit>
     void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
         constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
         // The strokes' ends by columns as wide as a joint reaches, in each by y, each with the
-        // stroke's place in `beside_` and which end it is.
-        auto column = [&](double x) { return std::floor(x / (2 * kJoint)); };
+        // stroke's place in `beside_` and which end it is. The columns are counted in whole
+        // numbers, those beyond 2^62 from the origin as one, so a look-up steps through its two
+        // or three of them wherever its point lies.
+        auto column = [](double x) -> std::int64_t {
+            constexpr double kFar = 0x1p62;
+            const double c = std::floor(x / (2 * kJoint));
+            return static_cast<std::int64_t>(std::clamp(c, -kFar, kFar));
+        };
         ends_.clear();
         for (std::size_t i = 0; i < beside_.size(); ++i)
             for (const int e : {0, 1}) {
                 const Point p = e ? page_.segs[beside_[i]].b : page_.segs[beside_[i]].a;
-                ends_.push_back({column(p.x), p, i, e});
+                if (std::isfinite(p.x) && std::isfinite(p.y)) ends_.push_back({column(p.x), p, i, e});
             }
         std::sort(ends_.begin(), ends_.end(), [](const End& p, const End& q) {
             return std::tie(p.column, p.at.y, p.stroke, p.end) < std::tie(q.column, q.at.y, q.stroke, q.end);
         });
-        // Visits the ends joined to a point, until the visit asks to stop.
+        // Where each end of each stroke stands in `ends_` (none for an end not finite).
+        place_.assign(2 * beside_.size(), kNowhere);
+        for (std::size_t k = 0; k < ends_.size(); ++k) place_[2 * ends_[k].stroke + ends_[k].end] = k;
+        // Visits the ends joined to a point by their places, until the visit asks to stop.
         auto joined = [&](Point at, auto&& visit_end) {
-            for (double c = column(at.x - kJoint); c <= column(at.x + kJoint); ++c) {
+            for (std::int64_t c = column(at.x - kJoint), last = column(at.x + kJoint); c <= last; ++c) {
                 auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{c, at.y - kJoint},
-                                           [](const End& e, const std::pair<double, double>& q) {
+                                           [](const End& e, const std::pair<std::int64_t, double>& q) {
                                                return std::pair{e.column, e.at.y} < q;
                                            });
-                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it)
-                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint && visit_end(*it)) return;
+                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it) {
+                    ++work_.used;
+                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint &&
+                        visit_end(static_cast<std::size_t>(it - ends_.begin())))
+                        return;
+                }
             }
         };
         taken_.assign(beside_.size(), 0);
+        followed_.assign(ends_.size(), 0);
         std::uint32_t tip_no = 0;
-        for (const End& t : ends_) {
+        for (std::size_t ti = 0; ti < ends_.size() && !work_.spent(); ++ti) {
+            const End& t = ends_[ti];
             const Point tip = t.at;
             const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
             if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
             bool alone = true;
-            joined(tip, [&](const End& e) { return !(alone = e.stroke == t.stroke); });
+            joined(tip, [&](std::size_t e) { return !(alone = ends_[e].stroke == t.stroke); });
             if (!alone) continue;
             const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
             auto around = [&](Point p) {
@@ -387,19 +404,24 @@ private:
                 return d2 >= 0.81 * r * r && d2 <= 1.3225 * r * r;
             };
             ++tip_no;
-            // From the tip along the strokes joined end to end, until one ends on the face.
-            reached_.assign(1, tip);
-            for (std::size_t next = 0; next < reached_.size(); ++next) {
-                const Point at = reached_[next];
+            // From the tip along the strokes joined end to end, until one ends on the face; the
+            // ends met at a joint followed already lead nowhere new.
+            reached_.assign(1, ti);
+            for (std::size_t next = 0; next < reached_.size() && !work_.spent(); ++next) {
+                const Point at = ends_[reached_[next]].at;
                 if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
                     visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
                     break;
                 }
-                joined(at, [&](const End& e) {
-                    const VecSeg& x = page_.segs[beside_[e.stroke]];
-                    if (taken_[e.stroke] != tip_no && around(x.a) && around(x.b)) {
-                        taken_[e.stroke] = tip_no;
-                        reached_.push_back(e.end ? x.a : x.b);
+                if (followed_[reached_[next]] == tip_no) continue;
+                joined(at, [&](std::size_t e) {
+                    followed_[e] = tip_no;
+                    const End& end = ends_[e];
+                    const VecSeg& x = page_.segs[beside_[end.stroke]];
+                    const std::size_t far = place_[2 * end.stroke + 1 - end.end];
+                    if (taken_[end.stroke] != tip_no && far != kNowhere && around(x.a) && around(x.b)) {
+                        taken_[end.stroke] = tip_no;
+                        reached_.push_back(far);
                     }
                     return false;
                 });
@@ -420,6 +442,7 @@ private:
             if (d < -kPi) d += 2 * kPi;
             return std::abs(d);
         };
+        work_.used += beside_.size();
         for (std::size_t k : beside_) {
             const VecSeg& s = page_.segs[k];
             const double da = length(s.a, pivot), db = length(s.b, pivot);
@@ -524,14 +547,15 @@ private:
     std::vector<Point> front_, next_;
     // What `lone_arcs` works with.
     struct End {
-        double column = 0;
+        std::int64_t column = 0;
         Point at;
         std::size_t stroke = 0;
         int end = 0;
     };
+    static constexpr std::size_t kNowhere = SIZE_MAX;
     std::vector<End> ends_;
-    std::vector<std::uint32_t> taken_;
-    std::vector<Point> reached_;
+    std::vector<std::size_t> place_, reached_;
+    std::vector<std::uint32_t> taken_, followed_;
     std::vector<double> crossings_;
 };
 

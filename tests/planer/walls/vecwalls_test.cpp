@@ -846,6 +846,35 @@ TEST(VecDetect, AHingedDoorIsItsLeafItsArcOrBoth) {
     }
 }
 
+// An arc drawn without its leaf is followed from its tip through the strokes' ends, looked up by
+// their place, wherever the drawing lies: beyond 2^53 a coordinate has no room for the steps
+// between neighbouring places, and the look-up ends there as it does near the origin. Two walls 6
+// thick along y = 200 end at x0 and begin again 2,560 further on; a quarter circle of eight
+// strokes runs from above the hinge at x0 down to the face at the far jamb (far out, its points
+// lie on a raster of 256 along x, within a twentieth of the radius).
+TEST(VecDetect, AnArcAloneIsFollowedWhereverItLies) {
+    auto wall = [](double x0, double x1) {
+        Candidate c;
+        c.a = {x0, 200}, c.b = {x1, 200};
+        c.feature.thickness = 6, c.feature.source = 1, c.feature.line_width = 0.5;
+        return c;
+    };
+    for (const double x0 : {1000.0, 0x1p60, -0x1p60}) {
+        SCOPED_TRACE(x0);
+        Page p(100000, 1000);
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
+            p.line(x0 + 2560 * std::sin(a0), 197 - 2560 * std::cos(a0), x0 + 2560 * std::sin(a1),
+                   197 - 2560 * std::cos(a1), 0.25);
+        }
+        const auto doors = vw::bridge_doors({wall(x0 - 25600, x0), wall(x0 + 2560, x0 + 25600)}, p.page);
+        ASSERT_EQ(doors.size(), 1u);
+        EXPECT_EQ(doors[0].wall_type, "sia-tuer-holz");
+        EXPECT_EQ(doors[0].a, (Point{x0, 200}));
+        EXPECT_EQ(doors[0].b, (Point{x0 + 2560, 200}));
+    }
+}
+
 // The face of a wall is no window's line: a gap along which a wall at least as thick runs is no
 // opening (the lines of windows drawn on a wall's faces pair into walls half as thick on both sides
 // of the wall piece between them), and the face of a wall running beside a gap, off its line, lies
