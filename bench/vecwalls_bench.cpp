@@ -1,7 +1,8 @@
 // Wall recognition from CAD line work: candidates and recognition of dense pages of hatched rooms
 // with doors and furniture (read from real PDF files), from 5,000 strokes up to the reader's cap of
-// 400,000, with the grid search, of pages of long lines only and of blocks of hairlines; and the
-// same work by comparing every pair, on the smaller pages, to show how the plain search grows.
+// 400,000, with the grid search, of pages of long lines only, of blocks of hairlines and of a page
+// where thousands of strokes' ends meet at one point; and the same work by comparing every pair,
+// on the smaller pages, to show how the plain search grows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,18 +23,25 @@ namespace vw = razad_planer::vecwalls;
 constexpr int kRooms = 96;
 int dots_for(std::int64_t strokes) { return std::max(0, static_cast<int>((strokes / kRooms - 40) / 12)); }
 
-const vw::VecPage& page_of(std::int64_t strokes) {
+// A page written as a PDF file and read as the reading job reads it.
+vw::VecPage read_page(const razad_test::PdfPageSpec& drawn, const std::string& name) {
     static razad_test::TempDir dir;
-    static std::map<std::int64_t, vw::VecPage> pages;
     setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(drawn);
+    auto page = veriroz_razad::pdf_vector::read(razad_test::write_pdf((dir.path() / name).string(), spec), 1);
+    if (!page) std::abort();
+    return std::move(*page);
+}
+
+const vw::VecPage& page_of(std::int64_t strokes) {
+    static std::map<std::int64_t, vw::VecPage> pages;
     auto it = pages.find(strokes);
     if (it != pages.end()) return it->second;
-    razad_test::PdfSpec spec;
-    spec.pages.push_back(razad_test::cad_page(razad_test::dense_plan(kRooms, dots_for(strokes))));
-    const std::string path = razad_test::write_pdf((dir.path() / ("dense-" + std::to_string(strokes) + ".pdf")).string(), spec);
-    auto page = veriroz_razad::pdf_vector::read(path, 1);
-    if (!page) std::abort();
-    return pages.emplace(strokes, std::move(*page)).first->second;
+    return pages
+        .emplace(strokes, read_page(razad_test::cad_page(razad_test::dense_plan(kRooms, dots_for(strokes))),
+                                    "dense-" + std::to_string(strokes) + ".pdf"))
+        .first->second;
 }
 
 void run(benchmark::State& state, vw::Search search) {
@@ -99,6 +107,19 @@ BENCHMARK(BM_RecogniseLongLines)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
 
+// `recognise` of a page, with its strokes and walls.
+void recognise_each(benchmark::State& state, const vw::VecPage& page) {
+    std::size_t walls = 0;
+    for (auto _ : state) {
+        auto r = vw::recognise(page);
+        if (!r) state.SkipWithError(r.error().c_str());
+        else walls = r->walls.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+    state.counters["walls"] = static_cast<double>(walls);
+}
+
 // `recognise` of a page of blocks of short hairlines 0.1 wide and 0.2 apart, a fill pattern drawn
 // stroke by stroke, each line its own path: blocks of 100 lines 30 long in rows across an A3
 // sheet, 10 apart, their ends in line or, with `stagger`, set along by 0 to 6 times that in turn.
@@ -111,15 +132,7 @@ void stacked_hairlines(benchmark::State& state, double stagger) {
         const double y = 40 + 0.2 * static_cast<double>(k % 100) + 30.0 * static_cast<double>(block / 22);
         page.segs.push_back({{x, y}, {x + 30, y}, 0.1, static_cast<std::uint32_t>(k), {0, 0, 0}});
     }
-    std::size_t walls = 0;
-    for (auto _ : state) {
-        auto r = vw::recognise(page);
-        if (!r) state.SkipWithError(r.error().c_str());
-        else walls = r->walls.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["strokes"] = static_cast<double>(page.segs.size());
-    state.counters["walls"] = static_cast<double>(walls);
+    recognise_each(state, page);
 }
 void BM_RecogniseStackedHairlines(benchmark::State& state) { stacked_hairlines(state, 0); }
 void BM_RecogniseStackedHairlinesStaggered(benchmark::State& state) { stacked_hairlines(state, 2); }
@@ -129,6 +142,14 @@ BENCHMARK(BM_RecogniseStackedHairlinesStaggered)
     ->Arg(20'000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// `recognise` of a page where thousands of strokes' ends meet at one point above a door's jamb,
+// among a hundred free ends there that may each be the tip of an arc drawn without its leaf.
+void BM_RecogniseLoneArcs(benchmark::State& state) {
+    static const vw::VecPage page = read_page(razad_test::lone_arcs_page(), "lone-arcs.pdf");
+    recognise_each(state, page);
+}
+BENCHMARK(BM_RecogniseLoneArcs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
 void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }

@@ -4,7 +4,7 @@
 // heap peak is reported as a multiple of the fine image's size. Finding walls by example in the
 // editor: a click on the plan bitmap once its detection is kept (and the first click, which
 // detects), and a click on the line work of CAD pages read from real PDF files, with the rendered
-// page as the plan picture.
+// page as the plan picture (among them a page where thousands of strokes' ends meet at one point).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -166,10 +166,10 @@ BENCHMARK(BM_RasterExampleFirstClick)->Unit(benchmark::kMillisecond);
 
 // A CAD page written as a PDF, its line work read and recognised and its rendering set as the plan
 // of the editor's floor, as "Aus PDF lesen …" leaves it.
-void read_into(FloorPlanEditor& ed, const razad_test::CadPlan& drawing, const std::string& name) {
+void read_into(FloorPlanEditor& ed, const razad_test::PdfPageSpec& drawn, const std::string& name) {
     static razad_test::TempDir dir;
     razad_test::PdfSpec spec;
-    spec.pages.push_back(razad_test::cad_page(drawing));
+    spec.pages.push_back(drawn);
     const std::string path = razad_test::write_pdf((dir.path() / name).string(), spec);
     auto pages = veriroz_razad::pdf::render(path);
     auto page = veriroz_razad::pdf_vector::read(path, 1);
@@ -186,7 +186,7 @@ void read_into(FloorPlanEditor& ed, const razad_test::CadPlan& drawing, const st
 void BM_VectorExampleClick(benchmark::State& state) {
     auto ed = finder();
     const int rooms = static_cast<int>(state.range(0));
-    read_into(*ed, rooms ? razad_test::dense_plan(rooms) : razad_test::sample_house(),
+    read_into(*ed, razad_test::cad_page(rooms ? razad_test::dense_plan(rooms) : razad_test::sample_house()),
               "plan-" + std::to_string(rooms) + ".pdf");
     const vecwalls::VecPage& page = ed->wall_find->pdf_vectors.at("f-eg").first;
     const double x = rooms ? 60 : 280, y = rooms ? 100 : 170;
@@ -196,6 +196,19 @@ void BM_VectorExampleClick(benchmark::State& state) {
     state.counters["proposals"] = static_cast<double>(found);
 }
 BENCHMARK(BM_VectorExampleClick)->Arg(0)->Arg(96)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// A click on the wall of a page where thousands of strokes' ends meet at one point above the
+// wall's door gap, among a hundred free ends there that may each be the tip of an arc drawn
+// without its leaf.
+void BM_VectorExampleClickLoneArcs(benchmark::State& state) {
+    auto ed = finder();
+    read_into(*ed, razad_test::lone_arcs_page(), "lone-arcs.pdf");
+    const vecwalls::VecPage& page = ed->wall_find->pdf_vectors.at("f-eg").first;
+    std::size_t found = 0;
+    for (auto _ : state) found = click(*ed, 250 / page.width, 295 / page.height);
+    state.counters["proposals"] = static_cast<double>(found);
+}
+BENCHMARK(BM_VectorExampleClickLoneArcs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -616,6 +616,27 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement) {
     return page;
 }
 
+PdfPageSpec lone_arcs_page(int fan, int back_and_forth) {
+    // In the page's own coordinates (y up): the wall's faces at y = 294 and 306, each piece closed
+    // at its ends.
+    std::string out = "0.5 w 100 294 m 400 294 l S 100 306 m 400 306 l S 100 294 m 100 306 l S "
+                      "400 294 m 400 306 l S 460 294 m 800 294 l S 460 306 m 800 306 l S "
+                      "460 294 m 460 306 l S 800 294 m 800 306 l S\n0.25 w 399.7 239 m";
+    for (int k = 0; k < back_and_forth; ++k) out += k % 2 ? " 399.7 239 l" : " 400.3 239 l";
+    out += " S\n";
+    // The free ends in rows 0.55 apart, as many in each as lie about the hinge below them.
+    constexpr int kRow[] = {21, 29, 34, 16};
+    for (int k = 0, row = 0, in_row = 0; k < fan; ++k, ++in_row) {
+        if (row < 3 && in_row == kRow[row]) ++row, in_row = 0;
+        char stroke[64];
+        std::snprintf(stroke, sizeof stroke, "%.2f %.4f m 399.7 239 l S\n", 394.5 + 0.55 * in_row,
+                      245.8739 - 0.55 * row);
+        out += stroke;
+    }
+    out += "BT /F1 10 Tf 700 40 Td (M 1:50) Tj ET";
+    return pdf_page(out, 842, 595);
+}
+
 razad_shared::model::Project one_floor_project(std::optional<double> width_m) {
     razad_shared::model::Project project;
     project.id = "p1";

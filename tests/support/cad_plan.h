@@ -160,6 +160,13 @@ PdfPageSpec cad_page(const CadPlan& plan, const CadPlacement& placement = {});
 // 12 strokes in rows (like lettering or symbols): about 40 + 12 × `dots` strokes a room.
 CadPlan dense_plan(int rooms, int dots = 0);
 
+// A wall 12 thick along y = 295 with a door gap from x = 400 to 460, on an A4 landscape page at
+// 1:50, and above its jamb `fan` short strokes from free ends to the point (399.7, 356), in rows
+// 0.55 apart, and one path of `back_and_forth` strokes running back and forth between that point
+// and one 0.6 to its right: every free end may be the tip of an arc drawn without its leaf, and
+// thousands of ends meet at one point. (With 100 and 4,000 the page of a fuzzed file.)
+PdfPageSpec lone_arcs_page(int fan = 100, int back_and_forth = 4000);
+
 // A project "p1" with one floor "f-eg" named "EG", of the given plan width, to put a plan on.
 razad_shared::model::Project one_floor_project(std::optional<double> width_m = std::nullopt);
 

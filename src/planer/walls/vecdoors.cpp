@@ -1,10 +1,11 @@
 // Doors and windows in the gaps between the walls of a CAD page, and the pieces that join the walls.
 // A gap along a wall's line, up to the widest opening, between the wall's end and the next wall in
 // line or across, holds a door where its swing is drawn beside the wall (leaf and arc, a leaf
-// alone, an arc alone, hinged at a jamb) or two sliding panels, and a window where thin lines run
-// along it; each becomes a door or window candidate. The same evidence tells which short pieces
-// and thinner pairs are walls: those joined to the walls at both ends, directly or across a door or
-// window at a jamb, and the partitions standing free in a room; not the joints of a tiled floor.
+// alone, its tip free or resting on furniture, an arc alone, hinged at a jamb) or two sliding
+// panels, and a window where thin lines run along it; each becomes a door or window candidate. The
+// same evidence tells which short pieces and thinner pairs are walls: those joined to the walls at
+// both ends, directly or across a door or window at a jamb, and the partitions standing free in a
+// room; not the joints of a tiled floor.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -298,8 +299,9 @@ private:
     // (from the hinge to where they shut on the face) cover most of the gap and none runs beyond
     // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
     // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
-    // box's next side at its tip and has no arc; the extension lines of a dimension keep off the
-    // wall; the arc of another door runs around its own hinge.
+    // box's next side at its tip and has no arc (an open leaf may rest on a box of furniture of its
+    // own); the extension lines of a dimension keep off the wall; the arc of another door runs
+    // around its own hinge.
     bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
@@ -320,7 +322,7 @@ private:
                     ax.across(tip) * n <= 0 || std::abs(ax.across(tip)) <= half)
                     continue;
                 if (const std::optional<double> towards = arc_around(ax, pivot, tip, r, leaf)) shuts(s, *towards, r);
-                else if (free_end(l, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
+                else if (free_end(leaf, pivot, tip, 0.1 * r)) shuts(s, g1 - s > s - g0 ? 1 : -1, r);
             }
         }
         // How much of the gap the leaves cover.
@@ -343,41 +345,58 @@ private:
     // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
     // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
     // control points lies that much farther out). Lettering and furniture are no such line, and
-    // another door's arc runs around a hinge of its own.
+    // another door's arc runs around a hinge of its own. From each tip every joint is followed
+    // once, however many ends meet there; each end looked at is work, and the walk ends once the
+    // recognition's work is spent.
     template <class Visit>
     void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
         constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
         // The strokes' ends by columns as wide as a joint reaches, in each by y, each with the
-        // stroke's place in `beside_` and which end it is.
-        auto column = [&](double x) { return std::floor(x / (2 * kJoint)); };
+        // stroke's place in `beside_` and which end it is. The columns are counted in whole
+        // numbers, those beyond 2^62 from the origin as one, so a look-up steps through its two
+        // or three of them wherever its point lies.
+        auto column = [](double x) -> std::int64_t {
+            constexpr double kFar = 0x1p62;
+            const double c = std::floor(x / (2 * kJoint));
+            return static_cast<std::int64_t>(std::clamp(c, -kFar, kFar));
+        };
         ends_.clear();
         for (std::size_t i = 0; i < beside_.size(); ++i)
             for (const int e : {0, 1}) {
                 const Point p = e ? page_.segs[beside_[i]].b : page_.segs[beside_[i]].a;
-                ends_.push_back({column(p.x), p, i, e});
+                if (std::isfinite(p.x) && std::isfinite(p.y)) ends_.push_back({column(p.x), p, i, e});
             }
         std::sort(ends_.begin(), ends_.end(), [](const End& p, const End& q) {
             return std::tie(p.column, p.at.y, p.stroke, p.end) < std::tie(q.column, q.at.y, q.stroke, q.end);
         });
-        // Visits the ends joined to a point, until the visit asks to stop.
+        // Where each end of each stroke stands in `ends_` (none for an end not finite).
+        place_.assign(2 * beside_.size(), kNowhere);
+        for (std::size_t k = 0; k < ends_.size(); ++k) place_[2 * ends_[k].stroke + ends_[k].end] = k;
+        // Visits the ends joined to a point by their places, until the visit asks to stop.
         auto joined = [&](Point at, auto&& visit_end) {
-            for (double c = column(at.x - kJoint); c <= column(at.x + kJoint); ++c) {
+            for (std::int64_t c = column(at.x - kJoint), last = column(at.x + kJoint); c <= last; ++c) {
                 auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{c, at.y - kJoint},
-                                           [](const End& e, const std::pair<double, double>& q) {
+                                           [](const End& e, const std::pair<std::int64_t, double>& q) {
                                                return std::pair{e.column, e.at.y} < q;
                                            });
-                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it)
-                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint && visit_end(*it)) return;
+                for (; it != ends_.end() && it->column == c && it->at.y <= at.y + kJoint; ++it) {
+                    ++work_.used;
+                    if (dot(it->at - at, it->at - at) <= kJoint * kJoint &&
+                        visit_end(static_cast<std::size_t>(it - ends_.begin())))
+                        return;
+                }
             }
         };
         taken_.assign(beside_.size(), 0);
+        followed_.assign(ends_.size(), 0);
         std::uint32_t tip_no = 0;
-        for (const End& t : ends_) {
+        for (std::size_t ti = 0; ti < ends_.size() && !work_.spent(); ++ti) {
+            const End& t = ends_[ti];
             const Point tip = t.at;
             const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
             if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
             bool alone = true;
-            joined(tip, [&](const End& e) { return !(alone = e.stroke == t.stroke); });
+            joined(tip, [&](std::size_t e) { return !(alone = ends_[e].stroke == t.stroke); });
             if (!alone) continue;
             const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
             auto around = [&](Point p) {
@@ -385,19 +404,24 @@ private:
                 return d2 >= 0.81 * r * r && d2 <= 1.3225 * r * r;
             };
             ++tip_no;
-            // From the tip along the strokes joined end to end, until one ends on the face.
-            reached_.assign(1, tip);
-            for (std::size_t next = 0; next < reached_.size(); ++next) {
-                const Point at = reached_[next];
+            // From the tip along the strokes joined end to end, until one ends on the face; the
+            // ends met at a joint followed already lead nowhere new.
+            reached_.assign(1, ti);
+            for (std::size_t next = 0; next < reached_.size() && !work_.spent(); ++next) {
+                const Point at = ends_[reached_[next]].at;
                 if (next > 0 && std::abs(std::abs(ax.across(at)) - half) <= kOnFace) {
                     visit(s, ax.along(at) > s ? 1.0 : -1.0, r);
                     break;
                 }
-                joined(at, [&](const End& e) {
-                    const VecSeg& x = page_.segs[beside_[e.stroke]];
-                    if (taken_[e.stroke] != tip_no && around(x.a) && around(x.b)) {
-                        taken_[e.stroke] = tip_no;
-                        reached_.push_back(e.end ? x.a : x.b);
+                if (followed_[reached_[next]] == tip_no) continue;
+                joined(at, [&](std::size_t e) {
+                    followed_[e] = tip_no;
+                    const End& end = ends_[e];
+                    const VecSeg& x = page_.segs[beside_[end.stroke]];
+                    const std::size_t far = place_[2 * end.stroke + 1 - end.end];
+                    if (taken_[end.stroke] != tip_no && far != kNowhere && around(x.a) && around(x.b)) {
+                        taken_[end.stroke] = tip_no;
+                        reached_.push_back(far);
                     }
                     return false;
                 });
@@ -418,6 +442,7 @@ private:
             if (d < -kPi) d += 2 * kPi;
             return std::abs(d);
         };
+        work_.used += beside_.size();
         for (std::size_t k : beside_) {
             const VecSeg& s = page_.segs[k];
             const double da = length(s.a, pivot), db = length(s.b, pivot);
@@ -434,23 +459,66 @@ private:
         return side > 0 ? 1.0 : -1.0;
     }
 
-    // Whether the tip of a leaf drawn alone is free: no stroke longer than `cap` (the short side of
-    // a leaf drawn as a panel) ends there or runs across the leaf through it, as the next side of a
-    // box of furniture, the cap of a wall or the line a window's line ends on do; lines alongside
-    // the leaf (the face it rests on, the panel's other side) aside.
-    bool free_end(const VecSeg& leaf, Point tip, double cap) {
+    // Whether the tip of a leaf drawn alone (a stroke of the page from `pivot` to `tip`) is free: no
+    // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there or runs across
+    // the leaf through it, as the next side of a box of furniture, the cap of a wall or the line a
+    // window's line ends on do; lines alongside the leaf (the face it rests on, the panel's other
+    // side) aside, and so is a box of furniture that the open leaf rests on.
+    bool free_end(std::size_t leaf, Point pivot, Point tip, double cap) {
         constexpr double kMeets = FaceLines::kOn;
-        const double dir = angle(leaf.a, leaf.b);
-        for (std::uint32_t e : lines().near(point_box(tip).grown(kMeets))) {
+        const VecSeg& l = page_.segs[leaf];
+        const double dir = angle(l.a, l.b);
+        at_tip_ = lines().near(point_box(tip).grown(kMeets));
+        for (std::uint32_t e : at_tip_) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
-            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(leaf.a, leaf.b), s.a, s.b) <= kMeets))
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets))
                 continue;
-            if (std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
-                (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets))
+            if ((std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
+                 (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets)) &&
+                !furniture(evidence_[e], leaf, pivot))
                 return false;
         }
         return true;
+    }
+
+    // Whether a stroke of the page is a side of a box of furniture that the leaf (a stroke hinged
+    // at `pivot`) rests on: strokes joined end to end, eight sides at most, lead from its one end
+    // round to its other without the leaf, none of them comes to the leaf's hinge, and it is no
+    // face or cap of a wall. (The side of a box taken for a leaf is joined to its box at both ends,
+    // through the box's other sides or its diagonals; a wall's face running on from a tip, a line
+    // running on to a wall and a dimension close no box.)
+    bool furniture(std::size_t side, std::size_t leaf, Point pivot) {
+        constexpr double kJoint = FaceLines::kOn;
+        constexpr int kSides = 8;
+        const VecSeg& s = page_.segs[side];
+        if (openers.along_a_wall(s) || openers.within_a_wall(s) || length(s.a, pivot) <= kJoint ||
+            length(s.b, pivot) <= kJoint)
+            return false;
+        if (walked_.empty()) walked_.assign(page_.segs.size(), 0);
+        if (++walk_ == 0) {  // the marks wrap: start them again
+            std::fill(walked_.begin(), walked_.end(), 0u);
+            walk_ = 1;
+        }
+        walked_[side] = walked_[leaf] = walk_;
+        bool closed = false;
+        front_.assign(1, s.b);
+        for (int sides = 1; sides < kSides && !front_.empty(); ++sides) {
+            next_.clear();
+            for (const Point p : front_)
+                for (std::uint32_t e : lines().near(point_box(p).grown(kJoint))) {
+                    const std::size_t k = evidence_[e];
+                    const VecSeg& x = page_.segs[k];
+                    if (walked_[k] == walk_ || std::min(length(p, x.a), length(p, x.b)) > kJoint) continue;
+                    walked_[k] = walk_;
+                    const Point far = length(p, x.a) <= kJoint ? x.b : x.a;
+                    if (length(far, pivot) <= kJoint) return false;
+                    if (length(far, s.a) <= kJoint) closed = true;
+                    else next_.push_back(far);
+                }
+            std::swap(front_, next_);
+        }
+        return closed;
     }
 
     // The strokes by their box, looked up once when asked.
@@ -471,16 +539,23 @@ private:
     // once when asked.
     std::optional<NearSearch> strokes_, lines_, fills_;
     std::vector<std::size_t> beside_;
+    // What `free_end` and `furniture` work with: the strokes at a leaf's tip, the strokes walked
+    // round a box by the walk's mark, and the ends reached.
+    std::vector<std::uint32_t> at_tip_;
+    std::vector<std::uint32_t> walked_;
+    std::uint32_t walk_ = 0;
+    std::vector<Point> front_, next_;
     // What `lone_arcs` works with.
     struct End {
-        double column = 0;
+        std::int64_t column = 0;
         Point at;
         std::size_t stroke = 0;
         int end = 0;
     };
+    static constexpr std::size_t kNowhere = SIZE_MAX;
     std::vector<End> ends_;
-    std::vector<std::uint32_t> taken_;
-    std::vector<Point> reached_;
+    std::vector<std::size_t> place_, reached_;
+    std::vector<std::uint32_t> taken_, followed_;
     std::vector<double> crossings_;
 };
 

@@ -55,6 +55,23 @@ razad_test::PdfPageSpec hairlines_page(int count, double apart) {
     return page;
 }
 
+// An editor with one floor whose plan is the first page of the PDF at `path`, its line work read
+// with "Aus PDF lesen …" as the application reads it; the messages of the reads.
+void read_for_examples(razad_planer::FloorPlanEditor& ed, const std::string& path, std::vector<std::string>& read) {
+    ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
+    razad_planer::wallfind::pdf_chosen(ed, path);
+    ASSERT_NO_FATAL_FAILURE(render_asked(ed));
+    read = hand_reads(ed);
+}
+
+// The first example click at (x, y) of an A4 landscape page, with no proposals before it.
+void example_click(razad_planer::FloorPlanEditor& ed, double x, double y) {
+    ed.proposals.clear();
+    ed.tool = razad_planer::Tool::Wall;
+    ed.wall_find->picking = true;
+    ed.example_click(x / 842, y / 595);
+}
+
 // The field drawn on top of itself: every line lies on every other, more than the recognition's
 // work allows.
 razad_test::PdfPageSpec dense_page() { return hairlines_page(12000, 0); }
@@ -219,23 +236,51 @@ TEST_F(PdfPages, ARoomOffThePageGivesNoWall) {
         spec.pages.push_back(page);
         const std::string path = pdf("Raum.pdf", spec);
         razad_planer::FloorPlanEditor ed;
-        ASSERT_NO_FATAL_FAILURE(plan_from(ed, path));
-        razad_planer::wallfind::pdf_chosen(ed, path);
-        ASSERT_NO_FATAL_FAILURE(render_asked(ed));
-        EXPECT_EQ(hand_reads(ed),
-                  std::vector<std::string>{"PDF gelesen: 8 Linien, 4 Wände vorgeschlagen (gestrichelt)."});
+        std::vector<std::string> read;
+        ASSERT_NO_FATAL_FAILURE(read_for_examples(ed, path, read));
+        EXPECT_EQ(read, std::vector<std::string>{"PDF gelesen: 8 Linien, 4 Wände vorgeschlagen (gestrichelt)."});
         EXPECT_EQ(ed.proposals.size(), 4u);
         EXPECT_TRUE(within_plan(ed.proposals));
 
         // A click on the room's west wall, at (103, 295) of the page.
-        ed.proposals.clear();
-        ed.tool = razad_planer::Tool::Wall;
-        ed.wall_find->picking = true;
-        ed.example_click(103.0 / 842, 295.0 / 595);
+        example_click(ed, 103, 295);
         EXPECT_TRUE(ed.message.value_or("").ends_with(" → 4 ähnliche Wände.")) << ed.message.value_or("");
         EXPECT_EQ(ed.proposals.size(), 4u);
         EXPECT_TRUE(within_plan(ed.proposals));
     }
+}
+
+// A wall with a door gap, and above its jamb short strokes from free ends to one point where a path
+// of 4,000 strokes runs back and forth: every free end may be the tip of an arc drawn without its
+// leaf, and thousands of ends meet at that point. Each joint is followed once from each tip, so the
+// page, of an ordinary size, gives its two walls within a quarter of the work a recognition may do
+// (where every end there was looked at again for every end reached, it took seconds uncounted),
+// and no door: nothing drawn there comes down to the wall's face. A click on one of the walls
+// finds both.
+TEST_F(PdfPages, WhereThousandsOfEndsMeetEachJointIsFollowedOnce) {
+    razad_test::ScopedEnv appdata("APPDATA", dir.path().string());
+    razad_test::PdfSpec spec;
+    spec.pages.push_back(razad_test::lone_arcs_page());
+    const std::string path = pdf("Boegen.pdf", spec);
+    auto page = veriroz_razad::pdf_vector::read(path, 1);
+    ASSERT_TRUE(page) << page.error();
+    ASSERT_EQ(page->segs.size(), 4108u);
+    const auto found = vw::recognise(*page, vw::kWorkLimit / 4);
+    ASSERT_TRUE(found) << found.error();
+    std::vector<std::array<double, 4>> walls;
+    for (const vw::Candidate& w : found->walls) {
+        EXPECT_FALSE(w.wall_type) << *w.wall_type;
+        walls.push_back({w.a.x, w.a.y, w.b.x, w.b.y});
+    }
+    EXPECT_EQ(walls, (std::vector<std::array<double, 4>>{{100, 295, 400, 295}, {460, 295, 800, 295}}));
+
+    razad_planer::FloorPlanEditor ed;
+    std::vector<std::string> read;
+    ASSERT_NO_FATAL_FAILURE(read_for_examples(ed, path, read));
+    EXPECT_EQ(read, std::vector<std::string>{"PDF gelesen: 4108 Linien, 2 Wände vorgeschlagen (gestrichelt)."});
+    example_click(ed, 250, 295);
+    EXPECT_TRUE(ed.message.value_or("").ends_with(" → 2 ähnliche Wände.")) << ed.message.value_or("");
+    EXPECT_EQ(ed.proposals.size(), 2u);
 }
 
 // A page of labels at many sizes and turns, in a form too, with drawing scales among them: the text

@@ -468,11 +468,60 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
             for (const double n : {-2.0, 0.0, 2.0}) along(s0, s1, n, 0.25);
         return p;
     };
+    // A4 at 1:50 (a metre is 56.7 units): outer walls 30 cm thick at pen 0.5 along x = 100 and
+    // x = 700, a partition 12 cm thick at pen 0.35 along y = 300 between them, its pieces closed
+    // at a gap of 0.9 m from x = 300 to 351. The door is drawn as its open leaf alone, hinged on
+    // the partition's upper face at x = 300 and standing square off it, its tip at (300, 245.6).
+    auto partition = [] {
+        Page p;
+        p.page.scales = {50};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.pair(108.5, 300, 300, 6.8, 0.35).pair(351, 691.5, 300, 6.8, 0.35);
+        p.line(300, 296.6, 300, 303.4, 0.35).line(351, 296.6, 351, 303.4, 0.35);
+        return p;
+    };
+    auto leaf = [](Page p) { return p.line(300, 296.6, 300, 245.6, 0.25); };
+    // A cupboard w wide and d deep whose near side runs along y0 (by default the leaf's tip's) from
+    // x0, drawn as its four sides, and with `diagonals` its two diagonals too; 0.6 m square by
+    // default (34 units).
+    auto cupboard = [](Page p, double x0, bool diagonals = false, double y0 = 245.6, double w = 34, double d = 34) {
+        p.line(x0, y0, x0 + w, y0, 0.25)
+            .line(x0 + w, y0, x0 + w, y0 - d, 0.25)
+            .line(x0 + w, y0 - d, x0, y0 - d, 0.25)
+            .line(x0, y0 - d, x0, y0, 0.25);
+        if (diagonals) p.line(x0, y0, x0 + w, y0 - d, 0.25).line(x0 + w, y0, x0, y0 - d, 0.25);
+        return p;
+    };
+    const std::vector<std::string> partition_walls = {"100,100-100,500 -", "108,300-300,300 -", "351,300-692,300 -",
+                                                      "700,100-700,500 -"};
+    auto with_door = [&] {
+        std::vector<std::string> r = partition_walls;
+        r.insert(r.begin() + 2, "300,300-351,300 sia-tuer-holz");
+        return r;
+    };
     struct Case {
         const char* name;
         Page page;
         std::vector<std::string> found;
     } cases[] = {
+        {"a leaf alone, its tip free, in a partition at a thinner pen", leaf(partition()), with_door()},
+        {"a leaf alone resting with its tip on the middle of a cupboard's side", cupboard(leaf(partition()), 283),
+         with_door()},
+        {"a leaf alone resting with its tip on a cupboard's side near its corner", cupboard(leaf(partition()), 295),
+         with_door()},
+        {"a leaf alone resting with its tip on the side of a cupboard drawn with its diagonals",
+         cupboard(leaf(partition()), 283, true), with_door()},
+        {"the side of a cupboard standing at the jamb is no leaf: the cupboard's next side meets its tip",
+         partition()
+             .line(300, 296.6, 300, 245.6, 0.25)
+             .line(300, 245.6, 334, 245.6, 0.25)
+             .line(334, 245.6, 334, 296.6, 0.25),
+         partition_walls},
+        {"the side of a shelf 0.4 m by 0.9 m drawn with its diagonals, standing on the partition's face at the "
+         "jamb, is no leaf: the shelf's sides and diagonals join it at both ends",
+         cupboard(partition(), 300, true, 296.6, 24, 51), partition_walls},
+        {"a leaf whose tip meets a line running on to the wall, a worktop's edge, is none",
+         leaf(partition()).line(300, 245.6, 500, 245.6, 0.25).line(500, 245.6, 500, 296.6, 0.25), partition_walls},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
          {"100,200-300,200 -", "300,200-318,200 sia-tuer-holz", "318,200-500,200 -"}},
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
@@ -794,6 +843,35 @@ TEST(VecDetect, AHingedDoorIsItsLeafItsArcOrBoth) {
         int doors = 0;
         for (const Candidate& k : vw::detect(c.page.page)) doors += k.wall_type == "sia-tuer-holz";
         EXPECT_EQ(doors, c.door ? 1 : 0) << c.name;
+    }
+}
+
+// An arc drawn without its leaf is followed from its tip through the strokes' ends, looked up by
+// their place, wherever the drawing lies: beyond 2^53 a coordinate has no room for the steps
+// between neighbouring places, and the look-up ends there as it does near the origin. Two walls 6
+// thick along y = 200 end at x0 and begin again 2,560 further on; a quarter circle of eight
+// strokes runs from above the hinge at x0 down to the face at the far jamb (far out, its points
+// lie on a raster of 256 along x, within a twentieth of the radius).
+TEST(VecDetect, AnArcAloneIsFollowedWhereverItLies) {
+    auto wall = [](double x0, double x1) {
+        Candidate c;
+        c.a = {x0, 200}, c.b = {x1, 200};
+        c.feature.thickness = 6, c.feature.source = 1, c.feature.line_width = 0.5;
+        return c;
+    };
+    for (const double x0 : {1000.0, 0x1p60, -0x1p60}) {
+        SCOPED_TRACE(x0);
+        Page p(100000, 1000);
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16;
+            p.line(x0 + 2560 * std::sin(a0), 197 - 2560 * std::cos(a0), x0 + 2560 * std::sin(a1),
+                   197 - 2560 * std::cos(a1), 0.25);
+        }
+        const auto doors = vw::bridge_doors({wall(x0 - 25600, x0), wall(x0 + 2560, x0 + 25600)}, p.page);
+        ASSERT_EQ(doors.size(), 1u);
+        EXPECT_EQ(doors[0].wall_type, "sia-tuer-holz");
+        EXPECT_EQ(doors[0].a, (Point{x0, 200}));
+        EXPECT_EQ(doors[0].b, (Point{x0 + 2560, 200}));
     }
 }
 
