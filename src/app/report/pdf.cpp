@@ -52,6 +52,7 @@ Result<std::unique_ptr<Pdfium>> load(const fs::path& path) {
     if (!library) return std::move(library).take_error();
     auto pdfium = std::make_unique<Pdfium>();
     pdfium->library = std::move(library).value();
+    pdfium->file = path;
     using namespace veriroz_razad::pdfium;
 #define RAZAD_PDFIUM_LOOKUP(name, result, params)                                              \
     if (auto f = pdfium->library.function<result(*) params>(#name))                            \
@@ -256,25 +257,124 @@ Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FP
     return image;
 }
 
-Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
-    auto bound = bind();
-    if (!bound) return std::move(bound).take_error();
-    auto doc = Document::open(*bound, path);
+// --- Pages in the PDF helper ----------------------------------------------------------------
+
+namespace {
+
+enum class Sent : std::uint8_t { Page, Failure };
+
+// Started on the first job and kept. Used only by the holder of a binding; never destroyed: the
+// helper ends with this process.
+razad_platform::HelperProcess& helper() {
+    static auto* h = new razad_platform::HelperProcess(
+        razad_platform::program_dir() / kHelperProgram,
+        {std::size_t{kPageMemoryMb} << 20, std::chrono::seconds(kPageSeconds)});
+    return *h;
+}
+
+}  // namespace
+
+std::optional<PageJob> page_job(std::string_view request) {
+    razad_platform::MessageReader m(request);
+    PageJob job;
+    std::string file, library;
+    if (!m.get(job.work) || !m.get(job.page) || !m.get(file) || !m.get(library) || !m.at_end() ||
+        (job.work != PageJob::Work::Render && job.work != PageJob::Work::Vectors))
+        return std::nullopt;
+    job.file = file;
+    job.library = library;
+    return job;
+}
+
+razad_platform::MessageWriter page_message() {
+    razad_platform::MessageWriter m;
+    m.put(Sent::Page);
+    return m;
+}
+
+std::string failure_message(std::string_view text) {
+    razad_platform::MessageWriter m;
+    m.put(Sent::Failure);
+    m.put(text);
+    return m.bytes();
+}
+
+razad_platform::Status run_pages(const Bound& bound, PageJob::Work work, const fs::path& file, std::uint64_t page,
+                                 const std::function<bool(razad_platform::MessageReader&)>& take) {
+    razad_platform::MessageWriter request;
+    request.put(work);
+    request.put(page);
+    // The helper's working folder is this process's when it started.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    request.put((ec ? file : absolute).native());
+    request.put(bound.pdfium->file.native());
+    std::uint64_t taken = 0;
+    std::optional<std::string> failure;
+    auto ran = helper().ask(request.bytes(), [&](std::string&& bytes) {
+        razad_platform::MessageReader m(bytes);
+        Sent sent{};
+        if (failure || !m.get(sent)) return false;
+        if (sent == Sent::Failure) return m.get(failure.emplace()) && m.at_end();
+        if (sent != Sent::Page || !take(m) || !m.at_end()) return false;
+        ++taken;
+        return true;
+    });
+    if (!ran) return std::move(ran).take_error();
+    if (failure) return fail(*failure);
+    if (*ran == razad_platform::HelperEnd::Finished) return {};
+    const std::uint64_t at = work == PageJob::Work::Vectors ? page : taken + 1;
+    const std::string where = "PDF-Seite zu komplex: Seite " + std::to_string(at);
+    if (*ran == razad_platform::HelperEnd::OutOfTime)
+        return fail(where + " liess sich nicht innert " + std::to_string(kPageSeconds) + " Sekunden lesen");
+    return fail(where + " liess sich nicht mit " + std::to_string(kPageMemoryMb) + " MB Speicher lesen");
+}
+
+razad_platform::Status render_pages(const Bound& bound, const fs::path& path, razad_platform::HelperOut& out) {
+    auto doc = Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
-    const auto& fn = bound->fn();
+    const auto& fn = bound.fn();
     const int count = std::min(doc->page_count(), kMaxPages);
-    std::vector<razad_basis::PdfPage> pages;
     for (int i = 0; i < count; ++i) {
-        Page page(*bound, fn.FPDF_LoadPage(doc->get(), i));
+        Page page(bound, fn.FPDF_LoadPage(doc->get(), i));
         if (!page) break;
-        auto image = render_page(*bound, page, doc->form(), i + 1);
+        auto image = render_page(bound, page, doc->form(), i + 1);
         if (!image) return std::move(image).take_error();
         auto png = razad_basis::image::encode_png(*image);
         if (!png) return std::move(png).take_error();
         const auto t = thumb_size(image->width, image->height);
-        pages.push_back({std::move(png).value(), razad_basis::image::resize(*image, t.width, t.height),
-                         static_cast<std::size_t>(i) + 1});
+        const razad_basis::image::RgbaImage thumb = razad_basis::image::resize(*image, t.width, t.height);
+        razad_platform::MessageWriter m = page_message();
+        m.put(*png);
+        m.put(thumb.width);
+        m.put(thumb.height);
+        m.put(thumb.pixels);
+        if (!out.send(m.bytes())) break;
     }
+    return {};
+}
+
+namespace {
+
+// A page of `render_pages`, numbered `number`; false when the message holds none.
+bool take_page(razad_platform::MessageReader& m, std::size_t number, razad_basis::PdfPage& page) {
+    page.number = number;
+    razad_basis::image::RgbaImage& thumb = page.thumb;
+    return m.get(page.png) && m.get(thumb.width) && m.get(thumb.height) && m.get(thumb.pixels) &&
+           thumb.pixels.size() % 4 == 0 && thumb.pixels.size() / 4 == std::uint64_t{thumb.width} * thumb.height;
+}
+
+}  // namespace
+
+Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
+    auto bound = bind();
+    if (!bound) return std::move(bound).take_error();
+    std::vector<razad_basis::PdfPage> pages;
+    auto done = run_pages(*bound, PageJob::Work::Render, path, 0, [&](razad_platform::MessageReader& m) {
+        const std::size_t number = pages.size() + 1;
+        return number <= static_cast<std::size_t>(kMaxPages) && take_page(m, number, pages.emplace_back());
+    });
+    if (!done) return std::move(done).take_error();
     if (pages.empty()) return fail("Das PDF enthält keine Seiten.");
     return pages;
 }
