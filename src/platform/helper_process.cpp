@@ -80,8 +80,8 @@ bool HelperOut::send(std::string_view message) { return write_message(fd_, messa
 
 bool HelperOut::end() { return write_all(fd_, reinterpret_cast<const char*>(&kAnswerEnd), sizeof kAnswerEnd); }
 
-HelperProcess::HelperProcess(std::filesystem::path program, HelperLimits limits)
-    : program_(std::move(program)), limits_(limits) {}
+HelperProcess::HelperProcess(std::filesystem::path program, std::vector<std::string> arguments, HelperLimits limits)
+    : program_(std::move(program)), arguments_(std::move(arguments)), limits_(limits) {}
 
 HelperProcess::~HelperProcess() { stop(); }
 
@@ -99,10 +99,14 @@ Status HelperProcess::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], kHelperFd);
     posix_spawn_file_actions_addclosefrom_np(&actions, kHelperFd + 1);
-    std::string program = program_.string(), memory = std::to_string(limits_.memory);
-    char* argv[] = {program.data(), memory.data(), nullptr};
+    std::vector<std::string> words{program_.string()};
+    words.insert(words.end(), arguments_.begin(), arguments_.end());
+    words.push_back(std::to_string(limits_.memory));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int err = ends[1] < 0 ? errno : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int err = ends[1] < 0 ? errno : ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (ends[1] >= 0) ::close(ends[1]);
     if (err != 0) {
@@ -179,7 +183,7 @@ Result<HelperEnd> HelperProcess::ask(std::string_view request, const std::functi
 
 int serve_requests(int argc, char** argv, const std::function<void(std::string_view, HelperOut&)>& answer) {
     std::size_t memory = 0;
-    const std::string_view limit = argc == 2 ? argv[1] : "";
+    const std::string_view limit = argc >= 2 ? argv[argc - 1] : "";
     if (std::from_chars(limit.data(), limit.data() + limit.size(), memory).ec != std::errc{}) return 2;
     // No core file when it crashes; it ends as soon as the program that started it is gone.
     const rlimit no_core{0, 0};

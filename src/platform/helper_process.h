@@ -50,8 +50,9 @@ enum class HelperEnd {
 // lock around `ask`.
 class HelperProcess {
 public:
-    // The program at `program` (an absolute path); its `main` hands over to `serve_requests`.
-    HelperProcess(std::filesystem::path program, HelperLimits limits);
+    // The program at `program` (an absolute path), started with `arguments` and its memory limit;
+    // its `main` hands over to `serve_requests` then.
+    HelperProcess(std::filesystem::path program, std::vector<std::string> arguments, HelperLimits limits);
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
@@ -65,14 +66,15 @@ private:
     Status start();
     void stop();
     std::filesystem::path program_;
+    std::vector<std::string> arguments_;
     HelperLimits limits_;
     pid_t pid_ = -1;
     int socket_ = -1;
 };
 
-// The helper program's work, for its `main`: takes its limit from the arguments it was started
-// with, then answers every request with `answer` until the program that started it is gone (it
-// ends then, within an answer too). The exit status for `main`.
+// The helper program's work, for its `main`: takes its memory limit from its last argument, then
+// answers every request with `answer` until the program that started it is gone (it ends then,
+// within an answer too). The exit status for `main`.
 int serve_requests(int argc, char** argv, const std::function<void(std::string_view request, HelperOut& out)>& answer);
 
 // A message of plain values one after another, read back in the same order by `MessageReader`.

@@ -46,7 +46,7 @@ std::string helper_pid(HelperProcess& helper) {
 
 // Messages of any size arrive whole and in order, and one helper answers request after request.
 TEST(HelperProcess, AnswersArriveWholeAndInOrderFromOneKeptHelper) {
-    HelperProcess helper(test_helper(), {64 << 20, 10s});
+    HelperProcess helper(test_helper(), {}, {64 << 20, 10s});
     const std::string pid = helper_pid(helper);
     const std::vector<std::size_t> sizes{0, 1, 70'000, 3 << 20, 5};
     const Answer a = ask(helper, "echo 0 1 70000 3145728 5");
@@ -82,7 +82,7 @@ TEST(HelperProcess, AHelperThatRunsOutIsStoppedAndReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
-        HelperProcess helper(test_helper(), c.limits);
+        HelperProcess helper(test_helper(), {}, c.limits);
         const std::string pid = helper_pid(helper);
         const auto start = std::chrono::steady_clock::now();
         auto end = helper.ask(c.request, [&](std::string&&) { return !c.refuse; });
@@ -98,7 +98,7 @@ TEST(HelperProcess, AHelperThatRunsOutIsStoppedAndReplaced) {
 }
 
 TEST(HelperProcess, AMissingProgramIsNoHelper) {
-    HelperProcess helper(razad_platform::program_dir() / "fehlt", {64 << 20, 10s});
+    HelperProcess helper(razad_platform::program_dir() / "fehlt", {}, {64 << 20, 10s});
     auto end = helper.ask("pid", [](std::string&&) { return true; });
     ASSERT_FALSE(end);
     EXPECT_EQ(end.error().rfind("Hilfsprozess nicht gestartet: ", 0), 0u) << end.error();

@@ -11,6 +11,7 @@
 
 #include <razad_embed/pdfium_lib.h>
 
+#include "app/report/pdf_helper.h"
 #include "app/report/report_prep.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
@@ -259,77 +260,6 @@ Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FP
 
 // --- Pages in the PDF helper ----------------------------------------------------------------
 
-namespace {
-
-enum class Sent : std::uint8_t { Page, Failure };
-
-// Started on the first job and kept. Used only by the holder of a binding; never destroyed: the
-// helper ends with this process.
-razad_platform::HelperProcess& helper() {
-    static auto* h = new razad_platform::HelperProcess(
-        razad_platform::program_dir() / kHelperProgram,
-        {std::size_t{kPageMemoryMb} << 20, std::chrono::seconds(kPageSeconds)});
-    return *h;
-}
-
-}  // namespace
-
-std::optional<PageJob> page_job(std::string_view request) {
-    razad_platform::MessageReader m(request);
-    PageJob job;
-    std::string file, library;
-    if (!m.get(job.work) || !m.get(job.page) || !m.get(file) || !m.get(library) || !m.at_end() ||
-        (job.work != PageJob::Work::Render && job.work != PageJob::Work::Vectors))
-        return std::nullopt;
-    job.file = file;
-    job.library = library;
-    return job;
-}
-
-razad_platform::MessageWriter page_message() {
-    razad_platform::MessageWriter m;
-    m.put(Sent::Page);
-    return m;
-}
-
-std::string failure_message(std::string_view text) {
-    razad_platform::MessageWriter m;
-    m.put(Sent::Failure);
-    m.put(text);
-    return m.bytes();
-}
-
-razad_platform::Status run_pages(const Bound& bound, PageJob::Work work, const fs::path& file, std::uint64_t page,
-                                 const std::function<bool(razad_platform::MessageReader&)>& take) {
-    razad_platform::MessageWriter request;
-    request.put(work);
-    request.put(page);
-    // The helper's working folder is this process's when it started.
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(file, ec);
-    request.put((ec ? file : absolute).native());
-    request.put(bound.pdfium->file.native());
-    std::uint64_t taken = 0;
-    std::optional<std::string> failure;
-    auto ran = helper().ask(request.bytes(), [&](std::string&& bytes) {
-        razad_platform::MessageReader m(bytes);
-        Sent sent{};
-        if (failure || !m.get(sent)) return false;
-        if (sent == Sent::Failure) return m.get(failure.emplace()) && m.at_end();
-        if (sent != Sent::Page || !take(m) || !m.at_end()) return false;
-        ++taken;
-        return true;
-    });
-    if (!ran) return std::move(ran).take_error();
-    if (failure) return fail(*failure);
-    if (*ran == razad_platform::HelperEnd::Finished) return {};
-    const std::uint64_t at = work == PageJob::Work::Vectors ? page : taken + 1;
-    const std::string where = "PDF-Seite zu komplex: Seite " + std::to_string(at);
-    if (*ran == razad_platform::HelperEnd::OutOfTime)
-        return fail(where + " liess sich nicht innert " + std::to_string(kPageSeconds) + " Sekunden lesen");
-    return fail(where + " liess sich nicht mit " + std::to_string(kPageMemoryMb) + " MB Speicher lesen");
-}
-
 razad_platform::Status render_pages(const Bound& bound, const fs::path& path, razad_platform::HelperOut& out) {
     auto doc = Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
@@ -370,7 +300,7 @@ Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
     auto bound = bind();
     if (!bound) return std::move(bound).take_error();
     std::vector<razad_basis::PdfPage> pages;
-    auto done = run_pages(*bound, PageJob::Work::Render, path, 0, [&](razad_platform::MessageReader& m) {
+    auto done = run_pages(*bound, PageWork::Render, path, 0, [&](razad_platform::MessageReader& m) {
         const std::size_t number = pages.size() + 1;
         return number <= static_cast<std::size_t>(kMaxPages) && take_page(m, number, pages.emplace_back());
     });

@@ -5,9 +5,7 @@
 // process-wide `PDFIUM_LOCK`, loads the library file, looks up every function once and initialises
 // the library; dropping the `Bound` shuts the library down, unloads it and frees the lock, in
 // that order. A thread holding a `Bound` never binds again before dropping it.
-#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -134,49 +132,16 @@ inline constexpr std::string_view kInvalidBitmap = "ungültiges Bild";
 Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FPDF_PAGE page,
                                                   pdfium::FPDF_FORMHANDLE form, int width, int height);
 
-// The pages of a PDF file from outside are loaded and read only by the PDF helper, the program
-// "razad_pdf" beside this one, within these limits: the library may parse a page without end (a
-// form that draws itself, twice on every level). A page within them is read as it is; one beyond
-// them fails, the helper is replaced, and the program goes on.
-inline constexpr std::string_view kHelperProgram = "razad_pdf";
-inline constexpr std::size_t kPageMemoryMb = 512;
-inline constexpr int kPageSeconds = 60;
-
-// A job of the PDF helper: the work, the file, the page where one page is read, and the library
-// file the program bound.
-struct PageJob {
-    enum class Work : std::uint8_t { Render, Vectors } work = Work::Render;
-    std::uint64_t page = 0;
-    std::filesystem::path file;
-    std::filesystem::path library;
-};
-// The job a request to the helper asks for; none when it is no job.
-std::optional<PageJob> page_job(std::string_view request);
-
-// What the helper answers: messages with a page's value (`page_message`, the value put after it),
-// or a failure that ends the job.
-razad_platform::MessageWriter page_message();
-std::string failure_message(std::string_view text);
-
-// Has the helper do `work` on `file` (on its page `page` where one page is read), with the library
-// file of `bound` (the caller holds the binding: its lock keeps every other thread away from the
-// helper). Each page value of the answer is handed to `take` (false: it is no page, or one too
-// many). Fails with the failure the helper sent, or with "PDF-Seite zu komplex: Seite {} …" when
-// the helper ran out of memory or time, naming the page asked for, or the page after those
-// rendered.
-razad_platform::Status run_pages(const Bound& bound, PageJob::Work work, const std::filesystem::path& file,
-                                 std::uint64_t page, const std::function<bool(razad_platform::MessageReader&)>& take);
-
 // The most pages `render` returns, and the longer sides of a page and of its thumbnail.
 inline constexpr int kMaxPages = 40;
 inline constexpr float kPageSide = 3000;
 inline constexpr std::uint32_t kThumbSide = 1200;
 
 // Renders every page of the PDF file (at most 40) with its longer side 3000 pixels, as PNG with a
-// thumbnail of 1200 pixels, in the PDF helper. Never an empty list: "Das PDF enthält keine
-// Seiten." instead.
+// thumbnail of 1200 pixels, in the PDF helper (pdf_helper.h). Never an empty list: "Das PDF
+// enthält keine Seiten." instead.
 Result<std::vector<razad_basis::PdfPage>> render(const std::filesystem::path& path);
-// The helper's side of `render`: every page as a page message, or the failure that ends the job.
+// The helper's side of `render`: sends every page as a page message; fails with what ends the job.
 razad_platform::Status render_pages(const Bound& bound, const std::filesystem::path& path,
                                     razad_platform::HelperOut& out);
 

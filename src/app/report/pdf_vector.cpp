@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "app/report/pdf_helper.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::pdf_vector {
@@ -366,7 +367,7 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     auto bound = pdf::bind();
     if (!bound) return std::move(bound).take_error();
     std::optional<VecPage> page;
-    auto done = pdf::run_pages(*bound, pdf::PageJob::Work::Vectors, path, number,
+    auto done = pdf::run_pages(*bound, pdf::PageWork::Vectors, path, number,
                                [&](razad_platform::MessageReader& m) { return !page && take_page(m, page.emplace()); });
     if (!done) return std::move(done).take_error();
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(0));

@@ -74,7 +74,7 @@ struct Walk {
 void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& transform, int depth = 0);
 
 // The vector content of page `page` (counted from 1) of the PDF file, read by the PDF helper
-// (`pdf::run_pages`).
+// (pdf_helper.h).
 Result<VecPage> read(const std::filesystem::path& path, std::uint64_t page);
 // The helper's side of `read`: the page's content as a page message, or why there is none.
 razad_platform::Status send_page(const pdf::Bound& bound, const std::filesystem::path& path, std::uint64_t page,

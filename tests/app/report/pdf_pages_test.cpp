@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "app/report/pdf_helper.h"
 #include "app/report/pdf_vector.h"
 #include "editor_reads.h"
 #include "page_text.h"
