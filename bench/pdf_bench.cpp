@@ -1,19 +1,23 @@
 // PDF and image budgets: rendering a dense A4 plan page at 3000 px (ours against PDFium's bare
 // render and against poppler's pdftoppm at the same size), reading a page of 20,000 strokes and
-// pages of 2,000 to 16,000 labels, and decoding a 6000 × 4000 JPEG into 4096² (against a plain
-// turbojpeg decode).
+// pages of 2,000 to 16,000 labels, refusing a page whose form draws itself, and decoding a
+// 6000 × 4000 JPEG into 4096² (against a plain turbojpeg decode).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
+#include <utility>
 
 #include "app/report/pdf.h"
 #include "app/report/pdf_vector.h"
@@ -122,9 +126,35 @@ void BM_RenderPages(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
+// The CPU time (ms) and the page faults of the helper programs this process runs (the PDF helper).
+std::pair<double, double> helpers_cpu_and_faults() {
+    double cpu = 0, faults = 0;
+    const std::string self = std::to_string(getpid());
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        // After the name: state, parent, group, session, terminal, its group, flags, minor faults,
+        // those of reaped children, major faults, those of reaped children, user and system time.
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string state, parent;
+        double skip = 0, minor = 0, major = 0, user = 0, system = 0;
+        fields >> state >> parent >> skip >> skip >> skip >> skip >> skip >> minor >> skip >> major >> skip >> user >>
+            system;
+        if (parent != self) continue;
+        cpu += (user + system) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        faults += minor + major;
+    }
+    return {cpu, faults};
+}
+
 // Both in turn within every iteration, so that a change in the machine's load hits both alike:
-// the counters give what the job adds to the bare render, in process CPU time, in wall time and in
-// page faults (each first touch of fresh memory costs the kernel's time too).
+// the counters give what the job adds to the bare render, in CPU time (of this process and of the
+// PDF helper that does the job), in wall time and in page faults (each first touch of fresh memory
+// costs the kernel's time too).
 void BM_RenderOverhead(benchmark::State& state) {
     const std::string& path = fixture().plan;
     struct Sample {
@@ -136,8 +166,10 @@ void BM_RenderOverhead(benchmark::State& state) {
         clock_gettime(CLOCK_MONOTONIC, &wall);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
+        const auto [helper_cpu, helper_faults] = helpers_cpu_and_faults();
         auto ms = [](const timespec& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6; };
-        return Sample{ms(cpu), ms(wall), static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+        return Sample{ms(cpu) + helper_cpu, ms(wall),
+                      static_cast<double>(usage.ru_minflt + usage.ru_majflt) + helper_faults};
     };
     Sample bare{0, 0, 0}, job{0, 0, 0};
     auto add = [](Sample& sum, const Sample& from, const Sample& to) {
@@ -250,6 +282,48 @@ void BM_ReadLabels(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadLabels)->Arg(2'000)->Arg(8'000)->Arg(16'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A page whose form draws itself twice, the name looked up in the page's resources: the PDF
+// library would parse it ever deeper. Reading its line work and rendering it are refused; the
+// counters give the peak memory of this process and of the helpers that did the work.
+const std::string& self_drawing() {
+    static const std::string path = [] {
+        razad_test::PdfPageSpec page = razad_test::pdf_page("/X0 Do", 842, 595);
+        page.forms.push_back({"q /X0 Do Q q /X0 Do Q 0 0 m 10 10 l S", {1, 0, 0, 1, 0, 0}, false});
+        razad_test::PdfSpec spec;
+        spec.pages.push_back(page);
+        return razad_test::write_pdf((fixture().dir / "self-drawing.pdf").string(), spec);
+    }();
+    return path;
+}
+
+void peak_memory(benchmark::State& state) {
+    rusage self{}, helpers{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &helpers);
+    state.counters["peak_mb"] = static_cast<double>(self.ru_maxrss) / 1024;
+    state.counters["helper_peak_mb"] = static_cast<double>(helpers.ru_maxrss) / 1024;
+}
+
+template <class Job>
+void refused(benchmark::State& state, Job job) {
+    for (auto _ : state) {
+        auto result = job(self_drawing());
+        if (result) state.SkipWithError("die Seite wurde gelesen");
+        benchmark::DoNotOptimize(result);
+    }
+    peak_memory(state);
+}
+
+void BM_ReadSelfDrawingForm(benchmark::State& state) {
+    refused(state, [](const std::string& path) { return veriroz_razad::pdf_vector::read(path, 1); });
+}
+BENCHMARK(BM_ReadSelfDrawingForm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RenderSelfDrawingForm(benchmark::State& state) {
+    refused(state, [](const std::string& path) { return pdf::render(path); });
+}
+BENCHMARK(BM_RenderSelfDrawingForm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DecodeJpegInto4096(benchmark::State& state) {
     for (auto _ : state) {

@@ -129,9 +129,12 @@ std::string pdf_bytes(const PdfSpec& spec) {
         std::vector<int> forms(p.forms.size());
         for (std::size_t k = p.forms.size(); k-- > 0;) {
             const PdfForm& f = p.forms[k];
-            std::string resources = "/Resources << /Font << /F1 " + ref(font) + " >>";
-            if (next) resources += " /XObject << /X" + std::to_string(k + 1) + " " + ref(next) + " >>";
-            resources += " >>";
+            std::string resources;
+            if (f.own_resources) {
+                resources = "/Resources << /Font << /F1 " + ref(font) + " >>";
+                if (next) resources += " /XObject << /X" + std::to_string(k + 1) + " " + ref(next) + " >>";
+                resources += " >>";
+            }
             std::string matrix = "/Matrix [";
             for (double v : f.matrix) matrix += num(v) + " ";
             matrix += "]";
@@ -142,7 +145,11 @@ std::string pdf_bytes(const PdfSpec& spec) {
         const int content = w.add(stream("", p.content));
         const int page = w.reserve();
         std::string resources = "<< /Font << /F1 " + ref(font) + " >>";
-        if (!forms.empty()) resources += " /XObject << /X0 " + ref(forms[0]) + " >>";
+        if (!forms.empty()) {
+            resources += " /XObject <<";
+            for (std::size_t k = 0; k < forms.size(); ++k) resources += " /X" + std::to_string(k) + " " + ref(forms[k]);
+            resources += " >>";
+        }
         resources += " >>";
         std::string annots;
         if (p.text_field) {

@@ -12,6 +12,9 @@ struct PdfForm {
     // Content stream of the form object; it may draw the next form of the chain with "/X{n} Do".
     std::string content;
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    // False: the form has no resources of its own, so the names it draws are looked up in the
+    // page's, which name every form of the page ("/X{k} Do" draws form k, the form itself too).
+    bool own_resources = true;
 };
 
 struct PdfPageSpec {
@@ -23,7 +26,8 @@ struct PdfPageSpec {
     // Content stream; "/X0 Do" draws the first form, "/F1 12 Tf" selects Helvetica (in the Windows
     // character set: "\262" is the superscript two).
     std::string content;
-    // Form objects: form k may draw form k + 1 as "/X{k+1}".
+    // Form objects: form k may draw form k + 1 as "/X{k+1}"; the page's resources name form k
+    // "/X{k}".
     std::vector<PdfForm> forms;
     // A text field with the value "Muster AG" and a dark blue box at (100, 600)–(300, 640).
     bool text_field = false;

@@ -11,6 +11,7 @@
 
 #include <razad_embed/pdfium_lib.h>
 
+#include "app/report/pdf_helper.h"
 #include "app/report/report_prep.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
@@ -52,6 +53,7 @@ Result<std::unique_ptr<Pdfium>> load(const fs::path& path) {
     if (!library) return std::move(library).take_error();
     auto pdfium = std::make_unique<Pdfium>();
     pdfium->library = std::move(library).value();
+    pdfium->file = path;
     using namespace veriroz_razad::pdfium;
 #define RAZAD_PDFIUM_LOOKUP(name, result, params)                                              \
     if (auto f = pdfium->library.function<result(*) params>(#name))                            \
@@ -256,25 +258,53 @@ Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FP
     return image;
 }
 
-Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
-    auto bound = bind();
-    if (!bound) return std::move(bound).take_error();
-    auto doc = Document::open(*bound, path);
+// --- Pages in the PDF helper ----------------------------------------------------------------
+
+razad_platform::Status render_pages(const Bound& bound, const fs::path& path, razad_platform::HelperOut& out) {
+    auto doc = Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
-    const auto& fn = bound->fn();
+    const auto& fn = bound.fn();
     const int count = std::min(doc->page_count(), kMaxPages);
-    std::vector<razad_basis::PdfPage> pages;
     for (int i = 0; i < count; ++i) {
-        Page page(*bound, fn.FPDF_LoadPage(doc->get(), i));
+        Page page(bound, fn.FPDF_LoadPage(doc->get(), i));
         if (!page) break;
-        auto image = render_page(*bound, page, doc->form(), i + 1);
+        auto image = render_page(bound, page, doc->form(), i + 1);
         if (!image) return std::move(image).take_error();
         auto png = razad_basis::image::encode_png(*image);
         if (!png) return std::move(png).take_error();
         const auto t = thumb_size(image->width, image->height);
-        pages.push_back({std::move(png).value(), razad_basis::image::resize(*image, t.width, t.height),
-                         static_cast<std::size_t>(i) + 1});
+        const razad_basis::image::RgbaImage thumb = razad_basis::image::resize(*image, t.width, t.height);
+        razad_platform::MessageWriter m = page_message();
+        m.put(*png);
+        m.put(thumb.width);
+        m.put(thumb.height);
+        m.put(thumb.pixels);
+        if (!out.send(m.bytes())) break;
     }
+    return {};
+}
+
+namespace {
+
+// A page of `render_pages`, numbered `number`; false when the message holds none.
+bool take_page(razad_platform::MessageReader& m, std::size_t number, razad_basis::PdfPage& page) {
+    page.number = number;
+    razad_basis::image::RgbaImage& thumb = page.thumb;
+    return m.get(page.png) && m.get(thumb.width) && m.get(thumb.height) && m.get(thumb.pixels) &&
+           thumb.pixels.size() % 4 == 0 && thumb.pixels.size() / 4 == std::uint64_t{thumb.width} * thumb.height;
+}
+
+}  // namespace
+
+Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
+    auto bound = bind();
+    if (!bound) return std::move(bound).take_error();
+    std::vector<razad_basis::PdfPage> pages;
+    auto done = run_pages(*bound, PageWork::Render, path, 0, [&](razad_platform::MessageReader& m) {
+        const std::size_t number = pages.size() + 1;
+        return number <= static_cast<std::size_t>(kMaxPages) && take_page(m, number, pages.emplace_back());
+    });
+    if (!done) return std::move(done).take_error();
     if (pages.empty()) return fail("Das PDF enthält keine Seiten.");
     return pages;
 }

@@ -16,6 +16,7 @@
 
 #include "app/report/pdfium.h"
 #include "basis/pdf_page.h"
+#include "platform/helper_process.h"
 #include "platform/library.h"
 #include "platform/result.h"
 
@@ -29,6 +30,8 @@ extern std::mutex PDFIUM_LOCK;
 // A loaded and initialised library.
 struct Pdfium {
     razad_platform::Library library;
+    // The library file.
+    std::filesystem::path file;
     pdfium::Functions fn;
 
     Pdfium() = default;
@@ -135,7 +138,11 @@ inline constexpr float kPageSide = 3000;
 inline constexpr std::uint32_t kThumbSide = 1200;
 
 // Renders every page of the PDF file (at most 40) with its longer side 3000 pixels, as PNG with a
-// thumbnail of 1200 pixels. Never an empty list: "Das PDF enthält keine Seiten." instead.
+// thumbnail of 1200 pixels, in the PDF helper (pdf_helper.h). Never an empty list: "Das PDF
+// enthält keine Seiten." instead.
 Result<std::vector<razad_basis::PdfPage>> render(const std::filesystem::path& path);
+// The helper's side of `render`: sends every page as a page message; fails with what ends the job.
+razad_platform::Status render_pages(const Bound& bound, const std::filesystem::path& path,
+                                    razad_platform::HelperOut& out);
 
 }  // namespace veriroz_razad::pdf

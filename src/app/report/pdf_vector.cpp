@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "app/report/pdf_helper.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::pdf_vector {
@@ -279,18 +280,19 @@ void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t, int depth
     }
 }
 
-Result<VecPage> read(const fs::path& path, std::uint64_t number) {
-    auto bound = pdf::bind();
-    if (!bound) return std::move(bound).take_error();
-    auto doc = pdf::Document::open(*bound, path);
+namespace {
+
+// The page's vector content, read in this process: the PDF helper.
+Result<VecPage> read_here(const pdf::Bound& bound, const fs::path& path, std::uint64_t number) {
+    auto doc = pdf::Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
-    const auto& fn = bound->fn();
+    const auto& fn = bound.fn();
     const int count = doc->page_count();
     if (number == 0 || number - 1 >= static_cast<std::uint64_t>(std::max(count, 0)))
         return fail("Das PDF hat " +
                     razad_shared::text::counted(static_cast<std::size_t>(std::max(count, 0)), "Seite", "Seiten") +
                     ", Seite " + std::to_string(number) + " gibt es nicht.");
-    pdf::Page page(*bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(number - 1)));
+    pdf::Page page(bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(number - 1)));
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(fn.FPDF_GetLastError()));
 
     const double w = fn.FPDF_GetPageWidthF(page.get()), h = fn.FPDF_GetPageHeightF(page.get());
@@ -323,6 +325,53 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     if (out.segs.empty() && out.fills.empty())
         return fail(std::string(razad_planer::vecwalls::kNoLineWork));
     return out;
+}
+
+void put_page(razad_platform::MessageWriter& m, const VecPage& page) {
+    m.put(page.segs);
+    m.put(page.fills.size());
+    for (const razad_planer::vecwalls::VecFill& fill : page.fills) {
+        m.put(fill.pts);
+        m.put(fill.path);
+        m.put(fill.rgb);
+    }
+    m.put(page.texts);
+    m.put(page.scales);
+    m.put(page.width);
+    m.put(page.height);
+}
+
+bool take_page(razad_platform::MessageReader& m, VecPage& page) {
+    std::size_t fills = 0;
+    if (!m.get(page.segs) || !m.get(fills)) return false;
+    for (std::size_t i = 0; i < fills; ++i) {
+        razad_planer::vecwalls::VecFill& fill = page.fills.emplace_back();
+        if (!m.get(fill.pts) || !m.get(fill.path) || !m.get(fill.rgb)) return false;
+    }
+    return m.get(page.texts) && m.get(page.scales) && m.get(page.width) && m.get(page.height);
+}
+
+}  // namespace
+
+razad_platform::Status send_page(const pdf::Bound& bound, const fs::path& path, std::uint64_t number,
+                                 razad_platform::HelperOut& out) {
+    auto read = read_here(bound, path, number);
+    if (!read) return std::move(read).take_error();
+    razad_platform::MessageWriter m = pdf::page_message();
+    put_page(m, *read);
+    out.send(m.bytes());
+    return {};
+}
+
+Result<VecPage> read(const fs::path& path, std::uint64_t number) {
+    auto bound = pdf::bind();
+    if (!bound) return std::move(bound).take_error();
+    std::optional<VecPage> page;
+    auto done = pdf::run_pages(*bound, pdf::PageWork::Vectors, path, number,
+                               [&](razad_platform::MessageReader& m) { return !page && take_page(m, page.emplace()); });
+    if (!done) return std::move(done).take_error();
+    if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(0));
+    return std::move(*page);
 }
 
 }  // namespace veriroz_razad::pdf_vector

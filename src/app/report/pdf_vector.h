@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/report/pdf.h"
 #include "app/report/pdfium.h"
 #include "planer/walls/vecwalls.h"
 #include "platform/result.h"
@@ -72,7 +73,11 @@ struct Walk {
 // `depth` the number of enclosing forms.
 void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& transform, int depth = 0);
 
-// The vector content of page `page` (counted from 1) of the PDF file.
+// The vector content of page `page` (counted from 1) of the PDF file, read by the PDF helper
+// (pdf_helper.h).
 Result<VecPage> read(const std::filesystem::path& path, std::uint64_t page);
+// The helper's side of `read`: the page's content as a page message, or why there is none.
+razad_platform::Status send_page(const pdf::Bound& bound, const std::filesystem::path& path, std::uint64_t page,
+                                 razad_platform::HelperOut& out);
 
 }  // namespace veriroz_razad::pdf_vector

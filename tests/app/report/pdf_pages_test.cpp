@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/report/pdf.h"
+#include "app/report/pdf_helper.h"
 #include "app/report/pdf_vector.h"
 #include "editor_reads.h"
 #include "page_text.h"
@@ -349,4 +351,62 @@ TEST_F(PdfPages, EveryLabelsTextIsTheLibrarysOwn) {
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->texts.size(), objects);
     EXPECT_EQ(page->scales, scales);
+}
+
+// A form that draws itself, its name looked up in the page's resources, directly or through
+// another form: drawn twice on every level, the library would parse the page ever deeper; the page
+// is refused once its helper has used its memory, through the vector reading and the page
+// rendering alike, and the program reads the other pages of the file and other files on. Drawn once
+// on every level, it is nested too deeply for the vector reading, and the rendering draws it.
+TEST_F(PdfPages, AFormThatDrawsItselfIsRefusedAndEverythingElseIsStillRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> forms;
+        bool twice;
+    };
+    const std::string line = " 0 0 m 10 10 l S";
+    const std::vector<Case> cases = {
+        {"itself, twice", {"q /X0 Do Q q /X0 Do Q" + line}, true},
+        {"through another, twice", {"q /X1 Do Q q /X1 Do Q" + line, "q /X0 Do Q q /X0 Do Q" + line}, true},
+        {"itself, once", {"q /X0 Do Q" + line}, false},
+        {"through another, once", {"q /X1 Do Q" + line, "q /X0 Do Q" + line}, false},
+    };
+    const std::string too_complex = "PDF-Seite zu komplex: Seite 2 liess sich nicht mit " +
+                                    std::to_string(veriroz_razad::pdf::kPageMemoryMb) + " MB Speicher lesen";
+    razad_test::PdfSpec house;
+    house.pages.push_back(razad_test::cad_page(razad_test::sample_house()));
+    const std::string other = pdf("Haus.pdf", house);
+    auto walls = veriroz_razad::pdf_vector::read(other, 1);
+    ASSERT_TRUE(walls) << walls.error();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        razad_test::PdfPageSpec page = razad_test::pdf_page("/X0 Do", 842, 595);
+        for (const std::string& form : c.forms) page.forms.push_back({form, {1, 0, 0, 1, 0, 0}, false});
+        razad_test::PdfSpec spec = house;
+        spec.pages.push_back(page);
+        const std::string path = pdf("Formulare.pdf", spec);
+
+        const auto start = std::chrono::steady_clock::now();
+        auto read = veriroz_razad::pdf_vector::read(path, 2);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), c.twice ? too_complex
+                                        : "PDF-Seite zu komplex: Formulare mehr als 32 Ebenen tief verschachtelt");
+        auto pages = veriroz_razad::pdf::render(path);
+        if (c.twice) {
+            ASSERT_FALSE(pages);
+            EXPECT_EQ(pages.error(), too_complex);
+            // Refused by the memory it may use, long before the time it may take.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(veriroz_razad::pdf::kPageSeconds));
+        } else {
+            ASSERT_TRUE(pages) << pages.error();
+            EXPECT_EQ(pages->size(), 2u);
+        }
+
+        auto first = veriroz_razad::pdf_vector::read(path, 1);
+        ASSERT_TRUE(first) << first.error();
+        EXPECT_EQ(*first, *walls);
+        auto rendered = veriroz_razad::pdf::render(other);
+        ASSERT_TRUE(rendered) << rendered.error();
+        EXPECT_EQ(rendered->size(), 1u);
+    }
 }
