@@ -42,19 +42,24 @@ Line line_of(const VecSeg& seg, std::size_t index) {
     return l;
 }
 
-// Whether a point lies inside a polygon by the even-odd rule. A polygon with a point that is not
-// finite has no inside (nor has its box, which leaves such points out).
+// Whether the edge from a to b crosses the ray from p along x, as the even-odd rule counts it.
+bool crosses(Point p, Point a, Point b) {
+    return (a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x;
+}
+
+// Whether a point lies inside a polygon by the even-odd rule, asking every edge. A polygon with a
+// point that is not finite has no inside (nor has its box, which leaves such points out).
 bool inside(Point p, const std::vector<Point>& poly) {
     if (!std::all_of(poly.begin(), poly.end(), [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
         return false;
     bool in = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Point& a = poly[i];
-        const Point& b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if (crosses(p, poly[i], poly[j])) in = !in;
     return in;
 }
+
+// Fills of fewer points are asked every edge.
+constexpr std::size_t kBanded = 64;
 
 bool pair_refused(const VecSeg& si, const VecSeg& sj) {
     return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
@@ -73,12 +78,74 @@ Fills::Fills(const VecPage& page, Search search, Work& work, double below_luma) 
         kept_.push_back(i);
         boxes.push_back({b.x0, b.y0, b.x1, b.y1});
     }
+    bands_.resize(kept_.size());
     near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+}
+
+// Of the bands from y0 down, the one that holds height y; the first and last hold all above and
+// below. It grows with y, so an edge spanning a height lies in that height's band.
+std::size_t Fills::Bands::band(double y) const {
+    const double k = std::floor((y - y0) / height);
+    const std::size_t last = starts.size() - 2;
+    return !(k > 0) ? 0 : k >= static_cast<double>(last) ? last : static_cast<std::size_t>(k);
+}
+
+Fills::Bands Fills::bands_of(const std::vector<Point>& pts) {
+    Bands b;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Point& q : pts) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return b;
+        lo = std::min(lo, q.y), hi = std::max(hi, q.y);
+    }
+    const std::size_t n = pts.size();
+    // Edge k runs from point k to point j, the one before it. A level edge crosses no ray along x.
+    auto each_edge = [&](auto&& visit) {
+        for (std::size_t k = 0, j = n - 1; k < n; j = k++)
+            if (pts[k].y != pts[j].y) visit(k, b.band(std::min(pts[k].y, pts[j].y)), b.band(std::max(pts[k].y, pts[j].y)));
+    };
+    // About two edges to a band; fewer bands where the edges are so steep that they would be held
+    // more than four times over.
+    b.y0 = lo;
+    std::vector<std::uint32_t> count;
+    for (std::size_t bands = std::clamp<std::size_t>(n / 2, 1, std::size_t{1} << 20);; bands = (bands + 1) / 2) {
+        b.height = hi > lo ? (hi - lo) / static_cast<double>(bands) : 1;
+        b.starts.assign(bands + 1, 0);
+        count.assign(bands, 0);
+        std::size_t held = 0;
+        each_edge([&](std::size_t, std::size_t b0, std::size_t b1) {
+            held += b1 - b0 + 1;
+            for (std::size_t k = b0; k <= b1 && held <= 4 * n; ++k) ++count[k];
+        });
+        if (held <= 4 * n || bands == 1) break;
+    }
+    for (std::size_t k = 0; k < count.size(); ++k) b.starts[k + 1] = b.starts[k] + count[k];
+    b.edges.resize(b.starts.back());
+    std::vector<std::uint32_t> next(b.starts.begin(), b.starts.end() - 1);
+    each_edge([&](std::size_t edge, std::size_t b0, std::size_t b1) {
+        for (std::size_t k = b0; k <= b1; ++k) b.edges[next[k]++] = static_cast<std::uint32_t>(edge);
+    });
+    return b;
+}
+
+bool Fills::in(std::size_t fill, Point p) {
+    const std::vector<Point>& pts = page_.fills[kept_[fill]].pts;
+    if (pts.size() < kBanded || pts.size() > (std::size_t{1} << 30)) return inside(p, pts);
+    if (!bands_[fill]) bands_[fill] = bands_of(pts);
+    const Bands& b = *bands_[fill];
+    // (A height that is not a number crosses no edge.)
+    if (b.starts.empty() || std::isnan(p.y)) return false;
+    const std::size_t at = b.band(p.y);
+    bool in = false;
+    for (std::uint32_t e = b.starts[at]; e < b.starts[at + 1]; ++e) {
+        const std::size_t k = b.edges[e];
+        if (crosses(p, pts[k], pts[k == 0 ? pts.size() - 1 : k - 1])) in = !in;
+    }
+    return in;
 }
 
 bool Fills::contains(Point p) {
     for (std::uint32_t k : near_->near(point_box(p)))
-        if (inside(p, page_.fills[kept_[k]].pts)) return true;
+        if (in(k, p)) return true;
     return false;
 }
 

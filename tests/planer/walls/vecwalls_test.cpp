@@ -60,6 +60,19 @@ struct Page {
     Page& rect(double x0, double y0, double x1, double y1, vw::Rgb rgb) {
         return fill({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, rgb);
     }
+    // The same rectangle drawn point by point: `points` points spread evenly along its sides.
+    Page& traced(double x0, double y0, double x1, double y1, vw::Rgb rgb, int points) {
+        const double w = x1 - x0, h = y1 - y0, around = 2 * (w + h);
+        std::vector<Point> pts;
+        for (int k = 0; k < points; ++k) {
+            const double d = around * k / points;
+            if (d < w) pts.push_back({x0 + d, y0});
+            else if (d < w + h) pts.push_back({x1, y0 + d - w});
+            else if (d < 2 * w + h) pts.push_back({x1 - (d - w - h), y1});
+            else pts.push_back({x0, y1 - (d - 2 * w - h)});
+        }
+        return fill(std::move(pts), rgb);
+    }
     // Two parallel horizontal strokes `gap` apart from x0 to x1, centred on y.
     // Five tiny strokes of width 0.25, far from everything: they set the median line width.
     Page& thin_noise() {
@@ -106,6 +119,12 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
         {"a grey fill between them", Page().pair(100, 300, 200, 10).rect(100, 195, 300, 205, kGrey), 1, true},
         {"a dark fill outside one of them only", Page().pair(100, 300, 200, 10).rect(100, 206, 300, 215, kGrey), 0,
          false},
+        {"a grey fill between them traced with 1,000 points",
+         Page().pair(100, 300, 200, 10).traced(100, 195, 300, 205, kGrey, 1000), 1, true},
+        {"a dark fill traced with 1,000 points outside one of them only",
+         Page().pair(100, 300, 200, 10).traced(100, 206, 300, 215, kGrey, 1000), 0, false},
+        {"a grey fill traced with 1,000 points around both and beyond them, a floor's and not the wall's",
+         Page().pair(100, 300, 200, 10).traced(50, 150, 350, 250, kGrey, 1000), 1, false},
         {"30 apart", Page().pair(100, 300, 200, 30), 0, false},
         {"1.2 apart", Page().pair(100, 300, 200, 1.2), 0, false},
         {"widths too different", Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 1.3), 0, false},
@@ -949,6 +968,11 @@ TEST(VecSearch, FarAndNotANumberLineWorkGivesWhatComparingEveryPairGives) {
         {"infinite strokes", [](Page& p) { p.line(-HUGE_VAL, 50, HUGE_VAL, 50, 2).line(NAN, 60, 300, NAN, 2); }},
         {"a dark fill with a point that is not a number, beside the pair",
          [](Page& p) { p.fill({{400, 90}, {400, 120}, {NAN, NAN}}, kGrey); }},
+        {"a dark fill traced with 1,000 points, one of them not a number, around the pair",
+         [](Page& p) {
+             p.traced(50, 50, 350, 160, kGrey, 1000);
+             p.page.fills.back().pts[500] = {NAN, NAN};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
