@@ -130,10 +130,11 @@ BENCHMARK(BM_RecogniseStackedHairlinesStaggered)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
-// `recognise` of an A4 page whose one grey fill of 1,000,000 points (the outline of a site plan or
-// of a hatch region, drawn point by point) lies around 24 walls, closed outlines 8 thick drawn with
-// the 0.5 pen, and 360 thin boxes, 4 by 30 with the 0.18 pen: 1,536 strokes. Each pair asks
-// whether points beside it lie in the fill.
+// `recognise` of an A4 page whose one fill of 1,000,000 points (the outline of a site plan or of a
+// hatch region, drawn point by point) lies around 24 walls, closed outlines 8 thick drawn with the
+// 0.5 pen, and 360 thin boxes, 4 by 30 with the 0.18 pen: 1,536 strokes. The fill is grey (each
+// pair asks whether points beside it lie in the fill) or near-white (each thin box closed at both
+// ends asks whether a corner of the fill lies in it).
 void BM_RecogniseAroundOneLargeFill(benchmark::State& state) {
     vw::VecPage page;
     page.width = 842, page.height = 595;
@@ -155,7 +156,8 @@ void BM_RecogniseAroundOneLargeFill(benchmark::State& state) {
     // The fill's outline runs around the page 20 in from its edges, jagged by a hundredth.
     const std::int64_t points = state.range(0);
     vw::VecFill fill;
-    fill.path = path++, fill.rgb = {100, 100, 100};
+    const auto grey = static_cast<std::uint8_t>(state.range(1));
+    fill.path = path++, fill.rgb = {grey, grey, grey};
     const double x0 = 20, y0 = 20, w = 802, h = 555, around = 2 * (w + h);
     for (std::int64_t k = 0; k < points; ++k) {
         const double d = around * static_cast<double>(k) / static_cast<double>(points), jag = (k % 2) * 0.01;
@@ -175,7 +177,11 @@ void BM_RecogniseAroundOneLargeFill(benchmark::State& state) {
     state.counters["strokes"] = static_cast<double>(page.segs.size());
     state.counters["walls"] = static_cast<double>(walls);
 }
-BENCHMARK(BM_RecogniseAroundOneLargeFill)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RecogniseAroundOneLargeFill)
+    ->Args({1'000'000, 100})
+    ->Args({1'000'000, 250})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
 void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }

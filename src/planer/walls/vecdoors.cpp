@@ -230,19 +230,19 @@ public:
             return std::abs(ax.across(p)) <= half + off && ax.along(p) >= -off && ax.along(p) <= ax.l + off;
         };
         const Box band = ax.region(-half - slack, ax.l + half + slack, half + slack);
-        if (!fills_) {
-            std::vector<Box> boxes;
-            for (const VecFill& f : page_.fills) {
-                KeyBox b;
-                for (const Point& p : f.pts) b.add(p);
-                boxes.push_back({b.x0, b.y0, b.x1, b.y1});
-            }
-            fills_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+        if (!fill_points_) {
+            std::size_t n = 0;
+            for (const VecFill& f : page_.fills) n += f.pts.size();
+            fill_point_.reserve(n);
+            for (const VecFill& f : page_.fills) fill_point_.insert(fill_point_.end(), f.pts.begin(), f.pts.end());
+            std::vector<Box> boxes(n);
+            std::transform(fill_point_.begin(), fill_point_.end(), boxes.begin(), point_box);
+            fill_points_.emplace(std::move(boxes), search_ == Search::Plain, 4, work_);
         }
-        for (std::uint32_t f : fills_->near(band))
-            for (const Point& p : page_.fills[f].pts)
-                if (std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
-                    return false;
+        for (std::uint32_t k : fill_points_->near(band))
+            if (const Point p = fill_point_[k];
+                std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
+                return false;
         for (std::uint32_t e : lines().near(band)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
@@ -467,9 +467,10 @@ private:
     Search search_;
     Work& work_;
     std::vector<std::size_t> evidence_;
-    // The strokes by midpoint and by their box, and the fills by their box, the latter looked up
+    // The strokes by midpoint and by their box, and the points of the fills, the latter looked up
     // once when asked.
-    std::optional<NearSearch> strokes_, lines_, fills_;
+    std::optional<NearSearch> strokes_, lines_, fill_points_;
+    std::vector<Point> fill_point_;
     std::vector<std::size_t> beside_;
     // What `lone_arcs` works with.
     struct End {
