@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "planer/walls/vecgrid.h"
 #include "planer/walls/vecwalls_parts.h"
+#include "shared/text.h"
 
 namespace razad_planer::vecwalls {
 
@@ -279,12 +279,11 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     r.candidates = candidates_with(page, Search::Grid, work, &pieces);
     if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
     if (work.spent()) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Die Seite ist zu dicht gezeichnet für die Wanderkennung (%zu Linien, %zu Flächen). "
-                      "Dafür die Bild-Erkennung nutzen.",
-                      page.segs.size(), page.fills.size());
-        return razad_platform::fail(text);
+        using razad_shared::text::counted;
+        return razad_platform::fail("Die Seite ist zu dicht gezeichnet für die Wanderkennung (" +
+                                    counted(page.segs.size(), "Linie", "Linien") + ", " +
+                                    counted(page.fills.size(), "Fläche", "Flächen") +
+                                    "). Dafür die Bild-Erkennung nutzen.");
     }
     return r;
 }

@@ -936,15 +936,29 @@ TEST(VecSearch, TheGridGivesWhatComparingEveryPairGives) {
 }
 
 // A page drawn so that every stroke lies on every other gives up with a message instead of
-// comparing all pairs; an ordinary page stays far below the limit.
+// comparing all pairs, counting its lines and fills; an ordinary page stays far below the limit.
 TEST(VecSearch, APageTooDenseToCompareEndsWithAMessage) {
     Page stacked;
     for (int k = 0; k < 3000; ++k) stacked.line(100, 100 + k * 0.001, 700, 100 + k * 0.001, 0.5);
-    const auto refused = vw::recognise(stacked.page, 2'000'000);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              "Die Seite ist zu dicht gezeichnet für die Wanderkennung (3000 Linien, 0 Flächen). Dafür die "
-              "Bild-Erkennung nutzen.");
+    struct Case {
+        const char* name;
+        Page page;
+        std::uint64_t limit;
+        const char* counts;
+    } cases[] = {
+        {"lines stacked", stacked, 2'000'000, "3000 Linien, 0 Flächen"},
+        {"lines stacked and one fill", Page(stacked).rect(100, 200, 700, 210, kGrey), 2'000'000,
+         "3000 Linien, 1 Fläche"},
+        {"one line and one fill, with no work to spend", Page().line(100, 100, 700, 100).rect(100, 200, 700, 210, kGrey),
+         0, "1 Linie, 1 Fläche"},
+    };
+    for (const Case& c : cases) {
+        const auto refused = vw::recognise(c.page.page, c.limit);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error(), std::string("Die Seite ist zu dicht gezeichnet für die Wanderkennung (") + c.counts +
+                                       "). Dafür die Bild-Erkennung nutzen.")
+            << c.name;
+    }
     EXPECT_TRUE(vw::recognise(random_page(7, 400)));
 }
 
