@@ -3,8 +3,9 @@
 // free line beside it, 1.4 to 25 away: one drawn with its own pen before one drawn with another
 // (the other face of its wall before the edge of the furniture standing against it), then the
 // nearest; not where a line between the two runs along most of the pair, where the partner would
-// rather pair with another line, or where a dark fill lies outside a face but not between them.
-// Pairs too short to be candidates are pieces, handed out only when asked.
+// rather pair with another line (unless the two are the joint of a double wall, each the face of
+// a wall of its own), or where a dark fill lies outside a face but not between them. Pairs too
+// short to be candidates are pieces, handed out only when asked.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -363,15 +364,29 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             const std::optional<Partner> partner = partner_of(i);
             if (!partner) continue;
             // A partner that would rather pair with another line, beyond it or between the two, is
-            // left to that line.
+            // left to that line (the other face of its wall before the edge of a door leaf or of
+            // furniture); not where the two are the joint of a double wall: the line beyond is the
+            // face of a wall of its own, whose other face lies farther beyond, and the joint is
+            // narrower than the walls on both sides by a quarter at least, all four lines drawn
+            // with one pen.
             const Partner asked{i, partner->w, partner->same};
+            const VecSeg& sp = page.segs[lines[partner->line].stroke];
             bool left = false;
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
+                if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
+                    bool joint = false;
+                    if (!towards && asked.same && other->same && asked.w >= 1.25 * other->w) {
+                        free[partner->line] = 0;
+                        const std::optional<Partner> beyond = partner_of(other->line);
+                        free[partner->line] = 1;
+                        joint = beyond && beyond->same && beyond->w >= 1.25 * other->w;
+                    }
+                    left = !joint;
+                }
                 free[i] = 1;
-                left = left || (other && other->before(asked) &&
-                                !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+                if (left) break;
             }
             if (left) continue;
             const std::size_t best = partner->line;

@@ -395,11 +395,39 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         p.page.texts.push_back({x0, 190, x1, 210});
         return p;
     };
+    // A flat of 8 by 6 m with walls 30 cm thick at 1:`scale` on an A4 sheet, every wall drawn as its
+    // two faces with the 0.5 pen, and down its middle a double wall: two shells `shell` cm thick with
+    // a joint of `joint` cm between them, each shell drawn as its own two faces, the flat's inner
+    // faces broken where it joins them.
+    auto double_wall = [](double scale, double shell, double joint) {
+        Page p;
+        const double cm = 72 / 2.54 / scale, t = 30 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        const double xm = (x0 + x1) / 2, half = (2 * shell + joint) * cm / 2;
+        const double a = x0 - t / 2, b = x1 + t / 2, c = y0 - t / 2, d = y1 + t / 2;
+        p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        const double e = x0 + t / 2, f = x1 - t / 2, g = y0 + t / 2, h = y1 - t / 2;
+        p.line(e, g, xm - half, g).line(xm + half, g, f, g).line(f, g, f, h);
+        p.line(f, h, xm + half, h).line(xm - half, h, e, h).line(e, h, e, g);
+        for (const double x : {xm - half, xm - joint * cm / 2, xm + joint * cm / 2, xm + half}) p.line(x, g, x, h);
+        return p;
+    };
+    // The flat's walls in the order of their lines, the shells among them.
+    const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
+                                         "pair 17.0079", "pair 17.0079", "pair 17.0079"};
+    const std::vector<std::string> at_100{"pair 8.50394", "pair 4.96063", "pair 4.96063",
+                                          "pair 8.50394", "pair 8.50394", "pair 8.50394"};
     struct Case {
         const char* name;
         Page page;
         std::vector<std::string> candidates;
     } cases[] = {
+        {"a double wall at 1:50, joint 3 cm: each shell pairs its own faces, the joint's faces no thin wall",
+         double_wall(50, 12, 3), at_50},
+        {"a double wall at 1:50, joint 5 cm", double_wall(50, 12, 5), at_50},
+        {"a double wall at 1:50, joint 8 cm", double_wall(50, 12, 8), at_50},
+        {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
+        {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
+        {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
