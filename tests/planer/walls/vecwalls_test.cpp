@@ -515,11 +515,53 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
             for (const double n : {-2.0, 0.0, 2.0}) along(s0, s1, n, 0.25);
         return p;
     };
+    // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
+    // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
+    // its outline, closed at both ends, with `piers` equal piers 50 cm long and `across` m wide
+    // filled black along it, 1.75 m apart about its middle.
+    auto garden = [](int piers, double across) {
+        Page p;
+        const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        for (const double d : {-t / 2, t / 2})
+            p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
+                .line(x0 + d, y1 - d, x0 + d, y0 + d);
+        const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
+        p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
+        for (int k = 0; k < piers; ++k) {
+            const double yc = g0 + 3 * m + 1.75 * m * (k - (piers - 1) / 2.0);
+            p.rect(xw - across / 2 * m, yc - 0.25 * m, xw + across / 2 * m, yc + 0.25 * m, {0, 0, 0});
+        }
+        return p;
+    };
+    // The same house without the garden wall and under it a graphic scale bar of 5 m: a frame 2.5 mm
+    // high drawn with the 0.25 pen around black blocks, its metres or its first metre in halves.
+    auto scale_bar = [&](bool halves) {
+        Page p = garden(0, 0);
+        p.page.segs.erase(p.page.segs.end() - 4, p.page.segs.end());
+        const double m = 72 / 0.0254 / 50, x = 60, y = 480, h = 2.5 * 72 / 25.4;
+        using Blocks = std::vector<std::pair<double, double>>;
+        for (const auto& [s0, s1] : halves ? Blocks{{0, 0.5}, {1, 2}, {3, 4}} : Blocks{{0, 1}, {2, 3}, {4, 5}})
+            p.rect(x + s0 * m, y, x + s1 * m, y + h, {0, 0, 0});
+        return p.line(x, y, x + 5 * m, y, 0.25).line(x + 5 * m, y, x + 5 * m, y + h, 0.25)
+            .line(x + 5 * m, y + h, x, y + h, 0.25).line(x, y + h, x, y, 0.25);
+    };
+    const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
+    const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
+                                                    "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
         const char* name;
         Page page;
         std::vector<std::string> found;
     } cases[] = {
+        {"a garden wall with three piers 50 cm long as wide as it, filled over its outline, is one wall: it is no "
+         "scale bar, its piers are no cells alternating with empty ones, nor walls of their own",
+         garden(3, 0.25), house_and_garden},
+        {"a garden wall with four piers as wide as it", garden(4, 0.25), house_and_garden},
+        {"a garden wall with three piers 27 cm wide, standing out of it by 1 cm", garden(3, 0.27), house_and_garden},
+        {"a garden wall with four piers 27 cm wide", garden(4, 0.27), house_and_garden},
+        {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
+        {"a scale bar under the house is no wall", scale_bar(false), house},
+        {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
          {"100,200-300,200 -", "300,200-318,200 sia-tuer-holz", "318,200-500,200 -"}},
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
