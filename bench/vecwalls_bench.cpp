@@ -99,6 +99,19 @@ BENCHMARK(BM_RecogniseLongLines)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
 
+// `recognise` of the page in each round, with the strokes and the walls found.
+void recognise_each(benchmark::State& state, const vw::VecPage& page) {
+    std::size_t walls = 0;
+    for (auto _ : state) {
+        auto r = vw::recognise(page);
+        if (!r) state.SkipWithError(r.error().c_str());
+        else walls = r->walls.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["strokes"] = static_cast<double>(page.segs.size());
+    state.counters["walls"] = static_cast<double>(walls);
+}
+
 // `recognise` of a page of blocks of short hairlines 0.1 wide and 0.2 apart, a fill pattern drawn
 // stroke by stroke, each line its own path: blocks of 100 lines 30 long in rows across an A3
 // sheet, 10 apart, their ends in line or, with `stagger`, set along by 0 to 6 times that in turn.
@@ -111,15 +124,7 @@ void stacked_hairlines(benchmark::State& state, double stagger) {
         const double y = 40 + 0.2 * static_cast<double>(k % 100) + 30.0 * static_cast<double>(block / 22);
         page.segs.push_back({{x, y}, {x + 30, y}, 0.1, static_cast<std::uint32_t>(k), {0, 0, 0}});
     }
-    std::size_t walls = 0;
-    for (auto _ : state) {
-        auto r = vw::recognise(page);
-        if (!r) state.SkipWithError(r.error().c_str());
-        else walls = r->walls.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["strokes"] = static_cast<double>(page.segs.size());
-    state.counters["walls"] = static_cast<double>(walls);
+    recognise_each(state, page);
 }
 void BM_RecogniseStackedHairlines(benchmark::State& state) { stacked_hairlines(state, 0); }
 void BM_RecogniseStackedHairlinesStaggered(benchmark::State& state) { stacked_hairlines(state, 2); }
@@ -167,15 +172,7 @@ void BM_RecogniseAroundOneLargeFill(benchmark::State& state) {
         else fill.pts.push_back({x0 + jag, y0 + h - (d - 2 * w - h)});
     }
     page.fills.push_back(std::move(fill));
-    std::size_t walls = 0;
-    for (auto _ : state) {
-        auto r = vw::recognise(page);
-        if (!r) state.SkipWithError(r.error().c_str());
-        else walls = r->walls.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["strokes"] = static_cast<double>(page.segs.size());
-    state.counters["walls"] = static_cast<double>(walls);
+    recognise_each(state, page);
 }
 BENCHMARK(BM_RecogniseAroundOneLargeFill)
     ->Args({1'000'000, 100})
