@@ -59,9 +59,6 @@ bool inside(Point p, const std::vector<Point>& poly) {
     return in;
 }
 
-// Fills of fewer points are asked every edge.
-constexpr std::size_t kBanded = 64;
-
 bool pair_refused(const VecSeg& si, const VecSeg& sj) {
     return std::abs(si.width - sj.width) > std::max(si.width, sj.width) * 0.5 + 0.05 || colour_distance(si.rgb, sj.rgb) > 60;
 }
@@ -86,7 +83,7 @@ Fills::Fills(const VecPage& page, Search search, Work& work, double below_luma) 
 // Of the bands from y0 down, the one that holds height y; the first and last hold all above and
 // below. It grows with y, so an edge spanning a height lies in that height's band.
 std::size_t Fills::Bands::band(double y) const {
-    const double k = std::floor((y - y0) / height);
+    const double k = std::floor((y - y0) * per_unit);
     const std::size_t last = starts.size() - 2;
     return !(k > 0) ? 0 : k >= static_cast<double>(last) ? last : static_cast<std::size_t>(k);
 }
@@ -99,38 +96,38 @@ Fills::Bands Fills::bands_of(const std::vector<Point>& pts) {
         lo = std::min(lo, q.y), hi = std::max(hi, q.y);
     }
     const std::size_t n = pts.size();
-    // Edge k runs from point k to point j, the one before it. A level edge crosses no ray along x.
-    auto each_edge = [&](auto&& visit) {
-        for (std::size_t k = 0, j = n - 1; k < n; j = k++)
-            if (pts[k].y != pts[j].y) visit(k, b.band(std::min(pts[k].y, pts[j].y)), b.band(std::max(pts[k].y, pts[j].y)));
-    };
+    b.y0 = lo;
+    // Edge k runs from point k to the point before it. A level edge crosses no ray along x. The
+    // first and last band of each edge.
+    std::vector<std::array<std::uint32_t, 2>> spans(n);
     // About two edges to a band; fewer bands where the edges are so steep that they would be held
     // more than four times over.
-    b.y0 = lo;
-    std::vector<std::uint32_t> count;
     for (std::size_t bands = std::clamp<std::size_t>(n / 2, 1, std::size_t{1} << 20);; bands = (bands + 1) / 2) {
-        b.height = hi > lo ? (hi - lo) / static_cast<double>(bands) : 1;
+        b.per_unit = hi > lo ? static_cast<double>(bands) / (hi - lo) : 0;
         b.starts.assign(bands + 1, 0);
-        count.assign(bands, 0);
         std::size_t held = 0;
-        each_edge([&](std::size_t, std::size_t b0, std::size_t b1) {
-            held += b1 - b0 + 1;
-            for (std::size_t k = b0; k <= b1 && held <= 4 * n; ++k) ++count[k];
-        });
+        for (std::size_t k = 0, j = n - 1; k < n; j = k++) {
+            const double y0 = pts[k].y, y1 = pts[j].y;
+            spans[k] = y0 == y1 ? std::array<std::uint32_t, 2>{1, 0}
+                                : std::array{static_cast<std::uint32_t>(b.band(std::min(y0, y1))),
+                                             static_cast<std::uint32_t>(b.band(std::max(y0, y1)))};
+            held += spans[k][1] + 1 - spans[k][0];
+        }
         if (held <= 4 * n || bands == 1) break;
     }
-    for (std::size_t k = 0; k < count.size(); ++k) b.starts[k + 1] = b.starts[k] + count[k];
+    for (const auto& [b0, b1] : spans)
+        for (std::uint32_t k = b0; k <= b1; ++k) ++b.starts[k + 1];
+    for (std::size_t k = 1; k < b.starts.size(); ++k) b.starts[k] += b.starts[k - 1];
     b.edges.resize(b.starts.back());
     std::vector<std::uint32_t> next(b.starts.begin(), b.starts.end() - 1);
-    each_edge([&](std::size_t edge, std::size_t b0, std::size_t b1) {
-        for (std::size_t k = b0; k <= b1; ++k) b.edges[next[k]++] = static_cast<std::uint32_t>(edge);
-    });
+    for (std::uint32_t edge = 0; edge < n; ++edge)
+        for (std::uint32_t k = spans[edge][0]; k <= spans[edge][1]; ++k) b.edges[next[k]++] = edge;
     return b;
 }
 
 bool Fills::in(std::size_t fill, Point p) {
     const std::vector<Point>& pts = page_.fills[kept_[fill]].pts;
-    if (pts.size() < kBanded || pts.size() > (std::size_t{1} << 30)) return inside(p, pts);
+    if (pts.size() < kManyPoints || pts.size() > (std::size_t{1} << 30)) return inside(p, pts);
     if (!bands_[fill]) bands_[fill] = bands_of(pts);
     const Bands& b = *bands_[fill];
     // (A height that is not a number crosses no edge.)

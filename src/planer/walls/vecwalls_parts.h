@@ -164,6 +164,9 @@ void filled_shapes(const VecPage& page, double m, Outlines out);
 // What the stroke pairs lend the recognition (vecpairs.cpp).
 bool same_pen(const VecSeg& a, const VecSeg& b);
 
+// A fill of fewer points is asked about every point or edge; one of this many by an index of them.
+inline constexpr std::size_t kManyPoints = 64;
+
 // The fills of a page darker than a luma bound (all that are not near-white by default) and the test
 // whether a point lies in any of them, by the even-odd rule. A fill of many points is asked about
 // the edges near the point's height only: its edges are sorted into bands of height, each edge into
@@ -178,7 +181,7 @@ private:
     // runs from point k to the point before it. No bands: the fill has a point that is not finite,
     // and so no inside.
     struct Bands {
-        double y0 = 0, height = 1;
+        double y0 = 0, per_unit = 0;
         std::vector<std::uint32_t> starts, edges;
         std::size_t band(double y) const;
     };
