@@ -151,6 +151,51 @@ void BM_RecogniseLoneArcs(benchmark::State& state) {
 }
 BENCHMARK(BM_RecogniseLoneArcs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// `recognise` of an A4 page whose one fill of 1,000,000 points (the outline of a site plan or of a
+// hatch region, drawn point by point) lies around 24 walls, closed outlines 8 thick drawn with the
+// 0.5 pen, and 360 thin boxes, 4 by 30 with the 0.18 pen: 1,536 strokes. The fill is grey (each
+// pair asks whether points beside it lie in the fill) or near-white (each thin box closed at both
+// ends asks whether a corner of the fill lies in it).
+void BM_RecogniseAroundOneLargeFill(benchmark::State& state) {
+    vw::VecPage page;
+    page.width = 842, page.height = 595;
+    std::uint32_t path = 0;
+    auto line = [&](double x1, double y1, double x2, double y2, double width) {
+        page.segs.push_back({{x1, y1}, {x2, y2}, width, path++, {0, 0, 0}});
+    };
+    auto box = [&](double x0, double y0, double x1, double y1, double width) {
+        line(x0, y0, x1, y0, width), line(x1, y0, x1, y1, width), line(x1, y1, x0, y1, width), line(x0, y1, x0, y0, width);
+    };
+    for (int k = 0; k < 24; ++k) {  // 6 columns of 4 walls
+        const double x = 40 + 130.0 * (k % 6), y = 50 + 130.0 * (k / 6);
+        box(x, y, x + 120, y + 8, 0.5);
+    }
+    for (int k = 0; k < 360; ++k) {  // 24 columns of 15 boxes
+        const double x = 40 + 32.0 * (k % 24), y = 64 + 34.0 * (k / 24);
+        box(x, y, x + 4, y + 30, 0.18);
+    }
+    // The fill's outline runs around the page 20 in from its edges, jagged by a hundredth.
+    const std::int64_t points = state.range(0);
+    vw::VecFill fill;
+    const auto grey = static_cast<std::uint8_t>(state.range(1));
+    fill.path = path++, fill.rgb = {grey, grey, grey};
+    const double x0 = 20, y0 = 20, w = 802, h = 555, around = 2 * (w + h);
+    for (std::int64_t k = 0; k < points; ++k) {
+        const double d = around * static_cast<double>(k) / static_cast<double>(points), jag = (k % 2) * 0.01;
+        if (d < w) fill.pts.push_back({x0 + d, y0 + jag});
+        else if (d < w + h) fill.pts.push_back({x0 + w - jag, y0 + d - w});
+        else if (d < 2 * w + h) fill.pts.push_back({x0 + w - (d - w - h), y0 + h - jag});
+        else fill.pts.push_back({x0 + jag, y0 + h - (d - 2 * w - h)});
+    }
+    page.fills.push_back(std::move(fill));
+    recognise_each(state, page);
+}
+BENCHMARK(BM_RecogniseAroundOneLargeFill)
+    ->Args({1'000'000, 100})
+    ->Args({1'000'000, 250})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
 // `candidates` and `detect` each once, with the grid and by comparing every pair: the same work.
 void BM_CandidatesAndDetectGrid(benchmark::State& state) { run(state, vw::Search::Grid); }
 void BM_CandidatesAndDetectPlain(benchmark::State& state) { run(state, vw::Search::Plain); }

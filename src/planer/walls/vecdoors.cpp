@@ -232,18 +232,31 @@ public:
         };
         const Box band = ax.region(-half - slack, ax.l + half + slack, half + slack);
         if (!fills_) {
+            std::size_t n = 0;
+            for (const VecFill& f : page_.fills) n += f.pts.size() >= kManyPoints ? f.pts.size() : 1;
             std::vector<Box> boxes;
-            for (const VecFill& f : page_.fills) {
+            boxes.reserve(n), fill_items_.reserve(n);
+            for (std::uint32_t f = 0; f < page_.fills.size(); ++f) {
+                const std::vector<Point>& pts = page_.fills[f].pts;
+                if (pts.size() >= kManyPoints) {
+                    for (std::uint32_t k = 0; k < pts.size(); ++k) boxes.push_back(point_box(pts[k])), fill_items_.push_back({f, k});
+                    continue;
+                }
                 KeyBox b;
-                for (const Point& p : f.pts) b.add(p);
+                for (const Point& p : pts) b.add(p);
                 boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+                fill_items_.push_back({f, kWhole});
             }
-            fills_.emplace(std::move(boxes), search_ == Search::Plain, 16, work_);
+            fills_.emplace(std::move(boxes), search_ == Search::Plain, 8, work_);
         }
-        for (std::uint32_t f : fills_->near(band))
-            for (const Point& p : page_.fills[f].pts)
-                if (std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack)
-                    return false;
+        auto inside = [&](Point p) {
+            return std::abs(ax.across(p)) <= half + slack && ax.along(p) > slack && ax.along(p) < ax.l - slack;
+        };
+        for (std::uint32_t k : fills_->near(band)) {
+            const auto [f, at] = fill_items_[k];
+            const std::vector<Point>& pts = page_.fills[f].pts;
+            if (at == kWhole ? std::any_of(pts.begin(), pts.end(), inside) : inside(pts[at])) return false;
+        }
         for (std::uint32_t e : lines().near(band)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             if (in_band(s.a, -slack) || in_band(s.b, -slack) ||
@@ -535,9 +548,12 @@ private:
     Search search_;
     Work& work_;
     std::vector<std::size_t> evidence_;
-    // The strokes by midpoint and by their box, and the fills by their box, the latter looked up
-    // once when asked.
+    // The strokes by midpoint and by their box, and the fills, the latter looked up once when asked:
+    // each fill by its box, or each of its points when it has many (of the fill, and its point or
+    // the whole fill).
     std::optional<NearSearch> strokes_, lines_, fills_;
+    static constexpr std::uint32_t kWhole = UINT32_MAX;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fill_items_;
     std::vector<std::size_t> beside_;
     // What `free_end` and `furniture` work with: the strokes at a leaf's tip, the strokes walked
     // round a box by the walk's mark, and the ends reached.

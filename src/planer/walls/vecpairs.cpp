@@ -3,8 +3,9 @@
 // free line beside it, 1.4 to 25 away: one drawn with its own pen before one drawn with another
 // (the other face of its wall before the edge of the furniture standing against it), then the
 // nearest; not where a line between the two runs along most of the pair, where the partner would
-// rather pair with another line, or where a dark fill lies outside a face but not between them.
-// Pairs too short to be candidates are pieces, handed out only when asked.
+// rather pair with another line (unless the two are the joint of a double wall, each the face of
+// a wall of its own), or where a dark fill lies outside a face but not between them. Pairs too
+// short to be candidates are pieces, handed out only when asked.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,17 +43,19 @@ Line line_of(const VecSeg& seg, std::size_t index) {
     return l;
 }
 
-// Whether a point lies inside a polygon by the even-odd rule. A polygon with a point that is not
-// finite has no inside (nor has its box, which leaves such points out).
+// Whether the edge from a to b crosses the ray from p along x, as the even-odd rule counts it.
+bool crosses(Point p, Point a, Point b) {
+    return (a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x;
+}
+
+// Whether a point lies inside a polygon by the even-odd rule, asking every edge. A polygon with a
+// point that is not finite has no inside (nor has its box, which leaves such points out).
 bool inside(Point p, const std::vector<Point>& poly) {
     if (!std::all_of(poly.begin(), poly.end(), [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
         return false;
     bool in = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Point& a = poly[i];
-        const Point& b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if (crosses(p, poly[i], poly[j])) in = !in;
     return in;
 }
 
@@ -73,12 +76,74 @@ Fills::Fills(const VecPage& page, Search search, Work& work, double below_luma) 
         kept_.push_back(i);
         boxes.push_back({b.x0, b.y0, b.x1, b.y1});
     }
+    bands_.resize(kept_.size());
     near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+}
+
+// Of the bands from y0 down, the one that holds height y; the first and last hold all above and
+// below. It grows with y, so an edge spanning a height lies in that height's band.
+std::size_t Fills::Bands::band(double y) const {
+    const double k = std::floor((y - y0) * per_unit);
+    const std::size_t last = starts.size() - 2;
+    return !(k > 0) ? 0 : k >= static_cast<double>(last) ? last : static_cast<std::size_t>(k);
+}
+
+Fills::Bands Fills::bands_of(const std::vector<Point>& pts) {
+    Bands b;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Point& q : pts) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return b;
+        lo = std::min(lo, q.y), hi = std::max(hi, q.y);
+    }
+    const std::size_t n = pts.size();
+    b.y0 = lo;
+    // Edge k runs from point k to the point before it. A level edge crosses no ray along x. The
+    // first and last band of each edge.
+    std::vector<std::array<std::uint32_t, 2>> spans(n);
+    // About two edges to a band; fewer bands where the edges are so steep that they would be held
+    // more than four times over.
+    for (std::size_t bands = std::clamp<std::size_t>(n / 2, 1, std::size_t{1} << 20);; bands = (bands + 1) / 2) {
+        b.per_unit = hi > lo ? static_cast<double>(bands) / (hi - lo) : 0;
+        b.starts.assign(bands + 1, 0);
+        std::size_t held = 0;
+        for (std::size_t k = 0, j = n - 1; k < n; j = k++) {
+            const double y0 = pts[k].y, y1 = pts[j].y;
+            spans[k] = y0 == y1 ? std::array<std::uint32_t, 2>{1, 0}
+                                : std::array{static_cast<std::uint32_t>(b.band(std::min(y0, y1))),
+                                             static_cast<std::uint32_t>(b.band(std::max(y0, y1)))};
+            held += spans[k][1] + 1 - spans[k][0];
+        }
+        if (held <= 4 * n || bands == 1) break;
+    }
+    for (const auto& [b0, b1] : spans)
+        for (std::uint32_t k = b0; k <= b1; ++k) ++b.starts[k + 1];
+    for (std::size_t k = 1; k < b.starts.size(); ++k) b.starts[k] += b.starts[k - 1];
+    b.edges.resize(b.starts.back());
+    std::vector<std::uint32_t> next(b.starts.begin(), b.starts.end() - 1);
+    for (std::uint32_t edge = 0; edge < n; ++edge)
+        for (std::uint32_t k = spans[edge][0]; k <= spans[edge][1]; ++k) b.edges[next[k]++] = edge;
+    return b;
+}
+
+bool Fills::in(std::size_t fill, Point p) {
+    const std::vector<Point>& pts = page_.fills[kept_[fill]].pts;
+    if (pts.size() < kManyPoints || pts.size() > (std::size_t{1} << 30)) return inside(p, pts);
+    if (!bands_[fill]) bands_[fill] = bands_of(pts);
+    const Bands& b = *bands_[fill];
+    // (A height that is not a number crosses no edge.)
+    if (b.starts.empty() || std::isnan(p.y)) return false;
+    const std::size_t at = b.band(p.y);
+    bool in = false;
+    for (std::uint32_t e = b.starts[at]; e < b.starts[at + 1]; ++e) {
+        const std::size_t k = b.edges[e];
+        if (crosses(p, pts[k], pts[k == 0 ? pts.size() - 1 : k - 1])) in = !in;
+    }
+    return in;
 }
 
 bool Fills::contains(Point p) {
     for (std::uint32_t k : near_->near(point_box(p)))
-        if (inside(p, page_.fills[kept_[k]].pts)) return true;
+        if (in(k, p)) return true;
     return false;
 }
 
@@ -296,15 +361,29 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             const std::optional<Partner> partner = partner_of(i);
             if (!partner) continue;
             // A partner that would rather pair with another line, beyond it or between the two, is
-            // left to that line.
+            // left to that line (the other face of its wall before the edge of a door leaf or of
+            // furniture); not where the two are the joint of a double wall: the line beyond is the
+            // face of a wall of its own, whose other face lies farther beyond, and the joint is
+            // narrower than the walls on both sides by a quarter at least, all four lines drawn
+            // with one pen.
             const Partner asked{i, partner->w, partner->same};
+            const VecSeg& sp = page.segs[lines[partner->line].stroke];
             bool left = false;
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
+                if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
+                    bool joint = false;
+                    if (!towards && asked.same && other->same && asked.w >= 1.25 * other->w) {
+                        free[partner->line] = 0;
+                        const std::optional<Partner> beyond = partner_of(other->line);
+                        free[partner->line] = 1;
+                        joint = beyond && beyond->same && beyond->w >= 1.25 * other->w;
+                    }
+                    left = !joint;
+                }
                 free[i] = 1;
-                left = left || (other && other->before(asked) &&
-                                !pair_refused(page.segs[lines[partner->line].stroke], page.segs[lines[other->line].stroke]));
+                if (left) break;
             }
             if (left) continue;
             const std::size_t best = partner->line;

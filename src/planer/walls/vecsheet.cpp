@@ -224,10 +224,12 @@ void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, con
 }
 
 // Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
-// around a row of three or more dark blocks as high as it, filled shapes apart from one another,
-// at least two of them as long as the longest (its first metre may be divided into shorter ones),
-// with nothing outside the frame joined to it or to what lies in it. The piers of a façade between
-// its windows are no such row: they stand in the walls of the building.
+// around a row of three or more dark blocks as high as it and not standing out of it, filled
+// shapes in turn with empty cells between them, at least two of them as long as the longest (its
+// first metre may be divided into shorter ones) and no empty cell longer than that, with nothing
+// outside the frame joined to it or to what lies in it. The piers of a façade between its windows
+// are no such row: they stand in the walls of the building; nor are the piers of a garden wall
+// standing free: they stand out of it, or the wall runs on between them longer than they are.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
                      Work& work) {
     constexpr double kSlack = 0.5;
@@ -252,8 +254,8 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             const Candidate& c = list[k];
             if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
             bar.push_back(k);
-            if (c.feature.source == 2 && std::abs(c.feature.thickness - t) <= 0.1 * t + kSlack && within(c.a, half) &&
-                within(c.b, half))
+            if (c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack && c.feature.thickness <= t + kSlack &&
+                within(c.a, half) && within(c.b, half))
                 blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
         }
         if (blocks.size() < 3) continue;
@@ -263,7 +265,10 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         const auto equal = std::count_if(blocks.begin(), blocks.end(),
                                          [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
         bool apart = equal >= 2;
-        for (std::size_t k = 1; k < blocks.size() && apart; ++k) apart = blocks[k][0] - blocks[k - 1][1] >= 0.1 * longest;
+        for (std::size_t k = 1; k < blocks.size() && apart; ++k) {
+            const double gap = blocks[k][0] - blocks[k - 1][1];
+            apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
+        }
         if (!apart) continue;
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.

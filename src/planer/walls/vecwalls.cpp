@@ -1,15 +1,15 @@
 // Reading walls from the line work of a CAD PDF page: the recognition and the public calls. The
 // candidates (veccandidates.cpp and the stages it runs) are narrowed to the convincing ones: thick
 // strokes, stroke pairs and filled shapes, without short loose pieces and the sheet's own line work
-// (vecsheet.cpp), the thinner pairs and pieces kept only where they join the walls; then the doors
-// and windows are bridged into the gaps (vecdoors.cpp), what lies in an opening is dropped, and a
-// pier read across gives way to the wall read along. The stages that compare pairs find their
+// (vecsheet.cpp), the thinner pairs and pieces kept only where they join the walls and not where
+// they lie along one, a stretch of it drawn once more; then the doors and windows are bridged into
+// the gaps (vecdoors.cpp), what lies in an opening is dropped, and a pier read across gives way to
+// the wall read along. The stages that compare pairs find their
 // partners through `NearSearch`; the helpers they share are in vecwalls_parts.h.
 #include "planer/walls/vecwalls.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -17,6 +17,7 @@
 
 #include "planer/walls/vecgrid.h"
 #include "planer/walls/vecwalls_parts.h"
+#include "shared/text.h"
 
 namespace razad_planer::vecwalls {
 
@@ -148,6 +149,25 @@ void drop_read_across(std::vector<Candidate>& walls, Search search, Work& work) 
     walls = std::move(kept);
 }
 
+// Drops the pieces that lie wholly along one of the walls, in its band between its ends, at most a
+// quarter thicker than it: a stretch of the wall drawn once more, as a pier filled over the outline
+// of a garden wall.
+void drop_along_walls(const std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Search search, Work& work) {
+    std::vector<Box> boxes;
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + 0.5));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    std::erase_if(pieces, [&](const Candidate& c) {
+        for (std::uint32_t k : near.near(box_of(c.a, c.b))) {
+            const Candidate& w = walls[k];
+            const double reach = w.feature.thickness * 0.5 + 0.5;
+            if (c.feature.thickness <= 1.25 * w.feature.thickness && folded(angle(c.a, c.b), angle(w.a, w.b)) <= 3 &&
+                on_segment(c.a, w.a, w.b, reach) && on_segment(c.b, w.a, w.b, reach))
+                return true;
+        }
+        return false;
+    });
+}
+
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,
                                    const std::vector<Candidate>& pieces, Search search, Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
@@ -166,6 +186,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
     joining.insert(joining.end(), pieces.begin(), pieces.end());
     SheetParts sheet(page, search, work);
     sheet.drop_from(walls, joining);
+    drop_along_walls(walls, joining, search, work);
     keep_joined(walls, joining, page, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
@@ -279,12 +300,11 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     r.candidates = candidates_with(page, Search::Grid, work, &pieces);
     if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
     if (work.spent()) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Die Seite ist zu dicht gezeichnet für die Wanderkennung (%zu Linien, %zu Flächen). "
-                      "Dafür die Bild-Erkennung nutzen.",
-                      page.segs.size(), page.fills.size());
-        return razad_platform::fail(text);
+        using razad_shared::text::counted;
+        return razad_platform::fail("Die Seite ist zu dicht gezeichnet für die Wanderkennung (" +
+                                    counted(page.segs.size(), "Linie", "Linien") + ", " +
+                                    counted(page.fills.size(), "Fläche", "Flächen") +
+                                    "). Dafür die Bild-Erkennung nutzen.");
     }
     return r;
 }

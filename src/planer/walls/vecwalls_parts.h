@@ -164,16 +164,33 @@ void filled_shapes(const VecPage& page, double m, Outlines out);
 // What the stroke pairs lend the recognition (vecpairs.cpp).
 bool same_pen(const VecSeg& a, const VecSeg& b);
 
+// A fill of fewer points is asked about every point or edge; one of this many by an index of them.
+inline constexpr std::size_t kManyPoints = 64;
+
 // The fills of a page darker than a luma bound (all that are not near-white by default) and the test
-// whether a point lies in any of them.
+// whether a point lies in any of them, by the even-odd rule. A fill of many points is asked about
+// the edges near the point's height only: its edges are sorted into bands of height, each edge into
+// the bands it spans, once it is first asked.
 class Fills {
 public:
     Fills(const VecPage& page, Search search, Work& work, double below_luma = 256);
     bool contains(Point p);
 
 private:
+    // The edges of one fill by band: band b holds the edges starts[b] .. starts[b + 1]; an edge k
+    // runs from point k to the point before it. No bands: the fill has a point that is not finite,
+    // and so no inside.
+    struct Bands {
+        double y0 = 0, per_unit = 0;
+        std::vector<std::uint32_t> starts, edges;
+        std::size_t band(double y) const;
+    };
+    static Bands bands_of(const std::vector<Point>& pts);
+    bool in(std::size_t fill, Point p);
+
     const VecPage& page_;
     std::vector<std::size_t> kept_;
+    std::vector<std::optional<Bands>> bands_;
     std::optional<NearSearch> near_;
 };
 

@@ -60,6 +60,19 @@ struct Page {
     Page& rect(double x0, double y0, double x1, double y1, vw::Rgb rgb) {
         return fill({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, rgb);
     }
+    // The same rectangle drawn point by point: `points` points spread evenly along its sides.
+    Page& traced(double x0, double y0, double x1, double y1, vw::Rgb rgb, int points) {
+        const double w = x1 - x0, h = y1 - y0, around = 2 * (w + h);
+        std::vector<Point> pts;
+        for (int k = 0; k < points; ++k) {
+            const double d = around * k / points;
+            if (d < w) pts.push_back({x0 + d, y0});
+            else if (d < w + h) pts.push_back({x1, y0 + d - w});
+            else if (d < 2 * w + h) pts.push_back({x1 - (d - w - h), y1});
+            else pts.push_back({x0, y1 - (d - 2 * w - h)});
+        }
+        return fill(std::move(pts), rgb);
+    }
     // Two parallel horizontal strokes `gap` apart from x0 to x1, centred on y.
     // Five tiny strokes of width 0.25, far from everything: they set the median line width.
     Page& thin_noise() {
@@ -106,6 +119,12 @@ TEST(VecCandidates, StrokePairsNeedTheirPartnerWithinReach) {
         {"a grey fill between them", Page().pair(100, 300, 200, 10).rect(100, 195, 300, 205, kGrey), 1, true},
         {"a dark fill outside one of them only", Page().pair(100, 300, 200, 10).rect(100, 206, 300, 215, kGrey), 0,
          false},
+        {"a grey fill between them traced with 1,000 points",
+         Page().pair(100, 300, 200, 10).traced(100, 195, 300, 205, kGrey, 1000), 1, true},
+        {"a dark fill traced with 1,000 points outside one of them only",
+         Page().pair(100, 300, 200, 10).traced(100, 206, 300, 215, kGrey, 1000), 0, false},
+        {"a grey fill traced with 1,000 points around both and beyond them, a floor's and not the wall's",
+         Page().pair(100, 300, 200, 10).traced(50, 150, 350, 250, kGrey, 1000), 1, false},
         {"30 apart", Page().pair(100, 300, 200, 30), 0, false},
         {"1.2 apart", Page().pair(100, 300, 200, 1.2), 0, false},
         {"widths too different", Page().line(100, 195, 300, 195, 0.5).line(100, 205, 300, 205, 1.3), 0, false},
@@ -376,11 +395,39 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         p.page.texts.push_back({x0, 190, x1, 210});
         return p;
     };
+    // A flat of 8 by 6 m with walls 30 cm thick at 1:`scale` on an A4 sheet, every wall drawn as its
+    // two faces with the 0.5 pen, and down its middle a double wall: two shells `shell` cm thick with
+    // a joint of `joint` cm between them, each shell drawn as its own two faces, the flat's inner
+    // faces broken where it joins them.
+    auto double_wall = [](double scale, double shell, double joint) {
+        Page p;
+        const double cm = 72 / 2.54 / scale, t = 30 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        const double xm = (x0 + x1) / 2, half = (2 * shell + joint) * cm / 2;
+        const double a = x0 - t / 2, b = x1 + t / 2, c = y0 - t / 2, d = y1 + t / 2;
+        p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        const double e = x0 + t / 2, f = x1 - t / 2, g = y0 + t / 2, h = y1 - t / 2;
+        p.line(e, g, xm - half, g).line(xm + half, g, f, g).line(f, g, f, h);
+        p.line(f, h, xm + half, h).line(xm - half, h, e, h).line(e, h, e, g);
+        for (const double x : {xm - half, xm - joint * cm / 2, xm + joint * cm / 2, xm + half}) p.line(x, g, x, h);
+        return p;
+    };
+    // The flat's walls in the order of their lines, the shells among them.
+    const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
+                                         "pair 17.0079", "pair 17.0079", "pair 17.0079"};
+    const std::vector<std::string> at_100{"pair 8.50394", "pair 4.96063", "pair 4.96063",
+                                          "pair 8.50394", "pair 8.50394", "pair 8.50394"};
     struct Case {
         const char* name;
         Page page;
         std::vector<std::string> candidates;
     } cases[] = {
+        {"a double wall at 1:50, joint 3 cm: each shell pairs its own faces, the joint's faces no thin wall",
+         double_wall(50, 12, 3), at_50},
+        {"a double wall at 1:50, joint 5 cm", double_wall(50, 12, 5), at_50},
+        {"a double wall at 1:50, joint 8 cm", double_wall(50, 12, 8), at_50},
+        {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
+        {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
+        {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
@@ -499,6 +546,39 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         r.insert(r.begin() + 2, "300,300-351,300 sia-tuer-holz");
         return r;
     };
+    // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
+    // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
+    // its outline, closed at both ends, with `piers` equal piers 50 cm long and `across` m wide
+    // filled black along it, 1.75 m apart about its middle.
+    auto garden = [](int piers, double across) {
+        Page p;
+        const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        for (const double d : {-t / 2, t / 2})
+            p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
+                .line(x0 + d, y1 - d, x0 + d, y0 + d);
+        const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
+        p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
+        for (int k = 0; k < piers; ++k) {
+            const double yc = g0 + 3 * m + 1.75 * m * (k - (piers - 1) / 2.0);
+            p.rect(xw - across / 2 * m, yc - 0.25 * m, xw + across / 2 * m, yc + 0.25 * m, {0, 0, 0});
+        }
+        return p;
+    };
+    // The same house without the garden wall and under it a graphic scale bar of 5 m: a frame 2.5 mm
+    // high drawn with the 0.25 pen around black blocks, its metres or its first metre in halves.
+    auto scale_bar = [&](bool halves) {
+        Page p = garden(0, 0);
+        p.page.segs.erase(p.page.segs.end() - 4, p.page.segs.end());
+        const double m = 72 / 0.0254 / 50, x = 60, y = 480, h = 2.5 * 72 / 25.4;
+        using Blocks = std::vector<std::pair<double, double>>;
+        for (const auto& [s0, s1] : halves ? Blocks{{0, 0.5}, {1, 2}, {3, 4}} : Blocks{{0, 1}, {2, 3}, {4, 5}})
+            p.rect(x + s0 * m, y, x + s1 * m, y + h, {0, 0, 0});
+        return p.line(x, y, x + 5 * m, y, 0.25).line(x + 5 * m, y, x + 5 * m, y + h, 0.25)
+            .line(x + 5 * m, y + h, x, y + h, 0.25).line(x, y + h, x, y, 0.25);
+    };
+    const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
+    const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
+                                                    "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
         const char* name;
         Page page;
@@ -522,6 +602,15 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          cupboard(partition(), 300, true, 296.6, 24, 51), partition_walls},
         {"a leaf whose tip meets a line running on to the wall, a worktop's edge, is none",
          leaf(partition()).line(300, 245.6, 500, 245.6, 0.25).line(500, 245.6, 500, 296.6, 0.25), partition_walls},
+        {"a garden wall with three piers 50 cm long as wide as it, filled over its outline, is one wall: it is no "
+         "scale bar, its piers are no cells alternating with empty ones, nor walls of their own",
+         garden(3, 0.25), house_and_garden},
+        {"a garden wall with four piers as wide as it", garden(4, 0.25), house_and_garden},
+        {"a garden wall with three piers 27 cm wide, standing out of it by 1 cm", garden(3, 0.27), house_and_garden},
+        {"a garden wall with four piers 27 cm wide", garden(4, 0.27), house_and_garden},
+        {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
+        {"a scale bar under the house is no wall", scale_bar(false), house},
+        {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
          {"100,200-300,200 -", "300,200-318,200 sia-tuer-holz", "318,200-500,200 -"}},
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
@@ -995,15 +1084,29 @@ TEST(VecSearch, TheGridGivesWhatComparingEveryPairGives) {
 }
 
 // A page drawn so that every stroke lies on every other gives up with a message instead of
-// comparing all pairs; an ordinary page stays far below the limit.
+// comparing all pairs, counting its lines and fills; an ordinary page stays far below the limit.
 TEST(VecSearch, APageTooDenseToCompareEndsWithAMessage) {
     Page stacked;
     for (int k = 0; k < 3000; ++k) stacked.line(100, 100 + k * 0.001, 700, 100 + k * 0.001, 0.5);
-    const auto refused = vw::recognise(stacked.page, 2'000'000);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              "Die Seite ist zu dicht gezeichnet für die Wanderkennung (3000 Linien, 0 Flächen). Dafür die "
-              "Bild-Erkennung nutzen.");
+    struct Case {
+        const char* name;
+        Page page;
+        std::uint64_t limit;
+        const char* counts;
+    } cases[] = {
+        {"lines stacked", stacked, 2'000'000, "3000 Linien, 0 Flächen"},
+        {"lines stacked and one fill", Page(stacked).rect(100, 200, 700, 210, kGrey), 2'000'000,
+         "3000 Linien, 1 Fläche"},
+        {"one line and one fill, with no work to spend", Page().line(100, 100, 700, 100).rect(100, 200, 700, 210, kGrey),
+         0, "1 Linie, 1 Fläche"},
+    };
+    for (const Case& c : cases) {
+        const auto refused = vw::recognise(c.page.page, c.limit);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error(), std::string("Die Seite ist zu dicht gezeichnet für die Wanderkennung (") + c.counts +
+                                       "). Dafür die Bild-Erkennung nutzen.")
+            << c.name;
+    }
     EXPECT_TRUE(vw::recognise(random_page(7, 400)));
 }
 
@@ -1027,6 +1130,11 @@ TEST(VecSearch, FarAndNotANumberLineWorkGivesWhatComparingEveryPairGives) {
         {"infinite strokes", [](Page& p) { p.line(-HUGE_VAL, 50, HUGE_VAL, 50, 2).line(NAN, 60, 300, NAN, 2); }},
         {"a dark fill with a point that is not a number, beside the pair",
          [](Page& p) { p.fill({{400, 90}, {400, 120}, {NAN, NAN}}, kGrey); }},
+        {"a dark fill traced with 1,000 points, one of them not a number, around the pair",
+         [](Page& p) {
+             p.traced(50, 50, 350, 160, kGrey, 1000);
+             p.page.fills.back().pts[500] = {NAN, NAN};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
