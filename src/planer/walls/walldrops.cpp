@@ -38,6 +38,11 @@ constexpr double kLongestStep = 0.3;
 
 // Whether an end of one find lies within r of the other's centre line.
 bool ends_near(const Found& f, const Found& g, double r) {
+    // Not where the boxes of the two lie farther apart (by a pixel more than r, for the rounding).
+    auto apart = [r](double f0, double f1, double g0, double g1) {
+        return std::min(g0, g1) - std::max(f0, f1) > r + 1 || std::min(f0, f1) - std::max(g0, g1) > r + 1;
+    };
+    if (apart(f.a.x, f.b.x, g.a.x, g.b.x) || apart(f.a.y, f.b.y, g.a.y, g.b.y)) return false;
     return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
            dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
 }
@@ -254,14 +259,21 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
     }
+    Nearby near(found);
     while (!reached.empty()) {
         const Found& k = found[reached.back()];
         reached.pop_back();
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) continue;
+        auto reach = [&](std::size_t i) {
+            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) return false;
             keep[i] = 1;
             reached.push_back(i);
-        }
+            return false;
+        };
+        // What meets k lies within half of both thicknesses and two pixels; what lies in line with
+        // it within an opening along.
+        const double meeting = 0.5 * (static_cast<double>(k.thick_px) + near.thickest()) + 3;
+        near.any(k, meeting, meeting, reach);
+        near.any(k, opening + 1, in_line_reach(k.thick_px), reach);
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -272,24 +284,68 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
 
 namespace detail {
 
+namespace {
+
+// The most cells of the grid of `Nearby` along either side.
+constexpr std::size_t kNearbyCells = 64;
+
+}  // namespace
+
+Nearby::Nearby(std::span<const Found> found) {
+    double x1 = x0_, y1 = y0_;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        const double lo_x = std::min(f.a.x, f.b.x), lo_y = std::min(f.a.y, f.b.y);
+        const double hi_x = std::max(f.a.x, f.b.x), hi_y = std::max(f.a.y, f.b.y);
+        x0_ = i ? std::min(x0_, lo_x) : lo_x, y0_ = i ? std::min(y0_, lo_y) : lo_y;
+        x1 = i ? std::max(x1, hi_x) : hi_x, y1 = i ? std::max(y1, hi_y) : hi_y;
+        thickest_ = std::max(thickest_, static_cast<double>(f.thick_px));
+    }
+    // Finds at places no grid can hold share one cell.
+    const double extent = std::max(x1 - x0_, y1 - y0_);
+    if (std::isfinite(x0_) && std::isfinite(y0_) && std::isfinite(extent) && extent > 0) {
+        cell_ = extent / static_cast<double>(kNearbyCells);
+        columns_ = cell_of((x1 - x0_) / cell_, kNearbyCells + 1) + 1;
+        rows_ = cell_of((y1 - y0_) / cell_, kNearbyCells + 1) + 1;
+    } else {
+        x0_ = y0_ = 0;
+        cell_ = std::numeric_limits<double>::infinity();
+    }
+    auto each_cell = [&](const Found& f, auto&& fn) {
+        const std::size_t c0 = column(std::min(f.a.x, f.b.x)), c1 = column(std::max(f.a.x, f.b.x));
+        const std::size_t r0 = row(std::min(f.a.y, f.b.y)), r1 = row(std::max(f.a.y, f.b.y));
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) fn(r * columns_ + c);
+    };
+    start_.assign(columns_ * rows_ + 1, 0);
+    for (const Found& f : found) each_cell(f, [&](std::size_t c) { ++start_[c + 1]; });
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    filed_.resize(start_.back());
+    std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < found.size(); ++i) each_cell(found[i], [&](std::size_t c) { filed_[next[c]++] = i; });
+}
+
 // A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
 // other find, is a graphic scale bar (its black metres between white ones), not a wall with
 // openings: it is dropped. A façade's equal piers between equal windows reach its corners.
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
-    std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
+    std::vector<char> bar(found.size(), 0), seen(found.size(), 0), own(found.size(), 0);
+    Nearby near(found);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (seen[i]) continue;
         // The row: the finds in line with this one, each within an opening of the next.
         std::vector<std::size_t> row{i};
         seen[i] = 1;
         for (std::size_t k = 0; k < row.size(); ++k) {
-            for (std::size_t j = 0; j < found.size(); ++j) {
-                if (seen[j] || !in_line(found[row[k]], found[j]) || gap_between(found[row[k]], found[j]) > opening) continue;
+            const Found& f = found[row[k]];
+            near.any(f, opening + 1, in_line_reach(f.thick_px), [&](std::size_t j) {
+                if (seen[j] || !in_line(f, found[j]) || gap_between(f, found[j]) > opening) return false;
                 seen[j] = 1;
                 row.push_back(j);
-            }
+                return false;
+            });
         }
         if (row.size() < 3) continue;
         std::sort(row.begin(), row.end(), [&](std::size_t l, std::size_t r) { return along(found[l]).first < along(found[r]).first; });
@@ -304,12 +360,11 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         }
         const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
         if (!equal) continue;
-        const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
-            const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
-            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return ends_near(found[k], g, reach); });
+        for (const std::size_t k : row) own[k] = 1;
+        const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {
+            return near.any(found[k], reach + 1, reach + 1, [&](std::size_t g) { return !own[g] && ends_near(found[k], found[g], reach); });
         });
-        if (apart)
-            for (const std::size_t k : row) bar[k] = 1;
+        for (const std::size_t k : row) own[k] = 0, bar[k] = apart;
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
