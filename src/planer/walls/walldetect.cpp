@@ -464,7 +464,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     }
     drop_stairs(found, pixels_per_metre);
     drop_scale_bars(found, params, opening);
-    drop_isolated(found, params, opening);
+    drop_isolated(found, params, opening, drawn.size() == gray.size() ? drawn : gray, width, height);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);

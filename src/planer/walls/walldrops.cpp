@@ -1,11 +1,14 @@
 // The drops of the raster wall detection: finds that are bands of ink but no walls. The treads of a
 // stair, in a run at a step's spacing (and the stair's edges with them), or alone among lines too
 // thin to be found; bands lying in a hatching; a graphic scale bar's row of equal blocks; short
-// finds apart from the walls (the strokes of lettering); and a wall found twice, once more in the
-// band of a parallel one or run on into the band of the wall it meets.
+// finds apart from the walls, and the strokes of lettering beside them, among the other ink of
+// their row (a partition ending short of a wall stands clear of other ink and stays); and a wall
+// found twice, once more in the band of a parallel one or run on into the band of the wall it
+// meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -243,37 +246,119 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     });
 }
 
-void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
+namespace {
+
+// A gray picture with its threshold between ink and paper.
+struct Ink {
+    std::span<const std::uint8_t> gray;
+    long width = 0, height = 0;
+    std::uint8_t threshold = 0;
+    bool dark(long x, long y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] <= threshold;
+    }
+};
+
+// The pixels of a find's band, `pad` more on every side: x0, y0, x1, y1, inclusive.
+std::array<long, 4> band_of(const Found& f, long pad) {
+    const bool vertical = f.a.x == f.b.x;
+    const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(f.thick_px, 1) - 1);
+    const double at = vertical ? f.a.x : f.a.y;
+    const long lo = std::lround(std::floor(at - half)) - pad, hi = std::lround(std::ceil(at + half)) + pad;
+    const long from = std::lround(std::min(vertical ? f.a.y : f.a.x, vertical ? f.b.y : f.b.x)) - pad;
+    const long to = std::lround(std::max(vertical ? f.a.y : f.a.x, vertical ? f.b.y : f.b.x)) + pad;
+    return vertical ? std::array{lo, from, hi, to} : std::array{from, lo, to, hi};
+}
+
+bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]; }
+
+// Whether the short find `f` stands clear in the picture: within its length of its band (and at
+// least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
+// hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
+// of its row within a letter's height; a door's leaf its swing and the tiles it lies on.
+bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
+    const double len = length_of(f);
+    const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
+    const std::array<long, 4> own = band_of(f, 2), window = band_of(f, margin);
+    const long x0 = std::max(window[0], 0L), y0 = std::max(window[1], 0L);
+    const long x1 = std::min(window[2], ink.width - 1), y1 = std::min(window[3], ink.height - 1);
+    if (x0 > x1 || y0 > y1) return true;
+    const long specks = 2 + (x1 - x0 + 1) * (y1 - y0 + 1) / 100;
+    long ink_seen = 0;
+    for (long y = y0; y <= y1; ++y) {
+        for (long x = x0; x <= x1; ++x) {
+            if (!ink.dark(x, y) || inside(own, x, y) ||
+                std::any_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& w) { return inside(w, x, y); }))
+                continue;
+            if (++ink_seen > specks) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening,
+                   std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
+    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     // Two finds meet where an end of one comes within two pixels (the widest gap `close_gaps`
-    // closes) of the other's band: a wall meeting a wall. A letter a little beside a wall, or beside
-    // the next letter, does not.
+    // closes) of the other's band: a wall meeting a wall.
     auto meets = [](const Found& f, const Found& g) {
         return ends_near(f, g, 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2);
     };
-    // The long finds stay; a short one stays while it meets one that stays, or lies in line with
-    // it across a gap no wider than an opening. Short finds that meet only each other, apart from
-    // the walls, are the strokes of lettering.
+    // An end of f within reach of g's centre line: a partition stopping short of a wall.
+    auto within_reach = [reach](const Found& f, const Found& g) {
+        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach;
+    };
+    Nearby near(found);
+    const bool picture = width > 0 && height > 0 && drawn.size() == std::size_t{width} * height;
+    std::optional<Ink> ink;
+    std::vector<signed char> clear(found.size(), -1);
+    // Whether a find stands clear of other ink in the picture but for the long finds (no picture:
+    // every find does): a partition ending short of a wall does, a letter beside one does not.
+    auto clear_of_ink = [&](std::size_t i) {
+        if (!picture) return true;
+        if (clear[i] < 0) {
+            if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+            const Found& f = found[i];
+            std::vector<std::array<long, 4>> walls;
+            const double margin = std::max(length_of(f), static_cast<double>(f.thick_px)) + 0.5 * near.thickest() + 3;
+            near.any(f, margin, margin, [&](std::size_t j) {
+                if (length_of(found[j]) >= long_enough) walls.push_back(band_of(found[j], 2));
+                return false;
+            });
+            clear[i] = stands_clear(f, *ink, walls);
+        }
+        return clear[i] == 1;
+    };
+    // The long finds stay; a short one stays while it meets one that stays, lies in line with it
+    // across a gap no wider than an opening, or ends within reach of a long one and stands clear.
+    // Short finds apart from the walls, and letters beside them, are dropped.
     std::vector<char> keep(found.size(), 0);
     std::vector<std::size_t> reached;
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
     }
-    Nearby near(found);
     while (!reached.empty()) {
         const Found& k = found[reached.back()];
         reached.pop_back();
-        auto reach = [&](std::size_t i) {
-            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) return false;
+        const bool wall = length_of(k) >= long_enough;
+        auto join = [&](std::size_t i) {
+            const Found& f = found[i];
+            if (keep[i] || !(meets(f, k) || (in_line(f, k) && gap_between(f, k) <= opening) ||
+                             (wall && within_reach(f, k) && clear_of_ink(i))))
+                return false;
             keep[i] = 1;
             reached.push_back(i);
             return false;
         };
-        // What meets k lies within half of both thicknesses and two pixels; what lies in line with
-        // it within an opening along.
+        // What meets k lies within half of both thicknesses and two pixels, what ends near a long
+        // one within reach; what lies in line with it within an opening along.
         const double meeting = 0.5 * (static_cast<double>(k.thick_px) + near.thickest()) + 3;
-        near.any(k, meeting, meeting, reach);
-        near.any(k, opening + 1, in_line_reach(k.thick_px), reach);
+        const double near_k = wall ? std::max(meeting, reach + 1) : meeting;
+        near.any(k, near_k, near_k, join);
+        near.any(k, opening + 1, in_line_reach(k.thick_px), join);
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -521,6 +521,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, {razad_test::wall_on("f1", 0.8, 0.5125, 0.2, 0.5125)}});
          },
          "-/3/0.05; leichtbau/0/0.08; sia-beton/4/0.25; | 3" + found},
+        {"a partition stub 12 cm thick and 0.6 m long whose end stops 10 cm short of the face of a wall 30 cm "
+         "thick is proposed with the wall",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s(1000, 600);
+             s.rect(200, 100, 800, 130);
+             s.rect(400, 140, 412, 200);
+             return t.recognise(s, {});
+         },
+         "sia-beton/4/0.30; sia-mauerwerk/3/0.12; | 2" + found},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
