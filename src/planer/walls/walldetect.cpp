@@ -463,8 +463,9 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
             found.push_back(p);
     }
     drop_stairs(found, pixels_per_metre);
-    drop_scale_bars(found, params, opening);
-    drop_isolated(found, params, opening, drawn.size() == gray.size() ? drawn : gray, width, height);
+    const std::span<const std::uint8_t> picture = drawn.size() == gray.size() ? drawn : gray;
+    drop_scale_bars(found, params, opening, picture, width, height);
+    drop_isolated(found, params, opening, picture, width, height);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);

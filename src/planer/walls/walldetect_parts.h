@@ -74,8 +74,10 @@ inline double in_line_reach(std::int64_t th) {
     return std::max(0.0, (static_cast<double>(th) + 1) / 1.2) + 1;
 }
 
-// The drop that `detect` runs besides the public ones (walldrops.cpp).
-void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening);
+// The drop that `detect` runs besides the public ones (walldrops.cpp); `drawn` (width × height
+// gray bytes) is the picture the finds were found in, where a scale bar shows its frame.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
+                     std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height);
 
 inline double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 

@@ -410,10 +410,48 @@ Nearby::Nearby(std::span<const Found> found) {
     for (std::size_t i = 0; i < found.size(); ++i) each_cell(found[i], [&](std::size_t c) { filed_[next[c]++] = i; });
 }
 
+namespace {
+
+// Whether the blocks of a row, in order along it, stand in a thin frame with paper between them, as
+// a scale bar's dark and light blocks do: in every gap between two of them a thin line (at most a
+// third of their thickness, and two pixels) runs along each of their faces, within three pixels of
+// it over four fifths of the gap, and between the two lines lies paper.
+bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
+    for (std::size_t k = 1; k < row.size(); ++k) {
+        const Found& l = found[row[k - 1]];
+        const bool vertical = l.a.x == l.b.x;
+        const std::array<long, 4> before = band_of(l, 0), after = band_of(found[row[k]], 0);
+        const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
+        const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
+        if (to < from) return false;
+        // The dark share of the line `across` over the gap.
+        auto share = [&](long across) {
+            long n = 0;
+            for (long along = from; along <= to; ++along) n += vertical ? ink.dark(across, along) : ink.dark(along, across);
+            return static_cast<double>(n) / static_cast<double>(to - from + 1);
+        };
+        const long thin = std::max(2L, (hi - lo + 1) / 3);
+        for (const long face : {lo, hi}) {
+            long lines = 0;
+            for (long across = face - 3; across <= face + 3; ++across) lines += share(across) >= 0.8;
+            if (lines == 0 || lines > thin) return false;
+        }
+        for (long across = lo + 4; across <= hi - 4; ++across)
+            if (share(across) > 0.2) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
-// other find, is a graphic scale bar (its black metres between white ones), not a wall with
-// openings: it is dropped. A façade's equal piers between equal windows reach its corners.
-void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
+// other find, standing in a thin frame with paper between them, is a graphic scale bar (its black
+// metres between white ones), not a wall with openings: it is dropped. A façade's equal piers
+// between equal windows reach its corners; a row of equal piers stands without a frame.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
+                     std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    std::optional<Ink> ink;
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
     std::vector<char> bar(found.size(), 0), seen(found.size(), 0), own(found.size(), 0);
@@ -449,7 +487,11 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {
             return near.any(found[k], reach + 1, reach + 1, [&](std::size_t g) { return !own[g] && ends_near(found[k], found[g], reach); });
         });
-        for (const std::size_t k : row) own[k] = 0, bar[k] = apart;
+        for (const std::size_t k : row) own[k] = 0;
+        if (!apart) continue;
+        if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+        if (framed(row, found, *ink))
+            for (const std::size_t k : row) bar[k] = 1;
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
