@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "planer/walls/walldetect.h"
@@ -36,7 +37,8 @@ Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size
 // finds filed around it, not at the whole list; a picture of speckles gives thousands of finds.
 class Nearby {
 public:
-    explicit Nearby(std::span<const Found> found);
+    // Files the finds of `found` for which `filed` is set, every find when it is empty.
+    explicit Nearby(std::span<const Found> found, std::span<const char> filed = {});
     // Whether `fn` (the place of a find in the list) holds for a find whose centre line's box comes
     // within `along` along `f`'s line and `across` across it of the box of `f`'s centre line; it
     // is asked of those and a few more beside them, of some more than once, until it holds.
@@ -52,6 +54,27 @@ public:
                     if (fn(filed_[k])) return true;
         return false;
     }
+    // As `any`, but for the finds for which `gone` held at an earlier question of this kind: they
+    // are put aside for good, so that later ones pass them by (`any` still sees them).
+    template <class Gone, class Fn>
+    bool any_left(const Found& f, double along, double across, Gone&& gone, Fn&& fn) {
+        const bool vertical = f.a.x == f.b.x;
+        const double dx = vertical ? across : along, dy = vertical ? along : across;
+        const std::size_t c0 = column(std::min(f.a.x, f.b.x) - dx), c1 = column(std::max(f.a.x, f.b.x) + dx);
+        const std::size_t r0 = row(std::min(f.a.y, f.b.y) - dy), r1 = row(std::max(f.a.y, f.b.y) + dy);
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) {
+                std::size_t& end = end_[r * columns_ + c];
+                for (std::size_t k = start_[r * columns_ + c]; k < end;) {
+                    if (gone(filed_[k])) {
+                        std::swap(filed_[k], filed_[--end]);
+                        continue;
+                    }
+                    if (fn(filed_[k++])) return true;
+                }
+            }
+        return false;
+    }
     // The thickest find filed, in whole pixels (0 for none).
     double thickest() const { return thickest_; }
 
@@ -64,8 +87,9 @@ private:
     }
     double x0_ = 0, y0_ = 0, cell_ = 1, thickest_ = 0;
     std::size_t columns_ = 1, rows_ = 1;
-    // The finds filed in cell c: filed_[start_[c]] … filed_[start_[c + 1] − 1].
-    std::vector<std::size_t> start_, filed_;
+    // The finds filed in cell c: filed_[start_[c]] … filed_[start_[c + 1] − 1], those put aside by
+    // `any_left` from filed_[end_[c]] on.
+    std::vector<std::size_t> start_, end_, filed_;
 };
 
 // How far across its line a find `th` thick lies from one it lies in line with (`in_line`): half

@@ -311,7 +311,18 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     auto within_reach = [reach](const Found& f, const Found& g) {
         return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach;
     };
-    Nearby near(found);
+    // The long finds stay; a short one stays while it meets one that stays, lies in line with it
+    // across a gap no wider than an opening, or ends within reach of a long one and stands clear.
+    // Short finds apart from the walls, and letters beside them, are dropped.
+    std::vector<char> keep(found.size(), 0), walls(found.size(), 0), short_ones(found.size(), 0);
+    std::vector<std::size_t> reached;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        walls[i] = keep[i] = length_of(found[i]) >= long_enough;
+        short_ones[i] = !walls[i];
+        if (keep[i]) reached.push_back(i);
+    }
+    // Only short finds are left to keep; a kept one is put aside.
+    Nearby near(found, short_ones), near_walls(found, walls);
     const bool picture = width > 0 && height > 0 && drawn.size() == std::size_t{width} * height;
     std::optional<Ink> ink;
     std::vector<signed char> clear(found.size(), -1);
@@ -322,28 +333,22 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
         if (clear[i] < 0) {
             if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
             const Found& f = found[i];
-            std::vector<std::array<long, 4>> walls;
-            const double margin = std::max(length_of(f), static_cast<double>(f.thick_px)) + 0.5 * near.thickest() + 3;
-            near.any(f, margin, margin, [&](std::size_t j) {
-                if (length_of(found[j]) >= long_enough) walls.push_back(band_of(found[j], 2));
+            std::vector<std::array<long, 4>> bands;
+            const double margin = std::max(length_of(f), static_cast<double>(f.thick_px)) + 0.5 * near_walls.thickest() + 3;
+            near_walls.any(f, margin, margin, [&](std::size_t j) {
+                const std::array<long, 4> band = band_of(found[j], 2);
+                if (std::find(bands.begin(), bands.end(), band) == bands.end()) bands.push_back(band);
                 return false;
             });
-            clear[i] = stands_clear(f, *ink, walls);
+            clear[i] = stands_clear(f, *ink, bands);
         }
         return clear[i] == 1;
     };
-    // The long finds stay; a short one stays while it meets one that stays, lies in line with it
-    // across a gap no wider than an opening, or ends within reach of a long one and stands clear.
-    // Short finds apart from the walls, and letters beside them, are dropped.
-    std::vector<char> keep(found.size(), 0);
-    std::vector<std::size_t> reached;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
-    }
     while (!reached.empty()) {
-        const Found& k = found[reached.back()];
+        const std::size_t from = reached.back();
         reached.pop_back();
-        const bool wall = length_of(k) >= long_enough;
+        const Found& k = found[from];
+        const bool wall = walls[from];
         auto join = [&](std::size_t i) {
             const Found& f = found[i];
             if (keep[i] || !(meets(f, k) || (in_line(f, k) && gap_between(f, k) <= opening) ||
@@ -357,8 +362,9 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
         // one within reach; what lies in line with it within an opening along.
         const double meeting = 0.5 * (static_cast<double>(k.thick_px) + near.thickest()) + 3;
         const double near_k = wall ? std::max(meeting, reach + 1) : meeting;
-        near.any(k, near_k, near_k, join);
-        near.any(k, opening + 1, in_line_reach(k.thick_px), join);
+        auto kept = [&](std::size_t i) { return keep[i] != 0; };
+        near.any_left(k, near_k, near_k, kept, join);
+        near.any_left(k, opening + 1, in_line_reach(k.thick_px), kept, join);
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -376,15 +382,19 @@ constexpr std::size_t kNearbyCells = 64;
 
 }  // namespace
 
-Nearby::Nearby(std::span<const Found> found) {
+Nearby::Nearby(std::span<const Found> found, std::span<const char> filed) {
+    auto files = [&](std::size_t i) { return filed.empty() || (i < filed.size() && filed[i]); };
     double x1 = x0_, y1 = y0_;
+    bool first = true;
     for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!files(i)) continue;
         const Found& f = found[i];
         const double lo_x = std::min(f.a.x, f.b.x), lo_y = std::min(f.a.y, f.b.y);
         const double hi_x = std::max(f.a.x, f.b.x), hi_y = std::max(f.a.y, f.b.y);
-        x0_ = i ? std::min(x0_, lo_x) : lo_x, y0_ = i ? std::min(y0_, lo_y) : lo_y;
-        x1 = i ? std::max(x1, hi_x) : hi_x, y1 = i ? std::max(y1, hi_y) : hi_y;
+        x0_ = first ? lo_x : std::min(x0_, lo_x), y0_ = first ? lo_y : std::min(y0_, lo_y);
+        x1 = first ? hi_x : std::max(x1, hi_x), y1 = first ? hi_y : std::max(y1, hi_y);
         thickest_ = std::max(thickest_, static_cast<double>(f.thick_px));
+        first = false;
     }
     // Finds at places no grid can hold share one cell.
     const double extent = std::max(x1 - x0_, y1 - y0_);
@@ -403,11 +413,14 @@ Nearby::Nearby(std::span<const Found> found) {
             for (std::size_t c = c0; c <= c1; ++c) fn(r * columns_ + c);
     };
     start_.assign(columns_ * rows_ + 1, 0);
-    for (const Found& f : found) each_cell(f, [&](std::size_t c) { ++start_[c + 1]; });
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (files(i)) each_cell(found[i], [&](std::size_t c) { ++start_[c + 1]; });
     for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     filed_.resize(start_.back());
     std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < found.size(); ++i) each_cell(found[i], [&](std::size_t c) { filed_[next[c]++] = i; });
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (files(i)) each_cell(found[i], [&](std::size_t c) { filed_[next[c]++] = i; });
+    end_.assign(start_.begin() + 1, start_.end());
 }
 
 namespace {
@@ -463,7 +476,8 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         seen[i] = 1;
         for (std::size_t k = 0; k < row.size(); ++k) {
             const Found& f = found[row[k]];
-            near.any(f, opening + 1, in_line_reach(f.thick_px), [&](std::size_t j) {
+            auto in_a_row = [&](std::size_t j) { return seen[j] != 0; };
+            near.any_left(f, opening + 1, in_line_reach(f.thick_px), in_a_row, [&](std::size_t j) {
                 if (seen[j] || !in_line(f, found[j]) || gap_between(f, found[j]) > opening) return false;
                 seen[j] = 1;
                 row.push_back(j);
