@@ -428,7 +428,8 @@ namespace {
 // Whether the blocks of a row, in order along it, stand in a thin frame with paper between them, as
 // a scale bar's dark and light blocks do: in every gap between two of them a thin line (at most a
 // third of their thickness, and two pixels) runs along each of their faces, within three pixels of
-// it over four fifths of the gap, and between the two lines lies paper.
+// it (and on its side of their middle) over four fifths of the gap, and between the two lines lies
+// paper.
 bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
     for (std::size_t k = 1; k < row.size(); ++k) {
         const Found& l = found[row[k - 1]];
@@ -443,10 +444,10 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
             for (long along = from; along <= to; ++along) n += vertical ? ink.dark(across, along) : ink.dark(along, across);
             return static_cast<double>(n) / static_cast<double>(to - from + 1);
         };
-        const long thin = std::max(2L, (hi - lo + 1) / 3);
-        for (const long face : {lo, hi}) {
+        const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
+        for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
             long lines = 0;
-            for (long across = face - 3; across <= face + 3; ++across) lines += share(across) >= 0.8;
+            for (long across = first; across <= last; ++across) lines += share(across) >= 0.8;
             if (lines == 0 || lines > thin) return false;
         }
         for (long across = lo + 4; across <= hi - 4; ++across)
