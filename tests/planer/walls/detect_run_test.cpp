@@ -432,6 +432,14 @@ struct RunEdges : RunTest {
         s.rect(50, 100, 950, 130);
         return s;
     }
+    // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
+    // high in a frame drawn with a pen of 2 pixels.
+    static plan_drawing::Sheet scale_bar(long high) {
+        plan_drawing::Sheet s = flat();
+        for (const long x : {200L, 400L, 600L}) s.rect(x, 400, x + 100, 400 + high);
+        s.outline(200, 400, 700, static_cast<double>(400 + high), 2);
+        return s;
+    }
     // The flat's wall and `count` piers 120 × 25 pixels in a row `gap` pixels apart, their top at
     // `top`: outside the flat from x 60 on, or in a hall walled on all sides from x 150 on.
     static plan_drawing::Sheet piers(int count, long gap, long top, bool hall = false) {
@@ -560,12 +568,10 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "sia-beton/4/0.30; | 7" + found},
         {"a graphic scale bar of 5 m below the flat's wall, black and white metres 20 cm high in a thin frame, is "
          "no wall",
-         [](RunEdges& t) {
-             plan_drawing::Sheet s = RunEdges::flat();
-             for (const long x : {200L, 400L, 600L}) s.rect(x, 400, x + 100, 420);
-             s.outline(200, 400, 700, 420, 2);
-             return t.recognise(s, {});
-         },
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor is one whose metres are 6 cm high",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(6), {}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
