@@ -3,8 +3,9 @@
 // detection alone on the 4000 × 2800 image, and the fine image made from the RGBA plan. The run's
 // heap peak is reported as a multiple of the fine image's size. Finding walls by example in the
 // editor: a click on the plan bitmap once its detection is kept (and the first click, which
-// detects), and a click on the line work of CAD pages read from real PDF files, with the rendered
-// page as the plan picture (among them a page where thousands of strokes' ends meet at one point).
+// detects, also on a speckled scan), and a click on the line work of CAD pages read from real PDF
+// files, with the rendered page as the plan picture (among them a page where thousands of strokes'
+// ends meet at one point).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -163,6 +164,23 @@ void BM_RasterExampleClick(benchmark::State& state) { raster_click(state, false)
 BENCHMARK(BM_RasterExampleClick)->Unit(benchmark::kMillisecond);
 void BM_RasterExampleFirstClick(benchmark::State& state) { raster_click(state, true); }
 BENCHMARK(BM_RasterExampleFirstClick)->Unit(benchmark::kMillisecond);
+
+// The first click on a speckled or dithered scan, random black and white blocks: `range(0)` 500 a
+// picture of 500 × 350 pixels in blocks of 2, else one of 4000 × 2800 in blocks of 6.
+void BM_RasterExampleFirstClickOnSpeckles(benchmark::State& state) {
+    const bool large = state.range(0) != 500;
+    plan_drawing::Sheet speckles(large ? 4000 : 500, large ? 2800 : 350);
+    speckles.blocks(large ? 6 : 2, 1);
+    auto ed = finder();
+    ed->set_plan("f-eg", {speckles.rgba()});
+    std::size_t found = 0;
+    for (auto _ : state) {
+        ed->wall_find->raster_found.reset();
+        found = click(*ed, 0.5, 0.5);
+    }
+    state.counters["proposals"] = static_cast<double>(found);
+}
+BENCHMARK(BM_RasterExampleFirstClickOnSpeckles)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // A CAD page written as a PDF, its line work read and recognised and its rendering set as the plan
 // of the editor's floor, as "Aus PDF lesen …" leaves it.

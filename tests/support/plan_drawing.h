@@ -130,6 +130,18 @@ struct Sheet {
         std::mt19937 rng(seed);
         for (std::size_t i = 0; i < count; ++i) put(rng() % width, rng() % height, v);
     }
+    // Black and white blocks of `block` × `block` pixels at random, about half of them black, over
+    // the whole sheet: a speckled or dithered scan.
+    void blocks(std::uint32_t block, std::uint32_t seed) {
+        std::mt19937 rng(seed);
+        for (std::uint32_t y = 0; y < height; y += block)
+            for (std::uint32_t x = 0; x < width; x += block) {
+                const std::uint8_t v = rng() % 2 ? 0 : 255;
+                for (std::uint32_t j = y; j < std::min(y + block, height); ++j)
+                    std::fill_n(gray.begin() + static_cast<std::ptrdiff_t>(std::size_t{j} * width + x),
+                                std::min(block, width - x), v);
+            }
+    }
     // Gaussian noise of the given spread on every pixel.
     void noise(double spread, std::uint32_t seed) {
         std::mt19937 rng(seed);

@@ -445,27 +445,27 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     pass_finds(columns, before, height, width, params, shortest, true, found, stubs, pieces);
     // A short piece in line with a wall, or with another short piece, is a piece of that wall
     // between openings (a pier between two windows, the wall from a corner to a door).
-    const std::size_t walls = found.size();
+    const double anywhere = std::numeric_limits<double>::infinity();
+    const Nearby near_walls(found), near_stubs(stubs);
     for (std::size_t i = 0; i < stubs.size(); ++i) {
-        const bool wall = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(walls),
-                                      [&](const Found& f) { return in_line(stubs[i], f); });
-        bool piece = wall;
-        for (std::size_t k = 0; k < stubs.size() && !piece; ++k) piece = k != i && in_line(stubs[i], stubs[k]);
-        if (piece) found.push_back(stubs[i]);
+        const Found& s = stubs[i];
+        const bool piece = near_walls.any(s, anywhere, in_line_reach(s.thick_px), [&](std::size_t k) { return in_line(s, found[k]); }) ||
+                           near_stubs.any(s, anywhere, in_line_reach(s.thick_px), [&](std::size_t k) { return k != i && in_line(s, stubs[k]); });
+        if (piece) found.push_back(s);
     }
     // A piece shorter than the shortest band is one only in line with such a wall or piece across a
     // gap no wider than an opening: pieces alone in line with each other are lettering as often.
     const double opening = widest_opening(pixels_per_metre, width, height);
-    const std::size_t kept = found.size();
+    const Nearby near_kept(found);
     for (const Found& p : pieces) {
-        if (std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept),
-                        [&](const Found& f) { return in_line(p, f) && gap_between(p, f) <= opening; })) {
+        if (near_kept.any(p, opening + 1, in_line_reach(p.thick_px),
+                          [&](std::size_t k) { return in_line(p, found[k]) && gap_between(p, found[k]) <= opening; }))
             found.push_back(p);
-        }
     }
     drop_stairs(found, pixels_per_metre);
-    drop_scale_bars(found, params, opening);
-    drop_isolated(found, params, opening);
+    const std::span<const std::uint8_t> picture = drawn.size() == gray.size() ? drawn : gray;
+    drop_scale_bars(found, params, opening, picture, width, height);
+    drop_isolated(found, params, opening, picture, width, height);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);

@@ -128,10 +128,15 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
 bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Band& band, std::size_t min_ratio = 4,
                std::span<const std::uint8_t> drawn = {});
 // The long finds stay; a short one stays while it meets one that stays (an end of one within two
-// pixels of the other's band), or while it lies in line with one (about as thick) across a gap no
-// wider than `opening`: a piece of wall between doors. Short finds apart from the walls, alone or
-// meeting only each other (a letter's strokes), are dropped.
-void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0);
+// pixels of the other's band), while it lies in line with one (about as thick) across a gap no
+// wider than `opening` (a piece of wall between doors), or while an end of it lies within
+// max(max_thick, 6) of a long one's centre line (a partition stopping short of a wall) and it
+// stands clear in `drawn` (width × height gray bytes, the picture the finds were found in; none:
+// every find stands clear): within its length around it nothing but paper and the bands of the
+// long finds. Short finds apart from the walls, alone or meeting only each other, and the strokes
+// of lettering beside a wall, among the other strokes of their letters and row, are dropped.
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0,
+                   std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's
 // length at the closest, at a step's spacing (at most two steps of 30 cm apart at the closest, at

@@ -2,10 +2,12 @@
 // Internal to the raster wall detection, not part of its interface (that is walldetect.h): what
 // its files share. walldetect.cpp finds the bands and runs the recognition, walldrops.cpp holds the
 // rules that drop finds which are no walls, wallthick.cpp refines the thickness.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "planer/walls/walldetect.h"
@@ -30,8 +32,76 @@ struct Beside {
 Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t lines, long top, long bottom,
               long side, std::size_t x0, std::size_t x1, long th);
 
-// The drop that `detect` runs besides the public ones (walldrops.cpp).
-void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening);
+// The finds of a list by where they lie (walldrops.cpp): each is filed in the cells of a grid that
+// the box of its centre line covers, so that a question about the finds near one looks only at the
+// finds filed around it, not at the whole list; a picture of speckles gives thousands of finds.
+class Nearby {
+public:
+    // Files the finds of `found` for which `filed` is set, every find when it is empty.
+    explicit Nearby(std::span<const Found> found, std::span<const char> filed = {});
+    // Whether `fn` (the place of a find in the list) holds for a find whose centre line's box comes
+    // within `along` along `f`'s line and `across` across it of the box of `f`'s centre line; it
+    // is asked of those and a few more beside them, of some more than once, until it holds.
+    template <class Fn>
+    bool any(const Found& f, double along, double across, Fn&& fn) const {
+        const bool vertical = f.a.x == f.b.x;
+        const double dx = vertical ? across : along, dy = vertical ? along : across;
+        const std::size_t c0 = column(std::min(f.a.x, f.b.x) - dx), c1 = column(std::max(f.a.x, f.b.x) + dx);
+        const std::size_t r0 = row(std::min(f.a.y, f.b.y) - dy), r1 = row(std::max(f.a.y, f.b.y) + dy);
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c)
+                for (std::size_t k = start_[r * columns_ + c]; k < start_[r * columns_ + c + 1]; ++k)
+                    if (fn(filed_[k])) return true;
+        return false;
+    }
+    // As `any`, but for the finds for which `gone` held at an earlier question of this kind: they
+    // are put aside for good, so that later ones pass them by (`any` still sees them).
+    template <class Gone, class Fn>
+    bool any_left(const Found& f, double along, double across, Gone&& gone, Fn&& fn) {
+        const bool vertical = f.a.x == f.b.x;
+        const double dx = vertical ? across : along, dy = vertical ? along : across;
+        const std::size_t c0 = column(std::min(f.a.x, f.b.x) - dx), c1 = column(std::max(f.a.x, f.b.x) + dx);
+        const std::size_t r0 = row(std::min(f.a.y, f.b.y) - dy), r1 = row(std::max(f.a.y, f.b.y) + dy);
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) {
+                std::size_t& end = end_[r * columns_ + c];
+                for (std::size_t k = start_[r * columns_ + c]; k < end;) {
+                    if (gone(filed_[k])) {
+                        std::swap(filed_[k], filed_[--end]);
+                        continue;
+                    }
+                    if (fn(filed_[k++])) return true;
+                }
+            }
+        return false;
+    }
+    // The thickest find filed, in whole pixels (0 for none).
+    double thickest() const { return thickest_; }
+
+private:
+    std::size_t column(double x) const { return cell_of((x - x0_) / cell_, columns_); }
+    std::size_t row(double y) const { return cell_of((y - y0_) / cell_, rows_); }
+    static std::size_t cell_of(double at, std::size_t cells) {
+        const double c = std::floor(at);
+        return c >= 0 ? static_cast<std::size_t>(std::min(c, static_cast<double>(cells - 1))) : 0;
+    }
+    double x0_ = 0, y0_ = 0, cell_ = 1, thickest_ = 0;
+    std::size_t columns_ = 1, rows_ = 1;
+    // The finds filed in cell c: filed_[start_[c]] … filed_[start_[c + 1] − 1], those put aside by
+    // `any_left` from filed_[end_[c]] on.
+    std::vector<std::size_t> start_, end_, filed_;
+};
+
+// How far across its line a find `th` thick lies from one it lies in line with (`in_line`): half
+// the thicker one, which is about as thick, and a pixel.
+inline double in_line_reach(std::int64_t th) {
+    return std::max(0.0, (static_cast<double>(th) + 1) / 1.2) + 1;
+}
+
+// The drop that `detect` runs besides the public ones (walldrops.cpp); `drawn` (width × height
+// gray bytes) is the picture the finds were found in, where a scale bar shows its frame.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
+                     std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height);
 
 inline double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 

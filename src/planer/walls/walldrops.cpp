@@ -1,12 +1,15 @@
 // The drops of the raster wall detection: finds that are bands of ink but no walls. The treads of a
 // stair, in a run at a step's spacing (and the stair's edges with them), or alone among lines too
 // thin to be found; bands lying in a hatching (its strokes closer than a step on both sides; treads
-// beside a wall are a stair's); a graphic scale bar's row of equal blocks; short finds apart from
-// the walls (the strokes of lettering); and a wall found twice, once more in the band of a parallel
-// one or run on into the band of the wall it meets.
+// beside a wall are a stair's); a graphic scale bar's row of equal blocks in its thin frame; short
+// finds apart from the walls, and the strokes of lettering beside them, among the other ink of
+// their row (a partition ending short of a wall stands clear of other ink and stays); and a wall
+// found twice, once more in the band of a parallel one or run on into the band of the wall it
+// meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,6 +45,11 @@ constexpr double kShortestStep = 0.2;
 
 // Whether an end of one find lies within r of the other's centre line.
 bool ends_near(const Found& f, const Found& g, double r) {
+    // Not where the boxes of the two lie farther apart (by a pixel more than r, for the rounding).
+    auto apart = [r](double f0, double f1, double g0, double g1) {
+        return std::min(g0, g1) - std::max(f0, f1) > r + 1 || std::min(f0, f1) - std::max(g0, g1) > r + 1;
+    };
+    if (apart(f.a.x, f.b.x, g.a.x, g.b.x) || apart(f.a.y, f.b.y, g.a.y, g.b.y)) return false;
     return dist_to_segment(f.a, g.a, g.b) <= r || dist_to_segment(f.b, g.a, g.b) <= r ||
            dist_to_segment(g.a, f.a, f.b) <= r || dist_to_segment(g.b, f.a, f.b) <= r;
 }
@@ -247,30 +255,125 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     });
 }
 
-void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening) {
+namespace {
+
+// A gray picture with its threshold between ink and paper.
+struct Ink {
+    std::span<const std::uint8_t> gray;
+    long width = 0, height = 0;
+    std::uint8_t threshold = 0;
+    bool dark(long x, long y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] <= threshold;
+    }
+};
+
+// The pixels of a find's band, `pad` more on every side: x0, y0, x1, y1, inclusive.
+std::array<long, 4> band_of(const Found& f, long pad) {
+    const bool vertical = f.a.x == f.b.x;
+    const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(f.thick_px, 1) - 1);
+    const double at = vertical ? f.a.x : f.a.y;
+    const long lo = std::lround(std::floor(at - half)) - pad, hi = std::lround(std::ceil(at + half)) + pad;
+    const long from = std::lround(std::min(vertical ? f.a.y : f.a.x, vertical ? f.b.y : f.b.x)) - pad;
+    const long to = std::lround(std::max(vertical ? f.a.y : f.a.x, vertical ? f.b.y : f.b.x)) + pad;
+    return vertical ? std::array{lo, from, hi, to} : std::array{from, lo, to, hi};
+}
+
+bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]; }
+
+// Whether the short find `f` stands clear in the picture: within its length of its band (and at
+// least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
+// hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
+// of its row within a letter's height; a door's leaf its swing and the tiles it lies on.
+bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
+    const double len = length_of(f);
+    const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
+    const std::array<long, 4> own = band_of(f, 2), window = band_of(f, margin);
+    const long x0 = std::max(window[0], 0L), y0 = std::max(window[1], 0L);
+    const long x1 = std::min(window[2], ink.width - 1), y1 = std::min(window[3], ink.height - 1);
+    if (x0 > x1 || y0 > y1) return true;
+    const long specks = 2 + (x1 - x0 + 1) * (y1 - y0 + 1) / 100;
+    long ink_seen = 0;
+    for (long y = y0; y <= y1; ++y) {
+        for (long x = x0; x <= x1; ++x) {
+            if (!ink.dark(x, y) || inside(own, x, y) ||
+                std::any_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& w) { return inside(w, x, y); }))
+                continue;
+            if (++ink_seen > specks) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening,
+                   std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
+    const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     // Two finds meet where an end of one comes within two pixels (the widest gap `close_gaps`
-    // closes) of the other's band: a wall meeting a wall. A letter a little beside a wall, or beside
-    // the next letter, does not.
+    // closes) of the other's band: a wall meeting a wall.
     auto meets = [](const Found& f, const Found& g) {
         return ends_near(f, g, 0.5 * static_cast<double>(f.thick_px + g.thick_px) + 2);
     };
-    // The long finds stay; a short one stays while it meets one that stays, or lies in line with
-    // it across a gap no wider than an opening. Short finds that meet only each other, apart from
-    // the walls, are the strokes of lettering.
-    std::vector<char> keep(found.size(), 0);
+    // An end of f within reach of g's centre line: a partition stopping short of a wall.
+    auto within_reach = [reach](const Found& f, const Found& g) {
+        return dist_to_segment(f.a, g.a, g.b) <= reach || dist_to_segment(f.b, g.a, g.b) <= reach;
+    };
+    // The long finds stay; a short one stays while it meets one that stays, lies in line with it
+    // across a gap no wider than an opening, or ends within reach of a long one and stands clear.
+    // Short finds apart from the walls, and letters beside them, are dropped.
+    std::vector<char> keep(found.size(), 0), walls(found.size(), 0), short_ones(found.size(), 0);
     std::vector<std::size_t> reached;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        if (length_of(found[i]) >= long_enough) keep[i] = 1, reached.push_back(i);
+        walls[i] = keep[i] = length_of(found[i]) >= long_enough;
+        short_ones[i] = !walls[i];
+        if (keep[i]) reached.push_back(i);
     }
+    // Only short finds are left to keep; a kept one is put aside.
+    Nearby near(found, short_ones), near_walls(found, walls);
+    const bool picture = width > 0 && height > 0 && drawn.size() == std::size_t{width} * height;
+    std::optional<Ink> ink;
+    std::vector<signed char> clear(found.size(), -1);
+    // Whether a find stands clear of other ink in the picture but for the long finds (no picture:
+    // every find does): a partition ending short of a wall does, a letter beside one does not.
+    auto clear_of_ink = [&](std::size_t i) {
+        if (!picture) return true;
+        if (clear[i] < 0) {
+            if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+            const Found& f = found[i];
+            std::vector<std::array<long, 4>> bands;
+            const double margin = std::max(length_of(f), static_cast<double>(f.thick_px)) + 0.5 * near_walls.thickest() + 3;
+            near_walls.any(f, margin, margin, [&](std::size_t j) {
+                const std::array<long, 4> band = band_of(found[j], 2);
+                if (std::find(bands.begin(), bands.end(), band) == bands.end()) bands.push_back(band);
+                return false;
+            });
+            clear[i] = stands_clear(f, *ink, bands);
+        }
+        return clear[i] == 1;
+    };
     while (!reached.empty()) {
-        const Found& k = found[reached.back()];
+        const std::size_t from = reached.back();
         reached.pop_back();
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (keep[i] || !(meets(found[i], k) || (in_line(found[i], k) && gap_between(found[i], k) <= opening))) continue;
+        const Found& k = found[from];
+        const bool wall = walls[from];
+        auto join = [&](std::size_t i) {
+            const Found& f = found[i];
+            if (keep[i] || !(meets(f, k) || (in_line(f, k) && gap_between(f, k) <= opening) ||
+                             (wall && within_reach(f, k) && clear_of_ink(i))))
+                return false;
             keep[i] = 1;
             reached.push_back(i);
-        }
+            return false;
+        };
+        // What meets k lies within half of both thicknesses and two pixels, what ends near a long
+        // one within reach; what lies in line with it within an opening along.
+        const double meeting = 0.5 * (static_cast<double>(k.thick_px) + near.thickest()) + 3;
+        const double near_k = wall ? std::max(meeting, reach + 1) : meeting;
+        auto kept = [&](std::size_t i) { return keep[i] != 0; };
+        near.any_left(k, near_k, near_k, kept, join);
+        near.any_left(k, opening + 1, in_line_reach(k.thick_px), kept, join);
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -281,24 +384,115 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
 
 namespace detail {
 
+namespace {
+
+// The most cells of the grid of `Nearby` along either side.
+constexpr std::size_t kNearbyCells = 64;
+
+}  // namespace
+
+Nearby::Nearby(std::span<const Found> found, std::span<const char> filed) {
+    auto files = [&](std::size_t i) { return filed.empty() || (i < filed.size() && filed[i]); };
+    double x1 = x0_, y1 = y0_;
+    bool first = true;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!files(i)) continue;
+        const Found& f = found[i];
+        const double lo_x = std::min(f.a.x, f.b.x), lo_y = std::min(f.a.y, f.b.y);
+        const double hi_x = std::max(f.a.x, f.b.x), hi_y = std::max(f.a.y, f.b.y);
+        x0_ = first ? lo_x : std::min(x0_, lo_x), y0_ = first ? lo_y : std::min(y0_, lo_y);
+        x1 = first ? hi_x : std::max(x1, hi_x), y1 = first ? hi_y : std::max(y1, hi_y);
+        thickest_ = std::max(thickest_, static_cast<double>(f.thick_px));
+        first = false;
+    }
+    // Finds at places no grid can hold share one cell.
+    const double extent = std::max(x1 - x0_, y1 - y0_);
+    if (std::isfinite(x0_) && std::isfinite(y0_) && std::isfinite(extent) && extent > 0) {
+        cell_ = extent / static_cast<double>(kNearbyCells);
+        columns_ = cell_of((x1 - x0_) / cell_, kNearbyCells + 1) + 1;
+        rows_ = cell_of((y1 - y0_) / cell_, kNearbyCells + 1) + 1;
+    } else {
+        x0_ = y0_ = 0;
+        cell_ = std::numeric_limits<double>::infinity();
+    }
+    auto each_cell = [&](const Found& f, auto&& fn) {
+        const std::size_t c0 = column(std::min(f.a.x, f.b.x)), c1 = column(std::max(f.a.x, f.b.x));
+        const std::size_t r0 = row(std::min(f.a.y, f.b.y)), r1 = row(std::max(f.a.y, f.b.y));
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) fn(r * columns_ + c);
+    };
+    start_.assign(columns_ * rows_ + 1, 0);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (files(i)) each_cell(found[i], [&](std::size_t c) { ++start_[c + 1]; });
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    filed_.resize(start_.back());
+    std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (files(i)) each_cell(found[i], [&](std::size_t c) { filed_[next[c]++] = i; });
+    end_.assign(start_.begin() + 1, start_.end());
+}
+
+namespace {
+
+// Whether the blocks of a row, in order along it, stand in a thin frame with paper between them, as
+// a scale bar's dark and light blocks do: in every gap between two of them a thin line (at most a
+// third of their thickness, and two pixels) runs along each of their faces, within three pixels of
+// it (and on its side of their middle) over four fifths of the gap, and between the two lines lies
+// paper.
+bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
+    for (std::size_t k = 1; k < row.size(); ++k) {
+        const Found& l = found[row[k - 1]];
+        const bool vertical = l.a.x == l.b.x;
+        const std::array<long, 4> before = band_of(l, 0), after = band_of(found[row[k]], 0);
+        const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
+        const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
+        if (to < from) return false;
+        // The dark share of the line `across` over the gap.
+        auto share = [&](long across) {
+            long n = 0;
+            for (long along = from; along <= to; ++along) n += vertical ? ink.dark(across, along) : ink.dark(along, across);
+            return static_cast<double>(n) / static_cast<double>(to - from + 1);
+        };
+        const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
+        for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
+            long lines = 0;
+            for (long across = first; across <= last; ++across) lines += share(across) >= 0.8;
+            if (lines == 0 || lines > thin) return false;
+        }
+        for (long across = lo + 4; across <= hi - 4; ++across)
+            if (share(across) > 0.2) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
-// other find, is a graphic scale bar (its black metres between white ones), not a wall with
-// openings: it is dropped. A façade's equal piers between equal windows reach its corners.
-void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening) {
+// other find, standing in a thin frame with paper between them, is a graphic scale bar (its black
+// metres between white ones), not a wall with openings: it is dropped. A façade's equal piers
+// between equal windows reach its corners; a row of equal piers stands without a frame.
+void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
+                     std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    std::optional<Ink> ink;
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     auto along = [](const Found& f) { return f.a.x == f.b.x ? std::pair{f.a.y, f.b.y} : std::pair{f.a.x, f.b.x}; };
-    std::vector<char> bar(found.size(), 0), seen(found.size(), 0);
+    std::vector<char> bar(found.size(), 0), seen(found.size(), 0), own(found.size(), 0);
+    Nearby near(found);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (seen[i]) continue;
         // The row: the finds in line with this one, each within an opening of the next.
         std::vector<std::size_t> row{i};
         seen[i] = 1;
         for (std::size_t k = 0; k < row.size(); ++k) {
-            for (std::size_t j = 0; j < found.size(); ++j) {
-                if (seen[j] || !in_line(found[row[k]], found[j]) || gap_between(found[row[k]], found[j]) > opening) continue;
+            const Found& f = found[row[k]];
+            auto in_a_row = [&](std::size_t j) { return seen[j] != 0; };
+            near.any_left(f, opening + 1, in_line_reach(f.thick_px), in_a_row, [&](std::size_t j) {
+                if (seen[j] || !in_line(f, found[j]) || gap_between(f, found[j]) > opening) return false;
                 seen[j] = 1;
                 row.push_back(j);
-            }
+                return false;
+            });
         }
         if (row.size() < 3) continue;
         std::sort(row.begin(), row.end(), [&](std::size_t l, std::size_t r) { return along(found[l]).first < along(found[r]).first; });
@@ -313,11 +507,14 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         }
         const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
         if (!equal) continue;
-        const bool apart = std::none_of(found.begin(), found.end(), [&](const Found& g) {
-            const bool own = std::any_of(row.begin(), row.end(), [&](std::size_t k) { return &found[k] == &g; });
-            return !own && std::any_of(row.begin(), row.end(), [&](std::size_t k) { return ends_near(found[k], g, reach); });
+        for (const std::size_t k : row) own[k] = 1;
+        const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {
+            return near.any(found[k], reach + 1, reach + 1, [&](std::size_t g) { return !own[g] && ends_near(found[k], found[g], reach); });
         });
-        if (apart)
+        for (const std::size_t k : row) own[k] = 0;
+        if (!apart) continue;
+        if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+        if (framed(row, found, *ink))
             for (const std::size_t k : row) bar[k] = 1;
     }
     std::size_t w = 0;

@@ -440,6 +440,32 @@ struct RunEdges : RunTest {
             for (const double y : {280.0, 335.0}) s.line(300, y, 570, y, 2);
         return s;
     }
+    // The flat's wall, 30 pixels thick along the top.
+    static plan_drawing::Sheet flat() {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(50, 100, 950, 130);
+        return s;
+    }
+    // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
+    // high in a frame drawn with a pen of 2 pixels.
+    static plan_drawing::Sheet scale_bar(long high) {
+        plan_drawing::Sheet s = flat();
+        for (const long x : {200L, 400L, 600L}) s.rect(x, 400, x + 100, 400 + high);
+        s.outline(200, 400, 700, static_cast<double>(400 + high), 2);
+        return s;
+    }
+    // The flat's wall and `count` piers 120 × 25 pixels in a row `gap` pixels apart, their top at
+    // `top`: outside the flat from x 60 on, or in a hall walled on all sides from x 150 on.
+    static plan_drawing::Sheet piers(int count, long gap, long top, bool hall = false) {
+        plan_drawing::Sheet s = flat();
+        if (hall) {
+            s.rect(50, 130, 80, 550);
+            s.rect(920, 130, 950, 550);
+            s.rect(50, 520, 950, 550);
+        }
+        for (long i = 0, x = hall ? 150 : 60; i < count; ++i, x += 120 + gap) s.rect(x, top, x + 120, top + 25);
+        return s;
+    }
     // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
     void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
         ed->floors[0].width_m = f.width_m;
@@ -535,6 +561,32 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, {razad_test::wall_on("f1", 0.8, 0.5125, 0.2, 0.5125)}});
          },
          "-/3/0.05; leichtbau/0/0.08; sia-beton/4/0.25; | 3" + found},
+        {"a partition stub 12 cm thick and 0.6 m long whose end stops 10 cm short of the face of a wall 30 cm "
+         "thick is proposed with the wall",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s = RunEdges::flat();
+             s.rect(400, 140, 412, 200);
+             return t.recognise(s, {});
+         },
+         "sia-beton/4/0.30; sia-mauerwerk/3/0.12; | 2" + found},
+        // A row of equal dark blocks in line is a scale bar only in its thin frame.
+        {"three equal piers 1.2 × 0.25 m at gaps of 1.1 m, 0.5 m outside the flat's wall (a carport), are walls",
+         [](RunEdges& t) { return t.recognise(RunEdges::piers(3, 110, 180), {}); },
+         "sia-beton/4/0.30; sia-beton/4/0.25; sia-beton/4/0.25; sia-beton/4/0.25; | 4" + found},
+        {"four such piers are walls",
+         [](RunEdges& t) { return t.recognise(RunEdges::piers(4, 110, 180), {}); },
+         "sia-beton/4/0.30; sia-beton/4/0.25; sia-beton/4/0.25; sia-beton/4/0.25; sia-beton/4/0.25; | 5" + found},
+        {"three piers at gaps of 1.5 m in a hall, 0.7 m and more from every wall, are walls",
+         [](RunEdges& t) { return t.recognise(RunEdges::piers(3, 150, 300, true), {}); },
+         "sia-beton/4/0.30; sia-beton/4/0.25; sia-beton/4/0.25; sia-beton/4/0.25; sia-beton/4/0.30; sia-beton/4/0.30; "
+         "sia-beton/4/0.30; | 7" + found},
+        {"a graphic scale bar of 5 m below the flat's wall, black and white metres 20 cm high in a thin frame, is "
+         "no wall",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor is one whose metres are 6 cm high",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(6), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;

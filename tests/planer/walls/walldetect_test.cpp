@@ -687,10 +687,41 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(100, 26, 106, 66);
          },
          2},
-        {"a short bar a gap beside the long one goes, as a room name's letter beside a wall",
+        {"a short bar alone a gap beside the long one, its end within reach, stays",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
              s.rect(100, 50, 106, 90);
+         },
+         2},
+        {"thin short strokes in a row a gap beside the long one go, as a room name's letters beside a wall",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             for (const long x : {80L, 104L, 128L, 160L}) s.rect(x, 40, x + 4, 80);
+         },
+         1},
+        {"at 100 px/m a partition stub 12 × 60 px (0.6 m) whose end stops 10 px (0.1 m) short of the face of "
+         "a wall 30 px thick stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 240, 50);
+             s.rect(100, 60, 112, 120);
+         },
+         2},
+        {"the same stub lying along the wall's face 10 px off it, its ends within reach, stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 240, 50);
+             s.rect(100, 60, 160, 72);
+         },
+         2},
+        {"the same stub ending 30 px short of the face, beyond reach, goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 240, 50);
+             s.rect(100, 80, 112, 140);
+         },
+         1},
+        {"the same stub standing free far from every wall goes",
+         [](Sheet& s) {
+             s.rect(20, 20, 240, 50);
+             s.rect(100, 130, 160, 142);
          },
          1},
         {"short bars meeting only each other, apart from the long one, go, as a letter's strokes",

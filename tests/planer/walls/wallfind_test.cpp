@@ -240,6 +240,27 @@ TEST_F(ExampleTest, AStairAtTheFloorsScaleIsNoWallLikeTheExample) {
     EXPECT_EQ(treads(), 7);
 }
 
+TEST_F(ExampleTest, TheFirstClickOnASpeckledScanKeepsTheLongestFinds) {
+    // A speckled or dithered scan: 500 × 350 pixels of black and white blocks of 2 at random. Closed
+    // across their gaps of one block, the blocks make thousands of short bands, which the drops
+    // compare with the finds near each: the click keeps the 400 longest, longest first, and
+    // proposes those like the clicked one, as thick within 30 % and a pixel and as dark.
+    Sheet s(500, 350);
+    s.blocks(2, 1);
+    ed->set_plan("f1", {s.rgba()});
+    ed->example_click(0.5, 0.5);
+    ASSERT_TRUE(ed->wall_find->raster_found);
+    const auto& kept = ed->wall_find->raster_found->walls;
+    ASSERT_EQ(kept.size(), 400u);
+    auto length = [](const walldetect::Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); };
+    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [&](const auto& l, const auto& r) { return length(l.first) > length(r.first); }));
+    const auto& ex = std::get<wallfind::Example::Raster>(ed->wall_find->examples[0].value);
+    EXPECT_EQ(ex.thickness, 2);
+    EXPECT_EQ(ed->proposals.size(), 148u);
+    EXPECT_EQ(ed->message,
+              "Beispiel 1 (Bild): Dicke 2 px → 148 ähnliche Wände. Für CAD-Pläne genauer: „Aus PDF lesen“.");
+}
+
 TEST_F(ExampleTest, PixelSigOfAWall) {
     model::Wall w = razad_test::wall_on("f1", 80.0 / 800, 45.0 / 600, 720.0 / 800, 45.0 / 600);
     const auto sig = ed->pixel_sig(w);
