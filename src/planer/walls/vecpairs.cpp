@@ -365,7 +365,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // furniture); not where the two are the joint of a double wall: the line beyond is the
             // face of a wall of its own, whose other face lies farther beyond, and the joint is
             // narrower than the walls on both sides by a quarter at least, all four lines drawn
-            // with one pen.
+            // with one pen. The shells of a double wall are walls, long for their thickness: boxes
+            // standing side by side (cupboards along a wall) pair only into pieces and are none.
             const Partner asked{i, partner->w, partner->same};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
             bool left = false;
@@ -374,7 +375,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                 const std::optional<Partner> other = partner_of(partner->line, towards);
                 if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
                     bool joint = false;
-                    if (!towards && asked.same && other->same && asked.w >= 1.25 * other->w) {
+                    if (!pieces && !towards && asked.same && other->same && asked.w >= 1.25 * other->w) {
                         free[partner->line] = 0;
                         const std::optional<Partner> beyond = partner_of(other->line);
                         free[partner->line] = 1;

@@ -577,6 +577,24 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
             .line(x + 5 * m, y + h, x, y + h, 0.25).line(x, y + h, x, y, 0.25);
     };
     const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
+    // At 1:100 on an A4 sheet: a room of 8 by 6 m with walls 17.5 cm thick drawn as their two faces
+    // with the 0.5 pen, and against the inner face of its north wall two built-in cupboards 78 and
+    // 60 cm wide and 65 cm deep, 8 cm apart, their backs 5 cm into the wall, each drawn as its four
+    // sides and its two diagonals with the 0.18 pen: two boxes side by side pair across like the
+    // shells of a double wall, but are short.
+    auto cupboards = [] {
+        Page p;
+        const double m = 72 / 0.0254 / 100, t = 0.175 * m, x0 = 200, y0 = 150, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        for (const double d : {-t / 2, t / 2})
+            p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
+                .line(x0 + d, y1 - d, x0 + d, y0 + d);
+        const double back = y0 + t / 2 - 0.05 * m, front = back + 0.65 * m;
+        for (const auto& [x, wide] : {std::pair{x0 + 1.5 * m, 0.78 * m}, std::pair{x0 + 1.5 * m + 0.86 * m, 0.6 * m}})
+            p.line(x, back, x + wide, back, 0.18).line(x + wide, back, x + wide, front, 0.18)
+                .line(x + wide, front, x, front, 0.18).line(x, front, x, back, 0.18)
+                .line(x, back, x + wide, front, 0.18).line(x + wide, back, x, front, 0.18);
+        return p;
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
@@ -611,6 +629,8 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
+        {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
+         cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
          {"100,200-300,200 -", "300,200-318,200 sia-tuer-holz", "318,200-500,200 -"}},
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
