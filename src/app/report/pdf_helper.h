@@ -17,7 +17,7 @@ namespace veriroz_razad::pdf {
 
 // The argument that starts the program as the helper, and the helper's limits.
 inline constexpr std::string_view kHelperArgument = "--pdf-helper";
-inline constexpr std::size_t kPageMemoryMb = 512;
+inline constexpr std::size_t kPageMemoryMb = 256;
 inline constexpr int kPageSeconds = 60;
 
 // The program file started as the helper: the program names its own file at its start, before it

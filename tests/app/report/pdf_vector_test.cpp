@@ -3,10 +3,12 @@
 #include "app/api/api.h"
 #include "app/api/api_requests.h"
 #include "app/api/api_responses.h"
+#include "app/report/pdf.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "pdf_fixture.h"
 
@@ -191,6 +193,28 @@ TEST_F(PdfVector, TheStrokeCapEndsReadingSilently) {
     auto page = read_page(pdf_page(content));
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->segs.size(), vec::kMaxStrokes + 10);
+}
+
+// The most line work the reader takes, each stroke a path object of its own as CAD exports write
+// them, is read and rendered within the memory the PDF helper may use.
+TEST_F(PdfVector, APageOfAsManyPathsAsTheReaderTakesFitsTheHelper) {
+    std::string content = "0.25 w";
+    content.reserve(vec::kMaxStrokes * 40);
+    char stroke[80];
+    for (std::size_t i = 0; i < vec::kMaxStrokes; ++i) {
+        const double x = 10 + static_cast<double>(i % 1000) * 2, y = 10 + static_cast<double>(i / 1000) * 2;
+        std::snprintf(stroke, sizeof stroke, " %.0f %.0f m %.0f %.0f l S", x, y, x + 1, y + 1);
+        content += stroke;
+    }
+    PdfSpec spec;
+    spec.pages.push_back(pdf_page(content, 2400, 2400));
+    const std::string path = pdf("dicht.pdf", spec);
+    auto page = vec::read(path, 1);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->segs.size(), vec::kMaxStrokes);
+    auto pages = veriroz_razad::pdf::render(path);
+    ASSERT_TRUE(pages) << pages.error();
+    EXPECT_EQ(pages->size(), 1u);
 }
 
 // The API worker's two local jobs answer with the pages and the vector content of the file.
