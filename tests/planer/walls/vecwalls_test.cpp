@@ -627,6 +627,8 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three piers 27 cm wide, standing out of it by 1 cm", garden(3, 0.27), house_and_garden},
         {"a garden wall with four piers 27 cm wide", garden(4, 0.27), house_and_garden},
         {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
+        {"a garden wall with three piers 50 cm square, standing out of it on both sides", garden(3, 0.5), house_and_garden},
+        {"a garden wall with four piers 50 cm square", garden(4, 0.5), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
