@@ -4,8 +4,8 @@
 // (vecsheet.cpp), the thinner pairs and pieces kept only where they join the walls and not where
 // they lie along one, a stretch of it drawn once more; then the doors and windows are bridged into
 // the gaps (vecdoors.cpp), what lies in an opening is dropped, and a pier read across gives way to
-// the wall read along. The stages that compare pairs find their
-// partners through `NearSearch`; the helpers they share are in vecwalls_parts.h.
+// the wall read along. The stages that compare pairs find their partners through `NearSearch`;
+// the helpers they share are in vecwalls_parts.h.
 #include "planer/walls/vecwalls.h"
 
 #include <algorithm>

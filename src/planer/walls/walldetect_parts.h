@@ -44,13 +44,10 @@ public:
     // is asked of those and a few more beside them, of some more than once, until it holds.
     template <class Fn>
     bool any(const Found& f, double along, double across, Fn&& fn) const {
-        const bool vertical = f.a.x == f.b.x;
-        const double dx = vertical ? across : along, dy = vertical ? along : across;
-        const std::size_t c0 = column(std::min(f.a.x, f.b.x) - dx), c1 = column(std::max(f.a.x, f.b.x) + dx);
-        const std::size_t r0 = row(std::min(f.a.y, f.b.y) - dy), r1 = row(std::max(f.a.y, f.b.y) + dy);
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c)
-                for (std::size_t k = start_[r * columns_ + c]; k < start_[r * columns_ + c + 1]; ++k)
+        const Cells cells = cells_around(f, along, across);
+        for (std::size_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::size_t c = r * columns_ + cells.c0; c <= r * columns_ + cells.c1; ++c)
+                for (std::size_t k = start_[c]; k < start_[c + 1]; ++k)
                     if (fn(filed_[k])) return true;
         return false;
     }
@@ -58,14 +55,11 @@ public:
     // are put aside for good, so that later ones pass them by (`any` still sees them).
     template <class Gone, class Fn>
     bool any_left(const Found& f, double along, double across, Gone&& gone, Fn&& fn) {
-        const bool vertical = f.a.x == f.b.x;
-        const double dx = vertical ? across : along, dy = vertical ? along : across;
-        const std::size_t c0 = column(std::min(f.a.x, f.b.x) - dx), c1 = column(std::max(f.a.x, f.b.x) + dx);
-        const std::size_t r0 = row(std::min(f.a.y, f.b.y) - dy), r1 = row(std::max(f.a.y, f.b.y) + dy);
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) {
-                std::size_t& end = end_[r * columns_ + c];
-                for (std::size_t k = start_[r * columns_ + c]; k < end;) {
+        const Cells cells = cells_around(f, along, across);
+        for (std::size_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::size_t c = r * columns_ + cells.c0; c <= r * columns_ + cells.c1; ++c) {
+                std::size_t& end = end_[c];
+                for (std::size_t k = start_[c]; k < end;) {
                     if (gone(filed_[k])) {
                         std::swap(filed_[k], filed_[--end]);
                         continue;
@@ -79,6 +73,17 @@ public:
     double thickest() const { return thickest_; }
 
 private:
+    // The rows r0 … r1 and columns c0 … c1 of the cells that the box of `f`'s centre line, grown by
+    // `along` along its line and `across` across it, covers.
+    struct Cells {
+        std::size_t r0, r1, c0, c1;
+    };
+    Cells cells_around(const Found& f, double along, double across) const {
+        const bool vertical = f.a.x == f.b.x;
+        const double dx = vertical ? across : along, dy = vertical ? along : across;
+        return {row(std::min(f.a.y, f.b.y) - dy), row(std::max(f.a.y, f.b.y) + dy),
+                column(std::min(f.a.x, f.b.x) - dx), column(std::max(f.a.x, f.b.x) + dx)};
+    }
     std::size_t column(double x) const { return cell_of((x - x0_) / cell_, columns_); }
     std::size_t row(double y) const { return cell_of((y - y0_) / cell_, rows_); }
     static std::size_t cell_of(double at, std::size_t cells) {

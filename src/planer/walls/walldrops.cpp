@@ -415,11 +415,11 @@ Nearby::Nearby(std::span<const Found> found, std::span<const char> filed) {
         x0_ = y0_ = 0;
         cell_ = std::numeric_limits<double>::infinity();
     }
+    // Each find is filed in the cells its centre line's box covers.
     auto each_cell = [&](const Found& f, auto&& fn) {
-        const std::size_t c0 = column(std::min(f.a.x, f.b.x)), c1 = column(std::max(f.a.x, f.b.x));
-        const std::size_t r0 = row(std::min(f.a.y, f.b.y)), r1 = row(std::max(f.a.y, f.b.y));
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) fn(r * columns_ + c);
+        const Cells cells = cells_around(f, 0, 0);
+        for (std::size_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::size_t c = cells.c0; c <= cells.c1; ++c) fn(r * columns_ + c);
     };
     start_.assign(columns_ * rows_ + 1, 0);
     for (std::size_t i = 0; i < found.size(); ++i)
