@@ -209,13 +209,14 @@ void Builder::make_flat(double x0, double y0, double max_w, double max_h, std::o
          ", walls " + std::string(body_name(look.body)));
 }
 
-std::vector<std::pair<double, double>> Builder::pieces(std::size_t i) const {
+std::vector<std::pair<double, double>> Builder::pieces(std::size_t i, double reach) const {
     const Line& l = lines[i];
     std::vector<std::pair<double, double>> cuts;
     constexpr double eps = 1e-6;
     for (const Line& k : lines) {
         if (k.vertical == l.vertical) continue;
-        if (k.from <= l.at + l.t / 2 + eps && k.to >= l.at - l.t / 2 - eps) cuts.emplace_back(k.at - k.t / 2, k.at + k.t / 2);
+        if (k.from <= l.at + l.t / 2 + reach + eps && k.to >= l.at - l.t / 2 - reach - eps)
+            cuts.emplace_back(k.at - k.t / 2, k.at + k.t / 2);
     }
     for (const Gap& g : gaps)
         if (g.line == i) cuts.emplace_back(g.from, g.to);
@@ -259,7 +260,7 @@ void Builder::maybe_window() {
     const int first = rng.between(0, 3);
     for (int k = 0; k < 4; ++k) {
         const std::size_t line = sides[static_cast<std::size_t>((first + k) % 4)];
-        for (const auto& [p0, p1] : pieces(line)) {
+        for (const auto& [p0, p1] : pieces(line, 0.35)) {
             if (p1 - p0 < w + 1.2) continue;
             const double from = rng.grid(p0 + 0.6, p1 - 0.6 - w, 0.05);
             window(line, from, from + w);

@@ -122,15 +122,16 @@ public:
     // The flat of outer walls at (x0, y0), of the seed's size (at most `max_w` × `max_h`) and
     // thickness (unless given), and the look of its walls.
     void make_flat(double x0, double y0, double max_w = 11, double max_h = 9, std::optional<double> thickness = std::nullopt);
-    // Perhaps a window in an outer wall, clear of every junction.
+    // Perhaps a window in an outer wall, clear of every wall meeting it or stopping short of it.
     void maybe_window();
     // A window in the gap (`from`, `to`) of a line: the gap, its symbol and its truth.
     void window(std::size_t line, double from, double to);
     // The bodies of the group's walls without their gaps, with `extra` boxes; filled or hatched as
     // the look says, then outlined.
     void draw_group(int group, const Look& look, const std::vector<Box>& extra = {});
-    // The stretches of a line between the walls meeting it and its gaps, as (from, to) along it.
-    std::vector<std::pair<double, double>> pieces(std::size_t line) const;
+    // The stretches of a line between the walls meeting it (or ending within `reach` of it) and its
+    // gaps, as (from, to) along it.
+    std::vector<std::pair<double, double>> pieces(std::size_t line, double reach = 0) const;
     // A door or window drawn in a gap of a line.
     void opening(std::size_t line, double from, double to, bool window, const std::string& what);
     // The walls' truth, the sheet (the ink with `margin` right and below), the page and the notes.
