@@ -61,8 +61,9 @@ bool axis_box(const Part& part) {
 // within w / 2 of the segment, so that a line a pixel wide on the border between two pixel rows
 // inks both, as a printer smears it.
 void stroke(plan_drawing::Sheet& s, Pt a, Pt b, double w, std::uint8_t grey) {
-    const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey, r = w / 2 + 1e-6;
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(len2) * 2)));
+    const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey, r = w / 2 + 1e-6, r2 = r * r;
+    // Samples a pixel apart: every pixel within r of the segment lies within r + 1 of one.
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(len2))));
     for (int i = 0; i <= steps; ++i) {
         const double cx = a.x + ex * i / steps, cy = a.y + ey * i / steps;
         for (long y = std::lround(std::floor(cy - r - 1)); y <= std::lround(std::ceil(cy + r + 1)); ++y) {
@@ -70,7 +71,8 @@ void stroke(plan_drawing::Sheet& s, Pt a, Pt b, double w, std::uint8_t grey) {
             for (long x = x0; x <= x1; ++x) {
                 const double px = x + 0.5 - a.x, py = y + 0.5 - a.y;
                 const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0;
-                if (std::hypot(px - t * ex, py - t * ey) <= r) s.put(x, y, grey);
+                const double dx = px - t * ex, dy = py - t * ey;
+                if (dx * dx + dy * dy <= r2) s.put(x, y, grey);
             }
         }
     }
