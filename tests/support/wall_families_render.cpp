@@ -19,6 +19,21 @@ namespace {
 // Helvetica's capitals are 0.718 of its size high.
 constexpr double kCapHeight = 0.718;
 
+// Helvetica's advance widths, in thousandths of its size, of the characters the drawings write.
+double helvetica_width(char c) {
+    switch (c) {
+        case 'I': case '.': case ':': case ' ': return 278;
+        case 'L': return 556;
+        case 'T': case 'Z': return 611;
+        case 'A': case 'B': case 'E': case 'K': case 'P': case 'S': return 667;
+        case 'C': case 'D': case 'H': case 'N': case 'R': case 'U': return 722;
+        case 'G': case 'O': return 778;
+        case 'M': return 833;
+        case 'W': return 944;
+        default: return 556;  // the digits
+    }
+}
+
 std::array<double, 2> page_size(const Drawing& d) {
     const double a = d.a3 ? 1190.55 : 841.89, b = d.a3 ? 841.89 : 595.28;
     return d.width >= d.height ? std::array<double, 2>{a, b} : std::array<double, 2>{b, a};
@@ -146,7 +161,13 @@ std::string pdf_content(const Drawing& d, const CadPage& page) {
             if (c == '(' || c == ')' || c == '\\') text += '\\';
             text += c;
         }
-        out += "BT /F1 " + num(t.size * k / kCapHeight) + " Tf " + num(t.dir.x) + " " + num(-t.dir.y) + " " + num(-dn.x) +
+        // Squeezed or stretched (Tz) to the width of the bitmap's letters, so that the reader's box of
+        // it is the box the CAD page in memory holds.
+        const double font = t.size * k / kCapHeight;
+        double advance = 0;
+        for (const char c : t.text) advance += helvetica_width(c) / 1000 * font;
+        const double squeeze = 100 * build::Builder::text_width(t.text, t.size) * k / std::max(advance, 1e-9);
+        out += "BT /F1 " + num(font) + " Tf " + num(squeeze) + " Tz " + num(t.dir.x) + " " + num(-t.dir.y) + " " + num(-dn.x) +
                " " + num(dn.y) + " " + at(base) + "Tm (" + text + ") Tj ET\n";
     }
     return out;

@@ -243,11 +243,11 @@ TEST(WallFamilies, ThePdfReadsBackAsTheCadPageAndThePictureIsTheBitmap) {
         }
         EXPECT_EQ(read->scales, page.scales);
         ASSERT_EQ(read->texts.size(), page.texts.size());
-        // A text's box as the reader measures Helvetica holds the middle of its letters' box.
+        // The reader's box of a text in Helvetica is the box of its letters, but for the glyphs' bearings.
         for (std::size_t i = 0; i < page.texts.size(); ++i) {
             const auto &r = read->texts[i], &p = page.texts[i];
-            const double mx = (p[0] + p[2]) / 2, my = (p[1] + p[3]) / 2;
-            EXPECT_TRUE(mx > r[0] && mx < r[2] && my > r[1] && my < r[3]);
+            const double slack = 0.3 * std::min(p[2] - p[0], p[3] - p[1]) + 0.5;
+            for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(r[k], p[k], slack) << d.texts[i].text;
         }
         const std::string png = slurp(stem + ".png");
         const auto decoded = razad_basis::image::decode(png);
