@@ -62,16 +62,16 @@ struct DrawnOpening {
 
 // One stretch of line work: a polyline, open or closed. With `curves`, the points after the first
 // come in threes, each two control points and the end of a Bézier curve.
-struct Part {
+struct Subpath {
     std::vector<Pt> pts;
     bool closed = false;
     bool curves = false;
 };
 
-// One path object as a CAD program writes it into its PDF: its parts stroked, filled (even-odd),
+// One path object as a CAD program writes it into its PDF: its sub-paths stroked, filled (even-odd),
 // or both.
 struct Path {
-    std::vector<Part> parts;
+    std::vector<Subpath> subpaths;
     double pen = 0;        // the stroke's width on the CAD page in page units (points); 0: not stroked
     double raster = 0;     // its width on the bitmap in metres where the drawing gives it in pixels
                            // (lettering, hatch, floor lines); 0: the pen printed at the drawing's scale

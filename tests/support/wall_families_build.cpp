@@ -39,7 +39,7 @@ Drawing turned(const Drawing& drawing) {
     for (DrawnOpening& o : out.openings) map_seg(o.gap);
     for (auto& a : out.control_areas) a = {h - a[3], a[0], h - a[1], a[2]};
     for (Path& p : out.paths)
-        for (Part& part : p.parts)
+        for (Subpath& part : p.subpaths)
             for (Pt& q : part.pts) q = map(q);
     for (Text& t : out.texts) {
         t.at = map(t.at);
@@ -103,7 +103,7 @@ Builder::Builder(Family family, std::uint64_t seed) : rng(seed * 8 + static_cast
 
 Path& Builder::stroke(std::vector<Pt> pts, double pen, bool closed, double raster) {
     Path p;
-    p.parts.push_back({std::move(pts), closed, false});
+    p.subpaths.push_back({std::move(pts), closed, false});
     p.pen = pen;
     p.raster = raster;
     d.paths.push_back(std::move(p));
@@ -127,15 +127,15 @@ void Builder::hatch(const Box& b, double pitch, double pen, double raster, bool 
         const double xb = falling ? std::min(b.x1, c + b.y1) : std::min(b.x1, c - b.y0);
         if (xb - xa < 1e-6) continue;
         const double ya = falling ? xa - c : c - xa, yb = falling ? xb - c : c - xb;
-        if (one_path) path.parts.push_back({{{xa, ya}, {xb, yb}}});
+        if (one_path) path.subpaths.push_back({{{xa, ya}, {xb, yb}}});
         else stroke({{xa, ya}, {xb, yb}}, pen, false, raster);
     }
-    if (one_path && !path.parts.empty()) d.paths.push_back(std::move(path));
+    if (one_path && !path.subpaths.empty()) d.paths.push_back(std::move(path));
 }
 
 void Builder::arc(Pt c, double r, double a0, double a1, double pen, int segments) {
     auto at = [&](double a) { return Pt{c.x + r * std::cos(a), c.y + r * std::sin(a)}; };
-    Part part;
+    Subpath part;
     part.pts.push_back(at(a0));
     if (segments <= 0) {
         part.curves = true;
@@ -153,7 +153,7 @@ void Builder::arc(Pt c, double r, double a0, double a1, double pen, int segments
     }
     Path p;
     p.pen = pen;
-    p.parts.push_back(std::move(part));
+    p.subpaths.push_back(std::move(part));
     d.paths.push_back(std::move(p));
 }
 
@@ -168,11 +168,11 @@ void Builder::lettering(const std::string& s, Pt at, double size, double pen, do
         p.pen = pen;
         p.raster = raster;
         for (const plan_drawing::Polyline& line : plan_drawing::glyph(c)) {
-            Part part;
+            Subpath part;
             for (const auto& [gx, gy] : line) part.pts.push_back({x + gx * size, at.y + gy * size});
-            p.parts.push_back(std::move(part));
+            p.subpaths.push_back(std::move(part));
         }
-        if (!p.parts.empty()) d.paths.push_back(std::move(p));
+        if (!p.subpaths.empty()) d.paths.push_back(std::move(p));
         x += 0.8 * size;
     }
 }
@@ -342,7 +342,7 @@ Box ink_bounds(const Drawing& d, std::size_t paths, std::size_t texts) {
         b.x1 = std::max(b.x1, o.x1), b.y1 = std::max(b.y1, o.y1);
     };
     for (std::size_t i = paths; i < d.paths.size(); ++i)
-        for (const Part& part : d.paths[i].parts)
+        for (const Subpath& part : d.paths[i].subpaths)
             for (const Pt& q : part.pts) take({q.x, q.y, q.x, q.y});
     for (std::size_t i = texts; i < d.texts.size(); ++i) take(text_box(d.texts[i]));
     return b;

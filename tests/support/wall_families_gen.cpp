@@ -12,8 +12,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The named drawings are drawn at 1:50 with the walls' pen 0.5; about one drawing in eight
-// of a family is one of them, with the rest drawn from the seed as usual.
+// The named drawings, those the recognisers were once found to lose, are drawn at 1:50 with the
+// walls' pen 0.5; about one drawing in eight of a family is one of them, the rest drawn from the
+// seed as usual.
 bool named(Builder& b) {
     if (!b.rng.chance(0.125)) return false;
     b.d.scale = 50;
@@ -426,10 +427,10 @@ double patterns(Builder& b) {
             for (double v = a0 + phase; v < a1 - 1e-6; v += pitch) {
                 if (v <= a0 + 1e-6) continue;
                 const std::vector<Pt> pts = across ? std::vector<Pt>{{rm.x0, v}, {rm.x1, v}} : std::vector<Pt>{{v, rm.y0}, {v, rm.y1}};
-                if (one_path) path.parts.push_back({pts});
+                if (one_path) path.subpaths.push_back({pts});
                 else b.stroke(pts, pen, false, raster);
             }
-            if (one_path && !path.parts.empty()) b.d.paths.push_back(std::move(path));
+            if (one_path && !path.subpaths.empty()) b.d.paths.push_back(std::move(path));
         };
         if (kind == Kind::Hatch) b.hatch(rm, pitch, pen, raster, one_path, falling);
         else {

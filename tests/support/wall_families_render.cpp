@@ -51,7 +51,7 @@ std::string num(double v) {
 }
 
 // A part's points as drawn: Bézier curves flattened.
-std::vector<Pt> flattened(const Part& part) {
+std::vector<Pt> flattened(const Subpath& part) {
     if (!part.curves) return part.pts;
     std::vector<Pt> out{part.pts.front()};
     for (std::size_t i = 1; i + 2 < part.pts.size(); i += 3) {
@@ -65,7 +65,7 @@ std::vector<Pt> flattened(const Part& part) {
     return out;
 }
 
-bool axis_box(const Part& part) {
+bool axis_box(const Subpath& part) {
     const auto& p = part.pts;
     return !part.curves && p.size() == 4 &&
            ((p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
@@ -106,7 +106,7 @@ CadPage cad_page(const Drawing& d) {
     auto at = [&](Pt p) { return vw::Point{out.x0 + p.x * out.units_per_metre, out.y0 + p.y * out.units_per_metre}; };
     for (const Path& path : d.paths) {
         const auto key = static_cast<std::uint32_t>(out.page.segs.size() + out.page.fills.size());
-        for (const Part& part : path.parts) {
+        for (const Subpath& part : path.subpaths) {
             // As the reader takes a path: a curve's control points are points of the polyline.
             const std::size_t n = part.pts.size();
             if (path.pen > 0) {
@@ -138,7 +138,7 @@ std::string pdf_content(const Drawing& d, const CadPage& page) {
     for (const Path& path : d.paths) {
         if (path.pen > 0) out += num(path.grey / 255.0) + " G " + num(path.pen) + " w ";
         if (path.fill) out += num(*path.fill / 255.0) + " g ";
-        for (const Part& part : path.parts) {
+        for (const Subpath& part : path.subpaths) {
             out += at(part.pts.front()) + "m ";
             if (part.curves) {
                 for (std::size_t i = 1; i + 2 < part.pts.size(); i += 3)
@@ -180,8 +180,8 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
         if (!path.fill) continue;
         // A rectangle along the axes (a wall's body, a pier, a block of a scale bar): every pixel
         // whose centre lies in it, its edges included, so that it turns pixel for pixel.
-        if (std::all_of(path.parts.begin(), path.parts.end(), axis_box)) {
-            for (const Part& part : path.parts) {
+        if (std::all_of(path.subpaths.begin(), path.subpaths.end(), axis_box)) {
+            for (const Subpath& part : path.subpaths) {
                 const auto [x0, x1] = std::minmax({part.pts[0].x, part.pts[2].x});
                 const auto [y0, y1] = std::minmax({part.pts[0].y, part.pts[2].y});
                 for (long j = std::lround(std::ceil(y0 * ppm - 0.5 - 1e-7)); j <= std::lround(std::floor(y1 * ppm - 0.5 + 1e-7)); ++j)
@@ -190,9 +190,9 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
             }
             continue;
         }
-        // Else even-odd over all parts of the path, pixel by pixel at their centres.
+        // Else even-odd over all sub-paths of the path, pixel by pixel at their centres.
         std::vector<std::array<Pt, 2>> edges;
-        for (const Part& part : path.parts) {
+        for (const Subpath& part : path.subpaths) {
             const std::vector<Pt> pts = flattened(part);
             for (std::size_t i = 0; i < pts.size(); ++i) edges.push_back({pts[i], pts[(i + 1) % pts.size()]});
         }
@@ -213,7 +213,7 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
         if (path.pen <= 0) continue;
         // A pen of the page printed at the drawing's scale: points to paper metres to sheet metres.
         const double w = std::max(1.0, (path.raster > 0 ? path.raster : path.pen * 0.0254 / 72 * d.scale) * ppm);
-        for (const Part& part : path.parts) {
+        for (const Subpath& part : path.subpaths) {
             const std::vector<Pt> pts = flattened(part);
             for (std::size_t i = 1; i < pts.size(); ++i) line(pts[i - 1], pts[i], w, path.grey);
             if (part.closed && pts.size() >= 3) line(pts.back(), pts.front(), w, path.grey);

@@ -90,7 +90,7 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
     }
 }
 
-TEST(WallFamilies, TheIssuesNamedDrawingsAreAmongTheSeeds) {
+TEST(WallFamilies, TheNamedDrawingsOnceLostAreAmongTheSeeds) {
     const std::vector<std::pair<wf::Family, std::string>> named{
         {wf::Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
         {wf::Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
