@@ -1,0 +1,168 @@
+#pragma once
+// Clean drawings in families for checking the wall recognisers, and the judging of their finds.
+//
+// Every drawing is a flat of outer walls with one family's detail inside or beside it, drawn as a
+// CAD program prints it, its parameters drawn from a seed: two walls side by side, doors in all
+// the ways a plan draws them, garden walls with piers, short partitions with a room name, walls
+// between patterned floors, and controls (scale bar, frame and title block, dimension chain,
+// lettering, a hatched area, furniture, a gap with nothing in it) whose line work must give no
+// wall and no door. Seeds 2k and 2k + 1 give the same drawing, the second turned by 90°.
+//
+// Each drawing knows what it drew: every wall (its centre line between the faces of the walls it
+// meets, and its thickness) and every door and window (its gap on the host wall's centre line). It
+// renders as a CAD page in memory (the `VecPage` the PDF reader would give) and as a gray bitmap,
+// and the finds of either recogniser are taken back to metres and judged against the truth.
+//
+// Lengths are metres, x to the right and y down from the sheet's top left corner.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "planer/walls/vecwalls.h"
+#include "planer/walls/walldetect.h"
+
+namespace razad_test::wall_families {
+
+enum class Family : std::uint8_t { ParallelWalls, Doors, Piers, Stubs, Patterns, Controls };
+// "parallel", "doors", "piers", "stubs", "patterns", "controls".
+std::string_view family_name(Family family);
+inline constexpr std::array<Family, 6> kFamilies{Family::ParallelWalls, Family::Doors, Family::Piers,
+                                                 Family::Stubs,         Family::Patterns, Family::Controls};
+
+struct Pt {
+    double x = 0, y = 0;
+    bool operator==(const Pt&) const = default;
+};
+
+struct Seg {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double length() const;
+    bool operator==(const Seg&) const = default;
+};
+
+// A wall drawn: its centre line, from the face of a wall it meets (or an opening's jamb, or its
+// free end) to the next, and its thickness.
+struct DrawnWall {
+    Seg line;
+    double thickness = 0;
+    std::string what;
+};
+
+// A door or window drawn: the gap on the host wall's centre line, and the host's thickness.
+struct DrawnOpening {
+    Seg gap;
+    double thickness = 0;
+    bool window = false;
+    std::string what;
+};
+
+// One stretch of line work: a polyline, open or closed. With `curves`, the points after the first
+// come in threes, each two control points and the end of a Bézier curve.
+struct Subpath {
+    std::vector<Pt> pts;
+    bool closed = false;
+    bool curves = false;
+};
+
+// One path object as a CAD program writes it into its PDF: its sub-paths stroked, filled (even-odd),
+// or both.
+struct Path {
+    std::vector<Subpath> subpaths;
+    double pen = 0;        // the stroke's width on the CAD page in page units (points); 0: not stroked
+    double raster = 0;     // its width on the bitmap in metres where the drawing gives it in pixels
+                           // (lettering, hatch, floor lines); 0: the pen printed at the drawing's scale
+    std::uint8_t grey = 0; // of the stroke
+    std::optional<std::uint8_t> fill;  // grey of the fill; none: not filled
+};
+
+// A text object: capitals `size` high, the top left corner of the first at `at`, reading along the
+// unit vector `dir` (to the right, or down in a turned drawing). The CAD page holds its box (and
+// its drawing scale, "1:50"); the bitmap draws its letters as strokes `stroke` metres wide.
+struct Text {
+    std::string text;
+    Pt at;
+    Pt dir{1, 0};
+    double size = 0;
+    double stroke = 0;
+};
+
+struct Drawing {
+    Family family = Family::ParallelWalls;
+    std::uint64_t seed = 0;
+    bool turned = false;  // the whole drawing turned by 90° (clockwise on the sheet)
+    std::string params;   // what the seed chose, readable
+    double width = 0, height = 0;  // the sheet
+    int scale = 50;  // of the CAD page: 1:50 or 1:100
+    bool a3 = false; // an A3 page, else A4
+    std::vector<DrawnWall> walls;          // every wall drawn, the flat's outer walls included
+    std::vector<DrawnOpening> openings;    // every door and window drawn
+    // Wall pieces drawn too short for their thickness (less than 4 thicknesses long, such as a
+    // square pier): a recogniser need not find them, and a find along one is no false find.
+    std::vector<DrawnWall> posts;
+    bool control = false;  // the family's detail must give no wall and no door
+    std::vector<std::array<double, 4>> control_areas;  // boxes (x0, y0, x1, y1) around the control's line work
+    std::vector<Path> paths;  // the ink, in drawing order
+    std::vector<Text> texts;
+};
+
+// The drawing of the family for the seed: everything follows from the seed.
+Drawing generate(Family family, std::uint64_t seed);
+// The drawing turned by 90° clockwise on the sheet: (x, y) → (height − y, x).
+Drawing turned(const Drawing& drawing);
+
+// --- Renderings ---
+// The drawing on its CAD page, centred: page point = (x0, y0) + metres × units_per_metre.
+struct CadPage {
+    razad_planer::vecwalls::VecPage page;
+    double units_per_metre = 0;
+    double x0 = 0, y0 = 0;
+};
+// In memory, as the PDF reader gives the page `pdf_content` writes (Bézier curves as the polygon
+// of their control points).
+CadPage cad_page(const Drawing& drawing);
+// The page's content stream (Helvetica as "/F1"), for `pdf_maker`.
+std::string pdf_content(const Drawing& drawing, const CadPage& page);
+// A white sheet with the line work in gray; strokes at least a pixel wide.
+razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing, double pixels_per_metre = 100);
+
+// --- Finds taken back to metres ---
+// Walls only (no door or window types).
+std::vector<Seg> walls_in_metres(const std::vector<razad_planer::vecwalls::Candidate>& found, const CadPage& page);
+// Doors and windows ("sia-tuer-holz", "sia-tuer-glas", "fenster").
+std::vector<Seg> openings_in_metres(const std::vector<razad_planer::vecwalls::Candidate>& found, const CadPage& page);
+// Finds of kind wall, and of kind door or window; pixels of an image of `pixels_per_metre` (taken
+// at their centres).
+std::vector<Seg> walls_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre);
+std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre);
+
+// --- Judging ---
+// Where a find runs along a wall: within 5° of its direction and inside its band (half its
+// thickness from the centre line) give or take 2 cm. A find in the 10 cm gap between two walls
+// lies in neither band.
+inline constexpr double kBandTolerance = 0.02;
+inline constexpr double kAlongDegrees = 5;
+// A find is in a gap when its middle lies within 10 cm of the gap's rectangle.
+inline constexpr double kGapTolerance = 0.1;
+// How far a find may run on beyond a wall's centre line into the walls it meets (the thickest
+// outer wall) and still lie along it.
+inline constexpr double kRunOn = 0.4;
+
+// The share, 0…1, of the wall's centre line along which a found wall runs.
+double covered(const DrawnWall& wall, const std::vector<Seg>& found);
+// Whether a find has its middle in the opening's gap.
+bool found_in_gap(const DrawnOpening& opening, const std::vector<Seg>& found_openings);
+// The wrong finds: walls lying for less than half their length along the drawn walls, openings
+// and posts, and doors and windows in no drawn gap; in a control, also every find that reaches
+// more than 2 cm into a control area.
+std::vector<Seg> false_finds(const Drawing& drawing, const std::vector<Seg>& found_walls,
+                             const std::vector<Seg>& found_openings);
+
+// Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap
+// at 100 px/m) and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).
+void write(const Drawing& drawing, const std::filesystem::path& dir);
+
+}  // namespace razad_test::wall_families
