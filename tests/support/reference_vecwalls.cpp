@@ -57,6 +57,14 @@ double colour_distance(const Rgb& p, const Rgb& q) {
 
 double luma(const Rgb& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; }
 
+// The mean of the points.
+Point centroid(const std::vector<Point>& pts) {
+    Point sum;
+    for (const Point& p : pts) sum.x += p.x, sum.y += p.y;
+    const double n = static_cast<double>(pts.size());
+    return {sum.x / n, sum.y / n};
+}
+
 // The distance of p from the line through a and b when p's foot lies on the segment (parameter
 // 0..1); none otherwise, and none when a = b.
 std::optional<double> distance_within(Point p, Point a, Point b) {
@@ -232,9 +240,7 @@ void stroke_pairs(const VecPage& page, const std::vector<VecSeg>& strokes, doubl
 void filled_shapes(const std::vector<VecFill>& fills, double m, std::vector<Candidate>& out) {
     for (const VecFill& f : fills) {
         if (!drawn(f.rgb) || f.pts.size() < 3) continue;
-        const double n = static_cast<double>(f.pts.size());
-        Point c;
-        for (const Point& p : f.pts) c.x += p.x / n, c.y += p.y / n;
+        const Point c = centroid(f.pts);
         double sxx = 0, syy = 0, sxy = 0;
         for (const Point& p : f.pts) {
             const double dx = p.x - c.x, dy = p.y - c.y;
@@ -297,10 +303,7 @@ void classify_candidate(Candidate& cand, const VecPage& p, const std::vector<Wal
         }
         for (const VecFill& f : p.fills) {
             if (!drawn(f.rgb) || f.pts.empty()) continue;
-            const double n = static_cast<double>(f.pts.size());
-            Point c;
-            for (const Point& q : f.pts) c.x += q.x / n, c.y += q.y / n;
-            const std::optional<double> d = distance_within(c, cand.a, cand.b);
+            const std::optional<double> d = distance_within(centroid(f.pts), cand.a, cand.b);
             if (d && *d <= t * 0.5 + 0.5) {
                 centre_fill = &f;
                 break;

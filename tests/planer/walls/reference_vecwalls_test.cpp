@@ -52,6 +52,15 @@ struct Sheet {
         page.texts.push_back({x0, y0, x1, y1});
         return *this;
     }
+    // The sheet mirrored about its diagonal: every wall turned by 90°.
+    Sheet turned() const {
+        Sheet t = *this;
+        std::swap(t.page.width, t.page.height);
+        for (vw::VecSeg& s : t.page.segs) s.a = {s.a.y, s.a.x}, s.b = {s.b.y, s.b.x};
+        for (vw::VecFill& f : t.page.fills)
+            for (Point& p : f.pts) p = {p.y, p.x};
+        return t;
+    }
 };
 
 // A candidate as its kind, thickness, body, hatch and type: "pair 10.00 open none -".
@@ -79,6 +88,18 @@ std::vector<std::string> places(const std::vector<Candidate>& list) {
                       std::max(c.a.x, c.b.x), std::max(c.a.y, c.b.y), c.wall_type.value_or("-").c_str());
         out.push_back(text);
     }
+    return out;
+}
+
+// The walls, doors and windows found as their thickness and type, sorted: "13.61 -".
+std::vector<std::string> walls(const std::vector<Candidate>& list) {
+    std::vector<std::string> out;
+    for (const Candidate& c : list) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f %s", c.feature.thickness, c.wall_type.value_or("-").c_str());
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -249,4 +270,72 @@ TEST(ReferenceVecDetect, EdgeCasesOfTheRecognition) {
          {"100,200-300,200 sia-glas", "318,200-500,200 sia-glas", "300,200-318,200 sia-tuer-glas"}},
     };
     for (const Case& c : cases) EXPECT_EQ(places(ref::vec_detect(c.sheet.page)), c.found) << c.name;
+}
+
+// Drawings on which the program lost walls or doors that the stages keep: an A4 sheet at 1:50,
+// pen 0.5 unless stated, each also turned by 90°.
+TEST(ReferenceVecDetect, DrawingsTheStagesKeep) {
+    const double m = 72 / 0.0254 / 50;  // a metre
+    // Lines 5 m long at these distances in metres from y = 200, one pen.
+    auto lines = [&](std::vector<double> at) {
+        Sheet s;
+        for (const double d : at) s.stroke(100, 200 + d * m, 100 + 5 * m, 200 + d * m);
+        return s;
+    };
+    // Outer walls 30 cm thick at x = 100 and x = 700; a partition 12 cm thick at pen 0.35 along
+    // y = 300 with a gap of 0.9 m from x = 300 to 351 closed by jambs; a door leaf alone, hinged
+    // at x = 300 and standing square off the partition, its tip at (300, 245.6).
+    auto leaf = [] {
+        Sheet s;
+        for (const double x : {100.0, 700.0}) s.stroke(x - 8.5, 100, x - 8.5, 500).stroke(x + 8.5, 100, x + 8.5, 500);
+        s.stroke(108.5, 296.6, 300, 296.6, 0.35).stroke(108.5, 303.4, 300, 303.4, 0.35);
+        s.stroke(351, 296.6, 691.5, 296.6, 0.35).stroke(351, 303.4, 691.5, 303.4, 0.35);
+        s.stroke(300, 296.6, 300, 303.4, 0.35).stroke(351, 296.6, 351, 303.4, 0.35);
+        return s.stroke(300, 296.6, 300, 245.6, 0.25);
+    };
+    const std::vector<std::string> door{"17.00 -", "17.00 -", "6.80 -", "6.80 -", "6.80 sia-tuer-holz"};
+    // A garden wall 25 cm thick and 6 m long drawn as its outline, with piers 0.5 m long filled
+    // black flush with it, every metre.
+    auto garden = [&] {
+        Sheet s;
+        const double x0 = 100, x1 = 100 + 6 * m, h = 0.125 * m, y = 300;
+        s.stroke(x0, y - h, x1, y - h).stroke(x1, y - h, x1, y + h).stroke(x1, y + h, x0, y + h).stroke(x0, y + h, x0, y - h);
+        for (int k = 0; k < 6; ++k) s.box(x0 + k * m, y - h, x0 + (k + 0.5) * m, y + h, kBlack);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Sheet sheet;
+        std::vector<std::string> found, turned;
+    } cases[] = {
+        {"a 24 cm wall, a 10 cm gap and a 12 cm wall: both walls", lines({0, 0.24, 0.34, 0.46}),
+         {"13.61 -", "6.80 -"}, {"13.61 -", "6.80 -"}},
+        {"17.5 cm, 10 cm, 11.5 cm", lines({0, 0.175, 0.275, 0.39}), {"6.52 -", "9.92 -"}, {"6.52 -", "9.92 -"}},
+        {"24 cm, 15 cm, 12 cm", lines({0, 0.24, 0.39, 0.51}), {"13.61 -", "6.80 -"}, {"13.61 -", "6.80 -"}},
+        {"24 cm, 20 cm, 12 cm", lines({0, 0.24, 0.44, 0.56}), {"13.61 -", "6.80 -"}, {"13.61 -", "6.80 -"}},
+        // A line's nearest partner is taken, in the order of the lines' offsets: the layer's line
+        // pairs with the wall's face when it comes first (above a horizontal wall, right of a
+        // vertical one), and the wall is lost.
+        {"a line 10 cm above a 24 cm wall", lines({-0.1, 0, 0.24}), {"5.67 -"}, {"13.61 -"}},
+        {"a line 10 cm below a 24 cm wall", lines({0, 0.24, 0.34}), {"13.61 -"}, {"5.67 -"}},
+        {"a leaf alone, its tip free", leaf(), door, door},
+        {"a leaf alone resting on an open shelf of three strokes",
+         leaf().stroke(290, 245.6, 340, 245.6, 0.25).stroke(340, 245.6, 340, 220, 0.25).stroke(290, 245.6, 290, 220, 0.25),
+         door, door},
+        {"a leaf alone resting on the face of a partition 0.9 m away",
+         leaf().stroke(108.5, 245.6, 691.5, 245.6, 0.35).stroke(108.5, 238.8, 691.5, 238.8, 0.35),
+         {"17.00 -", "17.00 -", "6.80 -", "6.80 -", "6.80 -", "6.80 sia-tuer-holz"},
+         {"17.00 -", "17.00 -", "6.80 -", "6.80 -", "6.80 -", "6.80 sia-tuer-holz"}},
+        // The leaf lies along the 12 cm wall's line in the gap between its cap and the partition:
+        // thin and along, it is a window there.
+        {"a leaf alone resting on the cap of a 12 cm wall running on from its tip",
+         leaf().stroke(296.6, 245.6, 303.4, 245.6).stroke(296.6, 245.6, 296.6, 150).stroke(303.4, 245.6, 303.4, 150),
+         {"17.00 -", "17.00 -", "6.80 -", "6.80 -", "6.80 -", "6.80 fenster", "6.80 sia-tuer-holz"},
+         {"17.00 -", "17.00 -", "6.80 -", "6.80 -", "6.80 -", "6.80 fenster", "6.80 sia-tuer-holz"}},
+        {"a garden wall with flush piers 0.5 m long every metre", garden(), {"14.17 -"}, {"14.17 -"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(walls(ref::vec_detect(c.sheet.page)), c.found) << c.name;
+        EXPECT_EQ(walls(ref::vec_detect(c.sheet.turned().page)), c.turned) << c.name << ", turned";
+    }
 }
