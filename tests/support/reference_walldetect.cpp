@@ -1,3 +1,8 @@
+// Where a function of the program is a stage exactly as the stage reads, it is called rather than
+// written again: `close_gaps`, `transposed` and `dist_to_segment` of the detection, `morph::open`,
+// and `dist::distance`, `dist::thickness_along`, `dist::sections`, `coverage_thickness` and
+// `rasterhatch::hatch_of` of the refinement. The tests of the reference hold them to their stages
+// with it; the rest is written here, plainly.
 #include "support/reference_walldetect.h"
 
 #include <algorithm>

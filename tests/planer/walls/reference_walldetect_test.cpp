@@ -564,29 +564,154 @@ TEST(ReferenceRun, AreasLeaveOnlyTheirCommonPart) {
     EXPECT_TRUE(raster_run(gray, nullptr, std::nullopt, turned).empty());
 }
 
-TEST(ReferenceRun, ThinStrokesBesideAWallAreOpenedAway) {
-    // At 100 pixels per metre (radius 2): a wall between plank floors lined across it every 8 to
-    // 16 pixels, or between two 45° hatchings, stays one wall: the strokes are gone before the
-    // bands are looked for.
+namespace {
+
+// The reference run as the editor runs the program on a drawn plan `width_m` wide: the same
+// detection copy, fine image and scale as `clean_plan::recognise`.
+clean_plan::Recognised reference_recognise(const Sheet& sheet, double width_m) {
+    const razad_basis::image::RgbaImage rgba = sheet.rgba();
+    const razad_planer::PixelCopy copy = razad_planer::grey_copy(rgba);
+    const GrayImage gray{static_cast<std::uint32_t>(copy.width), static_cast<std::uint32_t>(copy.height), copy.pixels};
+    const GrayImage fine = wd::gray_fine(rgba, 4000);
+    const double ppm = static_cast<double>(copy.width) / width_m;
+    return {raster_run(gray, &fine, ppm), ppm};
+}
+
+// What the reference and the program find of the plan's walls, doors and windows: whatever the
+// reference keeps (a wall covered along 90 % of it, a door or window in its gap), the program
+// keeps too; with `all`, the reference keeps everything the plan draws.
+void expect_no_less(const std::string& name, const clean_plan::Plan& plan, const Sheet& sheet, bool all) {
+    using namespace clean_plan;
+    const Recognised ref = reference_recognise(sheet, plan.width), prog = recognise(sheet, plan.width);
+    for (const Rect& w : plan.walls) {
+        const std::string at = name + ": wall " + std::to_string(w.x0) + "," + std::to_string(w.y0);
+        const double by_ref = covered(w, ref);
+        if (all) {
+            EXPECT_GE(by_ref, 0.9) << at;
+        }
+        if (by_ref >= 0.9) {
+            EXPECT_GE(covered(w, prog), 0.9) << at;
+        }
+    }
+    auto openings = [&](const Rect& gap, std::uint8_t kind) {
+        const std::string at = name + ": opening " + std::to_string(kind) + " at " + std::to_string(gap.x0) + "," + std::to_string(gap.y0);
+        const bool by_ref = found_in(gap, ref, kind);
+        if (all) {
+            EXPECT_TRUE(by_ref) << at;
+        }
+        if (by_ref) {
+            EXPECT_TRUE(found_in(gap, prog, kind)) << at;
+        }
+    };
+    for (const Door& d : plan.doors) openings(d.gap, wd::kDoor);
+    for (const Rect& g : plan.windows) openings(g, wd::kWindow);
+}
+
+// A house of 12 × 9 m: outer walls 30 cm with a window, partitions of 12 and 17 cm with three
+// doors, one hinged at its far end and swinging the other way.
+clean_plan::Plan house() {
+    clean_plan::Plan p{"house", 14, 11, {}, {}, {}};
+    p.walls = {{1, 1, 4, 1.3, true},       {5.2, 1, 13, 1.3, true}, {1, 9.7, 13, 10, true},  {1, 1.3, 1.3, 9.7, true},
+               {12.7, 1.3, 13, 9.7, true}, {5, 1.3, 5.12, 3.5},     {5, 4.4, 5.12, 9.7},     {1.3, 6, 2.5, 6.12},
+               {3.4, 6, 5, 6.12},          {5.12, 5.5, 9, 5.62},    {9.9, 5.5, 12.7, 5.62},  {9, 1.3, 9.17, 5.5}};
+    p.doors = {{{5, 3.5, 5.12, 4.4}, false, 1}, {{2.5, 6, 3.4, 6.12}, true, -1}, {{9, 5.5, 9.9, 5.62}, false, 1}};
+    p.windows = {{4, 1, 5.2, 1.3}};
+    return p;
+}
+
+// The walls, the door and the window of `plan_drawing::drawn_plan`, in metres.
+clean_plan::Plan drawn() {
+    clean_plan::Plan p{"drawn plan", 28, 20, {}, {}, {}};
+    p.walls = {{2, 2, 7, 2.3, true},         {9, 2, 26, 2.3, true},        {2, 17.7, 26, 18, true},
+               {2, 2, 2.3, 18, true},        {25.7, 2, 26, 18, true},      {12, 2.3, 12.12, 8},
+               {12, 8.9, 12.12, 17.7},       {2.3, 6, 12, 6.18},           {12.12, 11, 25.7, 11.24}};
+    p.doors = {{{12, 8, 12.12, 8.9}, false, 1}};
+    p.windows = {{7, 2, 9, 2.3}};
+    return p;
+}
+
+}  // namespace
+
+TEST(ReferenceRun, WallsBesideLetteringAndPatterns) {
+    // A room of 10 × 6 m with walls of 24 cm on a sheet 12 m wide at 100 pixels per metre
+    // (radius 2): a stub with a room name beside it, a wall between plank floors lined across it
+    // every 8 to 16 pixels or between two 45° hatchings stay, each as drawn: lettering and strokes
+    // are opened away before the bands are looked for. Of a garden wall drawn as an outline with
+    // solid stretches, the stretches stay.
+    using clean_plan::Rect;
     struct Case {
         const char* name;
-        long thick;
-        std::function<void(Sheet&)> beside;
-    } cases[] = {
-        {"12 thick between planks every 8", 12, [](Sheet& s) { s.stripes(0, 100, 1400, 300, 0, 1, 8, 1.5); }},
-        {"30 thick between planks every 16", 30, [](Sheet& s) { s.stripes(0, 100, 1400, 300, 0, 1, 16, 2); }},
-        {"12 thick between hatchings 10 apart", 12, [](Sheet& s) { s.stripes(0, 100, 1400, 300, 1, -1, 10, 1.5); }},
+        std::function<void(Sheet&)> draw;
+        std::vector<Rect> walls;  // in metres
+    };
+    auto stub = [](double beside) {
+        return [beside](Sheet& s) {
+            s.rect(500, 134, 512, 194);
+            if (beside > 0) s.letters(512 + beside * 100, 150, "BAD", 30, 3);
+        };
+    };
+    auto floors = [](long thick, double dx, double dy, double pitch) {
+        return [=](Sheet& s) {
+            const long y = 400 - thick / 2;
+            s.stripes(124, 124, 1076, y, dx, dy, pitch, 2);
+            s.stripes(124, y + thick, 1076, 676, dx, dy, pitch, 2);
+            s.rect(124, y, 1076, y + thick);
+        };
+    };
+    auto garden = [](int stretches) {
+        return [stretches](Sheet& s) {
+            s.outline(150, 300, 1050, 325, 2);
+            const double len = 900.0 / (2 * stretches - 1);
+            for (int i = 0; i < stretches; ++i)
+                s.rect(std::lround(150 + 2 * i * len), 300, std::lround(150 + (2 * i + 1) * len), 326);
+        };
+    };
+    const Rect stub_wall{5, 1.34, 5.12, 1.94};
+    Case cases[] = {
+        {"a stub 10 cm short of a wall", stub(0), {stub_wall}},
+        {"the stub with BAD 0.2 m beside it", stub(0.2), {stub_wall}},
+        {"the stub with BAD 0.4 m beside it", stub(0.4), {stub_wall}},
+        {"12 cm between planks every 8", floors(12, 0, 1, 8), {{1.24, 3.94, 10.76, 4.06}}},
+        {"12 cm between planks every 16", floors(12, 0, 1, 16), {{1.24, 3.94, 10.76, 4.06}}},
+        {"30 cm between planks every 16", floors(30, 0, 1, 16), {{1.24, 3.85, 10.76, 4.15}}},
+        {"12 cm between hatchings 10 apart", floors(12, 1, -1, 10), {{1.24, 3.94, 10.76, 4.06}}},
+        {"30 cm between hatchings 10 apart", floors(30, 1, -1, 10), {{1.24, 3.85, 10.76, 4.15}}},
+        {"a garden wall with three stretches", garden(3), {{1.5, 3, 3.3, 3.26}, {5.1, 3, 6.9, 3.26}, {8.7, 3, 10.5, 3.26}}},
     };
     for (const Case& c : cases) {
-        Sheet s(1400, 400);
-        c.beside(s);
-        s.rect(0, 200 - c.thick / 2, 1400, 200 - c.thick / 2 + c.thick);
-        const GrayImage fine = s.image();
-        const std::vector<Found> found = raster_run(s.image(), &fine, 100.0);
-        const auto wall = std::count_if(found.begin(), found.end(), [&](const Found& f) {
-            return f.kind == wd::kWall && f.a.y == f.b.y && std::abs(f.a.y - (200 - c.thick / 2 + (c.thick - 1) / 2.0)) < 1 &&
-                   f.b.x - f.a.x > 900;
-        });
-        EXPECT_EQ(wall, 1) << c.name;
+        Sheet s(1200, 800);
+        s.rect(100, 100, 1100, 124);
+        s.rect(100, 676, 1100, 700);
+        s.rect(100, 124, 124, 676);
+        s.rect(1076, 124, 1100, 676);
+        c.draw(s);
+        const clean_plan::Recognised rec = reference_recognise(s, 12);
+        for (const Rect& w : c.walls) EXPECT_GE(clean_plan::covered(w, rec), 0.9) << c.name << ": " << w.x0 << "," << w.y0;
     }
+}
+
+TEST(ReferenceBesideTheProgram, TheProgramKeepsWhatTheReferenceKeeps) {
+    using clean_plan::Fill;
+    // Solid and dark gray walls, and the drawn plan's, are within the reference's reach: it keeps
+    // all of them. Hatched and light gray walls are outlines and strokes to it, which the opening
+    // removes.
+    struct Case {
+        Fill outer, inner;
+        double ppm;
+        bool all;
+    } cases[] = {
+        {Fill::Solid, Fill::Solid, 100, true},      {Fill::Solid, Fill::Solid, 150, true},
+        {Fill::DarkGray, Fill::DarkGray, 100, true}, {Fill::Solid, Fill::HatchRising, 150, false},
+        {Fill::HatchFalling, Fill::Solid, 100, false}, {Fill::Solid, Fill::LightGray, 200, false},
+    };
+    for (const Case& c : cases) {
+        clean_plan::Plan p = house();
+        p.outer = c.outer;
+        p.inner = c.inner;
+        expect_no_less("house " + std::to_string(static_cast<int>(c.outer)) + "/" + std::to_string(static_cast<int>(c.inner)) +
+                           " at " + std::to_string(static_cast<int>(c.ppm)),
+                       p, clean_plan::draw(p, c.ppm), c.all);
+    }
+    expect_no_less("drawn plan", drawn(), plan_drawing::drawn_plan(), true);
+    expect_no_less("drawn plan, half size", drawn(), plan_drawing::drawn_plan(0.5), true);
 }
