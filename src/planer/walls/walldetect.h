@@ -153,8 +153,10 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 // A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall
 // and opened away before the detection: a find whose rows beside it in `drawn` (the detection image
 // before the opening) show on both sides a regular run of strokes darkening 8 to 60 % of them
-// is dropped. With a scale, strokes a step apart (20 to 30 cm) are a stair's treads, not a
-// hatching's strokes: a wall with a stair beside it stays.
+// is dropped, unless an end of it meets a find that lies in no hatching: a band in a hatching ends
+// free in it, a wall between two hatched or lined floors is joined to the walls of its rooms. With
+// a scale, strokes a step apart (20 to 30 cm) are a stair's treads, not a hatching's strokes: a
+// wall with a stair beside it stays.
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                   std::uint32_t height, std::optional<double> pixels_per_metre);
 // One wall drawn is one find: a wall whose middle lies in the band of a parallel one at least as

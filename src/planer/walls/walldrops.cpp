@@ -1,11 +1,11 @@
 // The drops of the raster wall detection: finds that are bands of ink but no walls. The treads of a
 // stair, in a run at a step's spacing (and the stair's edges with them), or alone among lines too
-// thin to be found; bands lying in a hatching (its strokes closer than a step on both sides; treads
-// beside a wall are a stair's); a graphic scale bar's row of equal blocks in its thin frame; short
-// finds apart from the walls, and the strokes of lettering beside them, among the other ink of
-// their row (a partition ending short of a wall stands clear of other ink and stays); and a wall
-// found twice, once more in the band of a parallel one or run on into the band of the wall it
-// meets. The drops compare a find only with the finds filed near it (`Nearby`).
+// thin to be found; bands lying in a hatching and ending free in it (its strokes closer than a step
+// on both sides; treads beside a wall are a stair's); a graphic scale bar's row of equal blocks in
+// its thin frame; short finds apart from the walls, and the strokes of lettering beside them, among
+// the other ink of their row (a partition ending short of a wall stands clear of other ink and
+// stays); and a wall found twice, once more in the band of a parallel one or run on into the band
+// of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -228,7 +228,7 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     const std::uint8_t threshold = threshold_of(drawn);
     std::vector<std::uint8_t> rows(drawn.size()), columns;
     for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
-    std::erase_if(found, [&](const Found& f) {
+    auto in_hatching = [&](const Found& f) {
         if (f.kind != kWall) return false;
         const bool vertical = f.a.x == f.b.x;
         if (vertical && columns.empty()) columns = transposed(rows, width, height);
@@ -252,7 +252,27 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
             if (!(b.pitch > 0) || b.tiles || a_step(b.pitch)) return false;
         }
         return true;
-    });
+    };
+    std::vector<char> hatched(found.size(), 0);
+    for (std::size_t i = 0; i < found.size(); ++i) hatched[i] = in_hatching(found[i]);
+    // A band in a hatching ends free in it (a terrace's curb); a wall between two hatched or lined
+    // floors is joined to the walls of its rooms: where an end of one meets a wall that lies in no
+    // hatching (within two pixels of its band), it stays.
+    auto joined = [&](std::size_t i) {
+        for (std::size_t j = 0; j < found.size(); ++j) {
+            const Found& g = found[j];
+            if (j != i && !hatched[j] && g.kind == kWall &&
+                ends_near(found[i], g, 0.5 * static_cast<double>(found[i].thick_px + g.thick_px) + 2))
+                return true;
+        }
+        return false;
+    };
+    std::vector<char> keep(found.size(), 1);
+    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || joined(i);
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (keep[i]) found[w++] = found[i];
+    found.resize(w);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <regex>
 #include <string_view>
 
 #include "../editor/editor.h"
@@ -440,6 +441,23 @@ struct RunEdges : RunTest {
             for (const double y : {280.0, 335.0}) s.line(300, y, 570, y, 2);
         return s;
     }
+    // A flat of walls 24 pixels thick, 8 × 4 m, parted in the middle by a wall `th` pixels thick;
+    // both rooms floored alike: lines across the wall `pitch` pixels apart (planks), or, for pitch
+    // 0, a hatching at 45° with strokes 2 pixels wide 10 apart.
+    static plan_drawing::Sheet between_floors(long th, long pitch) {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(100, 100, 900, 124);
+        s.rect(100, 476, 900, 500);
+        s.rect(100, 100, 124, 500);
+        s.rect(876, 100, 900, 500);
+        const long face = 500 - th / 2;
+        for (const auto& [x0, x1] : {std::pair{124L, face}, std::pair{face + th, 876L}}) {
+            if (pitch == 0) s.stripes(x0, 124, x1, 476, 1, -1, 10, 2);
+            for (long y = 124 + pitch; pitch > 0 && y + 2 <= 476; y += pitch) s.rect(x0, y, x1, y + 2);
+        }
+        s.rect(face, 124, face + th, 476);
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -631,6 +649,26 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; "},
     };
     for (Case& c : cases) EXPECT_EQ(c.outcome(*this), c.expected) << c.name;
+    // A wall between two floors is proposed as without them (its type and material; strokes
+    // touching its faces may add a centimetre to each), whether they are lined across it or hatched,
+    // and the other way round: the opening removes their thin strokes, and a wall joined to the walls
+    // of its rooms is no band lying in a hatching.
+    ed->switch_floor("f1");
+    auto recognise = [this](const plan_drawing::Sheet& sheet, const Floor& f) {
+        return std::regex_replace(RunEdges::recognise(sheet, f), std::regex("/[0-9.]+; "), "; ");
+    };
+    for (const long th : {12L, 30L}) {
+        for (const long pitch : {8L, 12L, 16L, 0L}) {
+            for (const bool transposed : {false, true}) {
+                plan_drawing::Sheet floors = RunEdges::between_floors(th, pitch), bare = RunEdges::between_floors(th, 1000);
+                if (transposed) floors = floors.transposed(), bare = bare.transposed();
+                const Floor f{transposed ? 6.0 : 10.0, {}, {}, {}};
+                EXPECT_EQ(recognise(floors, f), recognise(bare, f)) << "a wall " << th << " pixels thick between floors "
+                                                                    << (pitch ? "lined every " + std::to_string(pitch) + " pixels" : "hatched at 45°")
+                                                                    << (transposed ? ", transposed" : "");
+            }
+        }
+    }
     // New proposals are not compared with each other: one wall drawn is one find before the
     // conversion, and two finds alike are two proposals.
     const auto types = razad_shared::walltype::builtin_wall_types();
