@@ -304,7 +304,9 @@ bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && 
 // Whether the short find `f` stands clear in the picture: within its length of its band (and at
 // least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
 // hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
-// of its row within a letter's height; a door's leaf its swing and the tiles it lies on.
+// of its row, drawn with its pen, within a letter's height; a door's leaf its swing and the tiles it
+// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it (a
+// room name beside a partition) is of no count.
 bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
     const double len = length_of(f);
     const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
@@ -313,13 +315,50 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
     const long x1 = std::min(window[2], ink.width - 1), y1 = std::min(window[3], ink.height - 1);
     if (x0 > x1 || y0 > y1) return true;
     const long specks = 2 + (x1 - x0 + 1) * (y1 - y0 + 1) / 100;
+    const long w = x1 - x0 + 1;
+    auto at = [&](long x, long y) { return static_cast<std::size_t>((y - y0) * w + (x - x0)); };
+    // The ink that counts: dark, outside the find's band and the walls' bands, in the window.
+    auto other_ink = [&](long x, long y) {
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && ink.dark(x, y) && !inside(own, x, y) &&
+               std::none_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& b) { return inside(b, x, y); });
+    };
+    // Whether the stroke through a dark pixel is at least `heavy` wide both along and across.
+    const long heavy = (std::max<std::int64_t>(f.thick_px, 1) + 1) / 2;
+    auto drawn_heavy = [&](long x, long y) {
+        auto run = [&](long dx, long dy) {
+            long n = 1;
+            for (long k = 1; n < heavy && ink.dark(x - k * dx, y - k * dy); ++k) ++n;
+            for (long k = 1; n < heavy && ink.dark(x + k * dx, y + k * dy); ++k) ++n;
+            return n;
+        };
+        return run(1, 0) >= heavy && run(0, 1) >= heavy;
+    };
     long ink_seen = 0;
+    std::vector<char> light;  // other ink drawn thinner, by its place in the window
     for (long y = y0; y <= y1; ++y) {
         for (long x = x0; x <= x1; ++x) {
-            if (!ink.dark(x, y) || inside(own, x, y) ||
-                std::any_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& w) { return inside(w, x, y); }))
-                continue;
-            if (++ink_seen > specks) return false;
+            if (!other_ink(x, y)) continue;
+            if (!drawn_heavy(x, y)) {
+                if (light.empty()) light.assign(static_cast<std::size_t>(w * (y1 - y0 + 1)), 0);
+                light[at(x, y)] = 1;
+            } else if (++ink_seen > specks) {
+                return false;
+            }
+        }
+    }
+    if (light.empty()) return true;
+    // The thinner ink touching the find: followed from the pixels next to its band.
+    std::vector<std::array<long, 2>> next;
+    for (long y = own[1] - 1; y <= own[3] + 1; ++y)
+        for (long x = own[0] - 1; x <= own[2] + 1; ++x)
+            if (!inside(own, x, y) && other_ink(x, y) && light[at(x, y)] == 1) light[at(x, y)] = 2, next.push_back({x, y});
+    while (!next.empty()) {
+        const auto [x, y] = next.back();
+        next.pop_back();
+        if (++ink_seen > specks) return false;
+        for (const auto& [dx, dy] : {std::pair{1L, 0L}, std::pair{-1L, 0L}, std::pair{0L, 1L}, std::pair{0L, -1L}}) {
+            const long nx = x + dx, ny = y + dy;
+            if (other_ink(nx, ny) && light[at(nx, ny)] == 1) light[at(nx, ny)] = 2, next.push_back({nx, ny});
         }
     }
     return true;

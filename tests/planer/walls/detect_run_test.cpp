@@ -649,11 +649,28 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; "},
     };
     for (Case& c : cases) EXPECT_EQ(c.outcome(*this), c.expected) << c.name;
+    // The partition stub 0.6 m long ending 10 cm short of the wall is proposed as without a room
+    // name beside it, "BAD" 30 pixels high in strokes of 3 pixels, 0.2 to 0.4 m off on either side,
+    // and the other way round.
+    ed->switch_floor("f1");
+    for (const long apart : {20L, 30L, 40L}) {
+        for (const bool left : {false, true}) {
+            for (const bool transposed : {false, true}) {
+                plan_drawing::Sheet named = RunEdges::flat(), bare = RunEdges::flat();
+                for (plan_drawing::Sheet* s : {&named, &bare}) s->rect(400, 140, 412, 200);
+                named.letters(left ? 400 - apart - 66 : 412 + apart, 155, "BAD", 30, 3);
+                if (transposed) named = named.transposed(), bare = bare.transposed();
+                const Floor f{transposed ? 6.0 : 10.0, {}, {}, {}};
+                EXPECT_EQ(recognise(named, f), recognise(bare, f))
+                    << "the stub with a room name " << apart << " pixels to its " << (left ? "left" : "right")
+                    << (transposed ? ", transposed" : "");
+            }
+        }
+    }
     // A wall between two floors is proposed as without them (its type and material; strokes
     // touching its faces may add a centimetre to each), whether they are lined across it or hatched,
     // and the other way round: the opening removes their thin strokes, and a wall joined to the walls
     // of its rooms is no band lying in a hatching.
-    ed->switch_floor("f1");
     auto recognise = [this](const plan_drawing::Sheet& sheet, const Floor& f) {
         return std::regex_replace(RunEdges::recognise(sheet, f), std::regex("/[0-9.]+; "), "; ");
     };
