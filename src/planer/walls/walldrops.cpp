@@ -497,39 +497,62 @@ namespace {
 // a scale bar's dark and light blocks do: in every gap between two of them a thin line (at most a
 // third of their thickness, and two pixels) runs along each of their faces, within three pixels of
 // it (and on its side of their middle) over four fifths of the gap, and between the two lines lies
-// paper.
+// paper; and the frame ends with the cells: beyond the first and the last block its lines run on
+// not at all or by one cell (a bar ending with a white one). The outline of a wall holding flush
+// piers runs on as far as the wall does.
 bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
+    const bool vertical = found[row.front()].a.x == found[row.front()].b.x;
+    auto dark = [&](long along, long across) { return vertical ? ink.dark(across, along) : ink.dark(along, across); };
+    std::vector<long> first_lines, last_lines;  // the frame's lines over the first and the last gap
+    double cells = 0;
     for (std::size_t k = 1; k < row.size(); ++k) {
-        const Found& l = found[row[k - 1]];
-        const bool vertical = l.a.x == l.b.x;
-        const std::array<long, 4> before = band_of(l, 0), after = band_of(found[row[k]], 0);
+        const std::array<long, 4> before = band_of(found[row[k - 1]], 0), after = band_of(found[row[k]], 0);
         const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
         const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
         if (to < from) return false;
+        cells += static_cast<double>(to - from + 5);
         // The dark share of the line `across` over the gap.
         auto share = [&](long across) {
             long n = 0;
-            for (long along = from; along <= to; ++along) n += vertical ? ink.dark(across, along) : ink.dark(along, across);
+            for (long along = from; along <= to; ++along) n += dark(along, across);
             return static_cast<double>(n) / static_cast<double>(to - from + 1);
         };
         const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
+        std::vector<long>& lines = k == 1 ? first_lines : last_lines;
+        if (k > 1) lines.clear();
         for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
-            long lines = 0;
-            for (long across = first; across <= last; ++across) lines += share(across) >= 0.8;
-            if (lines == 0 || lines > thin) return false;
+            long on_this_face = 0;
+            for (long across = first; across <= last; ++across)
+                if (share(across) >= 0.8) ++on_this_face, lines.push_back(across);
+            if (on_this_face == 0 || on_this_face > thin) return false;
         }
         for (long across = lo + 4; across <= hi - 4; ++across)
             if (share(across) > 0.2) return false;
     }
-    return true;
+    if (last_lines.empty()) last_lines = first_lines;
+    const double cell = cells / static_cast<double>(row.size() - 1);
+    // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
+    // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
+    auto ends_with_a_cell = [&](long across, long end, long dir) {
+        long at = end;
+        while (dark(at + dir, across) || dark(at + 2 * dir, across)) at += dir;
+        const double on = static_cast<double>((at - end) * dir);
+        return on <= 3 || std::abs(on - cell) <= 0.25 * cell + 2;
+    };
+    const std::array<long, 4> head = band_of(found[row.front()], 0), tail = band_of(found[row.back()], 0);
+    const long start = vertical ? head[1] : head[0], end = vertical ? tail[3] : tail[2];
+    return std::all_of(first_lines.begin(), first_lines.end(), [&](long across) { return ends_with_a_cell(across, start, -1); }) &&
+           std::all_of(last_lines.begin(), last_lines.end(), [&](long across) { return ends_with_a_cell(across, end, 1); });
 }
 
 }  // namespace
 
-// A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
-// other find, standing in a thin frame with paper between them, is a graphic scale bar (its black
-// metres between white ones), not a wall with openings: it is dropped. A façade's equal piers
-// between equal windows reach its corners; a row of equal piers stands without a frame.
+// A row of equal dark blocks at gaps as long as they are, three or more, in line with each other
+// and touching no other find, standing in a thin frame that ends with them, paper between them, is
+// a graphic scale bar (its black metres between white ones), not a wall with openings: it is
+// dropped. A façade's equal piers between equal windows reach its corners; a row of equal piers
+// stands without a frame; a garden wall's flush piers stand at longer gaps, or in an outline
+// running on beyond them.
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
                      std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
@@ -564,7 +587,8 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
             const double gap = from - along(found[row[k - 1]]).second;
             narrowest = std::min(narrowest, gap), widest = std::max(widest, gap);
         }
-        const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
+        // A bar's black and white cells are alike: blocks at longer gaps are piers.
+        const bool equal = narrowest > 0 && std::max(longest, widest) <= 1.25 * std::min(shortest, narrowest) + 2;
         if (!equal) continue;
         for (const std::size_t k : row) own[k] = 1;
         const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {

@@ -7,6 +7,7 @@
 #include <future>
 #include <regex>
 #include <string_view>
+#include <tuple>
 
 #include "../editor/editor.h"
 #include "basis/pdf_page.h"
@@ -466,10 +467,20 @@ struct RunEdges : RunTest {
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
     // high in a frame drawn with a pen of 2 pixels.
-    static plan_drawing::Sheet scale_bar(long high) {
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5) {
         plan_drawing::Sheet s = flat();
-        for (const long x : {200L, 400L, 600L}) s.rect(x, 400, x + 100, 400 + high);
-        s.outline(200, 400, 700, static_cast<double>(400 + high), 2);
+        for (long x = 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
+        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
+        return s;
+    }
+    // The flat's wall and below it a freestanding garden wall 25 pixels thick, outlined with a pen
+    // of 2 pixels, holding `count` flush solid stretches 100 pixels long `gap` apart, its outline
+    // running on `on` pixels beyond the first and the last.
+    static plan_drawing::Sheet garden_wall(int count, long gap, long on) {
+        plan_drawing::Sheet s = flat();
+        const long x0 = 60 + on, x1 = x0 + count * 100 + (count - 1) * gap;
+        s.outline(60, 351, static_cast<double>(x1 + on), 374, 2);
+        for (long x = x0; x < x1; x += 100 + gap) s.rect(x, 350, x + 100, 375);
         return s;
     }
     // The flat's wall and `count` piers 120 × 25 pixels in a row `gap` pixels apart, their top at
@@ -605,6 +616,9 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor is one whose metres are 6 cm high",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(6), {}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one of 6 m ending with a white metre, its frame running on by it",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 6), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
@@ -649,10 +663,33 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; "},
     };
     for (Case& c : cases) EXPECT_EQ(c.outcome(*this), c.expected) << c.name;
+    // A freestanding garden wall 25 cm thick, outlined, holding three or four flush solid stretches
+    // of 1 m at gaps of 1.5 or 2 m, or at gaps of 1 m in an outline running on 0.5 m beyond them, and
+    // the same transposed: each stretch is a wall. (Ending with its stretches at gaps as long as
+    // they are, it shows what a scale bar without figures shows, and is taken for one.)
+    ed->switch_floor("f1");
+    const std::tuple<int, long, long> garden_walls[] = {{3, 150, 0}, {4, 150, 0}, {3, 200, 0}, {3, 100, 50}, {4, 100, 50}};
+    for (const auto& [count, gap, on] : garden_walls) {
+        for (const bool transposed : {false, true}) {
+            plan_drawing::Sheet s = RunEdges::garden_wall(count, gap, on);
+            if (transposed) s = s.transposed();
+            recognise(s, {transposed ? 6.0 : 10.0, {}, {}, {}});
+            // The flat's wall and the stretches, in any order.
+            const std::string name = std::to_string(count) + " stretches " + std::to_string(gap) +
+                                     " pixels apart, the outline running on by " + std::to_string(on) +
+                                     (transposed ? ", transposed" : "");
+            std::string walls = proposed({"sia-beton"}), stretches;
+            const std::string flat_wall = "sia-beton/4/0.30; ";
+            const std::size_t at = walls.find(flat_wall);
+            EXPECT_NE(at, std::string::npos) << name;
+            if (at != std::string::npos) walls.erase(at, flat_wall.size());
+            for (int k = 0; k < count; ++k) stretches += "sia-beton/4/0.25; ";
+            EXPECT_EQ(walls, stretches) << name;
+        }
+    }
     // The partition stub 0.6 m long ending 10 cm short of the wall is proposed as without a room
     // name beside it, "BAD" 30 pixels high in strokes of 3 pixels, 0.2 to 0.4 m off on either side,
     // and the other way round.
-    ed->switch_floor("f1");
     for (const long apart : {20L, 30L, 40L}) {
         for (const bool left : {false, true}) {
             for (const bool transposed : {false, true}) {
