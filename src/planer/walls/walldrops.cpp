@@ -333,34 +333,28 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
         };
         return run(1, 0) >= heavy && run(0, 1) >= heavy;
     };
+    // First the ink touching the find, followed from the pixels next to its band; then the ink
+    // apart from it, where drawn heavy.
     long ink_seen = 0;
-    std::vector<char> light;  // other ink drawn thinner, by its place in the window
-    for (long y = y0; y <= y1; ++y) {
-        for (long x = x0; x <= x1; ++x) {
-            if (!other_ink(x, y)) continue;
-            if (!drawn_heavy(x, y)) {
-                if (light.empty()) light.assign(static_cast<std::size_t>(w * (y1 - y0 + 1)), 0);
-                light[at(x, y)] = 1;
-            } else if (++ink_seen > specks) {
-                return false;
-            }
-        }
-    }
-    if (light.empty()) return true;
-    // The thinner ink touching the find: followed from the pixels next to its band.
+    std::vector<char> touching(static_cast<std::size_t>(w * (y1 - y0 + 1)), 0);
     std::vector<std::array<long, 2>> next;
+    auto reach = [&](long x, long y) {
+        if (!other_ink(x, y) || touching[at(x, y)]) return true;
+        touching[at(x, y)] = 1;
+        next.push_back({x, y});
+        return ++ink_seen <= specks;
+    };
     for (long y = own[1] - 1; y <= own[3] + 1; ++y)
         for (long x = own[0] - 1; x <= own[2] + 1; ++x)
-            if (!inside(own, x, y) && other_ink(x, y) && light[at(x, y)] == 1) light[at(x, y)] = 2, next.push_back({x, y});
+            if (!reach(x, y)) return false;
     while (!next.empty()) {
         const auto [x, y] = next.back();
         next.pop_back();
-        if (++ink_seen > specks) return false;
-        for (const auto& [dx, dy] : {std::pair{1L, 0L}, std::pair{-1L, 0L}, std::pair{0L, 1L}, std::pair{0L, -1L}}) {
-            const long nx = x + dx, ny = y + dy;
-            if (other_ink(nx, ny) && light[at(nx, ny)] == 1) light[at(nx, ny)] = 2, next.push_back({nx, ny});
-        }
+        if (!reach(x + 1, y) || !reach(x - 1, y) || !reach(x, y + 1) || !reach(x, y - 1)) return false;
     }
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x)
+            if (other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y) && ++ink_seen > specks) return false;
     return true;
 }
 
