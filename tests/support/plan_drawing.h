@@ -192,6 +192,13 @@ struct Sheet {
             gray.swap(tmp);
         }
     }
+    // The sheet mirrored about its diagonal: what ran along its rows runs along its columns.
+    Sheet transposed() const {
+        Sheet t(height, width);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) t.gray[std::size_t{x} * height + y] = gray[std::size_t{y} * width + x];
+        return t;
+    }
     razad_basis::image::RgbaImage rgba() const {
         razad_basis::image::RgbaImage img{width, height, std::vector<std::uint8_t>(gray.size() * 4)};
         for (std::size_t i = 0; i < gray.size(); ++i) {

@@ -132,8 +132,9 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 // wider than `opening` (a piece of wall between doors), or while an end of it lies within
 // max(max_thick, 6) of a long one's centre line (a partition stopping short of a wall) and it
 // stands clear in `drawn` (width × height gray bytes, the picture the finds were found in; none:
-// every find stands clear): within its length around it nothing but paper and the bands of the
-// long finds. Short finds apart from the walls, alone or meeting only each other, and the strokes
+// every find stands clear): within its length around it nothing but paper, the bands of the long
+// finds, and ink apart from it drawn with a pen thinner than half of it (a room name beside a
+// partition). Short finds apart from the walls, alone or meeting only each other, and the strokes
 // of lettering beside a wall, among the other strokes of their letters and row, are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0,
                    std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0);
@@ -153,8 +154,10 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
 // A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall
 // and opened away before the detection: a find whose rows beside it in `drawn` (the detection image
 // before the opening) show on both sides a regular run of strokes darkening 8 to 60 % of them
-// is dropped. With a scale, strokes a step apart (20 to 30 cm) are a stair's treads, not a
-// hatching's strokes: a wall with a stair beside it stays.
+// is dropped, unless an end of it meets a find that lies in no hatching: a band in a hatching ends
+// free in it, a wall between two hatched or lined floors is joined to the walls of its rooms. With
+// a scale, strokes a step apart (20 to 30 cm) are a stair's treads, not a hatching's strokes: a
+// wall with a stair beside it stays.
 void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                   std::uint32_t height, std::optional<double> pixels_per_metre);
 // One wall drawn is one find: a wall whose middle lies in the band of a parallel one at least as

@@ -1,11 +1,11 @@
 // The drops of the raster wall detection: finds that are bands of ink but no walls. The treads of a
 // stair, in a run at a step's spacing (and the stair's edges with them), or alone among lines too
-// thin to be found; bands lying in a hatching (its strokes closer than a step on both sides; treads
-// beside a wall are a stair's); a graphic scale bar's row of equal blocks in its thin frame; short
-// finds apart from the walls, and the strokes of lettering beside them, among the other ink of
-// their row (a partition ending short of a wall stands clear of other ink and stays); and a wall
-// found twice, once more in the band of a parallel one or run on into the band of the wall it
-// meets. The drops compare a find only with the finds filed near it (`Nearby`).
+// thin to be found; bands lying in a hatching and ending free in it (its strokes closer than a step
+// on both sides; treads beside a wall are a stair's); a graphic scale bar's row of equal blocks in
+// its thin frame; short finds apart from the walls, and the strokes of lettering beside them, among
+// the other ink of their row (a partition ending short of a wall stands clear of other ink and
+// stays); and a wall found twice, once more in the band of a parallel one or run on into the band
+// of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -228,7 +228,7 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     const std::uint8_t threshold = threshold_of(drawn);
     std::vector<std::uint8_t> rows(drawn.size()), columns;
     for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
-    std::erase_if(found, [&](const Found& f) {
+    auto in_hatching = [&](const Found& f) {
         if (f.kind != kWall) return false;
         const bool vertical = f.a.x == f.b.x;
         if (vertical && columns.empty()) columns = transposed(rows, width, height);
@@ -252,7 +252,27 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
             if (!(b.pitch > 0) || b.tiles || a_step(b.pitch)) return false;
         }
         return true;
-    });
+    };
+    std::vector<char> hatched(found.size(), 0);
+    for (std::size_t i = 0; i < found.size(); ++i) hatched[i] = in_hatching(found[i]);
+    // A band in a hatching ends free in it (a terrace's curb); a wall between two hatched or lined
+    // floors is joined to the walls of its rooms: where an end of one meets a wall that lies in no
+    // hatching (within two pixels of its band), it stays.
+    auto joined = [&](std::size_t i) {
+        for (std::size_t j = 0; j < found.size(); ++j) {
+            const Found& g = found[j];
+            if (j != i && !hatched[j] && g.kind == kWall &&
+                ends_near(found[i], g, 0.5 * static_cast<double>(found[i].thick_px + g.thick_px) + 2))
+                return true;
+        }
+        return false;
+    };
+    std::vector<char> keep(found.size(), 1);
+    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || joined(i);
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (keep[i]) found[w++] = found[i];
+    found.resize(w);
 }
 
 namespace {
@@ -284,7 +304,9 @@ bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && 
 // Whether the short find `f` stands clear in the picture: within its length of its band (and at
 // least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
 // hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
-// of its row within a letter's height; a door's leaf its swing and the tiles it lies on.
+// of its row, drawn with its pen, within a letter's height; a door's leaf its swing and the tiles it
+// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it (a
+// room name beside a partition) is of no count.
 bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
     const double len = length_of(f);
     const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
@@ -293,15 +315,46 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
     const long x1 = std::min(window[2], ink.width - 1), y1 = std::min(window[3], ink.height - 1);
     if (x0 > x1 || y0 > y1) return true;
     const long specks = 2 + (x1 - x0 + 1) * (y1 - y0 + 1) / 100;
+    const long w = x1 - x0 + 1;
+    auto at = [&](long x, long y) { return static_cast<std::size_t>((y - y0) * w + (x - x0)); };
+    // The ink that counts: dark, outside the find's band and the walls' bands, in the window.
+    auto other_ink = [&](long x, long y) {
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && ink.dark(x, y) && !inside(own, x, y) &&
+               std::none_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& b) { return inside(b, x, y); });
+    };
+    // Whether the stroke through a dark pixel is at least `heavy` wide both along and across.
+    const long heavy = (std::max<std::int64_t>(f.thick_px, 1) + 1) / 2;
+    auto drawn_heavy = [&](long x, long y) {
+        auto run = [&](long dx, long dy) {
+            long n = 1;
+            for (long k = 1; n < heavy && ink.dark(x - k * dx, y - k * dy); ++k) ++n;
+            for (long k = 1; n < heavy && ink.dark(x + k * dx, y + k * dy); ++k) ++n;
+            return n;
+        };
+        return run(1, 0) >= heavy && run(0, 1) >= heavy;
+    };
+    // First the ink touching the find, followed from the pixels next to its band; then the ink
+    // apart from it, where drawn heavy.
     long ink_seen = 0;
-    for (long y = y0; y <= y1; ++y) {
-        for (long x = x0; x <= x1; ++x) {
-            if (!ink.dark(x, y) || inside(own, x, y) ||
-                std::any_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& w) { return inside(w, x, y); }))
-                continue;
-            if (++ink_seen > specks) return false;
-        }
+    std::vector<char> touching(static_cast<std::size_t>(w * (y1 - y0 + 1)), 0);
+    std::vector<std::array<long, 2>> next;
+    auto reach = [&](long x, long y) {
+        if (!other_ink(x, y) || touching[at(x, y)]) return true;
+        touching[at(x, y)] = 1;
+        next.push_back({x, y});
+        return ++ink_seen <= specks;
+    };
+    for (long y = own[1] - 1; y <= own[3] + 1; ++y)
+        for (long x = own[0] - 1; x <= own[2] + 1; ++x)
+            if (!reach(x, y)) return false;
+    while (!next.empty()) {
+        const auto [x, y] = next.back();
+        next.pop_back();
+        if (!reach(x + 1, y) || !reach(x - 1, y) || !reach(x, y + 1) || !reach(x, y - 1)) return false;
     }
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x)
+            if (other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y) && ++ink_seen > specks) return false;
     return true;
 }
 
@@ -438,39 +491,62 @@ namespace {
 // a scale bar's dark and light blocks do: in every gap between two of them a thin line (at most a
 // third of their thickness, and two pixels) runs along each of their faces, within three pixels of
 // it (and on its side of their middle) over four fifths of the gap, and between the two lines lies
-// paper.
+// paper; and the frame ends with the cells: beyond the first and the last block its lines run on
+// not at all or by one cell (a bar ending with a white one). The outline of a wall holding flush
+// piers runs on as far as the wall does.
 bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
+    const bool vertical = found[row.front()].a.x == found[row.front()].b.x;
+    auto dark = [&](long along, long across) { return vertical ? ink.dark(across, along) : ink.dark(along, across); };
+    std::vector<long> first_lines, last_lines;  // the frame's lines over the first and the last gap
+    double cells = 0;
     for (std::size_t k = 1; k < row.size(); ++k) {
-        const Found& l = found[row[k - 1]];
-        const bool vertical = l.a.x == l.b.x;
-        const std::array<long, 4> before = band_of(l, 0), after = band_of(found[row[k]], 0);
+        const std::array<long, 4> before = band_of(found[row[k - 1]], 0), after = band_of(found[row[k]], 0);
         const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
         const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
         if (to < from) return false;
+        cells += static_cast<double>(to - from + 5);
         // The dark share of the line `across` over the gap.
         auto share = [&](long across) {
             long n = 0;
-            for (long along = from; along <= to; ++along) n += vertical ? ink.dark(across, along) : ink.dark(along, across);
+            for (long along = from; along <= to; ++along) n += dark(along, across);
             return static_cast<double>(n) / static_cast<double>(to - from + 1);
         };
         const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
+        std::vector<long>& lines = k == 1 ? first_lines : last_lines;
+        if (k > 1) lines.clear();
         for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
-            long lines = 0;
-            for (long across = first; across <= last; ++across) lines += share(across) >= 0.8;
-            if (lines == 0 || lines > thin) return false;
+            long on_this_face = 0;
+            for (long across = first; across <= last; ++across)
+                if (share(across) >= 0.8) ++on_this_face, lines.push_back(across);
+            if (on_this_face == 0 || on_this_face > thin) return false;
         }
         for (long across = lo + 4; across <= hi - 4; ++across)
             if (share(across) > 0.2) return false;
     }
-    return true;
+    if (last_lines.empty()) last_lines = first_lines;
+    const double cell = cells / static_cast<double>(row.size() - 1);
+    // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
+    // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
+    auto ends_with_a_cell = [&](long across, long end, long dir) {
+        long at = end;
+        while (dark(at + dir, across) || dark(at + 2 * dir, across)) at += dir;
+        const double on = static_cast<double>((at - end) * dir);
+        return on <= 3 || std::abs(on - cell) <= 0.25 * cell + 2;
+    };
+    const std::array<long, 4> head = band_of(found[row.front()], 0), tail = band_of(found[row.back()], 0);
+    const long start = vertical ? head[1] : head[0], end = vertical ? tail[3] : tail[2];
+    return std::all_of(first_lines.begin(), first_lines.end(), [&](long across) { return ends_with_a_cell(across, start, -1); }) &&
+           std::all_of(last_lines.begin(), last_lines.end(), [&](long across) { return ends_with_a_cell(across, end, 1); });
 }
 
 }  // namespace
 
-// A row of equal dark blocks at equal gaps, three or more, in line with each other and touching no
-// other find, standing in a thin frame with paper between them, is a graphic scale bar (its black
-// metres between white ones), not a wall with openings: it is dropped. A façade's equal piers
-// between equal windows reach its corners; a row of equal piers stands without a frame.
+// A row of equal dark blocks at gaps as long as they are, three or more, in line with each other
+// and touching no other find, standing in a thin frame that ends with them, paper between them, is
+// a graphic scale bar (its black metres between white ones), not a wall with openings: it is
+// dropped. A façade's equal piers between equal windows reach its corners; a row of equal piers
+// stands without a frame; a garden wall's flush piers stand at longer gaps, or in an outline
+// running on beyond them.
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
                      std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
@@ -505,7 +581,8 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
             const double gap = from - along(found[row[k - 1]]).second;
             narrowest = std::min(narrowest, gap), widest = std::max(widest, gap);
         }
-        const bool equal = longest <= 1.25 * shortest + 2 && narrowest > 0 && widest <= 1.25 * narrowest + 2;
+        // A bar's black and white cells are alike: blocks at longer gaps are piers.
+        const bool equal = narrowest > 0 && std::max(longest, widest) <= 1.25 * std::min(shortest, narrowest) + 2;
         if (!equal) continue;
         for (const std::size_t k : row) own[k] = 1;
         const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {

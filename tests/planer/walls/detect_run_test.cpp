@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <regex>
 #include <string_view>
+#include <tuple>
 
 #include "../editor/editor.h"
 #include "basis/pdf_page.h"
@@ -440,6 +442,23 @@ struct RunEdges : RunTest {
             for (const double y : {280.0, 335.0}) s.line(300, y, 570, y, 2);
         return s;
     }
+    // A flat of walls 24 pixels thick, 8 × 4 m, parted in the middle by a wall `th` pixels thick;
+    // both rooms floored alike: lines across the wall `pitch` pixels apart (planks), or, for pitch
+    // 0, a hatching at 45° with strokes 2 pixels wide 10 apart.
+    static plan_drawing::Sheet between_floors(long th, long pitch) {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(100, 100, 900, 124);
+        s.rect(100, 476, 900, 500);
+        s.rect(100, 100, 124, 500);
+        s.rect(876, 100, 900, 500);
+        const long face = 500 - th / 2;
+        for (const auto& [x0, x1] : {std::pair{124L, face}, std::pair{face + th, 876L}}) {
+            if (pitch == 0) s.stripes(x0, 124, x1, 476, 1, -1, 10, 2);
+            for (long y = 124 + pitch; pitch > 0 && y + 2 <= 476; y += pitch) s.rect(x0, y, x1, y + 2);
+        }
+        s.rect(face, 124, face + th, 476);
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -448,10 +467,20 @@ struct RunEdges : RunTest {
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
     // high in a frame drawn with a pen of 2 pixels.
-    static plan_drawing::Sheet scale_bar(long high) {
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5) {
         plan_drawing::Sheet s = flat();
-        for (const long x : {200L, 400L, 600L}) s.rect(x, 400, x + 100, 400 + high);
-        s.outline(200, 400, 700, static_cast<double>(400 + high), 2);
+        for (long x = 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
+        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
+        return s;
+    }
+    // The flat's wall and below it a freestanding garden wall 25 pixels thick, outlined with a pen
+    // of 2 pixels, holding `count` flush solid stretches 100 pixels long `gap` apart, its outline
+    // running on `on` pixels beyond the first and the last.
+    static plan_drawing::Sheet garden_wall(int count, long gap, long on) {
+        plan_drawing::Sheet s = flat();
+        const long x0 = 60 + on, x1 = x0 + count * 100 + (count - 1) * gap;
+        s.outline(60, 351, static_cast<double>(x1 + on), 374, 2);
+        for (long x = x0; x < x1; x += 100 + gap) s.rect(x, 350, x + 100, 375);
         return s;
     }
     // The flat's wall and `count` piers 120 × 25 pixels in a row `gap` pixels apart, their top at
@@ -587,6 +616,9 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor is one whose metres are 6 cm high",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(6), {}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one of 6 m ending with a white metre, its frame running on by it",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 6), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
@@ -631,6 +663,66 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; "},
     };
     for (Case& c : cases) EXPECT_EQ(c.outcome(*this), c.expected) << c.name;
+    // A freestanding garden wall 25 cm thick, outlined, holding three or four flush solid stretches
+    // of 1 m at gaps of 1.5 or 2 m, or at gaps of 1 m in an outline running on 0.5 m beyond them, and
+    // the same transposed: each stretch is a wall. (Ending with its stretches at gaps as long as
+    // they are, it shows what a scale bar without figures shows, and is taken for one.)
+    ed->switch_floor("f1");
+    const std::tuple<int, long, long> garden_walls[] = {{3, 150, 0}, {4, 150, 0}, {3, 200, 0}, {3, 100, 50}, {4, 100, 50}};
+    for (const auto& [count, gap, on] : garden_walls) {
+        for (const bool transposed : {false, true}) {
+            plan_drawing::Sheet s = RunEdges::garden_wall(count, gap, on);
+            if (transposed) s = s.transposed();
+            recognise(s, {transposed ? 6.0 : 10.0, {}, {}, {}});
+            // The flat's wall and the stretches, in any order.
+            const std::string name = std::to_string(count) + " stretches " + std::to_string(gap) +
+                                     " pixels apart, the outline running on by " + std::to_string(on) +
+                                     (transposed ? ", transposed" : "");
+            std::string walls = proposed({"sia-beton"}), stretches;
+            const std::string flat_wall = "sia-beton/4/0.30; ";
+            const std::size_t at = walls.find(flat_wall);
+            EXPECT_NE(at, std::string::npos) << name;
+            if (at != std::string::npos) walls.erase(at, flat_wall.size());
+            for (int k = 0; k < count; ++k) stretches += "sia-beton/4/0.25; ";
+            EXPECT_EQ(walls, stretches) << name;
+        }
+    }
+    // The partition stub 0.6 m long ending 10 cm short of the wall is proposed as without a room
+    // name beside it, "BAD" 30 pixels high in strokes of 3 pixels, 0.2 to 0.4 m off on either side,
+    // and the other way round.
+    for (const long apart : {20L, 30L, 40L}) {
+        for (const bool left : {false, true}) {
+            for (const bool transposed : {false, true}) {
+                plan_drawing::Sheet named = RunEdges::flat(), bare = RunEdges::flat();
+                for (plan_drawing::Sheet* s : {&named, &bare}) s->rect(400, 140, 412, 200);
+                named.letters(left ? 400 - apart - 66 : 412 + apart, 155, "BAD", 30, 3);
+                if (transposed) named = named.transposed(), bare = bare.transposed();
+                const Floor f{transposed ? 6.0 : 10.0, {}, {}, {}};
+                EXPECT_EQ(recognise(named, f), recognise(bare, f))
+                    << "the stub with a room name " << apart << " pixels to its " << (left ? "left" : "right")
+                    << (transposed ? ", transposed" : "");
+            }
+        }
+    }
+    // A wall between two floors is proposed as without them (its type and material; strokes
+    // touching its faces may add a centimetre to each), whether they are lined across it or hatched,
+    // and the other way round: the opening removes their thin strokes, and a wall joined to the walls
+    // of its rooms is no band lying in a hatching.
+    auto recognise = [this](const plan_drawing::Sheet& sheet, const Floor& f) {
+        return std::regex_replace(RunEdges::recognise(sheet, f), std::regex("/[0-9.]+; "), "; ");
+    };
+    for (const long th : {12L, 30L}) {
+        for (const long pitch : {8L, 12L, 16L, 0L}) {
+            for (const bool transposed : {false, true}) {
+                plan_drawing::Sheet floors = RunEdges::between_floors(th, pitch), bare = RunEdges::between_floors(th, 1000);
+                if (transposed) floors = floors.transposed(), bare = bare.transposed();
+                const Floor f{transposed ? 6.0 : 10.0, {}, {}, {}};
+                EXPECT_EQ(recognise(floors, f), recognise(bare, f)) << "a wall " << th << " pixels thick between floors "
+                                                                    << (pitch ? "lined every " + std::to_string(pitch) + " pixels" : "hatched at 45°")
+                                                                    << (transposed ? ", transposed" : "");
+            }
+        }
+    }
     // New proposals are not compared with each other: one wall drawn is one find before the
     // conversion, and two finds alike are two proposals.
     const auto types = razad_shared::walltype::builtin_wall_types();

@@ -737,4 +737,23 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
         c.draw(s);
         EXPECT_EQ(detect(s.gray, s.width, s.height, {30, 3, 40}).size(), c.finds) << c.name;
     }
+    // The partition stub ending 10 px short of the wall stays with a room name beside it, "BAD" 30 px
+    // high in strokes of 3 px, 20 to 40 px off on either side, also transposed: the letters are
+    // drawn with a pen thinner than half the stub, apart from it. (Each letter's strokes, among the
+    // others of its pen, go.)
+    for (const long apart : {20L, 30L, 40L}) {
+        for (const bool left : {false, true}) {
+            for (const bool transposed : {false, true}) {
+                Sheet s(260, 160);
+                s.rect(20, 20, 240, 50);
+                const long x = left ? 150 : 100;
+                s.rect(x, 60, x + 12, 120);
+                s.letters(left ? x - apart - 66 : x + 12 + apart, 80, "BAD", 30, 3);
+                if (transposed) s = s.transposed();
+                EXPECT_EQ(detect(s.gray, s.width, s.height, {30, 3, 40}).size(), 2u)
+                    << "the stub with a room name " << apart << " px to its " << (left ? "left" : "right")
+                    << (transposed ? ", transposed" : "");
+            }
+        }
+    }
 }
