@@ -411,11 +411,59 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         for (const double x : {xm - half, xm - joint * cm / 2, xm + joint * cm / 2, xm + half}) p.line(x, g, x, h);
         return p;
     };
+    // The same flat with unbroken faces, and in its middle two walls 5 m long side by side, a west
+    // one `west` cm thick, a gap of `gap` cm and an east one `east` cm thick, each drawn as its two
+    // faces with the walls' pen. A gap of 0 is a layer drawn against a wall, their shared face drawn
+    // twice.
+    auto side_by_side = [](double scale, double west, double gap, double east) {
+        Page p;
+        const double cm = 72 / 2.54 / scale, t = 30 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        const double x = (x0 + x1 - (west + gap + east) * cm) / 2, g = (y0 + y1) / 2 - 250 * cm, h = g + 500 * cm;
+        for (const double at : {0.0, west, west + gap, west + gap + east}) p.line(x + at * cm, g, x + at * cm, h);
+        return p;
+    };
+    // A flat of 8 by 6 m at 1:50 on an A4 sheet, its walls 24 cm thick drawn as their two faces with
+    // the 0.5 pen, and a line of that pen 10 cm outside its west wall, or its south wall, as the outer
+    // face of an insulation layer: there the wall's inner face is the first of the three lines.
+    auto lined = [](bool south) {
+        Page p;
+        const double cm = 72 / 2.54 / 50, t = 24 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        const double out = 10 * cm;
+        if (south) p.line(x0 - t / 2, y1 + t / 2 + out, x1 + t / 2, y1 + t / 2 + out);
+        else p.line(x0 - t / 2 - out, y0 - t / 2, x0 - t / 2 - out, y1 + t / 2);
+        return p;
+    };
+    // A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
+    // offsets come in the other order.
+    auto turned = [](Page p) {
+        for (vw::VecSeg& s : p.page.segs)
+            for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
+        std::swap(p.page.width, p.page.height);
+        return p;
+    };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
                                          "pair 17.0079", "pair 17.0079", "pair 17.0079"};
     const std::vector<std::string> at_100{"pair 8.50394", "pair 4.96063", "pair 4.96063",
                                           "pair 8.50394", "pair 8.50394", "pair 8.50394"};
+    // The flat's walls and two walls side by side in it, in the order of their lines: upright the
+    // east one before the west one, turned by 90° the west one before the east one.
+    auto flat_with = [](double scale, const char* west, const char* east, bool turn) {
+        const std::string flat = scale == 50 ? "pair 17.0079" : "pair 8.50394";
+        return turn ? std::vector<std::string>{flat, flat, flat, west, east, flat}
+                    : std::vector<std::string>{flat, east, west, flat, flat, flat};
+    };
+    // The walls of the flat with a line outside, and the line.
+    const std::vector<std::string> lined_walls{"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063",
+                                               "thin 0.5"};
     struct Case {
         const char* name;
         Page page;
@@ -428,6 +476,34 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
         {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
         {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
+        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
+         "gap, narrower than the thin wall by less than a quarter, is no wall",
+         side_by_side(50, 24, 10, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 10, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", side_by_side(50, 17.5, 10, 11.5),
+         flat_with(50, "pair 9.92126", "pair 6.51969", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 17.5, 10, 11.5)),
+         flat_with(50, "pair 9.92126", "pair 6.51969", true)},
+        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", side_by_side(50, 24, 15, 12),
+         flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 15, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall",
+         side_by_side(50, 24, 20, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 20, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", side_by_side(100, 12, 10, 24),
+         flat_with(100, "pair 3.40157", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(100, 12, 10, 24)),
+         flat_with(100, "pair 3.40157", "pair 6.80315", true)},
+        {"a 10 cm layer drawn against the west face of a 24 cm wall, their shared face drawn twice",
+         side_by_side(50, 10, 0, 24), flat_with(50, "pair 5.66929", "pair 13.6063", false)},
+        {"a 10 cm layer against the east face of a 24 cm wall, turned by 90°", turned(side_by_side(50, 24, 0, 10)),
+         flat_with(50, "pair 13.6063", "pair 5.66929", true)},
+        {"a line of the walls' pen 10 cm outside a 24 cm outer wall is no 10 cm wall in its place", lined(false),
+         lined_walls},
+        {"the same outside the south wall", lined(true), lined_walls},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
