@@ -604,6 +604,18 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         return p;
     };
     auto leaf = [](Page p) { return p.line(300, 296.6, 300, 245.6, 0.25); };
+    // The same outer walls, and a partition along y = 300 with a window 85 cm wide drawn as three thin
+    // lines from x = 503.4 to 551.6; a 12 cm wall at pen 0.35 along x = 500 from the top ends 0.8 m
+    // short of the partition, its east face in line with the window's west jamb.
+    auto window_by_passage = [] {
+        Page p;
+        p.page.scales = {50};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.pair(108.5, 503.4, 300, 6.8, 0.35).pair(551.6, 691.5, 300, 6.8, 0.35);
+        p.line(503.4, 296.6, 503.4, 303.4, 0.35).line(551.6, 296.6, 551.6, 303.4, 0.35);
+        for (const double y : {297.6, 300.0, 302.4}) p.line(503.4, y, 551.6, y, 0.25);
+        return p.line(496.6, 100, 496.6, 250, 0.35).line(503.4, 100, 503.4, 250, 0.35).line(496.6, 250, 503.4, 250, 0.35);
+    };
     // A cupboard w wide and d deep whose near side runs along y0 (by default the leaf's tip's) from
     // x0, drawn as its four sides, and with `diagonals` its two diagonals too; 0.6 m square by
     // default (34 units).
@@ -617,11 +629,14 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     const std::vector<std::string> partition_walls = {"100,100-100,500 -", "108,300-300,300 -", "351,300-692,300 -",
                                                       "700,100-700,500 -"};
-    auto with_door = [&] {
-        std::vector<std::string> r = partition_walls;
-        r.insert(r.begin() + 2, "300,300-351,300 sia-tuer-holz");
-        return r;
+    // The partition's walls, the door in its gap and more walls, sorted.
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), partition_walls.begin(), partition_walls.end());
+        more.push_back("300,300-351,300 sia-tuer-holz");
+        std::sort(more.begin(), more.end());
+        return more;
     };
+    auto with_door = [&] { return with({}); };
     // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
     // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
     // its outline, closed at both ends, with `piers` equal piers 50 cm long and `across` m wide
@@ -685,6 +700,28 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          with_door()},
         {"a leaf alone resting with its tip on the side of a cupboard drawn with its diagonals",
          cupboard(leaf(partition()), 283, true), with_door()},
+        {"a leaf alone resting with its tip on the front of a cupboard of three sides whose back is the lower face "
+         "of a partition 1.5 m off",
+         leaf(partition()).pair(108.5, 691.5, 208.2, 6.8, 0.35).line(283, 211.6, 283, 245.6, 0.25)
+             .line(283, 245.6, 317, 245.6, 0.25).line(317, 245.6, 317, 211.6, 0.25),
+         with({"108,208-692,208 -"})},
+        {"a leaf alone resting with its tip on the back of an open shelf of three strokes",
+         leaf(partition()).line(283, 211.6, 283, 245.6, 0.25).line(283, 245.6, 317, 245.6, 0.25)
+             .line(317, 245.6, 317, 211.6, 0.25),
+         with_door()},
+        {"a leaf alone resting with its tip on the cap of a 12 cm wall running on from it: the leaf, in line with "
+         "the wall across the passage at its end, is also that passage's window as its lines count",
+         leaf(partition())
+             .line(296.6, 100, 296.6, 245.6).line(303.4, 100, 303.4, 245.6)
+             .line(296.6, 245.6, 303.4, 245.6).line(296.6, 100, 303.4, 100),
+         with({"300,100-300,246 -", "300,246-300,297 fenster"})},
+        {"a leaf alone resting with its tip on the face of a partition 0.9 m off",
+         leaf(partition()).pair(108.5, 691.5, 242.2, 6.8, 0.35), with({"108,242-692,242 -"})},
+        {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
+         "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
+         window_by_passage(),
+         {"100,100-100,500 -", "108,300-503,300 -", "500,100-500,250 -", "503,300-552,300 fenster",
+          "552,300-692,300 -", "700,100-700,500 -"}},
         {"the side of a cupboard standing at the jamb is no leaf: the cupboard's next side meets its tip",
          partition()
              .line(300, 296.6, 300, 245.6, 0.25)
