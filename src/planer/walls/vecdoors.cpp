@@ -10,8 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -737,18 +735,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     std::vector<Joins> role(walls.size(), Joins::Piece);
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
         if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
-    std::map<double, double, std::greater<>> pens;
-    double paired = 0, filled = 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-        const Candidate& c = walls[i];
-        if (c.feature.source == 2) filled += candidate_length(c);
-        if (c.feature.source != 1 || role[i] == Joins::Floor || !std::isfinite(c.feature.line_width)) continue;
-        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
-        paired += candidate_length(c);
-    }
-    double wall_pen = filled > paired ? INFINITY : 0;
-    for (const auto& [pen, length] : pens)
-        if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    const double wall_pen = walls_pen(walls, whole, [&](std::size_t i) { return role[i] == Joins::Floor; });
     // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
     // scale bar holds its blocks only here and there).
     Fills fills(page, search, work);

@@ -639,9 +639,10 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     auto with_door = [&] { return with({}); };
     // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
     // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
-    // its outline, closed at both ends, with `piers` equal piers 50 cm long and `across` m wide
-    // filled black along it, 1.75 m apart about its middle.
-    auto garden = [](int piers, double across) {
+    // its outline, closed at both ends, with `piers` equal piers `along` m long (50 cm unless given)
+    // and `across` m wide filled black along it, `pitch` m apart (1.75 m unless given) about its
+    // middle.
+    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75) {
         Page p;
         const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
         for (const double d : {-t / 2, t / 2})
@@ -650,22 +651,24 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
         p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
         for (int k = 0; k < piers; ++k) {
-            const double yc = g0 + 3 * m + 1.75 * m * (k - (piers - 1) / 2.0);
-            p.rect(xw - across / 2 * m, yc - 0.25 * m, xw + across / 2 * m, yc + 0.25 * m, {0, 0, 0});
+            const double yc = g0 + 3 * m + pitch * m * (k - (piers - 1) / 2.0);
+            p.rect(xw - across / 2 * m, yc - along / 2 * m, xw + across / 2 * m, yc + along / 2 * m, {0, 0, 0});
         }
         return p;
     };
     // The same house without the garden wall and under it a graphic scale bar of 5 m: a frame 2.5 mm
-    // high drawn with the 0.25 pen around black blocks, its metres or its first metre in halves.
-    auto scale_bar = [&](bool halves) {
+    // high drawn with the 0.25 pen (or `pen`) around black blocks, its metres or its first metre in
+    // halves; with `figures`, the metres written above it, 2.2 mm high.
+    auto scale_bar = [&](bool halves, double pen = 0.25, bool figures = false) {
         Page p = garden(0, 0);
         p.page.segs.erase(p.page.segs.end() - 4, p.page.segs.end());
         const double m = 72 / 0.0254 / 50, x = 60, y = 480, h = 2.5 * 72 / 25.4;
         using Blocks = std::vector<std::pair<double, double>>;
         for (const auto& [s0, s1] : halves ? Blocks{{0, 0.5}, {1, 2}, {3, 4}} : Blocks{{0, 1}, {2, 3}, {4, 5}})
             p.rect(x + s0 * m, y, x + s1 * m, y + h, {0, 0, 0});
-        return p.line(x, y, x + 5 * m, y, 0.25).line(x + 5 * m, y, x + 5 * m, y + h, 0.25)
-            .line(x + 5 * m, y + h, x, y + h, 0.25).line(x, y + h, x, y, 0.25);
+        for (int k = 0; figures && k <= 5; ++k) p.page.texts.push_back({x + k * m - 2, y - 7.7, x + k * m + 2, y - 1.5});
+        return p.line(x, y, x + 5 * m, y, pen).line(x + 5 * m, y, x + 5 * m, y + h, pen)
+            .line(x + 5 * m, y + h, x, y + h, pen).line(x, y + h, x, y, pen);
     };
     const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
     // At 1:100 on an A4 sheet: a room of 8 by 6 m with walls 17.5 cm thick drawn as their two faces
@@ -742,8 +745,17 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
         {"a garden wall with three piers 50 cm square, standing out of it on both sides", garden(3, 0.5), house_and_garden},
         {"a garden wall with four piers 50 cm square", garden(4, 0.5), house_and_garden},
+        {"a garden wall with four flush piers 50 cm long every metre, as long as the empty cells between them: "
+         "its outline is drawn with the walls' pen, a scale bar's frame with a finer one",
+         garden(4, 0.25, 0.5, 1), house_and_garden},
+        {"a garden wall with six flush piers 50 cm long every metre", garden(6, 0.25, 0.5, 1), house_and_garden},
+        {"a garden wall with three flush piers 1 m long every 2 m", garden(3, 0.25, 1, 2), house_and_garden},
+        {"a garden wall with six flush piers 50 cm long every 1.1 m, the first and last at its ends",
+         garden(6, 0.25, 0.5, 1.1), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
+        {"a scale bar drawn with the walls' pen, its figures above it, is no wall", scale_bar(false, 0.5, true), house},
+        {"the same with its first metre in halves", scale_bar(true, 0.5, true), house},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
