@@ -33,6 +33,14 @@ private:
     std::vector<std::size_t> up_;
 };
 
+// How far a text box reaches across a wall's axis, from the one side to the other.
+std::array<double, 2> across_of(const Axis& ax, const std::array<double, 4>& box) {
+    double n0 = INFINITY, n1 = -INFINITY;
+    for (const Point p : {Point{box[0], box[1]}, Point{box[2], box[1]}, Point{box[0], box[3]}, Point{box[2], box[3]}})
+        n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+    return {n0, n1};
+}
+
 // The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
 // (a tick crossing them aslant, or a dot or arrowhead on them) and end there, and with them the
 // extension lines, which run across a dimension line through one of its stops. The tiers of a
@@ -174,9 +182,7 @@ bool Tables::row(const Candidate& c) {
     const auto& texts = texts_near_->near(band);
     const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
         const auto& t = page_.texts[k];
-        double n0 = INFINITY, n1 = -INFINITY;
-        for (const Point p : {Point{t[0], t[1]}, Point{t[2], t[1]}, Point{t[0], t[3]}, Point{t[2], t[3]}})
-            n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+        const auto [n0, n1] = across_of(ax, t);
         const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
         return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
     });
@@ -238,9 +244,7 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
     }
     std::vector<char> marked(ends.size(), 0);
     for (const auto& box : texts) {
-        double n0 = INFINITY, n1 = -INFINITY;
-        for (const Point p : {Point{box[0], box[1]}, Point{box[2], box[1]}, Point{box[0], box[3]}, Point{box[2], box[3]}})
-            n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+        const auto [n0, n1] = across_of(ax, box);
         if (!((n0 >= half && n0 <= half + t) || (n1 <= -half && n1 >= -half - t))) continue;
         const double s = ax.along({(box[0] + box[2]) / 2, (box[1] + box[3]) / 2});
         for (std::size_t k = 0; k < ends.size(); ++k)
