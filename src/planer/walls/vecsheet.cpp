@@ -308,8 +308,9 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
         }
         if (!apart) continue;
-        const double pen = frame.feature.line_width;
-        if (!(pen < wall_pen - (0.1 * wall_pen + 0.01)) && !figured(frame, blocks, page.texts)) continue;
+        // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
+        const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
+        if (!finer && !figured(frame, blocks, page.texts)) continue;
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -350,7 +351,7 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());
     }
-    const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; });
+    const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; }, true);
     mark_scale_bars(all, part, page_, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -207,24 +209,20 @@ bool turned(const Candidate& x, const Candidate& y);
 
 // The pen the walls are drawn with, of the first `count` items of a list: the heaviest pen that
 // draws a fifth of the stroke pairs' length at least, the pairs `left_out` aside; infinite where
-// filled shapes draw more than the pairs (the walls are fills, and the pairs' pens tell nothing),
-// 0 where there is no pair.
+// filled shapes (or, with `strokes_solid`, thick strokes too) draw more than the pairs (the walls
+// are drawn solid, and the pairs' pens tell nothing), 0 where there is no pair.
 template <class LeftOut>
-double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&& left_out) {
-    std::vector<std::pair<double, double>> pens;  // pen, length drawn
-    double paired = 0, filled = 0;
+double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&& left_out, bool strokes_solid = false) {
+    std::map<double, double, std::greater<>> pens;  // the length each pen draws
+    double paired = 0, solid = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Candidate& c = list[i];
-        if (c.feature.source == 2) filled += candidate_length(c);
+        if (c.feature.source == 2 || (strokes_solid && c.feature.source == 0)) solid += candidate_length(c);
         if (c.feature.source != 1 || left_out(i) || !std::isfinite(c.feature.line_width)) continue;
-        const double pen = std::round(c.feature.line_width * 100) / 100;
-        auto at = std::find_if(pens.begin(), pens.end(), [&](const auto& q) { return q.first == pen; });
-        if (at == pens.end()) at = pens.insert(pens.end(), {pen, 0.0});
-        at->second += candidate_length(c);
+        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
         paired += candidate_length(c);
     }
-    if (filled > paired) return INFINITY;
-    std::sort(pens.begin(), pens.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (solid > paired) return INFINITY;
     for (const auto& [pen, drawn] : pens)
         if (drawn >= 0.2 * paired) return pen;
     return 0;

@@ -671,6 +671,17 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
             .line(x + 5 * m, y + h, x, y + h, pen).line(x, y + h, x, y, pen);
     };
     const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
+    // The same with the house's walls drawn as thick strokes 30 cm wide, two tables in it drawn with
+    // the 0.18 pen, the bar's frame the only stroke pair on the sheet.
+    auto stroked = [&](Page p) {
+        const double m = 72 / 0.0254 / 50, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        p.page.segs.erase(p.page.segs.begin(), p.page.segs.begin() + 8);
+        for (const double x : {150.0, 350.0})
+            p.line(x, 200, x + 50, 200, 0.18).line(x + 50, 200, x + 50, 250, 0.18).line(x + 50, 250, x, 250, 0.18)
+                .line(x, 250, x, 200, 0.18);
+        return p.line(x0, y0, x1, y0, 0.3 * m).line(x1, y0, x1, y1, 0.3 * m).line(x1, y1, x0, y1, 0.3 * m)
+            .line(x0, y1, x0, y0, 0.3 * m);
+    };
     // At 1:100 on an A4 sheet: a room of 8 by 6 m with walls 17.5 cm thick drawn as their two faces
     // with the 0.5 pen, and against the inner face of its north wall two built-in cupboards 78 and
     // 60 cm wide and 65 cm deep, 8 cm apart, their backs 5 cm into the wall, each drawn as its four
@@ -755,6 +766,8 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"a scale bar drawn with the walls' pen, its figures above it, is no wall", scale_bar(false, 0.5, true), house},
+        {"a scale bar under a house whose walls are thick strokes is no wall", stroked(scale_bar(false)),
+         {"514,80-514,420 -", "60,420-514,420 -", "60,80-514,80 -", "60,80-60,420 -"}},
         {"the same with its first metre in halves", scale_bar(true, 0.5, true), house},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
