@@ -1,17 +1,15 @@
 // Doors and windows in the gaps between the walls of a CAD page, and the pieces that join the walls.
 // A gap along a wall's line, up to the widest opening, between the wall's end and the next wall in
 // line or across, holds a door where its swing is drawn beside the wall (leaf and arc, a leaf
-// alone, its tip free or resting on furniture, an arc alone, hinged at a jamb) or two sliding
-// panels, and a window where thin lines run along it; each becomes a door or window candidate. The
-// same evidence tells which short pieces and thinner pairs are walls: those joined to the walls at
-// both ends, directly or across a door or window at a jamb, and the partitions standing free in a
-// room; not the joints of a tiled floor.
+// alone, its tip free or resting on furniture or a wall, an arc alone, hinged at a jamb) or two
+// sliding panels, and a window where thin lines run along it; each becomes a door or window
+// candidate. The same evidence tells which short pieces and thinner pairs are walls: those joined
+// to the walls at both ends, directly or across a door or window at a jamb, and the partitions
+// standing free in a room; not the joints of a tiled floor.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -114,10 +112,11 @@ public:
     }
     const Candidate& wall(std::size_t i) const { return list_[i]; }
     // Whether a stroke lies inside one of the walls, as its hatch does.
-    bool within_a_wall(const VecSeg& s) {
-        const Point m = mid(s.a, s.b);
-        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_)))
-            if (on_segment(m, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
+    bool within_a_wall(const VecSeg& s) { return inside_a_wall(mid(s.a, s.b)); }
+    // Whether a point lies inside one of the walls.
+    bool inside_a_wall(Point p) {
+        for (std::uint32_t k : near_->near(point_box(p).grown(half_max_)))
+            if (on_segment(p, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
         return false;
     }
     // Whether a stroke runs along one of the walls, as one of its faces does.
@@ -313,8 +312,8 @@ private:
     // it: one leaf as wide as the gap, or one of a double door at each jamb, or a leaf beside a
     // piece of wall too short to be found. The side of a box of furniture beside a gap meets the
     // box's next side at its tip and has no arc (an open leaf may rest on a box of furniture of its
-    // own); the extension lines of a dimension keep off the wall; the arc of another door runs
-    // around its own hinge.
+    // own, on a shelf, a wall's cap or face); the extension lines of a dimension keep off the wall;
+    // the arc of another door runs around its own hinge.
     bool hinged(const Candidate& w, const Axis& ax, double g0, double g1) {
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
@@ -473,24 +472,27 @@ private:
     }
 
     // Whether the tip of a leaf drawn alone (a stroke of the page from `pivot` to `tip`) is free: no
-    // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there or runs across
-    // the leaf through it, as the next side of a box of furniture, the cap of a wall or the line a
-    // window's line ends on do; lines alongside the leaf (the face it rests on, the panel's other
-    // side) aside, and so is a box of furniture that the open leaf rests on.
+    // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there, as the next
+    // side of a box of furniture or the cap of a wall does, nor, where the line is hinged inside a
+    // wall, runs across it through the tip, as the jamb a window's line ends on does; lines
+    // alongside the leaf (the face it rests on, the panel's other side) aside, and so is a box of
+    // furniture that the open leaf rests on. An open leaf's tip rests where it will: on the side of
+    // a cupboard or a shelf, on a wall's cap or face.
     bool free_end(std::size_t leaf, Point pivot, Point tip, double cap) {
         constexpr double kMeets = FaceLines::kOn;
         const VecSeg& l = page_.segs[leaf];
         const double dir = angle(l.a, l.b);
+        std::optional<bool> in_wall;
         at_tip_ = lines().near(point_box(tip).grown(kMeets));
         for (std::uint32_t e : at_tip_) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
             if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets))
                 continue;
-            if ((std::min(length(tip, s.a), length(tip, s.b)) <= kMeets ||
-                 (turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets)) &&
-                !furniture(evidence_[e], leaf, pivot))
-                return false;
+            const bool ends = std::min(length(tip, s.a), length(tip, s.b)) <= kMeets;
+            const bool across = !ends && turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets;
+            if (across && !in_wall) in_wall = openers.inside_a_wall(pivot);
+            if ((ends || (across && *in_wall)) && !furniture(evidence_[e], leaf, pivot)) return false;
         }
         return true;
     }
@@ -733,18 +735,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     std::vector<Joins> role(walls.size(), Joins::Piece);
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
         if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
-    std::map<double, double, std::greater<>> pens;
-    double paired = 0, filled = 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-        const Candidate& c = walls[i];
-        if (c.feature.source == 2) filled += candidate_length(c);
-        if (c.feature.source != 1 || role[i] == Joins::Floor || !std::isfinite(c.feature.line_width)) continue;
-        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
-        paired += candidate_length(c);
-    }
-    double wall_pen = filled > paired ? INFINITY : 0;
-    for (const auto& [pen, length] : pens)
-        if (wall_pen == 0 && length >= 0.2 * paired) wall_pen = pen;
+    const double wall_pen = walls_pen(walls, whole, [&](std::size_t i) { return role[i] == Joins::Floor; });
     // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
     // scale bar holds its blocks only here and there).
     Fills fills(page, search, work);

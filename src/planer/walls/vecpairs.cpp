@@ -3,9 +3,9 @@
 // free line beside it, 1.4 to 25 away: one drawn with its own pen before one drawn with another
 // (the other face of its wall before the edge of the furniture standing against it), then the
 // nearest; not where a line between the two runs along most of the pair, where the partner would
-// rather pair with another line (unless the two are the joint of a double wall, each the face of
-// a wall of its own), or where a dark fill lies outside a face but not between them. Pairs too
-// short to be candidates are pieces, handed out only when asked.
+// rather pair with another line (unless the two are a layer drawn against a wall or the joint of a
+// double wall), or where a dark fill lies outside a face but not between them. Pairs too short to
+// be candidates are pieces, handed out only when asked.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -351,6 +351,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         }
         return best;
     };
+    // Distances that differ by no more than the drawing's rounding: lines at one pitch.
+    constexpr double kPitch = 0.01;
     // The candidates first, then (when asked) the pieces among the lines left free.
     for (const bool pass : {false, true}) {
         if (pass && !out.pieces) break;
@@ -362,11 +364,13 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             if (!partner) continue;
             // A partner that would rather pair with another line, beyond it or between the two, is
             // left to that line (the other face of its wall before the edge of a door leaf or of
-            // furniture); not where the two are the joint of a double wall: the line beyond is the
-            // face of a wall of its own, whose other face lies farther beyond, and the joint is
-            // narrower than the walls on both sides by a quarter at least, all four lines drawn
-            // with one pen. The shells of a double wall are walls, long for their thickness: boxes
-            // standing side by side (cupboards along a wall) pair only into pieces and are none.
+            // furniture); not where the two are a layer drawn against a wall or the joint of a double
+            // wall, all lines drawn with one pen and the layer or joint narrower than the wall asked
+            // for (three lines at one pitch are rather a window's): the line beyond is the layer's
+            // outer line, the last one, or the face of a wall of its own, whose other face lies
+            // farther beyond and is no joint of a tiled floor, one of a row of lines at one pitch.
+            // The shells of a double wall are walls, long for their thickness: boxes standing side by
+            // side (cupboards along a wall) pair only into pieces and are none.
             const Partner asked{i, partner->w, partner->same};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
             bool left = false;
@@ -375,11 +379,17 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                 const std::optional<Partner> other = partner_of(partner->line, towards);
                 if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
                     bool joint = false;
-                    if (!pieces && !towards && asked.same && other->same && asked.w >= 1.25 * other->w) {
+                    if (!pieces && !towards && asked.same && other->same && asked.w > other->w + kPitch) {
                         free[partner->line] = 0;
                         const std::optional<Partner> beyond = partner_of(other->line);
+                        joint = !beyond;
+                        if (beyond && beyond->same) {
+                            free[other->line] = 0;
+                            const std::optional<Partner> next = partner_of(beyond->line);
+                            free[other->line] = 1;
+                            joint = !(next && next->same && std::abs(next->w - beyond->w) <= 0.1 * beyond->w);
+                        }
                         free[partner->line] = 1;
-                        joint = beyond && beyond->same && beyond->w >= 1.25 * other->w;
                     }
                     left = !joint;
                 }

@@ -33,6 +33,14 @@ private:
     std::vector<std::size_t> up_;
 };
 
+// How far a text box reaches across a wall's axis, from the one side to the other.
+std::array<double, 2> across_of(const Axis& ax, const std::array<double, 4>& box) {
+    double n0 = INFINITY, n1 = -INFINITY;
+    for (const Point p : {Point{box[0], box[1]}, Point{box[2], box[1]}, Point{box[0], box[3]}, Point{box[2], box[3]}})
+        n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+    return {n0, n1};
+}
+
 // The dimension line work of a page: the dimension lines, which carry a mark at two stops or more
 // (a tick crossing them aslant, or a dot or arrowhead on them) and end there, and with them the
 // extension lines, which run across a dimension line through one of its stops. The tiers of a
@@ -174,9 +182,7 @@ bool Tables::row(const Candidate& c) {
     const auto& texts = texts_near_->near(band);
     const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
         const auto& t = page_.texts[k];
-        double n0 = INFINITY, n1 = -INFINITY;
-        for (const Point p : {Point{t[0], t[1]}, Point{t[2], t[1]}, Point{t[0], t[3]}, Point{t[2], t[3]}})
-            n0 = std::min(n0, ax.across(p)), n1 = std::max(n1, ax.across(p));
+        const auto [n0, n1] = across_of(ax, t);
         const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
         return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
     });
@@ -223,15 +229,47 @@ void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, con
         if (!part[i] && all_edge.at(groups.root(i))) part[i] = 1;
 }
 
+// Whether figures stand beside the frame at two or more of the ends of its cells, as a scale bar's
+// do: texts wholly on one side of it, within its height off its face, centred within a quarter of
+// the shortest cell of the end of a cell.
+bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& blocks, const Texts& texts) {
+    const Axis ax(frame);
+    const double t = frame.feature.thickness, half = t / 2;
+    std::vector<double> ends{0, ax.l};
+    double shortest = ax.l;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        ends.insert(ends.end(), {blocks[k][0], blocks[k][1]});
+        shortest = std::min(shortest, blocks[k][1] - blocks[k][0]);
+        if (k > 0) shortest = std::min(shortest, blocks[k][0] - blocks[k - 1][1]);
+    }
+    std::vector<char> marked(ends.size(), 0);
+    for (const auto& box : texts) {
+        const auto [n0, n1] = across_of(ax, box);
+        if (!((n0 >= half && n0 <= half + t) || (n1 <= -half && n1 >= -half - t))) continue;
+        const double s = ax.along({(box[0] + box[2]) / 2, (box[1] + box[3]) / 2});
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            if (std::abs(s - ends[k]) <= 0.25 * shortest) marked[k] = 1;
+    }
+    // (Ends nearer than a quarter cell are one: a block's end at the frame's end.)
+    std::vector<double> hit;
+    for (std::size_t k = 0; k < ends.size(); ++k)
+        if (marked[k]) hit.push_back(ends[k]);
+    std::sort(hit.begin(), hit.end());
+    hit.erase(std::unique(hit.begin(), hit.end(), [&](double a, double b) { return b - a <= 0.25 * shortest; }), hit.end());
+    return hit.size() >= 2;
+}
+
 // Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
 // around a row of three or more dark blocks as high as it and not standing out of it, filled
 // shapes in turn with empty cells between them, at least two of them as long as the longest (its
 // first metre may be divided into shorter ones) and no empty cell longer than that, with nothing
-// outside the frame joined to it or to what lies in it. The piers of a façade between its windows
-// are no such row: they stand in the walls of the building; nor are the piers of a garden wall
-// standing free: they stand out of it, or the wall runs on between them longer than they are.
+// outside the frame joined to it or to what lies in it; the frame drawn with a pen finer than the
+// walls' `wall_pen`, as the sheet's other line work is, or its figures beside it. The piers of a
+// façade between its windows are no such row: they stand in the walls of the building; nor are
+// the piers of a garden wall standing free: they stand out of it, or the wall runs on between
+// them longer than they are, or it is drawn with the walls' pen and no figures.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
-                     Work& work) {
+                     Work& work, double wall_pen) {
     constexpr double kSlack = 0.5;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
@@ -270,6 +308,9 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
         }
         if (!apart) continue;
+        // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
+        const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
+        if (!finer && !figured(frame, blocks, page.texts)) continue;
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -310,7 +351,8 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());
     }
-    mark_scale_bars(all, part, page_, search_, work_);
+    const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; }, true);
+    mark_scale_bars(all, part, page_, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<Candidate> kept;

@@ -149,23 +149,35 @@ void drop_read_across(std::vector<Candidate>& walls, Search search, Work& work) 
     walls = std::move(kept);
 }
 
-// Drops the pieces that lie wholly along one of the walls, in its band between its ends, at most a
-// quarter thicker than it: a stretch of the wall drawn once more, as a pier filled over the outline
-// of a garden wall.
-void drop_along_walls(const std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Search search, Work& work) {
+// Drops the walls and pieces that lie wholly along a longer one of the walls, in its band between
+// its ends (within the slack of a face), at most a quarter thicker than it: a stretch of the wall
+// drawn once more, as a pier filled over the outline of a garden wall, at its end or between.
+void drop_along_walls(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Search search, Work& work) {
+    constexpr double kSlack = FaceLines::kOn;
     std::vector<Box> boxes;
-    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + 0.5));
+    for (const Candidate& c : walls) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5 + kSlack));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    std::erase_if(pieces, [&](const Candidate& c) {
+    auto along = [&](const Candidate& c) {
         for (std::uint32_t k : near.near(box_of(c.a, c.b))) {
             const Candidate& w = walls[k];
-            const double reach = w.feature.thickness * 0.5 + 0.5;
-            if (c.feature.thickness <= 1.25 * w.feature.thickness && folded(angle(c.a, c.b), angle(w.a, w.b)) <= 3 &&
-                on_segment(c.a, w.a, w.b, reach) && on_segment(c.b, w.a, w.b, reach))
+            const Axis ax(w);
+            auto in_band = [&](Point p) {
+                return std::abs(ax.across(p)) <= w.feature.thickness * 0.5 + kSlack && ax.along(p) >= -kSlack &&
+                       ax.along(p) <= ax.l + kSlack;
+            };
+            if (ax.l > candidate_length(c) && c.feature.thickness <= 1.25 * w.feature.thickness &&
+                folded(angle(c.a, c.b), angle(w.a, w.b)) <= 3 && in_band(c.a) && in_band(c.b))
                 return true;
         }
         return false;
-    });
+    };
+    std::erase_if(pieces, along);
+    std::vector<char> drop(walls.size(), 0);
+    for (std::size_t i = 0; i < walls.size(); ++i) drop[i] = along(walls[i]);
+    std::vector<Candidate> kept;
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        if (!drop[i]) kept.push_back(std::move(walls[i]));
+    walls = std::move(kept);
 }
 
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -204,6 +206,27 @@ std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search sea
 bool turned(const Candidate& x, const Candidate& y);
 
 // --- Recognition ---
+
+// The pen the walls are drawn with, of the first `count` items of a list: the heaviest pen that
+// draws a fifth of the stroke pairs' length at least, the pairs `left_out` aside; infinite where
+// filled shapes (or, with `strokes_solid`, thick strokes too) draw more than the pairs (the walls
+// are drawn solid, and the pairs' pens tell nothing), 0 where there is no pair.
+template <class LeftOut>
+double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&& left_out, bool strokes_solid = false) {
+    std::map<double, double, std::greater<>> pens;  // the length each pen draws
+    double paired = 0, solid = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Candidate& c = list[i];
+        if (c.feature.source == 2 || (strokes_solid && c.feature.source == 0)) solid += candidate_length(c);
+        if (c.feature.source != 1 || left_out(i) || !std::isfinite(c.feature.line_width)) continue;
+        pens[std::round(c.feature.line_width * 100) / 100] += candidate_length(c);
+        paired += candidate_length(c);
+    }
+    if (solid > paired) return INFINITY;
+    for (const auto& [pen, drawn] : pens)
+        if (drawn >= 0.2 * paired) return pen;
+    return 0;
+}
 
 // (vecwalls.cpp, vecsheet.cpp)
 // The walls of a list that an end of wall `i` touches: the end lies within the reach plus the other

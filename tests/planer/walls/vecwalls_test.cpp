@@ -411,11 +411,59 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         for (const double x : {xm - half, xm - joint * cm / 2, xm + joint * cm / 2, xm + half}) p.line(x, g, x, h);
         return p;
     };
+    // The same flat with unbroken faces, and in its middle two walls 5 m long side by side, a west
+    // one `west` cm thick, a gap of `gap` cm and an east one `east` cm thick, each drawn as its two
+    // faces with the walls' pen. A gap of 0 is a layer drawn against a wall, their shared face drawn
+    // twice.
+    auto side_by_side = [](double scale, double west, double gap, double east) {
+        Page p;
+        const double cm = 72 / 2.54 / scale, t = 30 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        const double x = (x0 + x1 - (west + gap + east) * cm) / 2, g = (y0 + y1) / 2 - 250 * cm, h = g + 500 * cm;
+        for (const double at : {0.0, west, west + gap, west + gap + east}) p.line(x + at * cm, g, x + at * cm, h);
+        return p;
+    };
+    // A flat of 8 by 6 m at 1:50 on an A4 sheet, its walls 24 cm thick drawn as their two faces with
+    // the 0.5 pen, and a line of that pen 10 cm outside its west wall, or its south wall, as the outer
+    // face of an insulation layer: there the wall's inner face is the first of the three lines.
+    auto lined = [](bool south) {
+        Page p;
+        const double cm = 72 / 2.54 / 50, t = 24 * cm, x0 = 150, y0 = 120, x1 = x0 + 800 * cm, y1 = y0 + 600 * cm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        const double out = 10 * cm;
+        if (south) p.line(x0 - t / 2, y1 + t / 2 + out, x1 + t / 2, y1 + t / 2 + out);
+        else p.line(x0 - t / 2 - out, y0 - t / 2, x0 - t / 2 - out, y1 + t / 2);
+        return p;
+    };
+    // A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
+    // offsets come in the other order.
+    auto turned = [](Page p) {
+        for (vw::VecSeg& s : p.page.segs)
+            for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
+        std::swap(p.page.width, p.page.height);
+        return p;
+    };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
                                          "pair 17.0079", "pair 17.0079", "pair 17.0079"};
     const std::vector<std::string> at_100{"pair 8.50394", "pair 4.96063", "pair 4.96063",
                                           "pair 8.50394", "pair 8.50394", "pair 8.50394"};
+    // The flat's walls and two walls side by side in it, in the order of their lines: upright the
+    // east one before the west one, turned by 90° the west one before the east one.
+    auto flat_with = [](double scale, const char* west, const char* east, bool turn) {
+        const std::string flat = scale == 50 ? "pair 17.0079" : "pair 8.50394";
+        return turn ? std::vector<std::string>{flat, flat, flat, west, east, flat}
+                    : std::vector<std::string>{flat, east, west, flat, flat, flat};
+    };
+    // The walls of the flat with a line outside, and the line.
+    const std::vector<std::string> lined_walls{"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063",
+                                               "thin 0.5"};
     struct Case {
         const char* name;
         Page page;
@@ -428,6 +476,34 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
         {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
         {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
+        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
+         "gap, narrower than the thin wall by less than a quarter, is no wall",
+         side_by_side(50, 24, 10, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 10, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", side_by_side(50, 17.5, 10, 11.5),
+         flat_with(50, "pair 9.92126", "pair 6.51969", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 17.5, 10, 11.5)),
+         flat_with(50, "pair 9.92126", "pair 6.51969", true)},
+        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", side_by_side(50, 24, 15, 12),
+         flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 15, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall",
+         side_by_side(50, 24, 20, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 24, 20, 12)),
+         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
+        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", side_by_side(100, 12, 10, 24),
+         flat_with(100, "pair 3.40157", "pair 6.80315", false)},
+        {"the same turned by 90°", turned(side_by_side(100, 12, 10, 24)),
+         flat_with(100, "pair 3.40157", "pair 6.80315", true)},
+        {"a 10 cm layer drawn against the west face of a 24 cm wall, their shared face drawn twice",
+         side_by_side(50, 10, 0, 24), flat_with(50, "pair 5.66929", "pair 13.6063", false)},
+        {"a 10 cm layer against the east face of a 24 cm wall, turned by 90°", turned(side_by_side(50, 24, 0, 10)),
+         flat_with(50, "pair 13.6063", "pair 5.66929", true)},
+        {"a line of the walls' pen 10 cm outside a 24 cm outer wall is no 10 cm wall in its place", lined(false),
+         lined_walls},
+        {"the same outside the south wall", lined(true), lined_walls},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
@@ -528,6 +604,18 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         return p;
     };
     auto leaf = [](Page p) { return p.line(300, 296.6, 300, 245.6, 0.25); };
+    // The same outer walls, and a partition along y = 300 with a window 85 cm wide drawn as three thin
+    // lines from x = 503.4 to 551.6; a 12 cm wall at pen 0.35 along x = 500 from the top ends 0.8 m
+    // short of the partition, its east face in line with the window's west jamb.
+    auto window_by_passage = [] {
+        Page p;
+        p.page.scales = {50};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.pair(108.5, 503.4, 300, 6.8, 0.35).pair(551.6, 691.5, 300, 6.8, 0.35);
+        p.line(503.4, 296.6, 503.4, 303.4, 0.35).line(551.6, 296.6, 551.6, 303.4, 0.35);
+        for (const double y : {297.6, 300.0, 302.4}) p.line(503.4, y, 551.6, y, 0.25);
+        return p.line(496.6, 100, 496.6, 250, 0.35).line(503.4, 100, 503.4, 250, 0.35).line(496.6, 250, 503.4, 250, 0.35);
+    };
     // A cupboard w wide and d deep whose near side runs along y0 (by default the leaf's tip's) from
     // x0, drawn as its four sides, and with `diagonals` its two diagonals too; 0.6 m square by
     // default (34 units).
@@ -541,16 +629,20 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     const std::vector<std::string> partition_walls = {"100,100-100,500 -", "108,300-300,300 -", "351,300-692,300 -",
                                                       "700,100-700,500 -"};
-    auto with_door = [&] {
-        std::vector<std::string> r = partition_walls;
-        r.insert(r.begin() + 2, "300,300-351,300 sia-tuer-holz");
-        return r;
+    // The partition's walls, the door in its gap and more walls, sorted.
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), partition_walls.begin(), partition_walls.end());
+        more.push_back("300,300-351,300 sia-tuer-holz");
+        std::sort(more.begin(), more.end());
+        return more;
     };
+    auto with_door = [&] { return with({}); };
     // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
     // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
-    // its outline, closed at both ends, with `piers` equal piers 50 cm long and `across` m wide
-    // filled black along it, 1.75 m apart about its middle.
-    auto garden = [](int piers, double across) {
+    // its outline, closed at both ends, with `piers` equal piers `along` m long (50 cm unless given)
+    // and `across` m wide filled black along it, `pitch` m apart (1.75 m unless given) about its
+    // middle.
+    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75) {
         Page p;
         const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
         for (const double d : {-t / 2, t / 2})
@@ -559,24 +651,37 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
         p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
         for (int k = 0; k < piers; ++k) {
-            const double yc = g0 + 3 * m + 1.75 * m * (k - (piers - 1) / 2.0);
-            p.rect(xw - across / 2 * m, yc - 0.25 * m, xw + across / 2 * m, yc + 0.25 * m, {0, 0, 0});
+            const double yc = g0 + 3 * m + pitch * m * (k - (piers - 1) / 2.0);
+            p.rect(xw - across / 2 * m, yc - along / 2 * m, xw + across / 2 * m, yc + along / 2 * m, {0, 0, 0});
         }
         return p;
     };
     // The same house without the garden wall and under it a graphic scale bar of 5 m: a frame 2.5 mm
-    // high drawn with the 0.25 pen around black blocks, its metres or its first metre in halves.
-    auto scale_bar = [&](bool halves) {
+    // high drawn with the 0.25 pen (or `pen`) around black blocks, its metres or its first metre in
+    // halves; with `figures`, the metres written above it, 2.2 mm high.
+    auto scale_bar = [&](bool halves, double pen = 0.25, bool figures = false) {
         Page p = garden(0, 0);
         p.page.segs.erase(p.page.segs.end() - 4, p.page.segs.end());
         const double m = 72 / 0.0254 / 50, x = 60, y = 480, h = 2.5 * 72 / 25.4;
         using Blocks = std::vector<std::pair<double, double>>;
         for (const auto& [s0, s1] : halves ? Blocks{{0, 0.5}, {1, 2}, {3, 4}} : Blocks{{0, 1}, {2, 3}, {4, 5}})
             p.rect(x + s0 * m, y, x + s1 * m, y + h, {0, 0, 0});
-        return p.line(x, y, x + 5 * m, y, 0.25).line(x + 5 * m, y, x + 5 * m, y + h, 0.25)
-            .line(x + 5 * m, y + h, x, y + h, 0.25).line(x, y + h, x, y, 0.25);
+        for (int k = 0; figures && k <= 5; ++k) p.page.texts.push_back({x + k * m - 2, y - 7.7, x + k * m + 2, y - 1.5});
+        return p.line(x, y, x + 5 * m, y, pen).line(x + 5 * m, y, x + 5 * m, y + h, pen)
+            .line(x + 5 * m, y + h, x, y + h, pen).line(x, y + h, x, y, pen);
     };
     const std::vector<std::string> house{"514,89-514,412 -", "60,89-60,412 -", "69,420-505,420 -", "69,80-505,80 -"};
+    // The same with the house's walls drawn as thick strokes 30 cm wide, two tables in it drawn with
+    // the 0.18 pen, the bar's frame the only stroke pair on the sheet.
+    auto stroked = [&](Page p) {
+        const double m = 72 / 0.0254 / 50, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        p.page.segs.erase(p.page.segs.begin(), p.page.segs.begin() + 8);
+        for (const double x : {150.0, 350.0})
+            p.line(x, 200, x + 50, 200, 0.18).line(x + 50, 200, x + 50, 250, 0.18).line(x + 50, 250, x, 250, 0.18)
+                .line(x, 250, x, 200, 0.18);
+        return p.line(x0, y0, x1, y0, 0.3 * m).line(x1, y0, x1, y1, 0.3 * m).line(x1, y1, x0, y1, 0.3 * m)
+            .line(x0, y1, x0, y0, 0.3 * m);
+    };
     // At 1:100 on an A4 sheet: a room of 8 by 6 m with walls 17.5 cm thick drawn as their two faces
     // with the 0.5 pen, and against the inner face of its north wall two built-in cupboards 78 and
     // 60 cm wide and 65 cm deep, 8 cm apart, their backs 5 cm into the wall, each drawn as its four
@@ -609,6 +714,28 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          with_door()},
         {"a leaf alone resting with its tip on the side of a cupboard drawn with its diagonals",
          cupboard(leaf(partition()), 283, true), with_door()},
+        {"a leaf alone resting with its tip on the front of a cupboard of three sides whose back is the lower face "
+         "of a partition 1.5 m off",
+         leaf(partition()).pair(108.5, 691.5, 208.2, 6.8, 0.35).line(283, 211.6, 283, 245.6, 0.25)
+             .line(283, 245.6, 317, 245.6, 0.25).line(317, 245.6, 317, 211.6, 0.25),
+         with({"108,208-692,208 -"})},
+        {"a leaf alone resting with its tip on the back of an open shelf of three strokes",
+         leaf(partition()).line(283, 211.6, 283, 245.6, 0.25).line(283, 245.6, 317, 245.6, 0.25)
+             .line(317, 245.6, 317, 211.6, 0.25),
+         with_door()},
+        {"a leaf alone resting with its tip on the cap of a 12 cm wall running on from it: the leaf, in line with "
+         "the wall across the passage at its end, is also that passage's window as its lines count",
+         leaf(partition())
+             .line(296.6, 100, 296.6, 245.6).line(303.4, 100, 303.4, 245.6)
+             .line(296.6, 245.6, 303.4, 245.6).line(296.6, 100, 303.4, 100),
+         with({"300,100-300,246 -", "300,246-300,297 fenster"})},
+        {"a leaf alone resting with its tip on the face of a partition 0.9 m off",
+         leaf(partition()).pair(108.5, 691.5, 242.2, 6.8, 0.35), with({"108,242-692,242 -"})},
+        {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
+         "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
+         window_by_passage(),
+         {"100,100-100,500 -", "108,300-503,300 -", "500,100-500,250 -", "503,300-552,300 fenster",
+          "552,300-692,300 -", "700,100-700,500 -"}},
         {"the side of a cupboard standing at the jamb is no leaf: the cupboard's next side meets its tip",
          partition()
              .line(300, 296.6, 300, 245.6, 0.25)
@@ -629,8 +756,19 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three piers 30 cm wide, standing out of it by 2.5 cm", garden(3, 0.3), house_and_garden},
         {"a garden wall with three piers 50 cm square, standing out of it on both sides", garden(3, 0.5), house_and_garden},
         {"a garden wall with four piers 50 cm square", garden(4, 0.5), house_and_garden},
+        {"a garden wall with four flush piers 50 cm long every metre, as long as the empty cells between them: "
+         "its outline is drawn with the walls' pen, a scale bar's frame with a finer one",
+         garden(4, 0.25, 0.5, 1), house_and_garden},
+        {"a garden wall with six flush piers 50 cm long every metre", garden(6, 0.25, 0.5, 1), house_and_garden},
+        {"a garden wall with three flush piers 1 m long every 2 m", garden(3, 0.25, 1, 2), house_and_garden},
+        {"a garden wall with six flush piers 50 cm long every 1.1 m, the first and last at its ends",
+         garden(6, 0.25, 0.5, 1.1), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
+        {"a scale bar drawn with the walls' pen, its figures above it, is no wall", scale_bar(false, 0.5, true), house},
+        {"a scale bar under a house whose walls are thick strokes is no wall", stroked(scale_bar(false)),
+         {"514,80-514,420 -", "60,420-514,420 -", "60,80-514,80 -", "60,80-60,420 -"}},
+        {"the same with its first metre in halves", scale_bar(true, 0.5, true), house},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
