@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -92,6 +93,10 @@ bool reaches_into(const std::array<double, 4>& box, const Seg& f) {
     return clip({{f.x1, f.x2 - f.x1, x0, x1}, {f.y1, f.y2 - f.y1, y0, y1}}).has_value();
 }
 
+bool in_control(const Drawing& d, const Seg& f) {
+    return std::any_of(d.control_areas.begin(), d.control_areas.end(), [&](const auto& box) { return reaches_into(box, f); });
+}
+
 bool in_gap(const DrawnOpening& o, const Seg& f) {
     const Frame a = frame_of(o.gap);
     const double mx = (f.x1 + f.x2) / 2 - a.x, my = (f.y1 + f.y2) / 2 - a.y;
@@ -133,9 +138,6 @@ bool found_in_gap(const DrawnOpening& opening, const std::vector<Seg>& found_ope
 
 std::vector<Seg> false_finds(const Drawing& d, const std::vector<Seg>& found_walls, const std::vector<Seg>& found_openings) {
     std::vector<Seg> out;
-    auto in_control = [&](const Seg& f) {
-        return std::any_of(d.control_areas.begin(), d.control_areas.end(), [&](const auto& box) { return reaches_into(box, f); });
-    };
     for (const Seg& f : found_walls) {
         std::vector<std::pair<double, double>> spans;
         auto along = [&](const Seg& line, double thickness) {
@@ -144,12 +146,19 @@ std::vector<Seg> false_finds(const Drawing& d, const std::vector<Seg>& found_wal
         for (const DrawnWall& w : d.walls) along(w.line, w.thickness);
         for (const DrawnWall& w : d.posts) along(w.line, w.thickness);
         for (const DrawnOpening& o : d.openings) along(o.gap, o.thickness);
-        if (in_control(f) || union_length(std::move(spans)) < 0.5) out.push_back(f);
+        if (in_control(d, f) || union_length(std::move(spans)) < 0.5) out.push_back(f);
     }
     for (const Seg& f : found_openings) {
         const bool in_a_gap = std::any_of(d.openings.begin(), d.openings.end(), [&](const DrawnOpening& o) { return in_gap(o, f); });
-        if (in_control(f) || !in_a_gap) out.push_back(f);
+        if (in_control(d, f) || !in_a_gap) out.push_back(f);
     }
+    return out;
+}
+
+std::vector<Seg> control_finds(const Drawing& d, const std::vector<Seg>& found_walls, const std::vector<Seg>& found_openings) {
+    std::vector<Seg> out;
+    for (const auto* list : {&found_walls, &found_openings})
+        std::copy_if(list->begin(), list->end(), std::back_inserter(out), [&](const Seg& f) { return in_control(d, f); });
     return out;
 }
 
