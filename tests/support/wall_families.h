@@ -168,7 +168,8 @@ std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::
 // lies in neither band.
 inline constexpr double kBandTolerance = 0.02;
 inline constexpr double kAlongDegrees = 5;
-// A find is in a gap when its middle lies within 10 cm of the gap's rectangle.
+// A find is in a gap when it runs along the gap (within 5° of it) and its middle lies within 10 cm
+// of the gap's rectangle: an opening found across it, of a wall beside the gap, is none of its own.
 inline constexpr double kGapTolerance = 0.1;
 // How far a find may run on beyond a wall's centre line into the walls it meets (the thickest
 // outer wall) and still lie along it.
@@ -176,7 +177,7 @@ inline constexpr double kRunOn = 0.4;
 
 // The share, 0…1, of the wall's centre line along which a found wall runs.
 double covered(const DrawnWall& wall, const std::vector<Seg>& found);
-// Whether a find has its middle in the opening's gap.
+// Whether a find runs along the opening's gap with its middle in it.
 bool found_in_gap(const DrawnOpening& opening, const std::vector<Seg>& found_openings);
 // The wrong finds: walls lying for less than half their length along the drawn walls, openings
 // and posts, and doors and windows in no drawn gap; in a control, also every find that reaches

@@ -47,6 +47,11 @@ Frame frame_of(const Seg& s) {
     return {s.x1, s.y1, (s.x2 - s.x1) / len, (s.y2 - s.y1) / len, len};
 }
 
+// Whether a find (frame b) runs along a line (frame a): within 5° of its direction (a point does).
+bool runs_along(const Frame& a, const Frame& b) {
+    return b.len <= 1e-12 || std::abs(a.ux * b.uy - a.uy * b.ux) <= std::sin(kAlongDegrees * std::numbers::pi / 180);
+}
+
 // The parameters s in 0…1 for which every v0 + s · dv lies in its min…max, as (v0, dv, min, max).
 std::optional<std::pair<double, double>> clip(std::initializer_list<std::array<double, 4>> limits) {
     double s0 = 0, s1 = 1;
@@ -66,8 +71,8 @@ std::optional<std::pair<double, double>> clip(std::initializer_list<std::array<d
 // of its centre line, from `lo` to `hi` along it (metres from its start); none when the find runs
 // at an angle to it or misses the band.
 std::optional<std::pair<double, double>> in_band(const Seg& w, double lo, double hi, double half, const Seg& f) {
-    const Frame a = frame_of(w), b = frame_of(f);
-    if (b.len > 1e-12 && std::abs(a.ux * b.uy - a.uy * b.ux) > std::sin(kAlongDegrees * std::numbers::pi / 180)) return std::nullopt;
+    const Frame a = frame_of(w);
+    if (!runs_along(a, frame_of(f))) return std::nullopt;
     const double dx = f.x1 - a.x, dy = f.y1 - a.y, ex = f.x2 - f.x1, ey = f.y2 - f.y1;
     return clip({{dx * a.ux + dy * a.uy, ex * a.ux + ey * a.uy, lo, hi}, {-dx * a.uy + dy * a.ux, -ex * a.uy + ey * a.ux, -half, half}});
 }
@@ -99,6 +104,7 @@ bool in_control(const Drawing& d, const Seg& f) {
 
 bool in_gap(const DrawnOpening& o, const Seg& f) {
     const Frame a = frame_of(o.gap);
+    if (!runs_along(a, frame_of(f))) return false;
     const double mx = (f.x1 + f.x2) / 2 - a.x, my = (f.y1 + f.y2) / 2 - a.y;
     const double along = mx * a.ux + my * a.uy, across = -mx * a.uy + my * a.ux;
     return along >= -kGapTolerance && along <= a.len + kGapTolerance && std::abs(across) <= o.thickness / 2 + kGapTolerance;

@@ -309,7 +309,8 @@ TEST(WallFamilies, AnOpeningIsFoundByAFindWhoseMiddleLiesInItsGap) {
         {"shifted 15 cm past the jamb", {3, 5.65, 3, 6.65}, false},
         {"beside the wall, 14 cm off its centre", {3.14, 5, 3.14, 6}, true},
         {"beside the wall, 20 cm off its centre", {3.2, 5, 3.2, 6}, false},
-        {"across the gap's middle", {2.5, 5.5, 3.5, 5.5}, true},
+        {"across the gap's middle, as an opening of a wall beside it", {2.5, 5.5, 3.5, 5.5}, false},
+        {"at 3° to the gap", {2.975, 5, 3.025, 6}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(wf::found_in_gap(door, {c.found}), c.in_gap) << c.what;
     EXPECT_FALSE(wf::found_in_gap(door, {}));
