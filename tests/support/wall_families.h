@@ -111,6 +111,29 @@ struct Drawing {
 
 // The drawing of the family for the seed: everything follows from the seed.
 Drawing generate(Family family, std::uint64_t seed);
+
+// The drawings once found lost, each told by what its parameters say; every one is drawn by some
+// seed of its family.
+struct Named {
+    Family family;
+    std::string_view says;
+};
+inline constexpr std::array<Named, 12> kNamed{{
+    {Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
+    {Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
+    {Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
+    {Family::Doors, "leaf alone, leaf 1.00 of the gap, tip on a partition's face"},
+    {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on a wall's cap (0.120)"},
+    {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on an open shelf"},
+    {Family::Doors, "tip on a cupboard against a partition"},
+    {Family::Piers, "named: garden wall 0.250 outlined, 3 flush filled piers 0.50 every 1.00"},
+    {Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
+    {Family::Stubs, "named: stub 0.60 x 0.1"},
+    {Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
+    {Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},
+}};
+// The first even seed from `from` on that draws it, below `below`; none when none does.
+std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from = 0, std::uint64_t below = 2000);
 // The drawing turned by 90° clockwise on the sheet: (x, y) → (height − y, x).
 Drawing turned(const Drawing& drawing);
 
@@ -145,7 +168,8 @@ std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::
 // lies in neither band.
 inline constexpr double kBandTolerance = 0.02;
 inline constexpr double kAlongDegrees = 5;
-// A find is in a gap when its middle lies within 10 cm of the gap's rectangle.
+// A find is in a gap when it runs along the gap (within 5° of it) and its middle lies within 10 cm
+// of the gap's rectangle: an opening found across it, of a wall beside the gap, is none of its own.
 inline constexpr double kGapTolerance = 0.1;
 // How far a find may run on beyond a wall's centre line into the walls it meets (the thickest
 // outer wall) and still lie along it.
@@ -153,13 +177,17 @@ inline constexpr double kRunOn = 0.4;
 
 // The share, 0…1, of the wall's centre line along which a found wall runs.
 double covered(const DrawnWall& wall, const std::vector<Seg>& found);
-// Whether a find has its middle in the opening's gap.
+// Whether a find runs along the opening's gap with its middle in it.
 bool found_in_gap(const DrawnOpening& opening, const std::vector<Seg>& found_openings);
 // The wrong finds: walls lying for less than half their length along the drawn walls, openings
 // and posts, and doors and windows in no drawn gap; in a control, also every find that reaches
 // more than 2 cm into a control area.
 std::vector<Seg> false_finds(const Drawing& drawing, const std::vector<Seg>& found_walls,
                              const std::vector<Seg>& found_openings);
+
+// The finds, walls and openings, that reach more than 2 cm into a control area.
+std::vector<Seg> control_finds(const Drawing& drawing, const std::vector<Seg>& found_walls,
+                               const std::vector<Seg>& found_openings);
 
 // Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap
 // at 100 px/m) and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).

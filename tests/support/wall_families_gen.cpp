@@ -670,4 +670,10 @@ Drawing generate(Family family, std::uint64_t seed) {
     return d;
 }
 
+std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from, std::uint64_t below) {
+    for (std::uint64_t seed = from + (from & 1); seed < below; seed += 2)
+        if (generate(named.family, seed).params.find(named.says) != std::string::npos) return seed;
+    return std::nullopt;
+}
+
 }  // namespace razad_test::wall_families

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -46,6 +47,11 @@ Frame frame_of(const Seg& s) {
     return {s.x1, s.y1, (s.x2 - s.x1) / len, (s.y2 - s.y1) / len, len};
 }
 
+// Whether a find (frame b) runs along a line (frame a): within 5° of its direction (a point does).
+bool runs_along(const Frame& a, const Frame& b) {
+    return b.len <= 1e-12 || std::abs(a.ux * b.uy - a.uy * b.ux) <= std::sin(kAlongDegrees * std::numbers::pi / 180);
+}
+
 // The parameters s in 0…1 for which every v0 + s · dv lies in its min…max, as (v0, dv, min, max).
 std::optional<std::pair<double, double>> clip(std::initializer_list<std::array<double, 4>> limits) {
     double s0 = 0, s1 = 1;
@@ -65,8 +71,8 @@ std::optional<std::pair<double, double>> clip(std::initializer_list<std::array<d
 // of its centre line, from `lo` to `hi` along it (metres from its start); none when the find runs
 // at an angle to it or misses the band.
 std::optional<std::pair<double, double>> in_band(const Seg& w, double lo, double hi, double half, const Seg& f) {
-    const Frame a = frame_of(w), b = frame_of(f);
-    if (b.len > 1e-12 && std::abs(a.ux * b.uy - a.uy * b.ux) > std::sin(kAlongDegrees * std::numbers::pi / 180)) return std::nullopt;
+    const Frame a = frame_of(w);
+    if (!runs_along(a, frame_of(f))) return std::nullopt;
     const double dx = f.x1 - a.x, dy = f.y1 - a.y, ex = f.x2 - f.x1, ey = f.y2 - f.y1;
     return clip({{dx * a.ux + dy * a.uy, ex * a.ux + ey * a.uy, lo, hi}, {-dx * a.uy + dy * a.ux, -ex * a.uy + ey * a.ux, -half, half}});
 }
@@ -92,8 +98,13 @@ bool reaches_into(const std::array<double, 4>& box, const Seg& f) {
     return clip({{f.x1, f.x2 - f.x1, x0, x1}, {f.y1, f.y2 - f.y1, y0, y1}}).has_value();
 }
 
+bool in_control(const Drawing& d, const Seg& f) {
+    return std::any_of(d.control_areas.begin(), d.control_areas.end(), [&](const auto& box) { return reaches_into(box, f); });
+}
+
 bool in_gap(const DrawnOpening& o, const Seg& f) {
     const Frame a = frame_of(o.gap);
+    if (!runs_along(a, frame_of(f))) return false;
     const double mx = (f.x1 + f.x2) / 2 - a.x, my = (f.y1 + f.y2) / 2 - a.y;
     const double along = mx * a.ux + my * a.uy, across = -mx * a.uy + my * a.ux;
     return along >= -kGapTolerance && along <= a.len + kGapTolerance && std::abs(across) <= o.thickness / 2 + kGapTolerance;
@@ -133,9 +144,6 @@ bool found_in_gap(const DrawnOpening& opening, const std::vector<Seg>& found_ope
 
 std::vector<Seg> false_finds(const Drawing& d, const std::vector<Seg>& found_walls, const std::vector<Seg>& found_openings) {
     std::vector<Seg> out;
-    auto in_control = [&](const Seg& f) {
-        return std::any_of(d.control_areas.begin(), d.control_areas.end(), [&](const auto& box) { return reaches_into(box, f); });
-    };
     for (const Seg& f : found_walls) {
         std::vector<std::pair<double, double>> spans;
         auto along = [&](const Seg& line, double thickness) {
@@ -144,12 +152,19 @@ std::vector<Seg> false_finds(const Drawing& d, const std::vector<Seg>& found_wal
         for (const DrawnWall& w : d.walls) along(w.line, w.thickness);
         for (const DrawnWall& w : d.posts) along(w.line, w.thickness);
         for (const DrawnOpening& o : d.openings) along(o.gap, o.thickness);
-        if (in_control(f) || union_length(std::move(spans)) < 0.5) out.push_back(f);
+        if (in_control(d, f) || union_length(std::move(spans)) < 0.5) out.push_back(f);
     }
     for (const Seg& f : found_openings) {
         const bool in_a_gap = std::any_of(d.openings.begin(), d.openings.end(), [&](const DrawnOpening& o) { return in_gap(o, f); });
-        if (in_control(f) || !in_a_gap) out.push_back(f);
+        if (in_control(d, f) || !in_a_gap) out.push_back(f);
     }
+    return out;
+}
+
+std::vector<Seg> control_finds(const Drawing& d, const std::vector<Seg>& found_walls, const std::vector<Seg>& found_openings) {
+    std::vector<Seg> out;
+    for (const auto* list : {&found_walls, &found_openings})
+        std::copy_if(list->begin(), list->end(), std::back_inserter(out), [&](const Seg& f) { return in_control(d, f); });
     return out;
 }
 

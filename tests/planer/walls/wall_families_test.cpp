@@ -91,25 +91,7 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
 }
 
 TEST(WallFamilies, TheNamedDrawingsOnceLostAreAmongTheSeeds) {
-    const std::vector<std::pair<wf::Family, std::string>> named{
-        {wf::Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
-        {wf::Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
-        {wf::Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
-        {wf::Family::Doors, "leaf alone, leaf 1.00 of the gap, tip on a partition's face"},
-        {wf::Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on a wall's cap (0.120)"},
-        {wf::Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on an open shelf"},
-        {wf::Family::Doors, "tip on a cupboard against a partition"},
-        {wf::Family::Piers, "named: garden wall 0.250 outlined, 3 flush filled piers 0.50 every 1.00"},
-        {wf::Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
-        {wf::Family::Stubs, "named: stub 0.60 x 0.1"},
-        {wf::Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
-        {wf::Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},
-    };
-    for (const auto& [f, text] : named) {
-        bool found = false;
-        for (std::uint64_t seed = 0; seed < 2000 && !found; seed += 2) found = wf::generate(f, seed).params.find(text) != std::string::npos;
-        EXPECT_TRUE(found) << text;
-    }
+    for (const wf::Named& named : wf::kNamed) EXPECT_TRUE(wf::seed_of(named).has_value()) << named.says;
 }
 
 TEST(WallFamilies, AnOddSeedDrawsItsEvenTwinTurned) {
@@ -327,7 +309,8 @@ TEST(WallFamilies, AnOpeningIsFoundByAFindWhoseMiddleLiesInItsGap) {
         {"shifted 15 cm past the jamb", {3, 5.65, 3, 6.65}, false},
         {"beside the wall, 14 cm off its centre", {3.14, 5, 3.14, 6}, true},
         {"beside the wall, 20 cm off its centre", {3.2, 5, 3.2, 6}, false},
-        {"across the gap's middle", {2.5, 5.5, 3.5, 5.5}, true},
+        {"across the gap's middle, as an opening of a wall beside it", {2.5, 5.5, 3.5, 5.5}, false},
+        {"at 3° to the gap", {2.975, 5, 3.025, 6}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(wf::found_in_gap(door, {c.found}), c.in_gap) << c.what;
     EXPECT_FALSE(wf::found_in_gap(door, {}));
@@ -371,7 +354,13 @@ TEST(WallFamilies, FalseFindsLieAlongNothingDrawnOrReachIntoAControlArea) {
         {"a wall closing the empty gap", {{5, 1.15, 5, 7}}, {}, true},
         {"a door in the empty gap", {}, {{5, 6.1, 5, 6.9}}, true},
     };
-    for (const Case& c : controls) EXPECT_EQ(wf::false_finds(d, c.walls, c.openings).size(), c.is_false ? 1u : 0u) << c.what;
+    for (const Case& c : controls) {
+        EXPECT_EQ(wf::false_finds(d, c.walls, c.openings).size(), c.is_false ? 1u : 0u) << c.what;
+        EXPECT_EQ(wf::control_finds(d, c.walls, c.openings).size(), c.is_false ? 1u : 0u) << c.what;
+    }
+    // A false find in open floor reaches into no control area.
+    EXPECT_EQ(wf::false_finds(d, {{7, 3, 7, 5}}, {}).size(), 1u);
+    EXPECT_TRUE(wf::control_finds(d, {{7, 3, 7, 5}}, {}).empty());
 }
 
 TEST(WallFamilies, FindsComeBackInMetresFromPageUnitsAndPixels) {

@@ -1,0 +1,205 @@
+// Runs the property of the wall recognisers over any number of drawings of the wall families: on
+// each, whatever the plain reference keeps of the drawn walls, doors and windows, the program
+// keeps too, and in a control it finds nothing in the control's line work. Prints per family and
+// medium the drawings checked, the walls and openings asked and lost and the false finds, and
+// writes each failing drawing with a line of what it lost.
+//
+//   walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--jobs J] [--out DIR]
+//
+// See `kUsage` below.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "support/support.h"
+#include "support/wall_families.h"
+#include "support/wall_property.h"
+
+namespace {
+
+namespace wf = razad_test::wall_families;
+namespace wp = razad_test::wall_property;
+
+constexpr const char* kUsage = R"(walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--jobs J] [--out DIR]
+
+Checks the wall recognisers on the drawings of the wall families: every drawn wall the reference
+keeps (covers along 90 % of it), the program keeps; every drawn door and window the reference
+finds in its gap, the program finds there; in a control the program finds nothing in the control
+areas. Prints per family and medium:
+  drawings   the drawings checked
+  walls      the drawn walls the reference keeps, and those of them the program loses
+  openings   the drawn doors and windows the reference finds, and those the program loses
+  false      the program's false finds (walls along nothing drawn, openings in no drawn gap, and
+             anything in a control area), and those in control areas
+  failing    the drawings on which the property fails
+and the seconds the reference and the program took (summed over the threads).
+
+  cad, raster     only that medium (both without)
+  --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls); may
+                  be given several names, or several times
+  --seeds N       N seeds per family (default 100); an odd seed is its even twin turned
+  --from S        the first seed (default 0)
+  --jobs J        J threads (default 4)
+  --out DIR       each failing drawing into DIR (<family>-<seed>.pdf, .png, .txt) and a line per
+                  failure into DIR/lost.txt
+)";
+
+struct Options {
+    bool cad = false, raster = false;
+    std::vector<wf::Family> families;
+    std::uint64_t seeds = 100, from = 0;
+    unsigned jobs = 4;
+    std::optional<std::filesystem::path> out;
+};
+
+std::optional<wf::Family> family_named(const std::string& name) {
+    for (const wf::Family f : wf::kFamilies)
+        if (wf::family_name(f) == name) return f;
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> number(const char* text) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0') return std::nullopt;
+    return v;
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::uint64_t> { return i + 1 < argc ? number(argv[++i]) : std::nullopt; };
+        if (a == "cad") o.cad = true;
+        else if (a == "raster") o.raster = true;
+        else if (a == "--family") {
+            const int first = i;
+            while (i + 1 < argc && argv[i + 1][0] != '-') {
+                const auto f = family_named(argv[++i]);
+                if (!f) return std::nullopt;
+                o.families.push_back(*f);
+            }
+            if (i == first) return std::nullopt;
+        } else if (a == "--seeds" || a == "--from" || a == "--jobs") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (a == "--seeds") o.seeds = *v;
+            else if (a == "--from") o.from = *v;
+            else o.jobs = static_cast<unsigned>(std::clamp<std::uint64_t>(*v, 1, 256));
+        } else if (a == "--out" && i + 1 < argc) o.out = argv[++i];
+        else return std::nullopt;
+    }
+    if (!o.cad && !o.raster) o.cad = o.raster = true;
+    if (o.families.empty()) o.families.assign(wf::kFamilies.begin(), wf::kFamilies.end());
+    std::sort(o.families.begin(), o.families.end());
+    o.families.erase(std::unique(o.families.begin(), o.families.end()), o.families.end());
+    return o;
+}
+
+struct Tally {
+    long drawings = 0, walls = 0, walls_lost = 0, openings = 0, openings_lost = 0, false_finds = 0, in_controls = 0, failing = 0;
+    double reference_s = 0, program_s = 0;
+    void add(const Tally& t) {
+        drawings += t.drawings, walls += t.walls, walls_lost += t.walls_lost, openings += t.openings;
+        openings_lost += t.openings_lost, false_finds += t.false_finds, in_controls += t.in_controls, failing += t.failing;
+        reference_s += t.reference_s, program_s += t.program_s;
+    }
+};
+
+void print_row(const std::string& family, const std::string& medium, const Tally& t) {
+    std::printf("%-10s %-7s %8ld %7ld %6ld %8ld %6ld %7ld %8ld %8ld %9.1f %8.1f\n", family.c_str(), medium.c_str(), t.drawings, t.walls,
+                t.walls_lost, t.openings, t.openings_lost, t.false_finds, t.in_controls, t.failing, t.reference_s, t.program_s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const Options& o = *options;
+    std::vector<wp::Medium> media;
+    if (o.cad) media.push_back(wp::Medium::Cad);
+    if (o.raster) media.push_back(wp::Medium::Raster);
+    if (o.out) std::filesystem::create_directories(*o.out);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t per_family = o.seeds, total = per_family * o.families.size();
+    std::atomic<std::uint64_t> next{0};
+    std::mutex mutex;
+    std::map<std::pair<wf::Family, wp::Medium>, Tally> tallies;
+    struct Lost {
+        wf::Family family;
+        std::uint64_t seed;
+        wp::Medium medium;
+        std::string line;
+        bool operator<(const Lost& o) const { return std::tie(family, seed, medium) < std::tie(o.family, o.seed, o.medium); }
+    };
+    std::vector<Lost> lost;  // a line per failure
+    std::atomic<bool> broken{false};
+
+    auto work = [&] {
+        try {
+            for (std::uint64_t k = next++; k < total && !broken; k = next++) {
+                const wf::Family family = o.families[k / per_family];
+                const wf::Drawing d = wf::generate(family, o.from + k % per_family);
+                bool failed = false;
+                for (const wp::Medium m : media) {
+                    const wp::Outcome r = wp::check(d, m);
+                    const std::vector<std::string> lines = wp::failures(r);
+                    Tally t;
+                    t.drawings = 1, t.walls = r.walls_asked, t.walls_lost = static_cast<long>(r.lost_walls.size());
+                    t.openings = r.openings_asked, t.openings_lost = static_cast<long>(r.lost_openings.size());
+                    t.false_finds = static_cast<long>(r.false_finds.size()), t.in_controls = static_cast<long>(r.control_finds.size());
+                    t.failing = !r.holds(), t.reference_s = r.reference_seconds, t.program_s = r.program_seconds;
+                    failed = failed || !r.holds();
+                    const std::lock_guard lock(mutex);
+                    tallies[{family, m}].add(t);
+                    for (const std::string& line : lines) lost.push_back({family, d.seed, m, wp::title(d, m) + ": " + line});
+                }
+                if (failed && o.out) wf::write(d, *o.out);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "walls_sweep: %s\n", e.what());
+            broken = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned j = 0; j < o.jobs; ++j) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+    if (broken) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("seeds %llu to %llu per family, %u threads\n", static_cast<unsigned long long>(o.from),
+                static_cast<unsigned long long>(o.from + per_family - 1), o.jobs);
+    std::printf("%-10s %-7s %8s %7s %6s %8s %6s %7s %8s %8s %9s %8s\n", "family", "medium", "drawings", "walls", "lost", "openings",
+                "lost", "false", "controls", "failing", "ref s", "prog s");
+    std::map<wp::Medium, Tally> sums;
+    for (const auto& [key, t] : tallies) {
+        print_row(std::string(wf::family_name(key.first)), std::string(wp::medium_name(key.second)), t);
+        sums[key.second].add(t);
+    }
+    for (const auto& [m, t] : sums) print_row("all", std::string(wp::medium_name(m)), t);
+    std::printf("%.1f s\n", seconds);
+
+    std::stable_sort(lost.begin(), lost.end());
+    if (o.out) {
+        std::string text;
+        for (const Lost& l : lost) text += l.line + "\n";
+        razad_test::write_text(*o.out / "lost.txt", text);
+    }
+    return 0;
+}
