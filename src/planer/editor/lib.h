@@ -967,6 +967,8 @@ public:
     std::vector<std::string> dropped_files;
     std::optional<std::pair<std::string, std::string>> rename;
     bool rename_focus = false;
+    // A new floor's name field until it has the keyboard: the characters typed for it meanwhile.
+    std::optional<std::vector<ImWchar>> rename_typed;
     std::optional<std::string> tab_pending;
     std::optional<FloorDeletion> delete_prompt;
     KeyBindings keys = default_keys();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <imgui_internal.h>
 #include <utility>
+#include <vector>
 
 #include "basis/theme.h"
 #include "basis/widgets.h"
@@ -16,6 +17,17 @@ namespace razad_planer {
 namespace theme = razad_basis::theme;
 namespace widgets = razad_basis::widgets;
 using theme::pt;
+
+namespace {
+
+// Moves the characters typed in this frame, which no field has taken, to the end of `held`.
+void hold_typed(std::vector<ImWchar>& held) {
+    ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+    held.insert(held.end(), queue.begin(), queue.end());
+    queue.resize(0);
+}
+
+}  // namespace
 
 void FloorPlanEditor::floor_tabs(bool editable) {
     refresh_floor_prints();
@@ -157,17 +169,38 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         if (const model::Floor* f = floor(*rename_start)) {
             rename = std::pair{f->id, f->name};
             rename_focus = true;
+            rename_typed.reset();
         }
     if (rename) {
         auto [id, text] = std::move(*rename);
         rename.reset();
         after_item();
         ImGui::SetNextItemWidth(pt(140));
-        if (rename_focus) {
-            rename_focus = false;
-            ImGui::SetKeyboardFocusHere();
+        // A new floor's field takes typed text from the third frame after "+ Etage" on: it is drawn
+        // in the next frame, the keyboard focus asked for there lands in the frame after, and the
+        // toolkit drops what is typed in that one. What is typed meanwhile is held and given to the
+        // field in the frame it first takes text. Until then the field selects its whole text when
+        // it gets the focus, by the request or by a click on it as it opens under the pointer, so
+        // that the first key replaces "Etage N": otherwise the focus would keep the cursor of the
+        // name edited last (every rename uses this one field) and a click would place it.
+        const ImGuiID field = ImGui::GetID("##rename");
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_None;
+        if (rename_typed) {
+            if (ImGui::GetActiveID() == field) {
+                std::vector<ImWchar> typed = *std::exchange(rename_typed, std::nullopt);
+                hold_typed(typed);
+                for (const ImWchar c : typed) ImGui::GetIO().InputQueueCharacters.push_back(c);
+            } else {
+                flags = ImGuiInputTextFlags_AutoSelectAll;
+                // Text typed while another field has the keyboard is that field's.
+                if (ImGui::GetActiveID() == 0) hold_typed(*rename_typed);
+            }
         }
-        ImGui::InputTextWithHint("##rename", "Name der Etage", &text);
+        const bool focus_asked = std::exchange(rename_focus, false);
+        if (focus_asked) ImGui::SetKeyboardFocusHere();
+        ImGui::InputTextWithHint("##rename", "Name der Etage", &text, flags);
+        // The focus went elsewhere before the field had it: nothing more is held for it.
+        if (rename_typed && !focus_asked && !ImGui::IsItemActive()) rename_typed.reset();
         const bool enter = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
                                                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
         const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
@@ -177,6 +210,7 @@ void FloorPlanEditor::floor_tabs(bool editable) {
         ImGui::SameLine();
         const bool cancel = ImGui::SmallButton("✖") || escape;
         widgets::hover_text("Abbrechen (Esc)");
+        if (cancel || ok || enter) rename_typed.reset();
         if (!cancel && (ok || enter)) {
             std::string name(razad_shared::text::trim(text));
             model::Floor* f = floor(id);
@@ -197,6 +231,8 @@ void FloorPlanEditor::floor_tabs(bool editable) {
                 switch_floor(*id);
                 rename = std::pair{*id, name};
                 rename_focus = true;
+                // What is typed in this frame is already for the name.
+                hold_typed(rename_typed.emplace());
             }
         }
         widgets::hover_text("Weitere Etage oder Seite anlegen (Rechtsklick auf eine Etage: umbenennen/löschen)");

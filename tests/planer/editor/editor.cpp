@@ -1,5 +1,8 @@
 #include "editor.h"
 
+#include <chrono>
+#include <thread>
+
 #include "planer/editor/lib.h"
 
 namespace razad_test {
@@ -69,6 +72,15 @@ model::Project EditorTest::project() const {
     p.updated_at = "2025-03-07T13:05:59Z";
     p.floors = {floor_of("f1", "EG", true), floor_of("f2", "OG")};
     return p;
+}
+
+void EditorTest::wait_for_floor_prints() {
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (ed->floor_prints_rev != ed->revision && std::chrono::steady_clock::now() < until) {
+        ed->refresh_floor_prints();
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 }  // namespace razad_test

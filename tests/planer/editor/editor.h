@@ -53,6 +53,9 @@ protected:
     razad_planer::FloorPlanEditor& fresh();
     // A project "p1" with two floors "f1" (with a plan) and "f2".
     model::Project project() const;
+    // Waits until the floor tabs' fingerprints, which are worked out on a thread, are in for the
+    // editor's floors as they are now (30 s at most): the tabs have their final width.
+    void wait_for_floor_prints();
 
     TempDir dir;
     ScopedEnv appdata{"APPDATA", dir.path().string()};

@@ -4,12 +4,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,7 +29,6 @@ namespace {
 
 using razad_basis::settings::Settings;
 using razad_planer::FloorPlanEditor;
-using namespace std::chrono_literals;
 
 // The rectangle of the area of the frame just drawn whose own name (after its parent's) is `name`
 // followed by the toolkit's "_" and number.
@@ -267,12 +264,7 @@ TEST_F(EditorTest, TheOpenFloorAlwaysHasItsTabInTheFloorRow) {
                 Settings::save(settings);
                 fresh().load_project(p);
                 ed->switch_floor(open.id);
-                // The tabs' fingerprints are worked out on a thread: the row is laid out once they are in.
-                const auto until = std::chrono::steady_clock::now() + 30s;
-                while (ed->floor_prints_rev != ed->revision && std::chrono::steady_clock::now() < until) {
-                    ed->refresh_floor_prints();
-                    std::this_thread::sleep_for(1ms);
-                }
+                wait_for_floor_prints();  // the row is laid out with them
                 Headless gui({}, window_size);
                 // The row settles over a few frames: the arrows appear once the tabs overflow, and the
                 // strip scrolls in the frame after.
