@@ -180,7 +180,8 @@ std::vector<import::FloorChoice> FloorPlanEditor::floor_choices() const {
     return out;
 }
 
-void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
+void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
+                                    std::optional<std::string> failed) {
     if (wall_find->pending_pdf) {  // the wall finding asked for these pages
         pdf_pages_for_find(std::move(pages));
         return;
@@ -193,12 +194,14 @@ void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_bas
     std::vector<razad_basis::PdfPage> list = std::move(pages).value();
     auto targets = import::suggest_targets(list.size(), floor_choices(), current_floor);
     import_pages = import::import_pages(std::move(list), targets);
+    import_failed = std::move(failed);
 }
 
 void FloorPlanEditor::confirm_import() {
     if (!import_pages) return;
     std::vector<import::ImportPage> pages = std::move(*import_pages);
     import_pages.reset();
+    import_failed.reset();
     const bool is_pdf = plan_file && razad_shared::text::to_lower(*plan_file).ends_with(".pdf");
     std::vector<std::pair<std::string, std::string>> uploads;
     std::vector<std::pair<std::string, std::size_t>> vector_pages;
