@@ -478,6 +478,9 @@ public:
     std::vector<import::FloorChoice> floor_choices() const;
     // Confirms the import with the targets of the open dialog.
     void confirm_import();
+    // Closes the import window without taking a page; the message that the file is being
+    // prepared goes with it.
+    void cancel_import();
 
     // --- Plan versions ---
     void set_versions(const std::string& floor_id, razad_platform::Result<std::vector<model::PlanVersion>> result);
