@@ -13,10 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <utility>
 
 #include "app/report/pdf.h"
@@ -90,8 +88,8 @@ void save_pages() {
     if (!folder) return;
     auto pages = pdf::render(fixture().plan);
     if (!pages) return;
-    razad_test::write_text(fs::path(folder) / "plan-page.png", (*pages)[0].png);
-    razad_test::write_text(fs::path(folder) / "plan-thumb.png", img::encode_png((*pages)[0].thumb).value_or(""));
+    razad_test::write_text(fs::path(folder) / "plan-page.png", pages->pages[0].png);
+    razad_test::write_text(fs::path(folder) / "plan-thumb.png", img::encode_png(pages->pages[0].thumb).value_or(""));
 }
 
 // PDFium's own work for the page: bind, open, load and render into a bitmap at 3000 px.
@@ -120,7 +118,7 @@ void BM_RenderPages(benchmark::State& state) {
     for (auto _ : state) {
         auto pages = pdf::render(path);
         if (!pages) state.SkipWithError(pages.error().c_str());
-        else state.counters["png_bytes"] = static_cast<double>(pages->front().png.size());
+        else state.counters["png_bytes"] = static_cast<double>(pages->pages.front().png.size());
         benchmark::DoNotOptimize(pages);
     }
 }
@@ -129,24 +127,11 @@ BENCHMARK(BM_RenderPages)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasurePro
 // The CPU time (ms) and the page faults of the helper programs this process runs (the PDF helper).
 std::pair<double, double> helpers_cpu_and_faults() {
     double cpu = 0, faults = 0;
-    const std::string self = std::to_string(getpid());
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-        std::ifstream in(entry.path() / "stat");
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t name_end = stat.rfind(')');
-        if (name_end == std::string::npos) continue;
-        // After the name: state, parent, group, session, terminal, its group, flags, minor faults,
-        // those of reaped children, major faults, those of reaped children, user and system time.
-        std::istringstream fields(stat.substr(name_end + 1));
-        std::string state, parent;
-        double skip = 0, minor = 0, major = 0, user = 0, system = 0;
-        fields >> state >> parent >> skip >> skip >> skip >> skip >> skip >> minor >> skip >> major >> skip >> user >>
-            system;
-        if (parent != self) continue;
-        cpu += (user + system) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
-        faults += minor + major;
+    for (const int pid : razad_test::child_processes()) {
+        const std::vector<std::string> f = razad_test::process_stat(pid);
+        if (f.size() <= 12) continue;
+        cpu += (std::stod(f[11]) + std::stod(f[12])) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        faults += std::stod(f[7]) + std::stod(f[9]);
     }
     return {cpu, faults};
 }
@@ -203,7 +188,7 @@ BENCHMARK(BM_RenderOverhead)->Unit(benchmark::kMillisecond)->MinTime(5)->Measure
 const img::RgbaImage& page_image() {
     static const img::RgbaImage image = [] {
         auto pages = pdf::render(fixture().plan);
-        return pages ? img::decode(pages->front().png).value_or(img::RgbaImage{}) : img::RgbaImage{};
+        return pages ? img::decode(pages->pages.front().png).value_or(img::RgbaImage{}) : img::RgbaImage{};
     }();
     return image;
 }

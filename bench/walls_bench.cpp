@@ -191,8 +191,8 @@ void read_into(FloorPlanEditor& ed, const razad_test::PdfPageSpec& drawn, const 
     const std::string path = razad_test::write_pdf((dir.path() / name).string(), spec);
     auto pages = veriroz_razad::pdf::render(path);
     auto page = veriroz_razad::pdf_vector::read(path, 1);
-    if (!pages || pages->empty() || !page) std::abort();
-    auto picture = razad_basis::image::decode(pages->front().png);
+    if (!pages || !page) std::abort();
+    auto picture = razad_basis::image::decode(pages->pages.front().png);
     auto recognised = vecwalls::recognise(*page);
     if (!picture || !recognised) std::abort();
     ed.set_plan("f-eg", {std::move(*picture)});

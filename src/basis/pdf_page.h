@@ -1,7 +1,9 @@
 #pragma once
 // One rendered page of a PDF plan file, handed from the PDF renderer to the editor.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "basis/image.h"
 
@@ -15,6 +17,14 @@ struct PdfPage {
     // Counted from 1.
     std::size_t number = 0;
     bool operator==(const PdfPage&) const = default;
+};
+
+// The pages of a PDF plan file that were drawn, in page order, and, where pages could not be
+// drawn, what failed, naming each such page and why (one line each); the pages around them are
+// drawn all the same.
+struct RenderedPages {
+    std::vector<PdfPage> pages;
+    std::optional<std::string> failed;
 };
 
 }  // namespace razad_basis

@@ -2,14 +2,19 @@
 // Work that outside input may drive without bound (a page the PDF library parses ever deeper) done
 // by a helper program: a process of its own, started on the first request and kept for the next
 // ones, that may map only so much memory and must answer in time. A helper that runs out ends (or
-// is ended) alone; this process goes on, and the next request starts a new helper.
+// is ended) alone; this process goes on, and the next request starts a new helper. Each request
+// may map all of the limit beyond what the helper holds when it comes; a helper that holds on to
+// much of what an answer took ends after the answer, and one that ends while idle is reaped at
+// once.
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,7 +25,7 @@
 namespace razad_platform {
 
 struct HelperLimits {
-    // The memory the helper may map beyond what it has mapped when it is ready for requests.
+    // The memory the helper may map for a request beyond what it has mapped when the request comes.
     std::size_t memory = 0;
     // The time the helper may take until the first message of an answer, from each message to the
     // next, and from the last to the answer's end.
@@ -33,17 +38,27 @@ public:
     explicit HelperOut(int fd) : fd_(fd) {}
     // False when the program that asked no longer listens.
     bool send(std::string_view message);
-    // Marks the end of the answer.
-    bool end();
+    // Marks the end of the answer; `last`: the helper ends after it.
+    bool end(bool last = false);
 
 private:
     int fd_;
 };
 
 enum class HelperEnd {
-    Finished,   // the answer came whole
-    OutOfTime,  // the helper was stopped after the time it was allowed
-    Broken,     // the helper died (out of memory, crashed) or a message was refused: it is stopped
+    Finished,     // the answer came whole
+    OutOfTime,    // the helper was stopped after the time it was allowed
+    OutOfMemory,  // the helper ran out of the memory it may map, and ended
+    Ended,        // the helper ended otherwise: it crashed, or was ended from outside
+    Refused,      // a message was refused: the helper is stopped
+};
+
+// How an answer ended; for `Ended`, how the helper ended, as the end of a sentence about it:
+// "ist abgestürzt (Signal 11)", "wurde von aussen beendet (Signal 9)", "hat sich unerwartet
+// beendet (Code 3)".
+struct HelperAnswer {
+    HelperEnd end = HelperEnd::Finished;
+    std::string how;
 };
 
 // A helper program, started on the first request and kept. One request at a time: its user holds a
@@ -60,22 +75,41 @@ public:
     // Sends `request` and hands each message of the answer to `take`, in order; `take` returning
     // false stops the helper. How the answer ended, or "Hilfsprozess nicht gestartet: …" when no
     // helper could be started.
-    Result<HelperEnd> ask(std::string_view request, const std::function<bool(std::string&&)>& take);
+    Result<HelperAnswer> ask(std::string_view request, const std::function<bool(std::string&&)>& take);
+
+    const HelperLimits& limits() const { return limits_; }
+    // Other limits from the next request on: a running helper is stopped when they differ.
+    void set_limits(HelperLimits limits);
+    // Stops the helper: the next request starts a new one.
+    void stop();
 
 private:
+    struct Running;
     Status start();
-    void stop();
     std::filesystem::path program_;
     std::vector<std::string> arguments_;
     HelperLimits limits_;
-    pid_t pid_ = -1;
-    int socket_ = -1;
+    std::unique_ptr<Running> running_;
 };
 
-// The helper program's work, for its `main`: takes its memory limit from its last argument, then
-// answers every request with `answer` until the program that started it is gone (it ends then,
-// within an answer too). The exit status for `main`.
+// The helper program's work, for its `main`: takes its memory limit from its last argument and
+// the connection to the program that started it, then answers every request with `answer` until
+// that program is gone (it ends then, within an answer too). Started otherwise (by hand, without
+// its limit or its connection), it says so on stderr and ends. The exit status for `main`.
 int serve_requests(int argc, char** argv, const std::function<void(std::string_view request, HelperOut& out)>& answer);
+
+// In the helper: its memory limit lifted while one lives, for work of a known size that the limit
+// is not for (loading a library maps its code and data).
+class HelperLimitLifted {
+public:
+    HelperLimitLifted();
+    ~HelperLimitLifted();
+    HelperLimitLifted(const HelperLimitLifted&) = delete;
+    HelperLimitLifted& operator=(const HelperLimitLifted&) = delete;
+
+private:
+    std::uint64_t limit_ = 0;
+};
 
 // A message of plain values one after another, read back in the same order by `MessageReader`.
 class MessageWriter {

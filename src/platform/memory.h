@@ -14,6 +14,9 @@ namespace razad_platform {
 // when freed. Call once at start, before other threads run.
 void keep_freed_memory();
 
+// The machine's memory in bytes (0 when the system does not tell).
+std::size_t physical_memory();
+
 // Readies memory the program is about to fill for the first time (room reserved in a vector):
 // the system is asked to back it with large pages and to map it in at once, on several threads
 // when it is large, instead of page by page as it is first written. Contents stay as they are; a

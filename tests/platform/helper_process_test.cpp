@@ -1,12 +1,17 @@
 #include "platform/helper_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dirs.h"
+#include "support/support.h"
 
 namespace {
 
@@ -20,7 +25,8 @@ std::filesystem::path test_helper() { return razad_platform::program_dir() / "te
 
 // The messages of one answer, and how it ended.
 struct Answer {
-    HelperEnd end = HelperEnd::Broken;
+    HelperEnd end = HelperEnd::Refused;
+    std::string how;
     std::vector<std::string> messages;
 };
 
@@ -31,7 +37,7 @@ Answer ask(HelperProcess& helper, std::string_view request) {
         return true;
     });
     EXPECT_TRUE(end) << end.error();
-    if (end) a.end = *end;
+    if (end) a.end = end->end, a.how = end->how;
     return a;
 }
 
@@ -61,24 +67,25 @@ TEST(HelperProcess, AnswersArriveWholeAndInOrderFromOneKeptHelper) {
 }
 
 // A helper that takes more memory than it may, takes longer than it may for a message, crashes,
-// ends without answering or sends what is refused is stopped; the next request gets a new helper.
-// Within its limits it is kept.
+// ends without answering or sends what is refused is stopped, and the answer says which; the next
+// request gets a new helper. Within its limits it is kept.
 TEST(HelperProcess, AHelperThatRunsOutIsStoppedAndReplaced) {
     struct Case {
         const char* request;
         HelperLimits limits;
         HelperEnd end;
+        std::string how;
         bool refuse = false;
     };
     const std::vector<Case> cases = {
-        {"hold 32", {128 << 20, 10s}, HelperEnd::Finished},
-        {"wait 300 5", {128 << 20, 1s}, HelperEnd::Finished},  // the time runs from message to message
-        {"hold 256", {128 << 20, 10s}, HelperEnd::Broken},
-        {"forever", {128 << 20, 300ms}, HelperEnd::OutOfTime},
-        {"wait 600 2", {128 << 20, 300ms}, HelperEnd::OutOfTime},
-        {"abort", {128 << 20, 10s}, HelperEnd::Broken},
-        {"exit", {128 << 20, 10s}, HelperEnd::Broken},
-        {"echo 3 4", {128 << 20, 10s}, HelperEnd::Broken, true},
+        {"hold 32", {128 << 20, 10s}, HelperEnd::Finished, ""},
+        {"wait 300 5", {128 << 20, 1s}, HelperEnd::Finished, ""},  // the time runs from message to message
+        {"hold 256", {128 << 20, 10s}, HelperEnd::OutOfMemory, ""},
+        {"forever", {128 << 20, 300ms}, HelperEnd::OutOfTime, ""},
+        {"wait 600 2", {128 << 20, 300ms}, HelperEnd::OutOfTime, ""},
+        {"abort", {128 << 20, 10s}, HelperEnd::Ended, "ist abgestürzt (Signal 6)"},
+        {"exit", {128 << 20, 10s}, HelperEnd::Ended, "hat sich unerwartet beendet (Code 3)"},
+        {"echo 3 4", {128 << 20, 10s}, HelperEnd::Refused, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -87,13 +94,67 @@ TEST(HelperProcess, AHelperThatRunsOutIsStoppedAndReplaced) {
         const auto start = std::chrono::steady_clock::now();
         auto end = helper.ask(c.request, [&](std::string&&) { return !c.refuse; });
         ASSERT_TRUE(end) << end.error();
-        EXPECT_EQ(*end, c.end);
+        EXPECT_EQ(end->end, c.end);
+        EXPECT_EQ(end->how, c.how);
         if (c.end == HelperEnd::OutOfTime) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, c.limits.time + 5s);
         }
         const std::string next = helper_pid(helper);
         EXPECT_FALSE(next.empty());
         EXPECT_EQ(next == pid, c.end == HelperEnd::Finished);
+    }
+}
+
+// A helper killed from outside while it answers reads as that; one killed while it waits for the
+// next request is reaped at once (no process is left over), and the next request gets a new one.
+TEST(HelperProcess, AHelperEndedFromOutsideIsSaidSoAndReapedAtOnce) {
+    HelperProcess helper(test_helper(), {}, {64 << 20, 10s});
+    const int busy = std::stoi(helper_pid(helper));
+    std::thread killer([&] {
+        std::this_thread::sleep_for(200ms);
+        ::kill(busy, SIGKILL);
+    });
+    const Answer killed = ask(helper, "wait 100 20");
+    killer.join();
+    EXPECT_EQ(killed.end, HelperEnd::Ended);
+    EXPECT_EQ(killed.how, "wurde von aussen beendet (Signal 9)");
+
+    const int idle = std::stoi(helper_pid(helper));
+    EXPECT_NE(idle, busy);
+    ASSERT_EQ(::kill(idle, SIGKILL), 0);
+    const auto gone = [&] { return !std::filesystem::exists("/proc/" + std::to_string(idle)); };
+    for (int i = 0; i < 500 && !gone(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone()) << "an idle helper that ended is reaped without a request";
+    EXPECT_TRUE(razad_test::child_processes().empty());
+    EXPECT_NE(std::stoi(helper_pid(helper)), idle);
+}
+
+// Each request may take all the memory the helper may map: a helper gives back what a request
+// took and is kept, and one that cannot (its heap keeps pieces mapped) ends after the answer, so
+// that the next request starts on a new one.
+TEST(HelperProcess, EachRequestStartsWithWhatTheLastTookGivenBack) {
+    HelperProcess helper(test_helper(), {}, {64 << 20, 10s});
+    const std::string pid = helper_pid(helper);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(helper, "hold 48").end, HelperEnd::Finished) << i;
+    EXPECT_EQ(helper_pid(helper), pid) << "given back: kept";
+    EXPECT_EQ(ask(helper, "scatter 48").end, HelperEnd::Finished);
+    const std::string next = helper_pid(helper);
+    EXPECT_NE(next, pid) << "kept mapped: replaced";
+    EXPECT_EQ(ask(helper, "hold 48").end, HelperEnd::Finished);
+    EXPECT_EQ(helper_pid(helper), next);
+}
+
+// A helper program started otherwise than by its program (by hand: without its limit, or without
+// the connection) says so and ends at once.
+TEST(HelperProcess, AHelperStartedByHandRefuses) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"viel"}, {"67108864"}, {"67108864", "mehr"}}) {
+        auto ran = razad_test::run_program(test_helper(), arguments, 10s);
+        ASSERT_TRUE(ran) << "it ends";
+        EXPECT_TRUE(WIFEXITED(ran->status) && WEXITSTATUS(ran->status) == 2) << ran->status;
+        EXPECT_NE(ran->error_output.find("ist ein Hilfsprozess und wird nur vom Programm selbst gestartet"),
+                  std::string::npos)
+            << ran->error_output;
     }
 }
 

@@ -2,6 +2,8 @@
 //   "pid"             one message: its process id
 //   "echo 0 1 70000"  messages of these sizes, byte k of message i being (7 k + i) mod 256
 //   "hold 64"         takes and fills 64 MB, then answers "held"
+//   "scatter 64"      takes 64 MB in small pieces and gives all back but one taken last, which the
+//                     heap keeps above them, then answers "scattered"
 //   "wait 150 5"      five messages "tick", each after 150 ms
 //   "forever"         never answers
 //   "abort"           crashes
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +39,15 @@ int main(int argc, char** argv) {
             words >> mb;
             std::vector<char> held(mb << 20, 1);
             out.send(held.back() == 1 ? "held" : "");
+        } else if (what == "scatter") {
+            std::size_t mb = 0;
+            words >> mb;
+            std::vector<std::unique_ptr<char[]>> pieces((mb << 20) / 4096);
+            for (auto& piece : pieces) piece = std::make_unique<char[]>(4000);
+            static auto* kept = new char[64];
+            kept[0] = 1;
+            pieces.clear();
+            out.send("scattered");
         } else if (what == "wait") {
             int ms = 0, n = 0;
             words >> ms >> n;

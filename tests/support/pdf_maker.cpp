@@ -82,22 +82,13 @@ public:
         return id;
     }
     std::string finish(int root, const std::string& trailer_extra) const {
-        std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+        std::string out(kPdfHead);
         std::vector<std::size_t> offsets;
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             offsets.push_back(out.size());
-            out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
+            out += pdf_object(static_cast<int>(i + 1), objects_[i]);
         }
-        const std::size_t xref = out.size();
-        out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-        for (std::size_t off : offsets) {
-            char line[24];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " + std::to_string(root) +
-               " 0 R " + trailer_extra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        return out;
+        return out + pdf_tail(offsets, out.size(), root, trailer_extra);
     }
 
 private:
@@ -107,6 +98,19 @@ private:
 std::string ref(int id) { return std::to_string(id) + " 0 R"; }
 
 }  // namespace
+
+std::string pdf_object(int id, const std::string& body) { return std::to_string(id) + " 0 obj\n" + body + "\nendobj\n"; }
+
+std::string pdf_tail(const std::vector<std::size_t>& offsets, std::size_t xref, int root, const std::string& trailer_extra) {
+    std::string out = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    return out + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " + std::to_string(root) +
+           " 0 R " + trailer_extra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
 
 PdfPageSpec pdf_page(std::string content, double width, double height, int rotate) {
     PdfPageSpec page;
@@ -121,7 +125,19 @@ std::string pdf_bytes(const PdfSpec& spec) {
     Writer w;
     const int catalog = w.reserve();
     const int pages = w.reserve();
-    const int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    int font = 0;
+    if (spec.font_program.empty()) {
+        font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    } else {
+        const int program = w.add(stream("/Length1 " + std::to_string(spec.font_program.size()), spec.font_program));
+        const int descriptor = w.add("<< /Type /FontDescriptor /FontName /Embedded /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                                     "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                     ref(program) + " >>");
+        std::string widths;
+        for (int c = 32; c <= 126; ++c) widths += "600 ";
+        font = w.add("<< /Type /Font /Subtype /TrueType /BaseFont /Embedded /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                     "] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(descriptor) + " >>");
+    }
     std::vector<int> kids, fields;
     for (const PdfPageSpec& p : spec.pages) {
         // The forms from the last to the first, each knowing the next.

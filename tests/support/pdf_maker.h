@@ -1,9 +1,12 @@
 #pragma once
 // PDF files written by the tests: pages of any size and rotation with their own content streams,
-// chains of nested form objects, a filled-in form field, and the standard password protection.
+// chains of nested form objects, a filled-in form field, the standard password protection, and an
+// embedded font.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace razad_test {
@@ -37,9 +40,19 @@ struct PdfSpec {
     std::vector<PdfPageSpec> pages;
     // Standard security handler (RC4, 40 bits) with this user password.
     std::optional<std::string> user_password;
+    // A TrueType font program: "/F1" is this font, embedded in the file, instead of Helvetica.
+    std::string font_program;
 };
 
 std::string pdf_bytes(const PdfSpec& spec);
+
+// The start of a PDF file, object `id` with its `body`, and the end of a file whose objects 1 … n
+// start at `offsets`, its cross-reference table at `xref`: for writers of files too large to
+// hold.
+inline constexpr std::string_view kPdfHead = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+std::string pdf_object(int id, const std::string& body);
+std::string pdf_tail(const std::vector<std::size_t>& offsets, std::size_t xref, int root,
+                     const std::string& trailer_extra = "");
 
 // A page whose content is given, of A4 portrait size.
 PdfPageSpec pdf_page(std::string content, double width = 595, double height = 842, int rotate = 0);

@@ -43,7 +43,11 @@ Response Jobs::operator()(Request::DecodePlan& r) {
 
 Response Jobs::operator()(Request::DecodeMap& r) { return Response::MapImage{r.project_id, decoded(std::move(r.bytes), decode_map)}; }
 
-Response Jobs::operator()(Request::RenderPdfPages& r) { return Response::PdfPages{pdf::render(r.path)}; }
+Response Jobs::operator()(Request::RenderPdfPages& r) {
+    auto rendered = pdf::render(r.path);
+    if (!rendered) return Response::PdfPages{std::move(rendered).take_error(), std::nullopt};
+    return Response::PdfPages{std::move(rendered->pages), std::move(rendered->failed)};
+}
 
 Response Jobs::operator()(Request::ReadPdfVectors& r) {
     auto page = pdf_vector::read(r.path, r.page);

@@ -101,8 +101,11 @@ struct PlanVersion {
 struct PlanRestored { std::string floor_id; AnswerOutcome<model::Project> result; };
 // None: the floor has no plan on the server.
 struct PlanImage { std::string project_id; std::string floor_id; AnswerOutcome<std::optional<RgbaImage>> result; };
-// The rendered pages of the PDF file, in page order.
-struct PdfPages { AnswerOutcome<std::vector<razad_basis::PdfPage>> result; };
+// The rendered pages of the PDF file, in page order, and what failed of the pages not drawn.
+struct PdfPages {
+    AnswerOutcome<std::vector<razad_basis::PdfPage>> result;
+    std::optional<std::string> failed;
+};
 // The page's vector content, all its wall candidates and the recognised walls.
 using PdfWalls = std::tuple<razad_planer::vecwalls::VecPage, std::vector<razad_planer::vecwalls::Candidate>,
                             std::vector<razad_planer::vecwalls::Candidate>>;

@@ -14,6 +14,7 @@
 #include "app/report/pdf_helper.h"
 #include "app/report/report_prep.h"
 #include "platform/dirs.h"
+#include "platform/failed_alloc.h"
 #include "platform/files.h"
 
 namespace veriroz_razad::pdf {
@@ -124,15 +125,27 @@ Result<Bound> bind(const Sources& sources) {
         pdfium->fn.FPDF_InitLibrary();
         return Bound(std::move(pdfium), std::move(guard));
     };
-    if (auto beside = load(sources.beside)) return finish(std::move(beside).value());
-    if (sources.copy_folder) {
-        if (auto path = carried_copy(*sources.copy_folder, sources.carried))
-            if (auto copy = load(*path)) return finish(std::move(copy).value());
+    std::optional<std::string> last;  // the cause of the last file that could not be loaded
+    if (!sources.beside.empty()) {
+        auto beside = load(sources.beside);
+        if (beside) return finish(std::move(beside).value());
+        last = beside.error();
     }
-    auto system = system_library(sources.system_folders);
-    Result<std::unique_ptr<Pdfium>> last = system ? load(*system) : Result<std::unique_ptr<Pdfium>>(fail(system.error()));
-    if (last) return finish(std::move(last).value());
-    return fail("PDF-Bibliothek (" + std::string(kLibraryFile) + ") nicht gefunden: " + last.error());
+    if (sources.copy_folder) {
+        if (auto path = carried_copy(*sources.copy_folder, sources.carried)) {
+            auto copy = load(*path);
+            if (copy) return finish(std::move(copy).value());
+            last = copy.error();
+        }
+    }
+    // The system's folders, where there are any to search or nothing else was tried.
+    if (!sources.system_folders.empty() || !last) {
+        auto system = system_library(sources.system_folders);
+        auto found = system ? load(*system) : Result<std::unique_ptr<Pdfium>>(fail(system.error()));
+        if (found) return finish(std::move(found).value());
+        last = found.error();
+    }
+    return fail("PDF-Bibliothek (" + std::string(kLibraryFile) + ") nicht gefunden: " + *last);
 }
 
 std::string error_text(unsigned long code) {
@@ -260,21 +273,25 @@ Result<razad_basis::image::RgbaImage> render_rgba(const Bound& bound, pdfium::FP
 
 // --- Pages in the PDF helper ----------------------------------------------------------------
 
-razad_platform::Status render_pages(const Bound& bound, const fs::path& path, razad_platform::HelperOut& out) {
+razad_platform::Status render_pages(const Bound& bound, const fs::path& path, std::uint64_t first,
+                                    razad_platform::HelperOut& out) {
     auto doc = Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
+    send_opened(out);
     const auto& fn = bound.fn();
-    const int count = std::min(doc->page_count(), kMaxPages);
-    for (int i = 0; i < count; ++i) {
+    const auto count = static_cast<std::uint64_t>(std::clamp(doc->page_count(), 0, kMaxPages));
+    for (std::uint64_t number = std::max<std::uint64_t>(first, 1); number <= count; ++number) {
+        const int i = static_cast<int>(number - 1);
+        const std::uint64_t failed = razad_platform::failed_allocations();
         Page page(bound, fn.FPDF_LoadPage(doc->get(), i));
-        if (!page) break;
+        if (!page) return done_whole(failed);  // no more pages
         auto image = render_page(bound, page, doc->form(), i + 1);
-        if (!image) return std::move(image).take_error();
-        auto png = razad_basis::image::encode_png(*image);
+        auto png = image ? razad_basis::image::encode_png(*image) : Result<std::string>(fail(image.error()));
+        if (auto whole = done_whole(failed); !whole) return whole;
         if (!png) return std::move(png).take_error();
         const auto t = thumb_size(image->width, image->height);
         const razad_basis::image::RgbaImage thumb = razad_basis::image::resize(*image, t.width, t.height);
-        razad_platform::MessageWriter m = page_message();
+        razad_platform::MessageWriter m = page_message(number);
         m.put(*png);
         m.put(thumb.width);
         m.put(thumb.height);
@@ -286,9 +303,8 @@ razad_platform::Status render_pages(const Bound& bound, const fs::path& path, ra
 
 namespace {
 
-// A page of `render_pages`, numbered `number`; false when the message holds none.
-bool take_page(razad_platform::MessageReader& m, std::size_t number, razad_basis::PdfPage& page) {
-    page.number = number;
+// A page of `render_pages`; false when the message holds none.
+bool take_page(razad_platform::MessageReader& m, razad_basis::PdfPage& page) {
     razad_basis::image::RgbaImage& thumb = page.thumb;
     return m.get(page.png) && m.get(thumb.width) && m.get(thumb.height) && m.get(thumb.pixels) &&
            thumb.pixels.size() % 4 == 0 && thumb.pixels.size() / 4 == std::uint64_t{thumb.width} * thumb.height;
@@ -296,17 +312,23 @@ bool take_page(razad_platform::MessageReader& m, std::size_t number, razad_basis
 
 }  // namespace
 
-Result<std::vector<razad_basis::PdfPage>> render(const fs::path& path) {
+Result<razad_basis::RenderedPages> render(const fs::path& path) {
     auto bound = bind();
     if (!bound) return std::move(bound).take_error();
-    std::vector<razad_basis::PdfPage> pages;
-    auto done = run_pages(*bound, PageWork::Render, path, 0, [&](razad_platform::MessageReader& m) {
-        const std::size_t number = pages.size() + 1;
-        return number <= static_cast<std::size_t>(kMaxPages) && take_page(m, number, pages.emplace_back());
-    });
-    if (!done) return std::move(done).take_error();
-    if (pages.empty()) return fail("Das PDF enthält keine Seiten.");
-    return pages;
+    razad_basis::RenderedPages rendered;
+    const std::vector<std::string> failed =
+        run_pages(*bound, PageWork::Render, path, 1, [&](std::uint64_t number, razad_platform::MessageReader& m) {
+            razad_basis::PdfPage page;
+            page.number = static_cast<std::size_t>(number);
+            if (number > static_cast<std::uint64_t>(kMaxPages) || !take_page(m, page)) return false;
+            rendered.pages.push_back(std::move(page));
+            return true;
+        });
+    std::string lines;
+    for (const std::string& line : failed) lines += (lines.empty() ? "" : "\n") + line;
+    if (rendered.pages.empty()) return fail(failed.empty() ? "Das PDF enthält keine Seiten." : lines);
+    if (!failed.empty()) rendered.failed = std::move(lines);
+    return rendered;
 }
 
 }  // namespace veriroz_razad::pdf

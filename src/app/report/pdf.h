@@ -76,7 +76,8 @@ Sources default_sources();
 std::string copy_name(std::string_view carried);
 
 // Binds the library from the program's sources, or fails with "PDF-Bibliothek (libpdfium.so)
-// nicht gefunden: …" naming the last attempt's cause; the lock is free again then.
+// nicht gefunden: …" naming the last attempt's cause (the system's folders when they were
+// searched); the lock is free again then.
 Result<Bound> bind();
 Result<Bound> bind(const Sources& sources);
 
@@ -138,11 +139,14 @@ inline constexpr float kPageSide = 3000;
 inline constexpr std::uint32_t kThumbSide = 1200;
 
 // Renders every page of the PDF file (at most 40) with its longer side 3000 pixels, as PNG with a
-// thumbnail of 1200 pixels, in the PDF helper (pdf_helper.h). Never an empty list: "Das PDF
-// enthält keine Seiten." instead.
-Result<std::vector<razad_basis::PdfPage>> render(const std::filesystem::path& path);
-// The helper's side of `render`: sends every page as a page message; fails with what ends the job.
-razad_platform::Status render_pages(const Bound& bound, const std::filesystem::path& path,
+// thumbnail of 1200 pixels, in the PDF helper (pdf_helper.h). A page that cannot be drawn is left
+// out and named, with why, in `failed`; the other pages are drawn. Fails when no page is drawn:
+// with what failed, or "Das PDF enthält keine Seiten.".
+Result<razad_basis::RenderedPages> render(const std::filesystem::path& path);
+// The helper's side of `render`: opens the file, then sends every page from page `first` on as a
+// page message; fails with what ends the job: the first page that cannot be drawn, or that was
+// drawn while an allocation failed ("zu wenig Speicher").
+razad_platform::Status render_pages(const Bound& bound, const std::filesystem::path& path, std::uint64_t first,
                                     razad_platform::HelperOut& out);
 
 }  // namespace veriroz_razad::pdf

@@ -9,6 +9,7 @@
 
 #include "app/report/pdf.h"
 #include "app/report/pdf_helper.h"
+#include "platform/failed_alloc.h"
 #include "shared/text.h"
 
 namespace veriroz_razad::pdf_vector {
@@ -283,16 +284,14 @@ void walk(Walk& w, pdfium::FPDF_PAGEOBJECT object, const Transform& t, int depth
 namespace {
 
 // The page's vector content, read in this process: the PDF helper.
-Result<VecPage> read_here(const pdf::Bound& bound, const fs::path& path, std::uint64_t number) {
-    auto doc = pdf::Document::open(bound, path);
-    if (!doc) return std::move(doc).take_error();
+Result<VecPage> read_here(const pdf::Bound& bound, const pdf::Document& doc, std::uint64_t number) {
     const auto& fn = bound.fn();
-    const int count = doc->page_count();
+    const int count = doc.page_count();
     if (number == 0 || number - 1 >= static_cast<std::uint64_t>(std::max(count, 0)))
         return fail("Das PDF hat " +
                     razad_shared::text::counted(static_cast<std::size_t>(std::max(count, 0)), "Seite", "Seiten") +
                     ", Seite " + std::to_string(number) + " gibt es nicht.");
-    pdf::Page page(bound, fn.FPDF_LoadPage(doc->get(), static_cast<int>(number - 1)));
+    pdf::Page page(bound, fn.FPDF_LoadPage(doc.get(), static_cast<int>(number - 1)));
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(fn.FPDF_GetLastError()));
 
     const double w = fn.FPDF_GetPageWidthF(page.get()), h = fn.FPDF_GetPageHeightF(page.get());
@@ -355,9 +354,14 @@ bool take_page(razad_platform::MessageReader& m, VecPage& page) {
 
 razad_platform::Status send_page(const pdf::Bound& bound, const fs::path& path, std::uint64_t number,
                                  razad_platform::HelperOut& out) {
-    auto read = read_here(bound, path, number);
+    auto doc = pdf::Document::open(bound, path);
+    if (!doc) return std::move(doc).take_error();
+    pdf::send_opened(out);
+    const std::uint64_t failed = razad_platform::failed_allocations();
+    auto read = read_here(bound, *doc, number);
+    if (auto whole = pdf::done_whole(failed); !whole) return whole;
     if (!read) return std::move(read).take_error();
-    razad_platform::MessageWriter m = pdf::page_message();
+    razad_platform::MessageWriter m = pdf::page_message(number);
     put_page(m, *read);
     out.send(m.bytes());
     return {};
@@ -367,9 +371,11 @@ Result<VecPage> read(const fs::path& path, std::uint64_t number) {
     auto bound = pdf::bind();
     if (!bound) return std::move(bound).take_error();
     std::optional<VecPage> page;
-    auto done = pdf::run_pages(*bound, pdf::PageWork::Vectors, path, number,
-                               [&](razad_platform::MessageReader& m) { return !page && take_page(m, page.emplace()); });
-    if (!done) return std::move(done).take_error();
+    const std::vector<std::string> failed = pdf::run_pages(
+        *bound, pdf::PageWork::Vectors, path, number, [&](std::uint64_t at, razad_platform::MessageReader& m) {
+            return !page && at == number && take_page(m, page.emplace());
+        });
+    if (!failed.empty()) return fail(failed.front());
     if (!page) return fail("Seite " + std::to_string(number) + ": " + pdf::error_text(0));
     return std::move(*page);
 }

@@ -170,7 +170,7 @@ void RazadApp::apply_answer(api::Response response) {
                     delivery.outcome = std::move(*a.result.value());
                 editor.set_plan(a.floor_id, std::move(delivery));
             },
-            [&](A::PdfPages& a) { editor.set_pdf_pages(std::move(a.result)); },
+            [&](A::PdfPages& a) { editor.set_pdf_pages(std::move(a.result), std::move(a.failed)); },
             [&](A::PdfVectors& a) { editor.set_pdf_vectors(a.floor_id, std::move(a.result)); },
             [&](A::FloorImages& a) { open_report(std::move(a.project), std::move(a.images)); },
             [&](A::Templates& a) {

@@ -470,11 +470,17 @@ public:
     bool has_requests() const { return !requests.empty(); }
 
     // --- Page import ---
-    void set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages);
+    // The pages of a plan file, or why there are none; `failed` names the pages of the file that
+    // could not be drawn and why: the import window shows it above the pages that were.
+    void set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
+                       std::optional<std::string> failed = std::nullopt);
     // The floor list the import dialog offers: (id, name, has plan) per floor.
     std::vector<import::FloorChoice> floor_choices() const;
     // Confirms the import with the targets of the open dialog.
     void confirm_import();
+    // Closes the import window without taking a page; the message that the file is being
+    // prepared goes with it.
+    void cancel_import();
 
     // --- Plan versions ---
     void set_versions(const std::string& floor_id, razad_platform::Result<std::vector<model::PlanVersion>> result);
@@ -874,6 +880,8 @@ public:
     std::optional<std::string> pending_image;
     std::optional<std::string> plan_file;
     MaybePart<std::vector<import::ImportPage>> import_pages;
+    // What the import window says of the pages of the file that could not be drawn.
+    std::optional<std::string> import_failed;
     float import_card_width = 240;
     // The last time the editor asked again for a plan that stayed "loading": (floor id, time).
     std::optional<std::pair<std::string, Instant>> plan_asked;

@@ -18,6 +18,13 @@ namespace razad_planer {
 namespace image = razad_basis::image;
 namespace texture = razad_basis::texture;
 
+namespace {
+
+// The message while the pages of a PDF plan file are drawn.
+constexpr std::string_view kPreparingPdf = "PDF wird aufbereitet …";
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Reduced copies
 
@@ -137,7 +144,7 @@ std::optional<EditorAction> FloorPlanEditor::open_plan_path(const std::string& p
     wall_find->plan_path = path;
     if (ext == ".pdf") {
         pdf_pending = true;
-        message = "PDF wird aufbereitet …";
+        message = std::string(kPreparingPdf);
         return EditorAction::RenderPdf{path};
     }
     // Opened once, regular files only, never more read than one byte beyond the limit.
@@ -180,7 +187,8 @@ std::vector<import::FloorChoice> FloorPlanEditor::floor_choices() const {
     return out;
 }
 
-void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
+void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
+                                    std::optional<std::string> failed) {
     if (wall_find->pending_pdf) {  // the wall finding asked for these pages
         pdf_pages_for_find(std::move(pages));
         return;
@@ -193,12 +201,20 @@ void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_bas
     std::vector<razad_basis::PdfPage> list = std::move(pages).value();
     auto targets = import::suggest_targets(list.size(), floor_choices(), current_floor);
     import_pages = import::import_pages(std::move(list), targets);
+    import_failed = std::move(failed);
+}
+
+void FloorPlanEditor::cancel_import() {
+    import_pages.reset();
+    import_failed.reset();
+    if (message == kPreparingPdf) message.reset();
 }
 
 void FloorPlanEditor::confirm_import() {
     if (!import_pages) return;
     std::vector<import::ImportPage> pages = std::move(*import_pages);
     import_pages.reset();
+    import_failed.reset();
     const bool is_pdf = plan_file && razad_shared::text::to_lower(*plan_file).ends_with(".pdf");
     std::vector<std::pair<std::string, std::string>> uploads;
     std::vector<std::pair<std::string, std::size_t>> vector_pages;

@@ -390,6 +390,11 @@ void FloorPlanEditor::pdf_dialog() {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(pt(140));
         ImGui::SliderFloat("##card_width", &import_card_width, 160, 520, "");
+        if (import_failed) {  // pages of the file that could not be drawn, one line each
+            ImGui::PushTextWrapPos(0);
+            widgets::text(*import_failed, theme::alarm_colour());
+            ImGui::PopTextWrapPos();
+        }
         if (problem)
             widgets::text(*problem, theme::alarm_colour());
         else if (skipped > 0)
@@ -411,7 +416,7 @@ void FloorPlanEditor::pdf_dialog() {
     if (bulk)
         for (std::size_t i = 0; i < import_pages->size() && i < bulk->size(); ++i) (*import_pages)[i].target = (*bulk)[i];
     if (!open || cancel)
-        import_pages.reset();
+        cancel_import();
     else if (confirm)
         confirm_import();
 }

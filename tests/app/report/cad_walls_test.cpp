@@ -209,7 +209,7 @@ TEST_F(CadWalls, AnImportWithWallFindingEntersTheWallsOnTheirFloors) {
     ed.load_project(razad_test::one_floor_project());
     auto render = ed.open_plan_path(path);
     ASSERT_TRUE(render);
-    ed.set_pdf_pages(veriroz_razad::pdf::render(path));
+    hand_pages(ed, veriroz_razad::pdf::render(path));
     ASSERT_TRUE(ed.import_pages);
     ed.wall_find->detect_walls_now = true;
     ed.confirm_import();
@@ -386,7 +386,7 @@ TEST_F(CadWalls, SeveralPagesOfTheChosenPdfAreOfferedAndAFailureIsShown) {
         ASSERT_TRUE(render);
         auto pages = veriroz_razad::pdf::render(std::get<EditorAction::RenderPdf>(render->v).path);
         const std::string failure = pages ? std::string() : pages.error();
-        ed.set_pdf_pages(std::move(pages));
+        hand_pages(ed, std::move(pages));
         EXPECT_FALSE(ed.wall_find->pdf_reading);
         EXPECT_FALSE(ed.wall_find->pending_pdf);
         EXPECT_TRUE(ed.wall_find->pdf_reads.empty());

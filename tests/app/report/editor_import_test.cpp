@@ -1,6 +1,7 @@
 // The editor's page import of a real PDF: rendered by the PDF module as the application's worker
 // does it, every page a floor.
 #include "app/report/pdf.h"
+#include "editor_reads.h"
 #include "pdf_fixture.h"
 #include "planer/editor/import.h"
 #include "planer/editor/lib.h"
@@ -26,7 +27,7 @@ TEST_F(PdfTest, ThreePagesOfAPdfBecomeThreeFloors) {
     auto render = ed.open_plan_path(path);
     ASSERT_TRUE(render);
     EXPECT_TRUE(ed.pdf_pending);
-    ed.set_pdf_pages(pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
+    hand_pages(ed, pdf::render(std::get<EditorAction::RenderPdf>(render->v).path));
     EXPECT_FALSE(ed.pdf_pending);
     ASSERT_TRUE(ed.import_pages) << ed.message.value_or("");
     ASSERT_EQ(ed.import_pages->size(), 3u);
@@ -52,7 +53,7 @@ TEST_F(PdfTest, ThreePagesOfAPdfBecomeThreeFloors) {
 
     razad_planer::FloorPlanEditor broken;
     broken.load_project(p);
-    broken.set_pdf_pages(pdf::render((dir / "fehlt.pdf").string()));
+    hand_pages(broken, pdf::render((dir / "fehlt.pdf").string()));
     EXPECT_FALSE(broken.import_pages);
     EXPECT_TRUE(broken.message) << "the renderer's error text becomes the message";
 }

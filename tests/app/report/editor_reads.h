@@ -18,12 +18,21 @@
 #include "planer/editor/lib.h"
 #include "support/cad_plan.h"
 
+// Hands rendered pages to the editor as the application does: the pages, or why there are none,
+// and what failed of the pages not drawn.
+inline void hand_pages(razad_planer::FloorPlanEditor& ed, razad_platform::Result<razad_basis::RenderedPages> rendered) {
+    if (!rendered)
+        ed.set_pdf_pages(std::move(rendered).take_error());
+    else
+        ed.set_pdf_pages(std::move(rendered->pages), std::move(rendered->failed));
+}
+
 // Renders the PDF whose pages the editor asked for, as the application's worker does, and hands
 // the pages over.
 inline void render_asked(razad_planer::FloorPlanEditor& ed) {
     auto render = ed.take_request();
     ASSERT_TRUE(render);
-    ed.set_pdf_pages(veriroz_razad::pdf::render(std::get<razad_planer::EditorAction::RenderPdf>(render->v).path));
+    hand_pages(ed, veriroz_razad::pdf::render(std::get<razad_planer::EditorAction::RenderPdf>(render->v).path));
 }
 
 // Hands the editor's queued page reads to a worker one at a time, as the application does, and
@@ -51,7 +60,7 @@ inline void plan_from(razad_planer::FloorPlanEditor& ed, const std::string& path
     ed.load_project(razad_test::one_floor_project(29.7));
     auto pages = veriroz_razad::pdf::render(path);
     ASSERT_TRUE(pages) << pages.error();
-    auto picture = razad_basis::image::decode(pages->front().png);
+    auto picture = razad_basis::image::decode(pages->pages.front().png);
     ASSERT_TRUE(picture) << picture.error();
     ed.set_plan("f-eg", {std::move(*picture)});
 }

@@ -148,7 +148,7 @@ TEST_F(PdfPages, ADensePageSaysSoWhereverItIsRead) {
         razad_planer::FloorPlanEditor ed;
         ed.load_project(razad_test::one_floor_project());
         ASSERT_TRUE(ed.open_plan_path(path));
-        ed.set_pdf_pages(veriroz_razad::pdf::render(path));
+        hand_pages(ed, veriroz_razad::pdf::render(path));
         ed.wall_find->detect_walls_now = enter;
         ed.confirm_import();
         const std::optional<std::string> before = ed.message;
@@ -355,10 +355,16 @@ TEST_F(PdfPages, EveryLabelsTextIsTheLibrarysOwn) {
 
 // A form that draws itself, its name looked up in the page's resources, directly or through
 // another form: drawn twice on every level, the library would parse the page ever deeper; the page
-// is refused once its helper has used its memory, through the vector reading and the page
-// rendering alike, and the program reads the other pages of the file and other files on. Drawn once
-// on every level, it is nested too deeply for the vector reading, and the rendering draws it.
+// is refused once its helper has used its memory (here 256 MB, which it reaches in about a
+// second; the benchmark times the program's own bound), through the vector reading and the page
+// rendering alike, and the program reads the other pages of the file and other files on: the
+// rendering hands on the file's other page with what failed. Drawn once on every level, it is
+// nested too deeply for the vector reading, and the rendering draws it.
 TEST_F(PdfPages, AFormThatDrawsItselfIsRefusedAndEverythingElseIsStillRead) {
+    veriroz_razad::pdf::set_page_limits(razad_platform::HelperLimits{std::size_t{256} << 20, std::chrono::seconds(60)});
+    struct Reset {
+        ~Reset() { veriroz_razad::pdf::set_page_limits(std::nullopt); }
+    } reset;
     struct Case {
         const char* name;
         std::vector<std::string> forms;
@@ -371,8 +377,7 @@ TEST_F(PdfPages, AFormThatDrawsItselfIsRefusedAndEverythingElseIsStillRead) {
         {"itself, once", {"q /X0 Do Q" + line}, false},
         {"through another, once", {"q /X1 Do Q" + line, "q /X0 Do Q" + line}, false},
     };
-    const std::string too_complex = "PDF-Seite zu komplex: Seite 2 liess sich nicht mit " +
-                                    std::to_string(veriroz_razad::pdf::kPageMemoryMb) + " MB Speicher lesen";
+    const std::string too_complex = "PDF-Seite zu komplex: Seite 2 liess sich nicht mit 256 MB Speicher lesen";
     razad_test::PdfSpec house;
     house.pages.push_back(razad_test::cad_page(razad_test::sample_house()));
     const std::string other = pdf("Haus.pdf", house);
@@ -392,14 +397,15 @@ TEST_F(PdfPages, AFormThatDrawsItselfIsRefusedAndEverythingElseIsStillRead) {
         EXPECT_EQ(read.error(), c.twice ? too_complex
                                         : "PDF-Seite zu komplex: Formulare mehr als 32 Ebenen tief verschachtelt");
         auto pages = veriroz_razad::pdf::render(path);
+        ASSERT_TRUE(pages) << pages.error();
         if (c.twice) {
-            ASSERT_FALSE(pages);
-            EXPECT_EQ(pages.error(), too_complex);
+            EXPECT_EQ(pages->pages.size(), 1u);
+            EXPECT_EQ(pages->failed, std::optional<std::string>(too_complex));
             // Refused by the memory it may use, long before the time it may take.
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(veriroz_razad::pdf::kPageSeconds));
         } else {
-            ASSERT_TRUE(pages) << pages.error();
-            EXPECT_EQ(pages->size(), 2u);
+            EXPECT_EQ(pages->pages.size(), 2u);
+            EXPECT_FALSE(pages->failed);
         }
 
         auto first = veriroz_razad::pdf_vector::read(path, 1);
@@ -407,6 +413,6 @@ TEST_F(PdfPages, AFormThatDrawsItselfIsRefusedAndEverythingElseIsStillRead) {
         EXPECT_EQ(*first, *walls);
         auto rendered = veriroz_razad::pdf::render(other);
         ASSERT_TRUE(rendered) << rendered.error();
-        EXPECT_EQ(rendered->size(), 1u);
+        EXPECT_EQ(rendered->pages.size(), 1u);
     }
 }

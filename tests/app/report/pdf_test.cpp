@@ -175,9 +175,10 @@ TEST_F(PdfTest, PagesAreRenderedAtThreeThousandPixelsWithThumbnails) {
     for (const Case& c : cases) spec.pages.push_back(pdf_page(kCornerSquare, c.w, c.h, c.rotate));
     auto pages = pdf::render(pdf("sizes.pdf", spec));
     ASSERT_TRUE(pages) << pages.error();
-    ASSERT_EQ(pages->size(), std::size(cases));
+    EXPECT_FALSE(pages->failed);
+    ASSERT_EQ(pages->pages.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const auto& page = (*pages)[i];
+        const auto& page = pages->pages[i];
         EXPECT_EQ(page.number, i + 1);
         auto image = img::decode(page.png);
         ASSERT_TRUE(image) << image.error();
@@ -187,7 +188,7 @@ TEST_F(PdfTest, PagesAreRenderedAtThreeThousandPixelsWithThumbnails) {
     }
     // The square sits where the page's rotation puts the lower left corner of the paper.
     auto at = [&](std::size_t i, double fx, double fy) {
-        auto image = img::decode((*pages)[i].png).value();
+        auto image = img::decode(pages->pages[i].png).value();
         return px(image, static_cast<std::uint32_t>(fx * (image.width - 1)), static_cast<std::uint32_t>(fy * (image.height - 1)));
     };
     EXPECT_TRUE(dark(at(0, 0.01, 0.99)));  // not turned: lower left
@@ -228,10 +229,10 @@ TEST_F(PdfTest, ThePagePngHoldsExactlyWhatPdfiumRendered) {
         fn.FPDF_RenderPageBitmap(bitmap, page.get(), 0, 0, w, h, 0, 0x11);
         fn.FPDFBitmap_Destroy(bitmap);
     }
-    auto decoded = img::decode(pages->front().png);
+    auto decoded = img::decode(pages->pages.front().png);
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_TRUE(*decoded == rendered);
-    EXPECT_TRUE(razad_test::png_rows(pages->front().png) == rendered);
+    EXPECT_TRUE(razad_test::png_rows(pages->pages.front().png) == rendered);
 }
 
 TEST_F(PdfTest, AtMostFortyPagesAreRendered) {
@@ -239,8 +240,9 @@ TEST_F(PdfTest, AtMostFortyPagesAreRendered) {
     for (int i = 0; i < 41; ++i) spec.pages.push_back(pdf_page("0 g 10 10 50 50 re f", 200, 100));
     auto pages = pdf::render(pdf("41.pdf", spec));
     ASSERT_TRUE(pages) << pages.error();
-    ASSERT_EQ(pages->size(), 40u);
-    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ((*pages)[i].number, i + 1);
+    EXPECT_FALSE(pages->failed);
+    ASSERT_EQ(pages->pages.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(pages->pages[i].number, i + 1);
 }
 
 TEST_F(PdfTest, FormFieldsAndWhiteBackgroundAreInBothImages) {
@@ -250,14 +252,14 @@ TEST_F(PdfTest, FormFieldsAndWhiteBackgroundAreInBothImages) {
     spec.pages.push_back(page);
     auto pages = pdf::render(pdf("form.pdf", spec));
     ASSERT_TRUE(pages) << pages.error();
-    auto image = img::decode((*pages)[0].png).value();
+    auto image = img::decode(pages->pages[0].png).value();
     const double s = 3000.0 / 842;
     // The field's box (100, 600)–(300, 640) in page points, y from the bottom.
     const auto inside = px(image, static_cast<std::uint32_t>(120 * s), static_cast<std::uint32_t>((842 - 605) * s));
     EXPECT_LT(inside[0], 80);
     EXPECT_GT(inside[2], 100);
     EXPECT_TRUE(white(px(image, 5, 5)));
-    const auto& thumb = (*pages)[0].thumb;
+    const auto& thumb = pages->pages[0].thumb;
     const double t = 1200.0 / 842;
     EXPECT_LT(px(thumb, static_cast<std::uint32_t>(120 * t), static_cast<std::uint32_t>((842 - 605) * t))[0], 80);
     for (std::size_t i = 3; i < thumb.pixels.size(); i += 4) ASSERT_EQ(thumb.pixels[i], 255);

@@ -214,7 +214,8 @@ TEST_F(PdfVector, APageOfAsManyPathsAsTheReaderTakesFitsTheHelper) {
     EXPECT_EQ(page->segs.size(), vec::kMaxStrokes);
     auto pages = veriroz_razad::pdf::render(path);
     ASSERT_TRUE(pages) << pages.error();
-    EXPECT_EQ(pages->size(), 1u);
+    EXPECT_EQ(pages->pages.size(), 1u);
+    EXPECT_FALSE(pages->failed);
 }
 
 // The API worker's two local jobs answer with the pages and the vector content of the file.

@@ -387,7 +387,7 @@ TEST_F(ReportWindow, TheOpenPlansUnsavedWallsShapeTheHeatImage) {
             fs::copy_file(path, fs::path(keep) / name, fs::copy_options::overwrite_existing);
         auto pages = veriroz_razad::pdf::render(path);
         EXPECT_TRUE(pages) << (pages ? "" : pages.error());
-        return pages ? pages->front().thumb : razad_basis::image::RgbaImage{};
+        return pages ? pages->pages.front().thumb : razad_basis::image::RgbaImage{};
     };
     model::Wall wall;
     wall.id = "w1";

@@ -11,6 +11,7 @@
 #include "planer/editor/sample_plan.h"
 #include "platform/file_drag.h"
 #include "support/headless.h"
+#include "support/windows.h"
 
 namespace razad_test {
 namespace {
@@ -283,6 +284,50 @@ TEST(ImportTargets, TheConfirmButtonCountsFirstPlansApart) {
         {{ImportTarget::skip(), ImportTarget::skip()}, "Nichts gewählt"},
     };
     for (const auto& c : cases) EXPECT_EQ(import::confirm_text(c.targets, floors), c.text);
+}
+
+// "PDF wird aufbereitet …" stands while the pages of a PDF are drawn and offered; closing the import
+// window without taking a page, with "Abbrechen" or its close button, takes it back, on every floor.
+// Pages of the file that could not be drawn are named in the window above those that were.
+TEST_F(EditorTest, ClosingTheImportWindowTakesBackThatThePdfIsBeingPrepared) {
+    ed->load_project(project());
+    Headless gui;
+    const std::function<void()> body = [&] { ed->ui(true); };
+    const std::string failed = "PDF-Seite zu komplex: Seite 2 liess sich nicht mit 64 MB Speicher lesen";
+    for (const std::string_view close : {"Abbrechen", "#CLOSE"}) {
+        SCOPED_TRACE(close);
+        ASSERT_TRUE(ed->open_plan_path((dir / "Plan.pdf").string()));
+        EXPECT_EQ(ed->message, std::optional<std::string>("PDF wird aufbereitet …"));
+        gui.frame([&] { ed->set_pdf_pages(std::vector{page(1), page(3)}, failed); });
+        ASSERT_TRUE(ed->import_pages);
+        EXPECT_EQ(ed->import_pages->size(), 2u);
+        EXPECT_TRUE(drawn_in(gui.frame(body), razad_basis::theme::alarm_colour())) << "what failed is shown";
+        if (close == "Abbrechen") {
+            ASSERT_TRUE(press_item(gui, body, "Grundriss übernehmen", {close}));
+        } else {  // the close button at the right end of the title bar
+            const ImGuiWindow* window = window_named("Grundriss übernehmen");
+            ASSERT_NE(window, nullptr);
+            HeadlessInput in;
+            in.mouse = {window->Pos.x + window->Size.x - ImGui::GetStyle().FramePadding.x - ImGui::GetFontSize() / 2,
+                        window->Pos.y + window->TitleBarHeight() / 2};
+            for (const bool down : {false, true, false}) {
+                in.mouse_down = down;
+                gui.frame(body, in);
+            }
+        }
+        EXPECT_FALSE(ed->import_pages);
+        EXPECT_FALSE(ed->import_failed);
+        EXPECT_EQ(ed->message, std::nullopt);
+        for (const char* floor : {"f2", "f1"}) {
+            ed->switch_floor(floor);
+            gui.frame(body);
+            EXPECT_EQ(ed->message, std::nullopt) << floor;
+        }
+    }
+    // Without a page that failed the window shows nothing of the kind.
+    ASSERT_TRUE(ed->open_plan_path((dir / "Plan.pdf").string()));
+    gui.frame([&] { ed->set_pdf_pages(std::vector{page(1)}); });
+    EXPECT_FALSE(drawn_in(gui.frame(body), razad_basis::theme::alarm_colour()));
 }
 
 TEST_F(EditorTest, ImportSkipsAPageWhoseFloorWasDeletedMeanwhile) {
