@@ -210,11 +210,12 @@ Status HelperProcess::start() {
 Result<HelperAnswer> HelperProcess::ask(std::string_view request, const std::function<bool(std::string&&)>& take) {
     // A helper that has ended since the last answer (it was killed) is replaced.
     if (running_ && running_->has_ended()) stop();
-    if (!running_)
+    const bool fresh = !running_;
+    if (fresh)
         if (auto started = start(); !started) return std::move(started).take_error();
     auto stopped = [&](HelperEnd end, std::string how = {}) {
         stop();
-        return HelperAnswer{end, std::move(how)};
+        return HelperAnswer{end, std::move(how), fresh};
     };
     // The connection broke: the helper ended, or is ending. Its end closes the connection before
     // the system reports it.
@@ -248,7 +249,7 @@ Result<HelperAnswer> HelperProcess::ask(std::string_view request, const std::fun
             header += static_cast<std::size_t>(n);
             if (header < sizeof length) continue;
             if (length == kLastAnswerEnd) stop();
-            if (length == kAnswerEnd || length == kLastAnswerEnd) return HelperAnswer{};
+            if (length == kAnswerEnd || length == kLastAnswerEnd) return HelperAnswer{HelperEnd::Finished, {}, fresh};
             // No message can be larger than the memory the helper may take.
             if (length > limits_.memory) return stopped(HelperEnd::Refused);
             message.assign(static_cast<std::size_t>(length), '\0');

@@ -277,9 +277,9 @@ razad_platform::Status render_pages(const Bound& bound, const fs::path& path, st
                                     razad_platform::HelperOut& out) {
     auto doc = Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
-    send_opened(out);
     const auto& fn = bound.fn();
     const auto count = static_cast<std::uint64_t>(std::clamp(doc->page_count(), 0, kMaxPages));
+    send_opened(out, count);
     for (std::uint64_t number = std::max<std::uint64_t>(first, 1); number <= count; ++number) {
         const int i = static_cast<int>(number - 1);
         const std::uint64_t failed = razad_platform::failed_allocations();

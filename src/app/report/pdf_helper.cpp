@@ -131,12 +131,13 @@ std::string ended_short(const razad_platform::HelperAnswer& answer, const Reache
 
 // One run of the helper on `job` (`resumed`: an earlier run of the job opened the file); where it
 // ended short, its page (0 before the file was open), the message, whether a new helper may do
-// better, and whether this run opened the file.
+// better, whether this run opened the file, and the file's pages (0: not known).
 struct Short {
     std::uint64_t page = 0;
     std::string message;
     bool try_again = false;
     bool opened = false;
+    std::uint64_t pages = 0;
 };
 
 std::optional<Short> run_once(const PageJob& job, bool resumed,
@@ -145,6 +146,7 @@ std::optional<Short> run_once(const PageJob& job, bool resumed,
     Reached at{false, false, job.page};
     std::optional<std::string> failure;
     bool out_of_memory = false;
+    std::uint64_t pages = 0;
     auto ran = helper().ask(request(job), [&](std::string&& bytes) {
         razad_platform::MessageReader m(bytes);
         Sent sent{};
@@ -155,7 +157,7 @@ std::optional<Short> run_once(const PageJob& job, bool resumed,
                 at.bound = true;
                 return true;
             case Sent::Opened:
-                if (!at.bound || at.opened || !m.at_end()) return false;
+                if (!at.bound || at.opened || !m.get(pages) || !m.at_end()) return false;
                 at.opened = true;
                 return true;
             case Sent::Failure: return m.get(failure.emplace()) && m.at_end();
@@ -171,7 +173,7 @@ std::optional<Short> run_once(const PageJob& job, bool resumed,
         }
         return false;
     });
-    if (!ran) return Short{0, ran.error(), false, at.opened};
+    if (!ran) return Short{0, ran.error(), false, at.opened, pages};
     Reached where = at;
     if (resumed) where.bound = where.opened = true;
     const std::uint64_t page = where.opened ? where.page : 0;
@@ -181,17 +183,17 @@ std::optional<Short> run_once(const PageJob& job, bool resumed,
             helper().stop();
             answer.end = razad_platform::HelperEnd::OutOfMemory;
         } else if (failure) {
-            return Short{page, *failure, false, at.opened};
+            return Short{page, *failure, false, at.opened, pages};
         } else {
             return std::nullopt;
         }
     }
     // A helper that ended may have been ended from outside; one that ran out of memory after
-    // earlier pages of the run may have kept some of theirs. A page that found all the memory it
-    // may take, and still ran out, would run out again.
+    // earlier pages of the run, or after earlier jobs, may have kept some of theirs. A page that
+    // ran out first thing on a new helper found all the memory it may take and would run out again.
     const bool again = answer.end == razad_platform::HelperEnd::Ended ||
-                       (answer.end == razad_platform::HelperEnd::OutOfMemory && at.page > job.page);
-    return Short{page, ended_short(answer, where, helper().limits()), again, at.opened};
+                       (answer.end == razad_platform::HelperEnd::OutOfMemory && (at.page > job.page || !answer.fresh));
+    return Short{page, ended_short(answer, where, helper().limits()), again, at.opened, pages};
 }
 
 }  // namespace
@@ -209,7 +211,12 @@ void set_page_limits(std::optional<razad_platform::HelperLimits> limits) { limit
 
 void set_helper_program(fs::path program) { helper_program() = std::move(program); }
 
-void send_opened(razad_platform::HelperOut& out) { send(out, Sent::Opened); }
+void send_opened(razad_platform::HelperOut& out, std::uint64_t pages) {
+    razad_platform::MessageWriter m;
+    m.put(Sent::Opened);
+    m.put(pages);
+    out.send(m.bytes());
+}
 
 razad_platform::MessageWriter page_message(std::uint64_t number) {
     razad_platform::MessageWriter m;
@@ -232,18 +239,19 @@ std::vector<std::string> run_pages(const Bound& bound, PageWork work, const fs::
     std::vector<std::string> failed;
     std::optional<std::uint64_t> tried_again;  // the page (0: the file) tried once more
     bool opened = false;
+    auto last = static_cast<std::uint64_t>(kMaxPages);  // the last page there is to read
     for (;;) {
         std::optional<Short> stop = run_once(job, opened, take);
         if (!stop) return failed;
         opened = opened || stop->opened;
+        if (stop->pages) last = std::min(last, stop->pages);
         if (stop->try_again && tried_again != stop->page) {
             tried_again = stop->page;
             job.page = std::max(job.page, stop->page);
             continue;
         }
         failed.push_back(std::move(stop->message));
-        if (stop->page == 0 || work == PageWork::Vectors || stop->page >= static_cast<std::uint64_t>(kMaxPages))
-            return failed;
+        if (stop->page == 0 || work == PageWork::Vectors || stop->page >= last) return failed;
         job.page = stop->page + 1;
     }
 }

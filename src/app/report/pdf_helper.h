@@ -59,9 +59,9 @@ std::vector<std::string> run_pages(const Bound& bound, PageWork work, const std:
                                    std::uint64_t first,
                                    const std::function<bool(std::uint64_t number, razad_platform::MessageReader&)>& take);
 
-// The helper's messages while it works on a file: the file is open, the value of page `number`
-// follows (put after the returned start).
-void send_opened(razad_platform::HelperOut& out);
+// The helper's messages while it works on a file: the file is open and has `pages` pages (at most
+// the pages it reads), the value of page `number` follows (put after the returned start).
+void send_opened(razad_platform::HelperOut& out, std::uint64_t pages);
 razad_platform::MessageWriter page_message(std::uint64_t number);
 // The helper's check that a page was done whole: fails with "zu wenig Speicher" where an
 // allocation failed since the count `failed` (razad_platform::failed_allocations()) was taken.

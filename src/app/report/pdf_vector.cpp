@@ -356,7 +356,7 @@ razad_platform::Status send_page(const pdf::Bound& bound, const fs::path& path, 
                                  razad_platform::HelperOut& out) {
     auto doc = pdf::Document::open(bound, path);
     if (!doc) return std::move(doc).take_error();
-    pdf::send_opened(out);
+    pdf::send_opened(out, number);
     const std::uint64_t failed = razad_platform::failed_allocations();
     auto read = read_here(bound, *doc, number);
     if (auto whole = pdf::done_whole(failed); !whole) return whole;

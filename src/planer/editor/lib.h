@@ -571,7 +571,8 @@ public:
     // The plan import's reads of (floor id, page number) from the imported PDF.
     void queue_pdf_reads(const std::vector<std::pair<std::string, std::size_t>>& pages);
     // Rendered pages that the wall finding asked for: one is read at once, several are offered.
-    void pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages);
+    void pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
+                            std::optional<std::string> failed = std::nullopt);
     // The windows "Massstab erkannt" and "Seite für die Wanderkennung".
     void scale_offer_window();
     void page_pick_window();

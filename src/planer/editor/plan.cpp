@@ -190,7 +190,7 @@ std::vector<import::FloorChoice> FloorPlanEditor::floor_choices() const {
 void FloorPlanEditor::set_pdf_pages(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
                                     std::optional<std::string> failed) {
     if (wall_find->pending_pdf) {  // the wall finding asked for these pages
-        pdf_pages_for_find(std::move(pages));
+        pdf_pages_for_find(std::move(pages), std::move(failed));
         return;
     }
     pdf_pending = false;

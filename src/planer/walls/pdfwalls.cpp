@@ -204,7 +204,8 @@ void FloorPlanEditor::queue_pdf_reads(const std::vector<std::pair<std::string, s
     }
 }
 
-void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages) {
+void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<razad_basis::PdfPage>> pages,
+                                         std::optional<std::string> failed) {
     auto [floor_id, path] = std::move(*wall_find->pending_pdf);
     wall_find->pending_pdf.reset();
     if (!pages) {
@@ -218,14 +219,15 @@ void FloorPlanEditor::pdf_pages_for_find(razad_platform::Result<std::vector<raza
         message = "Das PDF hat keine Seiten.";
         return;
     }
-    if (list.size() == 1) {
+    // A page drawn alone is read at once; where others could not be drawn, the choice says so.
+    if (list.size() == 1 && !failed) {
         say("PDF wird gelesen …", About::Reading, floor_id);
         wall_find->pdf_reads.push_back({floor_id, path, list.front().number});
         return;
     }
     wall_find->pdf_reading = false;
     const std::uint64_t preferred = plan_page();
-    wallfind::PagePick pick{floor_id, path, {}, list.front().number};
+    wallfind::PagePick pick{floor_id, path, {}, list.front().number, std::move(failed)};
     for (const razad_basis::PdfPage& p : list) {
         if (p.number == preferred) pick.page = p.number;
         pick.pages.emplace_back(p.number, razad_basis::texture::upload(p.thumb));

@@ -35,6 +35,8 @@ struct PagePick {
     // Page number and thumbnail of each offered page, in the order the pages arrived.
     std::vector<std::pair<std::size_t, razad_basis::texture::Texture>> pages;
     std::size_t page = 1;
+    // The pages of the file that could not be drawn and why, one line each.
+    std::optional<std::string> failed;
 };
 
 // The drawing scale recognised for a floor without plan width: floor id, N of 1:N, width in metres.

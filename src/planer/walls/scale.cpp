@@ -198,6 +198,11 @@ void FloorPlanEditor::page_pick_window() {
         widgets::window_shadow();
         const razad_basis::theme::Visuals& v = razad_basis::theme::visuals();
         ImGui::TextUnformatted("Die Seite wählen, aus der der Plan dieser Etage stammt.");
+        if (pick.failed) {  // pages of the file that could not be drawn, one line each
+            ImGui::PushTextWrapPos(0);
+            widgets::text(*pick.failed, razad_basis::theme::alarm_colour());
+            ImGui::PopTextWrapPos();
+        }
         ImGui::BeginChild("##pages", {0, std::min(0.6f * vp->Size.y, pt(190) * pick.pages.size() + pt(10))});
         for (const auto& [number, texture] : pick.pages) {
             const bool chosen = number == pick.page;

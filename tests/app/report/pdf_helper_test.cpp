@@ -214,6 +214,39 @@ TEST_F(PdfHelper, ThePagesAroundOneThatCannotBeDrawnAreKept) {
     EXPECT_EQ(lines->texts.size(), veriroz_razad::pdf_vector::kMaxTexts);
 }
 
+// A page that ran out of memory on a helper kept from an earlier job is drawn once more by a new
+// helper before it is refused (what the earlier job left might have been in its way); one that ran
+// out on a helper started for it had all the memory a new one would have, and is refused at once.
+// After the last page no helper is started to look for more.
+TEST_F(PdfHelper, APageThatRanOutOnAKeptHelperIsTriedOnANewOne) {
+    const std::string small = razad_test::write_pdf((dir / "Klein.pdf").string(), razad_test::cad_labels_pdf(100, 100));
+    const std::string large = scan("Gross.pdf", {{4000, 2800, true, true, 85, 1, 4, 841, 594}});
+    Limits limits(160);
+    // The helpers that work while `path` is rendered.
+    auto helpers_for = [&](const std::string& path, bool drawn) {
+        std::atomic<bool> done{false};
+        std::vector<int> seen;
+        std::thread watcher([&] {
+            while (!done) {
+                for (const int pid : razad_test::child_processes())
+                    if (std::find(seen.begin(), seen.end(), pid) == seen.end()) seen.push_back(pid);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        auto pages = pdf::render(path);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(bool(pages), drawn) << (pages ? "" : pages.error());
+        if (!drawn && !pages) {
+            EXPECT_EQ(pages.error(), out_of_memory(1, 160));
+        }
+        return seen.size();
+    };
+    EXPECT_EQ(helpers_for(large, false), 1u) << "a new helper only";
+    EXPECT_EQ(helpers_for(small, true), 1u) << "a new helper, kept";
+    EXPECT_EQ(helpers_for(large, false), 2u) << "the kept helper, then a new one";
+}
+
 // A helper ended from outside while it draws a page is replaced and the page drawn again; ended
 // again on that page, the page is refused with what happened and the pages after it are drawn. A
 // helper stopped from outside is ended after the time a page may take, and the page refused for it.

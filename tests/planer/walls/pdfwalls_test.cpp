@@ -327,8 +327,11 @@ TEST_F(EditorTest, PagesAskedForByTheWallFindingAreReadOrOffered) {
         std::size_t queued;
         std::optional<std::size_t> offered;
         bool reading;
+        std::optional<std::string> failed = std::nullopt;
     } cases[] = {
         {"one page", pages({1}), "PDF wird gelesen …", 1, std::nullopt, true},
+        {"one page drawn, the other not: offered with what failed", pages({2}), "Seite für die Wanderkennung wählen.", 0,
+         2, false, "PDF-Seite zu komplex: Seite 1 liess sich nicht mit 64 MB Speicher lesen"},
         {"three pages with the plan's page", pages({1, 2, 3}), "Seite für die Wanderkennung wählen.", 0, 3, false},
         {"two pages without it", pages({1, 2}), "Seite für die Wanderkennung wählen.", 0, 1, false},
         {"no pages", pages({}), "Das PDF hat keine Seiten.", 0, std::nullopt, false},
@@ -340,8 +343,11 @@ TEST_F(EditorTest, PagesAskedForByTheWallFindingAreReadOrOffered) {
         ed->wall_find = {};
         ed->wall_find->pending_pdf = {"f1", "/plaene/Haus.pdf"};
         ed->wall_find->pdf_reading = true;
-        gui.frame([&] { ed->set_pdf_pages(std::move(c.pages)); });
+        gui.frame([&] { ed->set_pdf_pages(std::move(c.pages), c.failed); });
         EXPECT_EQ(ed->message, std::optional<std::string>(c.message));
+        if (ed->wall_find->page_pick) {
+            EXPECT_EQ(ed->wall_find->page_pick->failed, c.failed);
+        }
         EXPECT_EQ(ed->wall_find->pdf_reads.size(), c.queued);
         EXPECT_EQ(ed->wall_find->page_pick ? std::optional(ed->wall_find->page_pick->page) : std::nullopt, c.offered);
         EXPECT_EQ(ed->wall_find->pdf_reading, c.reading);
