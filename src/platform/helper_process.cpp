@@ -210,12 +210,11 @@ Status HelperProcess::start() {
 Result<HelperAnswer> HelperProcess::ask(std::string_view request, const std::function<bool(std::string&&)>& take) {
     // A helper that has ended since the last answer (it was killed) is replaced.
     if (running_ && running_->has_ended()) stop();
-    const bool fresh = !running_;
-    if (fresh)
+    if (!running_)
         if (auto started = start(); !started) return std::move(started).take_error();
     auto stopped = [&](HelperEnd end, std::string how = {}) {
         stop();
-        return HelperAnswer{end, std::move(how), fresh};
+        return HelperAnswer{end, std::move(how)};
     };
     // The connection broke: the helper ended, or is ending. Its end closes the connection before
     // the system reports it.
@@ -249,7 +248,7 @@ Result<HelperAnswer> HelperProcess::ask(std::string_view request, const std::fun
             header += static_cast<std::size_t>(n);
             if (header < sizeof length) continue;
             if (length == kLastAnswerEnd) stop();
-            if (length == kAnswerEnd || length == kLastAnswerEnd) return HelperAnswer{HelperEnd::Finished, {}, fresh};
+            if (length == kAnswerEnd || length == kLastAnswerEnd) return HelperAnswer{};
             // No message can be larger than the memory the helper may take.
             if (length > limits_.memory) return stopped(HelperEnd::Refused);
             message.assign(static_cast<std::size_t>(length), '\0');

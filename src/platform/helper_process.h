@@ -59,8 +59,6 @@ enum class HelperEnd {
 struct HelperAnswer {
     HelperEnd end = HelperEnd::Finished;
     std::string how;
-    // The helper was started for this request: nothing an earlier answer took was left in it.
-    bool fresh = false;
 };
 
 // A helper program, started on the first request and kept. One request at a time: its user holds a

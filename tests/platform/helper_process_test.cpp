@@ -27,7 +27,6 @@ std::filesystem::path test_helper() { return razad_platform::program_dir() / "te
 struct Answer {
     HelperEnd end = HelperEnd::Refused;
     std::string how;
-    bool fresh = false;
     std::vector<std::string> messages;
 };
 
@@ -38,7 +37,7 @@ Answer ask(HelperProcess& helper, std::string_view request) {
         return true;
     });
     EXPECT_TRUE(end) << end.error();
-    if (end) a.end = end->end, a.how = end->how, a.fresh = end->fresh;
+    if (end) a.end = end->end, a.how = end->how;
     return a;
 }
 
@@ -54,12 +53,10 @@ std::string helper_pid(HelperProcess& helper) {
 // Messages of any size arrive whole and in order, and one helper answers request after request.
 TEST(HelperProcess, AnswersArriveWholeAndInOrderFromOneKeptHelper) {
     HelperProcess helper(test_helper(), {}, {64 << 20, 10s});
-    EXPECT_TRUE(ask(helper, "pid").fresh) << "the first answer comes from a helper started for it";
     const std::string pid = helper_pid(helper);
     const std::vector<std::size_t> sizes{0, 1, 70'000, 3 << 20, 5};
     const Answer a = ask(helper, "echo 0 1 70000 3145728 5");
     EXPECT_EQ(a.end, HelperEnd::Finished);
-    EXPECT_FALSE(a.fresh) << "a kept helper answered before";
     ASSERT_EQ(a.messages.size(), sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         std::string want(sizes[i], '\0');
@@ -102,11 +99,9 @@ TEST(HelperProcess, AHelperThatRunsOutIsStoppedAndReplaced) {
         if (c.end == HelperEnd::OutOfTime) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, c.limits.time + 5s);
         }
-        EXPECT_FALSE(end->fresh);
-        const Answer next = ask(helper, "pid");
-        ASSERT_EQ(next.messages.size(), 1u);
-        EXPECT_EQ(next.messages[0] == pid, c.end == HelperEnd::Finished);
-        EXPECT_EQ(next.fresh, c.end != HelperEnd::Finished) << "a stopped helper's successor starts afresh";
+        const std::string next = helper_pid(helper);
+        EXPECT_FALSE(next.empty());
+        EXPECT_EQ(next == pid, c.end == HelperEnd::Finished);
     }
 }
 

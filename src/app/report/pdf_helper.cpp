@@ -189,10 +189,11 @@ std::optional<Short> run_once(const PageJob& job, bool resumed,
         }
     }
     // A helper that ended may have been ended from outside; one that ran out of memory after
-    // earlier pages of the run, or after earlier jobs, may have kept some of theirs. A page that
-    // ran out first thing on a new helper found all the memory it may take and would run out again.
+    // earlier pages of the run may have kept some of theirs. A page that ran out first thing in a
+    // run found all the memory it may take (counted from what the helper held when the job came,
+    // kept or new) and would run out again.
     const bool again = answer.end == razad_platform::HelperEnd::Ended ||
-                       (answer.end == razad_platform::HelperEnd::OutOfMemory && (at.page > job.page || !answer.fresh));
+                       (answer.end == razad_platform::HelperEnd::OutOfMemory && at.page > job.page);
     return Short{page, ended_short(answer, where, helper().limits()), again, at.opened, pages};
 }
 

@@ -214,11 +214,11 @@ TEST_F(PdfHelper, ThePagesAroundOneThatCannotBeDrawnAreKept) {
     EXPECT_EQ(lines->texts.size(), veriroz_razad::pdf_vector::kMaxTexts);
 }
 
-// A page that ran out of memory on a helper kept from an earlier job is drawn once more by a new
-// helper before it is refused (what the earlier job left might have been in its way); one that ran
-// out on a helper started for it had all the memory a new one would have, and is refused at once.
-// After the last page no helper is started to look for more.
-TEST_F(PdfHelper, APageThatRanOutOnAKeptHelperIsTriedOnANewOne) {
+// A page that runs out of memory first thing in a job had all the memory the helper may take, on a
+// kept helper as on a new one (the bound counts from what the helper holds when the job comes): it
+// is refused without trying a new helper, which would run out the same way. After the file's last
+// page no helper is started to look for more.
+TEST_F(PdfHelper, APageThatRunsOutWithAllTheMemoryItMayTakeIsRefusedAtOnce) {
     const std::string small = razad_test::write_pdf((dir / "Klein.pdf").string(), razad_test::cad_labels_pdf(100, 100));
     const std::string large = scan("Gross.pdf", {{4000, 2800, true, true, 85, 1, 4, 841, 594}});
     Limits limits(160);
@@ -244,7 +244,7 @@ TEST_F(PdfHelper, APageThatRanOutOnAKeptHelperIsTriedOnANewOne) {
     };
     EXPECT_EQ(helpers_for(large, false), 1u) << "a new helper only";
     EXPECT_EQ(helpers_for(small, true), 1u) << "a new helper, kept";
-    EXPECT_EQ(helpers_for(large, false), 2u) << "the kept helper, then a new one";
+    EXPECT_EQ(helpers_for(large, false), 1u) << "the kept helper only";
 }
 
 // A helper ended from outside while it draws a page is replaced and the page drawn again; ended
