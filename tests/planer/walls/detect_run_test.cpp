@@ -466,10 +466,12 @@ struct RunEdges : RunTest {
         return s;
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
-    // high in a frame drawn with a pen of 2 pixels.
-    static plan_drawing::Sheet scale_bar(long high, long metres = 5) {
+    // high in a frame drawn with a pen of 2 pixels; with `halves` its first metre divided in a black
+    // and a white half.
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false) {
         plan_drawing::Sheet s = flat();
-        for (long x = 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
+        if (halves) s.rect(200, 400, 250, 400 + high);
+        for (long x = halves ? 300 : 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
         s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
         return s;
     }
@@ -618,6 +620,12 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nor one of 6 m ending with a white metre, its frame running on by it",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 6), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one whose first metre is divided in a black and a white half",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor the same turned, its halves at the top",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true).transposed(), {6.0, {}, {}, {}}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
