@@ -133,9 +133,10 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 // max(max_thick, 6) of a long one's centre line (a partition stopping short of a wall) and it
 // stands clear in `drawn` (width × height gray bytes, the picture the finds were found in; none:
 // every find stands clear): within its length around it nothing but paper, the bands of the long
-// finds, and ink apart from it drawn with a pen thinner than half of it (a room name beside a
-// partition). Short finds apart from the walls, alone or meeting only each other, and the strokes
-// of lettering beside a wall, among the other strokes of their letters and row, are dropped.
+// finds, and ink apart from it drawn with a pen thinner than half of it or in pieces shorter than
+// half of it (a room name beside a partition). Short finds apart from the walls, alone or meeting
+// only each other, and the strokes of lettering beside a wall, among the other strokes of their
+// letters and row, are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0,
                    std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other

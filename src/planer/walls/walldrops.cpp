@@ -305,8 +305,8 @@ bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && 
 // least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
 // hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
 // of its row, drawn with its pen, within a letter's height; a door's leaf its swing and the tiles it
-// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it (a
-// room name beside a partition) is of no count.
+// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it, or
+// heavier but in pieces shorter than half of it (a room name beside a partition), is of no count.
 bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
     const double len = length_of(f);
     const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
@@ -352,9 +352,34 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
         next.pop_back();
         if (!reach(x + 1, y) || !reach(x - 1, y) || !reach(x, y + 1) || !reach(x, y - 1)) return false;
     }
+    // The heavy ink apart counts in pieces at least half as long as the find, along or across: the
+    // other letters of a letter's row are as tall as its strokes are long, the thick parts of a
+    // room name's letters beside a partition are small beside it.
+    std::vector<char> apart(touching.size(), 0);  // 1: heavy ink apart, 2: of a piece looked at
     for (long y = y0; y <= y1; ++y)
-        for (long x = x0; x <= x1; ++x)
-            if (other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y) && ++ink_seen > specks) return false;
+        for (long x = x0; x <= x1; ++x) apart[at(x, y)] = other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y);
+    const double piece = 0.5 * len;
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x) {
+            if (apart[at(x, y)] != 1) continue;
+            std::array<long, 4> box{x, y, x, y};
+            long pixels = 0;
+            next.push_back({x, y});
+            apart[at(x, y)] = 2;
+            while (!next.empty()) {
+                const auto [px, py] = next.back();
+                next.pop_back();
+                ++pixels;
+                box = {std::min(box[0], px), std::min(box[1], py), std::max(box[2], px), std::max(box[3], py)};
+                for (const auto& [qx, qy] : {std::array{px + 1, py}, std::array{px - 1, py}, std::array{px, py + 1}, std::array{px, py - 1}}) {
+                    if (qx < x0 || qx > x1 || qy < y0 || qy > y1 || apart[at(qx, qy)] != 1) continue;
+                    apart[at(qx, qy)] = 2;
+                    next.push_back({qx, qy});
+                }
+            }
+            if (static_cast<double>(std::max(box[2] - box[0], box[3] - box[1]) + 1) >= piece && (ink_seen += pixels) > specks)
+                return false;
+        }
     return true;
 }
 
