@@ -148,8 +148,9 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
 void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre);
 // A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
 // the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
-// whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
-// the thin strokes were opened away.
+// whose other treads are too thin to be found: it is dropped. A run of more lines than a flight
+// has steps is a floor's boards or tiles, its last line drawn over a wall's face: that stays.
+// `drawn`: the detection image before the thin strokes were opened away.
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                       std::uint32_t height, std::uint32_t thin, double pixels_per_metre);
 // A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall

@@ -37,6 +37,10 @@ namespace {
 // The fewest treads a stair has.
 constexpr std::size_t kStairTreads = 5;
 
+// The most lines a flight of stairs draws between the same ends: its treads, eighteen steps at
+// most before a landing, and its two edges.
+constexpr std::size_t kFlightLines = 20;
+
 // The longest step of a usual stair, in metres: treads lie 25 to 30 cm apart.
 constexpr double kLongestStep = 0.3;
 
@@ -215,10 +219,12 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
             }
         }
         // Among the treads, or the first or last drawn as thin as they are: a thicker line at the
-        // run's edge may be a wall the stair stands on.
+        // run's edge may be a wall the stair stands on. More lines than a flight has steps are the
+        // boards or tiles of a floor, the last of them drawn over a wall's face.
         th = std::max(th, others);
         const bool inside = run.front() < mid && mid < run.back();
-        return treads(run, len, th, step) && (inside || static_cast<double>(f.thick_px) <= others + 1);
+        return run.size() <= kFlightLines && treads(run, len, th, step) &&
+               (inside || static_cast<double>(f.thick_px) <= others + 1);
     });
 }
 

@@ -459,6 +459,19 @@ struct RunEdges : RunTest {
         s.rect(face, 124, face + th, 476);
         return s;
     }
+    // A flat of walls 30 pixels thick drawn as outlines with a pen of 2 pixels, 8 × 4 m, its floor
+    // tiled `pitch` pixels apart in lines 3 pixels wide, the tiles' border drawn over the walls'
+    // inner faces.
+    static plan_drawing::Sheet outlined_tiles(long pitch) {
+        plan_drawing::Sheet s(1000, 600);
+        s.outline(100, 100, 900, 500, 2);
+        s.outline(130, 130, 870, 470, 2);
+        for (long y = 130; y < 470; y += pitch) s.rect(130, y, 870, y + 3);
+        for (long x = 130; x < 870; x += pitch) s.rect(x, 130, x + 3, 470);
+        s.rect(130, 467, 870, 470);
+        s.rect(867, 130, 870, 470);
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -730,6 +743,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
                                                                     << (transposed ? ", transposed" : "");
             }
         }
+    }
+    // An outlined flat's tiled floor whose border is drawn over the walls' inner faces, 21 pixels
+    // apart: the heavy face line is proposed as a thin wall. More lines than a flight of stairs has
+    // steps are a floor, no stair, and the face line at their edge no lone tread.
+    for (const bool transposed : {false, true}) {
+        const plan_drawing::Sheet tiled = transposed ? RunEdges::outlined_tiles(21).transposed() : RunEdges::outlined_tiles(21);
+        EXPECT_EQ(recognise(tiled, {transposed ? 6.0 : 10.0, {}, {}, {}}),
+                  "leichtbau/0; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.")
+            << "an outlined flat tiled every 21 pixels" << (transposed ? ", transposed" : "");
     }
     // New proposals are not compared with each other: one wall drawn is one find before the
     // conversion, and two finds alike are two proposals.
