@@ -395,7 +395,7 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
         for (const bool leaf : {false, true}) {
             for (const auto& [hinge, side, where] : {std::tuple{200.0, 1.0, "the start, below"}, std::tuple{290.0, -1.0, "the end, above"}}) {
                 cases.push_back({"arc of " + std::to_string(part).substr(0, 3) + " times the gap from " + where + (leaf ? ", with its leaf" : ""),
-                                 290, 100, [=](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf); }, walldetect::kDoor, 199, 290});
+                                 290, 100, [=, hinge = hinge, side = side](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf); }, walldetect::kDoor, 199, 290});
             }
         }
     }
@@ -407,8 +407,8 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
                 for (const auto& [hinge, side, where] : {std::tuple{200.0, 1.0, "the start, below"}, std::tuple{290.0, -1.0, "the end, above"}}) {
                     cases.push_back({"arc of " + std::to_string(part).substr(0, 3) + " times the gap in a pen of " +
                                          std::to_string(pen).substr(0, 3) + " pixels from " + where + (leaf ? ", with its leaf" : ""),
-                                     290, 100, [=](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf, pen); }, walldetect::kDoor,
-                                     199, 290});
+                                     290, 100, [=, hinge = hinge, side = side](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf, pen); },
+                                     walldetect::kDoor, 199, 290});
                 }
             }
         }
