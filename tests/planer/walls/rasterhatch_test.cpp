@@ -446,6 +446,12 @@ TEST(OutlinedWalls, AFloorsLinesAndAHatchedAreaAreNoOutline) {
         for (long y = top; y + 3 <= 80; y += pitch) s.rect(10, y, 290, y + 3);
         for (long x = 10; x + 3 <= 290; x += pitch) s.rect(x, top, x + 3, 80);
     };
+    // An area outlined with a pen of 1 hatched crosswise in strokes 3 wide, `pitch` apart.
+    auto crossed = [](Sheet& s, double pitch) {
+        s.stripes(10, 10, 290, 80, 1, 1, pitch, 3);
+        s.stripes(10, 10, 290, 80, 1, -1, pitch, 3);
+        s.outline(10, 10, 290, 79, 1);
+    };
     struct Case {
         const char* name;
         std::function<void(Sheet&)> draw;
@@ -464,20 +470,9 @@ TEST(OutlinedWalls, AFloorsLinesAndAHatchedAreaAreNoOutline) {
          {{10, 289, 10, 28}}},
         {"a tiled floor 7 apart whose first line lies over the wall's lower line", [&](Sheet& s) { tiles(s, 26, 7); }, true,
          {{10, 289, 10, 28}}},
-        {"an outlined area hatched crosswise, strokes 3 wide 12 apart",
-         [](Sheet& s) {
-             s.stripes(10, 10, 290, 80, 1, 1, 12, 3);
-             s.stripes(10, 10, 290, 80, 1, -1, 12, 3);
-             s.outline(10, 10, 290, 79, 1);
-         },
-         false, {}},
+        {"an outlined area hatched crosswise, strokes 3 wide 12 apart", [&](Sheet& s) { crossed(s, 12); }, false, {}},
         {"an outlined area hatched crosswise, strokes 3 wide 6 apart: where they cross lie lines",
-         [](Sheet& s) {
-             s.stripes(10, 10, 290, 80, 1, 1, 6, 3);
-             s.stripes(10, 10, 290, 80, 1, -1, 6, 3);
-             s.outline(10, 10, 290, 79, 1);
-         },
-         false, {}},
+         [&](Sheet& s) { crossed(s, 6); }, false, {}},
         {"the upper line running on free beyond the wall (a dimension's witness line)",
          [](Sheet& s) { s.rect(290, 10, 330, 12); }, true, {wall}},
         {"the upper line running on to a line across (a corner)",
