@@ -21,16 +21,13 @@ struct Fine {
     double s;    // fine pixels per detection pixel
     long kr;     // half side of the square of `dark_near`
 
-    // The fine pixel under a detection-pixel point, or none outside the image.
-    std::optional<std::uint8_t> at(double x, double y) const {
-        const double fx = std::round(x * s), fy = std::round(y * s);
-        if (!(fx >= 0 && fy >= 0 && fx < image.width && fy < image.height)) return std::nullopt;
-        return image.pixels[static_cast<std::size_t>(fy) * image.width + static_cast<std::size_t>(fx)];
+    // Whether the fine pixel at column fx, row fy lies in the image and is dark.
+    bool dark_pixel(double fx, double fy) const {
+        return fx >= 0 && fy >= 0 && fx < image.width && fy < image.height &&
+               image.pixels[static_cast<std::size_t>(fy) * image.width + static_cast<std::size_t>(fx)] < 210;
     }
-    bool dark_at(double x, double y) const {
-        const auto v = at(x, y);
-        return v && *v < 210;
-    }
+    // Whether the fine pixel under a detection-pixel point is dark.
+    bool dark_at(double x, double y) const { return dark_pixel(std::round(x * s), std::round(y * s)); }
     // The part of the gap g0…g1 along the wall at p0 (direction u, across v, faces tw/2 either side
     // of the centre line) that a door's leaf swings through, or none: a quarter arc around a hinge
     // on a face, from the open leaf's tip to the far jamb. One leaf is hinged at an end of the gap,
@@ -49,12 +46,20 @@ struct Fine {
             for (int k = 1; k <= 15; ++k) {
                 const double alpha = k * std::numbers::pi / 32, c = std::cos(alpha), sn = std::sin(alpha);
                 std::uint16_t bit = static_cast<std::uint16_t>(1u << k);
+                double px = -1, py = -1;  // the fine pixel of the sample before
                 for (int i = 0; i < n; ++i) {
                     const double r = lo * gl + i * step;
                     const double along = end - dir * shift * r + dir * r * c, across = side * (r * sn + tw / 2);
-                    if (dark_at(p0.x + along * u.x + across * v.x, p0.y + along * u.y + across * v.y)) {
+                    const double fx = std::round((p0.x + along * u.x + across * v.x) * s);
+                    const double fy = std::round((p0.y + along * u.y + across * v.y) * s);
+                    // The samples lie a fine pixel apart: where one steps aslant from the last, the
+                    // ray passes one of the two pixels beside the step, between which a line one
+                    // pixel thick drawn corner to corner runs.
+                    const bool aslant = i > 0 && fx != px && fy != py;
+                    if (dark_pixel(fx, fy) || (aslant && (dark_pixel(px, fy) || dark_pixel(fx, py)))) {
                         hits[static_cast<std::size_t>(i)] |= bit;
                     }
+                    px = fx, py = fy;
                 }
             }
             // The middle of the radii that most rays meet.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "shared/walltype.h"
 
@@ -145,10 +146,11 @@ constexpr double kGreyStep = 24;
 
 // Follows a stroke from column x of row y to row `edge` (the last row before a line), one row at a
 // time in steps of `dy`, moving `side` columns per row with a pixel of play, and then into the line
-// row beyond. True when it stays dark all the way and moved sideways by at least half the rows it
-// went (a 45° stroke, not a stroke across).
-bool reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std::int64_t y, std::int64_t edge,
-             std::int64_t dy, std::int64_t side, std::int64_t lo, std::int64_t hi) {
+// row beyond. When it stays dark all the way and moved sideways by at least half the rows it went
+// (a 45° stroke, not a stroke across): its column in row `edge`, else none.
+std::optional<std::int64_t> reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std::int64_t y,
+                                    std::int64_t edge, std::int64_t dy, std::int64_t side, std::int64_t lo,
+                                    std::int64_t hi) {
     std::int64_t cx = x;
     for (std::int64_t r = y; r != edge + 2 * dy; r += dy) {
         if (r == y) continue;
@@ -160,10 +162,11 @@ bool reaches(const std::uint8_t* mask, std::size_t row_len, std::int64_t x, std:
                 break;
             }
         }
-        if (next < 0) return false;
+        if (next < 0) return std::nullopt;
         if (r != edge + dy) cx = next;
     }
-    return 2 * std::abs(cx - x) >= std::abs(edge - y);
+    if (2 * std::abs(cx - x) < std::abs(edge - y)) return std::nullopt;
+    return cx;
 }
 
 // Whether column x is dark in every row r0…r1.
@@ -174,12 +177,33 @@ bool solid_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::
     return true;
 }
 
+// Whether a line across the thin band `l` ends it at `at` (one of its ends): within two columns
+// of it, a column dark over `reach` rows beside the band, on either side of it.
+bool ends_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, const walldetect::Band& l,
+                 std::int64_t at, std::int64_t reach) {
+    const std::int64_t top = l.top, bottom = l.bottom, last_row = static_cast<std::int64_t>(rows) - 1;
+    const std::int64_t last_col = static_cast<std::int64_t>(row_len) - 1;
+    for (std::int64_t x = std::max<std::int64_t>(at - 2, 0); x <= std::min(at + 2, last_col); ++x) {
+        if ((top - reach >= 0 && solid_across(mask, row_len, top - reach, top - 1, x)) ||
+            (bottom + reach <= last_row && solid_across(mask, row_len, bottom + 1, bottom + reach, x)))
+            return true;
+    }
+    return false;
+}
+
 // Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
 // row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
-// least, one on a stretch shorter than two such pitches.
+// least, one on a stretch shorter than two such pitches. A stroke straight across, over its columns
+// in every row between the lines give or take a pixel (but where a line along them crosses it),
+// that runs on through a line (beyond it from row `above` up or from row `below` down, over as
+// many rows as lie between them) is a line crossing it, a tile grid's, no stroke of a hatching
+// between them: a 45° stroke moves sideways from row to row. Nor is a 45° stroke that runs on at
+// its lean through both lines: the lines lie in a hatching (a crossed one draws such lines where
+// its strokes cross), a wall's hatching ends at its outline.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
-                     std::int64_t c0, std::int64_t c1, std::int64_t reach) {
+                     std::int64_t c0, std::int64_t c1, std::int64_t reach, std::int64_t above, std::int64_t below) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
+    const std::int64_t rows = static_cast<std::int64_t>(mask.size() / row_len);
     const std::uint8_t* row = mask.data() + static_cast<std::size_t>(ym) * row_len;
     std::int64_t last = c0 - 1, strokes = 0;
     for (std::int64_t x = c0; x <= c1; ++x) {
@@ -187,10 +211,50 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
         std::int64_t e = x;
         while (e < c1 && row[e + 1]) ++e;
         const std::int64_t mid = (x + e) / 2;
+        // Ink in row r over the stroke's columns; ink over just these columns.
+        auto inked = [&](std::int64_t r) {
+            if (r < 0 || r >= rows) return false;
+            const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
+            return std::any_of(q + x, q + e + 1, [](std::uint8_t v) { return v != 0; });
+        };
+        // Whether the stroke's ink in row r lies over its columns in the middle row, give or take a
+        // pixel (or a line along the band crosses it there).
+        auto over = [&](std::int64_t r) {
+            const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
+            std::int64_t from = std::max<std::int64_t>(x - 1, 0);
+            while (from <= std::min(e + 1, hi_col) && !q[from]) ++from;
+            if (from > std::min(e + 1, hi_col)) return false;
+            std::int64_t to = from;
+            while (from > 0 && q[from - 1]) --from;
+            while (to < hi_col && q[to + 1]) ++to;
+            const bool line = from < x - 2 && to > e + 2;
+            return line || std::abs((from + to) - (x + e)) <= 2;
+        };
+        bool straight = r1 > r0, up = true, down = true;
+        for (std::int64_t r = r0; r <= r1 && straight; ++r) straight = over(r);
+        for (std::int64_t k = 0; k <= r1 - r0; ++k) up = up && inked(above - k), down = down && inked(below + k);
+        if (straight && (up || down)) continue;
+        // Whether the stroke, in column `col` of row `edge`, runs on at its lean (`dir` columns a row)
+        // beyond the line, from row `start` on in steps of `dy`, over as many rows as lie between
+        // the lines, give or take two pixels.
+        auto runs_on = [&](std::int64_t col, std::int64_t edge, std::int64_t start, std::int64_t dy, std::int64_t dir) {
+            for (std::int64_t k = 0; k <= r1 - r0; ++k) {
+                const std::int64_t r = start + dy * k, c = col + dir * std::abs(r - edge);
+                if (r < 0 || r >= rows) return false;
+                const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
+                bool ink = false;
+                for (std::int64_t cc = std::max<std::int64_t>(c - 2, 0); cc <= std::min(c + 2, hi_col) && !ink; ++cc)
+                    ink = q[cc] != 0;
+                if (!ink) return false;
+            }
+            return true;
+        };
         bool crossing = false;
         for (const std::int64_t side : {1, -1}) {
-            crossing = crossing || (reaches(mask.data(), row_len, mid, ym, r0, -1, -side, 0, hi_col) &&
-                                    reaches(mask.data(), row_len, mid, ym, r1, 1, side, 0, hi_col));
+            const auto top = reaches(mask.data(), row_len, mid, ym, r0, -1, -side, 0, hi_col);
+            const auto bottom = top ? reaches(mask.data(), row_len, mid, ym, r1, 1, side, 0, hi_col) : std::nullopt;
+            crossing = crossing ||
+                       (bottom && !(runs_on(*top, r0, above, -1, -side) && runs_on(*bottom, r1, below, 1, side)));
         }
         if (!crossing) continue;
         if (mid - last > reach) return false;
@@ -331,15 +395,40 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             std::int64_t f0 = c0, f1 = c1;
             while (f0 < f1 && solid_across(mask, row_len, r0, r1, f0)) ++f0;
             while (f1 > f0 && solid_across(mask, row_len, r0, r1, f1)) --f1;
-            if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th)) &&
+            // Between an outline's lines lies its hatching or fill, no line along them: a line between,
+            // paper on both of its sides, over half that stretch is the wall's other face (or a tile
+            // grid's next line), nearer than this one.
+            const bool line_between = std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                  lines.begin() + static_cast<std::ptrdiff_t>(k), [&](const Band& l) {
+                const std::int64_t common = std::min<std::int64_t>(l.end, f1) - std::max<std::int64_t>(l.start, f0) + 1;
+                return l.top > a.bottom + 1 && l.bottom + 1 < b.top && 2 * common > f1 - f0 + 1;
+            });
+            if (line_between) continue;
+            // An outline's line has paper beside it on one side at least (the room, or the wall's
+            // hatching between its strokes): a row dark on both of its sides is where the strokes of
+            // a crossed hatching meet, no line.
+            auto lined = [&](const Band& l) {
+                auto share = [&](std::int64_t r) {
+                    if (r < 0 || r >= static_cast<std::int64_t>(rows)) return 0.0;
+                    const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
+                    const auto dark = std::count(q + f0, q + f1 + 1, std::uint8_t{1});
+                    return static_cast<double>(dark) / static_cast<double>(f1 - f0 + 1);
+                };
+                return share(std::int64_t{l.top} - 1) < 0.5 || share(std::int64_t{l.bottom} + 1) < 0.5;
+            };
+            if (!lined(a) || !lined(b)) continue;
+            if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
+                                 std::int64_t{b.bottom} + 1) &&
                 !grey_between(gray, row_len, r0, r1, f0, f1))
                 continue;
-            // A line running on by at most a wall's thickness turns a corner or meets a wall there:
-            // the wall runs on with it.
+            // A line running on by at most a wall's thickness to a line across it turns a corner or
+            // meets a wall there: the wall runs on with it. One ending free runs on alone (the
+            // witness line of a dimension that a figure is written over).
             Band band{c0, c1, a.top, b.bottom};
             for (const Band* l : {&a, &b}) {
-                if (l->start < c0 && c0 - l->start <= params.max_thick) band.start = l->start;
-                if (l->end > c1 && l->end - c1 <= params.max_thick) band.end = l->end;
+                auto cornered = [&](std::int64_t at) { return ends_across(mask, row_len, rows, *l, at, params.min_thick); };
+                if (l->start < c0 && c0 - l->start <= params.max_thick && cornered(l->start)) band.start = l->start;
+                if (l->end > c1 && l->end - c1 <= params.max_thick && cornered(l->end)) band.end = l->end;
             }
             taken.push_back({c0, c1, 0, 0});
             pairs.push_back({i, k, band});

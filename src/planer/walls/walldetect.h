@@ -133,9 +133,10 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 // max(max_thick, 6) of a long one's centre line (a partition stopping short of a wall) and it
 // stands clear in `drawn` (width × height gray bytes, the picture the finds were found in; none:
 // every find stands clear): within its length around it nothing but paper, the bands of the long
-// finds, and ink apart from it drawn with a pen thinner than half of it (a room name beside a
-// partition). Short finds apart from the walls, alone or meeting only each other, and the strokes
-// of lettering beside a wall, among the other strokes of their letters and row, are dropped.
+// finds, and ink apart from it drawn with a pen thinner than half of it or in pieces shorter than
+// half of it (a room name beside a partition). Short finds apart from the walls, alone or meeting
+// only each other, and the strokes of lettering beside a wall, among the other strokes of their
+// letters and row, are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0,
                    std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
@@ -147,8 +148,9 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
 void drop_stairs(std::vector<Found>& found, std::optional<double> pixels_per_metre);
 // A thin find (at most `thin` thick) standing among lines of its length drawn between its ends at
 // the steps the stair rule asks, with lines of the run on both sides of it, is a tread of a stair
-// whose other treads are too thin to be found: it is dropped. `drawn`: the detection image before
-// the thin strokes were opened away.
+// whose other treads are too thin to be found: it is dropped. A run of more lines than a flight
+// has steps is a floor's boards or tiles, its last line drawn over a wall's face: that stays.
+// `drawn`: the detection image before the thin strokes were opened away.
 void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
                       std::uint32_t height, std::uint32_t thin, double pixels_per_metre);
 // A band lying in a hatching is no wall, also when the hatching's strokes were thinner than a wall

@@ -37,6 +37,10 @@ namespace {
 // The fewest treads a stair has.
 constexpr std::size_t kStairTreads = 5;
 
+// The most lines a flight of stairs draws between the same ends: its treads, eighteen steps at
+// most before a landing, and its two edges.
+constexpr std::size_t kFlightLines = 20;
+
 // The longest step of a usual stair, in metres: treads lie 25 to 30 cm apart.
 constexpr double kLongestStep = 0.3;
 
@@ -215,10 +219,12 @@ void drop_lone_treads(std::vector<Found>& found, std::span<const std::uint8_t> d
             }
         }
         // Among the treads, or the first or last drawn as thin as they are: a thicker line at the
-        // run's edge may be a wall the stair stands on.
+        // run's edge may be a wall the stair stands on. More lines than a flight has steps are the
+        // boards or tiles of a floor, the last of them drawn over a wall's face.
         th = std::max(th, others);
         const bool inside = run.front() < mid && mid < run.back();
-        return treads(run, len, th, step) && (inside || static_cast<double>(f.thick_px) <= others + 1);
+        return run.size() <= kFlightLines && treads(run, len, th, step) &&
+               (inside || static_cast<double>(f.thick_px) <= others + 1);
     });
 }
 
@@ -305,8 +311,8 @@ bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && 
 // least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
 // hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
 // of its row, drawn with its pen, within a letter's height; a door's leaf its swing and the tiles it
-// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it (a
-// room name beside a partition) is of no count.
+// lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it, or
+// heavier but in pieces shorter than half of it (a room name beside a partition), is of no count.
 bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
     const double len = length_of(f);
     const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
@@ -352,9 +358,34 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
         next.pop_back();
         if (!reach(x + 1, y) || !reach(x - 1, y) || !reach(x, y + 1) || !reach(x, y - 1)) return false;
     }
+    // The heavy ink apart counts in pieces at least half as long as the find, along or across: the
+    // other letters of a letter's row are as tall as its strokes are long, the thick parts of a
+    // room name's letters beside a partition are small beside it.
+    std::vector<char> apart(touching.size(), 0);  // 1: heavy ink apart, 2: of a piece looked at
     for (long y = y0; y <= y1; ++y)
-        for (long x = x0; x <= x1; ++x)
-            if (other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y) && ++ink_seen > specks) return false;
+        for (long x = x0; x <= x1; ++x) apart[at(x, y)] = other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y);
+    const double piece = 0.5 * len;
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x) {
+            if (apart[at(x, y)] != 1) continue;
+            std::array<long, 4> box{x, y, x, y};
+            long pixels = 0;
+            next.push_back({x, y});
+            apart[at(x, y)] = 2;
+            while (!next.empty()) {
+                const auto [px, py] = next.back();
+                next.pop_back();
+                ++pixels;
+                box = {std::min(box[0], px), std::min(box[1], py), std::max(box[2], px), std::max(box[3], py)};
+                for (const auto& [qx, qy] : {std::array{px + 1, py}, std::array{px - 1, py}, std::array{px, py + 1}, std::array{px, py - 1}}) {
+                    if (qx < x0 || qx > x1 || qy < y0 || qy > y1 || apart[at(qx, qy)] != 1) continue;
+                    apart[at(qx, qy)] = 2;
+                    next.push_back({qx, qy});
+                }
+            }
+            if (static_cast<double>(std::max(box[2] - box[0], box[3] - box[1]) + 1) >= piece && (ink_seen += pixels) > specks)
+                return false;
+        }
     return true;
 }
 
@@ -492,19 +523,17 @@ namespace {
 // third of their thickness, and two pixels) runs along each of their faces, within three pixels of
 // it (and on its side of their middle) over four fifths of the gap, and between the two lines lies
 // paper; and the frame ends with the cells: beyond the first and the last block its lines run on
-// not at all or by one cell (a bar ending with a white one). The outline of a wall holding flush
-// piers runs on as far as the wall does.
-bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink) {
+// not at all or by one cell (a bar ending with a white one), a cell being `cell` pixels of paper.
+// The outline of a wall holding flush piers runs on as far as the wall does.
+bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink, double cell) {
     const bool vertical = found[row.front()].a.x == found[row.front()].b.x;
     auto dark = [&](long along, long across) { return vertical ? ink.dark(across, along) : ink.dark(along, across); };
     std::vector<long> first_lines, last_lines;  // the frame's lines over the first and the last gap
-    double cells = 0;
     for (std::size_t k = 1; k < row.size(); ++k) {
         const std::array<long, 4> before = band_of(found[row[k - 1]], 0), after = band_of(found[row[k]], 0);
         const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
         const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
         if (to < from) return false;
-        cells += static_cast<double>(to - from + 5);
         // The dark share of the line `across` over the gap.
         auto share = [&](long across) {
             long n = 0;
@@ -524,7 +553,6 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
             if (share(across) > 0.2) return false;
     }
     if (last_lines.empty()) last_lines = first_lines;
-    const double cell = cells / static_cast<double>(row.size() - 1);
     // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
     // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
     auto ends_with_a_cell = [&](long across, long end, long dir) {
@@ -539,11 +567,33 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
            std::all_of(last_lines.begin(), last_lines.end(), [&](long across) { return ends_with_a_cell(across, end, 1); });
 }
 
+// Whether the blocks of a row and the gaps between them (their lengths in order along the row,
+// a gap from the end of one block to the start of the next) are alike, as a scale bar's black and
+// white cells are: then the paper of a cell, in pixels, else none. A bar's first metre may be
+// divided in halves, a black and a white one, at either end of the row. Blocks at longer gaps are
+// piers.
+std::optional<double> bar_cell(std::vector<double> blocks, std::vector<double> gaps) {
+    for (const int halves : {0, 1, 2}) {
+        std::vector<double> b = blocks, g = gaps;
+        if (halves == 1) b.front() *= 2, g.front() *= 2;
+        if (halves == 2) b.back() *= 2, g.back() *= 2;
+        const auto [shortest, longest] = std::minmax_element(b.begin(), b.end());
+        const auto [narrowest, widest] = std::minmax_element(g.begin(), g.end());
+        if (*narrowest > 0 && std::max(*longest, *widest) <= 1.25 * std::min(*shortest, *narrowest) + 2) {
+            double paper = 0;
+            for (const double gap : g) paper += gap - 1;
+            return paper / static_cast<double>(g.size());
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-// A row of equal dark blocks at gaps as long as they are, three or more, in line with each other
-// and touching no other find, standing in a thin frame that ends with them, paper between them, is
-// a graphic scale bar (its black metres between white ones), not a wall with openings: it is
+// A row of equal dark blocks at gaps as long as they are (the first pair of them, or the last, may
+// be halves), three or more, in line with each other and touching no other find, standing in a
+// thin frame that ends with them, paper between them, is a graphic scale bar (its black metres
+// between white ones, its first metre in halves or not), not a wall with openings: it is
 // dropped. A façade's equal piers between equal windows reach its corners; a row of equal piers
 // stands without a frame; a garden wall's flush piers stand at longer gaps, or in an outline
 // running on beyond them.
@@ -572,18 +622,14 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         }
         if (row.size() < 3) continue;
         std::sort(row.begin(), row.end(), [&](std::size_t l, std::size_t r) { return along(found[l]).first < along(found[r]).first; });
-        double shortest = std::numeric_limits<double>::infinity(), longest = 0;
-        double narrowest = std::numeric_limits<double>::infinity(), widest = 0;
+        std::vector<double> blocks, gaps;
         for (std::size_t k = 0; k < row.size(); ++k) {
             const auto [from, to] = along(found[row[k]]);
-            shortest = std::min(shortest, to - from), longest = std::max(longest, to - from);
-            if (k == 0) continue;
-            const double gap = from - along(found[row[k - 1]]).second;
-            narrowest = std::min(narrowest, gap), widest = std::max(widest, gap);
+            blocks.push_back(to - from);
+            if (k > 0) gaps.push_back(from - along(found[row[k - 1]]).second);
         }
-        // A bar's black and white cells are alike: blocks at longer gaps are piers.
-        const bool equal = narrowest > 0 && std::max(longest, widest) <= 1.25 * std::min(shortest, narrowest) + 2;
-        if (!equal) continue;
+        const std::optional<double> cell = bar_cell(std::move(blocks), std::move(gaps));
+        if (!cell) continue;
         for (const std::size_t k : row) own[k] = 1;
         const bool apart = std::none_of(row.begin(), row.end(), [&](std::size_t k) {
             return near.any(found[k], reach + 1, reach + 1, [&](std::size_t g) { return !own[g] && ends_near(found[k], found[g], reach); });
@@ -591,7 +637,7 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
         for (const std::size_t k : row) own[k] = 0;
         if (!apart) continue;
         if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
-        if (framed(row, found, *ink))
+        if (framed(row, found, *ink, *cell))
             for (const std::size_t k : row) bar[k] = 1;
     }
     std::size_t w = 0;

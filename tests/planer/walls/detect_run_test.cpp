@@ -459,6 +459,19 @@ struct RunEdges : RunTest {
         s.rect(face, 124, face + th, 476);
         return s;
     }
+    // A flat of walls 30 pixels thick drawn as outlines with a pen of 2 pixels, 8 × 4 m, its floor
+    // tiled `pitch` pixels apart in lines 3 pixels wide, the tiles' border drawn over the walls'
+    // inner faces.
+    static plan_drawing::Sheet outlined_tiles(long pitch) {
+        plan_drawing::Sheet s(1000, 600);
+        s.outline(100, 100, 900, 500, 2);
+        s.outline(130, 130, 870, 470, 2);
+        for (long y = 130; y < 470; y += pitch) s.rect(130, y, 870, y + 3);
+        for (long x = 130; x < 870; x += pitch) s.rect(x, 130, x + 3, 470);
+        s.rect(130, 467, 870, 470);
+        s.rect(867, 130, 870, 470);
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -466,10 +479,12 @@ struct RunEdges : RunTest {
         return s;
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
-    // high in a frame drawn with a pen of 2 pixels.
-    static plan_drawing::Sheet scale_bar(long high, long metres = 5) {
+    // high in a frame drawn with a pen of 2 pixels; with `halves` its first metre divided in a black
+    // and a white half.
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false) {
         plan_drawing::Sheet s = flat();
-        for (long x = 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
+        if (halves) s.rect(200, 400, 250, 400 + high);
+        for (long x = halves ? 300 : 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
         s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
         return s;
     }
@@ -619,6 +634,12 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor one of 6 m ending with a white metre, its frame running on by it",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 6), {}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one whose first metre is divided in a black and a white half",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true), {}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor the same turned, its halves at the top",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true).transposed(), {6.0, {}, {}, {}}); },
+         "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
@@ -722,6 +743,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
                                                                     << (transposed ? ", transposed" : "");
             }
         }
+    }
+    // An outlined flat's tiled floor whose border is drawn over the walls' inner faces, 21 pixels
+    // apart: the heavy face line is proposed as a thin wall. More lines than a flight of stairs has
+    // steps are a floor, no stair, and the face line at their edge no lone tread.
+    for (const bool transposed : {false, true}) {
+        const plan_drawing::Sheet tiled = transposed ? RunEdges::outlined_tiles(21).transposed() : RunEdges::outlined_tiles(21);
+        EXPECT_EQ(recognise(tiled, {transposed ? 6.0 : 10.0, {}, {}, {}}),
+                  "leichtbau/0; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen.")
+            << "an outlined flat tiled every 21 pixels" << (transposed ? ", transposed" : "");
     }
     // New proposals are not compared with each other: one wall drawn is one find before the
     // conversion, and two finds alike are two proposals.

@@ -88,11 +88,11 @@ Found across(double x, double y0, double y1, double th) {
 
 // A door's swing in the wall of a `Gap`: the quarter arc of radius r around the hinge at x on the
 // face below (side 1) or above (side -1), towards the other end of the gap, with or without the
-// open leaf.
-void swing(Sheet& s, double hinge, double side, double r, bool leaf) {
+// open leaf, drawn with a pen `w` pixels wide.
+void swing(Sheet& s, double hinge, double side, double r, bool leaf, double w = 2) {
     const double face = 100 + side * 6, shut = hinge < 245 ? 0 : std::numbers::pi;
-    if (leaf) s.line(hinge, face, hinge, face + side * r, 2);
-    s.arc(hinge, face, r, shut, shut + (shut == 0 ? side : -side) * std::numbers::pi / 2, 2);
+    if (leaf) s.line(hinge, face, hinge, face + side * r, w);
+    s.arc(hinge, face, r, shut, shut + (shut == 0 ? side : -side) * std::numbers::pi / 2, w);
 }
 
 // A window's lines across the wall of a `Gap` from x0 to x1: three, or two.
@@ -396,6 +396,20 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
             for (const auto& [hinge, side, where] : {std::tuple{200.0, 1.0, "the start, below"}, std::tuple{290.0, -1.0, "the end, above"}}) {
                 cases.push_back({"arc of " + std::to_string(part).substr(0, 3) + " times the gap from " + where + (leaf ? ", with its leaf" : ""),
                                  290, 100, [=, hinge = hinge, side = side](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf); }, walldetect::kDoor, 199, 290});
+            }
+        }
+    }
+    // So is a swing drawn with a pen thinner than a pixel (a curve at 1:100): its pixels meet corner
+    // to corner where it runs aslant.
+    for (const double pen : {0.8, 0.7}) {
+        for (const double part : {0.8, 0.9, 1.0}) {
+            for (const bool leaf : {false, true}) {
+                for (const auto& [hinge, side, where] : {std::tuple{200.0, 1.0, "the start, below"}, std::tuple{290.0, -1.0, "the end, above"}}) {
+                    cases.push_back({"arc of " + std::to_string(part).substr(0, 3) + " times the gap in a pen of " +
+                                         std::to_string(pen).substr(0, 3) + " pixels from " + where + (leaf ? ", with its leaf" : ""),
+                                     290, 100, [=, hinge = hinge, side = side](Gap& g) { swing(g.fine, hinge, side, part * 90, leaf, pen); },
+                                     walldetect::kDoor, 199, 290});
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -430,6 +431,70 @@ TEST(OutlinedWalls, OnlyStrokesFromLineToLineOrAnEvenFillMakeAWall) {
         if (c.wall && !bands.empty()) {
             EXPECT_EQ(bands[0], (walldetect::Band{10, 289, 10, 27})) << c.name;
         }
+    }
+}
+
+TEST(OutlinedWalls, AFloorsLinesAndAHatchedAreaAreNoOutline) {
+    // A hatched wall: two long thin lines 16 rows apart (outer edges), rows 10 to 27 over columns
+    // 10 to 289, 45° strokes between them; beside it, or alone, what a plan draws there: the bands
+    // the outlines give, as each case expects.
+    const walldetect::DetectParams p{30, 3, 40};
+    using Bands = std::vector<walldetect::Band>;
+    const walldetect::Band wall{10, 289, 10, 27};
+    // A tile grid from row `top` down: lines along the wall and strokes across, 3 wide, `pitch` apart.
+    auto tiles = [](Sheet& s, long top, long pitch = 9) {
+        for (long y = top; y + 3 <= 80; y += pitch) s.rect(10, y, 290, y + 3);
+        for (long x = 10; x + 3 <= 290; x += pitch) s.rect(x, top, x + 3, 80);
+    };
+    // An area outlined with a pen of 1 hatched crosswise in strokes 3 wide, `pitch` apart.
+    auto crossed = [](Sheet& s, double pitch) {
+        s.stripes(10, 10, 290, 80, 1, 1, pitch, 3);
+        s.stripes(10, 10, 290, 80, 1, -1, pitch, 3);
+        s.outline(10, 10, 290, 79, 1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Sheet&)> draw;
+        bool wall;  // the hatched wall drawn
+        Bands bands;
+    };
+    const std::vector<Case> cases{
+        {"a tiled floor whose first line lies over the wall's lower line", [&](Sheet& s) { tiles(s, 26); }, true,
+         {{10, 289, 10, 28}}},
+        {"a tiled floor a tile off the wall", [&](Sheet& s) { tiles(s, 36); }, true, {wall}},
+        {"a tile grid alone: its strokes across run on through its lines", [&](Sheet& s) { tiles(s, 10); }, false, {}},
+        {"a tile grid 7 apart alone", [&](Sheet& s) { tiles(s, 10, 7); }, false, {}},
+        {"a tile grid 8 apart alone", [&](Sheet& s) { tiles(s, 10, 8); }, false, {}},
+        {"a tile grid 10 apart alone", [&](Sheet& s) { tiles(s, 10, 10); }, false, {}},
+        {"a tiled floor 8 apart whose first line lies over the wall's lower line", [&](Sheet& s) { tiles(s, 26, 8); }, true,
+         {{10, 289, 10, 28}}},
+        {"a tiled floor 7 apart whose first line lies over the wall's lower line", [&](Sheet& s) { tiles(s, 26, 7); }, true,
+         {{10, 289, 10, 28}}},
+        {"an outlined area hatched crosswise, strokes 3 wide 12 apart", [&](Sheet& s) { crossed(s, 12); }, false, {}},
+        {"an outlined area hatched crosswise, strokes 3 wide 6 apart: where they cross lie lines",
+         [&](Sheet& s) { crossed(s, 6); }, false, {}},
+        {"the upper line running on free beyond the wall (a dimension's witness line)",
+         [](Sheet& s) { s.rect(290, 10, 330, 12); }, true, {wall}},
+        {"the upper line running on to a line across (a corner)",
+         [](Sheet& s) {
+             s.rect(290, 10, 330, 12);
+             s.rect(328, 10, 330, 60);
+         },
+         true, {{10, 329, 10, 27}}},
+    };
+    for (const Case& c : cases) {
+        Sheet s(400, 80);
+        if (c.wall) {
+            s.rect(10, 10, 290, 12);
+            s.rect(10, 26, 290, 28);
+            s.stripes(10, 12, 290, 26, 1, 1, 8, 1.5);
+        }
+        c.draw(s);
+        const std::vector<std::uint8_t> mask = dark_mask(s);
+        Bands bands = rasterhatch::outlined_bands(s.gray, mask, 400, 80, p);
+        // The grid's own cells below the wall ask nothing here.
+        if (c.wall) std::erase_if(bands, [&](const walldetect::Band& b) { return b.top > 27; });
+        EXPECT_EQ(bands, c.bands) << c.name;
     }
 }
 

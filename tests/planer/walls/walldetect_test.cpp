@@ -756,4 +756,24 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
             }
         }
     }
+    // So it does with a longer name in heavier strokes, "KUECHE" 20 or 37 px high in strokes of 4 px,
+    // 16 or 39 px off: a letter's strokes are heavy beside the stub, but each letter is short beside
+    // it.
+    for (const double size : {20.0, 37.0}) {
+        for (const long apart : {16L, 39L}) {
+            for (const bool left : {false, true}) {
+                for (const bool transposed : {false, true}) {
+                    Sheet s(460, 160);
+                    s.rect(20, 20, 440, 50);
+                    const long x = left ? 300 : 100;
+                    s.rect(x, 60, x + 12, 120);
+                    s.letters(left ? x - apart - 4.5 * size : x + 12 + apart, 70, "KUECHE", size, 4);
+                    if (transposed) s = s.transposed();
+                    EXPECT_EQ(detect(s.gray, s.width, s.height, {30, 3, 40}).size(), 2u)
+                        << "the stub with \"KUECHE\" " << size << " px high " << apart << " px to its "
+                        << (left ? "left" : "right") << (transposed ? ", transposed" : "");
+                }
+            }
+        }
+    }
 }
