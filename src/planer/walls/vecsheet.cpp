@@ -118,21 +118,21 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
     return chain;
 }
 
-// The lines along the page, straight along it and at least 80 % of its width (or height) long,
-// and of them those along the sheet's edges, as of its frame: with nothing drawn between them and
-// the page's edge but other such lines of their direction and marks shorter than the least wall.
+// The lines along a sheet, straight along it and at least 80 % of its width (or height) long,
+// and of them those along its edges, as of its frame: with nothing drawn between them and the
+// sheet's edge but other such lines of their direction and marks shorter than the least wall.
 struct SheetLines {
     std::vector<std::size_t> along, edge;
 };
-SheetLines sheet_lines(const VecPage& page) {
+SheetLines sheet_lines(const VecPage& page, const Box& sheet) {
     const std::vector<std::size_t> strokes = drawn_strokes(page);
-    const double m = minimum_length(page);
+    const double m = minimum_length(page), width = sheet.x1 - sheet.x0, height = sheet.y1 - sheet.y0;
     auto along_x = [&](const VecSeg& s) { return folded(angle(s.a, s.b), 0) <= 1; };
     SheetLines out;
     for (std::size_t k : strokes) {
         const VecSeg& s = page.segs[k];
         const double len = length(s.a, s.b);
-        if ((along_x(s) && len >= 0.8 * page.width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * page.height))
+        if ((along_x(s) && len >= 0.8 * width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * height))
             out.along.push_back(k);
     }
     // How far the other line work reaches across the lines of each direction: in y across those
@@ -154,24 +154,56 @@ SheetLines sheet_lines(const VecPage& page) {
     for (std::size_t k : out.along) {
         const VecSeg& l = page.segs[k];
         const int across_x = along_x(l) ? 0 : 1;
-        // Beyond the line: towards the nearer page edge.
+        // Beyond the line: towards the nearer edge of the sheet.
         const double at = across_x ? (l.a.x + l.b.x) / 2 : (l.a.y + l.b.y) / 2;
-        const bool clear = at < (across_x ? page.width : page.height) / 2 ? low[across_x] >= at - FaceLines::kOn
-                                                                          : high[across_x] <= at + FaceLines::kOn;
+        const double middle = across_x ? (sheet.x0 + sheet.x1) / 2 : (sheet.y0 + sheet.y1) / 2;
+        const bool clear = at < middle ? low[across_x] >= at - FaceLines::kOn : high[across_x] <= at + FaceLines::kOn;
         if (clear) out.edge.push_back(k);
     }
     return out;
 }
 
+// The box of the line work a page draws, strokes and fills.
+Box drawn_box(const VecPage& page) {
+    KeyBox b;
+    for (std::size_t k : drawn_strokes(page)) b.add(page.segs[k].a), b.add(page.segs[k].b);
+    for (const VecFill& f : page.fills)
+        if (dark_enough(f.rgb))
+            for (const Point& p : f.pts) b.add(p);
+    return {b.x0, b.y0, b.x1, b.y1};
+}
+
+// Whether both faces of the stroke pair lie on lines of `strokes` that run on beyond the same end
+// of it, each by more than its thickness: a stretch of a longer double line, paired where other
+// line work is drawn over one of its lines (the side of a title block over the frame's inner line).
+bool stretch_of(const Candidate& c, const VecPage& page, const std::vector<std::size_t>& strokes, NearSearch& near) {
+    const Axis ax(c);
+    const double t = c.feature.thickness;
+    if (c.feature.source != 1 || !(ax.l > 0)) return false;
+    // Per face, how far the lines holding it run on before its start and beyond its end.
+    std::array<std::array<double, 2>, 2> beyond{};
+    for (const int f : {0, 1}) {
+        const Point face = ax.at(ax.l / 2, (f ? 0.5 : -0.5) * t);
+        for (std::uint32_t k : near.near(point_box(face).grown(FaceLines::kOn))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            if (folded(angle(s.a, s.b), angle(c.a, c.b)) > 2 || segment_distance(face, s.a, s.b) > FaceLines::kOn) continue;
+            beyond[f][0] = std::max(beyond[f][0], -std::min(ax.along(s.a), ax.along(s.b)));
+            beyond[f][1] = std::max(beyond[f][1], std::max(ax.along(s.a), ax.along(s.b)) - ax.l);
+        }
+    }
+    return std::min(beyond[0][0], beyond[1][0]) > t || std::min(beyond[0][1], beyond[1][1]) > t;
+}
+
 }  // namespace
 
-Tables::Tables(const VecPage& page, Search search, Work& work) : page_(page), strokes_(drawn_strokes(page)) {
+Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& work)
+    : page_(page), texts_(texts), strokes_(drawn_strokes(page)) {
     std::vector<Box> boxes;
     for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
     strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
-    std::vector<Box> texts;
-    for (const auto& t : page.texts) texts.push_back({t[0], t[1], t[2], t[3]});
-    texts_near_.emplace(std::move(texts), search == Search::Plain, 16, work);
+    std::vector<Box> text_boxes;
+    for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
+    texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
 }
 
 bool Tables::row(const Candidate& c) {
@@ -181,7 +213,7 @@ bool Tables::row(const Candidate& c) {
     const Box band = ax.region(0, ax.l, half);
     const auto& texts = texts_near_->near(band);
     const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
-        const auto& t = page_.texts[k];
+        const auto& t = texts_[k];
         const auto [n0, n1] = across_of(ax, t);
         const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
         return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
@@ -205,14 +237,23 @@ namespace {
 // wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
 // between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
 // just run along the sheet is no frame), and the outer walls of a building that fills the sheet
-// have walls joining them.
+// have walls joining them. A sheet plotted smaller than the page has its frame around its line
+// work: there the pairs are stretches of the frame's lines, paired where a title block's side is
+// drawn over the inner one, both lines running on beyond them (a hall's inner face ends with it).
 void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
                 Work& work) {
-    const SheetLines lines = sheet_lines(page);
+    const SheetLines lines = sheet_lines(page, {0, 0, page.width, page.height});
     FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
+    const SheetLines plotted = sheet_lines(page, drawn_box(page));
+    FaceLines plotted_along(page, plotted.along, search, work), plotted_edges(page, plotted.edge, search, work);
+    std::vector<Box> boxes;
+    for (std::size_t k : plotted.along) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_along(std::move(boxes), search == Search::Plain, 16, work);
     std::vector<char> edge(list.size(), 0);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        edge[i] = !part[i] && along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i]);
+        edge[i] = !part[i] && ((along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i])) ||
+                               (plotted_along.holds_face_of(list[i], 2) && plotted_edges.holds_face_of(list[i]) &&
+                                stretch_of(list[i], page, plotted.along, near_along)));
     if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
     Groups groups(list.size());
     Touching touching(list, 0.004 * diagonal(page), search, work);
@@ -268,8 +309,8 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
 // façade between its windows are no such row: they stand in the walls of the building; nor are
 // the piers of a garden wall standing free: they stand out of it, or the wall runs on between
 // them longer than they are, or it is drawn with the walls' pen and no figures.
-void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
-                     Work& work, double wall_pen) {
+void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
+                     const Texts& texts, Search search, Work& work, double wall_pen) {
     constexpr double kSlack = 0.5;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
@@ -310,7 +351,7 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         if (!apart) continue;
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
-        if (!finer && !figured(frame, blocks, page.texts)) continue;
+        if (!finer && !figured(frame, blocks, texts)) continue;
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -336,9 +377,9 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
 
 }  // namespace
 
-SheetParts::SheetParts(const VecPage& page, Search search, Work& work)
-    : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
-      tables_(page, search, work) {}
+SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work)
+    : page_(page), texts_(texts), search_(search), work_(work),
+      chains_(page, dimension_lines(page, search, work), search, work), tables_(page, texts, search, work) {}
 
 void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
     std::vector<Candidate> all;
@@ -352,7 +393,7 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
         part.insert(part.end(), own.begin(), own.end());
     }
     const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; }, true);
-    mark_scale_bars(all, part, page_, search_, work_, wall_pen);
+    mark_scale_bars(all, part, page_, texts_, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<Candidate> kept;

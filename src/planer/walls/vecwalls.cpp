@@ -180,8 +180,9 @@ void drop_along_walls(std::vector<Candidate>& walls, std::vector<Candidate>& pie
     walls = std::move(kept);
 }
 
+// (`texts`: the page's text boxes with those of its lettering drawn as line work.)
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,
-                                   const std::vector<Candidate>& pieces, Search search, Work& work) {
+                                   const std::vector<Candidate>& pieces, const Texts& texts, Search search, Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
     std::vector<Candidate> kept;
     for (const Candidate& c : all) {
@@ -196,7 +197,7 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (w < walls.size() && walls[w] == kept[i]) ++w;
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
-    SheetParts sheet(page, search, work);
+    SheetParts sheet(page, texts, search, work);
     sheet.drop_from(walls, joining);
     drop_along_walls(walls, joining, search, work);
     keep_joined(walls, joining, page, search, work);
@@ -259,8 +260,9 @@ const Candidate* candidate_at(const std::vector<Candidate>& list, Point p) {
 std::vector<Candidate> detect(const VecPage& page, Search search) {
     Work work;
     std::vector<Candidate> pieces;
-    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces);
-    return detect_from(page, all, pieces, search, work);
+    Texts texts;
+    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces, &texts);
+    return detect_from(page, all, pieces, texts, search, work);
 }
 
 std::vector<Candidate> drop_loose_strokes(const std::vector<Candidate>& list, const VecPage& page) {
@@ -309,8 +311,9 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     work.limit = work_limit;
     Recognised r;
     std::vector<Candidate> pieces;
-    r.candidates = candidates_with(page, Search::Grid, work, &pieces);
-    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
+    Texts texts;
+    r.candidates = candidates_with(page, Search::Grid, work, &pieces, &texts);
+    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, texts, Search::Grid, work);
     if (work.spent()) {
         using razad_shared::text::counted;
         return razad_platform::fail("Die Seite ist zu dicht gezeichnet für die Wanderkennung (" +

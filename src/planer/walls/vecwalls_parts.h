@@ -196,9 +196,10 @@ private:
     std::optional<NearSearch> near_;
 };
 
-// The candidates, stages A to H, and what they lend the recognition (veccandidates.cpp).
+// The candidates, stages A to H, and what they lend the recognition (veccandidates.cpp). (`texts`:
+// the page's text boxes with those of its lettering drawn as line work, when asked.)
 std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
-                                       std::vector<Candidate>* short_pieces = nullptr);
+                                       std::vector<Candidate>* short_pieces = nullptr, Texts* texts = nullptr);
 bool in_text_with(NearSearch& near, const Texts& texts, const Candidate& c);
 NearSearch text_search(const Texts& texts, Search search, Work& work);
 std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
@@ -297,26 +298,29 @@ private:
 // lines, and a line across divides it into cells.
 class Tables {
 public:
-    Tables(const VecPage& page, Search search, Work& work);
+    Tables(const VecPage& page, const Texts& texts, Search search, Work& work);
     bool row(const Candidate& c);
 
 private:
     const VecPage& page_;
+    const Texts& texts_;
     std::vector<std::size_t> strokes_;
     std::optional<NearSearch> strokes_near_, texts_near_;
 };
 
 // The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
-// title block, the frame and the scale bars.
+// title block, the frame and the scale bars. (`texts`: the page's text boxes with those of its
+// lettering drawn as line work.)
 class SheetParts {
 public:
-    SheetParts(const VecPage& page, Search search, Work& work);
+    SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work);
     // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
     // be found as either.
     void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces);
 
 private:
     const VecPage& page_;
+    const Texts& texts_;
     Search search_;
     Work& work_;
     FaceLines chains_;
