@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -712,6 +713,73 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     return out;
 }
 
+// Furniture drawn with a pen as heavy as a partition's: the items of a group touching one another
+// and nothing else, two stroke pairs or more (a sofa's back and arms between its outline and its
+// seat's), standing in a room, walls of the list's `role` beyond them on all four sides. A
+// partition standing free in a room is one pair, a garden wall with its piers stands outside the
+// building, a building beside another has open ground on a side, and nothing stands beyond a
+// building's outer walls.
+std::vector<char> furniture(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page,
+                            Search search, Work& work) {
+    std::vector<std::size_t> group(list.size());
+    std::iota(group.begin(), group.end(), std::size_t{0});
+    auto root = [&](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    Touching touching(list, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+        if (role[i] != Joins::Floor)
+            for (const Point end : {list[i].a, list[i].b})
+                touching.each(i, end, [&](std::uint32_t k) {
+                    if (role[k] != Joins::Floor) group[root(i)] = root(k);
+                    return false;
+                });
+    // Per group: its stroke pairs, and the box of its items.
+    std::vector<int> pairs(list.size(), 0);
+    std::vector<KeyBox> extent(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (role[i] == Joins::Floor) continue;
+        const std::size_t g = root(i);
+        pairs[g] += list[i].feature.source == 1;
+        extent[g].add(list[i].a), extent[g].add(list[i].b);
+    }
+    std::vector<Box> boxes;
+    for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
+    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    // Whether a wall of another group crosses the ray from p along d beyond `from`, up to `far`.
+    auto walled = [&](std::size_t g, Point p, Point d, double from, double far) {
+        const Point q = p + d * far;
+        for (std::uint32_t k : near.near(box_of(p, q))) {
+            const Candidate& c = list[k];
+            if (role[k] != Joins::Wall || root(k) == g) continue;
+            // Where the ray crosses the centre line, along either.
+            const Point e = c.b - c.a;
+            const double det = d.x * e.y - d.y * e.x;
+            if (std::abs(det) < 1e-9) continue;
+            const double t = ((c.a.x - p.x) * e.y - (c.a.y - p.y) * e.x) / det;
+            const double u = ((c.a.x - p.x) * d.y - (c.a.y - p.y) * d.x) / det;
+            if (t > from && u >= 0 && u <= 1) return true;
+        }
+        return false;
+    };
+    const double far = diagonal(page);
+    std::vector<char> out(list.size(), 0), checked(list.size(), 0), is(list.size(), 0);
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        const std::size_t g = root(i);
+        if (role[i] == Joins::Floor || checked[g]) continue;
+        checked[g] = 1;
+        if (pairs[g] < 2) continue;
+        // (Beyond the group's box: what stands inside it, as a hatch in a building, encloses nothing.)
+        const Point c{(extent[g].x0 + extent[g].x1) / 2, (extent[g].y0 + extent[g].y1) / 2};
+        const double w = extent[g].w() / 2, h = extent[g].h() / 2;
+        is[g] = walled(g, c, {1, 0}, w, far) && walled(g, c, {-1, 0}, w, far) && walled(g, c, {0, 1}, h, far) &&
+                walled(g, c, {0, -1}, h, far);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) out[i] = role[i] != Joins::Floor && is[root(i)];
+    return out;
+}
+
 }  // namespace
 
 // Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
@@ -728,25 +796,41 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
 // are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Search search, Work& work) {
-    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
     const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     GapEvidence gaps(walls, page, search, work, false);
     std::vector<Joins> role(walls.size(), Joins::Piece);
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
         if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
-    const double wall_pen = walls_pen(walls, whole, [&](std::size_t i) { return role[i] == Joins::Floor; });
-    // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
-    // scale bar holds its blocks only here and there).
+    auto floor = [&](std::size_t i) { return role[i] == Joins::Floor; };
+    const double wall_pen = walls_pen(walls, whole, floor);
     Fills fills(page, search, work);
-    auto along_a_fill = [&](const Candidate& c) {
-        return std::all_of(std::begin(kQuarters), std::end(kQuarters),
-                           [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+    // Walls drawn solid with an outline: a pair drawn with the outline's pen that holds a fill
+    // across its band from face to face and no further is a wall drawn as its outline with
+    // stretches filled (a garden wall whose flush piers are filled); the frame of a scale bar
+    // holding its blocks is drawn finer, line work lying on a filled floor has the fill beyond it.
+    const double outline = std::isinf(wall_pen) ? outline_pen(walls, whole, floor, fills) : INFINITY;
+    auto filled_stretch = [&](const Candidate& c) {
+        if (!(c.feature.line_width >= 0.9 * outline - 0.01)) return false;
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2, inner = std::max(0.0, half - FaceLines::kOn),
+                     outer = half + 2 * FaceLines::kOn;
+        for (int k = 1; k < 16; ++k) {
+            const double s = ax.l * k / 16;
+            if (fills.contains(ax.at(s, -inner)) && fills.contains(ax.at(s, 0)) && fills.contains(ax.at(s, inner)) &&
+                !fills.contains(ax.at(s, -outer)) && !fills.contains(ax.at(s, outer)))
+                return true;
+        }
+        return false;
     };
     for (std::size_t i = 0; i < whole; ++i)
-        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 &&
-                                         walls[i].feature.line_width < 0.6 * wall_pen && !along_a_fill(walls[i])))
+        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+                                         !along_a_fill(walls[i], fills) && !filled_stretch(walls[i])))
             role[i] = Joins::Wall;
+    // Furniture standing free in a room joins no wall.
+    const std::vector<char> free_standing = furniture(walls, role, page, search, work);
+    for (std::size_t i = 0; i < whole; ++i)
+        if (free_standing[i] && role[i] == Joins::Wall) role[i] = Joins::Piece;
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)

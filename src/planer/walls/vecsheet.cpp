@@ -201,8 +201,14 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
     std::vector<Box> boxes;
     for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
     strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    // The texts, and the path objects of glyph size: lettering drawn as line work that stands in
+    // no row the lettering stage reads (its letters upright in a turned sheet).
     std::vector<Box> text_boxes;
     for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
+    std::map<std::uint32_t, KeyBox> paths;
+    for (const VecSeg& s : page.segs) paths[s.path].add(s.a), paths[s.path].add(s.b);
+    for (const auto& [key, b] : paths)
+        if (b.glyph_sized()) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
     texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
 }
 
@@ -213,10 +219,12 @@ bool Tables::row(const Candidate& c) {
     const Box band = ax.region(0, ax.l, half);
     const auto& texts = texts_near_->near(band);
     const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
-        const auto& t = texts_[k];
+        // (A glyph keeps clear of the row's lines: the strokes of a hatch run from face to face.)
+        const bool glyph = k >= texts_.size();
+        const auto& t = glyph ? glyphs_[k - texts_.size()] : texts_[k];
         const auto [n0, n1] = across_of(ax, t);
-        const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
-        return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
+        const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2}), clear = glyph ? -FaceLines::kOn : 0.5;
+        return n0 >= -half - clear && n1 <= half + clear && s > 0 && s < ax.l;
     });
     if (!text) return false;
     const double dir = angle(c.a, c.b);
@@ -377,6 +385,12 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
 
 }  // namespace
 
+bool along_a_fill(const Candidate& c, Fills& fills) {
+    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
+    return std::all_of(std::begin(kQuarters), std::end(kQuarters),
+                       [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+}
+
 SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work)
     : page_(page), texts_(texts), search_(search), work_(work),
       chains_(page, dimension_lines(page, search, work), search, work), tables_(page, texts, search, work) {}
@@ -392,7 +406,11 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());
     }
-    const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; }, true);
+    // (Walls drawn solid with an outline: its pen.)
+    auto sheet = [&](std::size_t i) { return part[i] != 0; };
+    double wall_pen = walls_pen(all, walls.size(), sheet, true);
+    Fills fills(page_, search_, work_);
+    if (std::isinf(wall_pen)) wall_pen = outline_pen(all, walls.size(), sheet, fills);
     mark_scale_bars(all, part, page_, texts_, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {

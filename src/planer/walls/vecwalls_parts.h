@@ -229,6 +229,21 @@ double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&
     return 0;
 }
 
+// Whether a stroke pair runs along a fill, at its middle and its quarters: a filled wall's outline
+// (the frame of a scale bar holds its blocks only here and there). (vecsheet.cpp)
+bool along_a_fill(const Candidate& c, Fills& fills);
+
+// The pen of the outline of walls drawn solid, of the first `count` items of a list: the heaviest
+// pen that draws a fifth of the length of the stroke pairs along a fill at least, the pairs
+// `left_out` aside; infinite where none runs along one.
+template <class LeftOut>
+double outline_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&& left_out, Fills& fills) {
+    std::vector<Candidate> outlines;
+    for (std::size_t i = 0; i < count; ++i)
+        if (list[i].feature.source == 1 && !left_out(i) && along_a_fill(list[i], fills)) outlines.push_back(list[i]);
+    return outlines.empty() ? INFINITY : walls_pen(outlines, outlines.size(), [](std::size_t) { return false; });
+}
+
 // (vecwalls.cpp, vecsheet.cpp)
 // The walls of a list that an end of wall `i` touches: the end lies within the reach plus the other
 // wall's thickness of its centre line.
@@ -304,6 +319,7 @@ public:
 private:
     const VecPage& page_;
     const Texts& texts_;
+    Texts glyphs_;
     std::vector<std::size_t> strokes_;
     std::optional<NearSearch> strokes_near_, texts_near_;
 };
