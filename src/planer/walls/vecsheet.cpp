@@ -316,10 +316,12 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
 // walls' `wall_pen`, as the sheet's other line work is, or its figures beside it. The piers of a
 // façade between its windows are no such row: they stand in the walls of the building; nor are
 // the piers of a garden wall standing free: they stand out of it, or the wall runs on between
-// them longer than they are, or it is drawn with the walls' pen and no figures.
+// them longer than they are, or it is drawn with the walls' pen and no figures. Where the bar is
+// drawn in a box of its own, the frame's lines may pair outwards with the box's: then the frame is
+// the two lines along the blocks' faces, and the pairs with a face on them are the bar's too.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
                      const Texts& texts, Search search, Work& work, double wall_pen) {
-    constexpr double kSlack = 0.5;
+    constexpr double kSlack = 0.5, kOn = FaceLines::kOn;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
@@ -327,25 +329,42 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
     Touching touching(list, reach, search, work);
     std::vector<std::size_t> bar;
     std::vector<std::array<double, 2>> blocks;
-    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f) {
-        const Candidate& frame = list[f];
+    // Marks the bar of the frame (the list's item `f`, or none) where it is one.
+    auto try_frame = [&](const Candidate& frame, std::size_t f) {
         const Axis ax(frame);
-        const double t = frame.feature.thickness, half = t / 2;
-        if (part[f] || frame.feature.source != 1 || !(ax.l > 0)) continue;
-        bar.assign(1, f);
+        const double t = frame.feature.thickness, half = t / 2, dir = angle(frame.a, frame.b);
+        bar.clear();
+        if (f < list.size()) bar.push_back(f);
         blocks.clear();
         auto within = [&](Point p, double across) {
             return std::abs(ax.across(p)) <= across && ax.along(p) >= -kSlack && ax.along(p) <= ax.l + kSlack;
         };
-        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
+        // Whether a face of the item lies on one of the frame's lines, or on one of its ends.
+        auto on_a_line = [&](const Candidate& c) {
+            const Axis cx(c);
+            const double turn = folded(angle(c.a, c.b), dir);
+            if (c.feature.source != 1 || !(cx.l > 0) || (turn > 2 && turn < 88)) return false;
+            for (const double side : {-0.5, 0.5}) {
+                const Point face = cx.at(cx.l / 2, side * c.feature.thickness);
+                const double s = ax.along(face), n = std::abs(ax.across(face));
+                if (turn <= 2 ? std::abs(n - half) <= kOn && within(face, half + kSlack)
+                              : (std::abs(s) <= kOn || std::abs(s - ax.l) <= kOn) && n <= half + kSlack)
+                    return true;
+            }
+            return false;
+        };
+        const double beside = half + (f < list.size() ? kSlack : 2 * t);
+        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, beside))) {
             const Candidate& c = list[k];
-            if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
+            if (k == f || part[k]) continue;
+            const bool in = within(c.a, half + kSlack) && within(c.b, half + kSlack);
+            if (!in && !on_a_line(c)) continue;
             bar.push_back(k);
-            if (c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack && c.feature.thickness <= t + kSlack &&
-                within(c.a, half) && within(c.b, half))
+            if (in && c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack &&
+                c.feature.thickness <= t + kSlack && within(c.a, half) && within(c.b, half))
                 blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
         }
-        if (blocks.size() < 3) continue;
+        if (blocks.size() < 3) return;
         std::sort(blocks.begin(), blocks.end());
         double longest = 0;
         for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
@@ -356,10 +375,10 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             const double gap = blocks[k][0] - blocks[k - 1][1];
             apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
         }
-        if (!apart) continue;
+        if (!apart) return;
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
-        if (!finer && !figured(frame, blocks, texts)) continue;
+        if (!finer && !figured(frame, blocks, texts)) return;
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -380,6 +399,47 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         }
         if (apart)
             for (const std::size_t k : bar) part[k] = 1;
+    };
+    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f)
+        if (!part[f] && list[f].feature.source == 1) try_frame(list[f], f);
+    // The frames of two lines: along both faces of a filled block, the longest line of each face.
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    std::vector<Box> lines;
+    for (std::size_t k : strokes) lines.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_lines(std::move(lines), search == Search::Plain, 16, work);
+    std::vector<std::array<std::size_t, 2>> tried;
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        const Candidate& c = list[i];
+        const Axis ax(c);
+        if (part[i] || c.feature.source != 2 || !(ax.l > 0)) continue;
+        std::array<std::size_t, 2> along{SIZE_MAX, SIZE_MAX};
+        std::array<double, 2> longest{0, 0};
+        for (const int side : {0, 1}) {
+            const Point face = ax.at(ax.l / 2, (side ? 0.5 : -0.5) * c.feature.thickness);
+            for (std::uint32_t k : near_lines.near(point_box(face).grown(kOn))) {
+                const VecSeg& s = page.segs[strokes[k]];
+                const double len = length(s.a, s.b);
+                if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn &&
+                    len > longest[side])
+                    along[side] = strokes[k], longest[side] = len;
+            }
+        }
+        if (along[0] == SIZE_MAX || along[1] == SIZE_MAX) continue;
+        const std::array<std::size_t, 2> key{std::min(along[0], along[1]), std::max(along[0], along[1])};
+        if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
+        tried.push_back(key);
+        const VecSeg &p = page.segs[along[0]], &q = page.segs[along[1]];
+        const double s0 = std::max(std::min(ax.along(p.a), ax.along(p.b)), std::min(ax.along(q.a), ax.along(q.b)));
+        const double s1 = std::min(std::max(ax.along(p.a), ax.along(p.b)), std::max(ax.along(q.a), ax.along(q.b)));
+        const double n0 = ax.across(mid(p.a, p.b)), n1 = ax.across(mid(q.a, q.b));
+        if (!(s1 > s0)) continue;
+        Candidate frame;
+        frame.a = ax.at(s0, (n0 + n1) / 2);
+        frame.b = ax.at(s1, (n0 + n1) / 2);
+        frame.feature.thickness = std::abs(n1 - n0);
+        frame.feature.line_width = (p.width + q.width) / 2;
+        frame.feature.source = 1;
+        try_frame(frame, SIZE_MAX);
     }
 }
 
