@@ -321,7 +321,8 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
 // the two lines along the blocks' faces, and the pairs with a face on them are the bar's too.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
                      const Texts& texts, Search search, Work& work, double wall_pen) {
-    constexpr double kSlack = 0.5, kOn = FaceLines::kOn;
+    // (The widest glyph, as the lettering stage takes it.)
+    constexpr double kSlack = 0.5, kOn = FaceLines::kOn, kGlyph = 28;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
@@ -353,12 +354,22 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             }
             return false;
         };
+        // Whether the item is of a figure's size and stands beside the frame, within its height and
+        // half a glyph off a face, as its figures do (drawn as line work, their strokes pair; the
+        // last figure's unit runs on beyond the frame's end).
+        auto figure = [&](const Candidate& c) {
+            auto by = [&](Point p) {
+                return std::abs(ax.across(p)) <= half + t + kGlyph / 2 && ax.along(p) >= -kGlyph &&
+                       ax.along(p) <= ax.l + kGlyph;
+            };
+            return candidate_length(c) <= kGlyph && c.feature.thickness <= kGlyph && by(c.a) && by(c.b);
+        };
         const double beside = half + (f < list.size() ? kSlack : 2 * t);
-        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, beside))) {
+        for (std::uint32_t k : near.near(ax.region(-kGlyph, ax.l + kGlyph, beside + kGlyph / 2))) {
             const Candidate& c = list[k];
             if (k == f || part[k]) continue;
             const bool in = within(c.a, half + kSlack) && within(c.b, half + kSlack);
-            if (!in && !on_a_line(c)) continue;
+            if (!in && !on_a_line(c) && !figure(c)) continue;
             bar.push_back(k);
             if (in && c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack &&
                 c.feature.thickness <= t + kSlack && within(c.a, half) && within(c.b, half))
