@@ -713,46 +713,60 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     return out;
 }
 
-// Furniture drawn with a pen as heavy as a partition's: the items of a group touching one another
-// and nothing else, two stroke pairs or more (a sofa's back and arms between its outline and its
-// seat's), standing in a room, walls of the list's `role` beyond them on all four sides. A
-// partition standing free in a room is one pair, a garden wall with its piers stands outside the
-// building, a building beside another has open ground on a side, and nothing stands beyond a
-// building's outer walls.
-std::vector<char> furniture(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page,
-                            Search search, Work& work) {
-    std::vector<std::size_t> group(list.size());
-    std::iota(group.begin(), group.end(), std::size_t{0});
-    auto root = [&](std::size_t i) {
-        while (group[i] != i) i = group[i] = group[group[i]];
-        return i;
-    };
-    Touching touching(list, 0.004 * diagonal(page), search, work);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        if (role[i] != Joins::Floor)
-            for (const Point end : {list[i].a, list[i].b})
-                touching.each(i, end, [&](std::uint32_t k) {
-                    if (role[k] != Joins::Floor) group[root(i)] = root(k);
-                    return false;
-                });
-    // Per group: its stroke pairs, and the box of its items.
-    std::vector<int> pairs(list.size(), 0);
-    std::vector<KeyBox> extent(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (role[i] == Joins::Floor) continue;
-        const std::size_t g = root(i);
-        pairs[g] += list[i].feature.source == 1;
-        extent[g].add(list[i].a), extent[g].add(list[i].b);
+// The groups of the items of a list that touch one another (the joints of a tiled floor aside), and
+// whether one stands enclosed: walls of the list's `role` of other groups beyond its box on all four
+// sides, as a room's walls stand around what stands in it (nothing stands beyond a building's outer
+// walls, and a building beside another, or a garden wall, has open ground on a side).
+class Groups {
+public:
+    Groups(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page, Search search,
+           Work& work)
+        : list_(list), role_(role), up_(list.size()), far_(diagonal(page)) {
+        std::iota(up_.begin(), up_.end(), std::size_t{0});
+        Touching touching(list, 0.004 * diagonal(page), search, work);
+        for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+            if (role[i] != Joins::Floor)
+                for (const Point end : {list[i].a, list[i].b})
+                    touching.each(i, end, [&](std::uint32_t k) {
+                        if (role[k] != Joins::Floor) up_[root(i)] = root(k);
+                        return false;
+                    });
+        extent_.resize(list.size());
+        pairs_.assign(list.size(), 0);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (role[i] == Joins::Floor) continue;
+            const std::size_t g = root(i);
+            pairs_[g] += list[i].feature.source == 1;
+            extent_[g].add(list[i].a), extent_[g].add(list[i].b);
+        }
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        enclosed_.assign(list.size(), -1);
     }
-    std::vector<Box> boxes;
-    for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
-    // Whether a wall of another group crosses the ray from p along d beyond `from`, up to `far`.
-    auto walled = [&](std::size_t g, Point p, Point d, double from, double far) {
-        const Point q = p + d * far;
-        for (std::uint32_t k : near.near(box_of(p, q))) {
-            const Candidate& c = list[k];
-            if (role[k] != Joins::Wall || root(k) == g) continue;
+    std::size_t root(std::size_t i) {
+        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        return i;
+    }
+    // The stroke pairs of item i's group.
+    int pairs(std::size_t i) { return pairs_[root(i)]; }
+    bool enclosed(std::size_t i) {
+        const std::size_t g = root(i);
+        if (enclosed_[g] < 0) {
+            const KeyBox& e = extent_[g];
+            const Point c{(e.x0 + e.x1) / 2, (e.y0 + e.y1) / 2};
+            enclosed_[g] = walled(g, c, {1, 0}, e.w() / 2) && walled(g, c, {-1, 0}, e.w() / 2) &&
+                           walled(g, c, {0, 1}, e.h() / 2) && walled(g, c, {0, -1}, e.h() / 2);
+        }
+        return enclosed_[g] != 0;
+    }
+
+private:
+    // Whether a wall of another group crosses the ray from p along d beyond `from`.
+    bool walled(std::size_t g, Point p, Point d, double from) {
+        for (std::uint32_t k : near_->near(box_of(p, p + d * far_))) {
+            const Candidate& c = list_[k];
+            if (role_[k] != Joins::Wall || root(k) == g) continue;
             // Where the ray crosses the centre line, along either.
             const Point e = c.b - c.a;
             const double det = d.x * e.y - d.y * e.x;
@@ -762,23 +776,17 @@ std::vector<char> furniture(const std::vector<Candidate>& list, const std::vecto
             if (t > from && u >= 0 && u <= 1) return true;
         }
         return false;
-    };
-    const double far = diagonal(page);
-    std::vector<char> out(list.size(), 0), checked(list.size(), 0), is(list.size(), 0);
-    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
-        const std::size_t g = root(i);
-        if (role[i] == Joins::Floor || checked[g]) continue;
-        checked[g] = 1;
-        if (pairs[g] < 2) continue;
-        // (Beyond the group's box: what stands inside it, as a hatch in a building, encloses nothing.)
-        const Point c{(extent[g].x0 + extent[g].x1) / 2, (extent[g].y0 + extent[g].y1) / 2};
-        const double w = extent[g].w() / 2, h = extent[g].h() / 2;
-        is[g] = walled(g, c, {1, 0}, w, far) && walled(g, c, {-1, 0}, w, far) && walled(g, c, {0, 1}, h, far) &&
-                walled(g, c, {0, -1}, h, far);
     }
-    for (std::size_t i = 0; i < list.size(); ++i) out[i] = role[i] != Joins::Floor && is[root(i)];
-    return out;
-}
+
+    const std::vector<Candidate>& list_;
+    const std::vector<Joins>& role_;
+    std::vector<std::size_t> up_;
+    double far_;
+    std::vector<KeyBox> extent_;
+    std::vector<int> pairs_;
+    std::vector<int> enclosed_;
+    std::optional<NearSearch> near_;
+};
 
 }  // namespace
 
@@ -827,10 +835,24 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
         if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
                                          !along_a_fill(walls[i], fills) && !filled_stretch(walls[i])))
             role[i] = Joins::Wall;
-    // Furniture standing free in a room joins no wall.
-    const std::vector<char> free_standing = furniture(walls, role, page, search, work);
+    // Furniture drawn with a pen as heavy as a partition's stands in a room: two stroke pairs or
+    // more touching one another and nothing else (a sofa's back and arms between its outline and
+    // its seat's), enclosed; it joins no wall. (A partition standing free in a room is one pair.)
+    // Where the walls are drawn solid with an outline, a group of pairs of the outline's pen and
+    // nothing solid, standing in the open, is a wall drawn as its outline alone (a garden wall
+    // whose piers are outlined over its faces); line work in a room, or joined to the walls (the
+    // treads of a stair), is none.
+    Groups groups(walls, role, page, search, work);
+    std::vector<char> solid(walls.size(), 0);
     for (std::size_t i = 0; i < whole; ++i)
-        if (free_standing[i] && role[i] == Joins::Wall) role[i] = Joins::Piece;
+        if (role[i] == Joins::Wall && (walls[i].feature.source != 1 || along_a_fill(walls[i], fills)))
+            solid[groups.root(i)] = 1;
+    for (std::size_t i = 0; i < whole && !work.spent(); ++i) {
+        if (role[i] == Joins::Wall && groups.pairs(i) >= 2 && groups.enclosed(i)) role[i] = Joins::Piece;
+        else if (role[i] == Joins::Piece && walls[i].feature.source == 1 &&
+                 walls[i].feature.line_width >= 0.9 * outline - 0.01 && !solid[groups.root(i)] && !groups.enclosed(i))
+            role[i] = Joins::Wall;
+    }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
