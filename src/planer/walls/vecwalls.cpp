@@ -90,7 +90,10 @@ std::vector<Candidate> drop_loose_with(const std::vector<Candidate>& list, const
 }
 
 // Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
-// wall it was found in and within that wall's band; whether any was dropped.
+// wall it was found in and within that wall's band; whether any was dropped. A wall drawn with the
+// pen of the wall the opening was found in and running from jamb to jamb stays: a thinner wall
+// between two piers standing out of it (the lines of a window and the panels of a sliding door
+// are drawn finer, or leave the opening open in part).
 bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
                         Work& work) {
     std::vector<Box> boxes;
@@ -109,7 +112,10 @@ bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candida
                 const double s = ax.along(p);
                 return s >= -1 && s <= ax.l + 1 && std::abs(ax.across(p)) <= reach;
             };
-            if (within(c.a) && within(c.b)) part[k] = 1, any = true;
+            const double lw = c.feature.line_width, pen = o.feature.line_width;
+            const bool own = c.feature.source == 1 && std::abs(lw - pen) <= 0.1 * std::max(lw, pen) + 0.01 &&
+                             std::abs(ax.along(c.b) - ax.along(c.a)) >= 0.9 * ax.l;
+            if (within(c.a) && within(c.b) && !own) part[k] = 1, any = true;
         }
     }
     if (!any) return false;
