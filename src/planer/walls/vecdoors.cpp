@@ -714,9 +714,10 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
 }
 
 // The groups of the items of a list that touch one another (the joints of a tiled floor aside), and
-// whether one stands enclosed: walls of the list's `role` of other groups beyond its box on all four
-// sides, as a room's walls stand around what stands in it (nothing stands beyond a building's outer
-// walls, and a building beside another, or a garden wall, has open ground on a side).
+// whether one stands enclosed: groups holding walls of the list's `role` beyond its box on all four
+// sides, as a room's walls stand around what stands in it, their windows and the pieces beside
+// them included (nothing stands beyond a building's outer walls, and a building beside another, or
+// a garden wall, has open ground on a side).
 class Groups {
 public:
     Groups(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page, Search search,
@@ -733,10 +734,12 @@ public:
                     });
         extent_.resize(list.size());
         pairs_.assign(list.size(), 0);
+        walls_.assign(list.size(), 0);
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (role[i] == Joins::Floor) continue;
             const std::size_t g = root(i);
             pairs_[g] += list[i].feature.source == 1;
+            walls_[g] = walls_[g] || role[i] == Joins::Wall;
             extent_[g].add(list[i].a), extent_[g].add(list[i].b);
         }
         std::vector<Box> boxes;
@@ -762,11 +765,11 @@ public:
     }
 
 private:
-    // Whether a wall of another group crosses the ray from p along d beyond `from`.
+    // Whether an item of another group holding walls crosses the ray from p along d beyond `from`.
     bool walled(std::size_t g, Point p, Point d, double from) {
         for (std::uint32_t k : near_->near(box_of(p, p + d * far_))) {
             const Candidate& c = list_[k];
-            if (role_[k] != Joins::Wall || root(k) == g) continue;
+            if (role_[k] == Joins::Floor || root(k) == g || !walls_[root(k)]) continue;
             // Where the ray crosses the centre line, along either.
             const Point e = c.b - c.a;
             const double det = d.x * e.y - d.y * e.x;
@@ -784,6 +787,7 @@ private:
     double far_;
     std::vector<KeyBox> extent_;
     std::vector<int> pairs_;
+    std::vector<char> walls_;
     std::vector<int> enclosed_;
     std::optional<NearSearch> near_;
 };
