@@ -19,14 +19,14 @@ using vw::Point;
 struct Sheet {
     vw::VecPage page;
     Sheet() { page.width = 842, page.height = 595; }
-    Sheet& line(Point a, Point b) {
-        page.segs.push_back({a, b, 0.5, key(), {0, 0, 0}});
+    Sheet& line(Point a, Point b, double pen = 0.5) {
+        page.segs.push_back({a, b, pen, key(), {0, 0, 0}});
         return *this;
     }
-    Sheet& box(double x0, double y0, double x1, double y1) {
+    Sheet& box(double x0, double y0, double x1, double y1, double pen = 0.5) {
         const std::uint32_t k = key();
         const Point c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        for (int i = 0; i < 4; ++i) page.segs.push_back({c[i], c[(i + 1) % 4], 0.5, k, {0, 0, 0}});
+        for (int i = 0; i < 4; ++i) page.segs.push_back({c[i], c[(i + 1) % 4], pen, k, {0, 0, 0}});
         return *this;
     }
     std::uint32_t key() const { return static_cast<std::uint32_t>(page.segs.size()); }
@@ -56,6 +56,21 @@ struct Sheet {
         }
         return *this;
     }
+    // A sheet plotted small in the middle of the page, from (x0, y0) to (x1, y1): the double line of
+    // its frame 8 apart, the outer with the 0.25 pen, the inner with the 0.7 pen, and against the
+    // inner one in the lower right corner a title block 100 wide of `rows` rows 8 high with a label
+    // and a value each, drawn with the 0.5 pen, its bottom and right side over the frame's line.
+    Sheet& plotted(double x0, double y0, double x1, double y1, int rows) {
+        box(x0, y0, x1, y1, 0.25).box(x0 + 8, y0 + 8, x1 - 8, y1 - 8, 0.7);
+        const double tx1 = x1 - 8, ty1 = y1 - 8, tx0 = tx1 - 100, ty0 = ty1 - 8 * rows;
+        box(tx0, ty0, tx1, ty1).line({tx0 + 30, ty0}, {tx0 + 30, ty1}, 0.25);
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0) line({tx0, ty0 + 8 * r}, {tx1, ty0 + 8 * r}, 0.25);
+            page.texts.push_back({tx0 + 2, ty0 + 8 * r + 2, tx0 + 20, ty0 + 8 * r + 6});
+            page.texts.push_back({tx0 + 32, ty0 + 8 * r + 2, tx0 + 80, ty0 + 8 * r + 6});
+        }
+        return *this;
+    }
 };
 
 // The recognised walls as "x0,y0-x1,y1" of their centre lines, rounded, in order.
@@ -76,7 +91,8 @@ std::vector<std::string> walls(const Sheet& s) {
 // A frame is single lines along the sheet's edges, a wall has two faces: the inner one between the
 // walls that cross its ends, shorter than its outer one. A hall whose outer faces run along 80 % of
 // the sheet, with nothing drawn beyond them, keeps its four walls; a double frame around a room,
-// with a title block in its corner, goes, and the room stays.
+// with a title block in its corner, goes, and the room stays, also where the sheet is plotted
+// smaller than the page.
 TEST(VecFrame, AHallFillingTheSheetIsNoFrameButADoubleLineAroundIt) {
     // The centre lines where the faces of a wall run side by side: of the hall (8.5 thick, outer
     // faces from (84.2, 59.5) to (757.8, 535.5)) and of a room (6 thick).
@@ -93,6 +109,10 @@ TEST(VecFrame, AHallFillingTheSheetIsNoFrameButADoubleLineAroundIt) {
         {"a room inside a frame with a title block",
          [](Sheet& s) { s.hall(300, 200, 542, 395, 6).frame(28).title(28, 4); }, room},
         {"a frame alone", [](Sheet& s) { s.frame(28); }, {}},
+        {"a room inside a frame with a title block, the sheet plotted in the middle of a page three times its "
+         "size: the title block's sides drawn over the frame's inner line pair with its outer line, stretches "
+         "of a double line running on beyond them",
+         [](Sheet& s) { s.hall(300, 200, 542, 395, 6).plotted(270, 170, 572, 460, 4); }, room},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
