@@ -807,7 +807,7 @@ private:
 // of a thin wall do and meet the walls at both ends, but the floor's other joints cross them: they
 // are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
-                 Search search, Work& work) {
+                 Fills& fills, Search search, Work& work) {
     const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     GapEvidence gaps(walls, page, search, work, false);
@@ -816,7 +816,6 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
         if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
     auto floor = [&](std::size_t i) { return role[i] == Joins::Floor; };
     const double wall_pen = walls_pen(walls, whole, floor);
-    Fills fills(page, search, work);
     // Walls drawn solid with an outline: a pair drawn with the outline's pen that holds a fill
     // across its band from face to face and no further is a wall drawn as its outline with
     // stretches filled (a garden wall whose flush piers are filled); the frame of a scale bar

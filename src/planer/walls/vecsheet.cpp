@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -205,8 +208,11 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
     // no row the lettering stage reads (its letters upright in a turned sheet).
     std::vector<Box> text_boxes;
     for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
-    std::map<std::uint32_t, KeyBox> paths;
-    for (const VecSeg& s : page.segs) paths[s.path].add(s.a), paths[s.path].add(s.b);
+    std::unordered_map<std::uint32_t, KeyBox> paths;
+    for (const VecSeg& s : page.segs) {
+        KeyBox& b = paths[s.path];
+        b.add(s.a), b.add(s.b);
+    }
     for (const auto& [key, b] : paths)
         if (b.glyph_sized()) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
     texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
@@ -364,15 +370,12 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             };
             return candidate_length(c) <= kGlyph && c.feature.thickness <= kGlyph && by(c.a) && by(c.b);
         };
-        const double beside = half + (f < list.size() ? kSlack : 2 * t);
-        for (std::uint32_t k : near.near(ax.region(-kGlyph, ax.l + kGlyph, beside + kGlyph / 2))) {
+        for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
             const Candidate& c = list[k];
-            if (k == f || part[k]) continue;
-            const bool in = within(c.a, half + kSlack) && within(c.b, half + kSlack);
-            if (!in && !on_a_line(c) && !figure(c)) continue;
+            if (k == f || part[k] || !within(c.a, half + kSlack) || !within(c.b, half + kSlack)) continue;
             bar.push_back(k);
-            if (in && c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack &&
-                c.feature.thickness <= t + kSlack && within(c.a, half) && within(c.b, half))
+            if (c.feature.source == 2 && c.feature.thickness >= 0.9 * t - kSlack && c.feature.thickness <= t + kSlack &&
+                within(c.a, half) && within(c.b, half))
                 blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
         }
         if (blocks.size() < 3) return;
@@ -390,6 +393,13 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
         if (!finer && !figured(frame, blocks, texts)) return;
+        // The pairs on the frame's lines and the figures beside it are the bar's too.
+        const double beside = half + (f < list.size() ? kSlack : 2 * t);
+        for (std::uint32_t k : near.near(ax.region(-kGlyph, ax.l + kGlyph, beside + kGlyph / 2))) {
+            const Candidate& c = list[k];
+            if (k == f || part[k] || (within(c.a, half + kSlack) && within(c.b, half + kSlack))) continue;
+            if (on_a_line(c) || figure(c)) bar.push_back(k);
+        }
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -414,20 +424,25 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
     for (std::size_t f = 0; f < list.size() && !work.spent(); ++f)
         if (!part[f] && list[f].feature.source == 1) try_frame(list[f], f);
     // The frames of two lines: along both faces of a filled block, the longest line of each face.
-    const std::vector<std::size_t> strokes = drawn_strokes(page);
-    std::vector<Box> lines;
-    for (std::size_t k : strokes) lines.push_back(box_of(page.segs[k].a, page.segs[k].b));
-    NearSearch near_lines(std::move(lines), search == Search::Plain, 16, work);
-    std::vector<std::array<std::size_t, 2>> tried;
+    // (The strokes by their box, looked up once when asked.)
+    std::vector<std::size_t> strokes;
+    std::optional<NearSearch> near_lines;
+    std::set<std::array<std::size_t, 2>> tried;
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
         const Candidate& c = list[i];
         const Axis ax(c);
         if (part[i] || c.feature.source != 2 || !(ax.l > 0)) continue;
+        if (!near_lines) {
+            strokes = drawn_strokes(page);
+            std::vector<Box> lines;
+            for (std::size_t k : strokes) lines.push_back(box_of(page.segs[k].a, page.segs[k].b));
+            near_lines.emplace(std::move(lines), search == Search::Plain, 16, work);
+        }
         std::array<std::size_t, 2> along{SIZE_MAX, SIZE_MAX};
         std::array<double, 2> longest{0, 0};
         for (const int side : {0, 1}) {
             const Point face = ax.at(ax.l / 2, (side ? 0.5 : -0.5) * c.feature.thickness);
-            for (std::uint32_t k : near_lines.near(point_box(face).grown(kOn))) {
+            for (std::uint32_t k : near_lines->near(point_box(face).grown(kOn))) {
                 const VecSeg& s = page.segs[strokes[k]];
                 const double len = length(s.a, s.b);
                 if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn &&
@@ -437,8 +452,7 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         }
         if (along[0] == SIZE_MAX || along[1] == SIZE_MAX) continue;
         const std::array<std::size_t, 2> key{std::min(along[0], along[1]), std::max(along[0], along[1])};
-        if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
-        tried.push_back(key);
+        if (!tried.insert(key).second) continue;
         const VecSeg &p = page.segs[along[0]], &q = page.segs[along[1]];
         const double s0 = std::max(std::min(ax.along(p.a), ax.along(p.b)), std::min(ax.along(q.a), ax.along(q.b)));
         const double s1 = std::min(std::max(ax.along(p.a), ax.along(p.b)), std::max(ax.along(q.a), ax.along(q.b)));
@@ -466,7 +480,7 @@ SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, W
     : page_(page), texts_(texts), search_(search), work_(work),
       chains_(page, dimension_lines(page, search, work), search, work), tables_(page, texts, search, work) {}
 
-void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
+void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Fills& fills) {
     std::vector<Candidate> all;
     std::vector<char> part;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
@@ -480,7 +494,6 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
     // (Walls drawn solid with an outline: its pen.)
     auto sheet = [&](std::size_t i) { return part[i] != 0; };
     double wall_pen = walls_pen(all, walls.size(), sheet, true);
-    Fills fills(page_, search_, work_);
     if (std::isinf(wall_pen)) wall_pen = outline_pen(all, walls.size(), sheet, fills);
     mark_scale_bars(all, part, page_, texts_, search_, work_, wall_pen);
     std::size_t at = 0;

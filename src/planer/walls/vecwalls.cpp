@@ -227,9 +227,10 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
     SheetParts sheet(page, texts, search, work);
-    sheet.drop_from(walls, joining);
+    Fills fills(page, search, work);
+    sheet.drop_from(walls, joining, fills);
     drop_along_walls(walls, joining, search, work);
-    keep_joined(walls, joining, page, search, work);
+    keep_joined(walls, joining, page, fills, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.

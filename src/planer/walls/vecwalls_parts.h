@@ -331,8 +331,8 @@ class SheetParts {
 public:
     SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work);
     // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
-    // be found as either.
-    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces);
+    // be found as either. (`fills`: the page's fills.)
+    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Fills& fills);
 
 private:
     const VecPage& page_;
@@ -348,6 +348,6 @@ private:
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work);
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
-                 Search search, Work& work);
+                 Fills& fills, Search search, Work& work);
 
 }  // namespace razad_planer::vecwalls::detail
