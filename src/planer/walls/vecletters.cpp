@@ -85,23 +85,18 @@ std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vecto
 
 }  // namespace
 
-VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
-    std::map<std::uint32_t, KeyBox> boxes;
-    for (const VecSeg& s : page.segs) {
-        boxes[s.path].add(s.a);
-        boxes[s.path].add(s.b);
-    }
-    for (const VecFill& f : page.fills)
-        for (const Point& p : f.pts) boxes[f.path].add(p);
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, Search search,
+                                       Work& work) {
     std::vector<std::uint32_t> keys;
     std::vector<KeyBox> sized;
-    for (const auto& [key, b] : boxes)
+    for (const auto& [key, box] : boxes) {
+        const KeyBox b = turned ? KeyBox{box.y0, box.x0, box.y1, box.x1} : box;
         if (b.glyph_sized()) keys.push_back(key), sized.push_back(b);
+    }
     std::vector<Box> centres;
     for (const KeyBox& b : sized) centres.push_back(point_box({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}));
     NearSearch near(centres, search == Search::Plain, 8, work);
     std::vector<std::uint32_t> glyph_keys;
-    VecPage out;
     for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i) {
         // A neighbour is at most 2.5 times as high (its height differs by at most 0.6 of the
         // larger one) and at most 28 wide: its centre lies within these reaches.
@@ -114,6 +109,19 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
             if (j != i && neighbours(sized[i], sized[j]) && ++count >= 2) break;
         if (count >= 2) glyph_keys.push_back(keys[i]);
     }
+    return glyph_keys;
+}
+
+VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
+    std::map<std::uint32_t, KeyBox> boxes;
+    for (const VecSeg& s : page.segs) {
+        boxes[s.path].add(s.a);
+        boxes[s.path].add(s.b);
+    }
+    for (const VecFill& f : page.fills)
+        for (const Point& p : f.pts) boxes[f.path].add(p);
+    std::vector<std::uint32_t> glyph_keys = letter_keys(boxes, false, search, work);
+    VecPage out;
     if (!glyph_keys.empty()) {
         const std::vector<std::uint32_t> walled = inside_outlines(page, glyph_keys, search, work);
         std::vector<std::uint32_t> letters;

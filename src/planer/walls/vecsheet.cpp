@@ -10,7 +10,6 @@
 #include <numeric>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -208,13 +207,17 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
     // no row the lettering stage reads (its letters upright in a turned sheet).
     std::vector<Box> text_boxes;
     for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
-    std::unordered_map<std::uint32_t, KeyBox> paths;
+    std::map<std::uint32_t, KeyBox> paths;
     for (const VecSeg& s : page.segs) {
         KeyBox& b = paths[s.path];
         b.add(s.a), b.add(s.b);
     }
     for (const auto& [key, b] : paths)
         if (b.glyph_sized()) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+    // (A straight line is no letter of them, though it stands in their column: a window's lines
+    // stand so in a row.)
+    for (const std::uint32_t key : letter_keys(paths, true, search, work))
+        if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
     texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
 }
 
@@ -242,6 +245,43 @@ bool Tables::row(const Candidate& c) {
         return folded(angle(x.a, x.b), dir) >= 80 && std::min(np, nq) <= -half + 0.5 &&
                std::max(np, nq) >= half - 0.5 && s > 1 && s < ax.l - 1;
     });
+}
+
+// Letters drawn as line work in a column (a turned sheet's) put their strokes in lines, as the
+// faces of a wall are: a face drawn by two letters or more, each reaching along it less than half
+// its length, and by nothing else is lettering's. (A window and a door leaf beside one another stand
+// so in a column, but each draws a face of a wall on its own.)
+bool Tables::lettered(const Candidate& c) {
+    const Axis ax(c);
+    if (c.feature.source != 1 || !(ax.l > 0)) return false;
+    const double dir = angle(c.a, c.b), half = c.feature.thickness / 2, kOn = FaceLines::kOn;
+    const auto& strokes = strokes_near_->near(ax.region(0, ax.l, half + kOn));
+    for (const double side : {-half, half}) {
+        std::vector<std::uint32_t> keys;
+        bool letters = true;
+        for (std::uint32_t k : strokes) {
+            const VecSeg& x = page_.segs[strokes_[k]];
+            const double s0 = std::min(ax.along(x.a), ax.along(x.b)), s1 = std::max(ax.along(x.a), ax.along(x.b));
+            if (folded(angle(x.a, x.b), dir) > 2 || std::abs(ax.across(x.a) - side) > kOn ||
+                std::abs(ax.across(x.b) - side) > kOn || s1 <= kOn || s0 >= ax.l - kOn)
+                continue;
+            const auto it = letters_.find(x.path);
+            if (it == letters_.end()) {
+                letters = false;
+                break;
+            }
+            const KeyBox& b = it->second;
+            double b0 = INFINITY, b1 = -INFINITY;
+            for (const Point p : {Point{b.x0, b.y0}, Point{b.x1, b.y0}, Point{b.x0, b.y1}, Point{b.x1, b.y1}})
+                b0 = std::min(b0, ax.along(p)), b1 = std::max(b1, ax.along(p));
+            letters = b1 - b0 < ax.l / 2;
+            if (!letters) break;
+            keys.push_back(x.path);
+        }
+        std::sort(keys.begin(), keys.end());
+        if (letters && std::unique(keys.begin(), keys.end()) - keys.begin() >= 2) return true;
+    }
+    return false;
 }
 
 namespace {
@@ -486,7 +526,7 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<char> own(list->size(), 0);
         for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
-            own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]);
+            own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]) || tables_.lettered((*list)[i]);
         mark_frame(*list, own, page_, search_, work_);
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());

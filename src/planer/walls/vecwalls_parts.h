@@ -143,6 +143,11 @@ inline std::vector<std::size_t> drawn_strokes(const VecPage& page) {
 
 // Stage 0, lettering drawn as line work (vecletters.cpp): the page without it.
 VecPage strip_text_with(const VecPage& page, Search search, Work& work);
+// Of the path boxes (by key), the keys of those of glyph size standing in a row beside at least two
+// others of about their height, as letters do; `turned`: in a column, as on a sheet turned by a
+// quarter (the boxes read with x and y swapped).
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, Search search,
+                                       Work& work);
 
 // The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
 using Keys = std::array<std::uint32_t, 2>;
@@ -310,16 +315,19 @@ private:
 };
 
 // Whether a stroke pair is a row of a table, as of a title block: text stands between its two
-// lines, and a line across divides it into cells.
+// lines, and a line across divides it into cells; or whether a face of it is lettering's.
 class Tables {
 public:
     Tables(const VecPage& page, const Texts& texts, Search search, Work& work);
     bool row(const Candidate& c);
+    bool lettered(const Candidate& c);
 
 private:
     const VecPage& page_;
     const Texts& texts_;
     Texts glyphs_;
+    // The keys of the letters standing in columns, as on a turned sheet.
+    std::map<std::uint32_t, KeyBox> letters_;
     std::vector<std::size_t> strokes_;
     std::optional<NearSearch> strokes_near_, texts_near_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "planer/walls/vecwalls.h"
+#include "support/plan_drawing.h"
 
 namespace {
 
@@ -71,6 +72,41 @@ struct Sheet {
         }
         return *this;
     }
+    // Lettering drawn as line work at 1:100, one path per letter `size` m high, reading from `at`
+    // down the page, the letters' feet to the left (as on a sheet turned by a quarter).
+    Sheet& turned_letters(const std::string& text, Point at, double size, double pen) {
+        const double m = 72 / 0.0254 / 100;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint32_t k = key();
+            const double y = at.y + 0.8 * size * m * static_cast<double>(i);
+            for (const plan_drawing::Polyline& line : plan_drawing::glyph(text[i]))
+                for (std::size_t j = 1; j < line.size(); ++j)
+                    page.segs.push_back({{at.x - line[j - 1].second * size * m, y + line[j - 1].first * size * m},
+                                         {at.x - line[j].second * size * m, y + line[j].first * size * m},
+                                         pen,
+                                         k,
+                                         {0, 0, 0}});
+        }
+        return *this;
+    }
+    // The sheet of a plan at 1:100 plotted small in the page, from (x0, y0) to (x1, y1), turned by a
+    // quarter: the double line of its frame 0.4 m apart (the outer with the 0.25 pen, the inner with
+    // the 0.7 pen), and against the inner one in the lower left corner a title block 2.5 m long of
+    // four columns 0.33 m wide, each with a label and a value written down the page as line work.
+    Sheet& plotted_turned(double x0, double y0, double x1, double y1) {
+        const double m = 72 / 0.0254 / 100, f = 0.4 * m, w = 0.33 * m, l = 2.5 * m;
+        box(x0, y0, x1, y1, 0.25).box(x0 + f, y0 + f, x1 - f, y1 - f, 0.7);
+        const double tx0 = x0 + f, ty1 = y1 - f, ty0 = ty1 - l, split = ty0 + 0.3 * l;
+        box(tx0, ty0, tx0 + 4 * w, ty1).line({tx0, split}, {tx0 + 4 * w, split}, 0.25);
+        const char* cells[4][2] = {{"NUMMER", "2.14"}, {"DATUM", "12.3.2024"}, {"MASSSTAB", "1:100"}, {"PLAN", "GRUNDRISS EG"}};
+        for (int c = 0; c < 4; ++c) {
+            const double right = tx0 + (c + 1) * w;
+            if (c < 3) line({right, ty0}, {right, ty1}, 0.25);
+            turned_letters(cells[c][0], {right - 0.35 * w, ty0 + 0.05 * m}, 0.1, 0.25);
+            turned_letters(cells[c][1], {right - 0.25 * w, split + 0.08 * m}, 0.15, 0.35);
+        }
+        return *this;
+    }
 };
 
 // The recognised walls as "x0,y0-x1,y1" of their centre lines, rounded, in order.
@@ -113,6 +149,10 @@ TEST(VecFrame, AHallFillingTheSheetIsNoFrameButADoubleLineAroundIt) {
          "size: the title block's sides drawn over the frame's inner line pair with its outer line, stretches "
          "of a double line running on beyond them",
          [](Sheet& s) { s.hall(300, 200, 542, 395, 6).plotted(270, 170, 572, 460, 4); }, room},
+        {"the same sheet turned by a quarter, its title block in the lower left corner written down the page "
+         "as line work: the strokes of the letters standing in a column pair with the block's lines and with "
+         "one another",
+         [](Sheet& s) { s.hall(300, 200, 542, 395, 6).plotted_turned(200, 150, 572, 460); }, room},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
