@@ -203,8 +203,9 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
     std::vector<Box> boxes;
     for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
     strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
-    // The texts, and the path objects of glyph size: lettering drawn as line work that stands in
-    // no row the lettering stage reads (its letters upright in a turned sheet).
+    // The texts, and the path objects of glyph size, upright or standing in a column as letters
+    // do: lettering drawn as line work that stands in no row the lettering stage reads (its
+    // letters upright in a turned sheet, or written down the page).
     std::vector<Box> text_boxes;
     for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
     std::map<std::uint32_t, KeyBox> paths;
@@ -212,12 +213,13 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
         KeyBox& b = paths[s.path];
         b.add(s.a), b.add(s.b);
     }
-    for (const auto& [key, b] : paths)
-        if (b.glyph_sized()) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
-    // (A straight line is no letter of them, though it stands in their column: a window's lines
-    // stand so in a row.)
+    // (A straight line is no letter of a column, though it stands in one: a window's lines stand
+    // so in a row.)
     for (const std::uint32_t key : letter_keys(paths, true, search, work))
         if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
+    for (const auto& [key, b] : paths)
+        if (b.glyph_sized() || letters_.count(key))
+            glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
     texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
 }
 
