@@ -857,9 +857,28 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
             role[i] = Joins::Wall;
     }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
+    // Furniture drawn with a thinner pen joins only itself: the pieces between a bed's outline and
+    // its pillow's, a group of two pairs or more touching no wall, whose joined pieces touch the
+    // group at both ends, standing enclosed. (A partition's pieces between two doors end at the
+    // jambs.)
+    std::vector<char> with_wall(walls.size(), 0), open_end(walls.size(), 0);
+    Touching touching(walls, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i) {
+        const std::size_t g = groups.root(i);
+        if (role[i] == Joins::Wall) with_wall[g] = 1;
+        if (role[i] != Joins::Floor && joined[i])
+            for (const Point end : {walls[i].a, walls[i].b})
+                if (!touching.each(i, end,
+                                   [&](std::uint32_t k) { return role[k] != Joins::Floor && groups.root(k) == g; }))
+                    open_end[g] = 1;
+    }
+    auto furniture = [&](std::size_t i) {
+        const std::size_t g = groups.root(i);
+        return !with_wall[g] && !open_end[g] && groups.pairs(i) >= 2 && groups.enclosed(i);
+    };
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (role[i] == Joins::Wall || joined[i]) kept.push_back(std::move(walls[i]));
+        if (role[i] == Joins::Wall || (joined[i] && !furniture(i))) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
 }
 

@@ -787,6 +787,29 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         box(x0 + d, y0 + d, x1 - d, y1 - 0.05 * m);
         return p;
     };
+    // On an A3 sheet at 1:100, a room 5 by 4 m inside walls 0.3 m thick (filled dark grey with
+    // `grey`, else outlined), and in it a bed drawn with the 0.25 pen, 1.2 by 2 m, its foot 0.4 m off
+    // the south wall: its outline, a pillow 0.5 by 0.35 m 10 cm off its head, and the fold of its
+    // cover across it 0.6 m from the head.
+    auto bedroom = [](bool grey) {
+        Page p(1191, 842);
+        p.page.scales = {100};
+        const double m = 72 / 0.0254 / 100, t = 0.3 * m, x0 = 200, y0 = 200, x1 = x0 + 5 * m, y1 = y0 + 4 * m;
+        if (grey) {
+            p.rect(x0 - t, y0 - t, x1 + t, y0, kGrey).rect(x0 - t, y1, x1 + t, y1 + t, kGrey);
+            p.rect(x0 - t, y0, x0, y1, kGrey).rect(x1, y0, x1 + t, y1, kGrey);
+        }
+        for (const double d : {0.0, t})
+            p.line(x0 - d, y0 - d, x1 + d, y0 - d).line(x1 + d, y0 - d, x1 + d, y1 + d).line(x1 + d, y1 + d, x0 - d, y1 + d)
+                .line(x0 - d, y1 + d, x0 - d, y0 - d);
+        const double b0 = x0 + 1.0 * m, b1 = b0 + 1.2 * m, f = y1 - 0.4 * m, h = f - 2 * m;
+        auto box = [&](double a0, double c0, double a1, double c1) {
+            p.line(a0, c0, a1, c0, 0.25).line(a1, c0, a1, c1, 0.25).line(a1, c1, a0, c1, 0.25).line(a0, c1, a0, c0, 0.25);
+        };
+        box(b0, h, b1, f);
+        box(b0 + 0.35 * m, h + 0.1 * m, b0 + 0.85 * m, h + 0.45 * m);
+        return p.line(b0, h + 0.6 * m, b1, h + 0.6 * m, 0.25);
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
@@ -878,6 +901,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a sofa in a room, its outline and its seat's drawn with a pen as heavy as a partition's, is no wall: "
          "pairs touching only one another, walls beyond them on all sides",
          sofa(house_alone()), house},
+        {"a bed in a room, drawn with a finer pen than the walls, is no wall: the pairs between its outline and its "
+         "pillow's touch only one another, walls beyond them on all sides",
+         bedroom(false), {"196,200-196,313 -", "200,196-342,196 -", "200,318-342,318 -", "346,200-346,313 -"}},
+        {"the same bed in a room of walls filled dark grey", bedroom(true),
+         {"191,196-350,196 -", "191,318-350,318 -", "196,200-196,313 -", "346,200-346,313 -"}},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
