@@ -811,9 +811,40 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     GapEvidence gaps(walls, page, search, work, false);
+    // Hatching drawn stroke by stroke pairs as the faces of thin walls do, each stroke with the next
+    // (an area hatched aslant): a pair standing in a run of five lines of its pen or more at one
+    // pitch, its thickness, across its middle, with nothing running along between its faces, is no
+    // wall either, and tells nothing of the walls' pen.
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_strokes(std::move(boxes), search == Search::Plain, 16, work);
+    auto hatched = [&](const Candidate& c) {
+        const Axis ax(c);
+        const double t = c.feature.thickness, dir = angle(c.a, c.b), middle = ax.l / 2, kOn = FaceLines::kOn;
+        VecSeg pen;
+        pen.width = c.feature.line_width, pen.rgb = c.feature.rgb;
+        std::vector<double> lines;
+        for (std::uint32_t k : near_strokes.near(ax.region(middle, middle, 4.5 * t + kOn))) {
+            const VecSeg& x = page.segs[strokes[k]];
+            const double s0 = std::min(ax.along(x.a), ax.along(x.b)), s1 = std::max(ax.along(x.a), ax.along(x.b));
+            if (folded(angle(x.a, x.b), dir) > 2 || s0 > middle || s1 < middle) continue;
+            // (Nothing runs along between two strokes of a hatch: a wall's faces between two lines of
+            // a floor paired across it are no hatch.)
+            if (std::abs(ax.across(x.a)) < t / 2 - kOn) return false;
+            if (same_pen(x, pen)) lines.push_back(ax.across(x.a));
+        }
+        auto at = [&](double n) {
+            return std::any_of(lines.begin(), lines.end(), [&](double v) { return std::abs(v - n) <= kOn + 0.05 * t; });
+        };
+        int run = 0;
+        for (const double side : {-1.0, 1.0})
+            for (int k = 0; k < 5 && at(side * (k + 0.5) * t); ++k) ++run;
+        return run >= 5;
+    };
     std::vector<Joins> role(walls.size(), Joins::Piece);
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
-        if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
+        if (walls[i].feature.source == 1 && (gaps.tiled(walls[i]) || hatched(walls[i]))) role[i] = Joins::Floor;
     auto floor = [&](std::size_t i) { return role[i] == Joins::Floor; };
     const double wall_pen = walls_pen(walls, whole, floor);
     // Walls drawn solid with an outline: a pair drawn with the outline's pen that holds a fill

@@ -810,6 +810,21 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         box(b0 + 0.35 * m, h + 0.1 * m, b0 + 0.85 * m, h + 0.45 * m);
         return p.line(b0, h + 0.6 * m, b1, h + 0.6 * m, 0.25);
     };
+    // On an A4 sheet at 1:50, a house 8 by 6 m of walls 0.3 m thick filled black, and east of it a yard
+    // 3.4 by 2.3 m outlined and hatched at 45 degrees every 6 cm with the 0.13 pen, stroke by stroke.
+    auto hatched_yard = [] {
+        Page p;
+        const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        p.rect(x0, y0, x1, y0 + t, {0, 0, 0}).rect(x0, y1 - t, x1, y1, {0, 0, 0});
+        p.rect(x0, y0 + t, x0 + t, y1 - t, {0, 0, 0}).rect(x1 - t, y0 + t, x1, y1 - t, {0, 0, 0});
+        const double a0 = x1 + 0.5 * m, b0 = y0 + 0.5 * m, a1 = a0 + 3.4 * m, b1 = b0 + 2.3 * m;
+        p.line(a0, b0, a1, b0, 0.13).line(a1, b0, a1, b1, 0.13).line(a1, b1, a0, b1, 0.13).line(a0, b1, a0, b0, 0.13);
+        for (double k = a0 + b0 + 0.06 * m * std::sqrt(2.0); k < a1 + b1; k += 0.06 * m * std::sqrt(2.0)) {
+            const double from = std::max(a0, k - b1), to = std::min(a1, k - b0);
+            p.line(from, k - from, to, k - to, 0.13);
+        }
+        return p;
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
@@ -906,6 +921,10 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          bedroom(false), {"196,200-196,313 -", "200,196-342,196 -", "200,318-342,318 -", "346,200-346,313 -"}},
         {"the same bed in a room of walls filled dark grey", bedroom(true),
          {"191,196-350,196 -", "191,318-350,318 -", "196,200-196,313 -", "346,200-346,313 -"}},
+        {"a yard hatched stroke by stroke beside a house of walls filled black is no wall: each hatch stroke "
+         "pairs with the next as a thin wall's faces do, in a run of them at one pitch, and their pen is no "
+         "wall's though they draw more than the house",
+         hatched_yard(), {"505,97-505,403 -", "60,412-514,412 -", "60,89-514,89 -", "69,97-69,403 -"}},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
