@@ -213,10 +213,12 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
         KeyBox& b = paths[s.path];
         b.add(s.a), b.add(s.b);
     }
-    // (A straight line is no letter of a column, though it stands in one: a window's lines stand
-    // so in a row.)
-    for (const std::uint32_t key : letter_keys(paths, true, search, work))
-        if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
+    // The letters standing in columns, and those standing in rows that the lettering stage left
+    // because they stand between two lines (a title block's row). (A straight line is no letter,
+    // though it stands in a row: a window's lines stand so.)
+    for (const bool turned : {true, false})
+        for (const std::uint32_t key : letter_keys(paths, turned, search, work))
+            if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
     for (const auto& [key, b] : paths)
         if (b.glyph_sized() || letters_.count(key))
             glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});

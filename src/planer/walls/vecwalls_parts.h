@@ -327,7 +327,7 @@ private:
     const VecPage& page_;
     const Texts& texts_;
     Texts glyphs_;
-    // The keys of the letters standing in columns, as on a turned sheet.
+    // The letters drawn as line work still on the page, by key.
     std::map<std::uint32_t, KeyBox> letters_;
     std::vector<std::size_t> strokes_;
     std::optional<NearSearch> strokes_near_, texts_near_;

@@ -89,6 +89,38 @@ struct Sheet {
         }
         return *this;
     }
+    // Lettering drawn as line work at 1:100, one path per letter `size` m high, reading from `at`
+    // along the page.
+    Sheet& letters(const std::string& text, Point at, double size, double pen) {
+        const double m = 72 / 0.0254 / 100;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint32_t k = key();
+            const double x = at.x + 0.8 * size * m * static_cast<double>(i);
+            for (const plan_drawing::Polyline& line : plan_drawing::glyph(text[i]))
+                for (std::size_t j = 1; j < line.size(); ++j)
+                    page.segs.push_back({{x + line[j - 1].first * size * m, at.y + line[j - 1].second * size * m},
+                                         {x + line[j].first * size * m, at.y + line[j].second * size * m},
+                                         pen,
+                                         k,
+                                         {0, 0, 0}});
+        }
+        return *this;
+    }
+    // A title block of three rows 0.36 m high and 4.1 m long at 1:100 against the inner line of the
+    // frame `m` from the edges, in the lower right corner, its labels and values written as line work.
+    Sheet& lettered_title(double m) {
+        const double u = 72 / 0.0254 / 100, rh = 0.36 * u, x1 = page.width - m - 4, y1 = page.height - m - 4,
+                     x0 = x1 - 4.1 * u, y0 = y1 - 3 * rh, split = x0 + 0.3 * 4.1 * u;
+        box(x0, y0, x1, y1).line({split, y0}, {split, y1}, 0.25);
+        const char* cells[3][2] = {{"PLAN", "GRUNDRISS EG"}, {"MASSSTAB", "1:100"}, {"DATUM", "12.3.2024"}};
+        for (int r = 0; r < 3; ++r) {
+            const double y = y0 + r * rh;
+            if (r > 0) line({x0, y}, {x1, y}, 0.25);
+            letters(cells[r][0], {x0 + 0.05 * u, y + 0.35 * rh}, 0.3 * 0.36, 0.25);
+            letters(cells[r][1], {split + 0.08 * u, y + 0.25 * rh}, 0.45 * 0.36, 0.25);
+        }
+        return *this;
+    }
     // The sheet of a plan at 1:100 plotted small in the page, from (x0, y0) to (x1, y1), turned by a
     // quarter: the double line of its frame 0.4 m apart (the outer with the 0.25 pen, the inner with
     // the 0.7 pen), and against the inner one in the lower left corner a title block 2.5 m long of
@@ -145,6 +177,9 @@ TEST(VecFrame, AHallFillingTheSheetIsNoFrameButADoubleLineAroundIt) {
         {"a room inside a frame with a title block",
          [](Sheet& s) { s.hall(300, 200, 542, 395, 6).frame(28).title(28, 4); }, room},
         {"a frame alone", [](Sheet& s) { s.frame(28); }, {}},
+        {"a room inside a frame with a title block whose labels and values are written as line work: the letters "
+         "left standing between the lines of a row pair with them",
+         [](Sheet& s) { s.hall(300, 200, 542, 395, 6).frame(28).lettered_title(28); }, room},
         {"a room inside a frame with a title block, the sheet plotted in the middle of a page three times its "
          "size: the title block's sides drawn over the frame's inner line pair with its outer line, stretches "
          "of a double line running on beyond them",
