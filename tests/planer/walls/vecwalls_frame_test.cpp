@@ -73,36 +73,20 @@ struct Sheet {
         return *this;
     }
     // Lettering drawn as line work at 1:100, one path per letter `size` m high, reading from `at`
-    // down the page, the letters' feet to the left (as on a sheet turned by a quarter).
-    Sheet& turned_letters(const std::string& text, Point at, double size, double pen) {
+    // along the page, or with `down` down it, the letters' feet to the left (as on a sheet turned by a
+    // quarter).
+    Sheet& letters(const std::string& text, Point at, double size, double pen, bool down = false) {
         const double m = 72 / 0.0254 / 100;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::uint32_t k = key();
-            const double y = at.y + 0.8 * size * m * static_cast<double>(i);
+            const double on = 0.8 * size * m * static_cast<double>(i);
+            auto to = [&](const std::pair<double, double>& g) {
+                const double along = on + g.first * size * m, foot = g.second * size * m;
+                return down ? Point{at.x - foot, at.y + along} : Point{at.x + along, at.y + foot};
+            };
             for (const plan_drawing::Polyline& line : plan_drawing::glyph(text[i]))
                 for (std::size_t j = 1; j < line.size(); ++j)
-                    page.segs.push_back({{at.x - line[j - 1].second * size * m, y + line[j - 1].first * size * m},
-                                         {at.x - line[j].second * size * m, y + line[j].first * size * m},
-                                         pen,
-                                         k,
-                                         {0, 0, 0}});
-        }
-        return *this;
-    }
-    // Lettering drawn as line work at 1:100, one path per letter `size` m high, reading from `at`
-    // along the page.
-    Sheet& letters(const std::string& text, Point at, double size, double pen) {
-        const double m = 72 / 0.0254 / 100;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const std::uint32_t k = key();
-            const double x = at.x + 0.8 * size * m * static_cast<double>(i);
-            for (const plan_drawing::Polyline& line : plan_drawing::glyph(text[i]))
-                for (std::size_t j = 1; j < line.size(); ++j)
-                    page.segs.push_back({{x + line[j - 1].first * size * m, at.y + line[j - 1].second * size * m},
-                                         {x + line[j].first * size * m, at.y + line[j].second * size * m},
-                                         pen,
-                                         k,
-                                         {0, 0, 0}});
+                    page.segs.push_back({to(line[j - 1]), to(line[j]), pen, k, {0, 0, 0}});
         }
         return *this;
     }
@@ -130,12 +114,13 @@ struct Sheet {
         box(x0, y0, x1, y1, 0.25).box(x0 + f, y0 + f, x1 - f, y1 - f, 0.7);
         const double tx0 = x0 + f, ty1 = y1 - f, ty0 = ty1 - l, split = ty0 + 0.3 * l;
         box(tx0, ty0, tx0 + 4 * w, ty1).line({tx0, split}, {tx0 + 4 * w, split}, 0.25);
-        const char* cells[4][2] = {{"NUMMER", "2.14"}, {"DATUM", "12.3.2024"}, {"MASSSTAB", "1:100"}, {"PLAN", "GRUNDRISS EG"}};
+        const char* cells[4][2] = {
+            {"NUMMER", "2.14"}, {"DATUM", "12.3.2024"}, {"MASSSTAB", "1:100"}, {"PLAN", "GRUNDRISS EG"}};
         for (int c = 0; c < 4; ++c) {
             const double right = tx0 + (c + 1) * w;
             if (c < 3) line({right, ty0}, {right, ty1}, 0.25);
-            turned_letters(cells[c][0], {right - 0.35 * w, ty0 + 0.05 * m}, 0.1, 0.25);
-            turned_letters(cells[c][1], {right - 0.25 * w, split + 0.08 * m}, 0.15, 0.35);
+            letters(cells[c][0], {right - 0.35 * w, ty0 + 0.05 * m}, 0.1, 0.25, true);
+            letters(cells[c][1], {right - 0.25 * w, split + 0.08 * m}, 0.15, 0.35, true);
         }
         return *this;
     }
