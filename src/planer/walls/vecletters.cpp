@@ -85,8 +85,8 @@ std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vecto
 
 }  // namespace
 
-std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, Search search,
-                                       Work& work) {
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, bool ends,
+                                       Search search, Work& work) {
     std::vector<std::uint32_t> keys;
     std::vector<KeyBox> sized;
     for (const auto& [key, box] : boxes) {
@@ -114,7 +114,7 @@ std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& bo
         letter[i] = count >= 2;
     }
     std::vector<char> word_end(sized.size(), 0);
-    if (turned)
+    if (ends)
         for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i)
             if (!letter[i]) beside(i, [&](std::uint32_t j) { return word_end[i] = letter[j]; });
     std::vector<std::uint32_t> glyph_keys;
@@ -131,7 +131,7 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     }
     for (const VecFill& f : page.fills)
         for (const Point& p : f.pts) boxes[f.path].add(p);
-    std::vector<std::uint32_t> glyph_keys = letter_keys(boxes, false, search, work);
+    std::vector<std::uint32_t> glyph_keys = letter_keys(boxes, false, false, search, work);
     VecPage out;
     if (!glyph_keys.empty()) {
         const std::vector<std::uint32_t> walled = inside_outlines(page, glyph_keys, search, work);

@@ -217,7 +217,7 @@ Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& wor
     // because they stand between two lines (a title block's row). (A straight line is no letter,
     // though it stands in a row: a window's lines stand so.)
     for (const bool turned : {true, false})
-        for (const std::uint32_t key : letter_keys(paths, turned, search, work))
+        for (const std::uint32_t key : letter_keys(paths, turned, true, search, work))
             if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
     for (const auto& [key, b] : paths)
         if (b.glyph_sized() || letters_.count(key))

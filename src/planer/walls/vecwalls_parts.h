@@ -145,10 +145,10 @@ inline std::vector<std::size_t> drawn_strokes(const VecPage& page) {
 VecPage strip_text_with(const VecPage& page, Search search, Work& work);
 // Of the path boxes (by key), the keys of those of glyph size standing in a row beside at least two
 // others of about their height, as letters do; `turned`: in a column, as on a sheet turned by a
-// quarter (the boxes read with x and y swapped), and with them those beside one such letter (the
+// quarter (the boxes read with x and y swapped); with `ends`, and those beside one such letter (the
 // last letter of a word after a blank).
-std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, Search search,
-                                       Work& work);
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, bool ends,
+                                       Search search, Work& work);
 
 // The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
 using Keys = std::array<std::uint32_t, 2>;
