@@ -257,10 +257,10 @@ bool Tables::row(const Candidate& c) {
 // so in a column, but each draws a face of a wall on its own.)
 bool Tables::lettered(const Candidate& c) {
     const Axis ax(c);
-    if (c.feature.source != 1 || !(ax.l > 0)) return false;
+    if (c.feature.source != 1 || !(ax.l > 0) || letters_.empty()) return false;
     const double dir = angle(c.a, c.b), half = c.feature.thickness / 2, kOn = FaceLines::kOn;
-    const auto& strokes = strokes_near_->near(ax.region(0, ax.l, half + kOn));
     for (const double side : {-half, half}) {
+        const auto& strokes = strokes_near_->near(box_of(ax.at(0, side), ax.at(ax.l, side)).grown(kOn));
         std::vector<std::uint32_t> keys;
         bool letters = true;
         for (std::uint32_t k : strokes) {
@@ -290,7 +290,8 @@ bool Tables::lettered(const Candidate& c) {
 
 namespace {
 
-// Marks the frame among the candidates of the list not yet marked: a double line around the page,
+// The sheet's frame, its lines looked up once for the walls and the pieces. `mark` marks the frame
+// among the candidates of a list not yet marked: a double line around the page,
 // stroke pairs whose faces are both lines along the sheet, one of them along its edge, that join no
 // wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
 // between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
@@ -298,23 +299,42 @@ namespace {
 // have walls joining them. A sheet plotted smaller than the page has its frame around its line
 // work: there the pairs are stretches of the frame's lines, paired where a title block's side is
 // drawn over the inner one, both lines running on beyond them (a hall's inner face ends with it).
-void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
-                Work& work) {
-    const SheetLines lines = sheet_lines(page, {0, 0, page.width, page.height});
-    FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
-    const SheetLines plotted = sheet_lines(page, drawn_box(page));
-    FaceLines plotted_along(page, plotted.along, search, work), plotted_edges(page, plotted.edge, search, work);
-    std::vector<Box> boxes;
-    for (std::size_t k : plotted.along) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
-    NearSearch near_along(std::move(boxes), search == Search::Plain, 16, work);
+class Frame {
+public:
+    Frame(const VecPage& page, Search search, Work& work)
+        : Frame(page, sheet_lines(page, {0, 0, page.width, page.height}), sheet_lines(page, drawn_box(page)), search,
+                work) {}
+    void mark(const std::vector<Candidate>& list, std::vector<char>& part);
+
+private:
+    Frame(const VecPage& page, const SheetLines& lines, const SheetLines& plotted, Search search, Work& work)
+        : page_(page), search_(search), work_(work), plotted_(plotted), along_(page, lines.along, search, work),
+          edges_(page, lines.edge, search, work), plotted_along_(page, plotted.along, search, work),
+          plotted_edges_(page, plotted.edge, search, work) {
+        std::vector<Box> boxes;
+        for (std::size_t k : plotted.along) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        near_along_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    SheetLines plotted_;
+    FaceLines along_, edges_, plotted_along_, plotted_edges_;
+    std::optional<NearSearch> near_along_;
+};
+
+void Frame::mark(const std::vector<Candidate>& list, std::vector<char>& part) {
+    const VecPage& page = page_;
+    Work& work = work_;
     std::vector<char> edge(list.size(), 0);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        edge[i] = !part[i] && ((along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i])) ||
-                               (plotted_along.holds_face_of(list[i], 2) && plotted_edges.holds_face_of(list[i]) &&
-                                stretch_of(list[i], page, plotted.along, near_along)));
+        edge[i] = !part[i] && ((along_.holds_face_of(list[i], 2) && edges_.holds_face_of(list[i])) ||
+                               (plotted_along_.holds_face_of(list[i], 2) && plotted_edges_.holds_face_of(list[i]) &&
+                                stretch_of(list[i], page, plotted_.along, *near_along_)));
     if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
     Groups groups(list.size());
-    Touching touching(list, 0.004 * diagonal(page), search, work);
+    Touching touching(list, 0.004 * diagonal(page), search_, work);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
         for (const Point end : {list[i].a, list[i].b})
             touching.each(i, end, [&](std::uint32_t k) {
@@ -527,11 +547,12 @@ SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, W
 void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Fills& fills) {
     std::vector<Candidate> all;
     std::vector<char> part;
+    Frame frame(page_, search_, work_);
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<char> own(list->size(), 0);
         for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
             own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]) || tables_.lettered((*list)[i]);
-        mark_frame(*list, own, page_, search_, work_);
+        frame.mark(*list, own);
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());
     }
