@@ -365,8 +365,9 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
 
 // The candidates of a page and, when asked, the pieces too short to be candidates.
 std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
-                                       std::vector<Candidate>* short_pieces) {
+                                       std::vector<Candidate>* short_pieces, Texts* texts) {
     const VecPage p = strip_text_with(page, search, work);
+    if (texts) *texts = p.texts;
     const double m = minimum_length(p);
     const std::vector<std::size_t> strokes = usable_strokes(p);
     std::vector<Candidate> list;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -712,6 +713,85 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
     return out;
 }
 
+// The groups of the items of a list that touch one another (the joints of a tiled floor aside), and
+// whether one stands enclosed: groups holding walls of the list's `role` beyond its box on all four
+// sides, as a room's walls stand around what stands in it, their windows and the pieces beside
+// them included (nothing stands beyond a building's outer walls, and a building beside another, or
+// a garden wall, has open ground on a side).
+class Groups {
+public:
+    Groups(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page, Search search,
+           Work& work)
+        : list_(list), role_(role), up_(list.size()), far_(diagonal(page)) {
+        std::iota(up_.begin(), up_.end(), std::size_t{0});
+        Touching touching(list, 0.004 * diagonal(page), search, work);
+        for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
+            if (role[i] != Joins::Floor)
+                for (const Point end : {list[i].a, list[i].b})
+                    touching.each(i, end, [&](std::uint32_t k) {
+                        if (role[k] != Joins::Floor) up_[root(i)] = root(k);
+                        return false;
+                    });
+        extent_.resize(list.size());
+        pairs_.assign(list.size(), 0);
+        walls_.assign(list.size(), 0);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (role[i] == Joins::Floor) continue;
+            const std::size_t g = root(i);
+            pairs_[g] += list[i].feature.source == 1;
+            walls_[g] = walls_[g] || role[i] == Joins::Wall;
+            extent_[g].add(list[i].a), extent_[g].add(list[i].b);
+        }
+        std::vector<Box> boxes;
+        for (const Candidate& c : list) boxes.push_back(candidate_box(c, 0));
+        near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        enclosed_.assign(list.size(), -1);
+    }
+    std::size_t root(std::size_t i) {
+        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        return i;
+    }
+    // The stroke pairs of item i's group.
+    int pairs(std::size_t i) { return pairs_[root(i)]; }
+    bool enclosed(std::size_t i) {
+        const std::size_t g = root(i);
+        if (enclosed_[g] < 0) {
+            const KeyBox& e = extent_[g];
+            const Point c{(e.x0 + e.x1) / 2, (e.y0 + e.y1) / 2};
+            enclosed_[g] = walled(g, c, {1, 0}, e.w() / 2) && walled(g, c, {-1, 0}, e.w() / 2) &&
+                           walled(g, c, {0, 1}, e.h() / 2) && walled(g, c, {0, -1}, e.h() / 2);
+        }
+        return enclosed_[g] != 0;
+    }
+
+private:
+    // Whether an item of another group holding walls crosses the ray from p along d beyond `from`.
+    bool walled(std::size_t g, Point p, Point d, double from) {
+        for (std::uint32_t k : near_->near(box_of(p, p + d * far_))) {
+            const Candidate& c = list_[k];
+            if (role_[k] == Joins::Floor || root(k) == g || !walls_[root(k)]) continue;
+            // Where the ray crosses the centre line, along either.
+            const Point e = c.b - c.a;
+            const double det = d.x * e.y - d.y * e.x;
+            if (std::abs(det) < 1e-9) continue;
+            const double t = ((c.a.x - p.x) * e.y - (c.a.y - p.y) * e.x) / det;
+            const double u = ((c.a.x - p.x) * d.y - (c.a.y - p.y) * d.x) / det;
+            if (t > from && u >= 0 && u <= 1) return true;
+        }
+        return false;
+    }
+
+    const std::vector<Candidate>& list_;
+    const std::vector<Joins>& role_;
+    std::vector<std::size_t> up_;
+    double far_;
+    std::vector<KeyBox> extent_;
+    std::vector<int> pairs_;
+    std::vector<char> walls_;
+    std::vector<int> enclosed_;
+    std::optional<NearSearch> near_;
+};
+
 }  // namespace
 
 // Keeps of the walls and pieces those that need not join the walls or do so at both ends. Cut walls
@@ -727,30 +807,109 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
 // of a thin wall do and meet the walls at both ends, but the floor's other joints cross them: they
 // are no walls and tell nothing of the walls' pen.
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
-                 Search search, Work& work) {
-    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
+                 Fills& fills, Search search, Work& work) {
     const std::size_t whole = walls.size();
     walls.insert(walls.end(), pieces.begin(), pieces.end());
     GapEvidence gaps(walls, page, search, work, false);
+    // Hatching drawn stroke by stroke pairs as the faces of thin walls do, each stroke with the next
+    // (an area hatched aslant): a pair standing in a run of five lines of its pen or more at one
+    // pitch, its thickness, across its middle, with nothing running along between its faces, is no
+    // wall either, and tells nothing of the walls' pen.
+    const std::vector<std::size_t> strokes = drawn_strokes(page);
+    std::vector<Box> boxes;
+    for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+    NearSearch near_strokes(std::move(boxes), search == Search::Plain, 16, work);
+    auto hatched = [&](const Candidate& c) {
+        const Axis ax(c);
+        const double t = c.feature.thickness, dir = angle(c.a, c.b), middle = ax.l / 2, kOn = FaceLines::kOn;
+        VecSeg pen;
+        pen.width = c.feature.line_width, pen.rgb = c.feature.rgb;
+        std::vector<double> lines;
+        for (std::uint32_t k : near_strokes.near(ax.region(middle, middle, 4.5 * t + kOn))) {
+            const VecSeg& x = page.segs[strokes[k]];
+            const double s0 = std::min(ax.along(x.a), ax.along(x.b)), s1 = std::max(ax.along(x.a), ax.along(x.b));
+            if (folded(angle(x.a, x.b), dir) > 2 || s0 > middle || s1 < middle) continue;
+            // (Nothing runs along between two strokes of a hatch: a wall's faces between two lines of
+            // a floor paired across it are no hatch.)
+            if (std::abs(ax.across(x.a)) < t / 2 - kOn) return false;
+            if (same_pen(x, pen)) lines.push_back(ax.across(x.a));
+        }
+        auto at = [&](double n) {
+            return std::any_of(lines.begin(), lines.end(), [&](double v) { return std::abs(v - n) <= kOn + 0.05 * t; });
+        };
+        int run = 0;
+        for (const double side : {-1.0, 1.0})
+            for (int k = 0; k < 5 && at(side * (k + 0.5) * t); ++k) ++run;
+        return run >= 5;
+    };
     std::vector<Joins> role(walls.size(), Joins::Piece);
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i)
-        if (walls[i].feature.source == 1 && gaps.tiled(walls[i])) role[i] = Joins::Floor;
-    const double wall_pen = walls_pen(walls, whole, [&](std::size_t i) { return role[i] == Joins::Floor; });
-    // A filled wall's outline runs along its fill, at its middle and its quarters (the frame of a
-    // scale bar holds its blocks only here and there).
-    Fills fills(page, search, work);
-    auto along_a_fill = [&](const Candidate& c) {
-        return std::all_of(std::begin(kQuarters), std::end(kQuarters),
-                           [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+        if (walls[i].feature.source == 1 && (gaps.tiled(walls[i]) || hatched(walls[i]))) role[i] = Joins::Floor;
+    auto floor = [&](std::size_t i) { return role[i] == Joins::Floor; };
+    const double wall_pen = walls_pen(walls, whole, floor);
+    // Walls drawn solid with an outline: a pair drawn with the outline's pen that holds a fill
+    // across its band from face to face and no further is a wall drawn as its outline with
+    // stretches filled (a garden wall whose flush piers are filled); the frame of a scale bar
+    // holding its blocks is drawn finer, line work lying on a filled floor has the fill beyond it.
+    const double outline = std::isinf(wall_pen) ? outline_pen(walls, whole, floor, fills) : INFINITY;
+    auto filled_stretch = [&](const Candidate& c) {
+        if (!(c.feature.line_width >= 0.9 * outline - 0.01)) return false;
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2, inner = std::max(0.0, half - FaceLines::kOn),
+                     outer = half + 2 * FaceLines::kOn;
+        for (int k = 1; k < 16; ++k) {
+            const double s = ax.l * k / 16;
+            if (fills.contains(ax.at(s, -inner)) && fills.contains(ax.at(s, 0)) && fills.contains(ax.at(s, inner)) &&
+                !fills.contains(ax.at(s, -outer)) && !fills.contains(ax.at(s, outer)))
+                return true;
+        }
+        return false;
     };
     for (std::size_t i = 0; i < whole; ++i)
-        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 &&
-                                         walls[i].feature.line_width < 0.6 * wall_pen && !along_a_fill(walls[i])))
+        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+                                         !along_a_fill(walls[i], fills) && !filled_stretch(walls[i])))
             role[i] = Joins::Wall;
+    // Furniture drawn with a pen as heavy as a partition's stands in a room: two stroke pairs or
+    // more touching one another and nothing else (a sofa's back and arms between its outline and
+    // its seat's), enclosed; it joins no wall. (A partition standing free in a room is one pair.)
+    // Where the walls are drawn solid with an outline, a group of pairs of the outline's pen and
+    // nothing solid, standing in the open, is a wall drawn as its outline alone (a garden wall
+    // whose piers are outlined over its faces); line work in a room, or joined to the walls (the
+    // treads of a stair), is none.
+    Groups groups(walls, role, page, search, work);
+    std::vector<char> solid(walls.size(), 0);
+    for (std::size_t i = 0; i < whole; ++i)
+        if (role[i] == Joins::Wall && (walls[i].feature.source != 1 || along_a_fill(walls[i], fills)))
+            solid[groups.root(i)] = 1;
+    for (std::size_t i = 0; i < whole && !work.spent(); ++i) {
+        if (role[i] == Joins::Wall && groups.pairs(i) >= 2 && groups.enclosed(i)) role[i] = Joins::Piece;
+        else if (role[i] == Joins::Piece && walls[i].feature.source == 1 &&
+                 walls[i].feature.line_width >= 0.9 * outline - 0.01 && !solid[groups.root(i)] && !groups.enclosed(i))
+            role[i] = Joins::Wall;
+    }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);
+    // Furniture drawn with a thinner pen joins only itself: the pieces between a bed's outline and
+    // its pillow's, a group of two pairs or more touching no wall, whose joined pieces touch the
+    // group at both ends, standing enclosed. (A partition's pieces between two doors end at the
+    // jambs.)
+    std::vector<char> with_wall(walls.size(), 0), open_end(walls.size(), 0);
+    Touching touching(walls, 0.004 * diagonal(page), search, work);
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i) {
+        const std::size_t g = groups.root(i);
+        if (role[i] == Joins::Wall) with_wall[g] = 1;
+        if (role[i] != Joins::Floor && joined[i])
+            for (const Point end : {walls[i].a, walls[i].b})
+                if (!touching.each(i, end,
+                                   [&](std::uint32_t k) { return role[k] != Joins::Floor && groups.root(k) == g; }))
+                    open_end[g] = 1;
+    }
+    auto furniture = [&](std::size_t i) {
+        const std::size_t g = groups.root(i);
+        return !with_wall[g] && !open_end[g] && groups.pairs(i) >= 2 && groups.enclosed(i);
+    };
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
-        if (role[i] == Joins::Wall || joined[i]) kept.push_back(std::move(walls[i]));
+        if (role[i] == Joins::Wall || (joined[i] && !furniture(i))) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
 }
 

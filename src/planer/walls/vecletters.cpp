@@ -85,6 +85,44 @@ std::vector<std::uint32_t> inside_outlines(const VecPage& page, const std::vecto
 
 }  // namespace
 
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, bool ends,
+                                       Search search, Work& work) {
+    std::vector<std::uint32_t> keys;
+    std::vector<KeyBox> sized;
+    for (const auto& [key, box] : boxes) {
+        const KeyBox b = turned ? KeyBox{box.y0, box.x0, box.y1, box.x1} : box;
+        if (b.glyph_sized()) keys.push_back(key), sized.push_back(b);
+    }
+    std::vector<Box> centres;
+    for (const KeyBox& b : sized) centres.push_back(point_box({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}));
+    NearSearch near(centres, search == Search::Plain, 8, work);
+    // Visits the neighbours of box i until `visit` says enough.
+    auto beside = [&](std::size_t i, auto&& visit) {
+        // A neighbour is at most 2.5 times as high (its height differs by at most 0.6 of the
+        // larger one) and at most 28 wide: its centre lies within these reaches.
+        const KeyBox& r = sized[i];
+        const double h = std::min(2.5 * r.h(), 28.0);
+        const double across = 1.2 * h + r.w() / 2 + 14 + 1e-6, along = 0.5 * h + 1e-6;
+        const Box q{centres[i].x0 - across, centres[i].y0 - along, centres[i].x1 + across, centres[i].y1 + along};
+        for (std::uint32_t j : near.near(q))
+            if (j != i && neighbours(sized[i], sized[j]) && visit(j)) return;
+    };
+    std::vector<char> letter(sized.size(), 0);
+    for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i) {
+        int count = 0;
+        beside(i, [&](std::uint32_t) { return ++count >= 2; });
+        letter[i] = count >= 2;
+    }
+    std::vector<char> word_end(sized.size(), 0);
+    if (ends)
+        for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i)
+            if (!letter[i]) beside(i, [&](std::uint32_t j) { return word_end[i] = letter[j]; });
+    std::vector<std::uint32_t> glyph_keys;
+    for (std::size_t i = 0; i < sized.size(); ++i)
+        if (letter[i] || word_end[i]) glyph_keys.push_back(keys[i]);
+    return glyph_keys;
+}
+
 VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     std::map<std::uint32_t, KeyBox> boxes;
     for (const VecSeg& s : page.segs) {
@@ -93,27 +131,8 @@ VecPage strip_text_with(const VecPage& page, Search search, Work& work) {
     }
     for (const VecFill& f : page.fills)
         for (const Point& p : f.pts) boxes[f.path].add(p);
-    std::vector<std::uint32_t> keys;
-    std::vector<KeyBox> sized;
-    for (const auto& [key, b] : boxes)
-        if (b.glyph_sized()) keys.push_back(key), sized.push_back(b);
-    std::vector<Box> centres;
-    for (const KeyBox& b : sized) centres.push_back(point_box({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}));
-    NearSearch near(centres, search == Search::Plain, 8, work);
-    std::vector<std::uint32_t> glyph_keys;
+    std::vector<std::uint32_t> glyph_keys = letter_keys(boxes, false, false, search, work);
     VecPage out;
-    for (std::size_t i = 0; i < sized.size() && !work.spent(); ++i) {
-        // A neighbour is at most 2.5 times as high (its height differs by at most 0.6 of the
-        // larger one) and at most 28 wide: its centre lies within these reaches.
-        const KeyBox& r = sized[i];
-        const double h = std::min(2.5 * r.h(), 28.0);
-        const double across = 1.2 * h + r.w() / 2 + 14 + 1e-6, along = 0.5 * h + 1e-6;
-        const Box q{centres[i].x0 - across, centres[i].y0 - along, centres[i].x1 + across, centres[i].y1 + along};
-        int count = 0;
-        for (std::uint32_t j : near.near(q))
-            if (j != i && neighbours(sized[i], sized[j]) && ++count >= 2) break;
-        if (count >= 2) glyph_keys.push_back(keys[i]);
-    }
     if (!glyph_keys.empty()) {
         const std::vector<std::uint32_t> walled = inside_outlines(page, glyph_keys, search, work);
         std::vector<std::uint32_t> letters;

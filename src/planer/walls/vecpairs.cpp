@@ -254,6 +254,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     // The dark fills (luma below 110).
     std::optional<Fills> dark;
     if (!page.fills.empty()) dark.emplace(page, search, work, 110);
+    // Distances that differ by no more than the rounding of a turned page's offsets are equal.
+    constexpr double kEqual = 1e-6;
     // The partner of line i among the free lines after it: a face pairs with a line drawn with its
     // own pen before one drawn with another (the other face of its wall before the edge of the
     // furniture standing against it), and then with the nearest. Its distance and whether the pens
@@ -262,7 +264,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         std::size_t line = 0;
         double w = 0;
         bool same = false;
-        bool before(const Partner& o) const { return same != o.same ? same : w < o.w || (w == o.w && line < o.line); }
+        bool before(const Partner& o) const {
+            return same != o.same ? same : std::abs(w - o.w) > kEqual ? w < o.w : line < o.line;
+        }
     };
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
     // A pair holds no line between its two that runs along most of it (a line of furniture does

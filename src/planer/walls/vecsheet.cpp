@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -118,21 +120,21 @@ std::vector<std::size_t> dimension_lines(const VecPage& page, Search search, Wor
     return chain;
 }
 
-// The lines along the page, straight along it and at least 80 % of its width (or height) long,
-// and of them those along the sheet's edges, as of its frame: with nothing drawn between them and
-// the page's edge but other such lines of their direction and marks shorter than the least wall.
+// The lines along a sheet, straight along it and at least 80 % of its width (or height) long,
+// and of them those along its edges, as of its frame: with nothing drawn between them and the
+// sheet's edge but other such lines of their direction and marks shorter than the least wall.
 struct SheetLines {
     std::vector<std::size_t> along, edge;
 };
-SheetLines sheet_lines(const VecPage& page) {
+SheetLines sheet_lines(const VecPage& page, const Box& sheet) {
     const std::vector<std::size_t> strokes = drawn_strokes(page);
-    const double m = minimum_length(page);
+    const double m = minimum_length(page), width = sheet.x1 - sheet.x0, height = sheet.y1 - sheet.y0;
     auto along_x = [&](const VecSeg& s) { return folded(angle(s.a, s.b), 0) <= 1; };
     SheetLines out;
     for (std::size_t k : strokes) {
         const VecSeg& s = page.segs[k];
         const double len = length(s.a, s.b);
-        if ((along_x(s) && len >= 0.8 * page.width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * page.height))
+        if ((along_x(s) && len >= 0.8 * width) || (folded(angle(s.a, s.b), 90) <= 1 && len >= 0.8 * height))
             out.along.push_back(k);
     }
     // How far the other line work reaches across the lines of each direction: in y across those
@@ -154,24 +156,73 @@ SheetLines sheet_lines(const VecPage& page) {
     for (std::size_t k : out.along) {
         const VecSeg& l = page.segs[k];
         const int across_x = along_x(l) ? 0 : 1;
-        // Beyond the line: towards the nearer page edge.
+        // Beyond the line: towards the nearer edge of the sheet.
         const double at = across_x ? (l.a.x + l.b.x) / 2 : (l.a.y + l.b.y) / 2;
-        const bool clear = at < (across_x ? page.width : page.height) / 2 ? low[across_x] >= at - FaceLines::kOn
-                                                                          : high[across_x] <= at + FaceLines::kOn;
+        const double middle = across_x ? (sheet.x0 + sheet.x1) / 2 : (sheet.y0 + sheet.y1) / 2;
+        const bool clear = at < middle ? low[across_x] >= at - FaceLines::kOn : high[across_x] <= at + FaceLines::kOn;
         if (clear) out.edge.push_back(k);
     }
     return out;
 }
 
+// The box of the line work a page draws, strokes and fills.
+Box drawn_box(const VecPage& page) {
+    KeyBox b;
+    for (std::size_t k : drawn_strokes(page)) b.add(page.segs[k].a), b.add(page.segs[k].b);
+    for (const VecFill& f : page.fills)
+        if (dark_enough(f.rgb))
+            for (const Point& p : f.pts) b.add(p);
+    return {b.x0, b.y0, b.x1, b.y1};
+}
+
+// Whether both faces of the stroke pair lie on lines of `strokes` that run on beyond the same end
+// of it, each by more than its thickness: a stretch of a longer double line, paired where other
+// line work is drawn over one of its lines (the side of a title block over the frame's inner line).
+bool stretch_of(const Candidate& c, const VecPage& page, const std::vector<std::size_t>& strokes, NearSearch& near) {
+    const Axis ax(c);
+    const double t = c.feature.thickness;
+    if (c.feature.source != 1 || !(ax.l > 0)) return false;
+    // Per face, how far the lines holding it run on before its start and beyond its end.
+    std::array<std::array<double, 2>, 2> beyond{};
+    for (const int f : {0, 1}) {
+        const Point face = ax.at(ax.l / 2, (f ? 0.5 : -0.5) * t);
+        for (std::uint32_t k : near.near(point_box(face).grown(FaceLines::kOn))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            if (folded(angle(s.a, s.b), angle(c.a, c.b)) > 2 || segment_distance(face, s.a, s.b) > FaceLines::kOn) continue;
+            beyond[f][0] = std::max(beyond[f][0], -std::min(ax.along(s.a), ax.along(s.b)));
+            beyond[f][1] = std::max(beyond[f][1], std::max(ax.along(s.a), ax.along(s.b)) - ax.l);
+        }
+    }
+    return std::min(beyond[0][0], beyond[1][0]) > t || std::min(beyond[0][1], beyond[1][1]) > t;
+}
+
 }  // namespace
 
-Tables::Tables(const VecPage& page, Search search, Work& work) : page_(page), strokes_(drawn_strokes(page)) {
+Tables::Tables(const VecPage& page, const Texts& texts, Search search, Work& work)
+    : page_(page), texts_(texts), strokes_(drawn_strokes(page)) {
     std::vector<Box> boxes;
     for (std::size_t k : strokes_) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
     strokes_near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
-    std::vector<Box> texts;
-    for (const auto& t : page.texts) texts.push_back({t[0], t[1], t[2], t[3]});
-    texts_near_.emplace(std::move(texts), search == Search::Plain, 16, work);
+    // The texts, and the path objects of glyph size, upright or standing in a column as letters
+    // do: lettering drawn as line work that stands in no row the lettering stage reads (its
+    // letters upright in a turned sheet, or written down the page).
+    std::vector<Box> text_boxes;
+    for (const auto& t : texts_) text_boxes.push_back({t[0], t[1], t[2], t[3]});
+    std::map<std::uint32_t, KeyBox> paths;
+    for (const VecSeg& s : page.segs) {
+        KeyBox& b = paths[s.path];
+        b.add(s.a), b.add(s.b);
+    }
+    // The letters standing in columns, and those standing in rows that the lettering stage left
+    // because they stand between two lines (a title block's row). (A straight line is no letter,
+    // though it stands in a row: a window's lines stand so.)
+    for (const bool turned : {true, false})
+        for (const std::uint32_t key : letter_keys(paths, turned, true, search, work))
+            if (const KeyBox& b = paths.at(key); std::min(b.w(), b.h()) > 2 * FaceLines::kOn) letters_.emplace(key, b);
+    for (const auto& [key, b] : paths)
+        if (b.glyph_sized() || letters_.count(key))
+            glyphs_.push_back({b.x0, b.y0, b.x1, b.y1}), text_boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+    texts_near_.emplace(std::move(text_boxes), search == Search::Plain, 16, work);
 }
 
 bool Tables::row(const Candidate& c) {
@@ -181,10 +232,12 @@ bool Tables::row(const Candidate& c) {
     const Box band = ax.region(0, ax.l, half);
     const auto& texts = texts_near_->near(band);
     const bool text = std::any_of(texts.begin(), texts.end(), [&](std::uint32_t k) {
-        const auto& t = page_.texts[k];
+        // (A glyph keeps clear of the row's lines: the strokes of a hatch run from face to face.)
+        const bool glyph = k >= texts_.size();
+        const auto& t = glyph ? glyphs_[k - texts_.size()] : texts_[k];
         const auto [n0, n1] = across_of(ax, t);
-        const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2});
-        return n0 >= -half - 0.5 && n1 <= half + 0.5 && s > 0 && s < ax.l;
+        const double s = ax.along({(t[0] + t[2]) / 2, (t[1] + t[3]) / 2}), clear = glyph ? -FaceLines::kOn : 0.5;
+        return n0 >= -half - clear && n1 <= half + clear && s > 0 && s < ax.l;
     });
     if (!text) return false;
     const double dir = angle(c.a, c.b);
@@ -198,24 +251,90 @@ bool Tables::row(const Candidate& c) {
     });
 }
 
+// Letters drawn as line work in a column (a turned sheet's) put their strokes in lines, as the
+// faces of a wall are: a face drawn by two letters or more, each reaching along it less than half
+// its length, and by nothing else is lettering's. (A window and a door leaf beside one another stand
+// so in a column, but each draws a face of a wall on its own.)
+bool Tables::lettered(const Candidate& c) {
+    const Axis ax(c);
+    if (c.feature.source != 1 || !(ax.l > 0) || letters_.empty()) return false;
+    const double dir = angle(c.a, c.b), half = c.feature.thickness / 2, kOn = FaceLines::kOn;
+    for (const double side : {-half, half}) {
+        const auto& strokes = strokes_near_->near(box_of(ax.at(0, side), ax.at(ax.l, side)).grown(kOn));
+        std::vector<std::uint32_t> keys;
+        bool letters = true;
+        for (std::uint32_t k : strokes) {
+            const VecSeg& x = page_.segs[strokes_[k]];
+            const double s0 = std::min(ax.along(x.a), ax.along(x.b)), s1 = std::max(ax.along(x.a), ax.along(x.b));
+            if (folded(angle(x.a, x.b), dir) > 2 || std::abs(ax.across(x.a) - side) > kOn ||
+                std::abs(ax.across(x.b) - side) > kOn || s1 <= kOn || s0 >= ax.l - kOn)
+                continue;
+            const auto it = letters_.find(x.path);
+            if (it == letters_.end()) {
+                letters = false;
+                break;
+            }
+            const KeyBox& b = it->second;
+            double b0 = INFINITY, b1 = -INFINITY;
+            for (const Point p : {Point{b.x0, b.y0}, Point{b.x1, b.y0}, Point{b.x0, b.y1}, Point{b.x1, b.y1}})
+                b0 = std::min(b0, ax.along(p)), b1 = std::max(b1, ax.along(p));
+            letters = b1 - b0 < ax.l / 2;
+            if (!letters) break;
+            keys.push_back(x.path);
+        }
+        std::sort(keys.begin(), keys.end());
+        if (letters && std::unique(keys.begin(), keys.end()) - keys.begin() >= 2) return true;
+    }
+    return false;
+}
+
 namespace {
 
-// Marks the frame among the candidates of the list not yet marked: a double line around the page,
+// The sheet's frame, its lines looked up once for the walls and the pieces. `mark` marks the frame
+// among the candidates of a list not yet marked: a double line around the page,
 // stroke pairs whose faces are both lines along the sheet, one of them along its edge, that join no
 // wall but such pairs. A frame is single lines along the sheet; a wall has two faces, the inner one
 // between the walls that cross its ends and so shorter than the outer one (a hall whose outer faces
 // just run along the sheet is no frame), and the outer walls of a building that fills the sheet
-// have walls joining them.
-void mark_frame(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
-                Work& work) {
-    const SheetLines lines = sheet_lines(page);
-    FaceLines along(page, lines.along, search, work), edges(page, lines.edge, search, work);
+// have walls joining them. A sheet plotted smaller than the page has its frame around its line
+// work: there the pairs are stretches of the frame's lines, paired where a title block's side is
+// drawn over the inner one, both lines running on beyond them (a hall's inner face ends with it).
+class Frame {
+public:
+    Frame(const VecPage& page, Search search, Work& work)
+        : Frame(page, sheet_lines(page, {0, 0, page.width, page.height}), sheet_lines(page, drawn_box(page)), search,
+                work) {}
+    void mark(const std::vector<Candidate>& list, std::vector<char>& part);
+
+private:
+    Frame(const VecPage& page, const SheetLines& lines, const SheetLines& plotted, Search search, Work& work)
+        : page_(page), search_(search), work_(work), plotted_(plotted), along_(page, lines.along, search, work),
+          edges_(page, lines.edge, search, work), plotted_along_(page, plotted.along, search, work),
+          plotted_edges_(page, plotted.edge, search, work) {
+        std::vector<Box> boxes;
+        for (std::size_t k : plotted.along) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+        near_along_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+    }
+
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    SheetLines plotted_;
+    FaceLines along_, edges_, plotted_along_, plotted_edges_;
+    std::optional<NearSearch> near_along_;
+};
+
+void Frame::mark(const std::vector<Candidate>& list, std::vector<char>& part) {
+    const VecPage& page = page_;
+    Work& work = work_;
     std::vector<char> edge(list.size(), 0);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
-        edge[i] = !part[i] && along.holds_face_of(list[i], 2) && edges.holds_face_of(list[i]);
+        edge[i] = !part[i] && ((along_.holds_face_of(list[i], 2) && edges_.holds_face_of(list[i])) ||
+                               (plotted_along_.holds_face_of(list[i], 2) && plotted_edges_.holds_face_of(list[i]) &&
+                                stretch_of(list[i], page, plotted_.along, *near_along_)));
     if (std::find(edge.begin(), edge.end(), 1) == edge.end()) return;
     Groups groups(list.size());
-    Touching touching(list, 0.004 * diagonal(page), search, work);
+    Touching touching(list, 0.004 * diagonal(page), search_, work);
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
         for (const Point end : {list[i].a, list[i].b})
             touching.each(i, end, [&](std::uint32_t k) {
@@ -267,10 +386,13 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
 // walls' `wall_pen`, as the sheet's other line work is, or its figures beside it. The piers of a
 // façade between its windows are no such row: they stand in the walls of the building; nor are
 // the piers of a garden wall standing free: they stand out of it, or the wall runs on between
-// them longer than they are, or it is drawn with the walls' pen and no figures.
-void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page, Search search,
-                     Work& work, double wall_pen) {
-    constexpr double kSlack = 0.5;
+// them longer than they are, or it is drawn with the walls' pen and no figures. Where the bar is
+// drawn in a box of its own, the frame's lines may pair outwards with the box's: then the frame is
+// the two lines along the blocks' faces, and the pairs with a face on them are the bar's too.
+void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
+                     const Texts& texts, Search search, Work& work, double wall_pen) {
+    // (The widest glyph, as the lettering stage takes it.)
+    constexpr double kSlack = 0.5, kOn = FaceLines::kOn, kGlyph = 28;
     std::vector<Box> boxes;
     for (const Candidate& c : list) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
@@ -278,15 +400,39 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
     Touching touching(list, reach, search, work);
     std::vector<std::size_t> bar;
     std::vector<std::array<double, 2>> blocks;
-    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f) {
-        const Candidate& frame = list[f];
+    // Marks the bar of the frame (the list's item `f`, or none) where it is one.
+    auto try_frame = [&](const Candidate& frame, std::size_t f) {
         const Axis ax(frame);
-        const double t = frame.feature.thickness, half = t / 2;
-        if (part[f] || frame.feature.source != 1 || !(ax.l > 0)) continue;
-        bar.assign(1, f);
+        const double t = frame.feature.thickness, half = t / 2, dir = angle(frame.a, frame.b);
+        bar.clear();
+        if (f < list.size()) bar.push_back(f);
         blocks.clear();
         auto within = [&](Point p, double across) {
             return std::abs(ax.across(p)) <= across && ax.along(p) >= -kSlack && ax.along(p) <= ax.l + kSlack;
+        };
+        // Whether a face of the item lies on one of the frame's lines, or on one of its ends.
+        auto on_a_line = [&](const Candidate& c) {
+            const Axis cx(c);
+            const double turn = folded(angle(c.a, c.b), dir);
+            if (c.feature.source != 1 || !(cx.l > 0) || (turn > 2 && turn < 88)) return false;
+            for (const double side : {-0.5, 0.5}) {
+                const Point face = cx.at(cx.l / 2, side * c.feature.thickness);
+                const double s = ax.along(face), n = std::abs(ax.across(face));
+                if (turn <= 2 ? std::abs(n - half) <= kOn && within(face, half + kSlack)
+                              : (std::abs(s) <= kOn || std::abs(s - ax.l) <= kOn) && n <= half + kSlack)
+                    return true;
+            }
+            return false;
+        };
+        // Whether the item is of a figure's size and stands beside the frame, within its height and
+        // half a glyph off a face, as its figures do (drawn as line work, their strokes pair; the
+        // last figure's unit runs on beyond the frame's end).
+        auto figure = [&](const Candidate& c) {
+            auto by = [&](Point p) {
+                return std::abs(ax.across(p)) <= half + t + kGlyph / 2 && ax.along(p) >= -kGlyph &&
+                       ax.along(p) <= ax.l + kGlyph;
+            };
+            return candidate_length(c) <= kGlyph && c.feature.thickness <= kGlyph && by(c.a) && by(c.b);
         };
         for (std::uint32_t k : near.near(ax.region(-kSlack, ax.l + kSlack, half + kSlack))) {
             const Candidate& c = list[k];
@@ -296,7 +442,7 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
                 within(c.a, half) && within(c.b, half))
                 blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
         }
-        if (blocks.size() < 3) continue;
+        if (blocks.size() < 3) return;
         std::sort(blocks.begin(), blocks.end());
         double longest = 0;
         for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
@@ -307,10 +453,17 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             const double gap = blocks[k][0] - blocks[k - 1][1];
             apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
         }
-        if (!apart) continue;
+        if (!apart) return;
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
-        if (!finer && !figured(frame, blocks, page.texts)) continue;
+        if (!finer && !figured(frame, blocks, texts)) return;
+        // The pairs on the frame's lines and the figures beside it are the bar's too.
+        const double beside = half + (f < list.size() ? kSlack : 2 * t);
+        for (std::uint32_t k : near.near(ax.region(-kGlyph, ax.l + kGlyph, beside + kGlyph / 2))) {
+            const Candidate& c = list[k];
+            if (k == f || part[k] || (within(c.a, half + kSlack) && within(c.b, half + kSlack))) continue;
+            if (on_a_line(c) || figure(c)) bar.push_back(k);
+        }
         // Nothing else touches the bar, nor does the bar touch anything else, the sheet's other
         // line work aside.
         std::sort(bar.begin(), bar.end());
@@ -331,28 +484,83 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         }
         if (apart)
             for (const std::size_t k : bar) part[k] = 1;
+    };
+    for (std::size_t f = 0; f < list.size() && !work.spent(); ++f)
+        if (!part[f] && list[f].feature.source == 1) try_frame(list[f], f);
+    // The frames of two lines: along both faces of a filled block, the longest line of each face.
+    // (The strokes by their box, looked up once when asked.)
+    std::vector<std::size_t> strokes;
+    std::optional<NearSearch> near_lines;
+    std::set<std::array<std::size_t, 2>> tried;
+    for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
+        const Candidate& c = list[i];
+        const Axis ax(c);
+        if (part[i] || c.feature.source != 2 || !(ax.l > 0)) continue;
+        if (!near_lines) {
+            strokes = drawn_strokes(page);
+            std::vector<Box> lines;
+            for (std::size_t k : strokes) lines.push_back(box_of(page.segs[k].a, page.segs[k].b));
+            near_lines.emplace(std::move(lines), search == Search::Plain, 16, work);
+        }
+        std::array<std::size_t, 2> along{SIZE_MAX, SIZE_MAX};
+        std::array<double, 2> longest{0, 0};
+        for (const int side : {0, 1}) {
+            const Point face = ax.at(ax.l / 2, (side ? 0.5 : -0.5) * c.feature.thickness);
+            for (std::uint32_t k : near_lines->near(point_box(face).grown(kOn))) {
+                const VecSeg& s = page.segs[strokes[k]];
+                const double len = length(s.a, s.b);
+                if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn &&
+                    len > longest[side])
+                    along[side] = strokes[k], longest[side] = len;
+            }
+        }
+        if (along[0] == SIZE_MAX || along[1] == SIZE_MAX) continue;
+        const std::array<std::size_t, 2> key{std::min(along[0], along[1]), std::max(along[0], along[1])};
+        if (!tried.insert(key).second) continue;
+        const VecSeg &p = page.segs[along[0]], &q = page.segs[along[1]];
+        const double s0 = std::max(std::min(ax.along(p.a), ax.along(p.b)), std::min(ax.along(q.a), ax.along(q.b)));
+        const double s1 = std::min(std::max(ax.along(p.a), ax.along(p.b)), std::max(ax.along(q.a), ax.along(q.b)));
+        const double n0 = ax.across(mid(p.a, p.b)), n1 = ax.across(mid(q.a, q.b));
+        if (!(s1 > s0)) continue;
+        Candidate frame;
+        frame.a = ax.at(s0, (n0 + n1) / 2);
+        frame.b = ax.at(s1, (n0 + n1) / 2);
+        frame.feature.thickness = std::abs(n1 - n0);
+        frame.feature.line_width = (p.width + q.width) / 2;
+        frame.feature.source = 1;
+        try_frame(frame, SIZE_MAX);
     }
 }
 
 }  // namespace
 
-SheetParts::SheetParts(const VecPage& page, Search search, Work& work)
-    : page_(page), search_(search), work_(work), chains_(page, dimension_lines(page, search, work), search, work),
-      tables_(page, search, work) {}
+bool along_a_fill(const Candidate& c, Fills& fills) {
+    static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
+    return std::all_of(std::begin(kQuarters), std::end(kQuarters),
+                       [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+}
 
-void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces) {
+SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work)
+    : page_(page), texts_(texts), search_(search), work_(work),
+      chains_(page, dimension_lines(page, search, work), search, work), tables_(page, texts, search, work) {}
+
+void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Fills& fills) {
     std::vector<Candidate> all;
     std::vector<char> part;
+    Frame frame(page_, search_, work_);
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<char> own(list->size(), 0);
         for (std::size_t i = 0; i < list->size() && !work_.spent(); ++i)
-            own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]);
-        mark_frame(*list, own, page_, search_, work_);
+            own[i] = chains_.holds_face_of((*list)[i]) || tables_.row((*list)[i]) || tables_.lettered((*list)[i]);
+        frame.mark(*list, own);
         all.insert(all.end(), list->begin(), list->end());
         part.insert(part.end(), own.begin(), own.end());
     }
-    const double wall_pen = walls_pen(all, walls.size(), [&](std::size_t i) { return part[i] != 0; }, true);
-    mark_scale_bars(all, part, page_, search_, work_, wall_pen);
+    // (Walls drawn solid with an outline: its pen.)
+    auto sheet = [&](std::size_t i) { return part[i] != 0; };
+    double wall_pen = walls_pen(all, walls.size(), sheet, true);
+    if (std::isinf(wall_pen)) wall_pen = outline_pen(all, walls.size(), sheet, fills);
+    mark_scale_bars(all, part, page_, texts_, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<Candidate> kept;

@@ -89,35 +89,64 @@ std::vector<Candidate> drop_loose_with(const std::vector<Candidate>& list, const
     return out;
 }
 
-// Drops the walls of the list that lie in one of the openings, parallel to it, thinner than the
-// wall it was found in and within that wall's band; whether any was dropped.
-bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
-                        Work& work) {
+// Visits the walls of the list that lie in an opening, parallel to it, thinner than the wall it was
+// found in and within that wall's band, with whether each is a wall of its own: drawn with the pen
+// of the wall the opening was found in and running from jamb to jamb, a thinner wall between two
+// piers standing out of it (the lines of a window and the panels of a sliding door are drawn
+// finer, or leave the opening open in part).
+template <class Visit>
+void in_opening(const Candidate& o, const std::vector<Candidate>& walls, NearSearch& near, Visit&& visit) {
+    const Axis ax(o);
+    const double t = o.feature.thickness, reach = t * 0.5 + 1, dir = angle(o.a, o.b);
+    if (!(ax.l > 0)) return;
+    for (std::uint32_t k : near.near(ax.region(-1, ax.l + 1, reach))) {
+        const Candidate& c = walls[k];
+        if (!(c.feature.thickness < t) || folded(dir, angle(c.a, c.b)) > 3) continue;
+        auto within = [&](Point p) {
+            const double s = ax.along(p);
+            return s >= -1 && s <= ax.l + 1 && std::abs(ax.across(p)) <= reach;
+        };
+        const double lw = c.feature.line_width, pen = o.feature.line_width;
+        const bool own = c.feature.source == 1 && std::abs(lw - pen) <= 0.1 * std::max(lw, pen) + 0.01 &&
+                         std::abs(ax.along(c.b) - ax.along(c.a)) >= 0.9 * ax.l;
+        if (within(c.a) && within(c.b)) visit(k, own);
+    }
+}
+
+NearSearch wall_search(const std::vector<Candidate>& walls, Search search, Work& work) {
     std::vector<Box> boxes;
     for (const Candidate& c : walls) boxes.push_back(candidate_box(c, 0));
-    NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    return NearSearch(std::move(boxes), search == Search::Plain, 16, work);
+}
+
+// Drops the walls of the list that lie in one of the openings and are none of their own: part of
+// it; whether any was dropped.
+bool drop_opening_parts(std::vector<Candidate>& walls, const std::vector<Candidate>& openings, Search search,
+                        Work& work) {
+    NearSearch near = wall_search(walls, search, work);
     std::vector<char> part(walls.size(), 0);
     bool any = false;
-    for (const Candidate& o : openings) {
-        const Axis ax(o);
-        const double t = o.feature.thickness, reach = t * 0.5 + 1, dir = angle(o.a, o.b);
-        if (!(ax.l > 0)) continue;
-        for (std::uint32_t k : near.near(ax.region(-1, ax.l + 1, reach))) {
-            const Candidate& c = walls[k];
-            if (part[k] || !(c.feature.thickness < t) || folded(dir, angle(c.a, c.b)) > 3) continue;
-            auto within = [&](Point p) {
-                const double s = ax.along(p);
-                return s >= -1 && s <= ax.l + 1 && std::abs(ax.across(p)) <= reach;
-            };
-            if (within(c.a) && within(c.b)) part[k] = 1, any = true;
-        }
-    }
+    for (const Candidate& o : openings)
+        in_opening(o, walls, near, [&](std::uint32_t k, bool own) {
+            if (!own && !part[k]) part[k] = 1, any = true;
+        });
     if (!any) return false;
     std::vector<Candidate> kept;
     for (std::size_t i = 0; i < walls.size(); ++i)
         if (!part[i]) kept.push_back(std::move(walls[i]));
     walls = std::move(kept);
     return true;
+}
+
+// Drops the openings that a wall of its own fills from jamb to jamb: no opening.
+void drop_walled_openings(std::vector<Candidate>& openings, const std::vector<Candidate>& walls, Search search,
+                          Work& work) {
+    NearSearch near = wall_search(walls, search, work);
+    std::erase_if(openings, [&](const Candidate& o) {
+        bool walled = false;
+        in_opening(o, walls, near, [&](std::uint32_t, bool own) { walled = walled || own; });
+        return walled;
+    });
 }
 
 // Drops the walls of the list that read a pier across: shorter than they are thick (the jambs of
@@ -180,8 +209,9 @@ void drop_along_walls(std::vector<Candidate>& walls, std::vector<Candidate>& pie
     walls = std::move(kept);
 }
 
+// (`texts`: the page's text boxes with those of its lettering drawn as line work.)
 std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candidate>& all,
-                                   const std::vector<Candidate>& pieces, Search search, Work& work) {
+                                   const std::vector<Candidate>& pieces, const Texts& texts, Search search, Work& work) {
     const double bound = std::max(2 * median_width(page), 1.4);
     std::vector<Candidate> kept;
     for (const Candidate& c : all) {
@@ -196,14 +226,16 @@ std::vector<Candidate> detect_from(const VecPage& page, const std::vector<Candid
         if (w < walls.size() && walls[w] == kept[i]) ++w;
         else joining.push_back(kept[i]);
     joining.insert(joining.end(), pieces.begin(), pieces.end());
-    SheetParts sheet(page, search, work);
-    sheet.drop_from(walls, joining);
+    SheetParts sheet(page, texts, search, work);
+    Fills fills(page, search, work);
+    sheet.drop_from(walls, joining, fills);
     drop_along_walls(walls, joining, search, work);
-    keep_joined(walls, joining, page, search, work);
+    keep_joined(walls, joining, page, fills, search, work);
     std::vector<Candidate> doors = bridge_doors_with(walls, page, search, work);
     // What lies in the opening of a thicker wall is part of it (the lines of a window, the panels
     // of a sliding door), no wall; the openings are looked for again without it.
     if (drop_opening_parts(walls, doors, search, work)) doors = bridge_doors_with(walls, page, search, work);
+    drop_walled_openings(doors, walls, search, work);
     // A pier read across ends the gaps beside it as a wall crossing them does; once the openings
     // are found, it is the one wall read along.
     drop_read_across(walls, search, work);
@@ -259,8 +291,9 @@ const Candidate* candidate_at(const std::vector<Candidate>& list, Point p) {
 std::vector<Candidate> detect(const VecPage& page, Search search) {
     Work work;
     std::vector<Candidate> pieces;
-    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces);
-    return detect_from(page, all, pieces, search, work);
+    Texts texts;
+    const std::vector<Candidate> all = candidates_with(page, search, work, &pieces, &texts);
+    return detect_from(page, all, pieces, texts, search, work);
 }
 
 std::vector<Candidate> drop_loose_strokes(const std::vector<Candidate>& list, const VecPage& page) {
@@ -309,8 +342,9 @@ razad_platform::Result<Recognised> recognise(const VecPage& page, std::uint64_t 
     work.limit = work_limit;
     Recognised r;
     std::vector<Candidate> pieces;
-    r.candidates = candidates_with(page, Search::Grid, work, &pieces);
-    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, Search::Grid, work);
+    Texts texts;
+    r.candidates = candidates_with(page, Search::Grid, work, &pieces, &texts);
+    if (!work.spent()) r.walls = detect_from(page, r.candidates, pieces, texts, Search::Grid, work);
     if (work.spent()) {
         using razad_shared::text::counted;
         return razad_platform::fail("Die Seite ist zu dicht gezeichnet für die Wanderkennung (" +

@@ -143,6 +143,12 @@ inline std::vector<std::size_t> drawn_strokes(const VecPage& page) {
 
 // Stage 0, lettering drawn as line work (vecletters.cpp): the page without it.
 VecPage strip_text_with(const VecPage& page, Search search, Work& work);
+// Of the path boxes (by key), the keys of those of glyph size standing in a row beside at least two
+// others of about their height, as letters do; `turned`: in a column, as on a sheet turned by a
+// quarter (the boxes read with x and y swapped); with `ends`, and those beside one such letter (the
+// last letter of a word after a blank).
+std::vector<std::uint32_t> letter_keys(const std::map<std::uint32_t, KeyBox>& boxes, bool turned, bool ends,
+                                       Search search, Work& work);
 
 // The path keys that a candidate was drawn with: of both strokes of a pair, of a filled shape.
 using Keys = std::array<std::uint32_t, 2>;
@@ -196,9 +202,10 @@ private:
     std::optional<NearSearch> near_;
 };
 
-// The candidates, stages A to H, and what they lend the recognition (veccandidates.cpp).
+// The candidates, stages A to H, and what they lend the recognition (veccandidates.cpp). (`texts`:
+// the page's text boxes with those of its lettering drawn as line work, when asked.)
 std::vector<Candidate> candidates_with(const VecPage& page, Search search, Work& work,
-                                       std::vector<Candidate>* short_pieces = nullptr);
+                                       std::vector<Candidate>* short_pieces = nullptr, Texts* texts = nullptr);
 bool in_text_with(NearSearch& near, const Texts& texts, const Candidate& c);
 NearSearch text_search(const Texts& texts, Search search, Work& work);
 std::vector<Candidate> dedup_with(const std::vector<Candidate>& list, Search search, Work& work,
@@ -226,6 +233,21 @@ double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&
     for (const auto& [pen, drawn] : pens)
         if (drawn >= 0.2 * paired) return pen;
     return 0;
+}
+
+// Whether a stroke pair runs along a fill, at its middle and its quarters: a filled wall's outline
+// (the frame of a scale bar holds its blocks only here and there). (vecsheet.cpp)
+bool along_a_fill(const Candidate& c, Fills& fills);
+
+// The pen of the outline of walls drawn solid, of the first `count` items of a list: the heaviest
+// pen that draws a fifth of the length of the stroke pairs along a fill at least, the pairs
+// `left_out` aside; infinite where none runs along one.
+template <class LeftOut>
+double outline_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&& left_out, Fills& fills) {
+    std::vector<Candidate> outlines;
+    for (std::size_t i = 0; i < count; ++i)
+        if (list[i].feature.source == 1 && !left_out(i) && along_a_fill(list[i], fills)) outlines.push_back(list[i]);
+    return outlines.empty() ? INFINITY : walls_pen(outlines, outlines.size(), [](std::size_t) { return false; });
 }
 
 // (vecwalls.cpp, vecsheet.cpp)
@@ -294,29 +316,36 @@ private:
 };
 
 // Whether a stroke pair is a row of a table, as of a title block: text stands between its two
-// lines, and a line across divides it into cells.
+// lines, and a line across divides it into cells; or whether a face of it is lettering's.
 class Tables {
 public:
-    Tables(const VecPage& page, Search search, Work& work);
+    Tables(const VecPage& page, const Texts& texts, Search search, Work& work);
     bool row(const Candidate& c);
+    bool lettered(const Candidate& c);
 
 private:
     const VecPage& page_;
+    const Texts& texts_;
+    Texts glyphs_;
+    // The letters drawn as line work still on the page, by key.
+    std::map<std::uint32_t, KeyBox> letters_;
     std::vector<std::size_t> strokes_;
     std::optional<NearSearch> strokes_near_, texts_near_;
 };
 
 // The line work of the sheet: the tiers and extension lines of dimension chains, the rows of a
-// title block, the frame and the scale bars.
+// title block, the frame and the scale bars. (`texts`: the page's text boxes with those of its
+// lettering drawn as line work.)
 class SheetParts {
 public:
-    SheetParts(const VecPage& page, Search search, Work& work);
+    SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work);
     // Drops the sheet's line work from the walls and the pieces. A scale bar's blocks and frame may
-    // be found as either.
-    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces);
+    // be found as either. (`fills`: the page's fills.)
+    void drop_from(std::vector<Candidate>& walls, std::vector<Candidate>& pieces, Fills& fills);
 
 private:
     const VecPage& page_;
+    const Texts& texts_;
     Search search_;
     Work& work_;
     FaceLines chains_;
@@ -328,6 +357,6 @@ private:
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work);
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
-                 Search search, Work& work);
+                 Fills& fills, Search search, Work& work);
 
 }  // namespace razad_planer::vecwalls::detail

@@ -700,6 +700,131 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
                 .line(x, back, x + wide, front, 0.18).line(x + wide, back, x, front, 0.18);
         return p;
     };
+
+    // The house of `garden` alone, and the same with its walls filled dark grey along their outline.
+    auto house_alone = [&] {
+        Page p = garden(0, 0);
+        p.page.segs.erase(p.page.segs.end() - 4, p.page.segs.end());
+        return p;
+    };
+    auto filled = [](Page p, vw::Rgb grey = kGrey) {
+        const double m = 72 / 0.0254 / 50, a = 0.15 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        return p.rect(x0 - a, y0 - a, x1 + a, y0 + a, grey).rect(x0 - a, y1 - a, x1 + a, y1 + a, grey)
+            .rect(x0 - a, y0 + a, x0 + a, y1 - a, grey).rect(x1 - a, y0 + a, x1 + a, y1 - a, grey);
+    };
+    // East of the house, a garden wall 25 cm thick holding `piers` flush piers `along` m long every
+    // `pitch` m, running on `beyond` m past the first and the last: drawn as its outline (or, with
+    // `faces`, as its two faces alone), the piers filled black over it (or, with `outlined`, drawn
+    // as their outlines).
+    auto flush = [](Page p, int piers, double along, double pitch, double beyond, bool faces, bool outlined,
+                    double thick = 0.25) {
+        const double m = 72 / 0.0254 / 50, h = thick / 2 * m, xw = 60 + 8 * m + 0.15 * m + 1.5 * m + h;
+        const double g0 = 80, g1 = g0 + (2 * beyond + (piers - 1) * pitch + along) * m;
+        p.line(xw - h, g0, xw - h, g1).line(xw + h, g0, xw + h, g1);
+        if (!faces) p.line(xw - h, g0, xw + h, g0).line(xw - h, g1, xw + h, g1);
+        for (int k = 0; k < piers; ++k) {
+            const double y = g0 + (beyond + k * pitch) * m, e = y + along * m;
+            if (!outlined) p.rect(xw - h, y, xw + h, e, {0, 0, 0});
+            else p.line(xw - h, y, xw + h, y).line(xw + h, y, xw + h, e).line(xw + h, e, xw - h, e).line(xw - h, e, xw - h, y);
+        }
+        return p;
+    };
+    // On an A3 sheet at 1:100, a garden wall 15 cm thick with four piers 25 cm wide and 1.05 m long
+    // every 2.9 m, standing out of it on both sides, the whole drawn as one outline.
+    auto standing_out = [] {
+        Page p(1191, 842);
+        p.page.scales = {100};
+        const double m = 72 / 0.0254 / 100, x = 200, w = 0.075 * m, q = 0.125 * m, y0 = 100, pier = 1.05 * m, pitch = 2.9 * m;
+        for (int k = 0; k < 4; ++k) {
+            const double y = y0 + k * pitch;
+            p.line(x - q, y, x - q, y + pier).line(x + q, y, x + q, y + pier);
+            if (k == 0) p.line(x - q, y, x + q, y);
+            if (k == 3) p.line(x - q, y + pier, x + q, y + pier);
+            if (k > 0) p.line(x - q, y, x - w, y).line(x + w, y, x + q, y);
+            if (k < 3) {
+                p.line(x - q, y + pier, x - w, y + pier).line(x + w, y + pier, x + q, y + pier);
+                p.line(x - w, y + pier, x - w, y + pitch).line(x + w, y + pier, x + w, y + pitch);
+            }
+        }
+        return p;
+    };
+    // The page turned by a quarter, clockwise: (x, y) becomes (height - y, x).
+    auto turn = [](Page p) {
+        const double h = p.page.height;
+        auto at = [&](Point q) { return Point{h - q.y, q.x}; };
+        for (vw::VecSeg& s : p.page.segs) s.a = at(s.a), s.b = at(s.b);
+        for (vw::VecFill& f : p.page.fills)
+            for (Point& q : f.pts) q = at(q);
+        for (auto& t : p.page.texts) t = {h - t[3], t[0], h - t[1], t[2]};
+        std::swap(p.page.width, p.page.height);
+        return p;
+    };
+    // The scale bar with its first metre in halves, in a box 2 mm off it and its figures, the figures
+    // drawn as line work, one path each: a zero 2.2 mm high and 1.2 mm wide below each metre.
+    auto boxed_bar = [&] {
+        Page p = scale_bar(true);
+        const double m = 72 / 0.0254 / 50, x = 60, y = 480, h = 2.5 * 72 / 25.4, mm = 72 / 25.4;
+        for (int k = 0; k <= 5; ++k) {
+            const double cx = x + k * m, top = y + h + 1.5 * mm, bottom = top + 2.2 * mm, half = 0.6 * mm;
+            const std::uint32_t key = p.next++;
+            for (const auto& [a, b] : {std::pair{Point{cx - half, top}, Point{cx + half, top}},
+                                       {Point{cx + half, top}, Point{cx + half, bottom}},
+                                       {Point{cx + half, bottom}, Point{cx - half, bottom}},
+                                       {Point{cx - half, bottom}, Point{cx - half, top}}})
+                p.page.segs.push_back({a, b, 0.25, key, {0, 0, 0}});
+        }
+        const double x0 = x - 2 * mm, y0 = y - 2 * mm, x1 = x + 5 * m + 2 * mm, y1 = y + h + 5.7 * mm;
+        return p.line(x0, y0, x1, y0, 0.25).line(x1, y0, x1, y1, 0.25).line(x1, y1, x0, y1, 0.25).line(x0, y1, x0, y0, 0.25);
+    };
+    // In the house's west room a sofa 2.4 by 0.9 m drawn with the 0.35 pen: its outline, and 20 cm
+    // inside it at the back and the arms (5 cm at the front) its seat's.
+    auto sofa = [&](Page p) {
+        const double m = 72 / 0.0254 / 50, x0 = 120, y0 = 150, x1 = x0 + 2.4 * m, y1 = y0 + 0.9 * m, d = 0.2 * m;
+        auto box = [&](double a0, double b0, double a1, double b1) {
+            p.line(a0, b0, a1, b0, 0.35).line(a1, b0, a1, b1, 0.35).line(a1, b1, a0, b1, 0.35).line(a0, b1, a0, b0, 0.35);
+        };
+        box(x0, y0, x1, y1);
+        box(x0 + d, y0 + d, x1 - d, y1 - 0.05 * m);
+        return p;
+    };
+    // On an A3 sheet at 1:100, a room 5 by 4 m inside walls 0.3 m thick (filled dark grey with
+    // `grey`, else outlined), and in it a bed drawn with the 0.25 pen, 1.2 by 2 m, its foot 0.4 m off
+    // the south wall: its outline, a pillow 0.5 by 0.35 m 10 cm off its head, and the fold of its
+    // cover across it 0.6 m from the head.
+    auto bedroom = [](bool grey) {
+        Page p(1191, 842);
+        p.page.scales = {100};
+        const double m = 72 / 0.0254 / 100, t = 0.3 * m, x0 = 200, y0 = 200, x1 = x0 + 5 * m, y1 = y0 + 4 * m;
+        if (grey) {
+            p.rect(x0 - t, y0 - t, x1 + t, y0, kGrey).rect(x0 - t, y1, x1 + t, y1 + t, kGrey);
+            p.rect(x0 - t, y0, x0, y1, kGrey).rect(x1, y0, x1 + t, y1, kGrey);
+        }
+        for (const double d : {0.0, t})
+            p.line(x0 - d, y0 - d, x1 + d, y0 - d).line(x1 + d, y0 - d, x1 + d, y1 + d).line(x1 + d, y1 + d, x0 - d, y1 + d)
+                .line(x0 - d, y1 + d, x0 - d, y0 - d);
+        const double b0 = x0 + 1.0 * m, b1 = b0 + 1.2 * m, f = y1 - 0.4 * m, h = f - 2 * m;
+        auto box = [&](double a0, double c0, double a1, double c1) {
+            p.line(a0, c0, a1, c0, 0.25).line(a1, c0, a1, c1, 0.25).line(a1, c1, a0, c1, 0.25).line(a0, c1, a0, c0, 0.25);
+        };
+        box(b0, h, b1, f);
+        box(b0 + 0.35 * m, h + 0.1 * m, b0 + 0.85 * m, h + 0.45 * m);
+        return p.line(b0, h + 0.6 * m, b1, h + 0.6 * m, 0.25);
+    };
+    // On an A4 sheet at 1:50, a house 8 by 6 m of walls 0.3 m thick filled black, and east of it a yard
+    // 3.4 by 2.3 m outlined and hatched at 45 degrees every 6 cm with the 0.13 pen, stroke by stroke.
+    auto hatched_yard = [] {
+        Page p;
+        const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        p.rect(x0, y0, x1, y0 + t, {0, 0, 0}).rect(x0, y1 - t, x1, y1, {0, 0, 0});
+        p.rect(x0, y0 + t, x0 + t, y1 - t, {0, 0, 0}).rect(x1 - t, y0 + t, x1, y1 - t, {0, 0, 0});
+        const double a0 = x1 + 0.5 * m, b0 = y0 + 0.5 * m, a1 = a0 + 3.4 * m, b1 = b0 + 2.3 * m;
+        p.line(a0, b0, a1, b0, 0.13).line(a1, b0, a1, b1, 0.13).line(a1, b1, a0, b1, 0.13).line(a0, b1, a0, b0, 0.13);
+        for (double k = a0 + b0 + 0.06 * m * std::sqrt(2.0); k < a1 + b1; k += 0.06 * m * std::sqrt(2.0)) {
+            const double from = std::max(a0, k - b1), to = std::min(a1, k - b0);
+            p.line(from, k - from, to, k - to, 0.13);
+        }
+        return p;
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     struct Case {
@@ -769,6 +894,37 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a scale bar under a house whose walls are thick strokes is no wall", stroked(scale_bar(false)),
          {"514,80-514,420 -", "60,420-514,420 -", "60,80-514,80 -", "60,80-60,420 -"}},
         {"the same with its first metre in halves", scale_bar(true, 0.5, true), house},
+        {"a garden wall of three flush piers 50 cm long every metre, filled over its outline from end to end, "
+         "beside a house whose filled walls are outlined with the same pen: no scale bar, whose frame is finer "
+         "than that outline, and a wall though thinner pairs join the walls there: its piers fill its band",
+         flush(filled(house_alone()), 3, 0.5, 1, 0, false, false),
+         {"51,420-522,420 -", "51,80-522,80 -", "514,89-514,412 -", "60,89-60,412 -", "614,80-614,222 -"}},
+        {"a garden wall drawn as its two faces with three flush piers 90 cm long every 3.19 m outlined over them, "
+         "beside the house of two faces, the page turned by half a turn: a face pairs with the other face along "
+         "all of it before a pier's outline drawn over it, offsets that differ by their rounding alone as near",
+         turn(turn(flush(house_alone(), 3, 0.9, 3.19, 0, true, true, 0.205))),
+         {"229,102-229,515 sia-daemmung", "328,183-328,506 -", "337,175-773,175 -", "337,515-773,515 -",
+          "782,183-782,506 -"}},
+        {"a garden wall 15 cm thick between piers 25 cm wide standing out of it, all one outline: its faces between "
+         "two piers are no window's lines of the piers, the wall no part of an opening, and it fills the opening",
+         standing_out(),
+         {"200,100-200,130 sia-daemmung", "200,130-200,182 -", "200,182-200,212 sia-daemmung", "200,212-200,264 -",
+          "200,264-200,294 sia-daemmung", "200,294-200,347 -", "200,347-200,376 sia-daemmung"}},
+        {"a scale bar in a box with its first metre in halves and its figures drawn as line work: the frame's "
+         "lines pair outwards with the box's, the figures' strokes pair beside it",
+         boxed_bar(), house},
+        {"a sofa in a room, its outline and its seat's drawn with a pen as heavy as a partition's, is no wall: "
+         "pairs touching only one another, walls beyond them on all sides",
+         sofa(house_alone()), house},
+        {"a bed in a room, drawn with a finer pen than the walls, is no wall: the pairs between its outline and its "
+         "pillow's touch only one another, walls beyond them on all sides",
+         bedroom(false), {"196,200-196,313 -", "200,196-342,196 -", "200,318-342,318 -", "346,200-346,313 -"}},
+        {"the same bed in a room of walls filled dark grey", bedroom(true),
+         {"191,196-350,196 -", "191,318-350,318 -", "196,200-196,313 -", "346,200-346,313 -"}},
+        {"a yard hatched stroke by stroke beside a house of walls filled black is no wall: each hatch stroke "
+         "pairs with the next as a thin wall's faces do, in a run of them at one pitch, and their pen is no "
+         "wall's though they draw more than the house",
+         hatched_yard(), {"505,97-505,403 -", "60,412-514,412 -", "60,89-514,89 -", "69,97-69,403 -"}},
         {"two built-in cupboards side by side against a wall are no double wall: boxes, not shells",
          cupboards(), {"200,152-200,318 -", "202,150-424,150 -", "202,320-424,320 -", "427,152-427,318 -"}},
         {"a quarter circle across a gap of 3 t is one door spanning it, found from both walls and kept once", swing,
