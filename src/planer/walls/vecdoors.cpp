@@ -169,13 +169,15 @@ public:
         // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
         std::vector<std::array<double, 3>> panels;
         bool spanned = false;
-        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.2 * k, t * 0.5 + 1)).grown(1e-6);
+        // Beside the gap, out to a leaf a tenth longer than the gap and a little more from the face.
+        const double out = 1.2 * k + t * 0.5;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(out, t * 0.5 + 1)).grown(1e-6);
         // In page order: the sums are the same to the last bit whatever the search.
         for (std::uint32_t e : strokes_->near(reach, true)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const Point mp = mid(s.a, s.b);
             const double sm = ax.along(mp), nm = ax.across(mp);
-            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= out && std::abs(nm) > t * 0.5 + 0.5)
                 beside_.push_back(evidence_[e]);
             // A window's lines run in its gap, not along a wall beside it (that wall's face).
             if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3 &&
@@ -318,11 +320,15 @@ private:
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
         constexpr double kOnFace = 3;
+        // A hinge lies at a jamb; a leaf may be a tenth longer than the gap and shut that much beyond
+        // the other one.
         const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
+        const double beyond = std::max(3.0, 0.15 * k);
         std::vector<std::array<double, 2>> spans;
         auto shuts = [&](double s, double towards, double r) {
             const double shut = s + towards * r;
-            if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+            if (shut < g0 - beyond || shut > g1 + beyond) return;
+            spans.push_back({std::min(s, shut), std::max(s, shut)});
         };
         for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];

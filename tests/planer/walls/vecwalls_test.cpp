@@ -604,6 +604,28 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         return p;
     };
     auto leaf = [](Page p) { return p.line(300, 296.6, 300, 245.6, 0.25); };
+    // The same outer walls at 1:`scale` and a partition `t` thick at pen 0.35 along y = 300 whose
+    // pieces are closed at a gap `gap` wide from x = `from` (units), and a leaf of length r standing
+    // square off its upper face at the gap's jamb x = `from`, drawn alone or as its arc alone, eight
+    // strokes from the open leaf's tip down to the face at x = from + r.
+    auto passage = [](int scale, double t, double gap, double from = 300) {
+        Page p;
+        p.page.scales = {static_cast<std::uint32_t>(scale)};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        const double to = from + gap, a = 300 - t / 2, b = 300 + t / 2;
+        p.pair(108.5, from, 300, t, 0.35).pair(to, 691.5, 300, t, 0.35);
+        return p.line(from, a, from, b, 0.35).line(to, a, to, b, 0.35);
+    };
+    auto leaf_of = [](Page p, double t, double r, double from = 300, double pen = 0.25) {
+        return p.line(from, 300 - t / 2, from, 300 - t / 2 - r, pen);
+    };
+    auto arc_of = [](Page p, double t, double r) {
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16, y = 300 - t / 2;
+            p.line(300 + r * std::sin(a0), y - r * std::cos(a0), 300 + r * std::sin(a1), y - r * std::cos(a1), 0.25);
+        }
+        return p;
+    };
     // The same outer walls, and a partition along y = 300 with a window 85 cm wide drawn as three thin
     // lines from x = 503.4 to 551.6; a 12 cm wall at pen 0.35 along x = 500 from the top ends 0.8 m
     // short of the partition, its east face in line with the window's west jamb.
@@ -731,6 +753,13 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          with({"300,100-300,246 -", "300,246-300,297 fenster"})},
         {"a leaf alone resting with its tip on the face of a partition 0.9 m off",
          leaf(partition()).pair(108.5, 691.5, 242.2, 6.8, 0.35), with({"108,242-692,242 -"})},
+        {"a leaf alone a tenth longer than the gap, its tip free, shuts a tenth beyond the far jamb",
+         leaf_of(partition(), 6.8, 56.2), with_door()},
+        {"the arc alone of a leaf a tenth longer than a gap of 0.7 m in a 17.5 cm partition: its tip stands off the "
+         "wall's face by more than 1.2 times the gap",
+         arc_of(passage(50, 9.9, 39.7), 9.9, 43.7),
+         {"100,100-100,500 -", "108,300-300,300 -", "300,300-340,300 sia-tuer-holz", "340,300-692,300 -",
+          "700,100-700,500 -"}},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),
