@@ -119,6 +119,18 @@ public:
             if (on_segment(p, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
         return false;
     }
+    // Whether a stroke is the hatch of one of the walls: inside it, running aslant across it (a cap,
+    // or the joint of a pier, runs square across it).
+    bool hatches_a_wall(const VecSeg& s) {
+        const Point m = mid(s.a, s.b);
+        const double d = angle(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_))) {
+            const Candidate& c = list_[k];
+            const double turn = folded(d, angle(c.a, c.b));
+            if (turn >= 20 && turn <= 70 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 - 0.2)) return true;
+        }
+        return false;
+    }
     // Whether a stroke runs along one of the walls, as one of its faces does.
     // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
     // running beside it rather than in its line.)
@@ -481,9 +493,9 @@ private:
     // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there, as the next
     // side of a box of furniture or the cap of a wall does, nor, where the line is hinged inside a
     // wall, runs across it through the tip, as the jamb a window's line ends on does; lines
-    // alongside the leaf (the face it rests on, the panel's other side) aside, and so is a box of
-    // furniture that the open leaf rests on. An open leaf's tip rests where it will: on the side of
-    // a cupboard or a shelf, on a wall's cap or face.
+    // alongside the leaf (the face it rests on, the panel's other side) and the hatch of a wall it
+    // rests on aside, and so is a box of furniture that the open leaf rests on. An open leaf's tip
+    // rests where it will: on the side of a cupboard or a shelf, on a wall's cap or face.
     bool free_end(std::size_t leaf, Point pivot, Point tip, double cap) {
         constexpr double kMeets = FaceLines::kOn;
         const VecSeg& l = page_.segs[leaf];
@@ -493,7 +505,8 @@ private:
         for (std::uint32_t e : at_tip_) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
-            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets))
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets) ||
+                openers.hatches_a_wall(s))
                 continue;
             const bool ends = std::min(length(tip, s.a), length(tip, s.b)) <= kMeets;
             const bool across = !ends && turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets;

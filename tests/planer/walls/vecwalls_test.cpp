@@ -626,6 +626,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         }
         return p;
     };
+    // A partition 12 cm thick at pen 0.35 from wall to wall along y, every 0.1 m hatched at 45°.
+    auto hatched = [](Page p, double y) {
+        p.pair(108.5, 691.5, y, 6.8, 0.35);
+        for (double x = 110; x <= 685; x += 5) p.line(x, y + 3.4, x + 6.8, y - 3.4, 0.18);
+        return p;
+    };
     // The same outer walls, and a partition along y = 300 with a window 85 cm wide drawn as three thin
     // lines from x = 503.4 to 551.6; a 12 cm wall at pen 0.35 along x = 500 from the top ends 0.8 m
     // short of the partition, its east face in line with the window's west jamb.
@@ -760,6 +766,9 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          arc_of(passage(50, 9.9, 39.7), 9.9, 43.7),
          {"100,100-100,500 -", "108,300-300,300 -", "300,300-340,300 sia-tuer-holz", "340,300-692,300 -",
           "700,100-700,500 -"}},
+        {"a leaf alone resting with its tip on the face of a hatched partition 0.9 m off: a stroke of the hatch "
+         "ending at the tip is the partition's, no box's side",
+         hatched(leaf(partition()), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),
