@@ -220,11 +220,17 @@ public:
     // furniture runs on beyond the pairs of its lines).
     bool capped(const Candidate& w, int end) {
         const Axis ax(w);
-        const double half = w.feature.thickness / 2, at = end ? ax.l : 0, slack = std::max(0.3, 0.1 * half);
-        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(slack))) {
+        const double half = w.feature.thickness / 2;
+        return closed_at(ax, half, end ? ax.l : 0, std::max(0.3, 0.1 * half));
+    }
+    // Whether a stroke closes the band of a wall `half` thick each way at `at` along it, within
+    // `along` (and a tenth of its half thickness across): from face to face and no further.
+    bool closed_at(const Axis& ax, double half, double at, double along) {
+        const double slack = std::max(0.3, 0.1 * half);
+        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along))) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double na = ax.across(s.a), nb = ax.across(s.b);
-            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+            if (std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
                 std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
                 return true;
         }
@@ -341,6 +347,9 @@ private:
             const double shut = s + towards * r;
             if (shut < g0 - beyond || shut > g1 + beyond) return;
             spans.push_back({std::min(s, shut), std::max(s, shut)});
+            // A jamb at a hinge inside the gap ends a piece of wall too short to be found behind it.
+            if (s > g0 && s < g1 && closed_at(ax, half, s, kOnFace))
+                spans.push_back(towards > 0 ? std::array{g0, s} : std::array{s, g1});
         };
         for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];

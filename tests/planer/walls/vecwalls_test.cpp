@@ -93,6 +93,17 @@ std::vector<Candidate> of_source(const std::vector<Candidate>& list, std::uint8_
 
 const vw::Rgb kGrey{90, 90, 90};  // luma below 110
 
+// A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
+// offsets come in the other order.
+Page turned(Page p) {
+    for (vw::VecSeg& s : p.page.segs)
+        for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
+    for (vw::VecFill& f : p.page.fills)
+        for (Point& q : f.pts) q = {p.page.height - q.y, q.x};
+    std::swap(p.page.width, p.page.height);
+    return p;
+}
+
 // The walls, doors and windows found, each as the box of its centre line and its type, sorted.
 std::vector<std::string> rows(const std::vector<Candidate>& walls) {
     std::vector<std::string> out;
@@ -441,14 +452,6 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         else p.line(x0 - t / 2 - out, y0 - t / 2, x0 - t / 2 - out, y1 + t / 2);
         return p;
     };
-    // A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
-    // offsets come in the other order.
-    auto turned = [](Page p) {
-        for (vw::VecSeg& s : p.page.segs)
-            for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
-        std::swap(p.page.width, p.page.height);
-        return p;
-    };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
                                          "pair 17.0079", "pair 17.0079", "pair 17.0079"};
@@ -626,6 +629,20 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         }
         return p;
     };
+    // At 1:`scale` the same outer walls and a partition `t` thick along y = 300, each drawn as a box
+    // filled with `rgb` and outlined with the 0.5 pen, the partition in two pieces on both sides of
+    // a gap from x = `from` to `to`.
+    auto boxed = [](int scale, vw::Rgb rgb, double t, double from, double to) {
+        Page p;
+        p.page.scales = {static_cast<std::uint32_t>(scale)};
+        auto box = [&](double x0, double y0, double x1, double y1) {
+            p.rect(x0, y0, x1, y1, rgb);
+            p.line(x0, y0, x1, y0).line(x1, y0, x1, y1).line(x1, y1, x0, y1).line(x0, y1, x0, y0);
+        };
+        box(91.5, 100, 108.5, 500), box(691.5, 100, 708.5, 500);
+        box(108.5, 300 - t / 2, from, 300 + t / 2), box(to, 300 - t / 2, 691.5, 300 + t / 2);
+        return p;
+    };
     // A partition 12 cm thick at pen 0.35 from wall to wall along y, every 0.1 m hatched at 45°.
     auto hatched = [](Page p, double y) {
         p.pair(108.5, 691.5, y, 6.8, 0.35);
@@ -769,6 +786,10 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a leaf alone resting with its tip on the face of a hatched partition 0.9 m off: a stroke of the hatch "
          "ending at the tip is the partition's, no box's side",
          hatched(leaf(partition()), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
+        {"a leaf alone hinged at the jamb of a piece of the partition 17 cm long against the outer wall, too short "
+         "to be found: the piece and the leaf cover the gap from the outer wall",
+         turned(leaf_of(boxed(50, {0, 0, 0}, 6.8, 118.1, 166.3), 6.8, 33.7, 118.1, 0.5)),
+         {"295,108-295,166 sia-tuer-holz", "295,166-295,692 -", "95,100-495,100 -", "95,700-495,700 -"}},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),
