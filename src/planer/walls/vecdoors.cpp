@@ -47,7 +47,8 @@ struct Openings {
 // most the widest opening away along the wall's line, a collinear piece of the same thickness and
 // kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
 // whether found by their fill or by their outline: a wall's fill and its own outline are one
-// candidate, and which one stands for a piece depends on how the piece's path was drawn.
+// candidate, and which one stands for a piece depends on how the piece's path was drawn (an
+// outline whose middle lies in a fill, light or dark, is a solid wall's).
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -58,6 +59,12 @@ public:
             if (std::isfinite(c.feature.thickness)) half_max_ = std::max(half_max_, c.feature.thickness / 2);
         }
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        if (!same_kind) return;
+        Fills fills(page, search, work);
+        solid_.reserve(list.size());
+        for (const Candidate& c : list)
+            solid_.push_back(c.feature.solid || c.feature.source == 2 ||
+                             (c.feature.source == 1 && fills.contains(mid(c.a, c.b))));
     }
     Openings of(std::size_t wi) {
         const Candidate& w = list_[wi];
@@ -80,7 +87,8 @@ public:
                     std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
-                    const bool same_kind = c.feature.source == w.feature.source || (c.feature.solid && w.feature.solid);
+                    const bool same_kind =
+                        c.feature.source == w.feature.source || (same_kind_ && solid_[k] && solid_[wi]);
                     if ((same_kind_ && !same_kind) || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
@@ -151,6 +159,8 @@ private:
     const std::vector<Candidate>& list_;
     double g_;
     bool same_kind_;
+    // Whether each wall is drawn solid (asked only of walls of one kind).
+    std::vector<char> solid_;
     double half_max_ = 0;
     std::optional<NearSearch> near_;
 };

@@ -790,6 +790,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          "to be found: the piece and the leaf cover the gap from the outer wall",
          turned(leaf_of(boxed(50, {0, 0, 0}, 6.8, 118.1, 166.3), 6.8, 33.7, 118.1, 0.5)),
          {"295,108-295,166 sia-tuer-holz", "295,166-295,692 -", "95,100-495,100 -", "95,700-495,700 -"}},
+        {"at 1:100 a leaf alone in a 12 cm partition filled light grey and outlined, hinged at its long piece, "
+         "shutting towards its piece 0.6 m long against the outer wall, whose outline pairs only into a piece and "
+         "whose fill is found: an outline over a light fill is a solid wall as the fill is",
+         leaf_of(boxed(100, {200, 200, 200}, 3.4, 125.5, 148.2), 3.4, 17, 148.2),
+         {"100,100-100,500 -", "108,300-126,300 -", "126,300-148,300 sia-tuer-holz", "148,300-692,300 -",
+          "700,100-700,500 -"}},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),
