@@ -71,8 +71,9 @@ public:
         const Axis ax(w);
         const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
         Openings o;
-        // The walls in line at least as thick as this one: where one runs along most of a gap,
-        // there is none (the lines of a window on a wall's faces pair as a thinner wall would).
+        // The walls in line at least as thick as this one, their centre lines in its band: where
+        // one runs along most of a gap, there is none (the lines of a window on a wall's faces pair
+        // as a thinner wall would; the lines of a floor beside the wall run outside its band).
         std::vector<std::array<double, 2>> filled;
         auto look = [&](const Box& q) {
             for (std::uint32_t k : near_->near(q)) {
@@ -84,7 +85,7 @@ public:
                 double f, b;
                 const bool collinear = dd <= 2;
                 if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 &&
-                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw / 2, 0.75))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
                     const bool same_kind =

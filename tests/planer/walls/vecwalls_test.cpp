@@ -643,6 +643,24 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         box(108.5, 300 - t / 2, from, 300 + t / 2), box(to, 300 - t / 2, 691.5, 300 + t / 2);
         return p;
     };
+    // At 1:100 a room of outer walls 24.5 cm thick (6.94) drawn as their faces, its north wall along
+    // y = 200 with a window 1.3 m wide (2 lines of the 0.18 pen) from x = 220, and a plank floor's
+    // first two lines 2 cm and 20 cm off its inner face from wall to wall, with the 0.13 pen: they
+    // pair as a thin wall beside the window, its centre line within a wall's thickness of the
+    // window's but outside its band.
+    auto window_by_planks = [] {
+        Page p;
+        p.page.scales = {100};
+        const double h = 3.47, x0 = 100, x1 = 400, y0 = 200, y1 = 400, w0 = 220, w1 = 256.85;
+        p.line(x0 - h, y0 - h, w0, y0 - h).line(w1, y0 - h, x1 + h, y0 - h).line(x0 + h, y0 + h, w0, y0 + h)
+            .line(w1, y0 + h, x1 - h, y0 + h);
+        p.line(w0, y0 - h, w0, y0 + h).line(w1, y0 - h, w1, y0 + h);
+        p.line(w0, y0 - 1.2, w1, y0 - 1.2, 0.18).line(w0, y0 + 1.2, w1, y0 + 1.2, 0.18);
+        p.line(x1 + h, y0 - h, x1 + h, y1 + h).line(x1 + h, y1 + h, x0 - h, y1 + h).line(x0 - h, y1 + h, x0 - h, y0 - h);
+        p.line(x1 - h, y0 + h, x1 - h, y1 - h).line(x1 - h, y1 - h, x0 + h, y1 - h).line(x0 + h, y1 - h, x0 + h, y0 + h);
+        for (const double y : {y0 + h + 0.57, y0 + h + 5.67}) p.line(x0 + h, y, x1 - h, y, 0.13);
+        return p;
+    };
     // A partition 12 cm thick at pen 0.35 from wall to wall along y, every 0.1 m hatched at 45°.
     auto hatched = [](Page p, double y) {
         p.pair(108.5, 691.5, y, 6.8, 0.35);
@@ -796,6 +814,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          leaf_of(boxed(100, {200, 200, 200}, 3.4, 125.5, 148.2), 3.4, 17, 148.2),
          {"100,100-100,500 -", "108,300-126,300 -", "126,300-148,300 sia-tuer-holz", "148,300-692,300 -",
           "700,100-700,500 -"}},
+        {"a window beside a plank floor whose first lines pair as a thin wall outside the window's band: that wall "
+         "does not fill the window's gap",
+         window_by_planks(),
+         {"100,203-100,397 -", "103,200-220,200 -", "103,207-397,207 -", "103,400-397,400 -", "220,200-257,200 fenster",
+          "257,200-397,200 -", "400,203-400,397 -"}},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),
