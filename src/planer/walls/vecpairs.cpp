@@ -159,7 +159,12 @@ namespace {
 // offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
 // parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
 // unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
-// it stays open.
+// it stays open: where a line of the pen nearer than every line running across is broken at the
+// same place (a piece of it ends where the gap begins and another begins where it ends, within the
+// thinnest wall's thickness) and a jamb runs across to it at either end, that line is the wall's
+// other face, and the line running across is the face of another wall beside it (a partition that
+// an open leaf's tip rests on), where a piece on either side is long enough to pair. (The treads of
+// a stair's flights, broken alike by the wall between them, have no jambs.)
 std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search,
                              Work& work) {
     // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
@@ -185,17 +190,61 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i].t1 - all[i].t0 >= m) long_lines.push_back(i), extents.push_back({all[i].t0, all[i].o, all[i].t1, all[i].o});
     NearSearch faces(std::move(extents), search == Search::Plain, 16, work);
-    auto other_face_across = [&](const Line& row, double g0, double g1) {
-        // The other face runs across the middle of the gap.
-        const double middle = (g0 + g1) / 2;
-        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
-            const Line& x = all[long_lines[k]];
-            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
-                std::abs(x.o - row.o) >= 1.4 && folded(x.theta, row.theta) <= 1 &&
-                same_pen(page.segs[x.stroke], page.segs[row.stroke]))
+    // All lines by where they end and where they begin along, at their offset.
+    std::vector<Box> ends, begins;
+    for (const Line& l : all) ends.push_back({l.t1, l.o, l.t1, l.o}), begins.push_back({l.t0, l.o, l.t0, l.o});
+    NearSearch ending(std::move(ends), search == Search::Plain, 16, work);
+    NearSearch beginning(std::move(begins), search == Search::Plain, 16, work);
+    auto parallel = [&](const Line& x, const Line& row) {
+        return folded(x.theta, row.theta) <= 1 && same_pen(page.segs[x.stroke], page.segs[row.stroke]);
+    };
+    // A point along a line's direction, at an offset.
+    auto at = [](const Line& l, double t, double o) { return Point{t * l.c - o * l.s, t * l.s + o * l.c}; };
+    // Whether a stroke runs from p to q, as a jamb runs from face to face.
+    std::optional<NearSearch> strokes_near;
+    auto jamb = [&](Point p, Point q) {
+        constexpr double kOn = FaceLines::kOn;
+        if (!strokes_near) {
+            std::vector<Box> boxes;
+            for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+            strokes_near.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        }
+        for (std::uint32_t k : strokes_near->near(point_box(p).grown(kOn))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            if ((length(s.a, p) <= kOn && length(s.b, q) <= kOn) || (length(s.b, p) <= kOn && length(s.a, q) <= kOn))
                 return true;
         }
         return false;
+    };
+    // (`face`: whether a piece on either side is long enough to pair, a face rather than a stroke
+    // of lettering.)
+    auto other_face_across = [&](const Line& row, double g0, double g1, bool face) {
+        // The other face runs across the middle of the gap: the nearest such line.
+        const double middle = (g0 + g1) / 2;
+        double across = INFINITY;
+        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
+            const Line& x = all[long_lines[k]];
+            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
+                std::abs(x.o - row.o) >= 1.4 && parallel(x, row))
+                across = std::min(across, std::abs(x.o - row.o));
+        }
+        if (!std::isfinite(across)) return false;
+        if (!face) return true;
+        // No nearer line broken at the same place, a jamb closing the gap from the row to it.
+        constexpr double kSlack = 1.4;
+        const Point g0_at = at(row, g0, row.o), g1_at = at(row, g1, row.o);
+        for (std::uint32_t k : ending.near({g0 - kSlack, row.o - across, g0 + kSlack, row.o + across})) {
+            const Line& x = all[k];
+            const double off = std::abs(x.o - row.o);
+            if (off < 1.4 || off >= across || std::abs(x.t1 - g0) > kSlack || !parallel(x, row)) continue;
+            for (std::uint32_t j : beginning.near({g1 - kSlack, x.o - 0.1, g1 + kSlack, x.o + 0.1})) {
+                const Line& y = all[j];
+                if (std::abs(y.o - x.o) <= 0.1 && std::abs(y.t0 - g1) <= kSlack && parallel(y, x) &&
+                    (jamb(g0_at, at(x, x.t1, x.o)) || jamb(g1_at, at(y, y.t0, y.o))))
+                    return false;
+            }
+        }
+        return true;
     };
     std::vector<std::size_t> row;
     for (std::size_t r = 0; r < order.size() && !work.spent();) {
@@ -216,7 +265,9 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
                 if (g1 - g0 < -1e-6 || g1 - g0 > 25 || !same_pen(page.segs[face.stroke], page.segs[q.stroke])) break;
-                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
+                const Line& p = all[row[j - 1]];
+                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1, std::max(p.t1 - p.t0, q.t1 - q.t0) >= m))
+                    break;
                 face.t1 = std::max(face.t1, q.t1);
                 face.joined = true;
             }

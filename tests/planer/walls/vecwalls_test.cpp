@@ -804,6 +804,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a leaf alone resting with its tip on the face of a hatched partition 0.9 m off: a stroke of the hatch "
          "ending at the tip is the partition's, no box's side",
          hatched(leaf(partition()), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
+        {"at 1:100 a leaf alone resting on the face of a partition 0.7 m off: the faces of the leaf's partition, "
+         "broken at the gap and closed there by jambs, are not joined across it by that face",
+         leaf_of(passage(100, 3.4, 19.8), 3.4, 19.8).pair(108.5, 691.5, 276.8, 3.4, 0.35),
+         {"100,100-100,500 -", "108,277-692,277 -", "108,300-300,300 -", "300,300-320,300 sia-tuer-holz",
+          "320,300-692,300 -", "700,100-700,500 -"}},
         {"a leaf alone hinged at the jamb of a piece of the partition 17 cm long against the outer wall, too short "
          "to be found: the piece and the leaf cover the gap from the outer wall",
          turned(leaf_of(boxed(50, {0, 0, 0}, 6.8, 118.1, 166.3), 6.8, 33.7, 118.1, 0.5)),
