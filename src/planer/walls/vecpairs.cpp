@@ -417,24 +417,55 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // left to that line (the other face of its wall before the edge of a door leaf or of
             // furniture); not where the two are a layer drawn against a wall or the joint of a double
             // wall, all lines drawn with one pen and the layer or joint narrower than the wall asked
-            // for (three lines at one pitch are rather a window's): the line beyond is the layer's
-            // outer line, the last one, or the face of a wall of its own, whose other face lies
-            // farther beyond and is no joint of a tiled floor, one of a row of lines at one pitch.
+            // for: the line beyond is the layer's outer line, the last one, or the face of a wall of
+            // its own, whose other face lies farther beyond and is no joint of a tiled floor, one of
+            // a row of lines at one pitch. A joint as wide as the wall is one where a wall of another
+            // thickness lies beyond it (three lines at one pitch alone are rather a window's).
             // The shells of a double wall are walls, long for their thickness: boxes standing side by
-            // side (cupboards along a wall) pair only into pieces and are none.
+            // side (cupboards along a wall) pair only into pieces and are none. Of two lines beside
+            // the partner, whichever is nearer, one running along it for twice as much as the other,
+            // which runs along less than half of it, comes first (a wall's face pairs with its other
+            // face, not with a door leaf drawn against it), and so does one beginning and ending
+            // where the partner does where the other does not (the wall's other face before the line
+            // of an insulation running on past a window's jamb); each where its pen is as good, and
+            // then no joint of one width with the wall is asked for.
             const Partner asked{i, partner->w, partner->same};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
+            const Line& lp = lines[partner->line];
+            auto along_partner = [&](std::size_t k) {
+                return std::min(lines[k].t1, lp.t1) - std::max(lines[k].t0, lp.t0);
+            };
+            const double asked_along = along_partner(i), half_partner = 0.5 * (lp.t1 - lp.t0);
             bool left = false;
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
-                if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
+                bool rather = other && other->before(asked), decided = false;
+                if (other && !pieces) {
+                    const double other_along = along_partner(other->line);
+                    // Whether a line begins and ends where the partner does, within the thicker
+                    // pair's width (a mitred corner) and the thinnest wall.
+                    auto matches = [&](std::size_t k) {
+                        const double slack = std::max(asked.w, other->w) + 1.4;
+                        return std::abs(lines[k].t0 - lp.t0) <= slack && std::abs(lines[k].t1 - lp.t1) <= slack;
+                    };
+                    if ((other->same || !asked.same) && asked_along < half_partner && other_along >= 2 * asked_along)
+                        rather = decided = true;
+                    else if ((other->same || !asked.same) && matches(other->line) && !matches(i))
+                        rather = decided = true;
+                    else if ((asked.same || !other->same) && other_along < half_partner &&
+                             asked_along >= 2 * other_along)
+                        rather = false, decided = true;
+                }
+                if (rather && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
                     bool joint = false;
-                    if (!pieces && !towards && asked.same && other->same && asked.w > other->w + kPitch) {
+                    if (!pieces && !towards && asked.same && other->same && asked.w > other->w - kPitch) {
                         free[partner->line] = 0;
                         const std::optional<Partner> beyond = partner_of(other->line);
-                        joint = !beyond;
-                        if (beyond && beyond->same) {
+                        const bool tie = asked.w <= other->w + kPitch;
+                        joint = !beyond && !tie;
+                        if (beyond && beyond->same &&
+                            (!tie || (!decided && std::abs(beyond->w - other->w) > 0.1 * other->w))) {
                             free[other->line] = 0;
                             const std::optional<Partner> next = partner_of(beyond->line);
                             free[other->line] = 1;

@@ -452,6 +452,47 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         else p.line(x0 - t / 2 - out, y0 - t / 2, x0 - t / 2 - out, y1 + t / 2);
         return p;
     };
+    // The same flat without the line outside, and in it line work of the walls' pen along a wall:
+    // a door leaf 1 m long drawn `off` cm inside the inner face of its south wall (nearer than the
+    // wall's other face); a partition 12 cm thick across its middle with such a leaf 12 cm below
+    // it; a window 1.5 m wide in its east wall (the faces broken at jambs, three lines of the 0.25
+    // pen between them) with a line of the walls' pen 10 cm outside the wall all along it.
+    constexpr double kCm = 72 / 2.54 / 50;
+    auto flat24 = [] {
+        Page p;
+        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        return p;
+    };
+    auto leaf_along = [&](double off) {
+        Page p = flat24();
+        const double y = 120 + 600 * kCm - 12 * kCm - off * kCm;
+        return p.line(150 + 300 * kCm, y, 150 + 400 * kCm, y);
+    };
+    auto leaf_below_partition = [&] {
+        Page p = flat24();
+        const double y = 120 + 300 * kCm, x0 = 150 + 12 * kCm, x1 = 150 + 788 * kCm;
+        p.line(x0, y - 6 * kCm, x1, y - 6 * kCm).line(x0, y + 6 * kCm, x1, y + 6 * kCm);
+        // 12 cm below, but for a hundredth of a point: nearer than the partition's other face.
+        const double leaf = y + 18 * kCm - 0.005;
+        return p.line(150 + 300 * kCm, leaf, 150 + 400 * kCm, leaf);
+    };
+    auto window_east = [] {
+        Page p;
+        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
+        const double w0 = y0 + 225 * kCm, w1 = y0 + 375 * kCm;
+        p.line(x1 + t / 2 + 10 * kCm, y0 - t / 2, x1 + t / 2 + 10 * kCm, y1 + t / 2);
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, w0).line(b, w1, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        p.line(x1 - t / 2, w0, x1 + t / 2, w0).line(x1 - t / 2, w1, x1 + t / 2, w1);
+        for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
+        return p;
+    };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
                                          "pair 17.0079", "pair 17.0079", "pair 17.0079"};
@@ -507,6 +548,22 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a line of the walls' pen 10 cm outside a 24 cm outer wall is no 10 cm wall in its place", lined(false),
          lined_walls},
         {"the same outside the south wall", lined(true), lined_walls},
+        {"a 17 cm wall, a gap of 17 cm and a 25.5 cm wall: three lines at one pitch, but the wall beyond is of "
+         "another thickness",
+         side_by_side(50, 17, 17, 25.5), flat_with(50, "pair 9.6378", "pair 14.4567", false)},
+        {"the same turned by 90°", turned(side_by_side(50, 17, 17, 25.5)),
+         flat_with(50, "pair 9.6378", "pair 14.4567", true)},
+        {"a door leaf of the walls' pen 19 cm inside a 24 cm wall is no 19 cm wall in its place: the wall's other "
+         "face runs along all of its face",
+         leaf_along(19), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"a leaf as far below a 12 cm partition as it is thick, nearer by a hair, leaves the partition whole",
+         leaf_below_partition(),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "thin 0.5"}},
+        {"a line of the walls' pen 10 cm outside a wall broken by a window: the wall's other face ends where its "
+         "face does, the line runs on",
+         window_east(),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5",
+          "thin 0.5", "thin 0.5", "thin 0.25"}},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
