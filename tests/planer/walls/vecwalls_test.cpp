@@ -564,6 +564,10 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          window_east(),
          {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5",
           "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"the joints of a tiled floor paired 9 off a wall 10 thick, outside its band, are no copy of the wall",
+         Page().line(145, 100, 145, 300).line(155, 100, 155, 300).line(158.15, 100, 158.15, 300, 0.13)
+             .line(159.85, 100, 159.85, 300, 0.13),
+         {"pair 1.7", "pair 10"}},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
