@@ -731,7 +731,11 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             if (joined[i][0] && joined[i][1]) wall[i] = 1;
         }
         // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
-        // ends, is a wall, wherever its own ends lie.
+        // ends and the piece running on beyond it by a wall's thickness at least (the thinnest), is
+        // a wall, wherever its own ends lie. (A piece ending at the wall's face meets it at a corner:
+        // the leaves of a narrow double door, each run on by the jamb it is hinged at, pair so
+        // across the wall's gap.)
+        constexpr double kRunsOn = 1.4;
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (role[k] != Joins::Wall) continue;
             for (const Point end : {list[k].a, list[k].b})
@@ -740,7 +744,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
                     const double s = ax.along(end), h = list[k].feature.thickness / 2;
                     if (!wall[i] && role[i] == Joins::Piece &&
                         folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
-                        s - h > 0 && s + h < ax.l)
+                        s - h >= kRunsOn && s + h <= ax.l - kRunsOn)
                         wall[i] = 1, grown = true;
                     return false;
                 });

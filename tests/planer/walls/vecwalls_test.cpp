@@ -671,12 +671,13 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     // The same outer walls at 1:`scale` and a partition `t` thick at pen 0.35 along y = 300 whose
     // pieces are closed at a gap `gap` wide from x = `from` (units), and a leaf of length r standing
     // square off its upper face at the gap's jamb x = `from`, drawn alone or as its arc alone, eight
-    // strokes from the open leaf's tip down to the face at x = from + r.
-    auto passage = [](int scale, double t, double gap, double from = 300) {
+    // strokes from the open leaf's tip down to the face at x = from + r. The jambs run `over` past
+    // the lower face.
+    auto passage = [](int scale, double t, double gap, double from = 300, double over = 0) {
         Page p;
         p.page.scales = {static_cast<std::uint32_t>(scale)};
         for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
-        const double to = from + gap, a = 300 - t / 2, b = 300 + t / 2;
+        const double to = from + gap, a = 300 - t / 2, b = 300 + t / 2 + over;
         p.pair(108.5, from, 300, t, 0.35).pair(to, 691.5, 300, t, 0.35);
         return p.line(from, a, from, b, 0.35).line(to, a, to, b, 0.35);
     };
@@ -879,6 +880,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          "whose fill is found: an outline over a light fill is a solid wall as the fill is",
          leaf_of(boxed(100, {200, 200, 200}, 3.4, 125.5, 148.2), 3.4, 17, 148.2),
          {"100,100-100,500 -", "108,300-126,300 -", "126,300-148,300 sia-tuer-holz", "148,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"at 1:100 a double door 0.8 m wide, each leaf drawn alone on from the jamb it is hinged at, the jambs "
+         "running a little past the lower face: the two pair across the gap as the faces of a piece ending at the "
+         "partition's face, no wall joining it there",
+         leaf_of(leaf_of(passage(100, 3.4, 22.7, 300, 0.2), 3.4, 10.2, 300, 0.35), 3.4, 10.2, 322.7, 0.35),
+         {"100,100-100,500 -", "108,300-300,300 -", "300,300-323,300 sia-tuer-holz", "323,300-692,300 -",
           "700,100-700,500 -"}},
         {"a window beside a plank floor whose first lines pair as a thin wall outside the window's band: that wall "
          "does not fill the window's gap",
