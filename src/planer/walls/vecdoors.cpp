@@ -391,13 +391,13 @@ private:
     }
     // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
     // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
-    // to end from the open leaf's tip, where no other stroke ends, standing at least r0 off the
-    // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
-    // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
-    // control points lies that much farther out). Lettering and furniture are no such line, and
-    // another door's arc runs around a hinge of its own. From each tip every joint is followed
-    // once, however many ends meet there; each end looked at is work, and the walk ends once the
-    // recognition's work is spent.
+    // to end from the open leaf's tip, where no other stroke ends (but the hatch of a wall that the
+    // tip rests on), standing at least r0 off the face square above a hinge from s0 to s1 along the
+    // wall, down to the face where the leaf shuts, every point of them as far from the hinge within
+    // a seventh (a curve drawn by its control points lies that much farther out). Lettering and
+    // furniture are no such line, and another door's arc runs around a hinge of its own. From each
+    // tip every joint is followed once, however many ends meet there; each end looked at is work,
+    // and the walk ends once the recognition's work is spent.
     template <class Visit>
     void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
         constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
@@ -446,7 +446,10 @@ private:
             const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
             if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
             bool alone = true;
-            joined(tip, [&](std::size_t e) { return !(alone = ends_[e].stroke == t.stroke); });
+            joined(tip, [&](std::size_t e) {
+                const std::size_t k = ends_[e].stroke;
+                return !(alone = k == t.stroke || openers.hatches_a_wall(page_.segs[beside_[k]]));
+            });
             if (!alone) continue;
             const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
             auto around = [&](Point p) {

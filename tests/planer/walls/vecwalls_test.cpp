@@ -866,6 +866,9 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a leaf alone resting with its tip on the face of a hatched partition 0.9 m off: a stroke of the hatch "
          "ending at the tip is the partition's, no box's side",
          hatched(leaf(partition()), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
+        {"the arc alone of a leaf resting with its tip on the face of a hatched partition 0.9 m off: the stroke of "
+         "the hatch ending at the tip is the partition's, the arc still runs from a tip of its own",
+         hatched(arc_of(partition(), 6.8, 51), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
         {"at 1:100 a leaf alone resting on the face of a partition 0.7 m off: the faces of the leaf's partition, "
          "broken at the gap and closed there by jambs, are not joined across it by that face",
          leaf_of(passage(100, 3.4, 19.8), 3.4, 19.8).pair(108.5, 691.5, 276.8, 3.4, 0.35),
