@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -436,12 +437,25 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                 return std::min(lines[k].t1, lp.t1) - std::max(lines[k].t0, lp.t0);
             };
             const double asked_along = along_partner(i), half_partner = 0.5 * (lp.t1 - lp.t0);
+            // The partner drawn twice, a free copy of its pen along all of it (the shared face of two
+            // walls drawn against each other, of one thickness or not): one copy pairs on each side.
+            auto drawn_twice = [&]() {
+                for (const std::ptrdiff_t step : {-1, 1})
+                    for (auto k = static_cast<std::ptrdiff_t>(partner->line) + step;
+                         k >= 0 && k < static_cast<std::ptrdiff_t>(lines.size()) && std::abs(lines[k].o - lp.o) <= 0.1;
+                         k += step)
+                        if (static_cast<std::size_t>(k) != i && free[k] && same_pen(page.segs[lines[k].stroke], sp) &&
+                            along_partner(k) >= 0.9 * (lp.t1 - lp.t0))
+                            return true;
+                return false;
+            };
             bool left = false;
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
                 bool rather = other && other->before(asked), decided = false;
-                if (other && !pieces) {
+                if (other && !pieces && !towards && drawn_twice()) rather = false;
+                else if (other && !pieces) {
                     const double other_along = along_partner(other->line);
                     // Whether a line begins and ends where the partner does, within the thicker
                     // pair's width (a mitred corner) and the thinnest wall.
