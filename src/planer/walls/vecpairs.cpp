@@ -412,8 +412,31 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
             if (!free[i] || !(pieces || full[i])) continue;
             const Line& li = lines[i];
-            const std::optional<Partner> partner = partner_of(i);
+            std::optional<Partner> partner = partner_of(i);
             if (!partner) continue;
+            // The first free line of the partner's pen drawn at its place (within 0.1 of its offset),
+            // other than this one, that fits.
+            auto at_partners_place = [&](std::size_t p, auto&& fits) -> std::optional<std::size_t> {
+                const VecSeg& sp = page.segs[lines[p].stroke];
+                const auto n = static_cast<std::ptrdiff_t>(lines.size());
+                for (const std::ptrdiff_t step : {-1, 1})
+                    for (auto k = static_cast<std::ptrdiff_t>(p) + step;
+                         k >= 0 && k < n && std::abs(lines[k].o - lines[p].o) <= 0.1; k += step) {
+                        const auto at = static_cast<std::size_t>(k);
+                        if (at != i && free[at] && same_pen(page.segs[lines[at].stroke], sp) && fits(at)) return at;
+                    }
+                return std::nullopt;
+            };
+            // Of the lines drawn at the partner's place, one beginning and ending where this line does
+            // (within the pair's width, a mitred corner, and the thinnest wall) is the partner before
+            // one that does not: the inner face of a wall broken at a window before the face of a
+            // layer drawn against it, running on across the window.
+            auto matches_this = [&, slack = partner->w + 1.4](std::size_t k) {
+                return std::abs(lines[k].t0 - li.t0) <= slack && std::abs(lines[k].t1 - li.t1) <= slack;
+            };
+            if (!pieces && !matches_this(partner->line))
+                if (const std::optional<std::size_t> k = at_partners_place(partner->line, matches_this))
+                    *partner = {*k, lines[*k].o - li.o, same_pen(page.segs[li.stroke], page.segs[lines[*k].stroke])};
             // A partner that would rather pair with another line, beyond it or between the two, is
             // left to that line (the other face of its wall before the edge of a door leaf or of
             // furniture); not where the two are a layer drawn against a wall or the joint of a double
@@ -440,14 +463,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // The partner drawn twice, a free copy of its pen along all of it (the shared face of two
             // walls drawn against each other, of one thickness or not): one copy pairs on each side.
             auto drawn_twice = [&]() {
-                for (const std::ptrdiff_t step : {-1, 1})
-                    for (auto k = static_cast<std::ptrdiff_t>(partner->line) + step;
-                         k >= 0 && k < static_cast<std::ptrdiff_t>(lines.size()) && std::abs(lines[k].o - lp.o) <= 0.1;
-                         k += step)
-                        if (static_cast<std::size_t>(k) != i && free[k] && same_pen(page.segs[lines[k].stroke], sp) &&
-                            along_partner(k) >= 0.9 * (lp.t1 - lp.t0))
-                            return true;
-                return false;
+                return at_partners_place(partner->line, [&](std::size_t k) {
+                           return along_partner(k) >= 0.9 * (lp.t1 - lp.t0);
+                       }).has_value();
             };
             bool left = false;
             for (const bool towards : {false, true}) {

@@ -493,6 +493,23 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
         return p;
     };
+    // The same flat with the window and no line outside, and a layer `thick` cm thick drawn first,
+    // against the inner face of its east wall from corner to corner, closed at its ends: the layer's
+    // face runs on across the window over the wall's face, which breaks there.
+    auto layer_by_window = [](double thick) {
+        Page p;
+        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
+        const double w0 = y0 + 225 * kCm, w1 = y0 + 375 * kCm, face = x1 - t / 2, layer = face - thick * kCm;
+        p.line(face, y0 + t / 2, face, y1 - t / 2).line(layer, y0 + t / 2, layer, y1 - t / 2);
+        p.line(layer, y0 + t / 2, face, y0 + t / 2).line(layer, y1 - t / 2, face, y1 - t / 2);
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, w0).line(b, w1, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        p.line(x1 - t / 2, w0, x1 + t / 2, w0).line(x1 - t / 2, w1, x1 + t / 2, w1);
+        for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
+        return p;
+    };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
                                          "pair 17.0079", "pair 17.0079", "pair 17.0079"};
@@ -573,6 +590,21 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          window_east(),
          {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5",
           "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"a 10 cm layer drawn against the inner face of a wall broken by a window, the layer's face running on "
+         "across the window: each piece of the wall's face pairs with the wall's other face, the layer's face with "
+         "its own",
+         layer_by_window(10),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 5.66929", "pair 13.6063", "pair 13.6063",
+          "pair 13.6063", "thin 0.5", "thin 0.5"}},
+        {"the same turned by 90°", turned(layer_by_window(10)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 5.66929", "pair 13.6063", "pair 13.6063",
+          "pair 6.80315", "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"a 26 cm layer, thicker than the wall", layer_by_window(26),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 14.7402", "pair 13.6063", "pair 13.6063",
+          "pair 13.6063", "thin 0.5", "thin 0.5"}},
+        {"the same turned by 90°", turned(layer_by_window(26)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 14.7402", "pair 13.6063", "pair 13.6063",
+          "pair 6.80315", "thin 0.5", "thin 0.5", "thin 0.25"}},
         {"the joints of a tiled floor paired 9 off a wall 10 thick, outside its band, are no copy of the wall",
          Page().line(145, 100, 145, 300).line(155, 100, 155, 300).line(158.15, 100, 158.15, 300, 0.13)
              .line(159.85, 100, 159.85, 300, 0.13),
