@@ -496,12 +496,26 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         const std::optional<Partner> beyond = partner_of(other->line);
                         const bool tie = asked.w <= other->w + kPitch;
                         joint = !beyond && !tie;
-                        if (beyond && beyond->same &&
-                            (!tie || (!decided && std::abs(beyond->w - other->w) > 0.1 * other->w))) {
+                        // In a tie the line beyond is the face of a wall of its own where that wall is
+                        // of another thickness, or where the four lines are the only ones at the
+                        // pitch, whatever the pen of the others, paired or not (the rows of a title
+                        // block, the joints of a floor run on at it).
+                        const bool alike = beyond && std::abs(beyond->w - other->w) <= 0.1 * other->w;
+                        auto at_pitch = [&](const std::optional<Partner>& x, double w) {
+                            return x && (x->same || (tie && alike)) && std::abs(x->w - w) <= 0.1 * w;
+                        };
+                        auto pitch_before = [&]() {
+                            for (std::size_t k = i; k-- > 0 && lines[k].o >= li.o - 1.1 * asked.w;)
+                                if (lines[k].o <= li.o - 0.9 * asked.w && folded(lines[k].theta, li.theta) <= 1 &&
+                                    std::min(lines[k].t1, li.t1) - std::max(lines[k].t0, li.t0) >= 0.5 * (li.t1 - li.t0))
+                                    return true;
+                            return false;
+                        };
+                        if (beyond && beyond->same && (!tie || (!decided && (!alike || !pitch_before())))) {
                             free[other->line] = 0;
                             const std::optional<Partner> next = partner_of(beyond->line);
                             free[other->line] = 1;
-                            joint = !(next && next->same && std::abs(next->w - beyond->w) <= 0.1 * beyond->w);
+                            joint = !at_pitch(next, beyond->w);
                         }
                         free[partner->line] = 1;
                     }

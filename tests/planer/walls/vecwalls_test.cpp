@@ -579,6 +579,16 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          side_by_side(50, 17, 17, 25.5), flat_with(50, "pair 9.6378", "pair 14.4567", false)},
         {"the same turned by 90°", turned(side_by_side(50, 17, 17, 25.5)),
          flat_with(50, "pair 9.6378", "pair 14.4567", true)},
+        {"a 20 cm wall, a gap of 20 cm (narrower by a hair) and a 21 cm wall at 1:100: four lines at nearly one "
+         "pitch, and no line before them or beyond them at it",
+         side_by_side(100, 20, 19.99, 21), flat_with(100, "pair 5.66929", "pair 5.95276", false)},
+        {"the same turned by 90°", turned(side_by_side(100, 20, 19.99, 21)),
+         flat_with(100, "pair 5.66929", "pair 5.95276", true)},
+        {"a 22 cm wall, a gap of 22 cm (narrower by a hair) and a 20.5 cm wall at 1:100",
+         side_by_side(100, 22, 21.99, 20.5),
+         flat_with(100, "pair 6.23622", "pair 5.81102", false)},
+        {"the same turned by 90°", turned(side_by_side(100, 22, 21.99, 20.5)),
+         flat_with(100, "pair 6.23622", "pair 5.81102", true)},
         {"a door leaf of the walls' pen 19 cm inside a 24 cm wall is no 19 cm wall in its place: the wall's other "
          "face runs along all of its face",
          leaf_along(19), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
