@@ -452,7 +452,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // face, not with a door leaf drawn against it), and so does one beginning and ending
             // where the partner does where the other does not (the wall's other face before the line
             // of an insulation running on past a window's jamb); each where its pen is as good, and
-            // then no joint of one width with the wall is asked for.
+            // then no joint of one width with the wall is asked for, nor is the line running along
+            // less than half of the partner (a leaf farther off the face than the wall is thick) the
+            // face of a wall whose layer the partner's wall would be.
             const Partner asked{i, partner->w, partner->same};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
             const Line& lp = lines[partner->line];
@@ -471,7 +473,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
-                bool rather = other && other->before(asked), decided = false;
+                bool rather = other && other->before(asked), decided = false, along_less = false;
                 if (other && !pieces && !towards && drawn_twice()) rather = false;
                 else if (other && !pieces) {
                     const double other_along = along_partner(other->line);
@@ -482,7 +484,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         return std::abs(lines[k].t0 - lp.t0) <= slack && std::abs(lines[k].t1 - lp.t1) <= slack;
                     };
                     if ((other->same || !asked.same) && asked_along < half_partner && other_along >= 2 * asked_along)
-                        rather = decided = true;
+                        rather = decided = along_less = true;
                     else if ((other->same || !asked.same) && matches(other->line) && !matches(i))
                         rather = decided = true;
                     else if ((asked.same || !other->same) && other_along < half_partner &&
@@ -495,7 +497,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         free[partner->line] = 0;
                         const std::optional<Partner> beyond = partner_of(other->line);
                         const bool tie = asked.w <= other->w + kPitch;
-                        joint = !beyond && !tie;
+                        joint = !beyond && !tie && !along_less;
                         // In a tie the line beyond is the face of a wall of its own where that wall is
                         // of another thickness, or where the four lines are the only ones at the
                         // pitch, whatever the pen of the others, paired or not (the rows of a title

@@ -453,10 +453,10 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         return p;
     };
     // The same flat without the line outside, and in it line work of the walls' pen along a wall:
-    // a door leaf 1 m long drawn `off` cm inside the inner face of its south wall (nearer than the
-    // wall's other face); a partition 12 cm thick across its middle with such a leaf 12 cm below
-    // it; a window 1.5 m wide in its east wall (the faces broken at jambs, three lines of the 0.25
-    // pen between them) with a line of the walls' pen 10 cm outside the wall all along it.
+    // a door leaf 1 m long (or `cm`) drawn `off` cm inside the inner face of its south wall; a
+    // partition 12 cm thick across its middle with such a leaf 12 cm below it; a window 1.5 m wide
+    // in its east wall (the faces broken at jambs, three lines of the 0.25 pen between them) with a
+    // line of the walls' pen 10 cm outside the wall all along it.
     constexpr double kCm = 72 / 2.54 / 50;
     auto flat24 = [] {
         Page p;
@@ -467,10 +467,10 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         }
         return p;
     };
-    auto leaf_along = [&](double off) {
+    auto leaf_along = [&](double off, double cm = 100) {
         Page p = flat24();
         const double y = 120 + 600 * kCm - 12 * kCm - off * kCm;
-        return p.line(150 + 300 * kCm, y, 150 + 400 * kCm, y);
+        return p.line(150 + 300 * kCm, y, 150 + (300 + cm) * kCm, y);
     };
     auto leaf_below_partition = [&] {
         Page p = flat24();
@@ -592,6 +592,11 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a door leaf of the walls' pen 19 cm inside a 24 cm wall is no 19 cm wall in its place: the wall's other "
          "face runs along all of its face",
          leaf_along(19), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"a door leaf of the walls' pen 1.5 m long 28 cm inside a 24 cm wall, farther than the wall's other face: "
+         "the wall's face pairs with that face, the wall is no layer of a 28 cm wall on the leaf",
+         leaf_along(28, 150), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"the same turned by 90°", turned(leaf_along(28, 150)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
         {"a leaf as far below a 12 cm partition as it is thick, nearer by a hair, leaves the partition whole",
          leaf_below_partition(),
          {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "thin 0.5"}},
