@@ -501,7 +501,9 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         // In a tie the line beyond is the face of a wall of its own where that wall is
                         // of another thickness, or where the four lines are the only ones at the
                         // pitch, whatever the pen of the others, paired or not (the rows of a title
-                        // block, the joints of a floor run on at it).
+                        // block, the joints of a floor run on at it), and run along ten times the
+                        // pitch at least, long for their thickness as walls are (the treads of a short
+                        // flight of stairs are not).
                         const bool alike = beyond && std::abs(beyond->w - other->w) <= 0.1 * other->w;
                         auto at_pitch = [&](const std::optional<Partner>& x, double w) {
                             return x && (x->same || (tie && alike)) && std::abs(x->w - w) <= 0.1 * w;
@@ -513,7 +515,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                                     return true;
                             return false;
                         };
-                        if (beyond && beyond->same && (!tie || (!decided && (!alike || !pitch_before())))) {
+                        if (beyond && beyond->same && (!tie || (!decided && (!alike || (asked_along >= 10 * asked.w && !pitch_before()))))) {
                             free[other->line] = 0;
                             const std::optional<Partner> next = partner_of(beyond->line);
                             free[other->line] = 1;
