@@ -319,7 +319,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
     // A pair holds no line between its two that runs along most of it (a line of furniture does
     // not pair across a wall with another one), unless neither of the two would pair with that line
-    // for its pen (the edge of a fixture drawn much thinner, reaching into a wall).
+    // for its pen and it is drawn thinner (the edge of a fixture drawn much thinner, reaching into a
+    // wall; the joints of a floor on both sides of a wall do not pair across its heavier faces).
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
@@ -369,7 +370,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         const VecSeg& sk = page.segs[lk.stroke];
                         return k.second >= 0.1 && k.second < w - 0.1 &&
                                std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
-                               (!pair_refused(sk, si) || !pair_refused(sk, sj));
+                               (!pair_refused(sk, si) || !pair_refused(sk, sj) ||
+                                sk.width > std::max(si.width, sj.width));
                     }))
                     continue;
                 best = p;

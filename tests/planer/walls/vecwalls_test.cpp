@@ -624,6 +624,12 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          Page().line(145, 100, 145, 300).line(155, 100, 155, 300).line(158.15, 100, 158.15, 300, 0.13)
              .line(159.85, 100, 159.85, 300, 0.13),
          {"pair 1.7", "pair 10"}},
+        {"a 10 cm wall at 1:100 between two floors whose joints of a finer pen lie 17 cm off one face and 2 cm off "
+         "the other: the joints on both sides do not pair across the wall's heavier faces",
+         Page().line(145, 100, 145, 300).line(147.83, 100, 147.83, 300)
+             .line(140.18, 100, 140.18, 300, 0.18).line(148.4, 100, 148.4, 300, 0.18)
+             .line(156.9, 100, 156.9, 300, 0.18).line(165.4, 100, 165.4, 300, 0.18),
+         {"pair 8.5", "pair 2.83", "thin 0.18"}},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
