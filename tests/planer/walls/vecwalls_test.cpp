@@ -480,11 +480,10 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         const double leaf = y + 18 * kCm - 0.005;
         return p.line(150 + 300 * kCm, leaf, 150 + 400 * kCm, leaf);
     };
-    auto window_east = [] {
-        Page p;
+    // The flat with the window in its east wall, drawn after the line work already on `p`.
+    auto window_flat = [](Page p) {
         const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
         const double w0 = y0 + 225 * kCm, w1 = y0 + 375 * kCm;
-        p.line(x1 + t / 2 + 10 * kCm, y0 - t / 2, x1 + t / 2 + 10 * kCm, y1 + t / 2);
         for (const double k : {-0.5, 0.5}) {
             const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
             p.line(a, c, b, c).line(b, c, b, w0).line(b, w1, b, d).line(b, d, a, d).line(a, d, a, c);
@@ -493,22 +492,20 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
         return p;
     };
+    auto window_east = [&] {
+        const double t = 24 * kCm, x1 = 150 + 800 * kCm, y0 = 120, y1 = y0 + 600 * kCm;
+        return window_flat(Page().line(x1 + t / 2 + 10 * kCm, y0 - t / 2, x1 + t / 2 + 10 * kCm, y1 + t / 2));
+    };
     // The same flat with the window and no line outside, and a layer `thick` cm thick drawn first,
     // against the inner face of its east wall from corner to corner, closed at its ends: the layer's
     // face runs on across the window over the wall's face, which breaks there.
-    auto layer_by_window = [](double thick) {
+    auto layer_by_window = [&](double thick) {
+        const double t = 24 * kCm, x1 = 150 + 800 * kCm, y0 = 120, y1 = y0 + 600 * kCm;
+        const double face = x1 - t / 2, layer = face - thick * kCm;
         Page p;
-        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
-        const double w0 = y0 + 225 * kCm, w1 = y0 + 375 * kCm, face = x1 - t / 2, layer = face - thick * kCm;
         p.line(face, y0 + t / 2, face, y1 - t / 2).line(layer, y0 + t / 2, layer, y1 - t / 2);
         p.line(layer, y0 + t / 2, face, y0 + t / 2).line(layer, y1 - t / 2, face, y1 - t / 2);
-        for (const double k : {-0.5, 0.5}) {
-            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
-            p.line(a, c, b, c).line(b, c, b, w0).line(b, w1, b, d).line(b, d, a, d).line(a, d, a, c);
-        }
-        p.line(x1 - t / 2, w0, x1 + t / 2, w0).line(x1 - t / 2, w1, x1 + t / 2, w1);
-        for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
-        return p;
+        return window_flat(std::move(p));
     };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
@@ -537,58 +534,13 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
         {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
         {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
-        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
-         "gap, narrower than the thin wall by less than a quarter, is no wall",
-         side_by_side(50, 24, 10, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 10, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", side_by_side(50, 17.5, 10, 11.5),
-         flat_with(50, "pair 9.92126", "pair 6.51969", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 17.5, 10, 11.5)),
-         flat_with(50, "pair 9.92126", "pair 6.51969", true)},
-        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", side_by_side(50, 24, 15, 12),
-         flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 15, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall",
-         side_by_side(50, 24, 20, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 20, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", side_by_side(100, 12, 10, 24),
-         flat_with(100, "pair 3.40157", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(100, 12, 10, 24)),
-         flat_with(100, "pair 3.40157", "pair 6.80315", true)},
         {"a 10 cm layer drawn against the west face of a 24 cm wall, their shared face drawn twice",
          side_by_side(50, 10, 0, 24), flat_with(50, "pair 5.66929", "pair 13.6063", false)},
         {"a 10 cm layer against the east face of a 24 cm wall, turned by 90°", turned(side_by_side(50, 24, 0, 10)),
          flat_with(50, "pair 13.6063", "pair 5.66929", true)},
-        {"two 29.5 cm walls drawn against each other, their shared face drawn twice: each copy pairs on its side, "
-         "no three lines at one pitch",
-         side_by_side(50, 29.5, 0, 29.5), flat_with(50, "pair 16.7244", "pair 16.7244", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 29.5, 0, 29.5)),
-         flat_with(50, "pair 16.7244", "pair 16.7244", true)},
-        {"two 12 cm walls drawn against each other at 1:100", side_by_side(100, 12, 0, 12),
-         flat_with(100, "pair 3.40157", "pair 3.40157", false)},
-        {"the same turned by 90°", turned(side_by_side(100, 12, 0, 12)),
-         flat_with(100, "pair 3.40157", "pair 3.40157", true)},
         {"a line of the walls' pen 10 cm outside a 24 cm outer wall is no 10 cm wall in its place", lined(false),
          lined_walls},
         {"the same outside the south wall", lined(true), lined_walls},
-        {"a 17 cm wall, a gap of 17 cm and a 25.5 cm wall: three lines at one pitch, but the wall beyond is of "
-         "another thickness",
-         side_by_side(50, 17, 17, 25.5), flat_with(50, "pair 9.6378", "pair 14.4567", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 17, 17, 25.5)),
-         flat_with(50, "pair 9.6378", "pair 14.4567", true)},
-        {"a 20 cm wall, a gap of 20 cm (narrower by a hair) and a 21 cm wall at 1:100: four lines at nearly one "
-         "pitch, and no line before them or beyond them at it",
-         side_by_side(100, 20, 19.99, 21), flat_with(100, "pair 5.66929", "pair 5.95276", false)},
-        {"the same turned by 90°", turned(side_by_side(100, 20, 19.99, 21)),
-         flat_with(100, "pair 5.66929", "pair 5.95276", true)},
-        {"a 22 cm wall, a gap of 22 cm (narrower by a hair) and a 20.5 cm wall at 1:100",
-         side_by_side(100, 22, 21.99, 20.5),
-         flat_with(100, "pair 6.23622", "pair 5.81102", false)},
-        {"the same turned by 90°", turned(side_by_side(100, 22, 21.99, 20.5)),
-         flat_with(100, "pair 6.23622", "pair 5.81102", true)},
         {"a door leaf of the walls' pen 19 cm inside a 24 cm wall is no 19 cm wall in its place: the wall's other "
          "face runs along all of its face",
          leaf_along(19), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
@@ -639,6 +591,41 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          texted(139, 241), {"pair 10"}},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.page.page), c.candidates) << c.name;
+    // Two walls side by side in the flat (west, gap and east in cm at 1:`scale`), each case upright
+    // and turned by 90°, and the pairs of the west and the east wall.
+    const struct SideBySide {
+        const char* name;
+        double scale, west, gap, east;
+        const char* west_pair;
+        const char* east_pair;
+    } side_cases[] = {
+        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
+         "gap, narrower than the thin wall by less than a quarter, is no wall",
+         50, 24, 10, 12, "pair 13.6063", "pair 6.80315"},
+        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", 50, 17.5, 10, 11.5, "pair 9.92126", "pair 6.51969"},
+        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", 50, 24, 15, 12, "pair 13.6063", "pair 6.80315"},
+        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall", 50, 24, 20, 12,
+         "pair 13.6063", "pair 6.80315"},
+        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", 100, 12, 10, 24, "pair 3.40157", "pair 6.80315"},
+        {"two 29.5 cm walls drawn against each other, their shared face drawn twice: each copy pairs on its side, "
+         "no three lines at one pitch",
+         50, 29.5, 0, 29.5, "pair 16.7244", "pair 16.7244"},
+        {"two 12 cm walls drawn against each other at 1:100", 100, 12, 0, 12, "pair 3.40157", "pair 3.40157"},
+        {"a 17 cm wall, a gap of 17 cm and a 25.5 cm wall: three lines at one pitch, but the wall beyond is of "
+         "another thickness",
+         50, 17, 17, 25.5, "pair 9.6378", "pair 14.4567"},
+        {"a 20 cm wall, a gap of 20 cm (narrower by a hair) and a 21 cm wall at 1:100: four lines at nearly one "
+         "pitch, and no line before them or beyond them at it",
+         100, 20, 19.99, 21, "pair 5.66929", "pair 5.95276"},
+        {"a 22 cm wall, a gap of 22 cm (narrower by a hair) and a 20.5 cm wall at 1:100", 100, 22, 21.99, 20.5,
+         "pair 6.23622", "pair 5.81102"},
+    };
+    for (const SideBySide& c : side_cases)
+        for (const bool turn : {false, true}) {
+            const Page p = side_by_side(c.scale, c.west, c.gap, c.east);
+            EXPECT_EQ(found((turn ? turned(p) : p).page), flat_with(c.scale, c.west_pair, c.east_pair, turn))
+                << c.name << (turn ? ", turned by 90°" : "");
+        }
 }
 
 TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
