@@ -129,8 +129,10 @@ public:
         return false;
     }
     // Whether a stroke is the hatch of one of the walls: inside it, running aslant across it (a cap,
-    // or the joint of a pier, runs square across it).
+    // or the joint of a pier, runs square across it), so no longer than the thickest wall is thick
+    // three times over.
     bool hatches_a_wall(const VecSeg& s) {
+        if (!(length(s.a, s.b) <= 6 * half_max_)) return false;
         const Point m = mid(s.a, s.b);
         const double d = angle(s.a, s.b);
         for (std::uint32_t k : near_->near(point_box(m).grown(half_max_))) {
@@ -448,7 +450,7 @@ private:
             bool alone = true;
             joined(tip, [&](std::size_t e) {
                 const std::size_t k = ends_[e].stroke;
-                return !(alone = k == t.stroke || openers.hatches_a_wall(page_.segs[beside_[k]]));
+                return !(alone = k == t.stroke || hatches_a_wall(beside_[k]));
             });
             if (!alone) continue;
             const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
@@ -529,7 +531,7 @@ private:
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
             if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets) ||
-                openers.hatches_a_wall(s))
+                hatches_a_wall(evidence_[e]))
                 continue;
             const bool ends = std::min(length(tip, s.a), length(tip, s.b)) <= kMeets;
             const bool across = !ends && turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets;
@@ -617,6 +619,14 @@ private:
     std::vector<std::size_t> place_, reached_;
     std::vector<std::uint32_t> taken_, followed_;
     std::vector<double> crossings_;
+    // Whether each stroke of the page is the hatch of one of the walls, asked once: 1 or 0, -1 not
+    // asked yet.
+    std::vector<std::int8_t> hatch_;
+    bool hatches_a_wall(std::size_t seg) {
+        if (hatch_.empty()) hatch_.assign(page_.segs.size(), -1);
+        if (hatch_[seg] < 0) hatch_[seg] = openers.hatches_a_wall(page_.segs[seg]) ? 1 : 0;
+        return hatch_[seg] == 1;
+    }
 };
 
 }  // namespace
