@@ -168,8 +168,10 @@ std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::
 // lies in neither band.
 inline constexpr double kBandTolerance = 0.02;
 inline constexpr double kAlongDegrees = 5;
-// A find is in a gap when it runs along the gap (within 5° of it) and its middle lies within 10 cm
-// of the gap's rectangle: an opening found across it, of a wall beside the gap, is none of its own.
+// A find is in a gap when it runs along the gap (within 5° of it), its middle lies within 10 cm of
+// the gap's rectangle and it reaches more than 2 cm into the gap: an opening found across it, of a
+// wall beside the gap, or ending at its jamb, of a piece of line work beyond the jamb, is none of
+// its own.
 inline constexpr double kGapTolerance = 0.1;
 // How far a find may run on beyond a wall's centre line into the walls it meets (the thickest
 // outer wall) and still lie along it.

@@ -107,7 +107,10 @@ bool in_gap(const DrawnOpening& o, const Seg& f) {
     if (!runs_along(a, frame_of(f))) return false;
     const double mx = (f.x1 + f.x2) / 2 - a.x, my = (f.y1 + f.y2) / 2 - a.y;
     const double along = mx * a.ux + my * a.uy, across = -mx * a.uy + my * a.ux;
-    return along >= -kGapTolerance && along <= a.len + kGapTolerance && std::abs(across) <= o.thickness / 2 + kGapTolerance;
+    const double s1 = (f.x1 - a.x) * a.ux + (f.y1 - a.y) * a.uy, s2 = (f.x2 - a.x) * a.ux + (f.y2 - a.y) * a.uy;
+    const double into = std::min(std::max(s1, s2), a.len) - std::max(std::min(s1, s2), 0.0);
+    return along >= -kGapTolerance && along <= a.len + kGapTolerance && std::abs(across) <= o.thickness / 2 + kGapTolerance &&
+           into > kBandTolerance;
 }
 
 }  // namespace

@@ -233,6 +233,15 @@ bool twins(const Candidate& c, const Candidate& k, double reach) {
         const double d = length(p, q);
         return d < reach && d + length(r, s) < reach;
     };
+    // A wall is no copy of a candidate running beside it outside its band, both ends on one side
+    // (a tiled floor's joints paired beside a wall): a wall long for its thickness, not a thin
+    // stroke, and a parallel candidate.
+    if (c.feature.source != 3 && candidate_length(c) >= 4 * c.feature.thickness &&
+        folded(angle(c.a, c.b), angle(k.a, k.b)) <= 3) {
+        const Axis ax(c);
+        const double na = ax.across(k.a), nb = ax.across(k.b), half = c.feature.thickness / 2;
+        if (na * nb > 0 && std::min(std::abs(na), std::abs(nb)) > half) return false;
+    }
     return near(c.a, k.a, c.b, k.b) || near(c.a, k.b, c.b, k.a);
 }
 

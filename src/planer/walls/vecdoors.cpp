@@ -48,7 +48,8 @@ struct Openings {
 // most the widest opening away along the wall's line, a collinear piece of the same thickness and
 // kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
 // whether found by their fill or by their outline: a wall's fill and its own outline are one
-// candidate, and which one stands for a piece depends on how the piece's path was drawn.
+// candidate, and which one stands for a piece depends on how the piece's path was drawn (an
+// outline whose middle lies in a fill, light or dark, is a solid wall's).
 class Openers {
 public:
     Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true)
@@ -59,14 +60,21 @@ public:
             if (std::isfinite(c.feature.thickness)) half_max_ = std::max(half_max_, c.feature.thickness / 2);
         }
         near_.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        if (!same_kind) return;
+        Fills fills(page, search, work);
+        solid_.reserve(list.size());
+        for (const Candidate& c : list)
+            solid_.push_back(c.feature.solid || c.feature.source == 2 ||
+                             (c.feature.source == 1 && fills.contains(mid(c.a, c.b))));
     }
     Openings of(std::size_t wi) {
         const Candidate& w = list_[wi];
         const Axis ax(w);
         const double l = ax.l, tw = w.feature.thickness, t = std::max(tw, 0.5), dir = angle(w.a, w.b);
         Openings o;
-        // The walls in line at least as thick as this one: where one runs along most of a gap,
-        // there is none (the lines of a window on a wall's faces pair as a thinner wall would).
+        // The walls in line at least as thick as this one, their centre lines in its band: where
+        // one runs along most of a gap, there is none (the lines of a window on a wall's faces pair
+        // as a thinner wall would; the lines of a floor beside the wall run outside its band).
         std::vector<std::array<double, 2>> filled;
         auto look = [&](const Box& q) {
             for (std::uint32_t k : near_->near(q)) {
@@ -78,10 +86,11 @@ public:
                 double f, b;
                 const bool collinear = dd <= 2;
                 if (collinear && c.feature.thickness >= tw - 0.3 * t - 0.3 &&
-                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw, 1.5))
+                    std::max(std::abs(np), std::abs(nq)) <= std::max(tw / 2, 0.75))
                     filled.push_back({std::min(sp, sq), std::max(sp, sq)});
                 if (collinear) {
-                    const bool same_kind = c.feature.source == w.feature.source || (c.feature.solid && w.feature.solid);
+                    const bool same_kind =
+                        c.feature.source == w.feature.source || (same_kind_ && solid_[k] && solid_[wi]);
                     if ((same_kind_ && !same_kind) || std::abs(c.feature.thickness - tw) > 0.3 * t + 0.3 ||
                         std::max(std::abs(np), std::abs(nq)) > std::max(tw, 1.5))
                         continue;
@@ -120,6 +129,20 @@ public:
             if (on_segment(p, list_[k].a, list_[k].b, list_[k].feature.thickness * 0.5 - 0.2)) return true;
         return false;
     }
+    // Whether a stroke is the hatch of one of the walls: inside it, running aslant across it (a cap,
+    // or the joint of a pier, runs square across it), so no longer than the thickest wall is thick
+    // three times over.
+    bool hatches_a_wall(const VecSeg& s) {
+        if (!(length(s.a, s.b) <= 6 * half_max_)) return false;
+        const Point m = mid(s.a, s.b);
+        const double d = angle(s.a, s.b);
+        for (std::uint32_t k : near_->near(point_box(m).grown(half_max_))) {
+            const Candidate& c = list_[k];
+            const double turn = folded(d, angle(c.a, c.b));
+            if (turn >= 20 && turn <= 70 && on_segment(m, c.a, c.b, c.feature.thickness * 0.5 - 0.2)) return true;
+        }
+        return false;
+    }
     // Whether a stroke runs along one of the walls, as one of its faces does.
     // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
     // running beside it rather than in its line.)
@@ -140,6 +163,8 @@ private:
     const std::vector<Candidate>& list_;
     double g_;
     bool same_kind_;
+    // Whether each wall is drawn solid (asked only of walls of one kind).
+    std::vector<char> solid_;
     double half_max_ = 0;
     std::optional<NearSearch> near_;
 };
@@ -170,13 +195,15 @@ public:
         // of a sliding door (along, across), unless a line spans the gap as a window's lines do.
         std::vector<std::array<double, 3>> panels;
         bool spanned = false;
-        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(1.2 * k, t * 0.5 + 1)).grown(1e-6);
+        // Beside the gap, out to a leaf a tenth longer than the gap and a little more from the face.
+        const double out = 1.2 * k + t * 0.5;
+        const Box reach = ax.region(g0 - 0.2 * k, g1 + 0.2 * k, std::max(out, t * 0.5 + 1)).grown(1e-6);
         // In page order: the sums are the same to the last bit whatever the search.
         for (std::uint32_t e : strokes_->near(reach, true)) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const Point mp = mid(s.a, s.b);
             const double sm = ax.along(mp), nm = ax.across(mp);
-            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= 1.2 * k && std::abs(nm) > t * 0.5 + 0.5)
+            if (g0 - 0.2 * k <= sm && sm <= g1 + 0.2 * k && std::abs(nm) <= out && std::abs(nm) > t * 0.5 + 0.5)
                 beside_.push_back(evidence_[e]);
             // A window's lines run in its gap, not along a wall beside it (that wall's face).
             if (s.width < 1.4 && g0 < sm && sm < g1 && std::abs(nm) <= t * 0.5 + 1 && folded(angle(s.a, s.b), dir) <= 3 &&
@@ -207,11 +234,17 @@ public:
     // furniture runs on beyond the pairs of its lines).
     bool capped(const Candidate& w, int end) {
         const Axis ax(w);
-        const double half = w.feature.thickness / 2, at = end ? ax.l : 0, slack = std::max(0.3, 0.1 * half);
-        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(slack))) {
+        const double half = w.feature.thickness / 2;
+        return closed_at(ax, half, end ? ax.l : 0, std::max(0.3, 0.1 * half));
+    }
+    // Whether a stroke closes the band of a wall `half` thick each way at `at` along it, within
+    // `along` (and a tenth of its half thickness across): from face to face and no further.
+    bool closed_at(const Axis& ax, double half, double at, double along) {
+        const double slack = std::max(0.3, 0.1 * half);
+        for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along))) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double na = ax.across(s.a), nb = ax.across(s.b);
-            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+            if (std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
                 std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
                 return true;
         }
@@ -319,11 +352,18 @@ private:
         // A hinge lies on the face (a door's frame aside): the extension lines of a dimension
         // start farther off it.
         constexpr double kOnFace = 3;
+        // A hinge lies at a jamb; a leaf may be a tenth longer than the gap and shut that much beyond
+        // the other one.
         const double k = g1 - g0, half = w.feature.thickness / 2, reach = std::max(3.0, 0.1 * k);
+        const double beyond = std::max(3.0, 0.15 * k);
         std::vector<std::array<double, 2>> spans;
         auto shuts = [&](double s, double towards, double r) {
             const double shut = s + towards * r;
-            if (shut >= g0 - reach && shut <= g1 + reach) spans.push_back({std::min(s, shut), std::max(s, shut)});
+            if (shut < g0 - beyond || shut > g1 + beyond) return;
+            spans.push_back({std::min(s, shut), std::max(s, shut)});
+            // A jamb at a hinge inside the gap ends a piece of wall too short to be found behind it.
+            if (s > g0 && s < g1 && closed_at(ax, half, s, kOnFace))
+                spans.push_back(towards > 0 ? std::array{g0, s} : std::array{s, g1});
         };
         for (std::size_t leaf : beside_) {
             const VecSeg& l = page_.segs[leaf];
@@ -354,13 +394,13 @@ private:
     }
     // The arcs drawn without their leaves among the strokes beside the gap, each handed on as its
     // hinge's place along the wall, the way it shuts (+1 or -1) and its radius: strokes joined end
-    // to end from the open leaf's tip, where no other stroke ends, standing at least r0 off the
-    // face square above a hinge from s0 to s1 along the wall, down to the face where the leaf
-    // shuts, every point of them as far from the hinge within a seventh (a curve drawn by its
-    // control points lies that much farther out). Lettering and furniture are no such line, and
-    // another door's arc runs around a hinge of its own. From each tip every joint is followed
-    // once, however many ends meet there; each end looked at is work, and the walk ends once the
-    // recognition's work is spent.
+    // to end from the open leaf's tip, where no other stroke ends (but the hatch of a wall that the
+    // tip rests on), standing at least r0 off the face square above a hinge from s0 to s1 along the
+    // wall, down to the face where the leaf shuts, every point of them as far from the hinge within
+    // a seventh (a curve drawn by its control points lies that much farther out). Lettering and
+    // furniture are no such line, and another door's arc runs around a hinge of its own. From each
+    // tip every joint is followed once, however many ends meet there; each end looked at is work,
+    // and the walk ends once the recognition's work is spent.
     template <class Visit>
     void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit) {
         constexpr double kOnFace = 3, kJoint = FaceLines::kOn;
@@ -409,7 +449,10 @@ private:
             const double s = ax.along(tip), r = std::abs(ax.across(tip)) - half;
             if (s < s0 || s > s1 || r < r0 || r > s1 - s0) continue;
             bool alone = true;
-            joined(tip, [&](std::size_t e) { return !(alone = ends_[e].stroke == t.stroke); });
+            joined(tip, [&](std::size_t e) {
+                const std::size_t k = ends_[e].stroke;
+                return !(alone = k == t.stroke || hatches_a_wall(beside_[k]));
+            });
             if (!alone) continue;
             const Point hinge = ax.at(s, ax.across(tip) > 0 ? half : -half);
             auto around = [&](Point p) {
@@ -476,9 +519,9 @@ private:
     // stroke longer than `cap` (the short side of a leaf drawn as a panel) ends there, as the next
     // side of a box of furniture or the cap of a wall does, nor, where the line is hinged inside a
     // wall, runs across it through the tip, as the jamb a window's line ends on does; lines
-    // alongside the leaf (the face it rests on, the panel's other side) aside, and so is a box of
-    // furniture that the open leaf rests on. An open leaf's tip rests where it will: on the side of
-    // a cupboard or a shelf, on a wall's cap or face.
+    // alongside the leaf (the face it rests on, the panel's other side) and the hatch of a wall it
+    // rests on aside, and so is a box of furniture that the open leaf rests on. An open leaf's tip
+    // rests where it will: on the side of a cupboard or a shelf, on a wall's cap or face.
     bool free_end(std::size_t leaf, Point pivot, Point tip, double cap) {
         constexpr double kMeets = FaceLines::kOn;
         const VecSeg& l = page_.segs[leaf];
@@ -488,7 +531,8 @@ private:
         for (std::uint32_t e : at_tip_) {
             const VecSeg& s = page_.segs[evidence_[e]];
             const double turn = folded(angle(s.a, s.b), dir);
-            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets))
+            if (length(s.a, s.b) <= cap || (turn <= 3 && segment_distance(mid(l.a, l.b), s.a, s.b) <= kMeets) ||
+                hatches_a_wall(evidence_[e]))
                 continue;
             const bool ends = std::min(length(tip, s.a), length(tip, s.b)) <= kMeets;
             const bool across = !ends && turn >= 30 && segment_distance(tip, s.a, s.b) <= kMeets;
@@ -576,6 +620,14 @@ private:
     std::vector<std::size_t> place_, reached_;
     std::vector<std::uint32_t> taken_, followed_;
     std::vector<double> crossings_;
+    // Whether each stroke of the page is the hatch of one of the walls, asked once: 1 or 0, -1 not
+    // asked yet.
+    std::vector<std::int8_t> hatch_;
+    bool hatches_a_wall(std::size_t seg) {
+        if (hatch_.empty()) hatch_.assign(page_.segs.size(), -1);
+        if (hatch_[seg] < 0) hatch_[seg] = openers.hatches_a_wall(page_.segs[seg]) ? 1 : 0;
+        return hatch_[seg] == 1;
+    }
 };
 
 }  // namespace
@@ -693,7 +745,11 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
             if (joined[i][0] && joined[i][1]) wall[i] = 1;
         }
         // A piece that one of the walls ends on in a T junction, the wall's band wholly beside its
-        // ends, is a wall, wherever its own ends lie.
+        // ends and the piece running on beyond it by a wall's thickness at least (the thinnest), is
+        // a wall, wherever its own ends lie. (A piece ending at the wall's face meets it at a corner:
+        // the leaves of a narrow double door, each run on by the jamb it is hinged at, pair so
+        // across the wall's gap.)
+        constexpr double kRunsOn = 1.4;
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (role[k] != Joins::Wall) continue;
             for (const Point end : {list[k].a, list[k].b})
@@ -702,7 +758,7 @@ std::vector<char> joined_pieces(const std::vector<Candidate>& list, const std::v
                     const double s = ax.along(end), h = list[k].feature.thickness / 2;
                     if (!wall[i] && role[i] == Joins::Piece &&
                         folded(angle(list[i].a, list[i].b), angle(list[k].a, list[k].b)) >= 60 &&
-                        s - h > 0 && s + h < ax.l)
+                        s - h >= kRunsOn && s + h <= ax.l - kRunsOn)
                         wall[i] = 1, grown = true;
                     return false;
                 });

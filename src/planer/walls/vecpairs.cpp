@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -159,7 +160,12 @@ namespace {
 // offset within 0.1, drawn with the same pen) are one face across a gap of at most 25 when a
 // parallel line of that pen 1.4 to 25 away and at least `m` long, the wall's other face, runs on
 // unbroken across the gap and 1.4 beyond it on both sides. Across an opening both faces break, so
-// it stays open.
+// it stays open: where a line of the pen nearer than every line running across is broken at the
+// same place (a piece of it ends where the gap begins and another begins where it ends, within the
+// thinnest wall's thickness) and a jamb runs across to it at either end, that line is the wall's
+// other face, and the line running across is the face of another wall beside it (a partition that
+// an open leaf's tip rests on), where a piece on either side is long enough to pair. (The treads of
+// a stair's flights, broken alike by the wall between them, have no jambs.)
 std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>& strokes, double m, Search search,
                              Work& work) {
     // Strokes shorter than the thinnest wall (the dots and ticks of symbols and lettering) are no
@@ -185,17 +191,61 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i].t1 - all[i].t0 >= m) long_lines.push_back(i), extents.push_back({all[i].t0, all[i].o, all[i].t1, all[i].o});
     NearSearch faces(std::move(extents), search == Search::Plain, 16, work);
-    auto other_face_across = [&](const Line& row, double g0, double g1) {
-        // The other face runs across the middle of the gap.
-        const double middle = (g0 + g1) / 2;
-        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
-            const Line& x = all[long_lines[k]];
-            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
-                std::abs(x.o - row.o) >= 1.4 && folded(x.theta, row.theta) <= 1 &&
-                same_pen(page.segs[x.stroke], page.segs[row.stroke]))
+    // All lines by where they end and where they begin along, at their offset.
+    std::vector<Box> ends, begins;
+    for (const Line& l : all) ends.push_back({l.t1, l.o, l.t1, l.o}), begins.push_back({l.t0, l.o, l.t0, l.o});
+    NearSearch ending(std::move(ends), search == Search::Plain, 16, work);
+    NearSearch beginning(std::move(begins), search == Search::Plain, 16, work);
+    auto parallel = [&](const Line& x, const Line& row) {
+        return folded(x.theta, row.theta) <= 1 && same_pen(page.segs[x.stroke], page.segs[row.stroke]);
+    };
+    // A point along a line's direction, at an offset.
+    auto at = [](const Line& l, double t, double o) { return Point{t * l.c - o * l.s, t * l.s + o * l.c}; };
+    // Whether a stroke runs from p to q, as a jamb runs from face to face.
+    std::optional<NearSearch> strokes_near;
+    auto jamb = [&](Point p, Point q) {
+        constexpr double kOn = FaceLines::kOn;
+        if (!strokes_near) {
+            std::vector<Box> boxes;
+            for (std::size_t k : strokes) boxes.push_back(box_of(page.segs[k].a, page.segs[k].b));
+            strokes_near.emplace(std::move(boxes), search == Search::Plain, 16, work);
+        }
+        for (std::uint32_t k : strokes_near->near(point_box(p).grown(kOn))) {
+            const VecSeg& s = page.segs[strokes[k]];
+            if ((length(s.a, p) <= kOn && length(s.b, q) <= kOn) || (length(s.b, p) <= kOn && length(s.a, q) <= kOn))
                 return true;
         }
         return false;
+    };
+    // (`face`: whether a piece on either side is long enough to pair, a face rather than a stroke
+    // of lettering.)
+    auto other_face_across = [&](const Line& row, double g0, double g1, bool face) {
+        // The other face runs across the middle of the gap: the nearest such line.
+        const double middle = (g0 + g1) / 2;
+        double across = INFINITY;
+        for (std::uint32_t k : faces.near({middle, row.o - 25, middle, row.o + 25})) {
+            const Line& x = all[long_lines[k]];
+            if (x.t0 <= g0 - 1.4 && x.t1 >= g1 + 1.4 && x.o >= row.o - 25 && x.o <= row.o + 25 &&
+                std::abs(x.o - row.o) >= 1.4 && parallel(x, row))
+                across = std::min(across, std::abs(x.o - row.o));
+        }
+        if (!std::isfinite(across)) return false;
+        if (!face) return true;
+        // No nearer line broken at the same place, a jamb closing the gap from the row to it.
+        constexpr double kSlack = 1.4;
+        const Point g0_at = at(row, g0, row.o), g1_at = at(row, g1, row.o);
+        for (std::uint32_t k : ending.near({g0 - kSlack, row.o - across, g0 + kSlack, row.o + across})) {
+            const Line& x = all[k];
+            const double off = std::abs(x.o - row.o);
+            if (off < 1.4 || off >= across || std::abs(x.t1 - g0) > kSlack || !parallel(x, row)) continue;
+            for (std::uint32_t j : beginning.near({g1 - kSlack, x.o - 0.1, g1 + kSlack, x.o + 0.1})) {
+                const Line& y = all[j];
+                if (std::abs(y.o - x.o) <= 0.1 && std::abs(y.t0 - g1) <= kSlack && parallel(y, x) &&
+                    (jamb(g0_at, at(x, x.t1, x.o)) || jamb(g1_at, at(y, y.t0, y.o))))
+                    return false;
+            }
+        }
+        return true;
     };
     std::vector<std::size_t> row;
     for (std::size_t r = 0; r < order.size() && !work.spent();) {
@@ -216,7 +266,9 @@ std::vector<Line> face_lines(const VecPage& page, const std::vector<std::size_t>
                 const double g0 = face.t1, g1 = q.t0;
                 // Pieces that overlap are drawn twice, not broken.
                 if (g1 - g0 < -1e-6 || g1 - g0 > 25 || !same_pen(page.segs[face.stroke], page.segs[q.stroke])) break;
-                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1)) break;
+                const Line& p = all[row[j - 1]];
+                if (g1 - g0 > 1e-6 && !other_face_across(face, g0, g1, std::max(p.t1 - p.t0, q.t1 - q.t0) >= m))
+                    break;
                 face.t1 = std::max(face.t1, q.t1);
                 face.joined = true;
             }
@@ -271,7 +323,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
     // A pair holds no line between its two that runs along most of it (a line of furniture does
     // not pair across a wall with another one), unless neither of the two would pair with that line
-    // for its pen (the edge of a fixture drawn much thinner, reaching into a wall).
+    // for its pen and it is drawn thinner (the edge of a fixture drawn much thinner, reaching into a
+    // wall; the joints of a floor on both sides of a wall do not pair across its heavier faces).
     std::vector<std::pair<std::size_t, double>> around;
     auto partner_of = [&](std::size_t i, bool before = false) -> std::optional<Partner> {
         const Line& li = lines[i];
@@ -321,7 +374,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                         const VecSeg& sk = page.segs[lk.stroke];
                         return k.second >= 0.1 && k.second < w - 0.1 &&
                                std::min(t1, lk.t1) - std::max(t0, lk.t0) >= 0.5 * ov &&
-                               (!pair_refused(sk, si) || !pair_refused(sk, sj));
+                               (!pair_refused(sk, si) || !pair_refused(sk, sj) ||
+                                sk.width > std::max(si.width, sj.width));
                     }))
                     continue;
                 best = p;
@@ -364,34 +418,114 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
         for (std::size_t i = 0; i < lines.size() && !work.spent(); ++i) {
             if (!free[i] || !(pieces || full[i])) continue;
             const Line& li = lines[i];
-            const std::optional<Partner> partner = partner_of(i);
+            std::optional<Partner> partner = partner_of(i);
             if (!partner) continue;
+            // The first free line of the partner's pen drawn at its place (within 0.1 of its offset),
+            // other than this one, that fits.
+            auto at_partners_place = [&](std::size_t p, auto&& fits) -> std::optional<std::size_t> {
+                const VecSeg& sp = page.segs[lines[p].stroke];
+                const auto n = static_cast<std::ptrdiff_t>(lines.size());
+                for (const std::ptrdiff_t step : {-1, 1})
+                    for (auto k = static_cast<std::ptrdiff_t>(p) + step;
+                         k >= 0 && k < n && std::abs(lines[k].o - lines[p].o) <= 0.1; k += step) {
+                        const auto at = static_cast<std::size_t>(k);
+                        if (at != i && free[at] && same_pen(page.segs[lines[at].stroke], sp) && fits(at)) return at;
+                    }
+                return std::nullopt;
+            };
+            // Of the lines drawn at the partner's place, one beginning and ending where this line does
+            // (within the pair's width, a mitred corner, and the thinnest wall) is the partner before
+            // one that does not: the inner face of a wall broken at a window before the face of a
+            // layer drawn against it, running on across the window.
+            auto matches_this = [&, slack = partner->w + 1.4](std::size_t k) {
+                return std::abs(lines[k].t0 - li.t0) <= slack && std::abs(lines[k].t1 - li.t1) <= slack;
+            };
+            if (!pieces && !matches_this(partner->line))
+                if (const std::optional<std::size_t> k = at_partners_place(partner->line, matches_this))
+                    *partner = {*k, lines[*k].o - li.o, same_pen(page.segs[li.stroke], page.segs[lines[*k].stroke])};
             // A partner that would rather pair with another line, beyond it or between the two, is
             // left to that line (the other face of its wall before the edge of a door leaf or of
             // furniture); not where the two are a layer drawn against a wall or the joint of a double
             // wall, all lines drawn with one pen and the layer or joint narrower than the wall asked
-            // for (three lines at one pitch are rather a window's): the line beyond is the layer's
-            // outer line, the last one, or the face of a wall of its own, whose other face lies
-            // farther beyond and is no joint of a tiled floor, one of a row of lines at one pitch.
+            // for: the line beyond is the layer's outer line, the last one, or the face of a wall of
+            // its own, whose other face lies farther beyond and is no joint of a tiled floor, one of
+            // a row of lines at one pitch. A joint as wide as the wall is one where a wall of another
+            // thickness lies beyond it (three lines at one pitch alone are rather a window's).
             // The shells of a double wall are walls, long for their thickness: boxes standing side by
-            // side (cupboards along a wall) pair only into pieces and are none.
+            // side (cupboards along a wall) pair only into pieces and are none. Of two lines beside
+            // the partner, whichever is nearer, one running along it for twice as much as the other,
+            // which runs along less than half of it, comes first (a wall's face pairs with its other
+            // face, not with a door leaf drawn against it), and so does one beginning and ending
+            // where the partner does where the other does not (the wall's other face before the line
+            // of an insulation running on past a window's jamb); each where its pen is as good, and
+            // then no joint of one width with the wall is asked for, nor is the line running along
+            // less than half of the partner (a leaf farther off the face than the wall is thick) the
+            // face of a wall whose layer the partner's wall would be.
             const Partner asked{i, partner->w, partner->same};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
+            const Line& lp = lines[partner->line];
+            auto along_partner = [&](std::size_t k) {
+                return std::min(lines[k].t1, lp.t1) - std::max(lines[k].t0, lp.t0);
+            };
+            const double asked_along = along_partner(i), half_partner = 0.5 * (lp.t1 - lp.t0);
+            // The partner drawn twice, a free copy of its pen along all of it (the shared face of two
+            // walls drawn against each other, of one thickness or not): one copy pairs on each side.
+            auto drawn_twice = [&]() {
+                return at_partners_place(partner->line, [&](std::size_t k) {
+                           return along_partner(k) >= 0.9 * (lp.t1 - lp.t0);
+                       }).has_value();
+            };
             bool left = false;
             for (const bool towards : {false, true}) {
                 free[i] = 0;  // the line asking is no choice of the partner's
                 const std::optional<Partner> other = partner_of(partner->line, towards);
-                if (other && other->before(asked) && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
+                bool rather = other && other->before(asked), decided = false, along_less = false;
+                if (other && !pieces && !towards && drawn_twice()) rather = false;
+                else if (other && !pieces) {
+                    const double other_along = along_partner(other->line);
+                    // Whether a line begins and ends where the partner does, within the thicker
+                    // pair's width (a mitred corner) and the thinnest wall.
+                    auto matches = [&](std::size_t k) {
+                        const double slack = std::max(asked.w, other->w) + 1.4;
+                        return std::abs(lines[k].t0 - lp.t0) <= slack && std::abs(lines[k].t1 - lp.t1) <= slack;
+                    };
+                    if ((other->same || !asked.same) && asked_along < half_partner && other_along >= 2 * asked_along)
+                        rather = decided = along_less = true;
+                    else if ((other->same || !asked.same) && matches(other->line) && !matches(i))
+                        rather = decided = true;
+                    else if ((asked.same || !other->same) && other_along < half_partner &&
+                             asked_along >= 2 * other_along)
+                        rather = false, decided = true;
+                }
+                if (rather && !pair_refused(sp, page.segs[lines[other->line].stroke])) {
                     bool joint = false;
-                    if (!pieces && !towards && asked.same && other->same && asked.w > other->w + kPitch) {
+                    if (!pieces && !towards && asked.same && other->same && asked.w > other->w - kPitch) {
                         free[partner->line] = 0;
                         const std::optional<Partner> beyond = partner_of(other->line);
-                        joint = !beyond;
-                        if (beyond && beyond->same) {
+                        const bool tie = asked.w <= other->w + kPitch;
+                        joint = !beyond && !tie && !along_less;
+                        // In a tie the line beyond is the face of a wall of its own where that wall is
+                        // of another thickness, or where the four lines are the only ones at the
+                        // pitch, whatever the pen of the others, paired or not (the rows of a title
+                        // block, the joints of a floor run on at it), and run along ten times the
+                        // pitch at least, long for their thickness as walls are (the treads of a short
+                        // flight of stairs are not).
+                        const bool alike = beyond && std::abs(beyond->w - other->w) <= 0.1 * other->w;
+                        auto at_pitch = [&](const std::optional<Partner>& x, double w) {
+                            return x && (x->same || (tie && alike)) && std::abs(x->w - w) <= 0.1 * w;
+                        };
+                        auto pitch_before = [&]() {
+                            for (std::size_t k = i; k-- > 0 && lines[k].o >= li.o - 1.1 * asked.w;)
+                                if (lines[k].o <= li.o - 0.9 * asked.w && folded(lines[k].theta, li.theta) <= 1 &&
+                                    std::min(lines[k].t1, li.t1) - std::max(lines[k].t0, li.t0) >= 0.5 * (li.t1 - li.t0))
+                                    return true;
+                            return false;
+                        };
+                        if (beyond && beyond->same && (!tie || (!decided && (!alike || (asked_along >= 10 * asked.w && !pitch_before()))))) {
                             free[other->line] = 0;
                             const std::optional<Partner> next = partner_of(beyond->line);
                             free[other->line] = 1;
-                            joint = !(next && next->same && std::abs(next->w - beyond->w) <= 0.1 * beyond->w);
+                            joint = !at_pitch(next, beyond->w);
                         }
                         free[partner->line] = 1;
                     }

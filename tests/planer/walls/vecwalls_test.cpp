@@ -93,6 +93,17 @@ std::vector<Candidate> of_source(const std::vector<Candidate>& list, std::uint8_
 
 const vw::Rgb kGrey{90, 90, 90};  // luma below 110
 
+// A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
+// offsets come in the other order.
+Page turned(Page p) {
+    for (vw::VecSeg& s : p.page.segs)
+        for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
+    for (vw::VecFill& f : p.page.fills)
+        for (Point& q : f.pts) q = {p.page.height - q.y, q.x};
+    std::swap(p.page.width, p.page.height);
+    return p;
+}
+
 // The walls, doors and windows found, each as the box of its centre line and its type, sorted.
 std::vector<std::string> rows(const std::vector<Candidate>& walls) {
     std::vector<std::string> out;
@@ -441,13 +452,60 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         else p.line(x0 - t / 2 - out, y0 - t / 2, x0 - t / 2 - out, y1 + t / 2);
         return p;
     };
-    // A page turned by 90°: (x, y) goes to (height - y, x), so that lines once in the order of their
-    // offsets come in the other order.
-    auto turned = [](Page p) {
-        for (vw::VecSeg& s : p.page.segs)
-            for (Point* q : {&s.a, &s.b}) *q = {p.page.height - q->y, q->x};
-        std::swap(p.page.width, p.page.height);
+    // The same flat without the line outside, and in it line work of the walls' pen along a wall:
+    // a door leaf 1 m long (or `cm`) drawn `off` cm inside the inner face of its south wall; a
+    // partition 12 cm thick across its middle with such a leaf 12 cm below it; a window 1.5 m wide
+    // in its east wall (the faces broken at jambs, three lines of the 0.25 pen between them) with a
+    // line of the walls' pen 10 cm outside the wall all along it.
+    constexpr double kCm = 72 / 2.54 / 50;
+    auto flat24 = [] {
+        Page p;
+        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
         return p;
+    };
+    auto leaf_along = [&](double off, double cm = 100) {
+        Page p = flat24();
+        const double y = 120 + 600 * kCm - 12 * kCm - off * kCm;
+        return p.line(150 + 300 * kCm, y, 150 + (300 + cm) * kCm, y);
+    };
+    auto leaf_below_partition = [&] {
+        Page p = flat24();
+        const double y = 120 + 300 * kCm, x0 = 150 + 12 * kCm, x1 = 150 + 788 * kCm;
+        p.line(x0, y - 6 * kCm, x1, y - 6 * kCm).line(x0, y + 6 * kCm, x1, y + 6 * kCm);
+        // 12 cm below, but for a hundredth of a point: nearer than the partition's other face.
+        const double leaf = y + 18 * kCm - 0.005;
+        return p.line(150 + 300 * kCm, leaf, 150 + 400 * kCm, leaf);
+    };
+    // The flat with the window in its east wall, drawn after the line work already on `p`.
+    auto window_flat = [](Page p) {
+        const double t = 24 * kCm, x0 = 150, y0 = 120, x1 = x0 + 800 * kCm, y1 = y0 + 600 * kCm;
+        const double w0 = y0 + 225 * kCm, w1 = y0 + 375 * kCm;
+        for (const double k : {-0.5, 0.5}) {
+            const double a = x0 + k * t, b = x1 - k * t, c = y0 + k * t, d = y1 - k * t;
+            p.line(a, c, b, c).line(b, c, b, w0).line(b, w1, b, d).line(b, d, a, d).line(a, d, a, c);
+        }
+        p.line(x1 - t / 2, w0, x1 + t / 2, w0).line(x1 - t / 2, w1, x1 + t / 2, w1);
+        for (const double k : {-0.5, 0.0, 0.5}) p.line(x1 + k * t, w0, x1 + k * t, w1, 0.25);
+        return p;
+    };
+    auto window_east = [&] {
+        const double t = 24 * kCm, x1 = 150 + 800 * kCm, y0 = 120, y1 = y0 + 600 * kCm;
+        return window_flat(Page().line(x1 + t / 2 + 10 * kCm, y0 - t / 2, x1 + t / 2 + 10 * kCm, y1 + t / 2));
+    };
+    // The same flat with the window and no line outside, and a layer `thick` cm thick drawn first,
+    // against the inner face of its east wall from corner to corner, closed at its ends: the layer's
+    // face runs on across the window over the wall's face, which breaks there.
+    auto layer_by_window = [&](double thick) {
+        const double t = 24 * kCm, x1 = 150 + 800 * kCm, y0 = 120, y1 = y0 + 600 * kCm;
+        const double face = x1 - t / 2, layer = face - thick * kCm;
+        Page p;
+        p.line(face, y0 + t / 2, face, y1 - t / 2).line(layer, y0 + t / 2, layer, y1 - t / 2);
+        p.line(layer, y0 + t / 2, face, y0 + t / 2).line(layer, y1 - t / 2, face, y1 - t / 2);
+        return window_flat(std::move(p));
     };
     // The flat's walls in the order of their lines, the shells among them.
     const std::vector<std::string> at_50{"pair 17.0079", "pair 6.80315", "pair 6.80315",
@@ -476,27 +534,6 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a double wall at 1:100, shells 17.5 cm, joint 5 cm", double_wall(100, 17.5, 5), at_100},
         {"a double wall at 1:100, shells 17.5 cm, joint 8 cm", double_wall(100, 17.5, 8), at_100},
         {"a double wall at 1:50, joint 2 cm, too narrow to pair", double_wall(50, 12, 2), at_50},
-        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
-         "gap, narrower than the thin wall by less than a quarter, is no wall",
-         side_by_side(50, 24, 10, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 10, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", side_by_side(50, 17.5, 10, 11.5),
-         flat_with(50, "pair 9.92126", "pair 6.51969", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 17.5, 10, 11.5)),
-         flat_with(50, "pair 9.92126", "pair 6.51969", true)},
-        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", side_by_side(50, 24, 15, 12),
-         flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 15, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall",
-         side_by_side(50, 24, 20, 12), flat_with(50, "pair 13.6063", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(50, 24, 20, 12)),
-         flat_with(50, "pair 13.6063", "pair 6.80315", true)},
-        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", side_by_side(100, 12, 10, 24),
-         flat_with(100, "pair 3.40157", "pair 6.80315", false)},
-        {"the same turned by 90°", turned(side_by_side(100, 12, 10, 24)),
-         flat_with(100, "pair 3.40157", "pair 6.80315", true)},
         {"a 10 cm layer drawn against the west face of a 24 cm wall, their shared face drawn twice",
          side_by_side(50, 10, 0, 24), flat_with(50, "pair 5.66929", "pair 13.6063", false)},
         {"a 10 cm layer against the east face of a 24 cm wall, turned by 90°", turned(side_by_side(50, 24, 0, 10)),
@@ -504,6 +541,47 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
         {"a line of the walls' pen 10 cm outside a 24 cm outer wall is no 10 cm wall in its place", lined(false),
          lined_walls},
         {"the same outside the south wall", lined(true), lined_walls},
+        {"a door leaf of the walls' pen 19 cm inside a 24 cm wall is no 19 cm wall in its place: the wall's other "
+         "face runs along all of its face",
+         leaf_along(19), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"a door leaf of the walls' pen 1.5 m long 28 cm inside a 24 cm wall, farther than the wall's other face: "
+         "the wall's face pairs with that face, the wall is no layer of a 28 cm wall on the leaf",
+         leaf_along(28, 150), {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"the same turned by 90°", turned(leaf_along(28, 150)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5"}},
+        {"a leaf as far below a 12 cm partition as it is thick, nearer by a hair, leaves the partition whole",
+         leaf_below_partition(),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "thin 0.5"}},
+        {"a line of the walls' pen 10 cm outside a wall broken by a window: the wall's other face ends where its "
+         "face does, the line runs on",
+         window_east(),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 13.6063", "pair 13.6063", "pair 13.6063", "thin 0.5",
+          "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"a 10 cm layer drawn against the inner face of a wall broken by a window, the layer's face running on "
+         "across the window: each piece of the wall's face pairs with the wall's other face, the layer's face with "
+         "its own",
+         layer_by_window(10),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 5.66929", "pair 13.6063", "pair 13.6063",
+          "pair 13.6063", "thin 0.5", "thin 0.5"}},
+        {"the same turned by 90°", turned(layer_by_window(10)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 5.66929", "pair 13.6063", "pair 13.6063",
+          "pair 6.80315", "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"a 26 cm layer, thicker than the wall", layer_by_window(26),
+         {"pair 13.6063", "pair 13.6063", "pair 6.80315", "pair 14.7402", "pair 13.6063", "pair 13.6063",
+          "pair 13.6063", "thin 0.5", "thin 0.5"}},
+        {"the same turned by 90°", turned(layer_by_window(26)),
+         {"pair 13.6063", "pair 13.6063", "pair 13.6063", "pair 14.7402", "pair 13.6063", "pair 13.6063",
+          "pair 6.80315", "thin 0.5", "thin 0.5", "thin 0.25"}},
+        {"the joints of a tiled floor paired 9 off a wall 10 thick, outside its band, are no copy of the wall",
+         Page().line(145, 100, 145, 300).line(155, 100, 155, 300).line(158.15, 100, 158.15, 300, 0.13)
+             .line(159.85, 100, 159.85, 300, 0.13),
+         {"pair 1.7", "pair 10"}},
+        {"a 10 cm wall at 1:100 between two floors whose joints of a finer pen lie 17 cm off one face and 2 cm off "
+         "the other: the joints on both sides do not pair across the wall's heavier faces",
+         Page().line(145, 100, 145, 300).line(147.83, 100, 147.83, 300)
+             .line(140.18, 100, 140.18, 300, 0.18).line(148.4, 100, 148.4, 300, 0.18)
+             .line(156.9, 100, 156.9, 300, 0.18).line(165.4, 100, 165.4, 300, 0.18),
+         {"pair 8.5", "pair 2.83", "thin 0.18"}},
         {"a thin line of a finer pen along the whole middle of a pair is no candidate of its own",
          Page().pair(100, 300, 200, 10).line(100, 200, 300, 200, 0.18), {"pair 10"}},
         {"six of its points in a text box at one end", texted(99, 201), {}},
@@ -513,6 +591,41 @@ TEST(VecCandidates, EdgeCasesOfTheStages) {
          texted(139, 241), {"pair 10"}},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.page.page), c.candidates) << c.name;
+    // Two walls side by side in the flat (west, gap and east in cm at 1:`scale`), each case upright
+    // and turned by 90°, and the pairs of the west and the east wall.
+    const struct SideBySide {
+        const char* name;
+        double scale, west, gap, east;
+        const char* west_pair;
+        const char* east_pair;
+    } side_cases[] = {
+        {"a 24 cm wall, a gap of 10 cm and a 12 cm wall side by side, one pen: each pairs its own faces, and the "
+         "gap, narrower than the thin wall by less than a quarter, is no wall",
+         50, 24, 10, 12, "pair 13.6063", "pair 6.80315"},
+        {"a 17.5 cm wall, a gap of 10 cm and an 11.5 cm wall", 50, 17.5, 10, 11.5, "pair 9.92126", "pair 6.51969"},
+        {"a 24 cm wall, a gap of 15 cm and a 12 cm wall", 50, 24, 15, 12, "pair 13.6063", "pair 6.80315"},
+        {"a 24 cm wall, a gap of 20 cm and a 12 cm wall, the gap wider than the thin wall", 50, 24, 20, 12,
+         "pair 13.6063", "pair 6.80315"},
+        {"a 12 cm wall, a gap of 10 cm and a 24 cm wall at 1:100", 100, 12, 10, 24, "pair 3.40157", "pair 6.80315"},
+        {"two 29.5 cm walls drawn against each other, their shared face drawn twice: each copy pairs on its side, "
+         "no three lines at one pitch",
+         50, 29.5, 0, 29.5, "pair 16.7244", "pair 16.7244"},
+        {"two 12 cm walls drawn against each other at 1:100", 100, 12, 0, 12, "pair 3.40157", "pair 3.40157"},
+        {"a 17 cm wall, a gap of 17 cm and a 25.5 cm wall: three lines at one pitch, but the wall beyond is of "
+         "another thickness",
+         50, 17, 17, 25.5, "pair 9.6378", "pair 14.4567"},
+        {"a 20 cm wall, a gap of 20 cm (narrower by a hair) and a 21 cm wall at 1:100: four lines at nearly one "
+         "pitch, and no line before them or beyond them at it",
+         100, 20, 19.99, 21, "pair 5.66929", "pair 5.95276"},
+        {"a 22 cm wall, a gap of 22 cm (narrower by a hair) and a 20.5 cm wall at 1:100", 100, 22, 21.99, 20.5,
+         "pair 6.23622", "pair 5.81102"},
+    };
+    for (const SideBySide& c : side_cases)
+        for (const bool turn : {false, true}) {
+            const Page p = side_by_side(c.scale, c.west, c.gap, c.east);
+            EXPECT_EQ(found((turn ? turned(p) : p).page), flat_with(c.scale, c.west_pair, c.east_pair, turn))
+                << c.name << (turn ? ", turned by 90°" : "");
+        }
 }
 
 TEST(VecCandidates, CandidateAtPrefersWallsOverThinStrokes) {
@@ -604,6 +717,67 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         return p;
     };
     auto leaf = [](Page p) { return p.line(300, 296.6, 300, 245.6, 0.25); };
+    // The same outer walls at 1:`scale` and a partition `t` thick at pen 0.35 along y = 300 whose
+    // pieces are closed at a gap `gap` wide from x = `from` (units), and a leaf of length r standing
+    // square off its upper face at the gap's jamb x = `from`, drawn alone or as its arc alone, eight
+    // strokes from the open leaf's tip down to the face at x = from + r. The jambs run `over` past
+    // the lower face.
+    auto passage = [](int scale, double t, double gap, double from = 300, double over = 0) {
+        Page p;
+        p.page.scales = {static_cast<std::uint32_t>(scale)};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        const double to = from + gap, a = 300 - t / 2, b = 300 + t / 2 + over;
+        p.pair(108.5, from, 300, t, 0.35).pair(to, 691.5, 300, t, 0.35);
+        return p.line(from, a, from, b, 0.35).line(to, a, to, b, 0.35);
+    };
+    auto leaf_of = [](Page p, double t, double r, double from = 300, double pen = 0.25) {
+        return p.line(from, 300 - t / 2, from, 300 - t / 2 - r, pen);
+    };
+    auto arc_of = [](Page p, double t, double r) {
+        for (int k = 0; k < 8; ++k) {
+            const double a0 = k * 3.14159265 / 16, a1 = (k + 1) * 3.14159265 / 16, y = 300 - t / 2;
+            p.line(300 + r * std::sin(a0), y - r * std::cos(a0), 300 + r * std::sin(a1), y - r * std::cos(a1), 0.25);
+        }
+        return p;
+    };
+    // At 1:`scale` the same outer walls and a partition `t` thick along y = 300, each drawn as a box
+    // filled with `rgb` and outlined with the 0.5 pen, the partition in two pieces on both sides of
+    // a gap from x = `from` to `to`.
+    auto boxed = [](int scale, vw::Rgb rgb, double t, double from, double to) {
+        Page p;
+        p.page.scales = {static_cast<std::uint32_t>(scale)};
+        auto box = [&](double x0, double y0, double x1, double y1) {
+            p.rect(x0, y0, x1, y1, rgb);
+            p.line(x0, y0, x1, y0).line(x1, y0, x1, y1).line(x1, y1, x0, y1).line(x0, y1, x0, y0);
+        };
+        box(91.5, 100, 108.5, 500), box(691.5, 100, 708.5, 500);
+        box(108.5, 300 - t / 2, from, 300 + t / 2), box(to, 300 - t / 2, 691.5, 300 + t / 2);
+        return p;
+    };
+    // At 1:100 a room of outer walls 24.5 cm thick (6.94) drawn as their faces, its north wall along
+    // y = 200 with a window 1.3 m wide (2 lines of the 0.18 pen) from x = 220, and a plank floor's
+    // first two lines 2 cm and 20 cm off its inner face from wall to wall, with the 0.13 pen: they
+    // pair as a thin wall beside the window, its centre line within a wall's thickness of the
+    // window's but outside its band.
+    auto window_by_planks = [] {
+        Page p;
+        p.page.scales = {100};
+        const double h = 3.47, x0 = 100, x1 = 400, y0 = 200, y1 = 400, w0 = 220, w1 = 256.85;
+        p.line(x0 - h, y0 - h, w0, y0 - h).line(w1, y0 - h, x1 + h, y0 - h).line(x0 + h, y0 + h, w0, y0 + h)
+            .line(w1, y0 + h, x1 - h, y0 + h);
+        p.line(w0, y0 - h, w0, y0 + h).line(w1, y0 - h, w1, y0 + h);
+        p.line(w0, y0 - 1.2, w1, y0 - 1.2, 0.18).line(w0, y0 + 1.2, w1, y0 + 1.2, 0.18);
+        p.line(x1 + h, y0 - h, x1 + h, y1 + h).line(x1 + h, y1 + h, x0 - h, y1 + h).line(x0 - h, y1 + h, x0 - h, y0 - h);
+        p.line(x1 - h, y0 + h, x1 - h, y1 - h).line(x1 - h, y1 - h, x0 + h, y1 - h).line(x0 + h, y1 - h, x0 + h, y0 + h);
+        for (const double y : {y0 + h + 0.57, y0 + h + 5.67}) p.line(x0 + h, y, x1 - h, y, 0.13);
+        return p;
+    };
+    // A partition 12 cm thick at pen 0.35 from wall to wall along y, every 0.1 m hatched at 45°.
+    auto hatched = [](Page p, double y) {
+        p.pair(108.5, 691.5, y, 6.8, 0.35);
+        for (double x = 110; x <= 685; x += 5) p.line(x, y + 3.4, x + 6.8, y - 3.4, 0.18);
+        return p;
+    };
     // The same outer walls, and a partition along y = 300 with a window 85 cm wide drawn as three thin
     // lines from x = 503.4 to 551.6; a 12 cm wall at pen 0.35 along x = 500 from the top ends 0.8 m
     // short of the partition, its east face in line with the window's west jamb.
@@ -856,6 +1030,45 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          with({"300,100-300,246 -", "300,246-300,297 fenster"})},
         {"a leaf alone resting with its tip on the face of a partition 0.9 m off",
          leaf(partition()).pair(108.5, 691.5, 242.2, 6.8, 0.35), with({"108,242-692,242 -"})},
+        {"a leaf alone a tenth longer than the gap, its tip free, shuts a tenth beyond the far jamb",
+         leaf_of(partition(), 6.8, 56.2), with_door()},
+        {"the arc alone of a leaf a tenth longer than a gap of 0.7 m in a 17.5 cm partition: its tip stands off the "
+         "wall's face by more than 1.2 times the gap",
+         arc_of(passage(50, 9.9, 39.7), 9.9, 43.7),
+         {"100,100-100,500 -", "108,300-300,300 -", "300,300-340,300 sia-tuer-holz", "340,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"a leaf alone resting with its tip on the face of a hatched partition 0.9 m off: a stroke of the hatch "
+         "ending at the tip is the partition's, no box's side",
+         hatched(leaf(partition()), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
+        {"the arc alone of a leaf resting with its tip on the face of a hatched partition 0.9 m off: the stroke of "
+         "the hatch ending at the tip is the partition's, the arc still runs from a tip of its own",
+         hatched(arc_of(partition(), 6.8, 51), 242.2), with({"108,242-692,242 sia-mauerwerk"})},
+        {"at 1:100 a leaf alone resting on the face of a partition 0.7 m off: the faces of the leaf's partition, "
+         "broken at the gap and closed there by jambs, are not joined across it by that face",
+         leaf_of(passage(100, 3.4, 19.8), 3.4, 19.8).pair(108.5, 691.5, 276.8, 3.4, 0.35),
+         {"100,100-100,500 -", "108,277-692,277 -", "108,300-300,300 -", "300,300-320,300 sia-tuer-holz",
+          "320,300-692,300 -", "700,100-700,500 -"}},
+        {"a leaf alone hinged at the jamb of a piece of the partition 17 cm long against the outer wall, too short "
+         "to be found: the piece and the leaf cover the gap from the outer wall",
+         turned(leaf_of(boxed(50, {0, 0, 0}, 6.8, 118.1, 166.3), 6.8, 33.7, 118.1, 0.5)),
+         {"295,108-295,166 sia-tuer-holz", "295,166-295,692 -", "95,100-495,100 -", "95,700-495,700 -"}},
+        {"at 1:100 a leaf alone in a 12 cm partition filled light grey and outlined, hinged at its long piece, "
+         "shutting towards its piece 0.6 m long against the outer wall, whose outline pairs only into a piece and "
+         "whose fill is found: an outline over a light fill is a solid wall as the fill is",
+         leaf_of(boxed(100, {200, 200, 200}, 3.4, 125.5, 148.2), 3.4, 17, 148.2),
+         {"100,100-100,500 -", "108,300-126,300 -", "126,300-148,300 sia-tuer-holz", "148,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"at 1:100 a double door 0.8 m wide, each leaf drawn alone on from the jamb it is hinged at, the jambs "
+         "running a little past the lower face: the two pair across the gap as the faces of a piece ending at the "
+         "partition's face, no wall joining it there",
+         leaf_of(leaf_of(passage(100, 3.4, 22.7, 300, 0.2), 3.4, 10.2, 300, 0.35), 3.4, 10.2, 322.7, 0.35),
+         {"100,100-100,500 -", "108,300-300,300 -", "300,300-323,300 sia-tuer-holz", "323,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"a window beside a plank floor whose first lines pair as a thin wall outside the window's band: that wall "
+         "does not fill the window's gap",
+         window_by_planks(),
+         {"100,203-100,397 -", "103,200-220,200 -", "103,207-397,207 -", "103,400-397,400 -", "220,200-257,200 fenster",
+          "257,200-397,200 -", "400,203-400,397 -"}},
         {"a window's line in the partition, from the jamb under the end of a wall stopping short of it to the "
          "window's far jamb, is no leaf in the passage beside that wall: it is hinged inside the partition",
          window_by_passage(),

@@ -311,6 +311,9 @@ TEST(WallFamilies, AnOpeningIsFoundByAFindWhoseMiddleLiesInItsGap) {
         {"beside the wall, 20 cm off its centre", {3.2, 5, 3.2, 6}, false},
         {"across the gap's middle, as an opening of a wall beside it", {2.5, 5.5, 3.5, 5.5}, false},
         {"at 3° to the gap", {2.975, 5, 3.025, 6}, true},
+        {"18 cm long, ending at the jamb, its middle 9 cm past it: the opening of line work beyond the jamb",
+         {3, 6, 3, 6.18}, false},
+        {"18 cm long, reaching 5 cm into the gap", {3, 5.95, 3, 6.13}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(wf::found_in_gap(door, {c.found}), c.in_gap) << c.what;
     EXPECT_FALSE(wf::found_in_gap(door, {}));
