@@ -778,13 +778,13 @@ class Groups {
 public:
     Groups(const std::vector<Candidate>& list, const std::vector<Joins>& role, const VecPage& page, Search search,
            Work& work)
-        : list_(list), role_(role), up_(list.size()), far_(diagonal(page)) {
+        : list_(list), role_(role), up_(list.size()), far_(diagonal(page)),
+          touching_(list, 0.004 * diagonal(page), search, work) {
         std::iota(up_.begin(), up_.end(), std::size_t{0});
-        Touching touching(list, 0.004 * diagonal(page), search, work);
         for (std::size_t i = 0; i < list.size() && !work.spent(); ++i)
             if (role[i] != Joins::Floor)
                 for (const Point end : {list[i].a, list[i].b})
-                    touching.each(i, end, [&](std::uint32_t k) {
+                    touching_.each(i, end, [&](std::uint32_t k) {
                         if (role[k] != Joins::Floor) up_[root(i)] = root(k);
                         return false;
                     });
@@ -809,6 +809,8 @@ public:
     }
     // The stroke pairs of item i's group.
     int pairs(std::size_t i) { return pairs_[root(i)]; }
+    // The items whose ends touch one another, as the groups were joined.
+    Touching& touching() { return touching_; }
     bool enclosed(std::size_t i) {
         const std::size_t g = root(i);
         if (enclosed_[g] < 0) {
@@ -841,6 +843,7 @@ private:
     const std::vector<Joins>& role_;
     std::vector<std::size_t> up_;
     double far_;
+    Touching touching_;
     std::vector<KeyBox> extent_;
     std::vector<int> pairs_;
     std::vector<char> walls_;
@@ -949,7 +952,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     // group at both ends, standing enclosed. (A partition's pieces between two doors end at the
     // jambs.)
     std::vector<char> with_wall(walls.size(), 0), open_end(walls.size(), 0);
-    Touching touching(walls, 0.004 * diagonal(page), search, work);
+    Touching& touching = groups.touching();
     for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i) {
         const std::size_t g = groups.root(i);
         if (role[i] == Joins::Wall) with_wall[g] = 1;
