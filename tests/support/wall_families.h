@@ -151,6 +151,8 @@ CadPage cad_page(const Drawing& drawing);
 std::string pdf_content(const Drawing& drawing, const CadPage& page);
 // A white sheet with the line work in gray; strokes at least a pixel wide.
 razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing, double pixels_per_metre = 100);
+// The bitmap as the picture file a user imports gives it (RGBA).
+razad_basis::image::RgbaImage picture(const Drawing& drawing, double pixels_per_metre = 100);
 
 // --- Finds taken back to metres ---
 // Walls only (no door or window types).

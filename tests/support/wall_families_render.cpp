@@ -234,6 +234,13 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
     return s.image();
 }
 
+razad_basis::image::RgbaImage picture(const Drawing& d, double ppm) {
+    const razad_planer::walldetect::GrayImage g = bitmap(d, ppm);
+    plan_drawing::Sheet sheet(0, 0);
+    sheet.width = g.width, sheet.height = g.height, sheet.gray = g.pixels;
+    return sheet.rgba();
+}
+
 void write(const Drawing& d, const std::filesystem::path& dir) {
     const std::string stem = std::string(family_name(d.family)) + "-" + std::to_string(d.seed);
     const CadPage page = cad_page(d);

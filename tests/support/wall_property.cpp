@@ -10,7 +10,6 @@
 #include "planer/editor/lib.h"
 #include "planer/walls/vecwalls.h"
 #include "planer/walls/walldetect.h"
-#include "support/plan_drawing.h"
 #include "support/reference_vecwalls.h"
 #include "support/reference_walldetect.h"
 
@@ -29,8 +28,9 @@ struct Finds {
 
 struct Both {
     Finds reference, program;
+    std::optional<Finds> scanned;  // the program's on the scan
     std::string refused;
-    double reference_seconds = 0, program_seconds = 0;
+    double reference_seconds = 0, program_seconds = 0, scan_seconds = 0;
 };
 
 // Runs `f` and adds the seconds it took to `seconds`.
@@ -54,29 +54,47 @@ Both on_cad_page(const wf::Drawing& d) {
     return out;
 }
 
-// The bitmap as the editor recognises a picture of the drawing's width: the detection copy and the
-// fine image of the picture, its pixels per metre and the opening radius at that scale; the
-// reference on the same detection copy, fine image and scale.
-Both on_bitmap(const wf::Drawing& d) {
-    wd::GrayImage image = wf::bitmap(d, 100);
-    plan_drawing::Sheet sheet(0, 0);
-    sheet.width = image.width, sheet.height = image.height, sheet.gray = std::move(image.pixels);
-    const razad_basis::image::RgbaImage rgba = sheet.rgba();
+// The picture as the editor recognises it at the drawing's width: the detection copy and the fine
+// image, its pixels per metre and the opening radius at that scale.
+struct Picture {
+    wd::GrayImage gray;
+    std::shared_ptr<const wd::GrayImage> fine;
+    double ppm = 0;
+};
+
+Picture picture_of(const razad_basis::image::RgbaImage& rgba, double width_m) {
     const razad_planer::PixelCopy copy = razad_planer::grey_copy(rgba);
-    const wd::GrayImage gray{static_cast<std::uint32_t>(copy.width), static_cast<std::uint32_t>(copy.height), copy.pixels};
-    const auto fine = std::make_shared<const wd::GrayImage>(wd::gray_fine(rgba, 4000));
-    const double ppm = static_cast<double>(copy.width) / d.width;
+    return {{static_cast<std::uint32_t>(copy.width), static_cast<std::uint32_t>(copy.height), copy.pixels},
+            std::make_shared<const wd::GrayImage>(wd::gray_fine(rgba, 4000)),
+            static_cast<double>(copy.width) / width_m};
+}
+
+std::vector<wd::Found> program_on(const Picture& p) {
+    wd::RunInput in;
+    in.gray = p.gray;
+    in.fine = p.fine;
+    in.pixels_per_metre = p.ppm;
+    in.radius = wd::opening_radius(p.ppm);
+    return wd::run(std::move(in));
+}
+
+// The bitmap as the editor recognises a picture of the drawing's width, by the program and by the
+// reference on the same detection copy, fine image and scale; with a scan, the program also on the
+// scan of the picture.
+Both on_bitmap(const wf::Drawing& d, const std::optional<scan::Look>& look) {
+    const razad_basis::image::RgbaImage rgba = wf::picture(d);
+    const Picture clean = picture_of(rgba, d.width);
 
     Both out;
-    const auto reference = timed(out.reference_seconds, [&] { return reference::raster_run(gray, fine.get(), ppm); });
-    out.reference = {wf::walls_in_metres(reference, ppm), wf::openings_in_metres(reference, ppm)};
-    wd::RunInput in;
-    in.gray = gray;
-    in.fine = fine;
-    in.pixels_per_metre = ppm;
-    in.radius = wd::opening_radius(ppm);
-    const auto program = timed(out.program_seconds, [&] { return wd::run(std::move(in)); });
-    out.program = {wf::walls_in_metres(program, ppm), wf::openings_in_metres(program, ppm)};
+    const auto reference = timed(out.reference_seconds, [&] { return reference::raster_run(clean.gray, clean.fine.get(), clean.ppm); });
+    out.reference = {wf::walls_in_metres(reference, clean.ppm), wf::openings_in_metres(reference, clean.ppm)};
+    const auto program = timed(out.program_seconds, [&] { return program_on(clean); });
+    out.program = {wf::walls_in_metres(program, clean.ppm), wf::openings_in_metres(program, clean.ppm)};
+    if (look) {
+        const Picture scanned = picture_of(scan::scanned(rgba, *look), d.width);
+        const auto found = timed(out.scan_seconds, [&] { return program_on(scanned); });
+        out.scanned = Finds{wf::walls_in_metres(found, scanned.ppm), wf::openings_in_metres(found, scanned.ppm)};
+    }
     return out;
 }
 
@@ -90,8 +108,11 @@ std::string seg_text(const wf::Seg& s) {
 
 std::string_view medium_name(Medium medium) { return medium == Medium::Cad ? "cad" : "raster"; }
 
-Outcome check(const wf::Drawing& d, Medium medium) {
-    const Both found = medium == Medium::Cad ? on_cad_page(d) : on_bitmap(d);
+Outcome check(const wf::Drawing& d, Medium medium, const std::optional<scan::Look>& look) {
+    const bool scanned = look && medium == Medium::Raster;
+    const Both found = medium == Medium::Cad ? on_cad_page(d) : on_bitmap(d, scanned ? look : std::nullopt);
+    // What the program gave on the picture judged: the scan where there is one.
+    const Finds& program = found.scanned ? *found.scanned : found.program;
     Outcome out;
     out.refused = found.refused;
     out.reference_seconds = found.reference_seconds, out.program_seconds = found.program_seconds;
@@ -99,22 +120,40 @@ Outcome check(const wf::Drawing& d, Medium medium) {
         const double by_reference = wf::covered(w, found.reference.walls);
         if (by_reference < 0.9) continue;
         ++out.walls_asked;
-        const double by_program = wf::covered(w, found.program.walls);
+        const double by_program = wf::covered(w, program.walls);
         if (by_program < 0.9) out.lost_walls.push_back({w, by_reference, by_program});
     }
     for (const wf::DrawnOpening& o : d.openings) {
         if (!wf::found_in_gap(o, found.reference.openings)) continue;
         ++out.openings_asked;
-        if (!wf::found_in_gap(o, found.program.openings)) out.lost_openings.push_back(o);
+        if (!wf::found_in_gap(o, program.openings)) out.lost_openings.push_back(o);
     }
-    out.false_finds = wf::false_finds(d, found.program.walls, found.program.openings);
-    out.control_finds = wf::control_finds(d, found.program.walls, found.program.openings);
+    out.found_walls = program.walls, out.found_openings = program.openings;
+    out.false_finds = wf::false_finds(d, program.walls, program.openings);
+    out.control_finds = wf::control_finds(d, program.walls, program.openings);
+    if (!found.scanned) return out;
+    out.scan = look;
+    out.scan_seconds = found.scan_seconds;
+    for (const wf::DrawnWall& w : d.walls) {
+        const double on_clean = wf::covered(w, found.program.walls);
+        if (on_clean < 0.9) continue;
+        ++out.own_walls;
+        const double on_scan = wf::covered(w, program.walls);
+        if (on_scan < 0.9) out.own_lost_walls.push_back({w, on_clean, on_scan});
+    }
+    for (const wf::DrawnOpening& o : d.openings) {
+        if (!wf::found_in_gap(o, found.program.openings)) continue;
+        ++out.own_openings;
+        if (!wf::found_in_gap(o, program.openings)) out.own_lost_openings.push_back(o);
+    }
+    out.clean_false = static_cast<int>(wf::false_finds(d, found.program.walls, found.program.openings).size());
     return out;
 }
 
-std::string title(const wf::Drawing& d, Medium medium) {
+std::string title(const wf::Drawing& d, Medium medium, const std::optional<scan::Look>& look) {
+    const bool scanned = look && medium == Medium::Raster;
     return std::string(wf::family_name(d.family)) + "-" + std::to_string(d.seed) + " " + std::string(medium_name(medium)) +
-           (d.turned ? " (turned)" : "") + ": " + d.params;
+           (scanned ? " scan" : "") + (d.turned ? " (turned)" : "") + ": " + d.params + (scanned ? "; " + look->text() : "");
 }
 
 std::vector<std::string> failures(const Outcome& outcome) {
@@ -127,6 +166,19 @@ std::vector<std::string> failures(const Outcome& outcome) {
     for (const wf::DrawnOpening& o : outcome.lost_openings) {
         std::snprintf(buf, sizeof buf, ", %.3f thick", o.thickness);
         out.push_back(std::string("lost ") + (o.window ? "window" : "door") + " \"" + o.what + "\" " + seg_text(o.gap) + buf);
+    }
+    for (const LostWall& l : outcome.own_lost_walls) {
+        std::snprintf(buf, sizeof buf, ", %.3f thick: clean %.2f, scan %.2f", l.wall.thickness, l.by_reference, l.by_program);
+        out.push_back("lost on the scan: wall \"" + l.wall.what + "\" " + seg_text(l.wall.line) + buf);
+    }
+    for (const wf::DrawnOpening& o : outcome.own_lost_openings) {
+        std::snprintf(buf, sizeof buf, ", %.3f thick", o.thickness);
+        out.push_back(std::string("lost on the scan: ") + (o.window ? "window" : "door") + " \"" + o.what + "\" " + seg_text(o.gap) + buf);
+    }
+    if (outcome.too_many_false()) {
+        std::snprintf(buf, sizeof buf, "false finds on the scan: %zu, on the clean bitmap %d", outcome.false_finds.size(),
+                      outcome.clean_false);
+        out.push_back(buf);
     }
     for (const wf::Seg& f : outcome.control_finds) out.push_back("found in a control area: " + seg_text(f));
     if (!out.empty() && !outcome.refused.empty()) out.push_back("the program refused the page: " + outcome.refused);

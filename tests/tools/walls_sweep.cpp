@@ -4,10 +4,12 @@
 // medium the drawings checked, the walls and openings asked and lost and the false finds, and
 // writes each failing drawing with a line of what it lost.
 //
-//   walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--jobs J] [--out DIR]
+//   walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--scan] [--jobs J] [--out DIR]
 //
 // See `kUsage` below.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/images.h"
 #include "support/support.h"
 #include "support/wall_families.h"
 #include "support/wall_property.h"
@@ -31,7 +34,7 @@ namespace {
 namespace wf = razad_test::wall_families;
 namespace wp = razad_test::wall_property;
 
-constexpr const char* kUsage = R"(walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--jobs J] [--out DIR]
+constexpr const char* kUsage = R"(walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--scan] [--jobs J] [--out DIR]
 
 Checks the wall recognisers on the drawings of the wall families: every drawn wall the reference
 keeps (covers along 90 % of it), the program keeps; every drawn door and window the reference
@@ -50,13 +53,19 @@ and the seconds the reference and the program took (summed over the threads).
                   be given several names, or several times
   --seeds N       N seeds per family (default 100); an odd seed is its even twin turned
   --from S        the first seed (default 0)
+  --scan          the bitmaps also as scans (a look drawn from the drawing's seed: grey paper,
+                  grey ink, uneven light, blur, noise, JPEG): the program on the scan keeps what
+                  the reference keeps on the clean bitmap, and what it keeps and finds right on
+                  the clean bitmap itself, with at most one more false find; prints besides
+                  "own" (the drawn walls and openings the program keeps on the clean bitmap),
+                  "lost" (of them on the scan) and "clean" (its false finds on the clean bitmap)
   --jobs J        J threads (default 4)
   --out DIR       each failing drawing into DIR (<family>-<seed>.pdf, .png, .txt) and a line per
                   failure into DIR/lost.txt
 )";
 
 struct Options {
-    bool cad = false, raster = false;
+    bool cad = false, raster = false, scan = false;
     std::vector<wf::Family> families;
     std::uint64_t seeds = 100, from = 0;
     unsigned jobs = 4;
@@ -83,6 +92,7 @@ std::optional<Options> parse(int argc, char** argv) {
         auto value = [&]() -> std::optional<std::uint64_t> { return i + 1 < argc ? number(argv[++i]) : std::nullopt; };
         if (a == "cad") o.cad = true;
         else if (a == "raster") o.raster = true;
+        else if (a == "--scan") o.scan = true;
         else if (a == "--family") {
             const int first = i;
             while (i + 1 < argc && argv[i + 1][0] != '-') {
@@ -107,19 +117,45 @@ std::optional<Options> parse(int argc, char** argv) {
     return o;
 }
 
+// The picture with the program's finds drawn over it: walls in red, doors and windows in blue.
+razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wp::Outcome& r) {
+    auto draw = [&](const std::vector<wf::Seg>& segs, std::array<std::uint8_t, 3> colour) {
+        for (const wf::Seg& s : segs) {
+            const int n = static_cast<int>(s.length() * 100) + 1;
+            for (int k = 0; k <= n; ++k) {
+                const double x = (s.x1 + (s.x2 - s.x1) * k / n) * 100, y = (s.y1 + (s.y2 - s.y1) * k / n) * 100;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const long px = std::lround(x) + dx, py = std::lround(y) + dy;
+                        if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
+                        std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(py) * picture.width + static_cast<std::size_t>(px)) * 4;
+                        std::copy(colour.begin(), colour.end(), p);
+                    }
+            }
+        }
+    };
+    draw(r.found_walls, {230, 0, 0});
+    draw(r.found_openings, {0, 60, 255});
+    return picture;
+}
+
 struct Tally {
     long drawings = 0, walls = 0, walls_lost = 0, openings = 0, openings_lost = 0, false_finds = 0, in_controls = 0, failing = 0;
+    long own = 0, own_lost = 0, clean_false = 0;
     double reference_s = 0, program_s = 0;
     void add(const Tally& t) {
         drawings += t.drawings, walls += t.walls, walls_lost += t.walls_lost, openings += t.openings;
         openings_lost += t.openings_lost, false_finds += t.false_finds, in_controls += t.in_controls, failing += t.failing;
+        own += t.own, own_lost += t.own_lost, clean_false += t.clean_false;
         reference_s += t.reference_s, program_s += t.program_s;
     }
 };
 
-void print_row(const std::string& family, const std::string& medium, const Tally& t) {
-    std::printf("%-10s %-7s %8ld %7ld %6ld %8ld %6ld %7ld %8ld %8ld %9.1f %8.1f\n", family.c_str(), medium.c_str(), t.drawings, t.walls,
-                t.walls_lost, t.openings, t.openings_lost, t.false_finds, t.in_controls, t.failing, t.reference_s, t.program_s);
+void print_row(const std::string& family, const std::string& medium, const Tally& t, bool scan) {
+    std::printf("%-10s %-7s %8ld %7ld %6ld %8ld %6ld %7ld %8ld %8ld", family.c_str(), medium.c_str(), t.drawings, t.walls, t.walls_lost,
+                t.openings, t.openings_lost, t.false_finds, t.in_controls, t.failing);
+    if (scan) std::printf(" %6ld %6ld %6ld", t.own, t.own_lost, t.clean_false);
+    std::printf(" %9.1f %8.1f\n", t.reference_s, t.program_s);
 }
 
 }  // namespace
@@ -156,21 +192,38 @@ int main(int argc, char** argv) {
             for (std::uint64_t k = next++; k < total && !broken; k = next++) {
                 const wf::Family family = o.families[k / per_family];
                 const wf::Drawing d = wf::generate(family, o.from + k % per_family);
+                const std::optional<razad_test::scan::Look> look =
+                    o.scan ? std::optional(razad_test::scan::look_of(d.seed)) : std::nullopt;
                 bool failed = false;
+                std::optional<wp::Outcome> raster;  // the outcome on the bitmap, for a failing drawing's picture
                 for (const wp::Medium m : media) {
-                    const wp::Outcome r = wp::check(d, m);
+                    const wp::Outcome r = wp::check(d, m, look);
+                    if (m == wp::Medium::Raster) raster = r;
                     const std::vector<std::string> lines = wp::failures(r);
                     Tally t;
                     t.drawings = 1, t.walls = r.walls_asked, t.walls_lost = static_cast<long>(r.lost_walls.size());
                     t.openings = r.openings_asked, t.openings_lost = static_cast<long>(r.lost_openings.size());
                     t.false_finds = static_cast<long>(r.false_finds.size()), t.in_controls = static_cast<long>(r.control_finds.size());
-                    t.failing = !r.holds(), t.reference_s = r.reference_seconds, t.program_s = r.program_seconds;
+                    t.failing = !r.holds(), t.reference_s = r.reference_seconds, t.program_s = r.program_seconds + r.scan_seconds;
+                    t.own = r.own_walls + r.own_openings;
+                    t.own_lost = static_cast<long>(r.own_lost_walls.size() + r.own_lost_openings.size());
+                    t.clean_false = r.clean_false;
                     failed = failed || !r.holds();
                     const std::lock_guard lock(mutex);
                     tallies[{family, m}].add(t);
-                    for (const std::string& line : lines) lost.push_back({family, d.seed, m, wp::title(d, m) + ": " + line});
+                    for (const std::string& line : lines) lost.push_back({family, d.seed, m, wp::title(d, m, look) + ": " + line});
                 }
-                if (failed && o.out) wf::write(d, *o.out);
+                if (failed && o.out) {
+                    wf::write(d, *o.out);
+                    if (raster && !raster->holds()) {
+                        // The picture the program was judged on, with its finds.
+                        const std::string name = std::string(wf::family_name(d.family)) + "-" + std::to_string(d.seed);
+                        razad_basis::image::RgbaImage picture = wf::picture(d);
+                        if (look) picture = razad_test::scan::scanned(picture, *look);
+                        razad_test::write_text(*o.out / (name + (look ? "-scan-found.png" : "-found.png")),
+                                               razad_test::png_file(with_finds(std::move(picture), *raster)));
+                    }
+                }
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "walls_sweep: %s\n", e.what());
@@ -185,14 +238,16 @@ int main(int argc, char** argv) {
 
     std::printf("seeds %llu to %llu per family, %u threads\n", static_cast<unsigned long long>(o.from),
                 static_cast<unsigned long long>(o.from + per_family - 1), o.jobs);
-    std::printf("%-10s %-7s %8s %7s %6s %8s %6s %7s %8s %8s %9s %8s\n", "family", "medium", "drawings", "walls", "lost", "openings",
-                "lost", "false", "controls", "failing", "ref s", "prog s");
+    std::printf("%-10s %-7s %8s %7s %6s %8s %6s %7s %8s %8s", "family", "medium", "drawings", "walls", "lost", "openings", "lost",
+                "false", "controls", "failing");
+    if (o.scan) std::printf(" %6s %6s %6s", "own", "lost", "clean");
+    std::printf(" %9s %8s\n", "ref s", "prog s");
     std::map<wp::Medium, Tally> sums;
     for (const auto& [key, t] : tallies) {
-        print_row(std::string(wf::family_name(key.first)), std::string(wp::medium_name(key.second)), t);
+        print_row(std::string(wf::family_name(key.first)), std::string(wp::medium_name(key.second)), t, o.scan);
         sums[key.second].add(t);
     }
-    for (const auto& [m, t] : sums) print_row("all", std::string(wp::medium_name(m)), t);
+    for (const auto& [m, t] : sums) print_row("all", std::string(wp::medium_name(m)), t, o.scan);
     std::printf("%.1f s\n", seconds);
 
     std::stable_sort(lost.begin(), lost.end());
