@@ -31,18 +31,18 @@ std::vector<std::uint8_t> pass(std::span<const std::uint8_t> mask, std::uint32_t
 }
 
 std::vector<std::uint8_t> open(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
-                               std::uint32_t r) {
+                               std::uint32_t r, std::uint8_t light) {
     std::vector<std::uint8_t> out(gray.begin(), gray.end());
     const std::size_t n = std::size_t{width} * height;
     if (r == 0 || width == 0 || height == 0 || gray.size() < n) return out;
     std::vector<std::uint8_t> mask(n);
-    for (std::size_t i = 0; i < n; ++i) mask[i] = gray[i] < 128;
+    for (std::size_t i = 0; i < n; ++i) mask[i] = gray[i] < light;
     mask = pass(mask, width, height, r, Direction::Rows, Operation::Erode);
     mask = pass(mask, width, height, r, Direction::Columns, Operation::Erode);
     mask = pass(mask, width, height, r, Direction::Rows, Operation::Dilate);
     mask = pass(mask, width, height, r, Direction::Columns, Operation::Dilate);
     for (std::size_t i = 0; i < n; ++i) {
-        if (gray[i] < 128 && !mask[i]) out[i] = 255;
+        if (gray[i] < light && !mask[i]) out[i] = 255;
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "planer/walls/morph.h"
+#include "planer/walls/paper.h"
 #include "planer/walls/rasterdoors.h"
 #include "planer/walls/rasterhatch.h"
 #include "planer/walls/walldetect_parts.h"
@@ -28,11 +29,15 @@ using namespace detail;
 
 namespace detail {
 
-// Otsu's threshold of the gray values, starting at 128 and capped at 160.
 std::uint8_t threshold_of(std::span<const std::uint8_t> gray) {
     std::array<std::uint64_t, 256> hist{};
     for (std::uint8_t v : gray) ++hist[v];
-    const double n = static_cast<double>(gray.size());
+    return otsu(hist);
+}
+
+std::uint8_t otsu(const std::array<std::uint64_t, 256>& hist) {
+    double n = 0;
+    for (const std::uint64_t c : hist) n += static_cast<double>(c);
     double total = 0;
     for (int v = 0; v < 256; ++v) total += static_cast<double>(v) * static_cast<double>(hist[v]);
     int threshold = 128;
@@ -526,6 +531,16 @@ std::uint32_t opening_radius(std::optional<double> ppm) {
 std::vector<Found> run(RunInput input) {
     GrayImage& g = input.gray;
     if (!g.usable()) return {};
+    // A scan's paper white and its ink black, before the areas are masked with white.
+    paper::even_out(g.pixels, g.width, g.height, paper::measure(g.pixels, g.width, g.height));
+    if (input.fine && input.fine->usable()) {
+        const paper::Levels levels = paper::measure(input.fine->pixels, input.fine->width, input.fine->height);
+        if (!levels.clean()) {
+            auto evened = std::make_shared<GrayImage>(*input.fine);
+            paper::even_out(evened->pixels, evened->width, evened->height, levels);
+            input.fine = std::move(evened);
+        }
+    }
     if (!input.areas.empty()) {
         for (std::uint32_t row = 0; row < g.height; ++row) {
             const double y = (row + 0.5) / g.height;
@@ -542,7 +557,10 @@ std::vector<Found> run(RunInput input) {
     }
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
     rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre);
-    const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius);
+    // What the detection takes for dark, the opening takes for dark too: in a scan the soft edges
+    // of a wall hold greys between the two, which would stay behind beside the wall as specks.
+    const auto light = static_cast<std::uint8_t>(std::max(128, threshold_of(g.pixels) + 1));
+    const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius, light);
     std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre,
                                       input.radius > 0 ? std::span<const std::uint8_t>(g.pixels) : std::span<const std::uint8_t>{});
     if (input.radius > 0 && input.pixels_per_metre) {

@@ -3,6 +3,7 @@
 // its files share. walldetect.cpp finds the bands and runs the recognition, walldrops.cpp holds the
 // rules that drop finds which are no walls, wallthick.cpp refines the thickness.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,9 @@
 namespace razad_planer::walldetect::detail {
 
 // The band detection's helpers that the drops use too (walldetect.cpp).
+// Otsu's threshold of the gray values (of their histogram), starting at 128 and capped at 160.
 std::uint8_t threshold_of(std::span<const std::uint8_t> gray);
+std::uint8_t otsu(const std::array<std::uint64_t, 256>& histogram);
 bool in_line(const Found& s, const Found& t);
 double gap_between(const Found& s, const Found& t);
 

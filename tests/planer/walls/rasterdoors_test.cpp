@@ -33,6 +33,8 @@ TEST(Morphology, OpeningRemovesThinStrokes) {
     EXPECT_EQ(at(0, 29), 10);
     EXPECT_EQ(at(20, 1), 150);
     EXPECT_EQ(at(2, 2), 255);
+    // With dark reaching up to 150, the light gray stroke 2 pixels wide is opened away too.
+    EXPECT_EQ(morph::open(s.gray, 40, 30, 1, 151)[std::size_t{1} * 40 + 20], 255);
     // Radius 0 or a short buffer: unchanged.
     EXPECT_EQ(morph::open(s.gray, 40, 30, 0), s.gray);
     EXPECT_EQ(morph::open(std::vector<std::uint8_t>(10, 0), 40, 30, 1), std::vector<std::uint8_t>(10, 0));
