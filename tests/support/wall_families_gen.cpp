@@ -670,8 +670,8 @@ Drawing generate(Family family, std::uint64_t seed) {
     return d;
 }
 
-std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from, std::uint64_t below) {
-    for (std::uint64_t seed = from + (from & 1); seed < below; seed += 2)
+std::optional<std::uint64_t> seed_of(const Named& named) {
+    for (std::uint64_t seed = named.from + (named.from & 1); seed < named.from + 2000; seed += 2)
         if (generate(named.family, seed).params.find(named.says) != std::string::npos) return seed;
     return std::nullopt;
 }

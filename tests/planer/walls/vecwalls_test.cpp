@@ -730,6 +730,19 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         p.pair(108.5, from, 300, t, 0.35).pair(to, 691.5, 300, t, 0.35);
         return p.line(from, a, from, b, 0.35).line(to, a, to, b, 0.35);
     };
+    // On an A3 sheet at 1:100 the same outer walls and a partition `t` m thick at pen 0.35 along
+    // y = 300, a piece of it `piece` m long from the west wall's face to a jamb (shorter than twice
+    // the sheet's least wall: no candidate), a gap `gap` m wide and the rest; of the walls' hatch
+    // (the 0.18 pen, at 45°) a stroke across the west wall and one across the piece, 22 units apart
+    // across the room's corner, the piece's just beyond its middle: the two pair, and the piece's
+    // middle lies in their band.
+    auto hatched_corner = [&](double piece, double t, double gap) {
+        const double m = 72 / 0.0254 / 100, from = 108.5 + piece * m, h = t * m / 2, mx = (108.5 + from) / 2 + 1.4;
+        const double c = mx + 300 - 22 * std::sqrt(2.0);
+        Page p = passage(100, t * m, gap * m, from);
+        p.page.width = 1191, p.page.height = 842;
+        return p.line(mx - h, 300 + h, mx + h, 300 - h, 0.18).line(91.5, c - 91.5, 108.5, c - 108.5, 0.18);
+    };
     auto leaf_of = [](Page p, double t, double r, double from = 300, double pen = 0.25) {
         return p.line(from, 300 - t / 2, from, 300 - t / 2 - r, pen);
     };
@@ -1102,6 +1115,16 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with six flush piers 50 cm long every 1.1 m, the first and last at its ends",
          garden(6, 0.25, 0.5, 1.1), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
+        {"a piece of a partition 65 cm long between the outer wall and a door, a stroke of its hatch paired with "
+         "one of the outer wall's across the room's corner: the piece stays, the pair drawn finer holds none of "
+         "it, and the door's leaf 1.02 m long hinged at the far jamb fills the gap",
+         leaf_of(hatched_corner(0.65, 0.11, 1.2), 0.11 * 72 / 0.0254 / 100, 1.02 * 72 / 0.0254 / 100,
+                 108.5 + 1.85 * 72 / 0.0254 / 100),
+         {"100,100-100,500 -", "108,300-127,300 -", "127,300-161,300 sia-tuer-holz", "161,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"the same with a piece 90 cm long of a partition 16 cm thick and an empty gap of 75 cm: the piece's "
+         "faces are no window's lines across the gap and the piece",
+         hatched_corner(0.9, 0.16, 0.75), {"100,100-100,500 -", "108,300-134,300 -", "155,300-692,300 -", "700,100-700,500 -"}},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"a scale bar drawn with the walls' pen, its figures above it, is no wall", scale_bar(false, 0.5, true), house},
         {"a scale bar under a house whose walls are thick strokes is no wall", stroked(scale_bar(false)),
