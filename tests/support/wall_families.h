@@ -119,7 +119,7 @@ struct Named {
     std::string_view says;
     std::uint64_t from = 0;
 };
-inline constexpr std::array<Named, 14> kNamed{{
+inline constexpr std::array<Named, 16> kNamed{{
     {Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
@@ -132,6 +132,8 @@ inline constexpr std::array<Named, 14> kNamed{{
      83344},
     {Family::Piers, "named: garden wall 0.250 outlined, 3 flush filled piers 0.50 every 1.00"},
     {Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
+    {Family::Piers, "outlined with pen 0.35, 3 flush filled piers"},
+    {Family::Piers, "outlined with pen 0.25, 5 flush filled piers 0.50 every 1.00, wall on", 7000},
     {Family::Stubs, "named: stub 0.60 x 0.1"},
     {Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
     {Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},

@@ -343,30 +343,53 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     // stretches filled (a garden wall whose flush piers are filled); the frame of a scale bar
     // holding its blocks is drawn finer, line work lying on a filled floor has the fill beyond it.
     const double outline = std::isinf(wall_pen) ? outline_pen(walls, whole, floor, fills) : INFINITY;
-    auto filled_stretch = [&](const Candidate& c) {
-        if (!(c.feature.line_width >= 0.9 * outline - 0.01)) return false;
-        const Axis ax(c);
+    auto of_outline = [&](const Candidate& c) { return c.feature.line_width >= 0.9 * outline - 0.01; };
+    // Whether a fill holds pair c's band at s along it, across from face to face and no further.
+    auto filled_across = [&](const Candidate& c, const Axis& ax, double s) {
         const double half = c.feature.thickness / 2, inner = std::max(0.0, half - FaceLines::kOn),
                      outer = half + 2 * FaceLines::kOn;
-        for (int k = 1; k < 16; ++k) {
-            const double s = ax.l * k / 16;
-            if (fills.contains(ax.at(s, -inner)) && fills.contains(ax.at(s, 0)) && fills.contains(ax.at(s, inner)) &&
-                !fills.contains(ax.at(s, -outer)) && !fills.contains(ax.at(s, outer)))
-                return true;
-        }
+        return fills.contains(ax.at(s, -inner)) && fills.contains(ax.at(s, 0)) && fills.contains(ax.at(s, inner)) &&
+               !fills.contains(ax.at(s, -outer)) && !fills.contains(ax.at(s, outer));
+    };
+    // Whether a fill holds it so at one of its sixteenths.
+    auto filled_stretch = [&](const Candidate& c) {
+        const Axis ax(c);
+        for (int k = 1; k < 16; ++k)
+            if (filled_across(c, ax, ax.l * k / 16)) return true;
         return false;
     };
+    // A garden wall standing apart from the building may be drawn with a finer pen than its walls:
+    // a pair holding fills so (its flush piers) is one where they are no scale bar's blocks, the
+    // wall running on between them or beyond them longer than they are. (The stretches are found
+    // at every half unit along it, a thousand at most.)
+    std::vector<std::array<double, 2>> blocks;
+    auto holds_piers = [&](const Candidate& c) {
+        if (!filled_stretch(c)) return false;
+        const Axis ax(c);
+        const double step = std::max(FaceLines::kOn, ax.l / 1024);
+        blocks.clear();
+        bool in = false;
+        for (double s = step / 2; s < ax.l; s += step) {
+            const bool filled = filled_across(c, ax, s);
+            if (filled && !in) blocks.push_back({s - step / 2, s + step / 2});
+            else if (filled) blocks.back()[1] = s + step / 2;
+            in = filled;
+        }
+        return !scale_bar_cells(blocks, ax.l);
+    };
     for (std::size_t i = 0; i < whole; ++i)
-        if (role[i] != Joins::Floor && !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
-                                         !along_a_fill(walls[i], fills) && !filled_stretch(walls[i])))
+        if (role[i] != Joins::Floor &&
+            !(walls[i].feature.source == 1 && walls[i].feature.line_width < 0.6 * wall_pen &&
+              !along_a_fill(walls[i], fills) && !(of_outline(walls[i]) && filled_stretch(walls[i]))))
             role[i] = Joins::Wall;
     // Furniture drawn with a pen as heavy as a partition's stands in a room: two stroke pairs or
     // more touching one another and nothing else (a sofa's back and arms between its outline and
     // its seat's), enclosed; it joins no wall. (A partition standing free in a room is one pair.)
     // Where the walls are drawn solid with an outline, a group of pairs of the outline's pen and
     // nothing solid, standing in the open, is a wall drawn as its outline alone (a garden wall
-    // whose piers are outlined over its faces); line work in a room, or joined to the walls (the
-    // treads of a stair), is none.
+    // whose piers are outlined over its faces), and so is a pair of a finer pen holding piers,
+    // standing in the open; line work in a room, or joined to the walls (the treads of a stair), is
+    // none.
     Groups groups(walls, role, page, search, work);
     std::vector<char> solid(walls.size(), 0);
     for (std::size_t i = 0; i < whole; ++i)
@@ -375,7 +398,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     for (std::size_t i = 0; i < whole && !work.spent(); ++i) {
         if (role[i] == Joins::Wall && groups.pairs(i) >= 2 && groups.enclosed(i)) role[i] = Joins::Piece;
         else if (role[i] == Joins::Piece && walls[i].feature.source == 1 &&
-                 walls[i].feature.line_width >= 0.9 * outline - 0.01 && !solid[groups.root(i)] && !groups.enclosed(i))
+                 ((of_outline(walls[i]) && !solid[groups.root(i)]) || holds_piers(walls[i])) && !groups.enclosed(i))
             role[i] = Joins::Wall;
     }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);

@@ -239,6 +239,11 @@ double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&
 // Whether a stroke pair runs along a fill, at its middle and its quarters: a filled wall's outline
 // (the frame of a scale bar holds its blocks only here and there). (vecsheet.cpp)
 bool along_a_fill(const Candidate& c, Fills& fills);
+// Whether the dark blocks along a frame `length` long (from and to along it, in order) are a
+// graphic scale bar's cells: three or more, at least two of them as long as the longest (its first
+// metre may be divided into shorter ones), empty cells between them, none shorter than a tenth of
+// that nor longer than it, between them or at the frame's ends. (vecsheet.cpp)
+bool scale_bar_cells(const std::vector<std::array<double, 2>>& blocks, double length);
 
 // The pen of the outline of walls drawn solid, of the first `count` items of a list: the heaviest
 // pen that draws a fifth of the length of the stroke pairs along a fill at least, the pairs

@@ -826,17 +826,18 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     auto with_door = [&] { return with({}); };
     // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
     // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
-    // its outline, closed at both ends, with `piers` equal piers `along` m long (50 cm unless given)
-    // and `across` m wide filled black along it, `pitch` m apart (1.75 m unless given) about its
-    // middle.
-    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75) {
+    // its outline (with the 0.5 pen, or `pen`), closed at both ends, with `piers` equal piers `along`
+    // m long (50 cm unless given) and `across` m wide filled black along it, `pitch` m apart (1.75 m
+    // unless given) about its middle.
+    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75, double pen = 0.5) {
         Page p;
         const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
         for (const double d : {-t / 2, t / 2})
             p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
                 .line(x0 + d, y1 - d, x0 + d, y0 + d);
         const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
-        p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
+        p.line(xw - h, g0, xw + h, g0, pen).line(xw + h, g0, xw + h, g1, pen).line(xw + h, g1, xw - h, g1, pen)
+            .line(xw - h, g1, xw - h, g0, pen);
         for (int k = 0; k < piers; ++k) {
             const double yc = g0 + 3 * m + pitch * m * (k - (piers - 1) / 2.0);
             p.rect(xw - across / 2 * m, yc - along / 2 * m, xw + across / 2 * m, yc + along / 2 * m, {0, 0, 0});
@@ -1114,6 +1115,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three flush piers 1 m long every 2 m", garden(3, 0.25, 1, 2), house_and_garden},
         {"a garden wall with six flush piers 50 cm long every 1.1 m, the first and last at its ends",
          garden(6, 0.25, 0.5, 1.1), house_and_garden},
+        {"a garden wall outlined with a finer pen than the house's walls, holding five flush piers 50 cm long "
+         "every metre",
+         garden(5, 0.25, 0.5, 1, 0.25), house_and_garden},
+        {"the same holding three flush piers 40 cm long every 2 m", garden(3, 0.25, 0.4, 2, 0.25), house_and_garden},
+        {"the same with five piers, drawn with the 0.35 pen",
+         garden(5, 0.25, 0.5, 1, 0.35), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
         {"a piece of a partition 65 cm long between the outer wall and a door, a stroke of its hatch paired with "
          "one of the outer wall's across the room's corner: the piece stays, the pair drawn finer holds none of "
