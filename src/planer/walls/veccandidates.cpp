@@ -358,8 +358,8 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     // Whether pair x, shorter than it is thick, is drawn with a finer pen than pair y (not y's pen,
     // as `same_pen` tells pens apart).
     auto across_finer = [](const Candidate& x, const Candidate& y) {
-        return x.feature.source == 1 && y.feature.source == 1 && candidate_length(x) < x.feature.thickness &&
-               x.feature.line_width < 0.9 * y.feature.line_width - 0.01;
+        return x.feature.source == 1 && y.feature.source == 1 &&
+               x.feature.line_width < 0.9 * y.feature.line_width - 0.01 && candidate_length(x) < x.feature.thickness;
     };
     std::vector<char> taken(all.size(), 1);
     for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
