@@ -112,13 +112,14 @@ struct Drawing {
 // The drawing of the family for the seed: everything follows from the seed.
 Drawing generate(Family family, std::uint64_t seed);
 
-// The drawings once found lost, each told by what its parameters say; every one is drawn by some
-// seed of its family.
+// The drawings once found lost or found in a control, each told by what its parameters say; every
+// one is drawn by some seed of its family from `from` on.
 struct Named {
     Family family;
     std::string_view says;
+    std::uint64_t from = 0;
 };
-inline constexpr std::array<Named, 12> kNamed{{
+inline constexpr std::array<Named, 16> kNamed{{
     {Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
@@ -126,14 +127,24 @@ inline constexpr std::array<Named, 12> kNamed{{
     {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on a wall's cap (0.120)"},
     {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on an open shelf"},
     {Family::Doors, "tip on a cupboard against a partition"},
+    {Family::Doors,
+     "leaf and arc, leaf 0.85 of the gap, tip on a partition's face (0.105), arc a curve, partition outlined apart",
+     83344},
     {Family::Piers, "named: garden wall 0.250 outlined, 3 flush filled piers 0.50 every 1.00"},
     {Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
+    {Family::Piers, "outlined with pen 0.35, 3 flush filled piers"},
+    {Family::Piers, "outlined with pen 0.25, 5 flush filled piers 0.50 every 1.00, wall on", 7000},
     {Family::Stubs, "named: stub 0.60 x 0.1"},
     {Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
     {Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},
+    {Family::Controls,
+     "control: empty gap, 1:100, flat 6.90 x 7.50 m, outer walls 0.305, walls hatched 45°, "
+     "gap 0.75 in a partition 0.160 outlined apart",
+     4504},
 }};
-// The first even seed from `from` on that draws it, below `below`; none when none does.
-std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from = 0, std::uint64_t below = 2000);
+// The first even seed from the drawing's `from` on that draws it, among the 2000 seeds from there;
+// none when none does.
+std::optional<std::uint64_t> seed_of(const Named& named);
 // The drawing turned by 90° clockwise on the sheet: (x, y) → (height − y, x).
 Drawing turned(const Drawing& drawing);
 

@@ -295,15 +295,24 @@ double piers(Builder& b) {
     }
     lk.body = way == 1 ? r.pick<Body>({Body::Black, Body::DarkGrey}) : Body::Outline;
     lk.faces_only = way == 2;
+    const bool piers_first = r.chance(0.5);
+    // Standing apart from the building, a garden wall outlined around flush filled piers may be drawn
+    // with a finer pen than the flat's walls, where it runs on between or beyond its piers half as
+    // long again as they are (at one pitch with them from end to end, such a wall is drawn as a
+    // scale bar's frame around its blocks). (Chosen last from the seed: the drawing is otherwise the
+    // one the seed drew before.)
+    const bool runs_on = g > 1.5 * p || ends > 1.5 * p;
+    if (!is_named && way == 0 && flush && pier_filled && runs_on && r.chance(0.5))
+        lk.pen = r.pick<double>({0.25, 0.35});
     static constexpr const char* kWay[] = {"outlined", "filled", "two lines"};
-    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] + ", " + std::to_string(n) +
+    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] +
+           (lk.pen != b.look.pen ? " with pen " + num(lk.pen) : "") + ", " + std::to_string(n) +
            (flush ? " flush " : " standing out " + num(out) + " ") + std::string(pier_filled ? "filled" : "outlined") +
            " piers " + num(p) + " every " + num(p + g) + (ends > 0 ? ", wall on " + num(ends) + " beyond them" : ""));
-    const bool piers_first = r.chance(0.5);
     auto draw_piers = [&] {
         for (const Box& q : boxes) {
             if (pier_filled) b.fill(q, 30);
-            else if (flush) rectangle(b, q, b.look.pen);
+            else if (flush) rectangle(b, q, lk.pen);
         }
     };
     if (piers_first || !flush) draw_piers();
@@ -670,8 +679,8 @@ Drawing generate(Family family, std::uint64_t seed) {
     return d;
 }
 
-std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from, std::uint64_t below) {
-    for (std::uint64_t seed = from + (from & 1); seed < below; seed += 2)
+std::optional<std::uint64_t> seed_of(const Named& named) {
+    for (std::uint64_t seed = named.from + (named.from & 1); seed < named.from + 2000; seed += 2)
         if (generate(named.family, seed).params.find(named.says) != std::string::npos) return seed;
     return std::nullopt;
 }
