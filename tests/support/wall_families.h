@@ -44,12 +44,20 @@ struct Seg {
     bool operator==(const Seg&) const = default;
 };
 
+// How a wall body is drawn inside its outline.
+enum class Body : std::uint8_t { Black, DarkGrey, LightGrey, Hatched, Outline };
+// "filled black", "dark grey", "light grey", "hatched 45°", "outlined".
+std::string_view body_name(Body body);
+inline constexpr std::array<Body, 5> kBodies{Body::Black, Body::DarkGrey, Body::LightGrey, Body::Hatched, Body::Outline};
+
 // A wall drawn: its centre line, from the face of a wall it meets (or an opening's jamb, or its
-// free end) to the next, and its thickness.
+// free end) to the next, its thickness, and how its body is drawn (as the walls it shares an
+// outline with).
 struct DrawnWall {
     Seg line;
     double thickness = 0;
     std::string what;
+    Body body = Body::Outline;
 };
 
 // A door or window drawn: the gap on the host wall's centre line, and the host's thickness.

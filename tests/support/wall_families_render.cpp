@@ -263,8 +263,8 @@ void write(const Drawing& d, const std::filesystem::path& dir) {
                       what.c_str());
         txt += line;
     };
-    for (const DrawnWall& w : d.walls) seg("wall", w.line, w.thickness, w.what);
-    for (const DrawnWall& w : d.posts) seg("post", w.line, w.thickness, w.what);
+    for (const DrawnWall& w : d.walls) seg("wall", w.line, w.thickness, w.what + ", " + std::string(body_name(w.body)));
+    for (const DrawnWall& w : d.posts) seg("post", w.line, w.thickness, w.what + ", " + std::string(body_name(w.body)));
     for (const DrawnOpening& o : d.openings) seg(o.window ? "window" : "door", o.gap, o.thickness, o.what);
     for (const auto& a : d.control_areas) {
         std::snprintf(line, sizeof line, "control area (%.3f, %.3f) - (%.3f, %.3f)\n", a[0], a[1], a[2], a[3]);

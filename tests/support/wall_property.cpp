@@ -117,11 +117,15 @@ Outcome check(const wf::Drawing& d, Medium medium, const std::optional<scan::Loo
     out.refused = found.refused;
     out.reference_seconds = found.reference_seconds, out.program_seconds = found.program_seconds;
     for (const wf::DrawnWall& w : d.walls) {
-        const double by_reference = wf::covered(w, found.reference.walls);
-        if (by_reference < 0.9) continue;
+        Cover c{w, wf::covered(w, found.reference.walls), wf::covered(w, found.program.walls), std::nullopt};
+        if (found.scanned) c.on_scan = wf::covered(w, found.scanned->walls);
+        out.covers.push_back(std::move(c));
+    }
+    for (const Cover& c : out.covers) {
+        if (c.by_reference < kKept) continue;
         ++out.walls_asked;
-        const double by_program = wf::covered(w, program.walls);
-        if (by_program < 0.9) out.lost_walls.push_back({w, by_reference, by_program});
+        const double by_program = c.on_scan.value_or(c.by_program);
+        if (by_program < kKept) out.lost_walls.push_back({c.wall, c.by_reference, by_program});
     }
     for (const wf::DrawnOpening& o : d.openings) {
         if (!wf::found_in_gap(o, found.reference.openings)) continue;
@@ -134,12 +138,10 @@ Outcome check(const wf::Drawing& d, Medium medium, const std::optional<scan::Loo
     if (!found.scanned) return out;
     out.scan = look;
     out.scan_seconds = found.scan_seconds;
-    for (const wf::DrawnWall& w : d.walls) {
-        const double on_clean = wf::covered(w, found.program.walls);
-        if (on_clean < 0.9) continue;
+    for (const Cover& c : out.covers) {
+        if (c.by_program < kKept) continue;
         ++out.own_walls;
-        const double on_scan = wf::covered(w, program.walls);
-        if (on_scan < 0.9) out.own_lost_walls.push_back({w, on_clean, on_scan});
+        if (*c.on_scan < kKept) out.own_lost_walls.push_back({c.wall, c.by_program, *c.on_scan});
     }
     for (const wf::DrawnOpening& o : d.openings) {
         if (!wf::found_in_gap(o, found.program.openings)) continue;

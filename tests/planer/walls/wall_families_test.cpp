@@ -69,6 +69,10 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
                 EXPECT_LE(w.thickness, 0.365);
                 const auto b = band(w.line, w.thickness / 2);
                 EXPECT_TRUE(b[0] > 0 && b[1] > 0 && b[2] < d.width && b[3] < d.height) << w.what;
+                // The outer walls' body is the flat's, as its parameters tell.
+                if (w.what == "outer wall") {
+                    EXPECT_NE(d.params.find(", walls " + std::string(wf::body_name(w.body))), std::string::npos);
+                }
             }
             EXPECT_EQ(d.control, f == wf::Family::Controls);
             EXPECT_EQ(d.control, !d.control_areas.empty());
