@@ -153,5 +153,7 @@ double piers(Builder& b);
 double stubs(Builder& b);
 double patterns(Builder& b);
 double controls(Builder& b);
+// The bitmap's pixels per metre and paper for the drawing of the family's (even) seed.
+void choose_bitmap(Drawing& d, Family family, std::uint64_t seed);
 
 }  // namespace razad_test::wall_families::build

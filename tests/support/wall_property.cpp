@@ -78,22 +78,25 @@ std::vector<wd::Found> program_on(const Picture& p) {
     return wd::run(std::move(in));
 }
 
-// The bitmap as the editor recognises a picture of the drawing's width, by the program and by the
+// The bitmap as the editor recognises a picture of the bitmap's width, by the program and by the
 // reference on the same detection copy, fine image and scale; with a scan, the program also on the
 // scan of the picture.
 Both on_bitmap(const wf::Drawing& d, const std::optional<scan::Look>& look) {
+    const wf::BitmapFrame frame = wf::bitmap_frame(d);
     const razad_basis::image::RgbaImage rgba = wf::picture(d);
-    const Picture clean = picture_of(rgba, d.width);
+    const Picture clean = picture_of(rgba, frame.width_m());
+    // The finds on the sheet, in metres.
+    auto on_sheet = [&](const std::vector<wd::Found>& found, const Picture& p) {
+        return Finds{wf::walls_in_metres(found, p.ppm, frame.origin()), wf::openings_in_metres(found, p.ppm, frame.origin())};
+    };
 
     Both out;
     const auto reference = timed(out.reference_seconds, [&] { return reference::raster_run(clean.gray, clean.fine.get(), clean.ppm); });
-    out.reference = {wf::walls_in_metres(reference, clean.ppm), wf::openings_in_metres(reference, clean.ppm)};
-    const auto program = timed(out.program_seconds, [&] { return program_on(clean); });
-    out.program = {wf::walls_in_metres(program, clean.ppm), wf::openings_in_metres(program, clean.ppm)};
+    out.reference = on_sheet(reference, clean);
+    out.program = on_sheet(timed(out.program_seconds, [&] { return program_on(clean); }), clean);
     if (look) {
-        const Picture scanned = picture_of(scan::scanned(rgba, *look), d.width);
-        const auto found = timed(out.scan_seconds, [&] { return program_on(scanned); });
-        out.scanned = Finds{wf::walls_in_metres(found, scanned.ppm), wf::openings_in_metres(found, scanned.ppm)};
+        const Picture scanned = picture_of(scan::scanned(rgba, *look), frame.width_m());
+        out.scanned = on_sheet(timed(out.scan_seconds, [&] { return program_on(scanned); }), scanned);
     }
     return out;
 }

@@ -122,12 +122,13 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 // The picture with the program's finds drawn over it: walls in red, doors and windows in blue.
-razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wp::Outcome& r) {
+razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wf::BitmapFrame& frame, const wp::Outcome& r) {
     auto draw = [&](const std::vector<wf::Seg>& segs, std::array<std::uint8_t, 3> colour) {
         for (const wf::Seg& s : segs) {
-            const int n = static_cast<int>(s.length() * 100) + 1;
+            const int n = static_cast<int>(s.length() * frame.ppm) + 1;
             for (int k = 0; k <= n; ++k) {
-                const double x = (s.x1 + (s.x2 - s.x1) * k / n) * 100, y = (s.y1 + (s.y2 - s.y1) * k / n) * 100;
+                const double x = (frame.x0 + s.x1 + (s.x2 - s.x1) * k / n) * frame.ppm;
+                const double y = (frame.y0 + s.y1 + (s.y2 - s.y1) * k / n) * frame.ppm;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const long px = std::lround(x) + dx, py = std::lround(y) + dy;
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
                         razad_basis::image::RgbaImage picture = wf::picture(d);
                         if (look) picture = razad_test::scan::scanned(picture, *look);
                         razad_test::write_text(*o.out / (name + (look ? "-scan-found.png" : "-found.png")),
-                                               razad_test::png_file(with_finds(std::move(picture), *raster)));
+                                               razad_test::png_file(with_finds(std::move(picture), wf::bitmap_frame(d), *raster)));
                     }
                 }
             }
