@@ -162,17 +162,10 @@ struct Kept {
     void add(const Kept& k) { drawn += k.drawn, reference += k.reference, program += k.program, scan += k.scan; }
 };
 
-// Text padded to a width in characters (printf pads UTF-8 by bytes).
-std::string padded(std::string text, std::size_t width) {
-    const auto chars = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-    if (chars < width) text.append(width - chars, ' ');
-    return text;
-}
-
 void print_kept(const std::string& family, const std::string& medium, wf::Body body, const Kept& k, bool scan) {
     auto share = [&](long n) { return k.drawn > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(k.drawn) : 0.0; };
     std::printf("%-10s %-7s %s %7ld %7ld %5.1f %% %7ld %5.1f %%", family.c_str(), medium.c_str(),
-                padded(std::string(wf::body_name(body)), 13).c_str(), k.drawn, k.reference, share(k.reference), k.program,
+                razad_test::padded(std::string(wf::body_name(body)), 13).c_str(), k.drawn, k.reference, share(k.reference), k.program,
                 share(k.program));
     if (scan) std::printf(" %7ld %5.1f %%", k.scan, share(k.scan));
     std::printf("\n");
@@ -282,7 +275,7 @@ int main(int argc, char** argv) {
     std::printf("%.1f s\n", seconds);
 
     std::printf("\nwalls kept by wall body (covered along 90 %%)\n%-10s %-7s %s %7s %15s %15s", "family", "medium",
-                padded("body", 13).c_str(), "drawn", "reference", "program");
+                razad_test::padded("body", 13).c_str(), "drawn", "reference", "program");
     if (o.scan) std::printf(" %15s", "on the scan");
     std::printf("\n");
     std::map<std::pair<wp::Medium, wf::Body>, Kept> by_body;
