@@ -657,6 +657,21 @@ double controls(Builder& b) {
     return m;
 }
 
+// The bitmap's size, from numbers of its own so that the line work is the same whatever it is: 50
+// pixels per metre on a quarter of the drawings, 100 on half of them and 150 on the rest, and on
+// three in five paper around the sheet that makes its longer side 18 to 22 m. The detection
+// image's thickest band is a fortieth of its longer side, whatever the pixels per metre: on the
+// sheet alone, 7 to 14 m long, it is 18 to 35 cm, thinner than most outer walls (24 to 36.5 cm
+// and their outline); with the paper it is 44 to 54 cm, while its shortest band, 3 % of the
+// longer side, stays shorter than every wall a family draws but its stubs and short pieces.
+void choose_bitmap(Drawing& d, Family family, std::uint64_t seed) {
+    Rng r(seed * 0xD1B54A32D192ED03ull + static_cast<std::uint64_t>(family) * 0x9E3779B97F4A7C15ull + 0xB17);
+    d.bitmap_ppm = r.pick<double>({50, 100, 100, 150});
+    const double longer = std::max(d.width, d.height);
+    d.bitmap_paper = r.chance(0.4) ? 0 : std::ceil((r.grid(18, 22, 0.5) - longer) / 2 * 100) / 100;
+    d.params += ", bitmap " + num(d.bitmap_ppm, 0) + " px/m" + (d.bitmap_paper > 0 ? " with " + num(d.bitmap_paper) + " m of paper around" : "");
+}
+
 }  // namespace build
 
 Drawing generate(Family family, std::uint64_t seed) {
@@ -671,6 +686,7 @@ Drawing generate(Family family, std::uint64_t seed) {
         case Family::Controls: margin = build::controls(b); break;
     }
     Drawing d = b.finish(margin);
+    build::choose_bitmap(d, family, seed >> 1);
     d.seed = seed;
     if (seed & 1) {
         d = turned(d);
