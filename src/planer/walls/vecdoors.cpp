@@ -199,14 +199,8 @@ bool GapEvidence::capped(const Candidate& w, int end) {
 }
 
 bool GapEvidence::closed_at(const Axis& ax, double half, double at, double along) {
-    const double slack = std::max(0.3, 0.1 * half);
-    for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along))) {
-        const VecSeg& s = page_.segs[evidence_[e]];
-        const double na = ax.across(s.a), nb = ax.across(s.b);
-        if (std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
-            std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
-            return true;
-    }
+    for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along)))
+        if (closes(page_.segs[evidence_[e]], ax, half, at, along)) return true;
     return false;
 }
 

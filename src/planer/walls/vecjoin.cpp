@@ -359,9 +359,10 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
         return false;
     };
     // A garden wall standing apart from the building may be drawn with a finer pen than its walls:
-    // a pair holding fills so (its flush piers) is one where they are no scale bar's blocks, the
-    // wall running on between them or beyond them longer than they are. (The stretches are found
-    // at every half unit along it, a thousand at most.)
+    // a pair holding fills so (its flush piers) is one where they are no scale bar's blocks: the
+    // wall runs on between them or beyond them longer than they are, or its ends are open, as a
+    // scale bar's frame's are not. (The stretches are found at every half unit along it, a thousand
+    // at most.)
     std::vector<std::array<double, 2>> blocks;
     auto holds_piers = [&](const Candidate& c) {
         if (!filled_stretch(c)) return false;
@@ -375,7 +376,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
             else if (filled) blocks.back()[1] = s + step / 2;
             in = filled;
         }
-        return !scale_bar_cells(blocks, ax.l);
+        return !scale_bar_cells(blocks, ax.l) || !gaps.capped(c, 0) || !gaps.capped(c, 1);
     };
     for (std::size_t i = 0; i < whole; ++i)
         if (role[i] != Joins::Floor &&

@@ -107,6 +107,15 @@ struct Axis {
     }
 };
 
+// Whether stroke s closes a band `half` thick each way of the axis at `at` along it, within `along`
+// (and a tenth of the half thickness across, 0.3 at least): across it from face to face and no
+// further.
+inline bool closes(const VecSeg& s, const Axis& ax, double half, double at, double along) {
+    const double slack = std::max(0.3, 0.1 * half), na = ax.across(s.a), nb = ax.across(s.b);
+    return std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
+           std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0;
+}
+
 // --- The page ---
 
 struct KeyBox {

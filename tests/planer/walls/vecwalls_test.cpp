@@ -902,18 +902,21 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     // East of the house, a garden wall 25 cm thick holding `piers` flush piers `along` m long every
     // `pitch` m, running on `beyond` m past the first and the last: drawn as its outline (or, with
-    // `faces`, as its two faces alone), the piers filled black over it (or, with `outlined`, drawn
-    // as their outlines).
+    // `faces`, as its two faces alone) with the 0.5 pen (or `pen`), its body filled dark grey with
+    // `body`, the piers filled black over it (or, with `outlined`, drawn as their outlines).
     auto flush = [](Page p, int piers, double along, double pitch, double beyond, bool faces, bool outlined,
-                    double thick = 0.25) {
+                    double thick = 0.25, double pen = 0.5, bool body = false) {
         const double m = 72 / 0.0254 / 50, h = thick / 2 * m, xw = 60 + 8 * m + 0.15 * m + 1.5 * m + h;
         const double g0 = 80, g1 = g0 + (2 * beyond + (piers - 1) * pitch + along) * m;
-        p.line(xw - h, g0, xw - h, g1).line(xw + h, g0, xw + h, g1);
-        if (!faces) p.line(xw - h, g0, xw + h, g0).line(xw - h, g1, xw + h, g1);
+        if (body) p.rect(xw - h, g0, xw + h, g1, kGrey);
+        p.line(xw - h, g0, xw - h, g1, pen).line(xw + h, g0, xw + h, g1, pen);
+        if (!faces) p.line(xw - h, g0, xw + h, g0, pen).line(xw - h, g1, xw + h, g1, pen);
         for (int k = 0; k < piers; ++k) {
             const double y = g0 + (beyond + k * pitch) * m, e = y + along * m;
             if (!outlined) p.rect(xw - h, y, xw + h, e, {0, 0, 0});
-            else p.line(xw - h, y, xw + h, y).line(xw + h, y, xw + h, e).line(xw + h, e, xw - h, e).line(xw - h, e, xw - h, y);
+            else
+                p.line(xw - h, y, xw + h, y, pen).line(xw + h, y, xw + h, e, pen).line(xw + h, e, xw - h, e, pen)
+                    .line(xw - h, e, xw - h, y, pen);
         }
         return p;
     };
@@ -1153,6 +1156,14 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          standing_out(),
          {"200,100-200,130 sia-daemmung", "200,130-200,182 -", "200,182-200,212 sia-daemmung", "200,212-200,264 -",
           "200,264-200,294 sia-daemmung", "200,294-200,347 -", "200,347-200,376 sia-daemmung"}},
+        {"a garden wall of five flush piers 50 cm long every metre, its body filled dark grey and outlined with a "
+         "finer pen than the house's walls: no scale bar, whose cells between its blocks are empty",
+         flush(house_alone(), 5, 0.5, 1, 0, false, false, 0.25, 0.25, true),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,335 -", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"a garden wall drawn as its two faces with a finer pen than the house's walls, holding three flush piers "
+         "50 cm long every metre filled black: no scale bar, whose frame is closed at its ends, and a wall",
+         flush(house_alone(), 3, 0.5, 1, 0, true, false, 0.25, 0.25),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,222 -", "69,420-505,420 -", "69,80-505,80 -"}},
         {"a scale bar in a box with its first metre in halves and its figures drawn as line work: the frame's "
          "lines pair outwards with the box's, the figures' strokes pair beside it",
          boxed_bar(), house},
