@@ -204,6 +204,20 @@ bool GapEvidence::closed_at(const Axis& ax, double half, double at, double along
     return false;
 }
 
+int GapEvidence::closed_between(const Axis& ax, double half, double s0, double s1) {
+    const double slack = std::max(0.3, 0.1 * half);
+    places_.clear();
+    for (std::uint32_t e : strokes_->near(ax.region(s0, s1, slack))) {
+        const VecSeg& s = page_.segs[evidence_[e]];
+        const double at = ax.along(mid(s.a, s.b));
+        if (at > s0 && at < s1 && closes(s, ax, half, at, slack)) places_.push_back(at);
+    }
+    std::sort(places_.begin(), places_.end());
+    int n = 0;
+    for (std::size_t k = 0; k < places_.size(); ++k) n += k == 0 || places_[k] - places_[k - 1] > slack;
+    return n;
+}
+
 // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its
 // leaf alone or as its arc alone. A leaf stands out from a hinge on a face of the wall. With its
 // arc, strokes around the hinge at the leaf's length for at least half of it, it shuts the way

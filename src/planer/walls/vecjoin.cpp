@@ -359,14 +359,17 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
         return false;
     };
     // A garden wall standing apart from the building may be drawn with a finer pen than its walls:
-    // a pair holding fills so (its flush piers) is one where they are no scale bar's blocks: the
-    // wall runs on between them or beyond them longer than they are, or its ends are open, as a
-    // scale bar's frame's are not. (The stretches are found at every half unit along it, a thousand
-    // at most.)
+    // a pair holding its flush piers is one, the piers outlined over its faces (lines across it from
+    // face to face at two places between its ends at least) or filled so where they are no scale
+    // bar's blocks: the wall runs on between them or beyond them longer than they are, or its ends
+    // are open, as a scale bar's frame's are not. (The stretches are found at every half unit along
+    // it, a thousand at most.)
     std::vector<std::array<double, 2>> blocks;
     auto holds_piers = [&](const Candidate& c) {
-        if (!filled_stretch(c)) return false;
         const Axis ax(c);
+        const double end = std::max(0.3, 0.05 * c.feature.thickness);
+        if (gaps.closed_between(ax, c.feature.thickness / 2, end, ax.l - end) >= 2) return true;
+        if (!filled_stretch(c)) return false;
         const double step = std::max(FaceLines::kOn, ax.l / 1024);
         blocks.clear();
         bool in = false;

@@ -429,6 +429,9 @@ public:
     // Whether a stroke closes the band of a wall `half` thick each way at `at` along it, within
     // `along` (and a tenth of its half thickness across): from face to face and no further.
     bool closed_at(const Axis& ax, double half, double at, double along);
+    // At how many places between s0 and s1 along it strokes close such a band so (strokes nearer one
+    // another along it than the slack across are at one place).
+    int closed_between(const Axis& ax, double half, double s0, double s1);
     // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
     // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
     // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
@@ -484,7 +487,7 @@ private:
     std::vector<End> ends_;
     std::vector<std::size_t> place_, reached_;
     std::vector<std::uint32_t> taken_, followed_;
-    std::vector<double> crossings_;
+    std::vector<double> crossings_, places_;
     // Whether each stroke of the page is the hatch of one of the walls, asked once: 1 or 0, -1 not
     // asked yet.
     std::vector<std::int8_t> hatch_;

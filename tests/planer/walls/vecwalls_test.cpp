@@ -1164,6 +1164,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          "50 cm long every metre filled black: no scale bar, whose frame is closed at its ends, and a wall",
          flush(house_alone(), 3, 0.5, 1, 0, true, false, 0.25, 0.25),
          {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,222 -", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"the same holding three flush piers 50 cm long every 1.75 m outlined over its faces",
+         flush(house_alone(), 3, 0.5, 1.75, 0.5, true, true, 0.25, 0.25),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,363 sia-daemmung", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"the same drawn with the 0.35 pen beside a house of walls filled dark grey",
+         flush(filled(house_alone()), 3, 0.5, 1.75, 0.5, true, true, 0.25, 0.35),
+         {"51,420-522,420 -", "51,80-522,80 -", "514,89-514,412 -", "60,89-60,412 -", "614,80-614,363 sia-daemmung"}},
         {"a scale bar in a box with its first metre in halves and its figures drawn as line work: the frame's "
          "lines pair outwards with the box's, the figures' strokes pair beside it",
          boxed_bar(), house},
