@@ -218,6 +218,23 @@ int GapEvidence::closed_between(const Axis& ax, double half, double s0, double s
     return n;
 }
 
+bool GapEvidence::steps_out(const Axis& ax, double inner, double outer, double at) {
+    const double slack = std::max(0.3, 0.1 * inner);
+    if (!(outer - inner > slack)) return false;
+    auto step = [&](double side) {
+        const Box around = point_box(ax.at(at, side * (inner + outer) / 2)).grown(outer - inner + slack);
+        for (std::uint32_t e : strokes_->near(around)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = side * ax.across(s.a), nb = side * ax.across(s.b);
+            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+                std::abs(std::min(na, nb) - inner) <= slack && std::abs(std::max(na, nb) - outer) <= slack)
+                return true;
+        }
+        return false;
+    };
+    return step(-1) && step(1);
+}
+
 // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its
 // leaf alone or as its arc alone. A leaf stands out from a hinge on a face of the wall. With its
 // arc, strokes around the hinge at the leaf's length for at least half of it, it shuts the way

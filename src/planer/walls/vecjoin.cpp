@@ -391,18 +391,52 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     // its seat's), enclosed; it joins no wall. (A partition standing free in a room is one pair.)
     // Where the walls are drawn solid with an outline, a group of pairs of the outline's pen and
     // nothing solid, standing in the open, is a wall drawn as its outline alone (a garden wall
-    // whose piers are outlined over its faces), and so is a pair of a finer pen holding piers,
-    // standing in the open; line work in a room, or joined to the walls (the treads of a stair), is
-    // none.
+    // whose piers are outlined over its faces), and so is a pair of a finer pen holding piers or
+    // between piers standing out of it, standing in the open; line work in a room, or joined to the
+    // walls (the treads of a stair), is none.
     Groups groups(walls, role, page, search, work);
     std::vector<char> solid(walls.size(), 0);
     for (std::size_t i = 0; i < whole; ++i)
         if (role[i] == Joins::Wall && (walls[i].feature.source != 1 || along_a_fill(walls[i], fills)))
             solid[groups.root(i)] = 1;
+    // Its piers may stand out of it on both sides, the whole drawn as one outline: a pair runs in
+    // line into a thicker one centred on it at an end, the outline stepping out there from its faces
+    // to the pier's on both sides. A pair of a finer pen ending so, at its other end too or closed
+    // there by a line across its band, standing in the open, is a wall: the stretches between the
+    // piers and the piers alike. (Per item and end: whether it ends so.)
+    std::vector<std::array<char, 2>> pier_joint(walls.size(), {0, 0});
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i) {
+        const Candidate& c = walls[i];
+        if (role[i] == Joins::Floor || c.feature.source != 1) continue;
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2;
+        for (int e : {0, 1}) {
+            const double at = e ? ax.l : 0;
+            groups.touching().each(i, e ? c.b : c.a, [&](std::uint32_t k) {
+                const Candidate& p = walls[k];
+                if (role[k] == Joins::Floor || p.feature.source != 1 || !(p.feature.thickness > c.feature.thickness) ||
+                    folded(angle(c.a, c.b), angle(p.a, p.b)) > 2 || std::abs(ax.across(p.a)) > FaceLines::kOn ||
+                    std::abs(ax.across(p.b)) > FaceLines::kOn)
+                    return false;
+                const int end = std::abs(ax.along(p.a) - at) <= std::abs(ax.along(p.b) - at) ? 0 : 1;
+                const double from = ax.along(end ? p.b : p.a), to = ax.along(end ? p.a : p.b);
+                if (std::abs(from - at) > FaceLines::kOn || (e ? to <= at : to >= at) ||
+                    !gaps.steps_out(ax, half, p.feature.thickness / 2, at))
+                    return false;
+                pier_joint[i][e] = pier_joint[k][end] = 1;
+                return false;
+            });
+        }
+    }
+    auto among_piers = [&](std::size_t i) {
+        const auto [a, b] = pier_joint[i];
+        return (a || b) && (a || gaps.capped(walls[i], 0)) && (b || gaps.capped(walls[i], 1));
+    };
     for (std::size_t i = 0; i < whole && !work.spent(); ++i) {
         if (role[i] == Joins::Wall && groups.pairs(i) >= 2 && groups.enclosed(i)) role[i] = Joins::Piece;
         else if (role[i] == Joins::Piece && walls[i].feature.source == 1 &&
-                 ((of_outline(walls[i]) && !solid[groups.root(i)]) || holds_piers(walls[i])) && !groups.enclosed(i))
+                 ((of_outline(walls[i]) && !solid[groups.root(i)]) || holds_piers(walls[i]) || among_piers(i)) &&
+                 !groups.enclosed(i))
             role[i] = Joins::Wall;
     }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);

@@ -432,6 +432,10 @@ public:
     // At how many places between s0 and s1 along it strokes close such a band so (strokes nearer one
     // another along it than the slack across are at one place).
     int closed_between(const Axis& ax, double half, double s0, double s1);
+    // Whether strokes step out from a band `inner` thick each way to one `outer` thick each way at
+    // `at` along it, on both sides, from face to face: the outline of a wall running into a pier
+    // that stands out of it.
+    bool steps_out(const Axis& ax, double inner, double outer, double at);
     // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
     // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
     // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its

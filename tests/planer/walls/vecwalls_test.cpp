@@ -921,22 +921,30 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         return p;
     };
     // On an A3 sheet at 1:100, a garden wall 15 cm thick with four piers 25 cm wide and 1.05 m long
-    // every 2.9 m, standing out of it on both sides, the whole drawn as one outline.
-    auto standing_out = [] {
+    // every 2.9 m, standing out of it on both sides, the whole drawn as one outline with the 0.5 pen
+    // (or `pen`), the piers filled black with `black`; with `beside`, 3 m east of it a house of 8 by
+    // 6 m whose walls 30 cm thick are drawn as their faces with the 0.5 pen.
+    auto standing_out = [](double pen = 0.5, bool black = false, bool beside = false) {
         Page p(1191, 842);
         p.page.scales = {100};
         const double m = 72 / 0.0254 / 100, x = 200, w = 0.075 * m, q = 0.125 * m, y0 = 100, pier = 1.05 * m, pitch = 2.9 * m;
         for (int k = 0; k < 4; ++k) {
             const double y = y0 + k * pitch;
-            p.line(x - q, y, x - q, y + pier).line(x + q, y, x + q, y + pier);
-            if (k == 0) p.line(x - q, y, x + q, y);
-            if (k == 3) p.line(x - q, y + pier, x + q, y + pier);
-            if (k > 0) p.line(x - q, y, x - w, y).line(x + w, y, x + q, y);
+            if (black) p.rect(x - q, y, x + q, y + pier, {0, 0, 0});
+            p.line(x - q, y, x - q, y + pier, pen).line(x + q, y, x + q, y + pier, pen);
+            if (k == 0) p.line(x - q, y, x + q, y, pen);
+            if (k == 3) p.line(x - q, y + pier, x + q, y + pier, pen);
+            if (k > 0) p.line(x - q, y, x - w, y, pen).line(x + w, y, x + q, y, pen);
             if (k < 3) {
-                p.line(x - q, y + pier, x - w, y + pier).line(x + w, y + pier, x + q, y + pier);
-                p.line(x - w, y + pier, x - w, y + pitch).line(x + w, y + pier, x + w, y + pitch);
+                p.line(x - q, y + pier, x - w, y + pier, pen).line(x + w, y + pier, x + q, y + pier, pen);
+                p.line(x - w, y + pier, x - w, y + pitch, pen).line(x + w, y + pier, x + w, y + pitch, pen);
             }
         }
+        if (!beside) return p;
+        const double t = 0.3 * m, x0 = x + q + 3 * m, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        for (const double d : {-t / 2, t / 2})
+            p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
+                .line(x0 + d, y1 - d, x0 + d, y0 + d);
         return p;
     };
     // The page turned by a quarter, clockwise: (x, y) becomes (height - y, x).
@@ -1018,6 +1026,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
+    // The garden wall between piers standing out of it, and the house beside it.
+    const std::vector<std::string> beside_house{
+        "200,100-200,130 sia-daemmung", "200,130-200,182 -", "200,182-200,212 sia-daemmung", "200,212-200,264 -",
+        "200,264-200,294 sia-daemmung", "200,294-200,347 -", "200,347-200,376 sia-daemmung", "289,104-289,266 -",
+        "293,100-511,100 -", "293,270-511,270 -", "515,104-515,266 -"};
     struct Case {
         const char* name;
         Page page;
@@ -1170,6 +1183,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"the same drawn with the 0.35 pen beside a house of walls filled dark grey",
          flush(filled(house_alone()), 3, 0.5, 1.75, 0.5, true, true, 0.25, 0.35),
          {"51,420-522,420 -", "51,80-522,80 -", "514,89-514,412 -", "60,89-60,412 -", "614,80-614,363 sia-daemmung"}},
+        {"a garden wall between piers standing out of it, all one outline drawn with a finer pen than the house's "
+         "walls beside it: the stretches between the piers and the piers",
+         standing_out(0.25, false, true), beside_house},
+        {"the same with its piers filled black: the stretches between them too", standing_out(0.25, true, true),
+         beside_house},
         {"a scale bar in a box with its first metre in halves and its figures drawn as line work: the frame's "
          "lines pair outwards with the box's, the figures' strokes pair beside it",
          boxed_bar(), house},
