@@ -329,6 +329,8 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
     struct Open {
         Band band;
         bool touched = false;
+        bool crossed = false;  // a much longer run covered it in this row
+        std::uint16_t passed = 0;  // the rows such runs covered it since it last took one
     };
     std::vector<Open> open, still;
     std::vector<Band> closed;
@@ -353,15 +355,20 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
                     // The common part holds most of the shorter span, and a share of the longer
                     // one's pixels: a run much shorter or longer than the band is something meeting
                     // it from beside or running along it.
-                    if (overlap > 0 && 5 * overlap >= 4 * std::min(e - s, t - o) &&
+                    if (overlap <= 0) continue;
+                    if (5 * overlap >= 4 * std::min(e - s, t - o) &&
                         10 * (overlap + 1) >= longer_tenths * (std::max(e - s, t - o) + 1)) {
                         ob.band.start = static_cast<std::uint32_t>(std::max(s, o));
                         ob.band.end = static_cast<std::uint32_t>(std::min(e, t));
                         ob.band.bottom = static_cast<std::uint32_t>(r);
                         ob.touched = true;
+                        ob.passed = 0;
                         taken = true;
                         break;
                     }
+                    // A run starting or ending with the band (within a gap `close_gaps` closes)
+                    // and running on beyond its other end.
+                    if (o <= s && t >= e && (s - o <= 2 || t - e <= 2)) ob.crossed = true;
                 }
                 if (!taken) {
                     const auto rr = static_cast<std::uint32_t>(r);
@@ -372,8 +379,13 @@ std::vector<Band> bands(std::span<const std::uint8_t> mask, std::size_t row_len,
         }
         still.clear();
         for (Open& ob : open) {
-            if (ob.touched) {
-                ob.touched = false;
+            // A line running on from the band's middle (a door's leaf in line with a partition, the
+            // partition beyond the door) crosses the rows of the band's edges where they stop: the
+            // band goes on through it where its own runs come back beyond it, a line's width on.
+            const bool through = !ob.touched && ob.crossed && ob.passed < params.min_thick;
+            if (through) ++ob.passed;
+            if (ob.touched || through) {
+                ob.touched = ob.crossed = false;
                 still.push_back(ob);
             } else {
                 closed.push_back(ob.band);

@@ -731,6 +731,14 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              s.rect(40, 134, 86, 140);
          },
          1},
+        {"a partition 5 px thick from the wall, a door's leaf 2 px thick running on in line with its middle, "
+         "stays: the leaf's columns do not split it into strips thinner than the thinnest band",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 27);
+             s.rect(100, 27, 105, 100);
+             s.rect(102, 100, 104, 150);
+         },
+         2},
     };
     for (const Case& c : cases) {
         Sheet s(260, 160);
