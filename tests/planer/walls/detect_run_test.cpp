@@ -19,6 +19,7 @@
 #include "platform/channel.h"
 #include "raster_plan.h"
 #include "support/headless.h"
+#include "support/scan.h"
 #include "support/windows.h"
 
 using namespace razad_planer;
@@ -472,6 +473,12 @@ struct RunEdges : RunTest {
         s.rect(867, 130, 870, 470);
         return s;
     }
+    // A scanner's soft look: grey paper and ink, blur and noise.
+    static razad_test::scan::Look soft(double blur, double noise) {
+        razad_test::scan::Look look;
+        look.paper = 209, look.ink = 47, look.blur = blur, look.noise = noise, look.seed = 1;
+        return look;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -510,14 +517,15 @@ struct RunEdges : RunTest {
         for (long i = 0, x = hall ? 150 : 60; i < count; ++i, x += 120 + gap) s.rect(x, top, x + 120, top + 25);
         return s;
     }
-    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
-    void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
+    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a scan,
+    // of the plan as that scanner gives it back.
+    void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
         ed->floors[0].width_m = f.width_m;
         ed->floors[0].crop = f.crop;
         if (f.area) ed->detect_areas["f1"] = *f.area;
         else ed->detect_areas.erase("f1");
         ed->walls = f.existing;
-        ed->set_plan("f1", {sheet.rgba()});
+        ed->set_plan("f1", {scan ? razad_test::scan::scanned(sheet.rgba(), *scan) : sheet.rgba()});
         start();
     }
     // The proposals, top to bottom: type (- for none), material and thickness in metres; then the
@@ -535,8 +543,8 @@ struct RunEdges : RunTest {
         }
         return s + "| " + ed->message.value_or("");
     }
-    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f) {
-        start_on(sheet, f);
+    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
+        start_on(sheet, f, scan);
         finish();
         return outcome();
     }
@@ -605,6 +613,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, {razad_test::wall_on("f1", 0.8, 0.5125, 0.2, 0.5125)}});
          },
          "-/3/0.05; leichtbau/0/0.08; sia-beton/4/0.25; | 3" + found},
+        {"a wall 28 cm thick filled dark grey in a black outline of 2 pixels, scanned soft (blur 1.5, noise 5): "
+         "its edges, ragged where they cross the threshold, are its own",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s(1000, 600);
+             s.rect(50, 100, 950, 128, 90);
+             s.outline(50, 100, 950, 128, 2);
+             return t.recognise(s, {}, RunEdges::soft(1.5, 5));
+         },
+         "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"a partition stub 12 cm thick and 0.6 m long whose end stops 10 cm short of the face of a wall 30 cm "
          "thick is proposed with the wall",
          [](RunEdges& t) {
