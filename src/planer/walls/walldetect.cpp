@@ -422,10 +422,11 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
         // The loose share beside the band. In a blurred scan the band's edge is a ramp of greys that
         // noise makes cross the threshold raggedly, a row or two deep, and strokes touching the band
         // keep their roots there, widened by the blur, when the opening takes the strokes away:
-        // marks beside the band that stop within two rows, scattered, or wider than the strokes that
-        // run on from them in the picture before the opening, are the band's own edge, and the row
-        // beyond them is its neighbour. Marks in a regular run that stop there are dots along the
-        // band; as wide as the strokes running on from them, they are a hatching's.
+        // marks beside the band that stop within two rows, scattered (three or more, in no regular
+        // run), or in a regular run and wider than the strokes that run on from them in the picture
+        // before the opening, are the band's own edge, and the row beyond them is its neighbour.
+        // Marks in a regular run that stop there are dots along the band; as wide as the strokes
+        // running on from them, they are a hatching's. A mark or two are strokes meeting the band.
         auto width = [](const std::vector<Stroke>& strokes) {
             double sum = 0;
             for (const Stroke& s : strokes) sum += static_cast<double>(s.last - s.first + 1);
@@ -443,11 +444,12 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
             std::vector<Stroke> marks, next;
             const double share = loose(first, side, &marks);
             if (share < 0.08) return share;
-            bool scattered = !regular_run(marks);
+            bool scattered = marks.size() >= 3 && !regular_run(marks);
+            const bool regular = regular_run(marks);
             for (long r = first + side; std::abs(r - first) <= 2 && r >= 0 && r < static_cast<long>(rows); r += side) {
                 next.clear();
                 const double beyond = loose(r, side, &next);
-                if (beyond < 0.08) return scattered || roots(marks, r, side) ? beyond : share;
+                if (beyond < 0.08) return scattered || (regular && roots(marks, r, side)) ? beyond : share;
                 scattered = scattered && !regular_run(next);
             }
             return share;

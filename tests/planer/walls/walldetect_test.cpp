@@ -698,6 +698,14 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
              }
          },
          1},
+        {"a bar with one mark a row deep on either side, at one place along it, goes: a line crossing it, its "
+         "roots left where the rest was opened away, as a dimension line's across a witness line's end",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 19, 118, 20);
+             s.rect(101, 26, 117, 27);
+         },
+         0},
         {"so does one whose edge is ragged two rows deep above",
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
