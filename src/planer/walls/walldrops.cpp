@@ -292,6 +292,20 @@ struct Ink {
         return x >= 0 && y >= 0 && x < width && y < height &&
                gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] <= threshold;
     }
+    // Whether a thin line running through (x, y) along the rows (`down`: along the columns) is
+    // drawn there: the pixel and its two neighbours along the line average darker than half-way
+    // between the paper and the threshold. A scan's blur spreads a stroke a pixel or two wide over
+    // its neighbours and leaves it fainter than the threshold, and averaging along it the noise.
+    bool faint(long x, long y, bool down) const {
+        long sum = 0, n = 0;
+        for (long k = -1; k <= 1; ++k) {
+            const long px = down ? x : x + k, py = down ? y + k : y;
+            if (px < 0 || py < 0 || px >= width || py >= height) continue;
+            sum += gray[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
+            ++n;
+        }
+        return n > 0 && 2 * sum <= n * (255 + static_cast<long>(threshold));
+    }
 };
 
 // The pixels of a find's band, `pad` more on every side: x0, y0, x1, y1, inclusive.
@@ -528,36 +542,41 @@ namespace {
 bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink, double cell) {
     const bool vertical = found[row.front()].a.x == found[row.front()].b.x;
     auto dark = [&](long along, long across) { return vertical ? ink.dark(across, along) : ink.dark(along, across); };
+    auto line = [&](long along, long across) { return vertical ? ink.faint(across, along, true) : ink.faint(along, across, false); };
     std::vector<long> first_lines, last_lines;  // the frame's lines over the first and the last gap
     for (std::size_t k = 1; k < row.size(); ++k) {
         const std::array<long, 4> before = band_of(found[row[k - 1]], 0), after = band_of(found[row[k]], 0);
         const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
         const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
         if (to < from) return false;
-        // The dark share of the line `across` over the gap.
-        auto share = [&](long across) {
+        // The share of the line `across` over the gap that is dark, or `drawn` as a thin line.
+        auto share = [&](long across, auto&& drawn) {
             long n = 0;
-            for (long along = from; along <= to; ++along) n += dark(along, across);
+            for (long along = from; along <= to; ++along) n += drawn(along, across);
             return static_cast<double>(n) / static_cast<double>(to - from + 1);
         };
         const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
         std::vector<long>& lines = k == 1 ? first_lines : last_lines;
         if (k > 1) lines.clear();
+        // The lines are drawn thin, but may be fainter than the threshold: the rows of a face that
+        // are dark over the gap are the frame's line at its heaviest.
         for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
-            long on_this_face = 0;
-            for (long across = first; across <= last; ++across)
-                if (share(across) >= 0.8) ++on_this_face, lines.push_back(across);
-            if (on_this_face == 0 || on_this_face > thin) return false;
+            long on_this_face = 0, heavy = 0;
+            for (long across = first; across <= last; ++across) {
+                if (share(across, line) >= 0.8) ++on_this_face, lines.push_back(across);
+                heavy += share(across, dark) >= 0.8;
+            }
+            if (on_this_face == 0 || heavy > thin) return false;
         }
         for (long across = lo + 4; across <= hi - 4; ++across)
-            if (share(across) > 0.2) return false;
+            if (share(across, dark) > 0.2) return false;
     }
     if (last_lines.empty()) last_lines = first_lines;
     // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
     // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
     auto ends_with_a_cell = [&](long across, long end, long dir) {
         long at = end;
-        while (dark(at + dir, across) || dark(at + 2 * dir, across)) at += dir;
+        while (line(at + dir, across) || line(at + 2 * dir, across)) at += dir;
         const double on = static_cast<double>((at - end) * dir);
         return on <= 3 || std::abs(on - cell) <= 0.25 * cell + 2;
     };

@@ -486,13 +486,13 @@ struct RunEdges : RunTest {
         return s;
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
-    // high in a frame drawn with a pen of 2 pixels; with `halves` its first metre divided in a black
-    // and a white half.
-    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false) {
+    // high in a frame drawn with a pen of `pen` pixels; with `halves` its first metre divided in a
+    // black and a white half.
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false, double pen = 2) {
         plan_drawing::Sheet s = flat();
         if (halves) s.rect(200, 400, 250, 400 + high);
         for (long x = halves ? 300 : 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
-        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
+        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), pen);
         return s;
     }
     // The flat's wall and below it a freestanding garden wall 25 pixels thick, outlined with a pen
@@ -657,6 +657,10 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor the same turned, its halves at the top",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true).transposed(), {6.0, {}, {}, {}}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one in a frame of a pixel's pen, scanned soft (blur 1.5, noise 3): its frame is fainter than the "
+         "threshold",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, false, 1), {}, RunEdges::soft(1.5, 3)); },
+         "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
