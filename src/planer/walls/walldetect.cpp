@@ -4,8 +4,8 @@
 // lettering or hatching, not broken into strokes; short pieces stay where they lie in line with
 // walls. `detect` then drops stairs, scale bars and the strokes of lettering (walldrops.cpp). The
 // whole recognition, `run`, masks the areas, opens thin strokes away, drops lone treads and bands
-// in a hatching, refines each wall's thickness (wallthick.cpp), drops double lines and walls found
-// twice, and adds the doors and windows.
+// in a hatching, refines each wall's thickness (wallthick.cpp), drops double lines, pen's lines
+// standing alone and walls found twice, and adds the doors and windows.
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -614,12 +614,13 @@ std::vector<Found> run(RunInput input) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }
     if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height, input.pixels_per_metre);
-    g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
     if (fine && input.pixels_per_metre) {
         std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
     }
+    if (fine && input.pixels_per_metre) drop_pen_lines(refined, g.pixels, g.width, g.height, input.radius, *input.pixels_per_metre);
+    g.pixels = {};
     drop_stacked(refined);
     if (fine) {
         std::vector<Found> openings =

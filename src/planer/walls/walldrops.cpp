@@ -4,8 +4,9 @@
 // on both sides; treads beside a wall are a stair's); a graphic scale bar's row of equal blocks in
 // its thin frame; short finds apart from the walls, and the strokes of lettering beside them, among
 // the other ink of their row (a partition ending short of a wall stands clear of other ink and
-// stays); and a wall found twice, once more in the band of a parallel one or run on into the band
-// of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
+// stays); a pen's line standing alone with paper on both sides, thinner than the opening removes
+// (the sheet's frame); and a wall found twice, once more in the band of a parallel one or run on
+// into the band of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -586,6 +587,29 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
            std::all_of(last_lines.begin(), last_lines.end(), [&](long across) { return ends_with_a_cell(across, end, 1); });
 }
 
+// Whether nothing but paper lies beside the find `f` on either side, out to `reach` pixels from its
+// band, along nine tenths of it (looked at every fourth pixel).
+bool paper_beside(const Found& f, const Ink& ink, long reach) {
+    const bool vertical = f.a.x == f.b.x;
+    const std::array<long, 4> band = band_of(f, 0);
+    const long from = vertical ? band[1] : band[0], to = vertical ? band[3] : band[2];
+    for (const long side : {-1L, 1L}) {
+        const long start = side < 0 ? (vertical ? band[0] : band[1]) - 1 : (vertical ? band[2] : band[3]) + 1;
+        long samples = 0, clear = 0;
+        for (long along = from; along <= to; along += 4) {
+            bool paper = true;
+            for (long k = 0; paper && k < reach; ++k) {
+                const long across = start + side * k;
+                paper = !(vertical ? ink.dark(across, along) : ink.dark(along, across));
+            }
+            ++samples;
+            clear += paper;
+        }
+        if (10 * clear < 9 * samples) return false;
+    }
+    return true;
+}
+
 // Whether the blocks of a row and the gaps between them (their lengths in order along the row,
 // a gap from the end of one block to the start of the next) are alike, as a scale bar's black and
 // white cells are: then the paper of a cell, in pixels, else none. A bar's first metre may be
@@ -663,6 +687,19 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
     for (std::size_t i = 0; i < found.size(); ++i)
         if (!bar[i]) found[w++] = found[i];
     found.resize(w);
+}
+
+void drop_pen_lines(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t radius, double pixels_per_metre) {
+    if (radius == 0 || width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    const double square = 2.0 * radius + 1;
+    const long reach = std::lround(std::ceil(kThinnestWall * pixels_per_metre));
+    std::optional<Ink> ink;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.kind != kWall || static_cast<double>(f.thick_px) > square || !(f.thickness < square)) return false;
+        if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+        return paper_beside(f, *ink, reach);
+    });
 }
 
 }  // namespace detail

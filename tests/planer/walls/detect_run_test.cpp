@@ -517,6 +517,16 @@ struct RunEdges : RunTest {
         for (long i = 0, x = hall ? 150 : 60; i < count; ++i, x += 120 + gap) s.rect(x, top, x + 120, top + 25);
         return s;
     }
+    // A plan 13.4 m wide at 150 pixels per metre (75 in the detection image, which takes the darkest
+    // of every 2 × 2 pixels) with a wall 20 cm thick and the sheet's frame drawn with a pen of 4
+    // pixels, lying across the blocks of that reduction: three pixels of the detection image, two of
+    // ink.
+    static plan_drawing::Sheet framed_sheet() {
+        plan_drawing::Sheet s(2010, 1200);
+        s.rect(400, 400, 1600, 430);
+        s.outline(41, 41, 1969, 1159, 4);
+        return s;
+    }
     // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a scan,
     // of the plan as that scanner gives it back.
     void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
@@ -661,6 +671,13 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "threshold",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, false, 1), {}, RunEdges::soft(1.5, 3)); },
          "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"the sheet's frame, drawn with a pen thinner than the opening removes but three pixels of the detection "
+         "image where its reduction takes in the frame's edges, is no wall",
+         [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}); },
+         "sia-beton/4/0.20; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor is it on a scan (blur 1.5, noise 3)",
+         [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}, RunEdges::soft(1.5, 3)); },
+         "sia-beton/4/0.21; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
