@@ -208,8 +208,10 @@ Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size
     for (long k = 0; k < th && inside(r) && along(r); ++k) r += side;
     if (!inside(r)) return out;
     out.pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
-    for (long k = 1; out.pitch > 0 && k <= std::lround(2 * out.pitch) && inside(r + side * k) && !out.tiles; ++k)
+    for (long k = 1; out.pitch > 0 && k <= std::lround(2 * out.pitch) && inside(r + side * k) && !out.tiles; ++k) {
         out.tiles = along(r + side * k);
+        for (long l = r + side * k; out.tiles && inside(l) && along(l); l += side) ++out.line;
+    }
     return out;
 }
 
@@ -456,10 +458,12 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
         };
         const double f = neighbour(-1), g = neighbour(1);
         // Marks that are the ends of a tile grid's lines, which the opening left on the faces of a
-        // wall in a blurred scan, are a floor beside it, not lettering or hatching.
+        // wall in a blurred scan, are a floor beside it, not lettering or hatching; unless the grid's
+        // line along the band is as heavy as the band: then the band is one more of its lines.
         auto tiles = [&](long side) {
-            return drawn.size() == mask.size() &&
-                   beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th)).tiles;
+            if (drawn.size() != mask.size()) return false;
+            const Beside b = beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th));
+            return b.tiles && b.line < static_cast<long>(th);
         };
         if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6 && !tiles(-1) && !tiles(1)) return false;
     }

@@ -30,6 +30,7 @@ double gap_between(const Found& s, const Found& t);
 struct Beside {
     double pitch = 0;
     bool tiles = false;
+    long line = 0;  // with `tiles`, the rows that line takes across
 };
 
 Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t lines, long top, long bottom,

@@ -235,8 +235,9 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     const std::uint8_t threshold = threshold_of(drawn);
     std::vector<std::uint8_t> rows(drawn.size()), columns;
     for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
-    auto in_hatching = [&](const Found& f) {
-        if (f.kind != kWall) return false;
+    // 0: the find lies in no hatching; 1: in a hatching; 2: it is one of the lines of a tile grid.
+    auto in_hatching = [&](const Found& f) -> char {
+        if (f.kind != kWall) return 0;
         const bool vertical = f.a.x == f.b.x;
         if (vertical && columns.empty()) columns = transposed(rows, width, height);
         const std::vector<std::uint8_t>& mask = vertical ? columns : rows;
@@ -245,20 +246,25 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
         const long top = std::lround(std::floor(mid - (th - 1) / 2)), bottom = std::lround(std::floor(mid + (th - 1) / 2));
         const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
-        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
+        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return 0;
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
         // On either side a regular run of strokes, and no line along the band within two of their
-        // pitches: strokes crossed by lines at their pitch are a tile grid, a floor beside the wall.
+        // pitches drawn thinner than the band: strokes crossed by lines at their pitch are a tile
+        // grid, a floor beside the wall, whose lines a plan draws with a finer pen than its walls.
+        // A band with lines as heavy as it along it on both sides is one more line of the grid,
+        // which blur made too heavy for the opening: it goes, however it meets the walls.
         // Strokes a step apart are the treads of a stair beside the wall (a wall between two
         // flights has them on both sides); a hatching's lie closer.
         auto a_step = [&](double pitch) {
             return pixels_per_metre && pitch >= kShortestStep * *pixels_per_metre && pitch <= kLongestStep * *pixels_per_metre + 1;
         };
+        bool grid = true;
         for (const long side : {-1L, 1L}) {
             const Beside b = beside(mask, row_len, lines, top, bottom, side, x0, x1, static_cast<long>(th));
-            if (!(b.pitch > 0) || b.tiles || a_step(b.pitch)) return false;
+            if (!(b.pitch > 0) || (b.tiles && static_cast<double>(b.line) < th) || a_step(b.pitch)) return 0;
+            grid = grid && b.tiles;
         }
-        return true;
+        return grid ? 2 : 1;
     };
     std::vector<char> hatched(found.size(), 0);
     for (std::size_t i = 0; i < found.size(); ++i) hatched[i] = in_hatching(found[i]);
@@ -275,7 +281,7 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         return false;
     };
     std::vector<char> keep(found.size(), 1);
-    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || joined(i);
+    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || (hatched[i] == 1 && joined(i));
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
         if (keep[i]) found[w++] = found[i];

@@ -473,6 +473,23 @@ struct RunEdges : RunTest {
         s.rect(867, 130, 870, 470);
         return s;
     }
+    // A flat of walls 30 pixels thick, 10.9 × 9 m at 100 pixels per metre, filled dark grey in a
+    // black outline 2 pixels wide outside and 1 inside, its floor tiled 16 pixels apart in lines 3
+    // pixels wide that run into the walls' inner outline.
+    static plan_drawing::Sheet tiled_flat() {
+        plan_drawing::Sheet s(1250, 1055);
+        s.rect(79, 79, 1171, 109, 90);
+        s.rect(79, 946, 1171, 976, 90);
+        s.rect(79, 109, 109, 946, 90);
+        s.rect(1141, 109, 1171, 946, 90);
+        for (const auto& [x0, y0, x1, y1] : {std::array{79L, 79L, 1171L, 81L}, {79L, 974L, 1171L, 976L}, {79L, 79L, 81L, 976L},
+                                             {1169L, 79L, 1171L, 976L}, {109L, 109L, 1142L, 110L}, {109L, 945L, 1142L, 946L},
+                                             {109L, 109L, 110L, 946L}, {1141L, 109L, 1142L, 946L}})
+            s.rect(x0, y0, x1, y1);
+        for (long y = 112; y + 3 <= 945; y += 16) s.rect(108, y, 1143, y + 3);
+        for (long x = 112; x + 3 <= 1141; x += 16) s.rect(x, 108, x + 3, 947);
+        return s;
+    }
     // A scanner's soft look: grey paper and ink, blur and noise.
     static razad_test::scan::Look soft(double blur, double noise) {
         razad_test::scan::Look look;
@@ -678,6 +695,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor is it on a scan (blur 1.5, noise 3)",
          [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}, RunEdges::soft(1.5, 3)); },
          "sia-beton/4/0.21; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"the lines of a tile grid on a scan whose light falls off across the sheet (paper 207, ink 5, light ±15, "
+         "blur 1.4, JPEG 86), blurred as heavy as the opening leaves them, with lines as heavy along them on both "
+         "sides: one more line of the grid each, no wall",
+         [](RunEdges& t) {
+             razad_test::scan::Look look;
+             look.paper = 207, look.ink = 5, look.light = 15, look.light_angle = 1.01, look.blur = 1.4, look.jpeg = 86;
+             return t.recognise(RunEdges::tiled_flat(), {12.5, {}, {}, {}}, look);
+         },
+         "sia-beton/4/0.37; sia-beton/4/0.37; sia-beton/4/0.36; sia-beton/4/0.32; | 4" + found},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
