@@ -4,7 +4,8 @@
 // Every drawing is a flat of outer walls with one family's detail inside or beside it, drawn as a
 // CAD program prints it, its parameters drawn from a seed: two walls side by side, doors in all
 // the ways a plan draws them, garden walls with piers, short partitions with a room name, walls
-// between patterned floors, and controls (scale bar, frame and title block, dimension chain,
+// between patterned floors, walls filled mid grey beside a corridor's doors, walls hatched between
+// store rooms, and controls (scale bar, frame and title block, dimension chain,
 // lettering, a hatched area, furniture, a gap with nothing in it) whose line work must give no
 // wall and no door. Seeds 2k and 2k + 1 give the same drawing, the second turned by 90°.
 //
@@ -27,11 +28,12 @@
 
 namespace razad_test::wall_families {
 
-enum class Family : std::uint8_t { ParallelWalls, Doors, Piers, Stubs, Patterns, Controls };
-// "parallel", "doors", "piers", "stubs", "patterns", "controls".
+enum class Family : std::uint8_t { ParallelWalls, Doors, Piers, Stubs, Patterns, Controls, GreyWalls, HatchedWalls };
+// "parallel", "doors", "piers", "stubs", "patterns", "controls", "grey", "hatched".
 std::string_view family_name(Family family);
-inline constexpr std::array<Family, 6> kFamilies{Family::ParallelWalls, Family::Doors, Family::Piers,
-                                                 Family::Stubs,         Family::Patterns, Family::Controls};
+inline constexpr std::array<Family, 8> kFamilies{Family::ParallelWalls, Family::Doors,    Family::Piers,
+                                                 Family::Stubs,         Family::Patterns, Family::Controls,
+                                                 Family::GreyWalls,     Family::HatchedWalls};
 
 struct Pt {
     double x = 0, y = 0;
@@ -96,6 +98,7 @@ struct Drawing {
     bool turned = false;  // the whole drawing turned by 90° (clockwise on the sheet)
     std::string params;   // what the seed chose, readable
     double width = 0, height = 0;  // the sheet
+    double pixels_per_metre = 100;  // of its bitmap
     int scale = 50;  // of the CAD page: 1:50 or 1:100
     bool a3 = false; // an A3 page, else A4
     std::vector<DrawnWall> walls;          // every wall drawn, the flat's outer walls included
@@ -149,10 +152,11 @@ struct CadPage {
 CadPage cad_page(const Drawing& drawing);
 // The page's content stream (Helvetica as "/F1"), for `pdf_maker`.
 std::string pdf_content(const Drawing& drawing, const CadPage& page);
-// A white sheet with the line work in gray; strokes at least a pixel wide.
-razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing, double pixels_per_metre = 100);
+// A white sheet with the line work in gray; strokes at least a pixel wide. By default at the
+// drawing's own pixels per metre.
+razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing, std::optional<double> pixels_per_metre = std::nullopt);
 // The bitmap as the picture file a user imports gives it (RGBA).
-razad_basis::image::RgbaImage picture(const Drawing& drawing, double pixels_per_metre = 100);
+razad_basis::image::RgbaImage picture(const Drawing& drawing, std::optional<double> pixels_per_metre = std::nullopt);
 
 // --- Finds taken back to metres ---
 // Walls only (no door or window types).
@@ -193,8 +197,7 @@ std::vector<Seg> false_finds(const Drawing& drawing, const std::vector<Seg>& fou
 std::vector<Seg> control_finds(const Drawing& drawing, const std::vector<Seg>& found_walls,
                                const std::vector<Seg>& found_openings);
 
-// Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap
-// at 100 px/m) and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).
+// Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap) and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).
 void write(const Drawing& drawing, const std::filesystem::path& dir);
 
 }  // namespace razad_test::wall_families

@@ -155,5 +155,8 @@ double piers(Builder& b);
 double stubs(Builder& b);
 double patterns(Builder& b);
 double controls(Builder& b);
+// In a file of their own: plans of a drawing style each, as large as such plans are scanned.
+double grey_walls(Builder& b);
+double hatched_walls(Builder& b);
 
 }  // namespace razad_test::wall_families::build

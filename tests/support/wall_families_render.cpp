@@ -173,7 +173,8 @@ std::string pdf_content(const Drawing& d, const CadPage& page) {
     return out;
 }
 
-razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
+razad_planer::walldetect::GrayImage bitmap(const Drawing& d, std::optional<double> at) {
+    const double ppm = at.value_or(d.pixels_per_metre);
     plan_drawing::Sheet s(static_cast<std::uint32_t>(std::lround(d.width * ppm)),
                           static_cast<std::uint32_t>(std::lround(d.height * ppm)));
     for (const Path& path : d.paths) {
@@ -234,7 +235,7 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, double ppm) {
     return s.image();
 }
 
-razad_basis::image::RgbaImage picture(const Drawing& d, double ppm) {
+razad_basis::image::RgbaImage picture(const Drawing& d, std::optional<double> ppm) {
     const razad_planer::walldetect::GrayImage g = bitmap(d, ppm);
     plan_drawing::Sheet sheet(0, 0);
     sheet.width = g.width, sheet.height = g.height, sheet.gray = g.pixels;

@@ -49,8 +49,8 @@ areas. Prints per family and medium:
 and the seconds the reference and the program took (summed over the threads).
 
   cad, raster     only that medium (both without)
-  --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls); may
-                  be given several names, or several times
+  --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls, grey,
+                  hatched); may be given several names, or several times
   --seeds N       N seeds per family (default 100); an odd seed is its even twin turned
   --from S        the first seed (default 0)
   --scan          the bitmaps also as scans (a look drawn from the drawing's seed: grey paper,
@@ -117,13 +117,14 @@ std::optional<Options> parse(int argc, char** argv) {
     return o;
 }
 
-// The picture with the program's finds drawn over it: walls in red, doors and windows in blue.
-razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wp::Outcome& r) {
+// The picture (`ppm` pixels per metre) with the program's finds drawn over it: walls in red, doors and
+// windows in blue.
+razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wp::Outcome& r, double ppm) {
     auto draw = [&](const std::vector<wf::Seg>& segs, std::array<std::uint8_t, 3> colour) {
         for (const wf::Seg& s : segs) {
-            const int n = static_cast<int>(s.length() * 100) + 1;
+            const int n = static_cast<int>(s.length() * ppm) + 1;
             for (int k = 0; k <= n; ++k) {
-                const double x = (s.x1 + (s.x2 - s.x1) * k / n) * 100, y = (s.y1 + (s.y2 - s.y1) * k / n) * 100;
+                const double x = (s.x1 + (s.x2 - s.x1) * k / n) * ppm, y = (s.y1 + (s.y2 - s.y1) * k / n) * ppm;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const long px = std::lround(x) + dx, py = std::lround(y) + dy;
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
                         razad_basis::image::RgbaImage picture = wf::picture(d);
                         if (look) picture = razad_test::scan::scanned(picture, *look);
                         razad_test::write_text(*o.out / (name + (look ? "-scan-found.png" : "-found.png")),
-                                               razad_test::png_file(with_finds(std::move(picture), *raster)));
+                                               razad_test::png_file(with_finds(std::move(picture), *raster, d.pixels_per_metre)));
                     }
                 }
             }

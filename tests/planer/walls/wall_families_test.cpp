@@ -53,8 +53,9 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             EXPECT_EQ(wf::cad_page(again).page, wf::cad_page(d).page);
             ASSERT_EQ(again.walls.size(), d.walls.size());
             for (std::size_t i = 0; i < d.walls.size(); ++i) EXPECT_EQ(again.walls[i].line, d.walls[i].line);
-            // The bitmap is the detection image itself, and the sheet sits on its page.
-            EXPECT_LE(std::max(d.width, d.height), 14.0);
+            // The first six families' bitmap is the detection image itself; the drawing styles' a
+            // larger picture, reduced to it. The sheet sits on its page.
+            EXPECT_LE(std::max(d.width, d.height) * d.pixels_per_metre, (f < wf::Family::GreyWalls ? 1400 : 3000) + 1e-6);
             const wf::CadPage page = wf::cad_page(d);
             EXPECT_GE(page.x0, 14);
             EXPECT_GE(page.y0, 14);
@@ -65,7 +66,8 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             for (const wf::DrawnWall& w : d.walls) {
                 EXPECT_GE(w.line.length(), 0.1 - 1e-9) << w.what;
                 EXPECT_TRUE(w.line.x1 == w.line.x2 || w.line.y1 == w.line.y2) << w.what;
-                EXPECT_GE(w.thickness, 0.1);
+                // Store rooms are parted by partitions of 8 cm.
+                EXPECT_GE(w.thickness, f == wf::Family::HatchedWalls ? 0.08 : 0.1);
                 EXPECT_LE(w.thickness, 0.365);
                 const auto b = band(w.line, w.thickness / 2);
                 EXPECT_TRUE(b[0] > 0 && b[1] > 0 && b[2] < d.width && b[3] < d.height) << w.what;
@@ -144,7 +146,7 @@ TEST(WallFamilies, BothRenderingsDrawEveryWallsFacesAndLeaveItsGapsOpen) {
             const wf::CadPage cad = wf::cad_page(d);
             const auto image = wf::bitmap(d);
             auto dark = [&](double x, double y) {
-                const long i = std::lround(std::floor(x * 100)), j = std::lround(std::floor(y * 100));
+                const long i = std::lround(std::floor(x * d.pixels_per_metre)), j = std::lround(std::floor(y * d.pixels_per_metre));
                 return i >= 0 && j >= 0 && i < long{image.width} && j < long{image.height} &&
                        image.pixels[std::size_t(j) * image.width + std::size_t(i)] < 128;
             };
