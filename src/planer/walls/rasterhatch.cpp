@@ -195,11 +195,14 @@ bool ends_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::s
 // row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
 // least, one on a stretch shorter than two such pitches. A stroke straight across, over its columns
 // in every row between the lines give or take a pixel (but where a line along them crosses it),
-// that runs on through a line (beyond it from row `above` up or from row `below` down, over as
-// many rows as lie between them) is a line crossing it, a tile grid's, no stroke of a hatching
-// between them: a 45° stroke moves sideways from row to row. Nor is a 45° stroke that runs on at
-// its lean through both lines: the lines lie in a hatching (a crossed one draws such lines where
-// its strokes cross), a wall's hatching ends at its outline.
+// that runs on through both lines (beyond them from row `above` up and from row `below` down, over
+// as many rows as lie between them) is a line crossing them, a tile grid's, no stroke of a hatching
+// between them: a 45° stroke moves sideways from row to row. One running on through one line alone
+// is a tile grid's at the grid's edge, or the 45° stroke of a wall too thin for it to move a pixel
+// more where another hatched wall meets it beyond that line: it keeps the strokes' pitch, but shows
+// no hatching. Nor is a 45° stroke that runs on at its lean through both lines: the lines lie in a
+// hatching (a crossed one draws such lines where its strokes cross), a wall's hatching ends at its
+// outline.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                      std::int64_t c0, std::int64_t c1, std::int64_t reach, std::int64_t above, std::int64_t below) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
@@ -233,7 +236,8 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
         bool straight = r1 > r0, up = true, down = true;
         for (std::int64_t r = r0; r <= r1 && straight; ++r) straight = over(r);
         for (std::int64_t k = 0; k <= r1 - r0; ++k) up = up && inked(above - k), down = down && inked(below + k);
-        if (straight && (up || down)) continue;
+        if (straight && up && down) continue;
+        const bool one_line = straight && (up || down);
         // Whether the stroke, in column `col` of row `edge`, runs on at its lean (`dir` columns a row)
         // beyond the line, from row `start` on in steps of `dy`, over as many rows as lie between
         // the lines, give or take two pixels.
@@ -256,10 +260,10 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
             crossing = crossing ||
                        (bottom && !(runs_on(*top, r0, above, -1, -side) && runs_on(*bottom, r1, below, 1, side)));
         }
-        if (!crossing) continue;
+        if (!crossing && !one_line) continue;
         if (mid - last > reach) return false;
         last = mid;
-        ++strokes;
+        strokes += !one_line;
     }
     // A stretch shorter than two pitches (a piece between a corner and a door) holds one stroke.
     return (strokes >= 2 || (strokes == 1 && c1 - c0 + 1 < 2 * reach)) && c1 - last <= reach;

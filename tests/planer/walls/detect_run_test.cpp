@@ -472,6 +472,21 @@ struct RunEdges : RunTest {
         s.rect(867, 130, 870, 470);
         return s;
     }
+    // Walls hatched at 45° (strokes a pixel wide, 5 apart), each outlined alone with a pen of a
+    // pixel, so that its faces run through the joints: at 50 px/m a wall 10 cm thick along the
+    // sheet, and two 16 cm thick meeting it from above, one in a T joint in its middle and one in an
+    // L joint at its end.
+    static plan_drawing::Sheet hatched_joints() {
+        plan_drawing::Sheet s(1000, 600);
+        auto wall = [&](long x0, long y0, long x1, long y1) {
+            s.stripes(x0, y0, x1, y1, 1, -1, 5, 1);
+            s.outline(x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, 1);
+        };
+        wall(100, 302, 900, 307);
+        wall(500, 100, 508, 307);
+        wall(892, 100, 900, 307);
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -671,6 +686,11 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"the same band with strokes 3 pixels wide and 13 apart on both sides: a band in a hatching",
          [](RunEdges& t) { return t.recognise(RunEdges::between_flights(3, false, 13), {}); },
          "| Keine Wände erkannt."},
+        // Between a thin wall's lines a 45° stroke moves a pixel or two; where the other walls meet
+        // it, their hatching lies beyond its line, as a tile grid's strokes run on through a line.
+        {"a wall 10 cm thick hatched at 45°, met by hatched walls in a T and an L joint, each outlined alone",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_joints(), {20.0, {}, {}, {}}); },
+         "sia-mauerwerk/3/0.16; sia-mauerwerk/3/0.16; leichtbau/0/0.10; | 3" + found},
         // The run's floor, not the one shown when the result arrives: a result converted with
         // another floor's plan width got that floor's thicknesses and types, and was compared
         // with that floor's walls.
