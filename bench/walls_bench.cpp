@@ -5,9 +5,13 @@
 // editor: a click on the plan bitmap once its detection is kept (and the first click, which
 // detects, also on a speckled scan), and a click on the line work of CAD pages read from real PDF
 // files, with the rendered page as the plan picture (among them a page where thousands of strokes'
-// ends meet at one point).
+// ends meet at one point). The run and the clicks on the bitmap are measured on the drawn plan and
+// on three scans of it: grey paper and ink with noise, light falling unevenly on a blurred scan,
+// and a JPEG file of low quality. A bitmap is to be recognised in under 200 ms and an example
+// click to answer in under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -20,6 +24,7 @@
 #include "planer/walls/wallfind.h"
 #include "support/cad_plan.h"
 #include "support/pdf_maker.h"
+#include "support/scan.h"
 #include "support/support.h"
 
 namespace {
@@ -58,35 +63,52 @@ struct Plan {
     std::shared_ptr<const walldetect::GrayImage> fine;
 };
 
-const Plan& plan() {
-    static const Plan p = [] {
-        Plan q;
-        q.rgba = plan_drawing::drawn_plan(1.4, 4000, 2800).rgba();
-        const PixelCopy g = grey_copy(q.rgba);
-        q.gray = {static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height), g.pixels};
-        q.fine = std::make_shared<const walldetect::GrayImage>(walldetect::gray_fine(q.rgba, 4000));
-        return q;
-    }();
-    return p;
+// The drawn plan, or a scan of it.
+enum class Picture { Clean, GreyNoisy, LightBlurred, LowJpeg };
+
+razad_test::scan::Look look_of(Picture picture) {
+    switch (picture) {
+        case Picture::Clean: break;
+        case Picture::GreyNoisy: return {.paper = 205, .ink = 45, .noise = 9, .seed = 1};
+        case Picture::LightBlurred: return {.paper = 240, .ink = 20, .light = 15, .light_angle = 0.6, .blur = 1.2, .seed = 2};
+        case Picture::LowJpeg: return {.paper = 235, .ink = 25, .noise = 3, .jpeg = 35, .seed = 3};
+    }
+    return {};
 }
 
-walldetect::RunInput input() {
+const Plan& plan(Picture picture = Picture::Clean) {
+    static const std::array<Plan, 4> plans = [] {
+        std::array<Plan, 4> out;
+        const razad_basis::image::RgbaImage drawn = plan_drawing::drawn_plan(1.4, 4000, 2800).rgba();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            Plan& q = out[i];
+            q.rgba = razad_test::scan::scanned(drawn, look_of(static_cast<Picture>(i)));
+            const PixelCopy g = grey_copy(q.rgba);
+            q.gray = {static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height), g.pixels};
+            q.fine = std::make_shared<const walldetect::GrayImage>(walldetect::gray_fine(q.rgba, 4000));
+        }
+        return out;
+    }();
+    return plans[static_cast<std::size_t>(picture)];
+}
+
+walldetect::RunInput input(Picture picture) {
     walldetect::RunInput in;
-    in.gray = plan().gray;
-    in.fine = plan().fine;
+    in.gray = plan(picture).gray;
+    in.fine = plan(picture).fine;
     // 28 m over 1400 detection pixels.
-    in.pixels_per_metre = plan().gray.width / 28.0;
+    in.pixels_per_metre = plan(picture).gray.width / 28.0;
     in.radius = walldetect::opening_radius(in.pixels_per_metre);
     return in;
 }
 
-void BM_RecognitionRun(benchmark::State& state) {
+void BM_RecognitionRun(benchmark::State& state, Picture picture) {
     std::size_t found = 0, peak = 0;
-    // The plan is drawn before the timing: drawn in the first run, it made that run take half a
-    // second, which the benchmark then reported alone.
-    plan();
+    // The plan is drawn (and scanned) before the timing: drawn in the first run, it made that run
+    // take half a second, which the benchmark then reported alone.
+    plan(picture);
     for (auto _ : state) {
-        walldetect::RunInput in = input();
+        walldetect::RunInput in = input(picture);
         const std::size_t before = g_live.load();
         g_peak.store(before);
         const auto walls = walldetect::run(std::move(in));
@@ -94,11 +116,14 @@ void BM_RecognitionRun(benchmark::State& state) {
         found = walls.size();
         benchmark::DoNotOptimize(walls.data());
     }
-    const double fine_bytes = static_cast<double>(plan().fine->pixels.size());
+    const double fine_bytes = static_cast<double>(plan(picture).fine->pixels.size());
     state.counters["walls"] = static_cast<double>(found);
     state.counters["peak_fine_copies"] = static_cast<double>(peak) / fine_bytes;
 }
-BENCHMARK(BM_RecognitionRun)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecognitionRun, clean, Picture::Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecognitionRun, scan_grey_noisy, Picture::GreyNoisy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecognitionRun, scan_light_blurred, Picture::LightBlurred)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecognitionRun, scan_low_jpeg, Picture::LowJpeg)->Unit(benchmark::kMillisecond);
 
 void BM_DetectOnTheFineImage(benchmark::State& state) {
     const walldetect::GrayImage& fine = *plan().fine;
@@ -147,11 +172,11 @@ std::size_t click(FloorPlanEditor& ed, double fx, double fy) {
     return ed.proposals.size();
 }
 
-// On the brick wall of the drawn plan (4000 × 2800, a 1400 × 980 detection image). `first`: the
-// kept detection is dropped before every click, so each click detects again.
-void raster_click(benchmark::State& state, bool first) {
+// On the brick wall of the drawn plan or its scan (4000 × 2800, a 1400 × 980 detection image).
+// `first`: the kept detection is dropped before every click, so each click detects again.
+void raster_click(benchmark::State& state, bool first, Picture picture) {
     auto ed = finder();
-    ed->set_plan("f-eg", {plan().rgba});
+    ed->set_plan("f-eg", {plan(picture).rgba});
     const double fx = 980.0 / 4000, fy = 852.6 / 2800;
     std::size_t found = click(*ed, fx, fy);  // the floor's first click detects
     for (auto _ : state) {
@@ -160,10 +185,16 @@ void raster_click(benchmark::State& state, bool first) {
     }
     state.counters["proposals"] = static_cast<double>(found);
 }
-void BM_RasterExampleClick(benchmark::State& state) { raster_click(state, false); }
-BENCHMARK(BM_RasterExampleClick)->Unit(benchmark::kMillisecond);
-void BM_RasterExampleFirstClick(benchmark::State& state) { raster_click(state, true); }
-BENCHMARK(BM_RasterExampleFirstClick)->Unit(benchmark::kMillisecond);
+void BM_RasterExampleClick(benchmark::State& state, Picture picture) { raster_click(state, false, picture); }
+BENCHMARK_CAPTURE(BM_RasterExampleClick, clean, Picture::Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleClick, scan_grey_noisy, Picture::GreyNoisy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleClick, scan_light_blurred, Picture::LightBlurred)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleClick, scan_low_jpeg, Picture::LowJpeg)->Unit(benchmark::kMillisecond);
+void BM_RasterExampleFirstClick(benchmark::State& state, Picture picture) { raster_click(state, true, picture); }
+BENCHMARK_CAPTURE(BM_RasterExampleFirstClick, clean, Picture::Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleFirstClick, scan_grey_noisy, Picture::GreyNoisy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleFirstClick, scan_light_blurred, Picture::LightBlurred)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterExampleFirstClick, scan_low_jpeg, Picture::LowJpeg)->Unit(benchmark::kMillisecond);
 
 // The first click on a speckled or dithered scan, random black and white blocks: `range(0)` 500 a
 // picture of 500 × 350 pixels in blocks of 2, else one of 4000 × 2800 in blocks of 6.

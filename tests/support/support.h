@@ -44,6 +44,9 @@ bool send_all(int fd, const char* data, std::size_t n);
 // Writes `text` to `path`, creating missing folders; fails the calling test on error.
 void write_text(const std::filesystem::path& path, const std::string& text);
 
+// UTF-8 text padded with spaces to a width in characters, for tables (printf pads by bytes).
+std::string padded(std::string text, std::size_t width);
+
 // A program run to its end: its wait status and what it wrote to its standard error.
 struct Ran {
     int status = 0;

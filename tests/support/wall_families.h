@@ -12,7 +12,10 @@
 // Each drawing knows what it drew: every wall (its centre line between the faces of the walls it
 // meets, and its thickness) and every door and window (its gap on the host wall's centre line). It
 // renders as a CAD page in memory (the `VecPage` the PDF reader would give) and as a gray bitmap,
-// and the finds of either recogniser are taken back to metres and judged against the truth.
+// and the finds of either recogniser are taken back to metres and judged against the truth. The
+// bitmap has a size of its own, drawn from the seed apart from the line work: 50, 100 or 150
+// pixels per metre, and on some drawings paper around the sheet, as of a plan scanned from a larger
+// sheet, so that the detection image's limits, which grow with its size, let thick walls through.
 //
 // Lengths are metres, x to the right and y down from the sheet's top left corner.
 #include <array>
@@ -46,12 +49,20 @@ struct Seg {
     bool operator==(const Seg&) const = default;
 };
 
+// How a wall body is drawn inside its outline.
+enum class Body : std::uint8_t { Black, DarkGrey, LightGrey, Hatched, Outline };
+// "filled black", "dark grey", "light grey", "hatched 45°", "outlined".
+std::string_view body_name(Body body);
+inline constexpr std::array<Body, 5> kBodies{Body::Black, Body::DarkGrey, Body::LightGrey, Body::Hatched, Body::Outline};
+
 // A wall drawn: its centre line, from the face of a wall it meets (or an opening's jamb, or its
-// free end) to the next, and its thickness.
+// free end) to the next, its thickness, and how its body is drawn (as the walls it shares an
+// outline with).
 struct DrawnWall {
     Seg line;
     double thickness = 0;
     std::string what;
+    Body body = Body::Outline;
 };
 
 // A door or window drawn: the gap on the host wall's centre line, and the host's thickness.
@@ -98,7 +109,6 @@ struct Drawing {
     bool turned = false;  // the whole drawing turned by 90° (clockwise on the sheet)
     std::string params;   // what the seed chose, readable
     double width = 0, height = 0;  // the sheet
-    double pixels_per_metre = 100;  // of its bitmap
     int scale = 50;  // of the CAD page: 1:50 or 1:100
     bool a3 = false; // an A3 page, else A4
     std::vector<DrawnWall> walls;          // every wall drawn, the flat's outer walls included
@@ -110,18 +120,24 @@ struct Drawing {
     std::vector<std::array<double, 4>> control_areas;  // boxes (x0, y0, x1, y1) around the control's line work
     std::vector<Path> paths;  // the ink, in drawing order
     std::vector<Text> texts;
+    // The bitmap: its pixels per metre, and the paper around the sheet on every side (metres), at
+    // least. Drawn from the seed apart from the rest: the line work and the CAD page are the same
+    // whatever they are.
+    double bitmap_ppm = 100;
+    double bitmap_paper = 0;
 };
 
 // The drawing of the family for the seed: everything follows from the seed.
 Drawing generate(Family family, std::uint64_t seed);
 
-// The drawings once found lost, each told by what its parameters say; every one is drawn by some
-// seed of its family.
+// The drawings once found lost or found in a control, each told by what its parameters say; every
+// one is drawn by some seed of its family from `from` on.
 struct Named {
     Family family;
     std::string_view says;
+    std::uint64_t from = 0;
 };
-inline constexpr std::array<Named, 12> kNamed{{
+inline constexpr std::array<Named, 16> kNamed{{
     {Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
@@ -129,14 +145,24 @@ inline constexpr std::array<Named, 12> kNamed{{
     {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on a wall's cap (0.120)"},
     {Family::Doors, "leaf alone, leaf 0.90 of the gap, tip on an open shelf"},
     {Family::Doors, "tip on a cupboard against a partition"},
+    {Family::Doors,
+     "leaf and arc, leaf 0.85 of the gap, tip on a partition's face (0.105), arc a curve, partition outlined apart",
+     83344},
     {Family::Piers, "named: garden wall 0.250 outlined, 3 flush filled piers 0.50 every 1.00"},
     {Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
+    {Family::Piers, "outlined with pen 0.35, 3 flush filled piers"},
+    {Family::Piers, "outlined with pen 0.25, 5 flush filled piers 0.50 every 1.00, wall on", 7000},
     {Family::Stubs, "named: stub 0.60 x 0.1"},
     {Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
     {Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},
+    {Family::Controls,
+     "control: empty gap, 1:100, flat 6.90 x 7.50 m, outer walls 0.305, walls hatched 45°, "
+     "gap 0.75 in a partition 0.160 outlined apart",
+     4504},
 }};
-// The first even seed from `from` on that draws it, below `below`; none when none does.
-std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from = 0, std::uint64_t below = 2000);
+// The first even seed from the drawing's `from` on that draws it, among the 2000 seeds from there;
+// none when none does.
+std::optional<std::uint64_t> seed_of(const Named& named);
 // The drawing turned by 90° clockwise on the sheet: (x, y) → (height − y, x).
 Drawing turned(const Drawing& drawing);
 
@@ -152,21 +178,34 @@ struct CadPage {
 CadPage cad_page(const Drawing& drawing);
 // The page's content stream (Helvetica as "/F1"), for `pdf_maker`.
 std::string pdf_content(const Drawing& drawing, const CadPage& page);
-// A white sheet with the line work in gray; strokes at least a pixel wide. By default at the
-// drawing's own pixels per metre.
-razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing, std::optional<double> pixels_per_metre = std::nullopt);
+// The drawing's bitmap: its size in pixels at the drawing's pixels per metre, the sheet in the
+// middle with at least the drawing's paper around it, its top left corner at (x0, y0) metres. The
+// size is a whole number of the blocks by which the detection image reduces a picture larger than
+// 1400 pixels, so that a pixel of the detection image covers a block of the bitmap whole.
+struct BitmapFrame {
+    std::uint32_t width = 0, height = 0;
+    double ppm = 100;
+    double x0 = 0, y0 = 0;
+    double width_m() const { return width / ppm; }
+    Pt origin() const { return {x0, y0}; }
+};
+BitmapFrame bitmap_frame(const Drawing& drawing);
+// A white sheet with the line work in gray, in its frame; strokes at least a pixel wide.
+razad_planer::walldetect::GrayImage bitmap(const Drawing& drawing);
 // The bitmap as the picture file a user imports gives it (RGBA).
-razad_basis::image::RgbaImage picture(const Drawing& drawing, std::optional<double> pixels_per_metre = std::nullopt);
+razad_basis::image::RgbaImage picture(const Drawing& drawing);
 
 // --- Finds taken back to metres ---
 // Walls only (no door or window types).
 std::vector<Seg> walls_in_metres(const std::vector<razad_planer::vecwalls::Candidate>& found, const CadPage& page);
 // Doors and windows ("sia-tuer-holz", "sia-tuer-glas", "fenster").
 std::vector<Seg> openings_in_metres(const std::vector<razad_planer::vecwalls::Candidate>& found, const CadPage& page);
-// Finds of kind wall, and of kind door or window; pixels of an image of `pixels_per_metre` (taken
-// at their centres).
-std::vector<Seg> walls_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre);
-std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre);
+// Finds of kind wall, and of kind door or window; pixels (taken at their centres) of an image of
+// `pixels_per_metre` on which the sheet's top left corner lies at `origin` metres.
+std::vector<Seg> walls_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre,
+                                 Pt origin = {});
+std::vector<Seg> openings_in_metres(const std::vector<razad_planer::walldetect::Found>& found, double pixels_per_metre,
+                                    Pt origin = {});
 
 // --- Judging ---
 // Where a find runs along a wall: within 5° of its direction and inside its band (half its
@@ -197,7 +236,8 @@ std::vector<Seg> false_finds(const Drawing& drawing, const std::vector<Seg>& fou
 std::vector<Seg> control_finds(const Drawing& drawing, const std::vector<Seg>& found_walls,
                                const std::vector<Seg>& found_openings);
 
-// Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap) and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).
+// Writes the drawing for a person: `<dir>/<family>-<seed>.pdf` (the CAD page), `.png` (the bitmap)
+// and `.txt` (family, seed, turned, parameters, the walls, openings and control areas).
 void write(const Drawing& drawing, const std::filesystem::path& dir);
 
 }  // namespace razad_test::wall_families

@@ -25,6 +25,17 @@ std::string_view family_name(Family family) {
     return "";
 }
 
+std::string_view body_name(Body body) {
+    switch (body) {
+        case Body::Black: return "filled black";
+        case Body::DarkGrey: return "dark grey";
+        case Body::LightGrey: return "light grey";
+        case Body::Hatched: return "hatched 45°";
+        case Body::Outline: return "outlined";
+    }
+    return "";
+}
+
 Drawing turned(const Drawing& drawing) {
     Drawing out = drawing;
     const double h = drawing.height;
@@ -74,17 +85,6 @@ double Rng::grid(double lo, double hi, double step) {
     if (hi < lo - 1e-9) throw std::logic_error("leeres Intervall " + num(lo, 3) + " … " + num(hi, 3));
     const int n = std::max(0, static_cast<int>(std::floor((hi - lo) / step + 1e-9)));
     return snap(lo + between(0, n) * step);
-}
-
-std::string_view body_name(Body body) {
-    switch (body) {
-        case Body::Black: return "filled black";
-        case Body::DarkGrey: return "dark grey";
-        case Body::LightGrey: return "light grey";
-        case Body::Hatched: return "hatched 45°";
-        case Body::Outline: return "outlined";
-    }
-    return "";
 }
 
 Box Line::box() const {
@@ -272,6 +272,7 @@ void Builder::maybe_window() {
 }
 
 void Builder::draw_group(int group, const Look& lk, const std::vector<Box>& extra) {
+    bodies_[group] = lk.body;
     std::vector<Box> bodies;
     std::vector<bool> along_x;  // per body: whether its wall runs along x (for the faces alone)
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -355,7 +356,8 @@ Drawing Builder::finish(double margin) {
         const Line& l = lines[i];
         for (const auto& [p0, p1] : pieces(i)) {
             const Pt a = l.point(p0, 0), b = l.point(p1, 0);
-            const DrawnWall w{{a.x, a.y, b.x, b.y}, l.t, l.what};
+            // Every group of walls is drawn before the drawing is finished.
+            const DrawnWall w{{a.x, a.y, b.x, b.y}, l.t, l.what, bodies_.at(l.group)};
             (l.free && p1 - p0 < 4 * l.t ? d.posts : d.walls).push_back(w);
         }
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,6 @@ private:
 struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-
-// How a wall body is drawn inside its outline.
-enum class Body : std::uint8_t { Black, DarkGrey, LightGrey, Hatched, Outline };
-std::string_view body_name(Body body);
 
 // How a group of walls is drawn: the bodies' fill or hatch, and one outline around their union
 // (each straight face its own path), or only the faces along a single wall (two lines).
@@ -139,6 +136,7 @@ public:
 
 private:
     std::vector<std::string> notes_;
+    std::map<int, Body> bodies_;  // per group drawn, its walls' body
 };
 
 // The box of a text's letters, and of the ink drawn from path `paths` and text `texts` on.
@@ -155,6 +153,8 @@ double piers(Builder& b);
 double stubs(Builder& b);
 double patterns(Builder& b);
 double controls(Builder& b);
+// The bitmap's pixels per metre and paper for the drawing of the family's (even) seed.
+void choose_bitmap(Drawing& d, Family family, std::uint64_t seed);
 // In a file of their own: plans of a drawing style each, as large as such plans are scanned.
 double grey_walls(Builder& b);
 double hatched_walls(Builder& b);

@@ -295,15 +295,24 @@ double piers(Builder& b) {
     }
     lk.body = way == 1 ? r.pick<Body>({Body::Black, Body::DarkGrey}) : Body::Outline;
     lk.faces_only = way == 2;
+    const bool piers_first = r.chance(0.5);
+    // Standing apart from the building, a garden wall outlined around flush filled piers may be drawn
+    // with a finer pen than the flat's walls, where it runs on between or beyond its piers half as
+    // long again as they are (at one pitch with them from end to end, such a wall is drawn as a
+    // scale bar's frame around its blocks). (Chosen last from the seed: the drawing is otherwise the
+    // one the seed drew before.)
+    const bool runs_on = g > 1.5 * p || ends > 1.5 * p;
+    if (!is_named && way == 0 && flush && pier_filled && runs_on && r.chance(0.5))
+        lk.pen = r.pick<double>({0.25, 0.35});
     static constexpr const char* kWay[] = {"outlined", "filled", "two lines"};
-    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] + ", " + std::to_string(n) +
+    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] +
+           (lk.pen != b.look.pen ? " with pen " + num(lk.pen) : "") + ", " + std::to_string(n) +
            (flush ? " flush " : " standing out " + num(out) + " ") + std::string(pier_filled ? "filled" : "outlined") +
            " piers " + num(p) + " every " + num(p + g) + (ends > 0 ? ", wall on " + num(ends) + " beyond them" : ""));
-    const bool piers_first = r.chance(0.5);
     auto draw_piers = [&] {
         for (const Box& q : boxes) {
             if (pier_filled) b.fill(q, 30);
-            else if (flush) rectangle(b, q, b.look.pen);
+            else if (flush) rectangle(b, q, lk.pen);
         }
     };
     if (piers_first || !flush) draw_piers();
@@ -648,6 +657,21 @@ double controls(Builder& b) {
     return m;
 }
 
+// The bitmap's size, from numbers of its own so that the line work is the same whatever it is: 50
+// pixels per metre on a quarter of the drawings, 100 on half of them and 150 on the rest, and on
+// three in five paper around the sheet that makes its longer side 18 to 22 m. The detection
+// image's thickest band is a fortieth of its longer side, whatever the pixels per metre: on the
+// sheet alone, 7 to 14 m long, it is 18 to 35 cm, thinner than most outer walls (24 to 36.5 cm
+// and their outline); with the paper it is 44 to 54 cm, while its shortest band, 3 % of the
+// longer side, stays shorter than every wall a family draws but its stubs and short pieces.
+void choose_bitmap(Drawing& d, Family family, std::uint64_t seed) {
+    Rng r(seed * 0xD1B54A32D192ED03ull + static_cast<std::uint64_t>(family) * 0x9E3779B97F4A7C15ull + 0xB17);
+    d.bitmap_ppm = r.pick<double>({50, 100, 100, 150});
+    const double longer = std::max(d.width, d.height);
+    d.bitmap_paper = r.chance(0.4) ? 0 : std::ceil((r.grid(18, 22, 0.5) - longer) / 2 * 100) / 100;
+    d.params += ", bitmap " + num(d.bitmap_ppm, 0) + " px/m" + (d.bitmap_paper > 0 ? " with " + num(d.bitmap_paper) + " m of paper around" : "");
+}
+
 }  // namespace build
 
 Drawing generate(Family family, std::uint64_t seed) {
@@ -664,6 +688,8 @@ Drawing generate(Family family, std::uint64_t seed) {
         case Family::HatchedWalls: margin = build::hatched_walls(b); break;
     }
     Drawing d = b.finish(margin);
+    // A drawing style's plans are drawn at the size such pictures have.
+    if (family != Family::GreyWalls && family != Family::HatchedWalls) build::choose_bitmap(d, family, seed >> 1);
     d.seed = seed;
     if (seed & 1) {
         d = turned(d);
@@ -672,8 +698,8 @@ Drawing generate(Family family, std::uint64_t seed) {
     return d;
 }
 
-std::optional<std::uint64_t> seed_of(const Named& named, std::uint64_t from, std::uint64_t below) {
-    for (std::uint64_t seed = from + (from & 1); seed < below; seed += 2)
+std::optional<std::uint64_t> seed_of(const Named& named) {
+    for (std::uint64_t seed = named.from + (named.from & 1); seed < named.from + 2000; seed += 2)
         if (generate(named.family, seed).params.find(named.says) != std::string::npos) return seed;
     return std::nullopt;
 }

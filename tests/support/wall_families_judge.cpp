@@ -29,11 +29,11 @@ std::vector<Seg> cad_finds(const std::vector<vw::Candidate>& found, const CadPag
     return out;
 }
 
-std::vector<Seg> raster_finds(const std::vector<wd::Found>& found, double ppm, bool openings) {
+std::vector<Seg> raster_finds(const std::vector<wd::Found>& found, double ppm, Pt o, bool openings) {
     std::vector<Seg> out;
     for (const wd::Found& f : found)
         if ((f.kind != wd::kWall) == openings)
-            out.push_back({(f.a.x + 0.5) / ppm, (f.a.y + 0.5) / ppm, (f.b.x + 0.5) / ppm, (f.b.y + 0.5) / ppm});
+            out.push_back({(f.a.x + 0.5) / ppm - o.x, (f.a.y + 0.5) / ppm - o.y, (f.b.x + 0.5) / ppm - o.x, (f.b.y + 0.5) / ppm - o.y});
     return out;
 }
 
@@ -121,8 +121,12 @@ std::vector<Seg> walls_in_metres(const std::vector<vw::Candidate>& found, const 
 std::vector<Seg> openings_in_metres(const std::vector<vw::Candidate>& found, const CadPage& page) {
     return cad_finds(found, page, true);
 }
-std::vector<Seg> walls_in_metres(const std::vector<wd::Found>& found, double ppm) { return raster_finds(found, ppm, false); }
-std::vector<Seg> openings_in_metres(const std::vector<wd::Found>& found, double ppm) { return raster_finds(found, ppm, true); }
+std::vector<Seg> walls_in_metres(const std::vector<wd::Found>& found, double ppm, Pt origin) {
+    return raster_finds(found, ppm, origin, false);
+}
+std::vector<Seg> openings_in_metres(const std::vector<wd::Found>& found, double ppm, Pt origin) {
+    return raster_finds(found, ppm, origin, true);
+}
 
 double covered(const DrawnWall& wall, const std::vector<Seg>& found) {
     const Frame a = frame_of(wall.line);

@@ -173,20 +173,39 @@ std::string pdf_content(const Drawing& d, const CadPage& page) {
     return out;
 }
 
-razad_planer::walldetect::GrayImage bitmap(const Drawing& d, std::optional<double> at) {
-    const double ppm = at.value_or(d.pixels_per_metre);
-    plan_drawing::Sheet s(static_cast<std::uint32_t>(std::lround(d.width * ppm)),
-                          static_cast<std::uint32_t>(std::lround(d.height * ppm)));
+BitmapFrame bitmap_frame(const Drawing& d) {
+    // The editor reduces a picture whose longer side is larger than this by blocks of whole pixels
+    // (as many to a side as it takes to fit) for the detection image.
+    constexpr double kDetectionSide = 1400;
+    const double ppm = d.bitmap_ppm;
+    const double w = std::ceil((d.width + 2 * d.bitmap_paper) * ppm - 1e-6), h = std::ceil((d.height + 2 * d.bitmap_paper) * ppm - 1e-6);
+    const double block = std::max(1.0, std::ceil(std::max(w, h) / kDetectionSide));
+    BitmapFrame f;
+    f.width = static_cast<std::uint32_t>(std::ceil(w / block) * block);
+    f.height = static_cast<std::uint32_t>(std::ceil(h / block) * block);
+    f.ppm = ppm;
+    f.x0 = (f.width / ppm - d.width) / 2;
+    f.y0 = (f.height / ppm - d.height) / 2;
+    return f;
+}
+
+razad_planer::walldetect::GrayImage bitmap(const Drawing& d) {
+    const BitmapFrame frame = bitmap_frame(d);
+    const double ppm = frame.ppm;
+    plan_drawing::Sheet s(frame.width, frame.height);
+    // Sheet metres to pixels of the bitmap.
+    auto px = [&](Pt p) { return Pt{(p.x + frame.x0) * ppm, (p.y + frame.y0) * ppm}; };
     for (const Path& path : d.paths) {
         if (!path.fill) continue;
         // A rectangle along the axes (a wall's body, a pier, a block of a scale bar): every pixel
         // whose centre lies in it, its edges included, so that it turns pixel for pixel.
         if (std::all_of(path.subpaths.begin(), path.subpaths.end(), axis_box)) {
             for (const Subpath& part : path.subpaths) {
-                const auto [x0, x1] = std::minmax({part.pts[0].x, part.pts[2].x});
-                const auto [y0, y1] = std::minmax({part.pts[0].y, part.pts[2].y});
-                for (long j = std::lround(std::ceil(y0 * ppm - 0.5 - 1e-7)); j <= std::lround(std::floor(y1 * ppm - 0.5 + 1e-7)); ++j)
-                    for (long i = std::lround(std::ceil(x0 * ppm - 0.5 - 1e-7)); i <= std::lround(std::floor(x1 * ppm - 0.5 + 1e-7)); ++i)
+                const Pt a = px(part.pts[0]), b = px(part.pts[2]);
+                const auto [x0, x1] = std::minmax({a.x, b.x});
+                const auto [y0, y1] = std::minmax({a.y, b.y});
+                for (long j = std::lround(std::ceil(y0 - 0.5 - 1e-7)); j <= std::lround(std::floor(y1 - 0.5 + 1e-7)); ++j)
+                    for (long i = std::lround(std::ceil(x0 - 0.5 - 1e-7)); i <= std::lround(std::floor(x1 - 0.5 + 1e-7)); ++i)
                         s.put(i, j, *path.fill);
             }
             continue;
@@ -195,21 +214,21 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, std::optional<doubl
         std::vector<std::array<Pt, 2>> edges;
         for (const Subpath& part : path.subpaths) {
             const std::vector<Pt> pts = flattened(part);
-            for (std::size_t i = 0; i < pts.size(); ++i) edges.push_back({pts[i], pts[(i + 1) % pts.size()]});
+            for (std::size_t i = 0; i < pts.size(); ++i) edges.push_back({px(pts[i]), px(pts[(i + 1) % pts.size()])});
         }
         for (std::uint32_t j = 0; j < s.height; ++j) {
-            const double y = (j + 0.5) / ppm;
+            const double y = j + 0.5;
             std::vector<double> xs;
             for (const auto& [a, b] : edges)
                 if ((a.y <= y) != (b.y <= y)) xs.push_back(a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x));
             std::sort(xs.begin(), xs.end());
             for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-                const long i0 = std::lround(xs[k] * ppm), i1 = std::lround(xs[k + 1] * ppm);
+                const long i0 = std::lround(xs[k]), i1 = std::lround(xs[k + 1]);
                 for (long i = i0; i < i1; ++i) s.put(i, j, *path.fill);
             }
         }
     }
-    auto line = [&](Pt a, Pt b, double w, std::uint8_t g) { stroke(s, {a.x * ppm, a.y * ppm}, {b.x * ppm, b.y * ppm}, w, g); };
+    auto line = [&](Pt a, Pt b, double w, std::uint8_t g) { stroke(s, px(a), px(b), w, g); };
     for (const Path& path : d.paths) {
         if (path.pen <= 0) continue;
         // A pen of the page printed at the drawing's scale: points to paper metres to sheet metres.
@@ -235,8 +254,8 @@ razad_planer::walldetect::GrayImage bitmap(const Drawing& d, std::optional<doubl
     return s.image();
 }
 
-razad_basis::image::RgbaImage picture(const Drawing& d, std::optional<double> ppm) {
-    const razad_planer::walldetect::GrayImage g = bitmap(d, ppm);
+razad_basis::image::RgbaImage picture(const Drawing& d) {
+    const razad_planer::walldetect::GrayImage g = bitmap(d);
     plan_drawing::Sheet sheet(0, 0);
     sheet.width = g.width, sheet.height = g.height, sheet.gray = g.pixels;
     return sheet.rgba();
@@ -248,11 +267,7 @@ void write(const Drawing& d, const std::filesystem::path& dir) {
     PdfSpec pdf;
     pdf.pages.push_back(pdf_page(pdf_content(d, page), page.page.width, page.page.height));
     write_pdf((dir / (stem + ".pdf")).string(), pdf);
-    const razad_planer::walldetect::GrayImage image = bitmap(d);
-    razad_basis::image::RgbaImage rgba{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size() * 4, 255)};
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        rgba.pixels[i * 4] = rgba.pixels[i * 4 + 1] = rgba.pixels[i * 4 + 2] = image.pixels[i];
-    const auto png = razad_basis::image::encode_png(rgba);
+    const auto png = razad_basis::image::encode_png(picture(d));
     if (png) write_text(dir / (stem + ".png"), *png);
     char line[256];
     std::string txt = std::string(family_name(d.family)) + " " + std::to_string(d.seed) + (d.turned ? ", turned" : "") + "\n" +
@@ -264,8 +279,8 @@ void write(const Drawing& d, const std::filesystem::path& dir) {
                       what.c_str());
         txt += line;
     };
-    for (const DrawnWall& w : d.walls) seg("wall", w.line, w.thickness, w.what);
-    for (const DrawnWall& w : d.posts) seg("post", w.line, w.thickness, w.what);
+    for (const DrawnWall& w : d.walls) seg("wall", w.line, w.thickness, w.what + ", " + std::string(body_name(w.body)));
+    for (const DrawnWall& w : d.posts) seg("post", w.line, w.thickness, w.what + ", " + std::string(body_name(w.body)));
     for (const DrawnOpening& o : d.openings) seg(o.window ? "window" : "door", o.gap, o.thickness, o.what);
     for (const auto& a : d.control_areas) {
         std::snprintf(line, sizeof line, "control area (%.3f, %.3f) - (%.3f, %.3f)\n", a[0], a[1], a[2], a[3]);

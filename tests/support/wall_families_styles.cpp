@@ -26,10 +26,9 @@ void big_flat(Builder& b, double m, double w, double h, double t) {
 }
 
 // The flat's width for a picture `pixels` wide at the drawing's pixels per metre, with margins of
-// m: in steps of 20 cm, so that with a margin of whole decimetres the sheet is whole pixels across
-// at any multiple of 5 pixels per metre (and turns pixel for pixel).
+// m around it.
 double flat_width(const Builder& b, int pixels, double m) {
-    return snap(std::floor((pixels / b.d.pixels_per_metre - 2 * m) / 0.2 + 1e-9) * 0.2);
+    return snap(std::floor((pixels / b.d.bitmap_ppm - 2 * m) / 0.05 + 1e-9) * 0.05);
 }
 
 // A door in the gap from `g0` to `g1` of a line, hinged at g0 (or g1), its leaf open square to the
@@ -80,7 +79,7 @@ void grey_group(Builder& b, int group, std::uint8_t grey, std::uint8_t face) {
     b.draw_group(group, look);
     for (auto p = b.d.paths.begin() + static_cast<std::ptrdiff_t>(from); p != b.d.paths.end(); ++p) {
         if (p->fill) p->fill = grey;
-        else p->grey = face, p->raster = 1 / b.d.pixels_per_metre;
+        else p->grey = face, p->raster = 1 / b.d.bitmap_ppm;
     }
 }
 
@@ -109,7 +108,7 @@ double grey_walls(Builder& b) {
     Rng& r = b.rng;
     const bool is_named = r.chance(0.25);
     b.d.scale = 100;
-    b.d.pixels_per_metre = is_named ? 180 : r.grid(170, 190, 5);
+    b.d.bitmap_ppm = is_named ? 180 : r.grid(170, 190, 5);
     const int pixels = is_named ? 2800 : r.between(2700, 3000);
     const double m = r.grid(0.5, 0.8, 0.1);
     const double w = flat_width(b, pixels, m), h = r.grid(8, std::min(12.0, w - 2), 0.2);
@@ -145,8 +144,8 @@ double grey_walls(Builder& b) {
     const double width = r.grid(0.8, 1.0, 0.05);
     const double leaf_pen = r.pick<double>({0.25, 0.35}), arc_pen = r.pick<double>({0.13, 0.18});
     doors_between(b, partition, cuts, width, 1, leaf_pen, arc_pen);
-    b.note(std::string(is_named ? "named: " : "") + "grey walls at " + num(b.d.pixels_per_metre, 0) + " px/m, " +
-           std::to_string(pixels) + " px wide, outer walls " + num(t, 3) + " grey " + std::to_string(dark) + ", partition " +
+    b.note(std::string(is_named ? "named: " : "") + "bitmap " + num(b.d.bitmap_ppm, 0) + " px/m, " +
+           std::to_string(pixels) + " px wide, walls dark grey, outer walls " + num(t, 3) + " grey " + std::to_string(dark) + ", partition " +
            num(tp, 3) + " grey " + std::to_string(mid) + " " + num(len, 1) + " m long, faces " + std::to_string(face) +
            ", corridor " + num(cw, 1) + " with " + std::to_string(b.d.openings.size()) + " doors");
     // Each wall's faces drawn alone, as some programs export them, or those of the walls' union.
@@ -166,7 +165,7 @@ double hatched_walls(Builder& b) {
     Rng& r = b.rng;
     const bool is_named = r.chance(0.25);
     b.d.scale = 100;
-    b.d.pixels_per_metre = is_named ? 100 : r.grid(100, 135, 5);
+    b.d.bitmap_ppm = is_named ? 100 : r.grid(100, 135, 5);
     const int pixels = is_named ? 2000 : r.between(2000, 2100);
     const double m = r.grid(0.5, 0.8, 0.1);
     const double w = flat_width(b, pixels, m), h = r.grid(8, std::min(12.0, w - 2), 0.2);
@@ -205,8 +204,8 @@ double hatched_walls(Builder& b) {
     hatched.hatch_one_path = r.chance(0.5);
     Look black;
     black.body = Body::Black;
-    b.note(std::string(is_named ? "named: " : "") + "hatched walls at " + num(b.d.pixels_per_metre, 0) + " px/m, " +
-           std::to_string(pixels) + " px wide, outer walls " + num(t, 3) + " black, " + std::to_string(cuts.size() - 1) +
+    b.note(std::string(is_named ? "named: " : "") + "bitmap " + num(b.d.bitmap_ppm, 0) + " px/m, " +
+           std::to_string(pixels) + " px wide, walls filled black, outer walls " + num(t, 3) + ", inner walls hatched, " + std::to_string(cuts.size() - 1) +
            " stores " + num(depth, 1) + " deep, partitions " + num(tp, 3) + ", corridor walls " + num(tc, 3) + ", faces " +
            num(hatched.pen) + ", hatch pitch " + num(hatched.hatch_pitch));
     b.maybe_window();

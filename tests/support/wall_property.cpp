@@ -78,22 +78,25 @@ std::vector<wd::Found> program_on(const Picture& p) {
     return wd::run(std::move(in));
 }
 
-// The bitmap as the editor recognises a picture of the drawing's width, by the program and by the
+// The bitmap as the editor recognises a picture of the bitmap's width, by the program and by the
 // reference on the same detection copy, fine image and scale; with a scan, the program also on the
 // scan of the picture.
 Both on_bitmap(const wf::Drawing& d, const std::optional<scan::Look>& look) {
+    const wf::BitmapFrame frame = wf::bitmap_frame(d);
     const razad_basis::image::RgbaImage rgba = wf::picture(d);
-    const Picture clean = picture_of(rgba, d.width);
+    const Picture clean = picture_of(rgba, frame.width_m());
+    // The finds on the sheet, in metres.
+    auto on_sheet = [&](const std::vector<wd::Found>& found, const Picture& p) {
+        return Finds{wf::walls_in_metres(found, p.ppm, frame.origin()), wf::openings_in_metres(found, p.ppm, frame.origin())};
+    };
 
     Both out;
     const auto reference = timed(out.reference_seconds, [&] { return reference::raster_run(clean.gray, clean.fine.get(), clean.ppm); });
-    out.reference = {wf::walls_in_metres(reference, clean.ppm), wf::openings_in_metres(reference, clean.ppm)};
-    const auto program = timed(out.program_seconds, [&] { return program_on(clean); });
-    out.program = {wf::walls_in_metres(program, clean.ppm), wf::openings_in_metres(program, clean.ppm)};
+    out.reference = on_sheet(reference, clean);
+    out.program = on_sheet(timed(out.program_seconds, [&] { return program_on(clean); }), clean);
     if (look) {
-        const Picture scanned = picture_of(scan::scanned(rgba, *look), d.width);
-        const auto found = timed(out.scan_seconds, [&] { return program_on(scanned); });
-        out.scanned = Finds{wf::walls_in_metres(found, scanned.ppm), wf::openings_in_metres(found, scanned.ppm)};
+        const Picture scanned = picture_of(scan::scanned(rgba, *look), frame.width_m());
+        out.scanned = on_sheet(timed(out.scan_seconds, [&] { return program_on(scanned); }), scanned);
     }
     return out;
 }
@@ -117,11 +120,15 @@ Outcome check(const wf::Drawing& d, Medium medium, const std::optional<scan::Loo
     out.refused = found.refused;
     out.reference_seconds = found.reference_seconds, out.program_seconds = found.program_seconds;
     for (const wf::DrawnWall& w : d.walls) {
-        const double by_reference = wf::covered(w, found.reference.walls);
-        if (by_reference < 0.9) continue;
+        Cover c{w, wf::covered(w, found.reference.walls), wf::covered(w, found.program.walls), std::nullopt};
+        if (found.scanned) c.on_scan = wf::covered(w, found.scanned->walls);
+        out.covers.push_back(std::move(c));
+    }
+    for (const Cover& c : out.covers) {
+        if (c.by_reference < kKept) continue;
         ++out.walls_asked;
-        const double by_program = wf::covered(w, program.walls);
-        if (by_program < 0.9) out.lost_walls.push_back({w, by_reference, by_program});
+        const double by_program = c.on_scan.value_or(c.by_program);
+        if (by_program < kKept) out.lost_walls.push_back({c.wall, c.by_reference, by_program});
     }
     for (const wf::DrawnOpening& o : d.openings) {
         if (!wf::found_in_gap(o, found.reference.openings)) continue;
@@ -134,12 +141,10 @@ Outcome check(const wf::Drawing& d, Medium medium, const std::optional<scan::Loo
     if (!found.scanned) return out;
     out.scan = look;
     out.scan_seconds = found.scan_seconds;
-    for (const wf::DrawnWall& w : d.walls) {
-        const double on_clean = wf::covered(w, found.program.walls);
-        if (on_clean < 0.9) continue;
+    for (const Cover& c : out.covers) {
+        if (c.by_program < kKept) continue;
         ++out.own_walls;
-        const double on_scan = wf::covered(w, program.walls);
-        if (on_scan < 0.9) out.own_lost_walls.push_back({w, on_clean, on_scan});
+        if (*c.on_scan < kKept) out.own_lost_walls.push_back({c.wall, c.by_program, *c.on_scan});
     }
     for (const wf::DrawnOpening& o : d.openings) {
         if (!wf::found_in_gap(o, found.program.openings)) continue;

@@ -33,7 +33,19 @@ struct LostWall {
     double by_reference = 0, by_program = 0;
 };
 
+// How much of a drawn wall each covers, 0…1: the reference and the program on the picture (the
+// clean bitmap, or the CAD page), and the program on the scan (bitmaps scanned only).
+struct Cover {
+    wall_families::DrawnWall wall;
+    double by_reference = 0, by_program = 0;
+    std::optional<double> on_scan;
+};
+
+// A drawn wall counts as kept where a recogniser covers it along 90 % of its length.
+inline constexpr double kKept = 0.9;
+
 struct Outcome {
+    std::vector<Cover> covers;  // every drawn wall
     int walls_asked = 0;     // the drawn walls the reference keeps (covers along 90 % of them)
     int openings_asked = 0;  // the drawn doors and windows the reference finds in their gaps
     std::vector<LostWall> lost_walls;

@@ -4,17 +4,20 @@
 // doors and windows found, the wrong door and window entries and the time, then the totals by
 // length over the set (with --all for the tuning and the held-out layouts each), the recall by
 // kind of wall and by cause, and the median and longest time per page; with several door styles,
-// the doors found per style.
+// the doors found per style; with --scan, each bitmap also as a scan, clean and scanned side by
+// side.
 //
-//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--holdout | --all]
+//   walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--scan] [--holdout | --all]
 //
 // See `usage` below.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,14 @@
 #include "support/pdf_maker.h"
 #include "support/plan_bench.h"
 #include "support/plan_bench_run.h"
+#include "support/scan.h"
 #include "support/support.h"
 
 namespace pb = razad_test::plan_bench;
 
 namespace {
 
-constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--holdout | --all]
+constexpr const char* kUsage = R"(walls_score [cad] [raster] [PLAN …] [-v] [--png DIR] [--clean] [--doors STYLE] [--scan] [--holdout | --all]
 
 Scores the wall recognition on the benchmark set's drawings against their true walls, doors and
 windows: precision and recall by wall length, doors and windows found, wrong entries, the metres
@@ -66,6 +70,11 @@ length.
                 per style the totals, the doors found and the wrong door entries among all door
                 entries); a double door draws its two arcs or its two leaves, a sliding door is
                 always its two panels
+  --scan        each bitmap also as a scanner gives it back (grey paper and ink, uneven light,
+                blur, noise, JPEG, in a look drawn from the bitmap's name, the same on every run):
+                after the bitmaps' table, per plan the precision, recall and time on the clean
+                bitmap and on its scan side by side, the scan's look, and the totals and the time
+                per page of both; with --png DIR also the scans (…-gescannt.png) and their finds
   --holdout     the held-out layouts (H…) instead of the tuning layouts (A…)
   --all         both, with a total for each
 
@@ -77,7 +86,7 @@ tuned on. Whoever tunes a recogniser must never run or look at the held-out scor
 enum class Set { Tuning, HeldOut, All };
 
 struct Options {
-    bool cad = false, raster = false, verbose = false, clean = false;
+    bool cad = false, raster = false, verbose = false, clean = false, scan = false;
     Set set = Set::Tuning;
     std::vector<pb::DoorStyle> styles{pb::DoorStyle::LeafAndArc};
     std::vector<std::string> plans;
@@ -253,6 +262,83 @@ private:
     std::vector<std::pair<double, std::string>> worst_;
 };
 
+// The look of a bitmap's scan, drawn from a seed of its name (FNV-1a): the same on every run.
+razad_test::scan::Look scan_look(const std::string& name) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return razad_test::scan::look_of(h);
+}
+
+// The bitmap as a scanner gives it back in the look, as a PNG file.
+pb::Bitmap scanned(const pb::Bitmap& b, const razad_test::scan::Look& look) {
+    pb::Bitmap out = b;
+    const auto picture = razad_basis::image::decode(b.file);
+    if (!picture) throw std::runtime_error(b.name + ": " + picture.error());
+    out.file = razad_test::png_file(razad_test::scan::scanned(*picture, look));
+    out.ext = ".png";
+    return out;
+}
+
+// The bitmaps clean and as scans side by side: per plan the precision, recall and time of both and
+// the scan's look, then the totals by length and the time per page of both.
+class ScanTable {
+public:
+    void row(const std::string& name, bool tuning, const pb::Score& clean, double clean_s, const pb::Score& scan, double scan_s,
+             const std::string& look) {
+        rows_.push_back({name, clean, scan, clean_s, scan_s, look});
+        Sums& sums = tuning ? tuning_ : held_out_;
+        sums.clean += clean, sums.scan += scan, ++sums.plans;
+    }
+    void print(const std::string& title) const {
+        std::printf("\n%s\n%-20s %7s %7s %8s   %7s %7s %8s  %s\n", title.c_str(), "Plan", "Genau", "Vollst", "Zeit s", "Genau", "Vollst",
+                    "Zeit s", "Scan");
+        std::printf("%-20s %24s   %24s\n", "", "sauber", "als Scan");
+        std::vector<double> clean_times, scan_times;
+        for (const Row& r : rows_) {
+            std::printf("%-20s %7s %7s %8.2f   %7s %7s %8.2f  %s\n", r.name.c_str(), pct(r.clean.precision()).c_str(),
+                        pct(r.clean.recall()).c_str(), r.clean_s, pct(r.scan.precision()).c_str(), pct(r.scan.recall()).c_str(), r.scan_s,
+                        r.look.c_str());
+            clean_times.push_back(r.clean_s);
+            scan_times.push_back(r.scan_s);
+        }
+        const bool both = tuning_.plans > 0 && held_out_.plans > 0;
+        if (tuning_.plans > 0) total(both ? "Gesamt Abstimmung" : "Gesamt (nach Länge)", tuning_);
+        if (held_out_.plans > 0) total(both ? "Gesamt zurückgehalten" : "Gesamt zurückgehalten (nach Länge)", held_out_);
+        if (rows_.empty()) return;
+        auto times = [](const char* what, std::vector<double> t) {
+            double sum = 0;
+            for (const double v : t) sum += v;
+            std::sort(t.begin(), t.end());
+            std::printf("%s: Mittel %.2f s, Median %.2f s, längste %.2f s, zusammen %.1f s", what, sum / static_cast<double>(t.size()),
+                        t[t.size() / 2], t.back(), sum);
+        };
+        std::printf("Zeit je Seite ");
+        times("sauber", clean_times);
+        std::printf("; ");
+        times("als Scan", scan_times);
+        std::printf("\n");
+    }
+
+private:
+    struct Row {
+        std::string name;
+        pb::Score clean, scan;
+        double clean_s = 0, scan_s = 0;
+        std::string look;
+    };
+    struct Sums {
+        pb::Score clean, scan;
+        int plans = 0;
+    };
+    static void total(const char* title, const Sums& t) {
+        std::printf("%s %7s %7s %8s   %7s %7s\n", razad_test::padded(title, 20).c_str(), pct(t.clean.precision()).c_str(),
+                    pct(t.clean.recall()).c_str(), "", pct(t.scan.precision()).c_str(), pct(t.scan.recall()).c_str());
+    }
+
+    std::vector<Row> rows_;
+    Sums tuning_, held_out_;
+};
+
 // The totals of one medium drawn in one door style.
 struct StyleTotal {
     std::string medium;
@@ -265,12 +351,7 @@ struct StyleTotal {
 // entries, the share of the found wall length found twice and the windows, so that a goal per
 // style can be read off.
 void door_styles_summary(const std::vector<StyleTotal>& totals) {
-    // Text padded to a width in characters (printf pads UTF-8 by bytes).
-    auto padded = [](std::string text, std::size_t width) {
-        const auto chars = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-        if (chars < width) text.append(width - chars, ' ');
-        return text;
-    };
+    using razad_test::padded;
     std::printf("\nTüren nach Zeichenart\n%s%s%s  Genau  Vollst  %s%s%s Fenster\n", padded("Medium", 9).c_str(), padded("Türen", 17).c_str(),
                 padded("Pläne", 15).c_str(), padded("Türen gefunden", 16).c_str(), padded("falsche Türeinträge", 20).c_str(),
                 padded("doppelt", 9).c_str());
@@ -301,6 +382,7 @@ int main(int argc, char** argv) {
         else if (a == "-v") o.verbose = true;
         else if (a == "--png" && i + 1 < argc) o.png = argv[++i];
         else if (a == "--clean") o.clean = true;
+        else if (a == "--scan") o.scan = true;
         else if (a == "--doors" && i + 1 < argc) {
             const auto styles = door_styles(argv[++i]);
             if (!styles) {
@@ -379,6 +461,7 @@ int main(int argc, char** argv) {
     for (const pb::DoorStyle style : o.styles) {
         if (!o.raster) break;
         Table table(title("Bitmap, «Wände erkennen (experimentell)» mit der wahren Planbreite", style).c_str(), o.verbose);
+        ScanTable scans;
         for (const pb::Layout& l : layouts) {
             for (const bool noisy : {false, true}) {
                 if (noisy && !l.raster.noisy) continue;
@@ -391,9 +474,19 @@ int main(int argc, char** argv) {
                 std::snprintf(look, sizeof look, "%.0f px/m%s", l.raster.px_per_m, l.raster.colour ? " farb" : "");
                 table.row(b.name, l.tuning, look, s, r, r.found.empty() ? r.message : "", "; Planbreite " + pct(b.width_m) + " m");
                 if (o.png) write_file(*o.png / (name + "-found.png"), overlay(b.file, l, b.placing, r.found));
+                if (!o.scan) continue;
+                const razad_test::scan::Look scan = scan_look(b.name);
+                const pb::Bitmap sb = scanned(b, scan);
+                const pb::Recognised sr = recogniser.raster(sb);
+                scans.row(b.name, l.tuning, s, r.seconds, pb::score(l, sb.placing, sr.found), sr.seconds, scan.text());
+                if (o.png) {
+                    write_file(*o.png / (name + "-gescannt.png"), sb.file);
+                    write_file(*o.png / (name + "-gescannt-found.png"), overlay(sb.file, l, sb.placing, sr.found));
+                }
             }
         }
         table.finish();
+        if (o.scan) scans.print(title("Bitmap sauber und als Scan", style));
         keep("Bitmap", style, table);
     }
     if (o.styles.size() > 1) door_styles_summary(totals);

@@ -1,8 +1,9 @@
 // Runs the property of the wall recognisers over any number of drawings of the wall families: on
 // each, whatever the plain reference keeps of the drawn walls, doors and windows, the program
 // keeps too, and in a control it finds nothing in the control's line work. Prints per family and
-// medium the drawings checked, the walls and openings asked and lost and the false finds, and
-// writes each failing drawing with a line of what it lost.
+// medium the drawings checked, the walls and openings asked and lost and the false finds, then per
+// family, medium and wall body the walls drawn and kept by each, and writes each failing drawing
+// with a line of what it lost.
 //
 //   walls_sweep [cad] [raster] [--family NAME …] [--seeds N] [--from S] [--scan] [--jobs J] [--out DIR]
 //
@@ -46,7 +47,10 @@ areas. Prints per family and medium:
   false      the program's false finds (walls along nothing drawn, openings in no drawn gap, and
              anything in a control area), and those in control areas
   failing    the drawings on which the property fails
-and the seconds the reference and the program took (summed over the threads).
+and the seconds the reference and the program took (summed over the threads). Then per family,
+medium and wall body (filled black, dark grey, light grey, hatched 45°, outlined): the walls
+drawn, and those the reference and the program keep (cover along 90 % of them), with --scan
+also those the program keeps on the scan.
 
   cad, raster     only that medium (both without)
   --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls, grey,
@@ -117,14 +121,14 @@ std::optional<Options> parse(int argc, char** argv) {
     return o;
 }
 
-// The picture (`ppm` pixels per metre) with the program's finds drawn over it: walls in red, doors and
-// windows in blue.
-razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wp::Outcome& r, double ppm) {
+// The picture with the program's finds drawn over it: walls in red, doors and windows in blue.
+razad_basis::image::RgbaImage with_finds(razad_basis::image::RgbaImage picture, const wf::BitmapFrame& frame, const wp::Outcome& r) {
     auto draw = [&](const std::vector<wf::Seg>& segs, std::array<std::uint8_t, 3> colour) {
         for (const wf::Seg& s : segs) {
-            const int n = static_cast<int>(s.length() * ppm) + 1;
+            const int n = static_cast<int>(s.length() * frame.ppm) + 1;
             for (int k = 0; k <= n; ++k) {
-                const double x = (s.x1 + (s.x2 - s.x1) * k / n) * ppm, y = (s.y1 + (s.y2 - s.y1) * k / n) * ppm;
+                const double x = (frame.x0 + s.x1 + (s.x2 - s.x1) * k / n) * frame.ppm;
+                const double y = (frame.y0 + s.y1 + (s.y2 - s.y1) * k / n) * frame.ppm;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const long px = std::lround(x) + dx, py = std::lround(y) + dy;
@@ -152,6 +156,21 @@ struct Tally {
     }
 };
 
+// Per family, medium and wall body: the walls drawn and those each keeps.
+struct Kept {
+    long drawn = 0, reference = 0, program = 0, scan = 0;
+    void add(const Kept& k) { drawn += k.drawn, reference += k.reference, program += k.program, scan += k.scan; }
+};
+
+void print_kept(const std::string& family, const std::string& medium, wf::Body body, const Kept& k, bool scan) {
+    auto share = [&](long n) { return k.drawn > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(k.drawn) : 0.0; };
+    std::printf("%-10s %-7s %s %7ld %7ld %5.1f %% %7ld %5.1f %%", family.c_str(), medium.c_str(),
+                razad_test::padded(std::string(wf::body_name(body)), 13).c_str(), k.drawn, k.reference, share(k.reference), k.program,
+                share(k.program));
+    if (scan) std::printf(" %7ld %5.1f %%", k.scan, share(k.scan));
+    std::printf("\n");
+}
+
 void print_row(const std::string& family, const std::string& medium, const Tally& t, bool scan) {
     std::printf("%-10s %-7s %8ld %7ld %6ld %8ld %6ld %7ld %8ld %8ld", family.c_str(), medium.c_str(), t.drawings, t.walls, t.walls_lost,
                 t.openings, t.openings_lost, t.false_finds, t.in_controls, t.failing);
@@ -178,6 +197,7 @@ int main(int argc, char** argv) {
     std::atomic<std::uint64_t> next{0};
     std::mutex mutex;
     std::map<std::pair<wf::Family, wp::Medium>, Tally> tallies;
+    std::map<std::tuple<wf::Family, wp::Medium, wf::Body>, Kept> kept;
     struct Lost {
         wf::Family family;
         std::uint64_t seed;
@@ -212,6 +232,9 @@ int main(int argc, char** argv) {
                     failed = failed || !r.holds();
                     const std::lock_guard lock(mutex);
                     tallies[{family, m}].add(t);
+                    for (const wp::Cover& c : r.covers)
+                        kept[{family, m, c.wall.body}].add({1, c.by_reference >= wp::kKept, c.by_program >= wp::kKept,
+                                                            c.on_scan.value_or(0) >= wp::kKept});
                     for (const std::string& line : lines) lost.push_back({family, d.seed, m, wp::title(d, m, look) + ": " + line});
                 }
                 if (failed && o.out) {
@@ -222,7 +245,7 @@ int main(int argc, char** argv) {
                         razad_basis::image::RgbaImage picture = wf::picture(d);
                         if (look) picture = razad_test::scan::scanned(picture, *look);
                         razad_test::write_text(*o.out / (name + (look ? "-scan-found.png" : "-found.png")),
-                                               razad_test::png_file(with_finds(std::move(picture), *raster, d.pixels_per_metre)));
+                                               razad_test::png_file(with_finds(std::move(picture), wf::bitmap_frame(d), *raster)));
                     }
                 }
             }
@@ -250,6 +273,19 @@ int main(int argc, char** argv) {
     }
     for (const auto& [m, t] : sums) print_row("all", std::string(wp::medium_name(m)), t, o.scan);
     std::printf("%.1f s\n", seconds);
+
+    std::printf("\nwalls kept by wall body (covered along 90 %%)\n%-10s %-7s %s %7s %15s %15s", "family", "medium",
+                razad_test::padded("body", 13).c_str(), "drawn", "reference", "program");
+    if (o.scan) std::printf(" %15s", "on the scan");
+    std::printf("\n");
+    std::map<std::pair<wp::Medium, wf::Body>, Kept> by_body;
+    for (const auto& [key, k] : kept) {
+        const auto& [family, medium, body] = key;
+        print_kept(std::string(wf::family_name(family)), std::string(wp::medium_name(medium)), body, k, o.scan && medium == wp::Medium::Raster);
+        by_body[{medium, body}].add(k);
+    }
+    for (const auto& [key, k] : by_body)
+        print_kept("all", std::string(wp::medium_name(key.first)), key.second, k, o.scan && key.first == wp::Medium::Raster);
 
     std::stable_sort(lost.begin(), lost.end());
     if (o.out) {

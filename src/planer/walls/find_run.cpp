@@ -10,6 +10,7 @@
 #include "planer/canvas/icons.h"
 #include "planer/editor/lib.h"
 #include "planer/walls/detect_run.h"
+#include "planer/walls/paper.h"
 #include "planer/walls/wallfind.h"
 #include "planer/walls/walltypes.h"
 #include "platform/dialogs.h"
@@ -193,8 +194,12 @@ void FloorPlanEditor::example_click(double fx, double fy) {
     if (!wf.raster_found || wf.raster_found->floor != current_floor || wf.raster_found->width != width ||
         wf.raster_found->height != height || wf.raster_found->digest != digest || wf.raster_found->pixels_per_metre != ppm) {
         wallfind::RasterFound kept{current_floor, width, height, digest, ppm, {}};
+        // The walls are detected as the recognition reads a picture: a scan's paper white, its ink
+        // black; their gray is the picture's, as the example's is.
+        std::vector<std::uint8_t> evened = img.pixels;
+        paper::even_out(evened, width, height, paper::measure(evened, width, height));
         for (walldetect::Found& found :
-             walldetect::detect(img.pixels, width, height, walldetect::example_params(std::max(w, h)), ppm)) {
+             walldetect::detect(evened, width, height, walldetect::example_params(std::max(w, h)), ppm)) {
             const double mean = wallfind::mean_gray(img.pixels, w, h, {found.a.x, found.a.y, found.b.x, found.b.y});
             kept.walls.emplace_back(found, mean);
         }

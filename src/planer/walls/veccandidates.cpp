@@ -332,9 +332,13 @@ void drop_inside(std::vector<Candidate>& list, Search search, Work& work, std::s
 
 // The pieces too short to be candidates that stages E to H leave, with their hatch and type: not in
 // text; none across the band of a thicker candidate or piece (as the pairs of a hatch's strokes
-// lie) other than its own caps' pair; taken in the order of the stages, the most elongated first
-// (a box's faces before its caps), no copy of a candidate (other than a thin stroke: a piece's own
-// face is one) or of a piece taken before, and not inside a thicker candidate or piece.
+// lie) other than its own caps' pair, nor across one drawn with a finer pen than the piece and
+// shorter than it is thick (a wall's hatch is drawn finer than its faces: the strokes of two walls'
+// hatch pair across the room between them where they just overlap, and a piece of one of the walls
+// lies in that band; the tiers of a dimension chain run along its figures); taken in the order of
+// the stages, the most elongated first (a box's faces before its caps), no copy of a candidate
+// (other than a thin stroke: a piece's own face is one) or of a piece taken before, and not inside
+// a thicker candidate or piece.
 std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Candidate> list, const VecPage& p,
                                    PageIndex& index, Search search, Work& work) {
     std::erase_if(list, [](const Candidate& c) { return c.feature.source == 3; });
@@ -351,11 +355,18 @@ std::vector<Candidate> pieces_with(std::vector<Candidate> pieces, std::vector<Ca
     std::vector<Box> boxes;
     for (const Candidate& c : all) boxes.push_back(candidate_box(c, c.feature.thickness * 0.5));
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
+    // Whether pair x, shorter than it is thick, is drawn with a finer pen than pair y (not y's pen,
+    // as `same_pen` tells pens apart).
+    auto across_finer = [](const Candidate& x, const Candidate& y) {
+        return x.feature.source == 1 && y.feature.source == 1 &&
+               x.feature.line_width < 0.9 * y.feature.line_width - 0.01 && candidate_length(x) < x.feature.thickness;
+    };
     std::vector<char> taken(all.size(), 1);
     for (std::size_t i = candidates; i < all.size() && !work.spent(); ++i) {
         const Point m = mid(all[i].a, all[i].b);
         for (std::uint32_t k : near.near(point_box(m)))
             if (all[k].feature.thickness > all[i].feature.thickness && !turned(all[i], all[k]) &&
+                !across_finer(all[k], all[i]) &&
                 on_segment(m, all[k].a, all[k].b, all[k].feature.thickness * 0.5 - 0.2)) {
                 taken[i] = 0;
                 break;

@@ -379,16 +379,15 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
 }
 
 // Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
-// around a row of three or more dark blocks as high as it and not standing out of it, filled
-// shapes in turn with empty cells between them, at least two of them as long as the longest (its
-// first metre may be divided into shorter ones) and no empty cell longer than that, with nothing
-// outside the frame joined to it or to what lies in it; the frame drawn with a pen finer than the
-// walls' `wall_pen`, as the sheet's other line work is, or its figures beside it. The piers of a
-// façade between its windows are no such row: they stand in the walls of the building; nor are
-// the piers of a garden wall standing free: they stand out of it, or the wall runs on between
-// them longer than they are, or it is drawn with the walls' pen and no figures. Where the bar is
-// drawn in a box of its own, the frame's lines may pair outwards with the box's: then the frame is
-// the two lines along the blocks' faces, and the pairs with a face on them are the bar's too.
+// around a row of dark blocks as high as it and not standing out of it, filled shapes in turn with
+// empty cells between them (`scale_bar_cells`), with nothing outside the frame joined to it or to
+// what lies in it; the frame drawn with a pen finer than the walls' `wall_pen`, as the sheet's
+// other line work is, or its figures beside it. The piers of a façade between its windows are no
+// such row: they stand in the walls of the building; nor are the piers of a garden wall standing
+// free: they stand out of it, or the wall runs on between or beyond them longer than they are, or
+// it is drawn with the walls' pen and no figures. Where the bar is drawn in a box of its own, the
+// frame's lines may pair outwards with the box's: then the frame is the two lines along the
+// blocks' faces, and the pairs with a face on them are the bar's too.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
                      const Texts& texts, Search search, Work& work, double wall_pen) {
     // (The widest glyph, as the lettering stage takes it.)
@@ -442,18 +441,8 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
                 within(c.a, half) && within(c.b, half))
                 blocks.push_back({std::min(ax.along(c.a), ax.along(c.b)), std::max(ax.along(c.a), ax.along(c.b))});
         }
-        if (blocks.size() < 3) return;
         std::sort(blocks.begin(), blocks.end());
-        double longest = 0;
-        for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
-        const auto equal = std::count_if(blocks.begin(), blocks.end(),
-                                         [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
-        bool apart = equal >= 2;
-        for (std::size_t k = 1; k < blocks.size() && apart; ++k) {
-            const double gap = blocks[k][0] - blocks[k - 1][1];
-            apart = gap >= 0.1 * longest && gap <= 1.1 * longest;
-        }
-        if (!apart) return;
+        if (!scale_bar_cells(blocks, ax.l)) return;
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
         if (!finer && !figured(frame, blocks, texts)) return;
@@ -472,6 +461,7 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
             return std::binary_search(bar.begin(), bar.end(), k) ? Side::Bar : part[k] ? Side::Sheet : Side::Else;
         };
         const double around = reach + 2 * t + kSlack;
+        bool apart = true;
         for (std::uint32_t k : near.near(ax.region(-around, ax.l + around, half + around))) {
             const Side own = side(k);
             if (own == Side::Sheet) continue;
@@ -538,6 +528,20 @@ bool along_a_fill(const Candidate& c, Fills& fills) {
     static constexpr double kQuarters[] = {0.25, 0.5, 0.75};
     return std::all_of(std::begin(kQuarters), std::end(kQuarters),
                        [&](double f) { return fills.contains(c.a + (c.b - c.a) * f); });
+}
+
+bool scale_bar_cells(const std::vector<std::array<double, 2>>& blocks, double length) {
+    if (blocks.size() < 3) return false;
+    double longest = 0;
+    for (const auto& [s0, s1] : blocks) longest = std::max(longest, s1 - s0);
+    const auto equal =
+        std::count_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b[1] - b[0] >= 0.9 * longest; });
+    if (equal < 2 || blocks.front()[0] > 1.1 * longest || length - blocks.back()[1] > 1.1 * longest) return false;
+    for (std::size_t k = 1; k < blocks.size(); ++k) {
+        const double gap = blocks[k][0] - blocks[k - 1][1];
+        if (gap < 0.1 * longest || gap > 1.1 * longest) return false;
+    }
+    return true;
 }
 
 SheetParts::SheetParts(const VecPage& page, const Texts& texts, Search search, Work& work)

@@ -3,8 +3,8 @@
 // geometry, page helpers and types that its files share, and the steps one file hands another.
 // vecletters.cpp finds the lettering drawn as line work, vecpairs.cpp the stroke pairs,
 // veccandidates.cpp the other candidates and their hatch, type and clean-up, vecsheet.cpp the
-// sheet's own line work, vecdoors.cpp the doors and windows in the gaps and the pieces that join
-// the walls; vecwalls.cpp runs the recognition.
+// sheet's own line work, vecdoors.cpp the doors and windows in the gaps, vecjoin.cpp the pieces that
+// join the walls; vecwalls.cpp runs the recognition.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,11 @@ double walls_pen(const std::vector<Candidate>& list, std::size_t count, LeftOut&
 // Whether a stroke pair runs along a fill, at its middle and its quarters: a filled wall's outline
 // (the frame of a scale bar holds its blocks only here and there). (vecsheet.cpp)
 bool along_a_fill(const Candidate& c, Fills& fills);
+// Whether the dark blocks along a frame `length` long (from and to along it, in order) are a
+// graphic scale bar's cells: three or more, at least two of them as long as the longest (its first
+// metre may be divided into shorter ones), empty cells between them, none shorter than a tenth of
+// that nor longer than it, between them or at the frame's ends. (vecsheet.cpp)
+bool scale_bar_cells(const std::vector<std::array<double, 2>>& blocks, double length);
 
 // The pen of the outline of walls drawn solid, of the first `count` items of a list: the heaviest
 // pen that draws a fifth of the length of the stroke pairs along a fill at least, the pairs
@@ -352,10 +358,134 @@ private:
     Tables tables_;
 };
 
-// --- Doors and windows, and the pieces that join the walls (vecdoors.cpp) ---
+// --- The gaps between the walls and what fills them (vecdoors.cpp) ---
+
+// An opening along a wall's line: where the next wall begins ahead of the wall's end (or where the
+// previous one ends behind its start) and which wall that is.
+struct Opening {
+    double at = 0;
+    std::uint32_t by = 0;
+};
+struct Openings {
+    std::optional<Opening> front, back;
+};
+
+// The openings of the walls of a list: at each end the nearest wall at least 1.5 thicknesses and at
+// most the widest opening away along the wall's line, a collinear piece of the same thickness and
+// kind (of any kind when `same_kind` is off) or a crossing wall. Walls drawn solid are of one kind,
+// whether found by their fill or by their outline: a wall's fill and its own outline are one
+// candidate, and which one stands for a piece depends on how the piece's path was drawn (an
+// outline whose middle lies in a fill, light or dark, is a solid wall's).
+class Openers {
+public:
+    Openers(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work, bool same_kind = true);
+    Openings of(std::size_t wi);
+    const Candidate& wall(std::size_t i) const { return list_[i]; }
+    // Whether a stroke lies inside one of the walls, as its hatch does.
+    bool within_a_wall(const VecSeg& s) { return inside_a_wall(mid(s.a, s.b)); }
+    // Whether a point lies inside one of the walls.
+    bool inside_a_wall(Point p);
+    // Whether a stroke is the hatch of one of the walls: inside it, running aslant across it (a cap,
+    // or the joint of a pier, runs square across it), so no longer than the thickest wall is thick
+    // three times over.
+    bool hatches_a_wall(const VecSeg& s);
+    // Whether a stroke runs along one of the walls, as one of its faces does.
+    // (`beside`: only along a wall whose centre line lies off the band of the list's wall `beside`,
+    // running beside it rather than in its line.)
+    bool along_a_wall(const VecSeg& s, std::optional<std::size_t> beside = std::nullopt);
+
+private:
+    const std::vector<Candidate>& list_;
+    double g_;
+    bool same_kind_;
+    // Whether each wall is drawn solid (asked only of walls of one kind).
+    std::vector<char> solid_;
+    double half_max_ = 0;
+    std::optional<NearSearch> near_;
+};
+
+// What fills the gap in a wall: a door (its swing beside the wall, hinged at a jamb, or two sliding
+// panels), a window (thin lines along the gap), or nothing; and what the joining of the walls
+// (vecjoin.cpp) asks of the strokes about a wall.
+class GapEvidence {
+public:
+    GapEvidence(const std::vector<Candidate>& list, const VecPage& page, Search search, Work& work,
+                bool same_kind = true);
+    // The built-in type id of the opening from g0 to g1 along the list's wall wi, or empty.
+    std::string_view kind(std::size_t wi, double g0, double g1);
+    // Whether a stroke closes wall w's band at an end (0: a, 1: b): across it from face to face and
+    // no further, as the end of a wall standing free in a room is drawn (the side of a box of
+    // furniture runs on beyond the pairs of its lines).
+    bool capped(const Candidate& w, int end);
+    // Whether a stroke closes the band of a wall `half` thick each way at `at` along it, within
+    // `along` (and a tenth of its half thickness across): from face to face and no further.
+    bool closed_at(const Axis& ax, double half, double at, double along);
+    // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
+    // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
+    // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
+    // outline, none running along it, no fill's corner between its ends (a hatch runs aslant from
+    // face to face; a box of furniture holds its pillows, a sink, hobs, a middle line or its
+    // diagonals, a scale bar its blocks). (vecjoin.cpp)
+    bool stands_free(const Candidate& w);
+    // Whether lines of its own pen cross the stroke pair w's band about its middle, from beyond one
+    // face to beyond the other, five or more in a row at one pitch of half to twice its thickness:
+    // the joints of a tiled floor, crossed all along, which pair as a thin wall's faces do (the axes
+    // of a structural grid cross a wall metres apart, the faces of a wall crossing it run through it
+    // once, and a stair's treads drawn across the wall between its flights have a finer pen).
+    // (vecjoin.cpp)
+    bool tiled(const Candidate& w);
+    // The openings of the list's walls, and which strokes lie along or inside its walls.
+    Openers openers;
+
+private:
+    bool hinged(const Candidate& w, const Axis& ax, double g0, double g1);
+    template <class Visit>
+    void lone_arcs(const Axis& ax, double half, double s0, double s1, double r0, Visit&& visit);
+    std::optional<double> arc_around(const Axis& ax, Point pivot, Point tip, double r, std::size_t leaf);
+    bool free_end(std::size_t leaf, Point pivot, Point tip, double cap);
+    bool furniture(std::size_t side, std::size_t leaf, Point pivot);
+    NearSearch& lines();
+    bool hatches_a_wall(std::size_t seg);
+
+    const VecPage& page_;
+    Search search_;
+    Work& work_;
+    std::vector<std::size_t> evidence_;
+    // The strokes by midpoint and by their box, and the fills, the latter looked up once when asked:
+    // each fill by its box, or each of its points when it has many (of the fill, and its point or
+    // the whole fill).
+    std::optional<NearSearch> strokes_, lines_, fills_;
+    static constexpr std::uint32_t kWhole = UINT32_MAX;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fill_items_;
+    std::vector<std::size_t> beside_;
+    // What `free_end` and `furniture` work with: the strokes at a leaf's tip, the strokes walked
+    // round a box by the walk's mark, and the ends reached.
+    std::vector<std::uint32_t> at_tip_;
+    std::vector<std::uint32_t> walked_;
+    std::uint32_t walk_ = 0;
+    std::vector<Point> front_, next_;
+    // What `lone_arcs` works with.
+    struct End {
+        std::int64_t column = 0;
+        Point at;
+        std::size_t stroke = 0;
+        int end = 0;
+    };
+    static constexpr std::size_t kNowhere = SIZE_MAX;
+    std::vector<End> ends_;
+    std::vector<std::size_t> place_, reached_;
+    std::vector<std::uint32_t> taken_, followed_;
+    std::vector<double> crossings_;
+    // Whether each stroke of the page is the hatch of one of the walls, asked once: 1 or 0, -1 not
+    // asked yet.
+    std::vector<std::int8_t> hatch_;
+};
 
 std::vector<Candidate> bridge_doors_with(const std::vector<Candidate>& list, const VecPage& page, Search search,
                                          Work& work);
+
+// --- The pieces that join the walls (vecjoin.cpp) ---
+
 void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pieces, const VecPage& page,
                  Fills& fills, Search search, Work& work);
 

@@ -730,6 +730,19 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         p.pair(108.5, from, 300, t, 0.35).pair(to, 691.5, 300, t, 0.35);
         return p.line(from, a, from, b, 0.35).line(to, a, to, b, 0.35);
     };
+    // On an A3 sheet at 1:100 the same outer walls and a partition `t` m thick at pen 0.35 along
+    // y = 300, a piece of it `piece` m long from the west wall's face to a jamb (shorter than twice
+    // the sheet's least wall: no candidate), a gap `gap` m wide and the rest; of the walls' hatch
+    // (the 0.18 pen, at 45°) a stroke across the west wall and one across the piece, 22 units apart
+    // across the room's corner, the piece's just beyond its middle: the two pair, and the piece's
+    // middle lies in their band.
+    auto hatched_corner = [&](double piece, double t, double gap) {
+        const double m = 72 / 0.0254 / 100, from = 108.5 + piece * m, h = t * m / 2, mx = (108.5 + from) / 2 + 1.4;
+        const double c = mx + 300 - 22 * std::sqrt(2.0);
+        Page p = passage(100, t * m, gap * m, from);
+        p.page.width = 1191, p.page.height = 842;
+        return p.line(mx - h, 300 + h, mx + h, 300 - h, 0.18).line(91.5, c - 91.5, 108.5, c - 108.5, 0.18);
+    };
     auto leaf_of = [](Page p, double t, double r, double from = 300, double pen = 0.25) {
         return p.line(from, 300 - t / 2, from, 300 - t / 2 - r, pen);
     };
@@ -813,17 +826,18 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     auto with_door = [&] { return with({}); };
     // At 1:50 on an A4 sheet: a house of 8 by 6 m with walls 30 cm thick, each drawn as its two
     // faces with the 0.5 pen, and 1.5 m east of it a garden wall 25 cm thick and 6 m long drawn as
-    // its outline, closed at both ends, with `piers` equal piers `along` m long (50 cm unless given)
-    // and `across` m wide filled black along it, `pitch` m apart (1.75 m unless given) about its
-    // middle.
-    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75) {
+    // its outline (with the 0.5 pen, or `pen`), closed at both ends, with `piers` equal piers `along`
+    // m long (50 cm unless given) and `across` m wide filled black along it, `pitch` m apart (1.75 m
+    // unless given) about its middle.
+    auto garden = [](int piers, double across, double along = 0.5, double pitch = 1.75, double pen = 0.5) {
         Page p;
         const double m = 72 / 0.0254 / 50, t = 0.3 * m, x0 = 60, y0 = 80, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
         for (const double d : {-t / 2, t / 2})
             p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
                 .line(x0 + d, y1 - d, x0 + d, y0 + d);
         const double xw = x1 + t / 2 + 1.5 * m + 0.125 * m, h = 0.125 * m, g0 = y0, g1 = y0 + 6 * m;
-        p.line(xw - h, g0, xw + h, g0).line(xw + h, g0, xw + h, g1).line(xw + h, g1, xw - h, g1).line(xw - h, g1, xw - h, g0);
+        p.line(xw - h, g0, xw + h, g0, pen).line(xw + h, g0, xw + h, g1, pen).line(xw + h, g1, xw - h, g1, pen)
+            .line(xw - h, g1, xw - h, g0, pen);
         for (int k = 0; k < piers; ++k) {
             const double yc = g0 + 3 * m + pitch * m * (k - (piers - 1) / 2.0);
             p.rect(xw - across / 2 * m, yc - along / 2 * m, xw + across / 2 * m, yc + along / 2 * m, {0, 0, 0});
@@ -1101,7 +1115,23 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a garden wall with three flush piers 1 m long every 2 m", garden(3, 0.25, 1, 2), house_and_garden},
         {"a garden wall with six flush piers 50 cm long every 1.1 m, the first and last at its ends",
          garden(6, 0.25, 0.5, 1.1), house_and_garden},
+        {"a garden wall outlined with a finer pen than the house's walls, holding five flush piers 50 cm long "
+         "every metre",
+         garden(5, 0.25, 0.5, 1, 0.25), house_and_garden},
+        {"the same holding three flush piers 40 cm long every 2 m", garden(3, 0.25, 0.4, 2, 0.25), house_and_garden},
+        {"the same with five piers, drawn with the 0.35 pen",
+         garden(5, 0.25, 0.5, 1, 0.35), house_and_garden},
         {"a scale bar under the house is no wall", scale_bar(false), house},
+        {"a piece of a partition 65 cm long between the outer wall and a door, a stroke of its hatch paired with "
+         "one of the outer wall's across the room's corner: the piece stays, the pair drawn finer holds none of "
+         "it, and the door's leaf 1.02 m long hinged at the far jamb fills the gap",
+         leaf_of(hatched_corner(0.65, 0.11, 1.2), 0.11 * 72 / 0.0254 / 100, 1.02 * 72 / 0.0254 / 100,
+                 108.5 + 1.85 * 72 / 0.0254 / 100),
+         {"100,100-100,500 -", "108,300-127,300 -", "127,300-161,300 sia-tuer-holz", "161,300-692,300 -",
+          "700,100-700,500 -"}},
+        {"the same with a piece 90 cm long of a partition 16 cm thick and an empty gap of 75 cm: the piece's "
+         "faces are no window's lines across the gap and the piece",
+         hatched_corner(0.9, 0.16, 0.75), {"100,100-100,500 -", "108,300-134,300 -", "155,300-692,300 -", "700,100-700,500 -"}},
         {"a scale bar under the house with its first metre in halves is no wall", scale_bar(true), house},
         {"a scale bar drawn with the walls' pen, its figures above it, is no wall", scale_bar(false, 0.5, true), house},
         {"a scale bar under a house whose walls are thick strokes is no wall", stroked(scale_bar(false)),

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "basis/image.h"
 #include "clean_plan.h"
 #include "planer/walls/vecwalls.h"
+#include "support/reference_walldetect.h"
 #include "support/support.h"
 
 namespace {
@@ -53,9 +55,10 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             EXPECT_EQ(wf::cad_page(again).page, wf::cad_page(d).page);
             ASSERT_EQ(again.walls.size(), d.walls.size());
             for (std::size_t i = 0; i < d.walls.size(); ++i) EXPECT_EQ(again.walls[i].line, d.walls[i].line);
-            // The first six families' bitmap is the detection image itself; the drawing styles' a
-            // larger picture, reduced to it. The sheet sits on its page.
-            EXPECT_LE(std::max(d.width, d.height) * d.pixels_per_metre, (f < wf::Family::GreyWalls ? 1400 : 3000) + 1e-6);
+            // The sheet sits on its page; the drawing styles' plans are larger (pictures of 2,000
+            // to 3,000 pixels).
+            const bool style = f == wf::Family::GreyWalls || f == wf::Family::HatchedWalls;
+            EXPECT_LE(std::max(d.width, d.height), style ? 21.0 : 14.0);
             const wf::CadPage page = wf::cad_page(d);
             EXPECT_GE(page.x0, 14);
             EXPECT_GE(page.y0, 14);
@@ -71,6 +74,10 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
                 EXPECT_LE(w.thickness, 0.365);
                 const auto b = band(w.line, w.thickness / 2);
                 EXPECT_TRUE(b[0] > 0 && b[1] > 0 && b[2] < d.width && b[3] < d.height) << w.what;
+                // The outer walls' body is the flat's, as its parameters tell.
+                if (w.what == "outer wall") {
+                    EXPECT_NE(d.params.find(", walls " + std::string(wf::body_name(w.body))), std::string::npos);
+                }
             }
             EXPECT_EQ(d.control, f == wf::Family::Controls);
             EXPECT_EQ(d.control, !d.control_areas.empty());
@@ -90,6 +97,51 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             EXPECT_GE(named, 1) << wf::family_name(f);
         }
     }
+}
+
+TEST(WallFamilies, TheBitmapHasASizeOfItsOwnWithTheSheetInItsMiddle) {
+    std::map<double, int> by_ppm;
+    int papered = 0, drawings = 0;
+    for (const wf::Family f : wf::kFamilies) {
+        for (std::uint64_t seed = 0; seed < 48; ++seed) {
+            const wf::Drawing d = wf::generate(f, seed);
+            SCOPED_TRACE(name(d));
+            const wf::BitmapFrame frame = wf::bitmap_frame(d);
+            // A drawing style's plans are drawn at the size such pictures have.
+            if (f != wf::Family::GreyWalls && f != wf::Family::HatchedWalls) {
+                ++by_ppm[frame.ppm], ++drawings;
+                papered += d.bitmap_paper > 0;
+            }
+            EXPECT_EQ(frame.ppm, d.bitmap_ppm);
+            // The sheet in the middle, with the paper around it and less than a block more.
+            const double block = std::max(1.0, std::ceil(std::max(frame.width, frame.height) / 1400.0));
+            EXPECT_EQ(frame.width % static_cast<std::uint32_t>(block), 0u);
+            EXPECT_EQ(frame.height % static_cast<std::uint32_t>(block), 0u);
+            EXPECT_NEAR(2 * frame.x0 + d.width, frame.width / frame.ppm, 1e-9);
+            EXPECT_NEAR(2 * frame.y0 + d.height, frame.height / frame.ppm, 1e-9);
+            for (const double margin : {frame.x0, frame.y0}) {
+                EXPECT_GE(margin, d.bitmap_paper - 1e-9);
+                EXPECT_LT(margin, d.bitmap_paper + block / frame.ppm);
+            }
+            // With the paper, the detection image's limits let every wall the families draw through
+            // by its thickness: its outline (a pen of half a millimetre at 1:100) and the pixel of
+            // the detection image the reduction may add included.
+            if (d.bitmap_paper > 0) {
+                const auto limits = razad_test::reference::raster_params(static_cast<std::uint32_t>(frame.width / block),
+                                                                         static_cast<std::uint32_t>(frame.height / block));
+                EXPECT_GE(limits.max_thick * block / frame.ppm, 0.365 + 0.05 + block / frame.ppm);
+            }
+            EXPECT_NE(d.params.find("bitmap " + std::to_string(static_cast<int>(frame.ppm)) + " px/m"), std::string::npos);
+            // The odd twin's bitmap is the even one's turned.
+            const wf::BitmapFrame twin = wf::bitmap_frame(wf::generate(f, seed ^ 1));
+            EXPECT_EQ(twin.width, frame.height);
+            EXPECT_EQ(twin.height, frame.width);
+        }
+    }
+    EXPECT_EQ(by_ppm.size(), 3u);
+    for (const double ppm : {50.0, 100.0, 150.0}) EXPECT_GE(by_ppm[ppm], drawings / 8) << ppm;
+    EXPECT_GE(papered, drawings / 3);
+    EXPECT_LE(papered, drawings * 5 / 6);
 }
 
 TEST(WallFamilies, TheNamedDrawingsOnceLostAreAmongTheSeeds) {
@@ -145,8 +197,11 @@ TEST(WallFamilies, BothRenderingsDrawEveryWallsFacesAndLeaveItsGapsOpen) {
             SCOPED_TRACE(name(d));
             const wf::CadPage cad = wf::cad_page(d);
             const auto image = wf::bitmap(d);
+            const wf::BitmapFrame frame = wf::bitmap_frame(d);
+            ASSERT_EQ(image.width, frame.width);
+            ASSERT_EQ(image.height, frame.height);
             auto dark = [&](double x, double y) {
-                const long i = std::lround(std::floor(x * d.pixels_per_metre)), j = std::lround(std::floor(y * d.pixels_per_metre));
+                const long i = std::lround(std::floor((x + frame.x0) * frame.ppm)), j = std::lround(std::floor((y + frame.y0) * frame.ppm));
                 return i >= 0 && j >= 0 && i < long{image.width} && j < long{image.height} &&
                        image.pixels[std::size_t(j) * image.width + std::size_t(i)] < 128;
             };
@@ -161,7 +216,7 @@ TEST(WallFamilies, BothRenderingsDrawEveryWallsFacesAndLeaveItsGapsOpen) {
                         ++samples;
                         cad_hits += stroke_along(cad.page, {cad.x0 + x * cad.units_per_metre, cad.y0 + y * cad.units_per_metre}, {ux, uy});
                         bool hit = false;
-                        for (double k = -0.015; k <= 0.015 && !hit; k += 0.005) hit = dark(x - uy * k, y + ux * k);
+                        for (double k = -1.5; k <= 1.5 && !hit; k += 0.5) hit = dark(x - uy * k / frame.ppm, y + ux * k / frame.ppm);
                         raster_hits += hit;
                     }
                 }
@@ -257,10 +312,13 @@ TEST(WallFamilies, TheRecognisersFindsMapBackOntoTheFlatsFilledWalls) {
         const auto cad_walls = wf::walls_in_metres(cad->candidates, page);
         plan_drawing::Sheet sheet(0, 0);
         const auto image = wf::bitmap(d);
+        const wf::BitmapFrame frame = wf::bitmap_frame(d);
         sheet.width = image.width, sheet.height = image.height, sheet.gray = image.pixels;
-        const clean_plan::Recognised raster = clean_plan::recognise(sheet, d.width);
-        EXPECT_DOUBLE_EQ(raster.ppm, 100);
-        const auto raster_walls = wf::walls_in_metres(raster.found, raster.ppm);
+        const clean_plan::Recognised raster = clean_plan::recognise(sheet, frame.width_m());
+        // A pixel of the detection image is a block of the bitmap's, whole.
+        const double block = std::max(1.0, std::ceil(std::max(frame.width, frame.height) / 1400.0));
+        EXPECT_DOUBLE_EQ(raster.ppm, frame.ppm / block);
+        const auto raster_walls = wf::walls_in_metres(raster.found, raster.ppm, frame.origin());
         for (const wf::DrawnWall& w : d.walls) {
             if (w.what != "outer wall") continue;
             EXPECT_GE(wf::covered(w, cad_walls), 0.9);
@@ -395,6 +453,12 @@ TEST(WallFamilies, FindsComeBackInMetresFromPageUnitsAndPixels) {
     EXPECT_NEAR(found[0].y1, 2.0, 1e-9);
     EXPECT_NEAR(found[0].x1, 1.005, 1e-9);
     EXPECT_EQ(wf::openings_in_metres({row, gap}, 100).size(), 1u);
+    // On a bitmap with paper around the sheet, from the sheet's corner.
+    const auto on_sheet = wf::walls_in_metres({row, gap}, 100, {0.5, 1.25});
+    ASSERT_EQ(on_sheet.size(), 1u);
+    EXPECT_NEAR(on_sheet[0].y1, 0.75, 1e-9);
+    EXPECT_NEAR(on_sheet[0].x1, 0.505, 1e-9);
+    EXPECT_NEAR(wf::openings_in_metres({row, gap}, 100, {0.5, 1.25})[0].x2, 2.495, 1e-9);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // wall families: every drawn wall the reference keeps, the program keeps; every drawn door and
 // window the reference finds in its gap, the program finds there; in a control the program finds
 // nothing in the control's line work. One test per family and medium, over a fixed set of seeds:
-// the first 48 (24 drawings and their turned twins) and each drawing once found lost, with its
-// twin. A failure names the drawing and what was lost, so that it can become a row.
+// the first 48 (24 drawings and their turned twins) and each drawing once found lost or found in a
+// control, with its twin. A failure names the drawing and what was lost, so that it can become a
+// row.
 #include "support/wall_property.h"
 
 #include <gtest/gtest.h>

@@ -16,10 +16,12 @@
 #include "planer/walls/wallfind.h"
 #include "support/headless.h"
 #include "support/plan_drawing.h"
+#include "support/scan.h"
 #include "support/windows.h"
 
 using namespace razad_planer;
 using plan_drawing::Sheet;
+namespace scan = razad_test::scan;
 using walldetect::Point;
 
 TEST(RasterFeature, SeedSearch) {
@@ -195,6 +197,23 @@ TEST_F(ExampleTest, ARasterClickProposesSimilarWalls) {
     EXPECT_EQ(ed->wall_find->examples.size(), 2u);
     EXPECT_EQ(ed->proposals.size(), 4u);
     EXPECT_EQ(ed->wall_find->raster_found->digest, kept);
+}
+
+TEST_F(ExampleTest, ARasterClickOnAScanProposesWhatItDoesOnTheDrawing) {
+    // The plan scanned: grey paper with light falling off across it, grey ink, soft and noisy,
+    // saved as a JPEG; the click finds the same three walls as on the drawing, and nothing of the
+    // paper.
+    scan::Look look;
+    look.paper = 212, look.ink = 48, look.light = 12, look.light_angle = 0.4;
+    look.blur = 1, look.noise = 7, look.jpeg = 60, look.seed = 3;
+    ed->set_plan("f1", {scan::scanned(sheet().rgba(), look)});
+    ed->example_click(200.0 / 800, 45.0 / 600);
+    ASSERT_EQ(ed->proposals.size(), 3u);
+    for (const model::Wall& w : ed->proposals) {
+        ASSERT_TRUE(w.thickness_m);
+        EXPECT_NEAR(*w.thickness_m, 0.2, 0.04);
+        EXPECT_GT(std::abs(w.x1 - 0.502), 0.01) << "not the middle wall";
+    }
 }
 
 TEST_F(ExampleTest, RefusalsAndAReplacedPlan) {
