@@ -2,6 +2,7 @@
 // button's missing-scale branch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -19,6 +20,7 @@
 #include "platform/channel.h"
 #include "raster_plan.h"
 #include "support/headless.h"
+#include "support/scan.h"
 #include "support/windows.h"
 
 using namespace razad_planer;
@@ -487,6 +489,16 @@ struct RunEdges : RunTest {
         wall(892, 100, 900, 307);
         return s;
     }
+    // Two walls 24 pixels thick outlined with a pen of `pen` pixels and hatched at 45° with strokes
+    // `stroke` wide `pitch` apart, rising in the upper wall and falling in the lower.
+    static plan_drawing::Sheet hatched_pair(double stroke, double pitch, double pen) {
+        plan_drawing::Sheet s(1000, 600);
+        for (const auto& [y, rising] : {std::pair{150L, true}, std::pair{400L, false}}) {
+            s.stripes(200, y, 800, y + 24, 1, rising ? -1 : 1, pitch, stroke);
+            s.outline(200, static_cast<double>(y), 800, static_cast<double>(y + 24), pen);
+        }
+        return s;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -525,14 +537,15 @@ struct RunEdges : RunTest {
         for (long i = 0, x = hall ? 150 : 60; i < count; ++i, x += 120 + gap) s.rect(x, top, x + 120, top + 25);
         return s;
     }
-    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
-    void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
+    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a look,
+    // of the sheet as the scanner gives it back.
+    void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& look = {}) {
         ed->floors[0].width_m = f.width_m;
         ed->floors[0].crop = f.crop;
         if (f.area) ed->detect_areas["f1"] = *f.area;
         else ed->detect_areas.erase("f1");
         ed->walls = f.existing;
-        ed->set_plan("f1", {sheet.rgba()});
+        ed->set_plan("f1", {look ? razad_test::scan::scanned(sheet.rgba(), *look) : sheet.rgba()});
         start();
     }
     // The proposals, top to bottom: type (- for none), material and thickness in metres; then the
@@ -550,8 +563,8 @@ struct RunEdges : RunTest {
         }
         return s + "| " + ed->message.value_or("");
     }
-    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f) {
-        start_on(sheet, f);
+    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& look = {}) {
+        start_on(sheet, f, look);
         finish();
         return outcome();
     }
@@ -589,15 +602,22 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; | 4" + found},
         {"a hatch with a built-in type (45° rising: masonry) keeps it at any thickness; one without "
          "(45° falling) goes by the thickness",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1.5, 9, 2), {}); },
+         "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+        // A scan's noise spreads a gray fill's greys farther than the gray step.
+        {"a flat of light-gray walls 17 pixels thick outlined with a pen of a pixel, at 50 px/m, in a noisy scan",
          [](RunEdges& t) {
              plan_drawing::Sheet s(1000, 600);
-             for (const auto& [y, rising] : {std::pair{150L, true}, std::pair{400L, false}}) {
-                 s.stripes(200, y, 800, y + 24, 1, rising ? -1 : 1, 9, 1.5);
-                 s.outline(200, static_cast<double>(y), 800, static_cast<double>(y + 24), 2);
-             }
-             return t.recognise(s, {});
+             for (const auto& [x0, y0, x1, y1] : {std::array{100L, 100L, 900L, 117L}, std::array{100L, 483L, 900L, 500L},
+                                                  std::array{100L, 117L, 117L, 483L}, std::array{883L, 117L, 900L, 483L}})
+                 s.rect(x0, y0, x1, y1, 190);
+             s.outline(100, 100, 900, 500, 1);
+             s.outline(117, 117, 883, 483, 1);
+             razad_test::scan::Look look;
+             look.paper = 233, look.ink = 61, look.noise = 12, look.jpeg = 85, look.seed = 1;
+             return t.recognise(s, {20.0, {}, {}, {}}, look);
          },
-         "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+         "sia-beton/4/0.38; sia-beton/4/0.38; sia-beton/4/0.38; sia-beton/4/0.38; | 4" + found},
         {"a door becomes a wooden door, a window a glass window, each with the thickness of its wall",
          [](RunEdges& t) {
              t.recognise(plan_drawing::drawn_plan(), {28.0, {}, {}, {}});
