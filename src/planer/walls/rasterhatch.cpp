@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "shared/walltype.h"
@@ -143,6 +144,8 @@ namespace {
 constexpr std::uint8_t kDark = 128;
 constexpr double kPaper = 255;
 constexpr double kGreyStep = 24;
+// How much darker than the paper beside it a faint stroke keeps its middle at least.
+constexpr double kStroke = 16;
 
 // The greys of an even fill as the picture shows them: how far each may stray from their mean, and
 // the lightest of them. A scan's noise spreads them (and the paper) farther: there evenness is
@@ -302,10 +305,18 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
 // of the pixels gray themselves: the lines of a tile grid on paper may darken it as much on the
 // mean, but are a floor. Evenly: nine in ten pixels within the greys' step of the mean. With three
 // rows or more, the rows next to the lines (their soft edges) are left out.
-bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& a,
+// The fill is the wall's own: beyond each line, as far from it, the paper is lighter by the greys'
+// step (between two of a floor's lines close together a blurred scan leaves a gray as even, but as
+// much beyond a line, where the next tile lies or the wall the floor meets).
+bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows, const walldetect::Band& a,
                   const walldetect::Band& b, std::int64_t c0, std::int64_t c1, const Greys& greys) {
     std::int64_t r0 = std::int64_t{a.bottom} + 1, r1 = std::int64_t{b.top} - 1;
     if (r1 - r0 >= 2) ++r0, --r1;
+    auto row_mean = [&](std::int64_t r) {
+        if (r < 0 || r >= static_cast<std::int64_t>(rows)) return kPaper;
+        const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
+        return static_cast<double>(std::accumulate(row + c0, row + c1 + 1, std::uint64_t{0})) / static_cast<double>(c1 - c0 + 1);
+    };
     std::uint64_t sum = 0, count = 0, grey = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
@@ -313,6 +324,8 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, const
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
     if (!greys.grayish(mean) || 4 * grey < 3 * count) return false;
+    const std::int64_t above = std::int64_t{a.top} - (r0 - a.bottom), below = std::int64_t{b.bottom} + (b.top - r1);
+    if (std::min(row_mean(above), row_mean(below)) < mean + greys.step) return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r)
         for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(greys.at(gray, row_len, x, r, c1, r1) - mean) > greys.step;
@@ -349,6 +362,36 @@ bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const 
             off += greys.grayish(row[x]) && std::abs(greys.at(gray, row_len, x, r, b.end, b.bottom) - mean) > greys.step;
     }
     return 10 * off <= count;
+}
+
+// The ink of the lines and strokes of outlines and hatchings, 1 where dark (as the opening sees
+// it) or where a faint stroke runs: lighter than dark but darker by the stroke's contrast than the
+// paper and than the pixels two beside it on both sides, across it in one of the four directions
+// (along the rows, the columns or the diagonals), and not between two dark pixels next to it (a
+// gap between two lines). In a blurred scan a line or hatch stroke a pixel or two wide fades to
+// gray, but keeps its middle so much darker than the paper beside it, while an even gray fill, the
+// soft edge of a wall and the paper dip so only by the noise, which the contrast outgrows twice.
+std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t w, std::size_t h, double noise) {
+    std::vector<std::uint8_t> mask(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
+    const double contrast = std::max(kStroke, 2 * noise);
+    const auto faint = static_cast<int>(std::ceil(contrast));
+    const auto wide = static_cast<std::ptrdiff_t>(w);
+    const std::ptrdiff_t across[4] = {1, wide, wide + 1, wide - 1};
+    for (std::size_t y = 2; y + 2 < h; ++y) {
+        for (std::size_t x = 2; x + 2 < w; ++x) {
+            const std::size_t i = y * w + x;
+            const int v = gray[i];
+            if (v < kDark || v > kPaper - faint) continue;
+            for (const std::ptrdiff_t d : across) {
+                if (std::max(gray[i - d], gray[i + d]) >= kDark && std::min(gray[i - 2 * d], gray[i + 2 * d]) - v >= faint) {
+                    mask[i] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    return mask;
 }
 
 // The bands at least min_len long, and those shorter that lie in line with one of them (the same
@@ -451,7 +494,7 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             if (!lined(a) || !lined(b)) continue;
             if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
                                  std::int64_t{b.bottom} + 1) &&
-                !grey_between(gray, row_len, a, b, f0, f1, greys))
+                !grey_between(gray, row_len, rows, a, b, f0, f1, greys))
                 continue;
             // A line running on by at most a wall's thickness to a line across it turns a corner or
             // meets a wall there: the wall runs on with it. One ending free runs on alone (the
@@ -533,8 +576,7 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
         if (thinnest > outline.min_thick) outline.min_thick = static_cast<std::uint32_t>(std::min(thinnest, 4e9));
     }
     if (w == 0 || h == 0 || gray.size() < w * h) return;
-    std::vector<std::uint8_t> mask(w * h);
-    for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
+    const std::vector<std::uint8_t> mask = inked(gray, w, h, noise);
     // Painted with the darkness of the first line (the mean of its dark pixels over the wall), or
     // with `ink`.
     auto paint = [&](const walldetect::Band& band, bool across, std::optional<std::uint8_t> ink = std::nullopt) {

@@ -499,6 +499,12 @@ struct RunEdges : RunTest {
         }
         return s;
     }
+    // A scan a little gray, blurred by `blur` pixels, with a little noise.
+    static razad_test::scan::Look blurred(double blur = 1.2) {
+        razad_test::scan::Look look;
+        look.paper = 215, look.ink = 30, look.blur = blur, look.noise = 2, look.seed = 1;
+        return look;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -604,6 +610,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "(45° falling) goes by the thickness",
          [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1.5, 9, 2), {}); },
          "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+        // Blurred, a stroke a pixel wide fades to gray; its middle stays darker than the paper beside
+        // it. The faint lines of a floor, so close that the paper between them is gray too, hold no
+        // gray fill between them: beyond them it is as gray.
+        {"walls hatched at 45° in strokes a pixel wide 7 apart and outlined as thin, in a blurred scan",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1, 7, 1), {}, RunEdges::blurred()); },
+         "sia-mauerwerk/3/0.27; sia-beton/4/0.27; | 2" + found},
+        {"a wall between floors lined every 6 pixels, in a scan blurred by 1.5 pixels",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_floors(12, 6), {}, RunEdges::blurred(1.5)); },
+         "sia-beton/4/0.24; sia-beton/4/0.25; sia-beton/4/0.25; sia-mauerwerk/3/0.13; sia-beton/4/0.24; | 5" + found},
         // A scan's noise spreads a gray fill's greys farther than the gray step.
         {"a flat of light-gray walls 17 pixels thick outlined with a pen of a pixel, at 50 px/m, in a noisy scan",
          [](RunEdges& t) {
