@@ -137,7 +137,7 @@ struct Named {
     std::string_view says;
     std::uint64_t from = 0;
 };
-inline constexpr std::array<Named, 16> kNamed{{
+inline constexpr std::array<Named, 21> kNamed{{
     {Family::ParallelWalls, "named: walls 0.240 + 0.120, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: walls 0.175 + 0.115, gap 0.10, one pen 0.5"},
     {Family::ParallelWalls, "named: line of pen 0.50 0.10 outside the outer wall 0.240"},
@@ -152,6 +152,11 @@ inline constexpr std::array<Named, 16> kNamed{{
     {Family::Piers, "named: garden wall 0.250 outlined, 4 flush filled piers 1.00 every 2.00"},
     {Family::Piers, "outlined with pen 0.35, 3 flush filled piers"},
     {Family::Piers, "outlined with pen 0.25, 5 flush filled piers 0.50 every 1.00, wall on", 7000},
+    {Family::Piers, "filled with pen 0.25, 5 flush filled piers 0.35 every 0.72"},
+    {Family::Piers, "two lines with pen 0.35, 5 flush filled piers 0.60 every 1.20"},
+    {Family::Piers, "two lines with pen 0.25, 3 flush outlined piers 1.20 every 4.38", 2000},
+    {Family::Piers, "outlined with pen 0.25, 2 standing out 0.05 outlined piers 1.15 every 4.08"},
+    {Family::Piers, "outlined with pen 0.25, 2 standing out 0.06 filled piers 1.20 every 2.52"},
     {Family::Stubs, "named: stub 0.60 x 0.1"},
     {Family::Patterns, "named: wall 0.120 with plank lines across it on both sides, pitch 0.08"},
     {Family::Patterns, "named: wall 0.300 with 45° hatching on both sides, pitch 0.10"},

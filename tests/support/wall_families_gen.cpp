@@ -259,6 +259,13 @@ double piers(Builder& b) {
     const double g = snap(ratio * p);
     Look lk = b.look;
     lk.faces_only = false;
+    // Standing apart from the building, its walls and piers may be drawn with a finer pen than the
+    // flat's walls, whichever way they are drawn. (Chosen last from the seed: the drawing is
+    // otherwise the one the seed drew before.)
+    auto finer_pen = [&] {
+        if (r.chance(0.5)) lk.pen = r.pick<double>({0.25, 0.35});
+    };
+    auto pen_note = [&] { return lk.pen != b.look.pen ? " with pen " + num(lk.pen) : std::string(); };
     if (row) {
         const double tp = r.grid(0.15, 0.365, 0.005);
         lk.body = r.pick<Body>({Body::Black, Body::DarkGrey, Body::Hatched, Body::Outline});
@@ -266,13 +273,14 @@ double piers(Builder& b) {
         const double len = n * p + (n - 1) * g;
         const double x0 = r.grid(m, std::max(m, std::min(f.x0 + 1.0, 13.8 - m - len)), 0.05);
         const double y = f.y1 + y_gap + tp / 2;
+        finer_pen();
         for (int i = 0; i < n; ++i) {
             const double x = x0 + i * (p + g);
             b.add({false, y, x, x + p, tp, 2 + i, "pier", true});
             b.draw_group(2 + i, lk);
         }
         b.note("row of " + std::to_string(n) + " piers " + num(p) + " x " + num(tp, 3) + ", " + num(g) + " apart (" +
-               num(ratio) + " piers), " + std::string(body_name(lk.body)));
+               num(ratio) + " piers), " + std::string(body_name(lk.body)) + pen_note());
         return m;
     }
     // A garden wall with piers in it.
@@ -296,19 +304,16 @@ double piers(Builder& b) {
     lk.body = way == 1 ? r.pick<Body>({Body::Black, Body::DarkGrey}) : Body::Outline;
     lk.faces_only = way == 2;
     const bool piers_first = r.chance(0.5);
-    // Standing apart from the building, a garden wall outlined around flush filled piers may be drawn
-    // with a finer pen than the flat's walls, where it runs on between or beyond its piers half as
-    // long again as they are (at one pitch with them from end to end, such a wall is drawn as a
-    // scale bar's frame around its blocks). (Chosen last from the seed: the drawing is otherwise the
-    // one the seed drew before.)
-    const bool runs_on = g > 1.5 * p || ends > 1.5 * p;
-    if (!is_named && way == 0 && flush && pier_filled && runs_on && r.chance(0.5))
-        lk.pen = r.pick<double>({0.25, 0.35});
+    // (Save where it is drawn as a scale bar without its figures: outlined around three flush
+    // filled piers or more at one pitch with them from end to end, a wall in a finer pen is the
+    // bar's frame around its blocks.)
+    const bool bar_pitch = way == 0 && flush && pier_filled && n >= 3 && g <= 1.1 * p && ends <= 1.1 * p;
+    if (!is_named && !bar_pitch) finer_pen();
     static constexpr const char* kWay[] = {"outlined", "filled", "two lines"};
-    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] +
-           (lk.pen != b.look.pen ? " with pen " + num(lk.pen) : "") + ", " + std::to_string(n) +
-           (flush ? " flush " : " standing out " + num(out) + " ") + std::string(pier_filled ? "filled" : "outlined") +
-           " piers " + num(p) + " every " + num(p + g) + (ends > 0 ? ", wall on " + num(ends) + " beyond them" : ""));
+    b.note(std::string(is_named ? "named: " : "") + "garden wall " + num(tg, 3) + " " + kWay[way] + pen_note() + ", " +
+           std::to_string(n) + (flush ? " flush " : " standing out " + num(out) + " ") +
+           std::string(pier_filled ? "filled" : "outlined") + " piers " + num(p) + " every " + num(p + g) +
+           (ends > 0 ? ", wall on " + num(ends) + " beyond them" : ""));
     auto draw_piers = [&] {
         for (const Box& q : boxes) {
             if (pier_filled) b.fill(q, 30);

@@ -153,14 +153,30 @@ Levels measure(std::span<const std::uint8_t> gray, std::uint32_t width, std::uin
 
 void even_out(std::span<std::uint8_t> gray, std::uint32_t width, std::uint32_t height, const Levels& l) {
     if (l.clean() || gray.size() < std::size_t{width} * height) return;
+    // The paper changes slowly over the sheet: every grey is looked up in the table of the paper's
+    // grey at its place, to a quarter of a level. A paper at most as light as the ink (a picture of
+    // nothing but ink) is left alone.
+    const double corners[4] = {l.paper_at(0, 0), l.paper_at(width - 1, 0), l.paper_at(0, height - 1),
+                               l.paper_at(width - 1, height - 1)};
+    const double lightest = *std::max_element(std::begin(corners), std::end(corners));
+    const double darkest = *std::min_element(std::begin(corners), std::end(corners));
+    constexpr double kSteps = 4;  // tables a level
+    const auto tables = static_cast<std::size_t>(std::ceil((lightest - darkest) * kSteps)) + 1;
+    std::vector<std::array<std::uint8_t, 256>> table(tables);
+    for (std::size_t k = 0; k < tables; ++k) {
+        const double range = darkest + static_cast<double>(k) / kSteps - l.ink;
+        for (int g = 0; g < 256; ++g)
+            table[k][static_cast<std::size_t>(g)] =
+                range >= 16 ? static_cast<std::uint8_t>(std::clamp(std::round(255 * (g - l.ink) / range), 0.0, 255.0))
+                            : static_cast<std::uint8_t>(g);
+    }
+    const double last = static_cast<double>(tables - 1);
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = gray.data() + std::size_t{y} * width;
+        const double first = (l.paper_at(0, y) - darkest) * kSteps, step = l.dx * kSteps;
         for (std::uint32_t x = 0; x < width; ++x) {
-            // A paper at most as light as the ink (a picture of nothing but ink) is left alone.
-            const double range = l.paper_at(x, y) - l.ink;
-            if (!(range >= 16)) continue;
-            const double v = 255 * (row[x] - l.ink) / range;
-            row[x] = static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0));
+            const double at = std::clamp(first + step * x, 0.0, last);
+            row[x] = table[static_cast<std::size_t>(at + 0.5)][row[x]];
         }
     }
 }

@@ -199,15 +199,40 @@ bool GapEvidence::capped(const Candidate& w, int end) {
 }
 
 bool GapEvidence::closed_at(const Axis& ax, double half, double at, double along) {
-    const double slack = std::max(0.3, 0.1 * half);
-    for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along))) {
-        const VecSeg& s = page_.segs[evidence_[e]];
-        const double na = ax.across(s.a), nb = ax.across(s.b);
-        if (std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
-            std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0)
-            return true;
-    }
+    for (std::uint32_t e : strokes_->near(point_box(ax.at(at, 0)).grown(along)))
+        if (closes(page_.segs[evidence_[e]], ax, half, at, along)) return true;
     return false;
+}
+
+int GapEvidence::closed_between(const Axis& ax, double half, double s0, double s1) {
+    const double slack = std::max(0.3, 0.1 * half);
+    places_.clear();
+    for (std::uint32_t e : strokes_->near(ax.region(s0, s1, slack))) {
+        const VecSeg& s = page_.segs[evidence_[e]];
+        const double at = ax.along(mid(s.a, s.b));
+        if (at > s0 && at < s1 && closes(s, ax, half, at, slack)) places_.push_back(at);
+    }
+    std::sort(places_.begin(), places_.end());
+    int n = 0;
+    for (std::size_t k = 0; k < places_.size(); ++k) n += k == 0 || places_[k] - places_[k - 1] > slack;
+    return n;
+}
+
+bool GapEvidence::steps_out(const Axis& ax, double inner, double outer, double at) {
+    const double slack = std::max(0.3, 0.1 * inner);
+    if (!(outer - inner > slack)) return false;
+    auto step = [&](double side) {
+        const Box around = point_box(ax.at(at, side * (inner + outer) / 2)).grown(outer - inner + slack);
+        for (std::uint32_t e : strokes_->near(around)) {
+            const VecSeg& s = page_.segs[evidence_[e]];
+            const double na = side * ax.across(s.a), nb = side * ax.across(s.b);
+            if (std::abs(ax.along(s.a) - at) <= slack && std::abs(ax.along(s.b) - at) <= slack &&
+                std::abs(std::min(na, nb) - inner) <= slack && std::abs(std::max(na, nb) - outer) <= slack)
+                return true;
+        }
+        return false;
+    };
+    return step(-1) && step(1);
 }
 
 // Whether the strokes beside the gap show a hinged door in it, drawn as its leaf and arc, as its

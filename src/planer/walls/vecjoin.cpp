@@ -359,13 +359,17 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
         return false;
     };
     // A garden wall standing apart from the building may be drawn with a finer pen than its walls:
-    // a pair holding fills so (its flush piers) is one where they are no scale bar's blocks, the
-    // wall running on between them or beyond them longer than they are. (The stretches are found
-    // at every half unit along it, a thousand at most.)
+    // a pair holding its flush piers is one, the piers outlined over its faces (lines across it from
+    // face to face at two places between its ends at least) or filled so where they are no scale
+    // bar's blocks: the wall runs on between them or beyond them longer than they are, or its ends
+    // are open, as a scale bar's frame's are not. (The stretches are found at every half unit along
+    // it, a thousand at most.)
     std::vector<std::array<double, 2>> blocks;
     auto holds_piers = [&](const Candidate& c) {
-        if (!filled_stretch(c)) return false;
         const Axis ax(c);
+        const double end = std::max(0.3, 0.05 * c.feature.thickness);
+        if (gaps.closed_between(ax, c.feature.thickness / 2, end, ax.l - end) >= 2) return true;
+        if (!filled_stretch(c)) return false;
         const double step = std::max(FaceLines::kOn, ax.l / 1024);
         blocks.clear();
         bool in = false;
@@ -375,7 +379,7 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
             else if (filled) blocks.back()[1] = s + step / 2;
             in = filled;
         }
-        return !scale_bar_cells(blocks, ax.l);
+        return !scale_bar_cells(blocks, ax.l) || !gaps.capped(c, 0) || !gaps.capped(c, 1);
     };
     for (std::size_t i = 0; i < whole; ++i)
         if (role[i] != Joins::Floor &&
@@ -387,18 +391,52 @@ void keep_joined(std::vector<Candidate>& walls, const std::vector<Candidate>& pi
     // its seat's), enclosed; it joins no wall. (A partition standing free in a room is one pair.)
     // Where the walls are drawn solid with an outline, a group of pairs of the outline's pen and
     // nothing solid, standing in the open, is a wall drawn as its outline alone (a garden wall
-    // whose piers are outlined over its faces), and so is a pair of a finer pen holding piers,
-    // standing in the open; line work in a room, or joined to the walls (the treads of a stair), is
-    // none.
+    // whose piers are outlined over its faces), and so is a pair of a finer pen holding piers or
+    // between piers standing out of it, standing in the open; line work in a room, or joined to the
+    // walls (the treads of a stair), is none.
     Groups groups(walls, role, page, search, work);
     std::vector<char> solid(walls.size(), 0);
     for (std::size_t i = 0; i < whole; ++i)
         if (role[i] == Joins::Wall && (walls[i].feature.source != 1 || along_a_fill(walls[i], fills)))
             solid[groups.root(i)] = 1;
+    // Its piers may stand out of it on both sides, the whole drawn as one outline: a pair runs in
+    // line into a thicker one centred on it at an end, the outline stepping out there from its faces
+    // to the pier's on both sides. A pair of a finer pen ending so, at its other end too or closed
+    // there by a line across its band, standing in the open, is a wall: the stretches between the
+    // piers and the piers alike. (Per item and end: whether it ends so.)
+    std::vector<std::array<char, 2>> pier_joint(walls.size(), {0, 0});
+    for (std::size_t i = 0; i < walls.size() && !work.spent(); ++i) {
+        const Candidate& c = walls[i];
+        if (role[i] == Joins::Floor || c.feature.source != 1) continue;
+        const Axis ax(c);
+        const double half = c.feature.thickness / 2;
+        for (int e : {0, 1}) {
+            const double at = e ? ax.l : 0;
+            groups.touching().each(i, e ? c.b : c.a, [&](std::uint32_t k) {
+                const Candidate& p = walls[k];
+                if (role[k] == Joins::Floor || p.feature.source != 1 || !(p.feature.thickness > c.feature.thickness) ||
+                    folded(angle(c.a, c.b), angle(p.a, p.b)) > 2 || std::abs(ax.across(p.a)) > FaceLines::kOn ||
+                    std::abs(ax.across(p.b)) > FaceLines::kOn)
+                    return false;
+                const int end = std::abs(ax.along(p.a) - at) <= std::abs(ax.along(p.b) - at) ? 0 : 1;
+                const double from = ax.along(end ? p.b : p.a), to = ax.along(end ? p.a : p.b);
+                if (std::abs(from - at) > FaceLines::kOn || (e ? to <= at : to >= at) ||
+                    !gaps.steps_out(ax, half, p.feature.thickness / 2, at))
+                    return false;
+                pier_joint[i][e] = pier_joint[k][end] = 1;
+                return false;
+            });
+        }
+    }
+    auto among_piers = [&](std::size_t i) {
+        const auto [a, b] = pier_joint[i];
+        return (a || b) && (a || gaps.capped(walls[i], 0)) && (b || gaps.capped(walls[i], 1));
+    };
     for (std::size_t i = 0; i < whole && !work.spent(); ++i) {
         if (role[i] == Joins::Wall && groups.pairs(i) >= 2 && groups.enclosed(i)) role[i] = Joins::Piece;
         else if (role[i] == Joins::Piece && walls[i].feature.source == 1 &&
-                 ((of_outline(walls[i]) && !solid[groups.root(i)]) || holds_piers(walls[i])) && !groups.enclosed(i))
+                 ((of_outline(walls[i]) && !solid[groups.root(i)]) || holds_piers(walls[i]) || among_piers(i)) &&
+                 !groups.enclosed(i))
             role[i] = Joins::Wall;
     }
     const std::vector<char> joined = joined_pieces(walls, role, whole, gaps, search, work);

@@ -378,18 +378,20 @@ bool figured(const Candidate& frame, const std::vector<std::array<double, 2>>& b
     return hit.size() >= 2;
 }
 
-// Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair,
-// around a row of dark blocks as high as it and not standing out of it, filled shapes in turn with
-// empty cells between them (`scale_bar_cells`), with nothing outside the frame joined to it or to
-// what lies in it; the frame drawn with a pen finer than the walls' `wall_pen`, as the sheet's
-// other line work is, or its figures beside it. The piers of a façade between its windows are no
-// such row: they stand in the walls of the building; nor are the piers of a garden wall standing
-// free: they stand out of it, or the wall runs on between or beyond them longer than they are, or
-// it is drawn with the walls' pen and no figures. Where the bar is drawn in a box of its own, the
-// frame's lines may pair outwards with the box's: then the frame is the two lines along the
-// blocks' faces, and the pairs with a face on them are the bar's too.
+// Marks the graphic scale bars among the items of the list not yet marked: a frame, a stroke pair
+// closed at both ends by a line across it, around a row of dark blocks as high as it and not
+// standing out of it, filled shapes in turn with empty cells between them (`scale_bar_cells`, no
+// fill in the cells), with nothing outside the frame joined to it or to what lies in it; the
+// frame drawn with a pen finer than the walls' `wall_pen`, as the sheet's other line work is, or
+// its figures beside it. The piers of a façade between its windows are no such row: they stand in
+// the walls of the building; nor are the piers of a garden wall standing free: they stand out of
+// it, or the wall runs on between or beyond them longer than they are, or it is drawn as two lines
+// open at its ends, or its body is filled around them, or it is drawn with the walls' pen and no
+// figures. Where the bar is drawn in a box of its own, the frame's lines may pair outwards with the
+// box's: then the frame is the two lines along the blocks' faces, and the pairs with a face on them
+// are the bar's too.
 void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part, const VecPage& page,
-                     const Texts& texts, Search search, Work& work, double wall_pen) {
+                     const Texts& texts, Fills& fills, Search search, Work& work, double wall_pen) {
     // (The widest glyph, as the lettering stage takes it.)
     constexpr double kSlack = 0.5, kOn = FaceLines::kOn, kGlyph = 28;
     std::vector<Box> boxes;
@@ -397,6 +399,18 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
     NearSearch near(std::move(boxes), search == Search::Plain, 16, work);
     const double reach = 0.004 * diagonal(page);
     Touching touching(list, reach, search, work);
+    // The strokes by their box, looked up once when asked.
+    std::vector<std::size_t> strokes;
+    std::optional<NearSearch> near_lines;
+    auto lines = [&]() -> NearSearch& {
+        if (!near_lines) {
+            strokes = drawn_strokes(page);
+            std::vector<Box> spans;
+            for (std::size_t k : strokes) spans.push_back(box_of(page.segs[k].a, page.segs[k].b));
+            near_lines.emplace(std::move(spans), search == Search::Plain, 16, work);
+        }
+        return *near_lines;
+    };
     std::vector<std::size_t> bar;
     std::vector<std::array<double, 2>> blocks;
     // Marks the bar of the frame (the list's item `f`, or none) where it is one.
@@ -443,6 +457,17 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
         }
         std::sort(blocks.begin(), blocks.end());
         if (!scale_bar_cells(blocks, ax.l)) return;
+        // Its frame is closed at both ends, and the cells between its blocks are empty: two lines
+        // open at their ends, or a body filled around the blocks, are a garden wall's.
+        const double along = std::max(0.3, 0.1 * half);
+        auto closed = [&](double at) {
+            for (std::uint32_t k : lines().near(point_box(ax.at(at, 0)).grown(along)))
+                if (closes(page.segs[strokes[k]], ax, half, at, along)) return true;
+            return false;
+        };
+        if (!closed(0) || !closed(ax.l)) return;
+        for (std::size_t k = 1; k < blocks.size(); ++k)
+            if (fills.contains(ax.at((blocks[k - 1][1] + blocks[k][0]) / 2, 0))) return;
         // (Finer: not the walls' pen, as `same_pen` tells pens apart; any pen is finer than none.)
         const bool finer = frame.feature.line_width < 0.9 * wall_pen - 0.01;
         if (!finer && !figured(frame, blocks, texts)) return;
@@ -478,25 +503,16 @@ void mark_scale_bars(const std::vector<Candidate>& list, std::vector<char>& part
     for (std::size_t f = 0; f < list.size() && !work.spent(); ++f)
         if (!part[f] && list[f].feature.source == 1) try_frame(list[f], f);
     // The frames of two lines: along both faces of a filled block, the longest line of each face.
-    // (The strokes by their box, looked up once when asked.)
-    std::vector<std::size_t> strokes;
-    std::optional<NearSearch> near_lines;
     std::set<std::array<std::size_t, 2>> tried;
     for (std::size_t i = 0; i < list.size() && !work.spent(); ++i) {
         const Candidate& c = list[i];
         const Axis ax(c);
         if (part[i] || c.feature.source != 2 || !(ax.l > 0)) continue;
-        if (!near_lines) {
-            strokes = drawn_strokes(page);
-            std::vector<Box> lines;
-            for (std::size_t k : strokes) lines.push_back(box_of(page.segs[k].a, page.segs[k].b));
-            near_lines.emplace(std::move(lines), search == Search::Plain, 16, work);
-        }
         std::array<std::size_t, 2> along{SIZE_MAX, SIZE_MAX};
         std::array<double, 2> longest{0, 0};
         for (const int side : {0, 1}) {
             const Point face = ax.at(ax.l / 2, (side ? 0.5 : -0.5) * c.feature.thickness);
-            for (std::uint32_t k : near_lines->near(point_box(face).grown(kOn))) {
+            for (std::uint32_t k : lines().near(point_box(face).grown(kOn))) {
                 const VecSeg& s = page.segs[strokes[k]];
                 const double len = length(s.a, s.b);
                 if (folded(angle(s.a, s.b), angle(c.a, c.b)) <= 2 && segment_distance(face, s.a, s.b) <= kOn &&
@@ -564,7 +580,7 @@ void SheetParts::drop_from(std::vector<Candidate>& walls, std::vector<Candidate>
     auto sheet = [&](std::size_t i) { return part[i] != 0; };
     double wall_pen = walls_pen(all, walls.size(), sheet, true);
     if (std::isinf(wall_pen)) wall_pen = outline_pen(all, walls.size(), sheet, fills);
-    mark_scale_bars(all, part, page_, texts_, search_, work_, wall_pen);
+    mark_scale_bars(all, part, page_, texts_, fills, search_, work_, wall_pen);
     std::size_t at = 0;
     for (std::vector<Candidate>* list : {&walls, &pieces}) {
         std::vector<Candidate> kept;

@@ -107,6 +107,15 @@ struct Axis {
     }
 };
 
+// Whether stroke s closes a band `half` thick each way of the axis at `at` along it, within `along`
+// (and a tenth of the half thickness across, 0.3 at least): across it from face to face and no
+// further.
+inline bool closes(const VecSeg& s, const Axis& ax, double half, double at, double along) {
+    const double slack = std::max(0.3, 0.1 * half), na = ax.across(s.a), nb = ax.across(s.b);
+    return std::abs(ax.along(s.a) - at) <= along && std::abs(ax.along(s.b) - at) <= along &&
+           std::abs(std::abs(na) - half) <= slack && std::abs(std::abs(nb) - half) <= slack && na * nb < 0;
+}
+
 // --- The page ---
 
 struct KeyBox {
@@ -420,6 +429,13 @@ public:
     // Whether a stroke closes the band of a wall `half` thick each way at `at` along it, within
     // `along` (and a tenth of its half thickness across): from face to face and no further.
     bool closed_at(const Axis& ax, double half, double at, double along);
+    // At how many places between s0 and s1 along it strokes close such a band so (strokes nearer one
+    // another along it than the slack across are at one place).
+    int closed_between(const Axis& ax, double half, double s0, double s1);
+    // Whether strokes step out from a band `inner` thick each way to one `outer` thick each way at
+    // `at` along it, on both sides, from face to face: the outline of a wall running into a pier
+    // that stands out of it.
+    bool steps_out(const Axis& ax, double inner, double outer, double at);
     // Whether wall w stands free in a room: closed at both ends by a line across its band, nothing
     // drawn reaching its ends from outside (the panel of a sliding door meets its wall's jamb) and
     // nothing inside but its hatch or a fill along all of it: no stroke ending inside off its
@@ -475,7 +491,7 @@ private:
     std::vector<End> ends_;
     std::vector<std::size_t> place_, reached_;
     std::vector<std::uint32_t> taken_, followed_;
-    std::vector<double> crossings_;
+    std::vector<double> crossings_, places_;
     // Whether each stroke of the page is the hatch of one of the walls, asked once: 1 or 0, -1 not
     // asked yet.
     std::vector<std::int8_t> hatch_;

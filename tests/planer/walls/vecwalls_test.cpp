@@ -902,38 +902,49 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     // East of the house, a garden wall 25 cm thick holding `piers` flush piers `along` m long every
     // `pitch` m, running on `beyond` m past the first and the last: drawn as its outline (or, with
-    // `faces`, as its two faces alone), the piers filled black over it (or, with `outlined`, drawn
-    // as their outlines).
+    // `faces`, as its two faces alone) with the 0.5 pen (or `pen`), its body filled dark grey with
+    // `body`, the piers filled black over it (or, with `outlined`, drawn as their outlines).
     auto flush = [](Page p, int piers, double along, double pitch, double beyond, bool faces, bool outlined,
-                    double thick = 0.25) {
+                    double thick = 0.25, double pen = 0.5, bool body = false) {
         const double m = 72 / 0.0254 / 50, h = thick / 2 * m, xw = 60 + 8 * m + 0.15 * m + 1.5 * m + h;
         const double g0 = 80, g1 = g0 + (2 * beyond + (piers - 1) * pitch + along) * m;
-        p.line(xw - h, g0, xw - h, g1).line(xw + h, g0, xw + h, g1);
-        if (!faces) p.line(xw - h, g0, xw + h, g0).line(xw - h, g1, xw + h, g1);
+        if (body) p.rect(xw - h, g0, xw + h, g1, kGrey);
+        p.line(xw - h, g0, xw - h, g1, pen).line(xw + h, g0, xw + h, g1, pen);
+        if (!faces) p.line(xw - h, g0, xw + h, g0, pen).line(xw - h, g1, xw + h, g1, pen);
         for (int k = 0; k < piers; ++k) {
             const double y = g0 + (beyond + k * pitch) * m, e = y + along * m;
             if (!outlined) p.rect(xw - h, y, xw + h, e, {0, 0, 0});
-            else p.line(xw - h, y, xw + h, y).line(xw + h, y, xw + h, e).line(xw + h, e, xw - h, e).line(xw - h, e, xw - h, y);
+            else
+                p.line(xw - h, y, xw + h, y, pen).line(xw + h, y, xw + h, e, pen).line(xw + h, e, xw - h, e, pen)
+                    .line(xw - h, e, xw - h, y, pen);
         }
         return p;
     };
     // On an A3 sheet at 1:100, a garden wall 15 cm thick with four piers 25 cm wide and 1.05 m long
-    // every 2.9 m, standing out of it on both sides, the whole drawn as one outline.
-    auto standing_out = [] {
+    // every 2.9 m, standing out of it on both sides, the whole drawn as one outline with the 0.5 pen
+    // (or `pen`), the piers filled black with `black`; with `beside`, 3 m east of it a house of 8 by
+    // 6 m whose walls 30 cm thick are drawn as their faces with the 0.5 pen.
+    auto standing_out = [](double pen = 0.5, bool black = false, bool beside = false) {
         Page p(1191, 842);
         p.page.scales = {100};
         const double m = 72 / 0.0254 / 100, x = 200, w = 0.075 * m, q = 0.125 * m, y0 = 100, pier = 1.05 * m, pitch = 2.9 * m;
         for (int k = 0; k < 4; ++k) {
             const double y = y0 + k * pitch;
-            p.line(x - q, y, x - q, y + pier).line(x + q, y, x + q, y + pier);
-            if (k == 0) p.line(x - q, y, x + q, y);
-            if (k == 3) p.line(x - q, y + pier, x + q, y + pier);
-            if (k > 0) p.line(x - q, y, x - w, y).line(x + w, y, x + q, y);
+            if (black) p.rect(x - q, y, x + q, y + pier, {0, 0, 0});
+            p.line(x - q, y, x - q, y + pier, pen).line(x + q, y, x + q, y + pier, pen);
+            if (k == 0) p.line(x - q, y, x + q, y, pen);
+            if (k == 3) p.line(x - q, y + pier, x + q, y + pier, pen);
+            if (k > 0) p.line(x - q, y, x - w, y, pen).line(x + w, y, x + q, y, pen);
             if (k < 3) {
-                p.line(x - q, y + pier, x - w, y + pier).line(x + w, y + pier, x + q, y + pier);
-                p.line(x - w, y + pier, x - w, y + pitch).line(x + w, y + pier, x + w, y + pitch);
+                p.line(x - q, y + pier, x - w, y + pier, pen).line(x + w, y + pier, x + q, y + pier, pen);
+                p.line(x - w, y + pier, x - w, y + pitch, pen).line(x + w, y + pier, x + w, y + pitch, pen);
             }
         }
+        if (!beside) return p;
+        const double t = 0.3 * m, x0 = x + q + 3 * m, x1 = x0 + 8 * m, y1 = y0 + 6 * m;
+        for (const double d : {-t / 2, t / 2})
+            p.line(x0 + d, y0 + d, x1 - d, y0 + d).line(x1 - d, y0 + d, x1 - d, y1 - d).line(x1 - d, y1 - d, x0 + d, y1 - d)
+                .line(x0 + d, y1 - d, x0 + d, y0 + d);
         return p;
     };
     // The page turned by a quarter, clockwise: (x, y) becomes (height - y, x).
@@ -1015,6 +1026,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
+    // The garden wall between piers standing out of it, and the house beside it.
+    const std::vector<std::string> beside_house{
+        "200,100-200,130 sia-daemmung", "200,130-200,182 -", "200,182-200,212 sia-daemmung", "200,212-200,264 -",
+        "200,264-200,294 sia-daemmung", "200,294-200,347 -", "200,347-200,376 sia-daemmung", "289,104-289,266 -",
+        "293,100-511,100 -", "293,270-511,270 -", "515,104-515,266 -"};
     struct Case {
         const char* name;
         Page page;
@@ -1153,6 +1169,25 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          standing_out(),
          {"200,100-200,130 sia-daemmung", "200,130-200,182 -", "200,182-200,212 sia-daemmung", "200,212-200,264 -",
           "200,264-200,294 sia-daemmung", "200,294-200,347 -", "200,347-200,376 sia-daemmung"}},
+        {"a garden wall of five flush piers 50 cm long every metre, its body filled dark grey and outlined with a "
+         "finer pen than the house's walls: no scale bar, whose cells between its blocks are empty",
+         flush(house_alone(), 5, 0.5, 1, 0, false, false, 0.25, 0.25, true),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,335 -", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"a garden wall drawn as its two faces with a finer pen than the house's walls, holding three flush piers "
+         "50 cm long every metre filled black: no scale bar, whose frame is closed at its ends, and a wall",
+         flush(house_alone(), 3, 0.5, 1, 0, true, false, 0.25, 0.25),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,222 -", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"the same holding three flush piers 50 cm long every 1.75 m outlined over its faces",
+         flush(house_alone(), 3, 0.5, 1.75, 0.5, true, true, 0.25, 0.25),
+         {"514,89-514,412 -", "60,89-60,412 -", "614,80-614,363 sia-daemmung", "69,420-505,420 -", "69,80-505,80 -"}},
+        {"the same drawn with the 0.35 pen beside a house of walls filled dark grey",
+         flush(filled(house_alone()), 3, 0.5, 1.75, 0.5, true, true, 0.25, 0.35),
+         {"51,420-522,420 -", "51,80-522,80 -", "514,89-514,412 -", "60,89-60,412 -", "614,80-614,363 sia-daemmung"}},
+        {"a garden wall between piers standing out of it, all one outline drawn with a finer pen than the house's "
+         "walls beside it: the stretches between the piers and the piers",
+         standing_out(0.25, false, true), beside_house},
+        {"the same with its piers filled black: the stretches between them too", standing_out(0.25, true, true),
+         beside_house},
         {"a scale bar in a box with its first metre in halves and its figures drawn as line work: the frame's "
          "lines pair outwards with the box's, the figures' strokes pair beside it",
          boxed_bar(), house},
