@@ -4,7 +4,8 @@
 // Every drawing is a flat of outer walls with one family's detail inside or beside it, drawn as a
 // CAD program prints it, its parameters drawn from a seed: two walls side by side, doors in all
 // the ways a plan draws them, garden walls with piers, short partitions with a room name, walls
-// between patterned floors, and controls (scale bar, frame and title block, dimension chain,
+// between patterned floors, walls filled mid grey beside a corridor's doors, walls hatched between
+// store rooms, and controls (scale bar, frame and title block, dimension chain,
 // lettering, a hatched area, furniture, a gap with nothing in it) whose line work must give no
 // wall and no door. Seeds 2k and 2k + 1 give the same drawing, the second turned by 90°.
 //
@@ -30,11 +31,12 @@
 
 namespace razad_test::wall_families {
 
-enum class Family : std::uint8_t { ParallelWalls, Doors, Piers, Stubs, Patterns, Controls };
-// "parallel", "doors", "piers", "stubs", "patterns", "controls".
+enum class Family : std::uint8_t { ParallelWalls, Doors, Piers, Stubs, Patterns, Controls, GreyWalls, HatchedWalls };
+// "parallel", "doors", "piers", "stubs", "patterns", "controls", "grey", "hatched".
 std::string_view family_name(Family family);
-inline constexpr std::array<Family, 6> kFamilies{Family::ParallelWalls, Family::Doors, Family::Piers,
-                                                 Family::Stubs,         Family::Patterns, Family::Controls};
+inline constexpr std::array<Family, 8> kFamilies{Family::ParallelWalls, Family::Doors,    Family::Piers,
+                                                 Family::Stubs,         Family::Patterns, Family::Controls,
+                                                 Family::GreyWalls,     Family::HatchedWalls};
 
 struct Pt {
     double x = 0, y = 0;

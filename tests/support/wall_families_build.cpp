@@ -19,6 +19,8 @@ std::string_view family_name(Family family) {
         case Family::Stubs: return "stubs";
         case Family::Patterns: return "patterns";
         case Family::Controls: return "controls";
+        case Family::GreyWalls: return "grey";
+        case Family::HatchedWalls: return "hatched";
     }
     return "";
 }

@@ -155,5 +155,8 @@ double patterns(Builder& b);
 double controls(Builder& b);
 // The bitmap's pixels per metre and paper for the drawing of the family's (even) seed.
 void choose_bitmap(Drawing& d, Family family, std::uint64_t seed);
+// In a file of their own: plans of a drawing style each, as large as such plans are scanned.
+double grey_walls(Builder& b);
+double hatched_walls(Builder& b);
 
 }  // namespace razad_test::wall_families::build

@@ -1,4 +1,4 @@
-// The six families: what each draws beside its flat, from the seed.
+// The first six families: what each draws beside its flat, from the seed.
 #include <algorithm>
 #include <numbers>
 
@@ -689,9 +689,12 @@ Drawing generate(Family family, std::uint64_t seed) {
         case Family::Stubs: margin = build::stubs(b); break;
         case Family::Patterns: margin = build::patterns(b); break;
         case Family::Controls: margin = build::controls(b); break;
+        case Family::GreyWalls: margin = build::grey_walls(b); break;
+        case Family::HatchedWalls: margin = build::hatched_walls(b); break;
     }
     Drawing d = b.finish(margin);
-    build::choose_bitmap(d, family, seed >> 1);
+    // A drawing style's plans are drawn at the size such pictures have.
+    if (family != Family::GreyWalls && family != Family::HatchedWalls) build::choose_bitmap(d, family, seed >> 1);
     d.seed = seed;
     if (seed & 1) {
         d = turned(d);

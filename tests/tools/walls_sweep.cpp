@@ -53,8 +53,8 @@ drawn, and those the reference and the program keep (cover along 90 % of them), 
 also those the program keeps on the scan.
 
   cad, raster     only that medium (both without)
-  --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls); may
-                  be given several names, or several times
+  --family NAME   only these families (parallel, doors, piers, stubs, patterns, controls, grey,
+                  hatched); may be given several names, or several times
   --seeds N       N seeds per family (default 100); an odd seed is its even twin turned
   --from S        the first seed (default 0)
   --scan          the bitmaps also as scans (a look drawn from the drawing's seed: grey paper,

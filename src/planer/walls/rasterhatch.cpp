@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "shared/walltype.h"
@@ -143,6 +144,36 @@ namespace {
 constexpr std::uint8_t kDark = 128;
 constexpr double kPaper = 255;
 constexpr double kGreyStep = 24;
+// How much darker than the paper beside it a faint stroke keeps its middle at least.
+constexpr double kStroke = 16;
+
+// The greys of an even fill as the picture shows them: how far each may stray from their mean, and
+// the lightest of them. A scan's noise spreads them (and the paper) farther: there evenness is
+// judged on the means of 2 × 2 pixels (their noise half as wide, a fill's structure, a hatching's
+// strokes or a grid's lines a few pixels apart, kept) within two and a half times their noise of
+// the mean, and the lightest grey is twice the noise below the paper (all but a fiftieth of the
+// paper lies above).
+struct Greys {
+    double step = kGreyStep;
+    double lightest = kPaper - kGreyStep;
+    bool blocks = false;
+    // Whether a gray lies between dark and the lightest fill.
+    bool grayish(double v) const { return v >= kDark && v <= lightest; }
+    // The gray at column x of row r as evenness judges it: with `blocks`, the mean of the 2 × 2
+    // pixels from there on within columns … c1 and rows … r1.
+    double at(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t x, std::int64_t r, std::int64_t c1,
+              std::int64_t r1) const {
+        auto px = [&](std::int64_t c, std::int64_t y) { return gray[static_cast<std::size_t>(y) * row_len + static_cast<std::size_t>(c)]; };
+        if (!blocks) return px(x, r);
+        const std::int64_t x1 = std::min(x + 1, c1), y1 = std::min(r + 1, r1);
+        return (px(x, r) + px(x1, r) + px(x, y1) + px(x1, y1)) / 4.0;
+    }
+};
+
+Greys greys_of(double noise) {
+    if (noise <= 0) return {};
+    return {std::max(kGreyStep, 1.25 * noise), kPaper - std::max(kGreyStep, 2 * noise), true};
+}
 
 // Follows a stroke from column x of row y to row `edge` (the last row before a line), one row at a
 // time in steps of `dy`, moving `side` columns per row with a pixel of play, and then into the line
@@ -195,11 +226,14 @@ bool ends_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::s
 // row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
 // least, one on a stretch shorter than two such pitches. A stroke straight across, over its columns
 // in every row between the lines give or take a pixel (but where a line along them crosses it),
-// that runs on through a line (beyond it from row `above` up or from row `below` down, over as
-// many rows as lie between them) is a line crossing it, a tile grid's, no stroke of a hatching
-// between them: a 45° stroke moves sideways from row to row. Nor is a 45° stroke that runs on at
-// its lean through both lines: the lines lie in a hatching (a crossed one draws such lines where
-// its strokes cross), a wall's hatching ends at its outline.
+// that runs on through both lines (beyond them from row `above` up and from row `below` down, over
+// as many rows as lie between them) is a line crossing them, a tile grid's, no stroke of a hatching
+// between them: a 45° stroke moves sideways from row to row. One running on through one line alone
+// is a tile grid's at the grid's edge, or the 45° stroke of a wall too thin for it to move a pixel
+// more where another hatched wall meets it beyond that line: it keeps the strokes' pitch, but shows
+// no hatching. Nor is a 45° stroke that runs on at its lean through both lines: the lines lie in a
+// hatching (a crossed one draws such lines where its strokes cross), a wall's hatching ends at its
+// outline.
 bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
                      std::int64_t c0, std::int64_t c1, std::int64_t reach, std::int64_t above, std::int64_t below) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
@@ -233,7 +267,8 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
         bool straight = r1 > r0, up = true, down = true;
         for (std::int64_t r = r0; r <= r1 && straight; ++r) straight = over(r);
         for (std::int64_t k = 0; k <= r1 - r0; ++k) up = up && inked(above - k), down = down && inked(below + k);
-        if (straight && (up || down)) continue;
+        if (straight && up && down) continue;
+        const bool one_line = straight && (up || down);
         // Whether the stroke, in column `col` of row `edge`, runs on at its lean (`dir` columns a row)
         // beyond the line, from row `start` on in steps of `dy`, over as many rows as lie between
         // the lines, give or take two pixels.
@@ -256,52 +291,60 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
             crossing = crossing ||
                        (bottom && !(runs_on(*top, r0, above, -1, -side) && runs_on(*bottom, r1, below, 1, side)));
         }
-        if (!crossing) continue;
+        if (!crossing && !one_line) continue;
         if (mid - last > reach) return false;
         last = mid;
-        ++strokes;
+        strokes += !one_line;
     }
     // A stretch shorter than two pitches (a piece between a corner and a door) holds one stroke.
     return (strokes >= 2 || (strokes == 1 && c1 - c0 + 1 < 2 * reach)) && c1 - last <= reach;
 }
 
-// Whether a gray value lies between dark and the paper, a gray step below it at least.
-bool grayish(double v) { return v >= kDark && v <= kPaper - kGreyStep; }
-
-// Whether the rows r0…r1 over columns c0…c1 are evenly filled with a gray darker than the paper
-// but lighter than dark (a dark fill is a wall as it is), three quarters of the pixels gray
-// themselves: the lines of a tile grid on paper may darken it as much on the mean, but are a floor.
-// With three rows or more, the rows next to the lines (their soft edges) are left out.
-bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::int64_t r0, std::int64_t r1,
-                  std::int64_t c0, std::int64_t c1) {
+// Whether the rows between an outline's lines a and b over columns c0…c1 are evenly filled with a
+// gray darker than the paper but lighter than dark (a dark fill is a wall as it is), three quarters
+// of the pixels gray themselves: the lines of a tile grid on paper may darken it as much on the
+// mean, but are a floor. Evenly: nine in ten pixels within the greys' step of the mean. With three
+// rows or more, the rows next to the lines (their soft edges) are left out.
+// The fill is the wall's own: beyond each line, as far from it, the paper is lighter by the greys'
+// step (between two of a floor's lines close together a blurred scan leaves a gray as even, but as
+// much beyond a line, where the next tile lies or the wall the floor meets).
+bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows, const walldetect::Band& a,
+                  const walldetect::Band& b, std::int64_t c0, std::int64_t c1, const Greys& greys) {
+    std::int64_t r0 = std::int64_t{a.bottom} + 1, r1 = std::int64_t{b.top} - 1;
     if (r1 - r0 >= 2) ++r0, --r1;
+    auto row_mean = [&](std::int64_t r) {
+        if (r < 0 || r >= static_cast<std::int64_t>(rows)) return kPaper;
+        const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
+        return static_cast<double>(std::accumulate(row + c0, row + c1 + 1, std::uint64_t{0})) / static_cast<double>(c1 - c0 + 1);
+    };
     std::uint64_t sum = 0, count = 0, grey = 0;
     for (std::int64_t r = r0; r <= r1; ++r) {
         const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
-        for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count, grey += grayish(row[x]);
+        for (std::int64_t x = c0; x <= c1; ++x) sum += row[x], ++count, grey += greys.grayish(row[x]);
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
-    if (!grayish(mean) || 4 * grey < 3 * count) return false;
+    if (!greys.grayish(mean) || 4 * grey < 3 * count) return false;
+    const std::int64_t above = std::int64_t{a.top} - (r0 - a.bottom), below = std::int64_t{b.bottom} + (b.top - r1);
+    if (std::min(row_mean(above), row_mean(below)) < mean + greys.step) return false;
     std::uint64_t off = 0;
-    for (std::int64_t r = r0; r <= r1; ++r) {
-        const std::uint8_t* row = gray.data() + static_cast<std::size_t>(r) * row_len;
-        for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(row[x] - mean) > kGreyStep;
-    }
+    for (std::int64_t r = r0; r <= r1; ++r)
+        for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(greys.at(gray, row_len, x, r, c1, r1) - mean) > greys.step;
     return 10 * off <= count;
 }
 
 // Whether a band is mostly (three quarters) gray, lighter than dark and darker than the paper,
-// evenly: nine in ten of its gray pixels within the gray step of their mean, and the mean of every
-// row within the step of every other's (a thin line blurred in a scan is gray too, but darker in
-// its middle than at its edges). Dark pixels in it (lettering, a line crossing it) are left out.
-bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& b) {
+// evenly: nine in ten of its gray pixels within the greys' step of their mean, and the mean of
+// every row within the gray step of every other's, a row's mean averaging the noise out (a thin
+// line blurred in a scan is gray too, but darker in its middle than at its edges). Dark pixels in
+// it (lettering, a line crossing it) are left out.
+bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const walldetect::Band& b, const Greys& greys) {
     std::uint64_t count = 0, sum = 0;
     double lo = kPaper, hi = 0;
     for (std::size_t r = b.top; r <= b.bottom; ++r) {
         const std::uint8_t* row = gray.data() + r * row_len;
         std::uint64_t n = 0, s = 0;
         for (std::size_t x = b.start; x <= b.end; ++x) {
-            if (grayish(row[x])) ++n, s += row[x];
+            if (greys.grayish(row[x])) ++n, s += row[x];
         }
         if (n == 0) return false;
         const double mean = static_cast<double>(s) / static_cast<double>(n);
@@ -315,9 +358,40 @@ bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const 
     std::uint64_t off = 0;
     for (std::size_t r = b.top; r <= b.bottom; ++r) {
         const std::uint8_t* row = gray.data() + r * row_len;
-        for (std::size_t x = b.start; x <= b.end; ++x) off += grayish(row[x]) && std::abs(row[x] - mean) > kGreyStep;
+        for (std::size_t x = b.start; x <= b.end; ++x)
+            off += greys.grayish(row[x]) && std::abs(greys.at(gray, row_len, x, r, b.end, b.bottom) - mean) > greys.step;
     }
     return 10 * off <= count;
+}
+
+// The ink of the lines and strokes of outlines and hatchings, 1 where dark (as the opening sees
+// it) or where a faint stroke runs: lighter than dark but darker by the stroke's contrast than the
+// paper and than the pixels two beside it on both sides, across it in one of the four directions
+// (along the rows, the columns or the diagonals), and not between two dark pixels next to it (a
+// gap between two lines). In a blurred scan a line or hatch stroke a pixel or two wide fades to
+// gray, but keeps its middle so much darker than the paper beside it, while an even gray fill, the
+// soft edge of a wall and the paper dip so only by the noise, which the contrast outgrows twice.
+std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t w, std::size_t h, double noise) {
+    std::vector<std::uint8_t> mask(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
+    const double contrast = std::max(kStroke, 2 * noise);
+    const auto faint = static_cast<int>(std::ceil(contrast));
+    const auto wide = static_cast<std::ptrdiff_t>(w);
+    const std::ptrdiff_t across[4] = {1, wide, wide + 1, wide - 1};
+    for (std::size_t y = 2; y + 2 < h; ++y) {
+        for (std::size_t x = 2; x + 2 < w; ++x) {
+            const std::size_t i = y * w + x;
+            const int v = gray[i];
+            if (v < kDark || v > kPaper - faint) continue;
+            for (const std::ptrdiff_t d : across) {
+                if (std::max(gray[i - d], gray[i + d]) >= kDark && std::min(gray[i - 2 * d], gray[i + 2 * d]) - v >= faint) {
+                    mask[i] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    return mask;
 }
 
 // The bands at least min_len long, and those shorter that lie in line with one of them (the same
@@ -345,8 +419,9 @@ std::vector<walldetect::Band> kept_pieces(std::vector<walldetect::Band> found, c
 
 std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask,
                                              std::size_t row_len, std::size_t rows,
-                                             const walldetect::DetectParams& params, const Pieces& pieces) {
+                                             const walldetect::DetectParams& params, const Pieces& pieces, double noise) {
     using walldetect::Band;
+    const Greys greys = greys_of(noise);
     std::vector<Band> out;
     if (row_len == 0 || mask.size() < row_len * rows || gray.size() < row_len * rows) return out;
     // The outline's lines: thin bands, a quarter of the thickest wall at most, as short as a piece;
@@ -419,7 +494,7 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             if (!lined(a) || !lined(b)) continue;
             if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
                                  std::int64_t{b.bottom} + 1) &&
-                !grey_between(gray, row_len, r0, r1, f0, f1))
+                !grey_between(gray, row_len, rows, a, b, f0, f1, greys))
                 continue;
             // A line running on by at most a wall's thickness to a line across it turns a corner or
             // meets a wall there: the wall runs on with it. One ending free runs on alone (the
@@ -459,23 +534,24 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
 }
 
 std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows,
-                                         const walldetect::DetectParams& params, const Pieces& pieces) {
+                                         const walldetect::DetectParams& params, const Pieces& pieces, double noise) {
     using walldetect::Band;
+    const Greys greys = greys_of(noise);
     std::vector<Band> out;
     if (row_len == 0 || gray.size() < row_len * rows) return out;
     // The gray pixels, and dark runs between gray ones: along a row no longer than the shortest
     // band (lettering or a wall crossing a gray wall), across rows no longer than the thickest
     // wall (a fixture's line drawn over it); neither breaks the wall.
     std::vector<std::uint8_t> mask(row_len * rows);
-    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = grayish(gray[i]);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = greys.grayish(gray[i]);
     // Marks the dark runs between gray ones of a line of `n` pixels `stride` apart from `first`.
     auto bridge = [&](std::size_t first, std::size_t n, std::size_t stride, std::size_t longest) {
         for (std::size_t k = 1; k < n; ++k) {
             const std::size_t at = first + k * stride;
-            if (gray[at] >= kDark || !grayish(gray[at - stride])) continue;
+            if (gray[at] >= kDark || !greys.grayish(gray[at - stride])) continue;
             std::size_t e = k;
             while (e + 1 < n && gray[first + (e + 1) * stride] < kDark) ++e;
-            if (e + 1 < n && grayish(gray[first + (e + 1) * stride]) && e - k + 1 <= longest) {
+            if (e + 1 < n && greys.grayish(gray[first + (e + 1) * stride]) && e - k + 1 <= longest) {
                 for (std::size_t j = k; j <= e; ++j) mask[first + j * stride] = 1;
             }
             k = e;
@@ -486,13 +562,13 @@ std::vector<walldetect::Band> gray_bands(std::span<const std::uint8_t> gray, std
     const std::uint32_t shortest = std::min(pieces.shortest ? pieces.shortest : params.min_len, params.min_len);
     const std::vector<std::uint8_t> closed = walldetect::close_gaps(mask, row_len, rows);
     for (const Band& b : walldetect::bands(closed, row_len, rows, {shortest, params.min_thick, params.max_thick})) {
-        if (b.end - b.start >= b.bottom - b.top && evenly_gray(gray, row_len, b)) out.push_back(b);
+        if (b.end - b.start >= b.bottom - b.top && evenly_gray(gray, row_len, b, greys)) out.push_back(b);
     }
     return kept_pieces(std::move(out), params, pieces);
 }
 
 void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, std::uint32_t height,
-                         const walldetect::DetectParams& params, std::optional<double> pixels_per_metre) {
+                         const walldetect::DetectParams& params, std::optional<double> pixels_per_metre, double noise) {
     const std::size_t w = width, h = height;
     walldetect::DetectParams outline = params;
     if (pixels_per_metre) {
@@ -500,8 +576,7 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
         if (thinnest > outline.min_thick) outline.min_thick = static_cast<std::uint32_t>(std::min(thinnest, 4e9));
     }
     if (w == 0 || h == 0 || gray.size() < w * h) return;
-    std::vector<std::uint8_t> mask(w * h);
-    for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
+    const std::vector<std::uint8_t> mask = inked(gray, w, h, noise);
     // Painted with the darkness of the first line (the mean of its dark pixels over the wall), or
     // with `ink`.
     auto paint = [&](const walldetect::Band& band, bool across, std::optional<std::uint8_t> ink = std::nullopt) {
@@ -520,15 +595,15 @@ void fill_outlined_walls(std::vector<std::uint8_t>& gray, std::uint32_t width, s
     const Pieces pieces{walldetect::shortest_piece(params, pixels_per_metre),
                         walldetect::widest_opening(pixels_per_metre, width, height)};
     const std::vector<std::uint8_t> columns = walldetect::transposed(gray, w, h);
-    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline, pieces);
+    const std::vector<walldetect::Band> along_rows = outlined_bands(gray, mask, w, h, outline, pieces, noise);
     const std::vector<walldetect::Band> along_columns =
-        outlined_bands(columns, walldetect::transposed(mask, w, h), h, w, outline, pieces);
+        outlined_bands(columns, walldetect::transposed(mask, w, h), h, w, outline, pieces, noise);
     // Walls drawn as an even light-gray fill alone, painted black; a band no thicker than the
     // thinnest wall is a thin line blurred to gray (a scan's window lines).
     walldetect::DetectParams filled = outline;
     filled.min_thick = outline.min_thick + 1;
-    const std::vector<walldetect::Band> gray_rows = gray_bands(gray, w, h, filled, pieces);
-    const std::vector<walldetect::Band> gray_columns = gray_bands(columns, h, w, filled, pieces);
+    const std::vector<walldetect::Band> gray_rows = gray_bands(gray, w, h, filled, pieces, noise);
+    const std::vector<walldetect::Band> gray_columns = gray_bands(columns, h, w, filled, pieces, noise);
     for (const walldetect::Band& b : along_rows) paint(b, false);
     for (const walldetect::Band& b : along_columns) paint(b, true);
     for (const walldetect::Band& b : gray_rows) paint(b, false, 0);

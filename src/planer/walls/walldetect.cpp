@@ -595,7 +595,8 @@ std::vector<Found> run(RunInput input) {
     GrayImage& g = input.gray;
     if (!g.usable()) return {};
     // A scan's paper white and its ink black, before the areas are masked with white.
-    paper::even_out(g.pixels, g.width, g.height, paper::measure(g.pixels, g.width, g.height));
+    const paper::Levels paper_levels = paper::measure(g.pixels, g.width, g.height);
+    paper::even_out(g.pixels, g.width, g.height, paper_levels);
     if (input.fine && input.fine->usable()) {
         const paper::Levels levels = paper::measure(input.fine->pixels, input.fine->width, input.fine->height);
         if (!levels.clean()) {
@@ -619,7 +620,8 @@ std::vector<Found> run(RunInput input) {
         }
     }
     const DetectParams params = run_params(std::max(g.width, g.height), input.pixels_per_metre);
-    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre);
+    rasterhatch::fill_outlined_walls(g.pixels, g.width, g.height, params, input.pixels_per_metre,
+                                     paper_levels.clean() ? 0 : paper::evened_noise(paper_levels));
     // What the detection takes for dark, the opening takes for dark too: in a scan the soft edges
     // of a wall hold greys between the two, which would stay behind beside the wall as specks.
     const auto light = static_cast<std::uint8_t>(std::max(128, threshold_of(g.pixels) + 1));

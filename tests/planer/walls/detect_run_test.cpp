@@ -2,6 +2,7 @@
 // button's missing-scale branch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -473,6 +474,37 @@ struct RunEdges : RunTest {
         s.rect(867, 130, 870, 470);
         return s;
     }
+    // Walls hatched at 45° (strokes a pixel wide, 5 apart), each outlined alone with a pen of a
+    // pixel, so that its faces run through the joints: at 50 px/m a wall 10 cm thick along the
+    // sheet, and two 16 cm thick meeting it from above, one in a T joint in its middle and one in an
+    // L joint at its end.
+    static plan_drawing::Sheet hatched_joints() {
+        plan_drawing::Sheet s(1000, 600);
+        auto wall = [&](long x0, long y0, long x1, long y1) {
+            s.stripes(x0, y0, x1, y1, 1, -1, 5, 1);
+            s.outline(x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, 1);
+        };
+        wall(100, 302, 900, 307);
+        wall(500, 100, 508, 307);
+        wall(892, 100, 900, 307);
+        return s;
+    }
+    // Two walls 24 pixels thick outlined with a pen of `pen` pixels and hatched at 45° with strokes
+    // `stroke` wide `pitch` apart, rising in the upper wall and falling in the lower.
+    static plan_drawing::Sheet hatched_pair(double stroke, double pitch, double pen) {
+        plan_drawing::Sheet s(1000, 600);
+        for (const auto& [y, rising] : {std::pair{150L, true}, std::pair{400L, false}}) {
+            s.stripes(200, y, 800, y + 24, 1, rising ? -1 : 1, pitch, stroke);
+            s.outline(200, static_cast<double>(y), 800, static_cast<double>(y + 24), pen);
+        }
+        return s;
+    }
+    // A scan a little gray, blurred by `blur` pixels, with a little noise.
+    static razad_test::scan::Look blurred(double blur = 1.2) {
+        razad_test::scan::Look look;
+        look.paper = 215, look.ink = 30, look.blur = blur, look.noise = 2, look.seed = 1;
+        return look;
+    }
     // A flat of walls 30 pixels thick, 10.9 × 9 m at 100 pixels per metre, filled dark grey in a
     // black outline 2 pixels wide outside and 1 inside, its floor tiled 16 pixels apart in lines 3
     // pixels wide that run into the walls' inner outline.
@@ -609,15 +641,31 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "-/3/0.05; leichtbau/0/0.08; sia-mauerwerk/3/0.15; sia-beton/4/0.25; | 4" + found},
         {"a hatch with a built-in type (45° rising: masonry) keeps it at any thickness; one without "
          "(45° falling) goes by the thickness",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1.5, 9, 2), {}); },
+         "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+        // Blurred, a stroke a pixel wide fades to gray; its middle stays darker than the paper beside
+        // it. The faint lines of a floor, so close that the paper between them is gray too, hold no
+        // gray fill between them: beyond them it is as gray.
+        {"walls hatched at 45° in strokes a pixel wide 7 apart and outlined as thin, in a blurred scan",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1, 7, 1), {}, RunEdges::blurred()); },
+         "sia-mauerwerk/3/0.27; sia-beton/4/0.27; | 2" + found},
+        {"a wall between floors lined every 6 pixels, in a scan blurred by 1.5 pixels",
+         [](RunEdges& t) { return t.recognise(RunEdges::between_floors(12, 6), {}, RunEdges::blurred(1.5)); },
+         "sia-beton/4/0.24; sia-beton/4/0.25; sia-beton/4/0.25; sia-mauerwerk/3/0.13; sia-beton/4/0.24; | 5" + found},
+        // A scan's noise spreads a gray fill's greys farther than the gray step.
+        {"a flat of light-gray walls 17 pixels thick outlined with a pen of a pixel, at 50 px/m, in a noisy scan",
          [](RunEdges& t) {
              plan_drawing::Sheet s(1000, 600);
-             for (const auto& [y, rising] : {std::pair{150L, true}, std::pair{400L, false}}) {
-                 s.stripes(200, y, 800, y + 24, 1, rising ? -1 : 1, 9, 1.5);
-                 s.outline(200, static_cast<double>(y), 800, static_cast<double>(y + 24), 2);
-             }
-             return t.recognise(s, {});
+             for (const auto& [x0, y0, x1, y1] : {std::array{100L, 100L, 900L, 117L}, std::array{100L, 483L, 900L, 500L},
+                                                  std::array{100L, 117L, 117L, 483L}, std::array{883L, 117L, 900L, 483L}})
+                 s.rect(x0, y0, x1, y1, 190);
+             s.outline(100, 100, 900, 500, 1);
+             s.outline(117, 117, 883, 483, 1);
+             razad_test::scan::Look look;
+             look.paper = 233, look.ink = 61, look.noise = 12, look.jpeg = 85, look.seed = 1;
+             return t.recognise(s, {20.0, {}, {}, {}}, look);
          },
-         "sia-mauerwerk/3/0.26; sia-beton/4/0.26; | 2" + found},
+         "sia-beton/4/0.38; sia-beton/4/0.38; sia-beton/4/0.38; sia-beton/4/0.38; | 4" + found},
         {"a door becomes a wooden door, a window a glass window, each with the thickness of its wall",
          [](RunEdges& t) {
              t.recognise(plan_drawing::drawn_plan(), {28.0, {}, {}, {}});
@@ -735,6 +783,11 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"the same band with strokes 3 pixels wide and 13 apart on both sides: a band in a hatching",
          [](RunEdges& t) { return t.recognise(RunEdges::between_flights(3, false, 13), {}); },
          "| Keine Wände erkannt."},
+        // Between a thin wall's lines a 45° stroke moves a pixel or two; where the other walls meet
+        // it, their hatching lies beyond its line, as a tile grid's strokes run on through a line.
+        {"a wall 10 cm thick hatched at 45°, met by hatched walls in a T and an L joint, each outlined alone",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_joints(), {20.0, {}, {}, {}}); },
+         "sia-mauerwerk/3/0.16; sia-mauerwerk/3/0.16; leichtbau/0/0.10; | 3" + found},
         // The run's floor, not the one shown when the result arrives: a result converted with
         // another floor's plan width got that floor's thicknesses and types, and was compared
         // with that floor's walls.

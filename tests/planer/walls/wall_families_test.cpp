@@ -55,8 +55,10 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             EXPECT_EQ(wf::cad_page(again).page, wf::cad_page(d).page);
             ASSERT_EQ(again.walls.size(), d.walls.size());
             for (std::size_t i = 0; i < d.walls.size(); ++i) EXPECT_EQ(again.walls[i].line, d.walls[i].line);
-            // The bitmap is the detection image itself, and the sheet sits on its page.
-            EXPECT_LE(std::max(d.width, d.height), 14.0);
+            // The sheet sits on its page; the drawing styles' plans are larger (pictures of 2,000
+            // to 3,000 pixels).
+            const bool style = f == wf::Family::GreyWalls || f == wf::Family::HatchedWalls;
+            EXPECT_LE(std::max(d.width, d.height), style ? 21.0 : 14.0);
             const wf::CadPage page = wf::cad_page(d);
             EXPECT_GE(page.x0, 14);
             EXPECT_GE(page.y0, 14);
@@ -67,7 +69,8 @@ TEST(WallFamilies, EveryFamilyDrawsItsFlatAndDetailTheSameForTheSameSeed) {
             for (const wf::DrawnWall& w : d.walls) {
                 EXPECT_GE(w.line.length(), 0.1 - 1e-9) << w.what;
                 EXPECT_TRUE(w.line.x1 == w.line.x2 || w.line.y1 == w.line.y2) << w.what;
-                EXPECT_GE(w.thickness, 0.1);
+                // Store rooms are parted by partitions of 8 cm.
+                EXPECT_GE(w.thickness, f == wf::Family::HatchedWalls ? 0.08 : 0.1);
                 EXPECT_LE(w.thickness, 0.365);
                 const auto b = band(w.line, w.thickness / 2);
                 EXPECT_TRUE(b[0] > 0 && b[1] > 0 && b[2] < d.width && b[3] < d.height) << w.what;
@@ -104,8 +107,11 @@ TEST(WallFamilies, TheBitmapHasASizeOfItsOwnWithTheSheetInItsMiddle) {
             const wf::Drawing d = wf::generate(f, seed);
             SCOPED_TRACE(name(d));
             const wf::BitmapFrame frame = wf::bitmap_frame(d);
-            ++by_ppm[frame.ppm], ++drawings;
-            papered += d.bitmap_paper > 0;
+            // A drawing style's plans are drawn at the size such pictures have.
+            if (f != wf::Family::GreyWalls && f != wf::Family::HatchedWalls) {
+                ++by_ppm[frame.ppm], ++drawings;
+                papered += d.bitmap_paper > 0;
+            }
             EXPECT_EQ(frame.ppm, d.bitmap_ppm);
             // The sheet in the middle, with the paper around it and less than a block more.
             const double block = std::max(1.0, std::ceil(std::max(frame.width, frame.height) / 1400.0));
