@@ -213,6 +213,9 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
         const double min_g = std::max({min_gap, 1.5 * tw, 3.0});
         const double max_g = max_gap;
         std::optional<double> after, before;
+        // A piece of this wall going on from an end, nearer than a gap (a wall the scan broke, or
+        // pieces found overlapping): the wall has no gap there, the piece looks for its own.
+        bool goes_on_after = false, goes_on_before = false;
         auto in_range = [&](double g) { return min_g <= g && g <= max_g; };
         auto offer_after = [&](double pos) {
             if (in_range(pos - len) && (!after || pos < *after)) after = pos;
@@ -230,8 +233,11 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             const double cos = std::abs((o.b.x - o.a.x) * ux + (o.b.y - o.a.y) * uy) / olen;
             if (cos > 0.999) {
                 if (std::max(std::abs(off0), std::abs(off1)) > tol || std::abs(o.thickness - tw) > 0.4 * tw + 1) continue;
-                offer_after(std::min(t0, t1));
-                offer_before(std::max(t0, t1));
+                const double near = std::min(t0, t1), far = std::max(t0, t1);
+                goes_on_after = goes_on_after || (near - len < min_g && far > len);
+                goes_on_before = goes_on_before || (-far < min_g && near < 0);
+                offer_after(near);
+                offer_before(far);
             } else if (cos < 0.5) {
                 if (off0 * off1 > 0 || std::abs(off0 - off1) < 1e-9) continue;
                 const double tc = t0 + off0 * (t1 - t0) / (off0 - off1);
@@ -314,8 +320,8 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             if (kind == 0) return;
             found.push_back({point(d0, 0), point(d1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
         };
-        if (after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
-        if (before) examine(*before, 0, 0, std::min(len, -*before));
+        if (after && !goes_on_after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
+        if (before && !goes_on_before) examine(*before, 0, 0, std::min(len, -*before));
     }
     std::vector<Found> kept;
     for (const Found& f : found) {

@@ -390,6 +390,17 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
              g.walls[1].b = {979, 100 + 689 * std::tan(10 * std::numbers::pi / 180)};
          },
          0, 0, 0},
+        {"a window beside a piece the wall was found broken off (as a scan breaks a wall)",
+         290,
+         100,
+         [](Gap& g) {
+             window_lines(g.fine, 200, 290);
+             Found rest = g.walls[1];
+             g.walls[1].b = {315, 100};
+             rest.a = {316, 100};
+             g.walls.push_back(rest);
+         },
+         walldetect::kWindow, 199, 290},
     };
     // A leaf narrower or a little wider than the opening: a swing of 0.8 to 1.1 times the gap, from
     // either jamb, with its leaf or without, is a door across the whole gap.
