@@ -280,7 +280,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             const double gl = g1 - g0;
             long m = std::lround(s * tw);
             if (m < 4) m = 3;
-            long starts = 0;
+            long starts = 0, lined = 0;
             bool before_line = false;
             // Per offset across the wall: how far ink runs into the gap from either end (in samples).
             std::vector<int> from_start, from_end;
@@ -300,6 +300,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 from_start.push_back(head);
                 from_end.push_back(tail);
                 const bool line = dark > 18;
+                lined += line;
                 gap_lines.push_back(line);
                 if (line && !before_line) ++starts;
                 before_line = line;
@@ -311,6 +312,10 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 // Lines running on from the wall at the same offsets are the wall's own drawing
                 // (the double front of a kitchen counter), not a window's.
                 if (!same_lines(gap_lines, lines_along(h0, h1, m))) kind = walldetect::kWindow;
+            } else if (2 * lined > m + 1) {
+                // Ink along the whole gap across most of the wall's thickness is the wall going on,
+                // filled, where a scan broke it into pieces: a door's gap is open floor but for its
+                // leaf, its panels or a line along it.
             } else if (sliding_panels(from_start, from_end)) {
                 kind = walldetect::kDoor;
             } else if (const auto leaf = img.swing(p0, u, v, g0, g1, tw)) {
