@@ -28,6 +28,18 @@ struct Fine {
     }
     // Whether the fine pixel under a detection-pixel point is dark.
     bool dark_at(double x, double y) const { return dark_pixel(std::round(x * s), std::round(y * s)); }
+    // Whether the fine pixel is dark and part of a line: a line, however thin, runs on through a
+    // pixel beside it (corner to corner at least), while a speck of a scan's noise or of a JPEG
+    // file's ringing beside a line stands alone.
+    bool line_pixel(double fx, double fy) const {
+        if (!dark_pixel(fx, fy)) return false;
+        for (const double dy : {-1.0, 0.0, 1.0}) {
+            for (const double dx : {-1.0, 0.0, 1.0}) {
+                if ((dx != 0 || dy != 0) && dark_pixel(fx + dx, fy + dy)) return true;
+            }
+        }
+        return false;
+    }
     // The part of the gap g0…g1 along the wall at p0 (direction u, across v, faces tw/2 either side
     // of the centre line) that a door's leaf swings through, or none: a quarter arc around a hinge
     // on a face, from the open leaf's tip to the far jamb. One leaf is hinged at an end of the gap,
@@ -56,7 +68,7 @@ struct Fine {
                     // ray passes one of the two pixels beside the step, between which a line one
                     // pixel thick drawn corner to corner runs.
                     const bool aslant = i > 0 && fx != px && fy != py;
-                    if (dark_pixel(fx, fy) || (aslant && (dark_pixel(px, fy) || dark_pixel(fx, py)))) {
+                    if (line_pixel(fx, fy) || (aslant && (line_pixel(px, fy) || line_pixel(fx, py)))) {
                         hits[static_cast<std::size_t>(i)] |= bit;
                     }
                     px = fx, py = fy;

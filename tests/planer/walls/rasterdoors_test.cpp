@@ -423,6 +423,15 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
              g.look = scan::Look{.paper = 240, .ink = 40, .noise = 12, .seed = 2};
          },
          0, 0, 0},
+        {"the swing of a door in a crossing wall hinged on this wall's line, its leaf's tip on this "
+         "wall's end, on a noisy scan saved as a JPEG file",
+         290,
+         100,
+         [](Gap& g) {
+             g.fine.arc(290, 100, 90, std::numbers::pi, std::numbers::pi / 2, 1);
+             g.look = scan::Look{.paper = 214, .ink = 53, .blur = 0.3, .noise = 11.2, .jpeg = 47, .seed = 4};
+         },
+         0, 0, 0},
     };
     // A leaf narrower or a little wider than the opening: a swing of 0.8 to 1.1 times the gap, from
     // either jamb, with its leaf or without, is a door across the whole gap.
