@@ -4,8 +4,8 @@
 // lettering or hatching, not broken into strokes; short pieces stay where they lie in line with
 // walls. `detect` then drops stairs, scale bars and the strokes of lettering (walldrops.cpp). The
 // whole recognition, `run`, masks the areas, opens thin strokes away, drops lone treads and bands
-// in a hatching, refines each wall's thickness (wallthick.cpp), drops double lines and walls found
-// twice, and adds the doors and windows.
+// in a hatching, refines each wall's thickness (wallthick.cpp), drops double lines, pen's lines
+// standing alone and walls found twice, and adds the doors and windows.
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -134,11 +134,13 @@ bool leads_away(std::span<const std::uint8_t> mask, std::size_t row_len, std::si
 }
 
 // The dark pixels of row `row` over columns from…to that lie loose beside the band, as lettering or
-// hatching does. Not counted: a run of the row at least `along` long, a line running along the band
-// (the edge of furniture standing against a wall); and a stroke touching the band (`leads_away`,
-// `depth` rows), unless such strokes stand in a regular run (a hatching's strokes).
+// hatching does (their strokes into `strokes` when given). Not counted: a run of the row at least
+// `along` long, a line running along the band (the edge of furniture standing against a wall); and
+// a stroke touching the band (`leads_away`, `depth` rows), unless such strokes stand in a regular
+// run (a hatching's strokes).
 std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t rows, std::size_t row,
-                          int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to) {
+                          int away, std::size_t depth, std::size_t along, std::size_t from, std::size_t to,
+                          std::vector<Stroke>* strokes = nullptr) {
     std::size_t count = 0;
     std::vector<Stroke> meeting;
     const std::uint8_t* p = mask.data() + row * row_len;
@@ -149,13 +151,21 @@ std::size_t loose_dark_in(std::span<const std::uint8_t> mask, std::size_t row_le
         while (run_end + 1 < row_len && p[run_end + 1] != 0) ++run_end;
         if (run_end - run_start + 1 < along) {
             const Stroke inside{x, std::min(run_end, to)};
-            if (leads_away(mask, row_len, rows, row, away, depth, along, run_start, run_end)) meeting.push_back(inside);
-            else count += inside.last - inside.first + 1;
+            if (leads_away(mask, row_len, rows, row, away, depth, along, run_start, run_end)) {
+                meeting.push_back(inside);
+            } else {
+                count += inside.last - inside.first + 1;
+                if (strokes) strokes->push_back(inside);
+            }
         }
         x = run_end;
     }
     if (regular_run(meeting)) {
         for (const Stroke& s : meeting) count += s.last - s.first + 1;
+        if (strokes) {
+            strokes->insert(strokes->end(), meeting.begin(), meeting.end());
+            std::sort(strokes->begin(), strokes->end(), [](const Stroke& l, const Stroke& r) { return l.first < r.first; });
+        }
     }
     return count;
 }
@@ -198,8 +208,10 @@ Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size
     for (long k = 0; k < th && inside(r) && along(r); ++k) r += side;
     if (!inside(r)) return out;
     out.pitch = hatch_pitch(mask, row_len, static_cast<std::size_t>(r), x0, x1);
-    for (long k = 1; out.pitch > 0 && k <= std::lround(2 * out.pitch) && inside(r + side * k) && !out.tiles; ++k)
+    for (long k = 1; out.pitch > 0 && k <= std::lround(2 * out.pitch) && inside(r + side * k) && !out.tiles; ++k) {
         out.tiles = along(r + side * k);
+        for (long l = r + side * k; out.tiles && inside(l) && along(l); l += side) ++out.line;
+    }
     return out;
 }
 
@@ -403,16 +415,55 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
     const std::int64_t inner = static_cast<std::int64_t>(band.end) - band.start - 2 * static_cast<std::int64_t>(c) + 1;
     if (inner > 0 && band.top > 0 && band.bottom + 1 < rows) {
         const std::size_t from = band.start + c, to = band.end - c;
-        const double f = static_cast<double>(loose_dark_in(mask, row_len, rows, band.top - 1, -1, 2 * th, 4 * th, from, to)) /
-                         static_cast<double>(inner);
-        const double g =
-            static_cast<double>(loose_dark_in(mask, row_len, rows, band.bottom + 1, 1, 2 * th, 4 * th, from, to)) /
-            static_cast<double>(inner);
+        // The loose share of row r, its strokes into `strokes` when given.
+        auto loose = [&](long r, long side, std::vector<Stroke>* strokes = nullptr) {
+            return static_cast<double>(loose_dark_in(mask, row_len, rows, static_cast<std::size_t>(r), static_cast<int>(side),
+                                                     2 * th, 4 * th, from, to, strokes)) /
+                   static_cast<double>(inner);
+        };
+        // The loose share beside the band. In a blurred scan the band's edge is a ramp of greys that
+        // noise makes cross the threshold raggedly, a row or two deep, and strokes touching the band
+        // keep their roots there, widened by the blur, when the opening takes the strokes away:
+        // marks beside the band that stop within two rows, scattered (three or more, in no regular
+        // run), or in a regular run and wider than the strokes that run on from them in the picture
+        // before the opening, are the band's own edge, and the row beyond them is its neighbour.
+        // Marks in a regular run that stop there are dots along the band; as wide as the strokes
+        // running on from them, they are a hatching's. A mark or two are strokes meeting the band.
+        auto width = [](const std::vector<Stroke>& strokes) {
+            double sum = 0;
+            for (const Stroke& s : strokes) sum += static_cast<double>(s.last - s.first + 1);
+            return strokes.empty() ? 0.0 : sum / static_cast<double>(strokes.size());
+        };
+        auto roots = [&](const std::vector<Stroke>& marks, long r, long side) {
+            if (drawn.size() != mask.size()) return false;
+            std::vector<Stroke> strokes;
+            const std::size_t on = loose_dark_in(drawn, row_len, rows, static_cast<std::size_t>(r), static_cast<int>(side),
+                                                 2 * th, 4 * th, from, to, &strokes);
+            return 100 * on >= 8 * static_cast<std::size_t>(inner) && width(marks) > width(strokes);
+        };
+        auto neighbour = [&](long side) {
+            const long first = side < 0 ? static_cast<long>(band.top) - 1 : static_cast<long>(band.bottom) + 1;
+            std::vector<Stroke> marks, next;
+            const double share = loose(first, side, &marks);
+            if (share < 0.08) return share;
+            bool scattered = marks.size() >= 3 && !regular_run(marks);
+            const bool regular = regular_run(marks);
+            for (long r = first + side; std::abs(r - first) <= 2 && r >= 0 && r < static_cast<long>(rows); r += side) {
+                next.clear();
+                const double beyond = loose(r, side, &next);
+                if (beyond < 0.08) return scattered || (regular && roots(marks, r, side)) ? beyond : share;
+                scattered = scattered && !regular_run(next);
+            }
+            return share;
+        };
+        const double f = neighbour(-1), g = neighbour(1);
         // Marks that are the ends of a tile grid's lines, which the opening left on the faces of a
-        // wall in a blurred scan, are a floor beside it, not lettering or hatching.
+        // wall in a blurred scan, are a floor beside it, not lettering or hatching; unless the grid's
+        // line along the band is as heavy as the band: then the band is one more of its lines.
         auto tiles = [&](long side) {
-            return drawn.size() == mask.size() &&
-                   beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th)).tiles;
+            if (drawn.size() != mask.size()) return false;
+            const Beside b = beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th));
+            return b.tiles && b.line < static_cast<long>(th);
         };
         if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6 && !tiles(-1) && !tiles(1)) return false;
     }
@@ -567,12 +618,13 @@ std::vector<Found> run(RunInput input) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }
     if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height, input.pixels_per_metre);
-    g.pixels = {};
     const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
     if (fine && input.pixels_per_metre) {
         std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });
     }
+    if (fine && input.pixels_per_metre) drop_pen_lines(refined, g.pixels, g.width, g.height, input.radius, *input.pixels_per_metre);
+    g.pixels = {};
     drop_stacked(refined);
     if (fine) {
         std::vector<Found> openings =

@@ -30,6 +30,7 @@ double gap_between(const Found& s, const Found& t);
 struct Beside {
     double pitch = 0;
     bool tiles = false;
+    long line = 0;  // with `tiles`, the rows that line takes across
 };
 
 Beside beside(std::span<const std::uint8_t> mask, std::size_t row_len, std::size_t lines, long top, long bottom,
@@ -110,6 +111,16 @@ inline double in_line_reach(std::int64_t th) {
 // gray bytes) is the picture the finds were found in, where a scale bar shows its frame.
 void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, double opening,
                      std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height);
+
+// A pen's line standing alone is no wall (walldrops.cpp): a find no thicker than the opening's
+// square (its radius `radius`), and thinner than it across as the fine image measures its ink
+// (`thickness`), with paper on both sides of it out to the thinnest wall along nine tenths of it in
+// `drawn` (the detection image before the opening), is dropped. It is a line the opening is there
+// to remove (the sheet's frame, a table's edge), which the detection image's reduction, taking the
+// darkest pixel of a block, or a scan's blur widened past the opening at the threshold. A wall's
+// face drawn heavy, a floor's tiles meeting it, stays.
+void drop_pen_lines(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t radius, double pixels_per_metre);
 
 inline double length_of(const Found& f) { return std::abs(f.b.x - f.a.x) + std::abs(f.b.y - f.a.y); }
 

@@ -4,8 +4,9 @@
 // on both sides; treads beside a wall are a stair's); a graphic scale bar's row of equal blocks in
 // its thin frame; short finds apart from the walls, and the strokes of lettering beside them, among
 // the other ink of their row (a partition ending short of a wall stands clear of other ink and
-// stays); and a wall found twice, once more in the band of a parallel one or run on into the band
-// of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
+// stays); a pen's line standing alone with paper on both sides, thinner than the opening removes
+// (the sheet's frame); and a wall found twice, once more in the band of a parallel one or run on
+// into the band of the wall it meets. The drops compare a find only with the finds filed near it (`Nearby`).
 #include "planer/walls/walldetect.h"
 
 #include <algorithm>
@@ -234,8 +235,9 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
     const std::uint8_t threshold = threshold_of(drawn);
     std::vector<std::uint8_t> rows(drawn.size()), columns;
     for (std::size_t i = 0; i < drawn.size(); ++i) rows[i] = drawn[i] <= threshold;
-    auto in_hatching = [&](const Found& f) {
-        if (f.kind != kWall) return false;
+    // 0: the find lies in no hatching; 1: in a hatching; 2: it is one of the lines of a tile grid.
+    auto in_hatching = [&](const Found& f) -> char {
+        if (f.kind != kWall) return 0;
         const bool vertical = f.a.x == f.b.x;
         if (vertical && columns.empty()) columns = transposed(rows, width, height);
         const std::vector<std::uint8_t>& mask = vertical ? columns : rows;
@@ -244,20 +246,25 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         const long from = std::lround(vertical ? f.a.y : f.a.x), to = std::lround(vertical ? f.b.y : f.b.x);
         const long top = std::lround(std::floor(mid - (th - 1) / 2)), bottom = std::lround(std::floor(mid + (th - 1) / 2));
         const long c = std::min<long>((to - from + 1) / 4, 2 * static_cast<long>(th));
-        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return false;
+        if (from < 0 || to >= static_cast<long>(row_len) || to - from - 2 * c < 10) return 0;
         const std::size_t x0 = static_cast<std::size_t>(from + c), x1 = static_cast<std::size_t>(to - c);
         // On either side a regular run of strokes, and no line along the band within two of their
-        // pitches: strokes crossed by lines at their pitch are a tile grid, a floor beside the wall.
+        // pitches drawn thinner than the band: strokes crossed by lines at their pitch are a tile
+        // grid, a floor beside the wall, whose lines a plan draws with a finer pen than its walls.
+        // A band with lines as heavy as it along it on both sides is one more line of the grid,
+        // which blur made too heavy for the opening: it goes, however it meets the walls.
         // Strokes a step apart are the treads of a stair beside the wall (a wall between two
         // flights has them on both sides); a hatching's lie closer.
         auto a_step = [&](double pitch) {
             return pixels_per_metre && pitch >= kShortestStep * *pixels_per_metre && pitch <= kLongestStep * *pixels_per_metre + 1;
         };
+        bool grid = true;
         for (const long side : {-1L, 1L}) {
             const Beside b = beside(mask, row_len, lines, top, bottom, side, x0, x1, static_cast<long>(th));
-            if (!(b.pitch > 0) || b.tiles || a_step(b.pitch)) return false;
+            if (!(b.pitch > 0) || (b.tiles && static_cast<double>(b.line) < th) || a_step(b.pitch)) return 0;
+            grid = grid && b.tiles;
         }
-        return true;
+        return grid ? 2 : 1;
     };
     std::vector<char> hatched(found.size(), 0);
     for (std::size_t i = 0; i < found.size(); ++i) hatched[i] = in_hatching(found[i]);
@@ -274,7 +281,7 @@ void drop_hatched(std::vector<Found>& found, std::span<const std::uint8_t> drawn
         return false;
     };
     std::vector<char> keep(found.size(), 1);
-    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || joined(i);
+    for (std::size_t i = 0; i < found.size(); ++i) keep[i] = !hatched[i] || (hatched[i] == 1 && joined(i));
     std::size_t w = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
         if (keep[i]) found[w++] = found[i];
@@ -291,6 +298,20 @@ struct Ink {
     bool dark(long x, long y) const {
         return x >= 0 && y >= 0 && x < width && y < height &&
                gray[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] <= threshold;
+    }
+    // Whether a thin line running through (x, y) along the rows (`down`: along the columns) is
+    // drawn there: the pixel and its two neighbours along the line average darker than half-way
+    // between the paper and the threshold. A scan's blur spreads a stroke a pixel or two wide over
+    // its neighbours and leaves it fainter than the threshold, and averaging along it the noise.
+    bool faint(long x, long y, bool down) const {
+        long sum = 0, n = 0;
+        for (long k = -1; k <= 1; ++k) {
+            const long px = down ? x : x + k, py = down ? y + k : y;
+            if (px < 0 || py < 0 || px >= width || py >= height) continue;
+            sum += gray[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
+            ++n;
+        }
+        return n > 0 && 2 * sum <= n * (255 + static_cast<long>(threshold));
     }
 };
 
@@ -528,36 +549,41 @@ namespace {
 bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found, const Ink& ink, double cell) {
     const bool vertical = found[row.front()].a.x == found[row.front()].b.x;
     auto dark = [&](long along, long across) { return vertical ? ink.dark(across, along) : ink.dark(along, across); };
+    auto line = [&](long along, long across) { return vertical ? ink.faint(across, along, true) : ink.faint(along, across, false); };
     std::vector<long> first_lines, last_lines;  // the frame's lines over the first and the last gap
     for (std::size_t k = 1; k < row.size(); ++k) {
         const std::array<long, 4> before = band_of(found[row[k - 1]], 0), after = band_of(found[row[k]], 0);
         const long lo = vertical ? before[0] : before[1], hi = vertical ? before[2] : before[3];
         const long from = (vertical ? before[3] : before[2]) + 3, to = (vertical ? after[1] : after[0]) - 3;
         if (to < from) return false;
-        // The dark share of the line `across` over the gap.
-        auto share = [&](long across) {
+        // The share of the line `across` over the gap that is dark, or `drawn` as a thin line.
+        auto share = [&](long across, auto&& drawn) {
             long n = 0;
-            for (long along = from; along <= to; ++along) n += dark(along, across);
+            for (long along = from; along <= to; ++along) n += drawn(along, across);
             return static_cast<double>(n) / static_cast<double>(to - from + 1);
         };
         const long thin = std::max(2L, (hi - lo + 1) / 3), mid = (lo + hi) / 2;
         std::vector<long>& lines = k == 1 ? first_lines : last_lines;
         if (k > 1) lines.clear();
+        // The lines are drawn thin, but may be fainter than the threshold: the rows of a face that
+        // are dark over the gap are the frame's line at its heaviest.
         for (const auto& [first, last] : {std::pair{lo - 3, std::min(lo + 3, mid)}, std::pair{std::max(hi - 3, mid + 1), hi + 3}}) {
-            long on_this_face = 0;
-            for (long across = first; across <= last; ++across)
-                if (share(across) >= 0.8) ++on_this_face, lines.push_back(across);
-            if (on_this_face == 0 || on_this_face > thin) return false;
+            long on_this_face = 0, heavy = 0;
+            for (long across = first; across <= last; ++across) {
+                if (share(across, line) >= 0.8) ++on_this_face, lines.push_back(across);
+                heavy += share(across, dark) >= 0.8;
+            }
+            if (on_this_face == 0 || heavy > thin) return false;
         }
         for (long across = lo + 4; across <= hi - 4; ++across)
-            if (share(across) > 0.2) return false;
+            if (share(across, dark) > 0.2) return false;
     }
     if (last_lines.empty()) last_lines = first_lines;
     // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
     // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
     auto ends_with_a_cell = [&](long across, long end, long dir) {
         long at = end;
-        while (dark(at + dir, across) || dark(at + 2 * dir, across)) at += dir;
+        while (line(at + dir, across) || line(at + 2 * dir, across)) at += dir;
         const double on = static_cast<double>((at - end) * dir);
         return on <= 3 || std::abs(on - cell) <= 0.25 * cell + 2;
     };
@@ -565,6 +591,29 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
     const long start = vertical ? head[1] : head[0], end = vertical ? tail[3] : tail[2];
     return std::all_of(first_lines.begin(), first_lines.end(), [&](long across) { return ends_with_a_cell(across, start, -1); }) &&
            std::all_of(last_lines.begin(), last_lines.end(), [&](long across) { return ends_with_a_cell(across, end, 1); });
+}
+
+// Whether nothing but paper lies beside the find `f` on either side, out to `reach` pixels from its
+// band, along nine tenths of it (looked at every fourth pixel).
+bool paper_beside(const Found& f, const Ink& ink, long reach) {
+    const bool vertical = f.a.x == f.b.x;
+    const std::array<long, 4> band = band_of(f, 0);
+    const long from = vertical ? band[1] : band[0], to = vertical ? band[3] : band[2];
+    for (const long side : {-1L, 1L}) {
+        const long start = side < 0 ? (vertical ? band[0] : band[1]) - 1 : (vertical ? band[2] : band[3]) + 1;
+        long samples = 0, clear = 0;
+        for (long along = from; along <= to; along += 4) {
+            bool paper = true;
+            for (long k = 0; paper && k < reach; ++k) {
+                const long across = start + side * k;
+                paper = !(vertical ? ink.dark(across, along) : ink.dark(along, across));
+            }
+            ++samples;
+            clear += paper;
+        }
+        if (10 * clear < 9 * samples) return false;
+    }
+    return true;
 }
 
 // Whether the blocks of a row and the gaps between them (their lengths in order along the row,
@@ -644,6 +693,19 @@ void drop_scale_bars(std::vector<Found>& found, const DetectParams& params, doub
     for (std::size_t i = 0; i < found.size(); ++i)
         if (!bar[i]) found[w++] = found[i];
     found.resize(w);
+}
+
+void drop_pen_lines(std::vector<Found>& found, std::span<const std::uint8_t> drawn, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t radius, double pixels_per_metre) {
+    if (radius == 0 || width == 0 || height == 0 || drawn.size() != std::size_t{width} * height) return;
+    const double square = 2.0 * radius + 1;
+    const long reach = std::lround(std::ceil(kThinnestWall * pixels_per_metre));
+    std::optional<Ink> ink;
+    std::erase_if(found, [&](const Found& f) {
+        if (f.kind != kWall || static_cast<double>(f.thick_px) > square || !(f.thickness < square)) return false;
+        if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
+        return paper_beside(f, *ink, reach);
+    });
 }
 
 }  // namespace detail

@@ -19,6 +19,7 @@
 #include "platform/channel.h"
 #include "raster_plan.h"
 #include "support/headless.h"
+#include "support/scan.h"
 #include "support/windows.h"
 
 using namespace razad_planer;
@@ -472,6 +473,29 @@ struct RunEdges : RunTest {
         s.rect(867, 130, 870, 470);
         return s;
     }
+    // A flat of walls 30 pixels thick, 10.9 × 9 m at 100 pixels per metre, filled dark grey in a
+    // black outline 2 pixels wide outside and 1 inside, its floor tiled 16 pixels apart in lines 3
+    // pixels wide that run into the walls' inner outline.
+    static plan_drawing::Sheet tiled_flat() {
+        plan_drawing::Sheet s(1250, 1055);
+        s.rect(79, 79, 1171, 109, 90);
+        s.rect(79, 946, 1171, 976, 90);
+        s.rect(79, 109, 109, 946, 90);
+        s.rect(1141, 109, 1171, 946, 90);
+        for (const auto& [x0, y0, x1, y1] : {std::array{79L, 79L, 1171L, 81L}, {79L, 974L, 1171L, 976L}, {79L, 79L, 81L, 976L},
+                                             {1169L, 79L, 1171L, 976L}, {109L, 109L, 1142L, 110L}, {109L, 945L, 1142L, 946L},
+                                             {109L, 109L, 110L, 946L}, {1141L, 109L, 1142L, 946L}})
+            s.rect(x0, y0, x1, y1);
+        for (long y = 112; y + 3 <= 945; y += 16) s.rect(108, y, 1143, y + 3);
+        for (long x = 112; x + 3 <= 1141; x += 16) s.rect(x, 108, x + 3, 947);
+        return s;
+    }
+    // A scanner's soft look: grey paper and ink, blur and noise.
+    static razad_test::scan::Look soft(double blur, double noise) {
+        razad_test::scan::Look look;
+        look.paper = 209, look.ink = 47, look.blur = blur, look.noise = noise, look.seed = 1;
+        return look;
+    }
     // The flat's wall, 30 pixels thick along the top.
     static plan_drawing::Sheet flat() {
         plan_drawing::Sheet s(1000, 600);
@@ -479,13 +503,13 @@ struct RunEdges : RunTest {
         return s;
     }
     // The flat's wall and below it a graphic scale bar of 5 m: black and white metres `high` pixels
-    // high in a frame drawn with a pen of 2 pixels; with `halves` its first metre divided in a black
-    // and a white half.
-    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false) {
+    // high in a frame drawn with a pen of `pen` pixels; with `halves` its first metre divided in a
+    // black and a white half.
+    static plan_drawing::Sheet scale_bar(long high, long metres = 5, bool halves = false, double pen = 2) {
         plan_drawing::Sheet s = flat();
         if (halves) s.rect(200, 400, 250, 400 + high);
         for (long x = halves ? 300 : 200; x < 200 + 100 * metres; x += 200) s.rect(x, 400, x + 100, 400 + high);
-        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), 2);
+        s.outline(200, 400, static_cast<double>(200 + 100 * metres), static_cast<double>(400 + high), pen);
         return s;
     }
     // The flat's wall and below it a freestanding garden wall 25 pixels thick, outlined with a pen
@@ -510,14 +534,25 @@ struct RunEdges : RunTest {
         for (long i = 0, x = hall ? 150 : 60; i < count; ++i, x += 120 + gap) s.rect(x, top, x + 120, top + 25);
         return s;
     }
-    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls.
-    void start_on(const plan_drawing::Sheet& sheet, const Floor& f) {
+    // A plan 13.4 m wide at 150 pixels per metre (75 in the detection image, which takes the darkest
+    // of every 2 × 2 pixels) with a wall 20 cm thick and the sheet's frame drawn with a pen of 4
+    // pixels, lying across the blocks of that reduction: three pixels of the detection image, two of
+    // ink.
+    static plan_drawing::Sheet framed_sheet() {
+        plan_drawing::Sheet s(2010, 1200);
+        s.rect(400, 400, 1600, 430);
+        s.outline(41, 41, 1969, 1159, 4);
+        return s;
+    }
+    // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a scan,
+    // of the plan as that scanner gives it back.
+    void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
         ed->floors[0].width_m = f.width_m;
         ed->floors[0].crop = f.crop;
         if (f.area) ed->detect_areas["f1"] = *f.area;
         else ed->detect_areas.erase("f1");
         ed->walls = f.existing;
-        ed->set_plan("f1", {sheet.rgba()});
+        ed->set_plan("f1", {scan ? razad_test::scan::scanned(sheet.rgba(), *scan) : sheet.rgba()});
         start();
     }
     // The proposals, top to bottom: type (- for none), material and thickness in metres; then the
@@ -535,8 +570,8 @@ struct RunEdges : RunTest {
         }
         return s + "| " + ed->message.value_or("");
     }
-    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f) {
-        start_on(sheet, f);
+    std::string recognise(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
+        start_on(sheet, f, scan);
         finish();
         return outcome();
     }
@@ -605,6 +640,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.recognise(RunEdges::four_walls(), {10.0, {}, {}, {razad_test::wall_on("f1", 0.8, 0.5125, 0.2, 0.5125)}});
          },
          "-/3/0.05; leichtbau/0/0.08; sia-beton/4/0.25; | 3" + found},
+        {"a wall 28 cm thick filled dark grey in a black outline of 2 pixels, scanned soft (blur 1.5, noise 5): "
+         "its edges, ragged where they cross the threshold, are its own",
+         [](RunEdges& t) {
+             plan_drawing::Sheet s(1000, 600);
+             s.rect(50, 100, 950, 128, 90);
+             s.outline(50, 100, 950, 128, 2);
+             return t.recognise(s, {}, RunEdges::soft(1.5, 5));
+         },
+         "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"a partition stub 12 cm thick and 0.6 m long whose end stops 10 cm short of the face of a wall 30 cm "
          "thick is proposed with the wall",
          [](RunEdges& t) {
@@ -640,6 +684,26 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"nor the same turned, its halves at the top",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, true).transposed(), {6.0, {}, {}, {}}); },
          "sia-beton/4/0.30; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor one in a frame of a pixel's pen, scanned soft (blur 1.5, noise 3): its frame is fainter than the "
+         "threshold",
+         [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, false, 1), {}, RunEdges::soft(1.5, 3)); },
+         "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"the sheet's frame, drawn with a pen thinner than the opening removes but three pixels of the detection "
+         "image where its reduction takes in the frame's edges, is no wall",
+         [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}); },
+         "sia-beton/4/0.20; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"nor is it on a scan (blur 1.5, noise 3)",
+         [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}, RunEdges::soft(1.5, 3)); },
+         "sia-beton/4/0.21; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"the lines of a tile grid on a scan whose light falls off across the sheet (paper 207, ink 5, light ±15, "
+         "blur 1.4, JPEG 86), blurred as heavy as the opening leaves them, with lines as heavy along them on both "
+         "sides: one more line of the grid each, no wall",
+         [](RunEdges& t) {
+             razad_test::scan::Look look;
+             look.paper = 207, look.ink = 5, look.light = 15, look.light_angle = 1.01, look.blur = 1.4, look.jpeg = 86;
+             return t.recognise(RunEdges::tiled_flat(), {12.5, {}, {}, {}}, look);
+         },
+         "sia-beton/4/0.37; sia-beton/4/0.37; sia-beton/4/0.36; sia-beton/4/0.32; | 4" + found},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;

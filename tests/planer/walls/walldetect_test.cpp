@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "support/plan_drawing.h"
@@ -472,6 +473,17 @@ TEST(RasterDetect, WallLikeRules) {
         EXPECT_EQ(wall_like(mask_of(opened), 60, {10, 49, 10, 12}, 4, mask_of(drawn)), stays) << line_gap;
     }
     EXPECT_FALSE(wall_like(mask_of(opened), 60, {10, 49, 10, 12}));
+    // Marks 3 pixels wide every 6 that run on as strokes a pixel wide before the opening are the
+    // roots of strokes touching the band, widened by a scan's blur where they meet it: the band
+    // stays, a wall between two floors of boards.
+    std::vector<std::string> rooted = opened, boards(23, std::string(60, '.'));
+    for (const int y : {9, 13})
+        for (int x = 0; x < 60; ++x) rooted[y][x] = x % 6 < 3 ? '#' : '.';
+    for (int y = 0; y < 23; ++y)
+        for (int x = 1; x < 60; x += 6) boards[y][x] = '#';
+    for (int y = 9; y <= 13; ++y) boards[y] = rooted[y];
+    EXPECT_TRUE(wall_like(mask_of(rooted), 60, {10, 49, 10, 12}, 4, mask_of(boards)));
+    EXPECT_FALSE(wall_like(mask_of(rooted), 60, {10, 49, 10, 12}));
 }
 
 TEST(RasterDetect, MaterialFromFillAndThickness) {
@@ -673,6 +685,37 @@ TEST(RasterDetect, EdgeCasesOfTheDetectionKeepTheirOutcome) {
          [](Sheet& s) {
              s.rect(20, 20, 220, 26);
              for (long x = 20; x < 220; x += 4) s.put(x, 19, 0);
+         },
+         1},
+        {"a bar whose rows above and below are a third dark in scattered marks, nothing beyond them, as a "
+         "blurred scan's soft edges cross the threshold, stays",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             std::minstd_rand marks(7);
+             for (long x = 20; x < 220; ++x) {
+                 if (marks() % 3 == 0) s.put(x, 19, 0);
+                 if (marks() % 3 == 0) s.put(x, 26, 0);
+             }
+         },
+         1},
+        {"a bar with one mark a row deep on either side, at one place along it, goes: a line crossing it, its "
+         "roots left where the rest was opened away, as a dimension line's across a witness line's end",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             s.rect(100, 19, 118, 20);
+             s.rect(101, 26, 117, 27);
+         },
+         0},
+        {"so does one whose edge is ragged two rows deep above",
+         [](Sheet& s) {
+             s.rect(20, 20, 220, 26);
+             std::minstd_rand marks(7);
+             for (long x = 20; x < 220; ++x) {
+                 const auto above = marks() % 6;
+                 if (above < 3) s.put(x, 19, 0);
+                 if (above < 1) s.put(x, 18, 0);
+                 if (marks() % 3 == 0) s.put(x, 26, 0);
+             }
          },
          1},
         {"a short bar far from the long one goes",
