@@ -28,6 +28,18 @@ struct Fine {
     }
     // Whether the fine pixel under a detection-pixel point is dark.
     bool dark_at(double x, double y) const { return dark_pixel(std::round(x * s), std::round(y * s)); }
+    // Whether the fine pixel is dark and part of a line: a line, however thin, runs on through a
+    // pixel beside it (corner to corner at least), while a speck of a scan's noise or of a JPEG
+    // file's ringing beside a line stands alone.
+    bool line_pixel(double fx, double fy) const {
+        if (!dark_pixel(fx, fy)) return false;
+        for (const double dy : {-1.0, 0.0, 1.0}) {
+            for (const double dx : {-1.0, 0.0, 1.0}) {
+                if ((dx != 0 || dy != 0) && dark_pixel(fx + dx, fy + dy)) return true;
+            }
+        }
+        return false;
+    }
     // The part of the gap g0…g1 along the wall at p0 (direction u, across v, faces tw/2 either side
     // of the centre line) that a door's leaf swings through, or none: a quarter arc around a hinge
     // on a face, from the open leaf's tip to the far jamb. One leaf is hinged at an end of the gap,
@@ -56,7 +68,7 @@ struct Fine {
                     // ray passes one of the two pixels beside the step, between which a line one
                     // pixel thick drawn corner to corner runs.
                     const bool aslant = i > 0 && fx != px && fy != py;
-                    if (dark_pixel(fx, fy) || (aslant && (dark_pixel(px, fy) || dark_pixel(fx, py)))) {
+                    if (line_pixel(fx, fy) || (aslant && (line_pixel(px, fy) || line_pixel(fx, py)))) {
                         hits[static_cast<std::size_t>(i)] |= bit;
                     }
                     px = fx, py = fy;
@@ -213,6 +225,9 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
         const double min_g = std::max({min_gap, 1.5 * tw, 3.0});
         const double max_g = max_gap;
         std::optional<double> after, before;
+        // A piece of this wall going on from an end, nearer than a gap (a wall the scan broke, or
+        // pieces found overlapping): the wall has no gap there, the piece looks for its own.
+        bool goes_on_after = false, goes_on_before = false;
         auto in_range = [&](double g) { return min_g <= g && g <= max_g; };
         auto offer_after = [&](double pos) {
             if (in_range(pos - len) && (!after || pos < *after)) after = pos;
@@ -230,8 +245,11 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             const double cos = std::abs((o.b.x - o.a.x) * ux + (o.b.y - o.a.y) * uy) / olen;
             if (cos > 0.999) {
                 if (std::max(std::abs(off0), std::abs(off1)) > tol || std::abs(o.thickness - tw) > 0.4 * tw + 1) continue;
-                offer_after(std::min(t0, t1));
-                offer_before(std::max(t0, t1));
+                const double near = std::min(t0, t1), far = std::max(t0, t1);
+                goes_on_after = goes_on_after || (near - len < min_g && far > len);
+                goes_on_before = goes_on_before || (-far < min_g && near < 0);
+                offer_after(near);
+                offer_before(far);
             } else if (cos < 0.5) {
                 if (off0 * off1 > 0 || std::abs(off0 - off1) < 1e-9) continue;
                 const double tc = t0 + off0 * (t1 - t0) / (off0 - off1);
@@ -274,7 +292,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             const double gl = g1 - g0;
             long m = std::lround(s * tw);
             if (m < 4) m = 3;
-            long starts = 0;
+            long starts = 0, lined = 0;
             bool before_line = false;
             // Per offset across the wall: how far ink runs into the gap from either end (in samples).
             std::vector<int> from_start, from_end;
@@ -294,6 +312,7 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 from_start.push_back(head);
                 from_end.push_back(tail);
                 const bool line = dark > 18;
+                lined += line;
                 gap_lines.push_back(line);
                 if (line && !before_line) ++starts;
                 before_line = line;
@@ -305,6 +324,10 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
                 // Lines running on from the wall at the same offsets are the wall's own drawing
                 // (the double front of a kitchen counter), not a window's.
                 if (!same_lines(gap_lines, lines_along(h0, h1, m))) kind = walldetect::kWindow;
+            } else if (2 * lined > m + 1) {
+                // Ink along the whole gap across most of the wall's thickness is the wall going on,
+                // filled, where a scan broke it into pieces: a door's gap is open floor but for its
+                // leaf, its panels or a line along it.
             } else if (sliding_panels(from_start, from_end)) {
                 kind = walldetect::kDoor;
             } else if (const auto leaf = img.swing(p0, u, v, g0, g1, tw)) {
@@ -314,8 +337,8 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             if (kind == 0) return;
             found.push_back({point(d0, 0), point(d1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
         };
-        if (after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
-        if (before) examine(*before, 0, 0, std::min(len, -*before));
+        if (after && !goes_on_after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
+        if (before && !goes_on_before) examine(*before, 0, 0, std::min(len, -*before));
     }
     std::vector<Found> kept;
     for (const Found& f : found) {

@@ -8,11 +8,14 @@
 #include <tuple>
 
 #include "planer/walls/morph.h"
+#include "planer/walls/paper.h"
 #include "planer/walls/rasterdoors.h"
 #include "support/plan_drawing.h"
+#include "support/scan.h"
 
 using namespace razad_planer;
 using plan_drawing::Sheet;
+namespace scan = razad_test::scan;
 using walldetect::Found;
 using walldetect::Point;
 
@@ -54,11 +57,20 @@ TEST(Morphology, PassErodesAndDilatesOneDirection) {
 
 namespace {
 
+// The picture as a scanner gives it back with this look, evened out as the recognition evens it.
+walldetect::GrayImage scanned(const Sheet& s, const scan::Look& look) {
+    walldetect::GrayImage g = walldetect::gray_fine(scan::scanned(s.rgba(), look), 4000);
+    paper::even_out(g.pixels, g.width, g.height, paper::measure(g.pixels, g.width, g.height));
+    return g;
+}
+
 // Two collinear wall pieces of a horizontal wall 12 pixels thick at y 100 (fine image equal to the
-// detection image, 100 pixels per metre) with a gap from x 200 to x 290.
+// detection image, 100 pixels per metre) with a gap from x 200 to x 290; the picture clean, or
+// scanned with a look.
 struct Gap {
     Sheet fine{1000, 300};
     std::vector<Found> walls;
+    std::optional<scan::Look> look;
     Gap(double gap_end = 290) {
         fine.rect(20, 94, 200, 106);
         fine.rect(static_cast<long>(gap_end), 94, 980, 106);
@@ -74,7 +86,7 @@ struct Gap {
         walls = {a, b};
     }
     std::vector<Found> openings(std::optional<double> ppm = 100.0) const {
-        return rasterdoors::find_openings(walls, 1000, 300, fine.image(), ppm);
+        return rasterdoors::find_openings(walls, 1000, 300, look ? scanned(fine, *look) : fine.image(), ppm);
     }
 };
 
@@ -388,6 +400,36 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
          [](Gap& g) {
              window_lines(g.fine, 200, 290);
              g.walls[1].b = {979, 100 + 689 * std::tan(10 * std::numbers::pi / 180)};
+         },
+         0, 0, 0},
+        {"a window beside a piece the wall was found broken off (as a scan breaks a wall)",
+         290,
+         100,
+         [](Gap& g) {
+             window_lines(g.fine, 200, 290);
+             Found rest = g.walls[1];
+             g.walls[1].b = {315, 100};
+             rest.a = {316, 100};
+             g.walls.push_back(rest);
+         },
+         walldetect::kWindow, 199, 290},
+        {"a light grey wall a scan broke into pieces, noise breaking its fill",
+         290,
+         100,
+         [](Gap& g) {
+             g.fine = Sheet(1000, 300);
+             g.fine.rect(20, 94, 980, 106, 182);
+             g.fine.rect(20, 200, 980, 212);
+             g.look = scan::Look{.paper = 240, .ink = 40, .noise = 12, .seed = 2};
+         },
+         0, 0, 0},
+        {"the swing of a door in a crossing wall hinged on this wall's line, its leaf's tip on this "
+         "wall's end, on a noisy scan saved as a JPEG file",
+         290,
+         100,
+         [](Gap& g) {
+             g.fine.arc(290, 100, 90, std::numbers::pi, std::numbers::pi / 2, 1);
+             g.look = scan::Look{.paper = 214, .ink = 53, .blur = 0.3, .noise = 11.2, .jpeg = 47, .seed = 4};
          },
          0, 0, 0},
     };
