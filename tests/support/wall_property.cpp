@@ -164,22 +164,19 @@ std::string title(const wf::Drawing& d, Medium medium, const std::optional<scan:
 std::vector<std::string> failures(const Outcome& outcome) {
     std::vector<std::string> out;
     char buf[96];
-    for (const LostWall& l : outcome.lost_walls) {
-        std::snprintf(buf, sizeof buf, ", %.3f thick: reference %.2f, program %.2f", l.wall.thickness, l.by_reference, l.by_program);
-        out.push_back("lost wall \"" + l.wall.what + "\" " + seg_text(l.wall.line) + buf);
-    }
-    for (const wf::DrawnOpening& o : outcome.lost_openings) {
+    // A lost wall with the two coverages it was judged by, a lost opening with its wall's thickness.
+    auto wall = [&](const std::string& lost, const LostWall& l, const char* first, const char* second) {
+        std::snprintf(buf, sizeof buf, ", %.3f thick: %s %.2f, %s %.2f", l.wall.thickness, first, l.by_reference, second, l.by_program);
+        out.push_back(lost + "wall \"" + l.wall.what + "\" " + seg_text(l.wall.line) + buf);
+    };
+    auto opening = [&](const std::string& lost, const wf::DrawnOpening& o) {
         std::snprintf(buf, sizeof buf, ", %.3f thick", o.thickness);
-        out.push_back(std::string("lost ") + (o.window ? "window" : "door") + " \"" + o.what + "\" " + seg_text(o.gap) + buf);
-    }
-    for (const LostWall& l : outcome.own_lost_walls) {
-        std::snprintf(buf, sizeof buf, ", %.3f thick: clean %.2f, scan %.2f", l.wall.thickness, l.by_reference, l.by_program);
-        out.push_back("lost on the scan: wall \"" + l.wall.what + "\" " + seg_text(l.wall.line) + buf);
-    }
-    for (const wf::DrawnOpening& o : outcome.own_lost_openings) {
-        std::snprintf(buf, sizeof buf, ", %.3f thick", o.thickness);
-        out.push_back(std::string("lost on the scan: ") + (o.window ? "window" : "door") + " \"" + o.what + "\" " + seg_text(o.gap) + buf);
-    }
+        out.push_back(lost + (o.window ? "window" : "door") + " \"" + o.what + "\" " + seg_text(o.gap) + buf);
+    };
+    for (const LostWall& l : outcome.lost_walls) wall("lost ", l, "reference", "program");
+    for (const wf::DrawnOpening& o : outcome.lost_openings) opening("lost ", o);
+    for (const LostWall& l : outcome.own_lost_walls) wall("lost on the scan: ", l, "clean", "scan");
+    for (const wf::DrawnOpening& o : outcome.own_lost_openings) opening("lost on the scan: ", o);
     if (outcome.too_many_false()) {
         std::snprintf(buf, sizeof buf, "false finds on the scan: %zu, on the clean bitmap %d", outcome.false_finds.size(),
                       outcome.clean_false);
