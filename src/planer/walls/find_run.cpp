@@ -196,10 +196,16 @@ void FloorPlanEditor::example_click(double fx, double fy) {
         wallfind::RasterFound kept{current_floor, width, height, digest, ppm, {}};
         // The walls are detected as the recognition reads a picture: a scan's paper white, its ink
         // black; their gray is the picture's, as the example's is.
-        std::vector<std::uint8_t> evened = img.pixels;
-        paper::even_out(evened, width, height, paper::measure(evened, width, height));
+        // A clean picture is read as it is, without a copy.
+        const paper::Levels levels = paper::measure(img.pixels, width, height);
+        std::vector<std::uint8_t> evened;
+        if (!levels.clean()) {
+            evened = img.pixels;
+            paper::even_out(evened, width, height, levels);
+        }
+        const std::span<const std::uint8_t> picture = levels.clean() ? std::span<const std::uint8_t>(img.pixels) : evened;
         for (walldetect::Found& found :
-             walldetect::detect(evened, width, height, walldetect::example_params(std::max(w, h)), ppm)) {
+             walldetect::detect(picture, width, height, walldetect::example_params(std::max(w, h)), ppm)) {
             const double mean = wallfind::mean_gray(img.pixels, w, h, {found.a.x, found.a.y, found.b.x, found.b.y});
             kept.walls.emplace_back(found, mean);
         }

@@ -72,7 +72,7 @@ void fit_plane(const std::vector<Patch>& patches, Levels& l) {
 // Blocks along the longer side of the picture whose paper is measured.
 constexpr std::uint32_t kBlocks = 16;
 // The most pixels looked at for the histograms: a large picture is sampled every few pixels.
-constexpr double kSamples = 2e6;
+constexpr double kSamples = 5e5;
 
 }  // namespace
 
@@ -89,10 +89,23 @@ Levels measure(std::span<const std::uint8_t> gray, std::uint32_t width, std::uin
     l.cx = (width - 1) / 2.0, l.cy = (height - 1) / 2.0;
     const std::uint32_t step =
         std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n) / kSamples)));
-    // Paper and ink are parted as the detection parts them.
+    // One pass over the samples fills the picture's histogram and each block's.
+    const std::uint32_t side = std::max<std::uint32_t>(8, (std::max(width, height) + kBlocks - 1) / kBlocks);
+    const std::uint32_t across = (width + side - 1) / side, down = (height + side - 1) / side;
+    std::vector<Histogram> blocks(std::size_t{across} * down, Histogram{});
+    for (std::uint32_t y = 0; y < height; y += step) {
+        const std::uint8_t* row = gray.data() + std::size_t{y} * width;
+        Histogram* block_row = blocks.data() + std::size_t{y / side} * across;
+        std::uint32_t x = 0;
+        for (std::uint32_t bx = 0; bx < across; ++bx) {
+            Histogram& hist = block_row[bx];
+            for (const std::uint32_t end = std::min(width, (bx + 1) * side); x < end; x += step) ++hist[row[x]];
+        }
+    }
     Histogram all{};
-    for (std::uint32_t y = 0; y < height; y += step)
-        for (std::uint32_t x = 0; x < width; x += step) ++all[gray[std::size_t{y} * width + x]];
+    for (const Histogram& h : blocks)
+        for (std::size_t v = 0; v < 256; ++v) all[v] += h[v];
+    // Paper and ink are parted as the detection parts them.
     const int threshold = walldetect::detail::otsu(all);
     std::uint64_t dark = 0;
     for (int v = 0; v <= threshold; ++v) dark += all[static_cast<std::size_t>(v)];
@@ -103,19 +116,19 @@ Levels measure(std::span<const std::uint8_t> gray, std::uint32_t width, std::uin
     l.ink = dark > 0 ? quantile(inked, dark, 0.02) : 0;
 
     // The paper of each block that is mostly paper: the median of its light pixels.
-    const std::uint32_t side = std::max<std::uint32_t>(8, (std::max(width, height) + kBlocks - 1) / kBlocks);
     std::vector<Patch> patches;
-    for (std::uint32_t y0 = 0; y0 < height; y0 += side)
-        for (std::uint32_t x0 = 0; x0 < width; x0 += side) {
-            Histogram hist{};
+    for (std::uint32_t by = 0; by < down; ++by)
+        for (std::uint32_t bx = 0; bx < across; ++bx) {
+            Histogram hist = blocks[std::size_t{by} * across + bx];
             std::uint64_t light = 0, looked = 0;
-            const std::uint32_t y1 = std::min(y0 + side, height), x1 = std::min(x0 + side, width);
-            for (std::uint32_t y = y0; y < y1; y += step)
-                for (std::uint32_t x = x0; x < x1; x += step, ++looked) {
-                    const std::uint8_t v = gray[std::size_t{y} * width + x];
-                    if (v > threshold) ++hist[v], ++light;
-                }
+            for (std::size_t v = 0; v < 256; ++v) {
+                looked += hist[v];
+                if (static_cast<int>(v) <= threshold) hist[v] = 0;
+                light += hist[v];
+            }
             if (light == 0 || 2 * light < looked) continue;
+            const std::uint32_t x0 = bx * side, y0 = by * side;
+            const std::uint32_t y1 = std::min(y0 + side, height), x1 = std::min(x0 + side, width);
             patches.push_back({(x0 + x1 - 1) / 2.0, (y0 + y1 - 1) / 2.0, static_cast<double>(quantile(hist, light, 0.5))});
         }
     if (patches.empty()) return Levels{255, 0, 0, l.cx, l.cy, 0, 0};
