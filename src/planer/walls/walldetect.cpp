@@ -468,7 +468,7 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
             }
             return share;
         };
-        const double f = neighbour(-1), g = neighbour(1);
+        auto between = [](double share) { return share >= 0.08 && share <= 0.6; };
         // Marks that are the ends of a tile grid's lines, which the opening left on the faces of a
         // wall in a blurred scan, are a floor beside it, not lettering or hatching; unless the grid's
         // line along the band is as heavy as the band: then the band is one more of its lines.
@@ -477,7 +477,7 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
             const Beside b = beside(drawn, row_len, rows, band.top, band.bottom, side, from, to, static_cast<long>(th));
             return b.tiles && b.line < static_cast<long>(th);
         };
-        if (f >= 0.08 && f <= 0.6 && g >= 0.08 && g <= 0.6 && !tiles(-1) && !tiles(1)) return false;
+        if (between(neighbour(-1)) && between(neighbour(1)) && !tiles(-1) && !tiles(1)) return false;
     }
     const std::size_t d = len / 10, xs = band.start + d, xe = band.end - d;
     if (xs >= xe) return true;
