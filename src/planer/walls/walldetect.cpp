@@ -458,8 +458,8 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
             std::vector<Stroke> marks, next;
             const double share = loose(first, side, &marks);
             if (share < 0.08) return share;
-            bool scattered = marks.size() >= 3 && !regular_run(marks);
             const bool regular = regular_run(marks);
+            bool scattered = marks.size() >= 3 && !regular;
             for (long r = first + side; std::abs(r - first) <= 2 && r >= 0 && r < static_cast<long>(rows); r += side) {
                 next.clear();
                 const double beyond = loose(r, side, &next);
