@@ -307,7 +307,8 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
 // rows or more, the rows next to the lines (their soft edges) are left out.
 // The fill is the wall's own: beyond each line, as far from it, the paper is lighter by the greys'
 // step (between two of a floor's lines close together a blurred scan leaves a gray as even, but as
-// much beyond a line, where the next tile lies or the wall the floor meets).
+// much beyond a line, where the next tile lies or the wall the floor meets), past the ink of any
+// other line running along it there.
 bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::size_t rows, const walldetect::Band& a,
                   const walldetect::Band& b, std::int64_t c0, std::int64_t c1, const Greys& greys) {
     std::int64_t r0 = std::int64_t{a.bottom} + 1, r1 = std::int64_t{b.top} - 1;
@@ -325,7 +326,14 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
     if (!greys.grayish(mean) || 4 * grey < 3 * count) return false;
     const std::int64_t above = std::int64_t{a.top} - (r0 - a.bottom), below = std::int64_t{b.bottom} + (b.top - r1);
-    if (std::min(row_mean(above), row_mean(below)) < mean + greys.step) return false;
+    // A row there as dark as ink is another line running along the outline (a stair's second
+    // stringer beside its railing), no floor's gray: the paper lies beyond it.
+    auto paper_beyond = [&](std::int64_t r, std::int64_t side) {
+        double m = row_mean(r);
+        while (m < kDark) m = row_mean(r += side);
+        return m;
+    };
+    if (std::min(paper_beyond(above, -1), paper_beyond(below, 1)) < mean + greys.step) return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r)
         for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(greys.at(gray, row_len, x, r, c1, r1) - mean) > greys.step;

@@ -576,6 +576,22 @@ struct RunEdges : RunTest {
         s.outline(41, 41, 1969, 1159, 4);
         return s;
     }
+    // A stair's railing 1.6 m long between its two flights, a light-gray band 5 pixels wide, with a
+    // pixel of paper between it and each flight's stringer (3 and 2 pixels wide); the first flight's
+    // second stringer, dark gray, runs a pixel beyond its first. The treads, 25 pixels apart, meet
+    // the stringers.
+    static plan_drawing::Sheet railing() {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(300, 299, 460, 300, 51);
+        s.rect(300, 301, 460, 304);
+        s.rect(300, 305, 460, 310, 190);
+        s.rect(300, 311, 460, 313);
+        for (long x = 300; x <= 460; x += 25) {
+            s.rect(x, 200, x + 2, 299);
+            s.rect(x, 313, x + 2, 413);
+        }
+        return s;
+    }
     // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a scan,
     // of the plan as that scanner gives it back.
     void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
@@ -652,6 +668,15 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"a wall between floors lined every 6 pixels, in a scan blurred by 1.5 pixels",
          [](RunEdges& t) { return t.recognise(RunEdges::between_floors(12, 6), {}, RunEdges::blurred(1.5)); },
          "sia-beton/4/0.24; sia-beton/4/0.25; sia-beton/4/0.25; sia-mauerwerk/3/0.13; sia-beton/4/0.24; | 5" + found},
+        // The gray between two lines is a wall's where the paper beyond them is lighter; a second
+        // line running along beyond one is no floor's gray.
+        {"a stair's light-gray railing between its flights' stringers, a second stringer a pixel beyond one of them",
+         [](RunEdges& t) { return t.recognise(RunEdges::railing(), {}); },
+         "sia-mauerwerk/3/0.14; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        {"in a scan (blur 1, noise 2) the blur leaves the second stringer lighter than ink: the railing is found "
+         "with the first stringer, thin",
+         [](RunEdges& t) { return t.recognise(RunEdges::railing(), {}, RunEdges::soft(1.0, 2)); },
+         "leichtbau/0/0.06; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         // A scan's noise spreads a gray fill's greys farther than the gray step.
         {"a flat of light-gray walls 17 pixels thick outlined with a pen of a pixel, at 50 px/m, in a noisy scan",
          [](RunEdges& t) {
