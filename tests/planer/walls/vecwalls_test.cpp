@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "support/plan_drawing.h"
+
 using razad_planer::vecwalls::parse_scales;
 
 TEST(ParseScales, FindsTheScaleTextsOfTheDrawing) {
@@ -1024,6 +1026,40 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         }
         return p;
     };
+    // On an A3 sheet at 1:100 the outer walls of `passage` and a corridor wall 19 cm thick drawn as its
+    // faces with the 0.18 pen along y = 300 between them, open for a door 85 cm wide from x = 300:
+    // its leaf (the 0.25 pen) standing square off the north face at the jamb, its arc (the 0.13 pen)
+    // drawn by its control points from the leaf's tip to the far jamb, the first of them running
+    // along the wall 85 cm off its face, and 80 cm north of that the room's name written as text and
+    // as line work (the 0.35 pen), its letters 20 cm high, the foot of its second above that stroke.
+    auto named_room = [](const std::string& name) {
+        const double m = 72 / 0.0254 / 100, t = 0.19 * m, r = 0.85 * m, face = 300 - t / 2, tip = face - r,
+                     c = 0.5523 * r, size = 0.2 * m, foot = tip - 0.8 * m;
+        Page p(1191, 842);
+        p.page.scales = {100};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.pair(108.5, 300, 300, t, 0.18).pair(300 + r, 691.5, 300, t, 0.18);
+        p.line(300, face, 300, tip, 0.25);
+        const std::uint32_t arc = p.next++;
+        for (const auto& [a, b] : {std::pair{Point{300, tip}, Point{300 + c, tip}},
+                                   {Point{300 + c, tip}, Point{300 + r, face - c}},
+                                   {Point{300 + r, face - c}, Point{300 + r, face}}})
+            p.page.segs.push_back({a, b, 0.13, arc, {0, 0, 0}});
+        const double x0 = 301.9, n = static_cast<double>(name.size());
+        p.page.texts.push_back({x0, foot - size, x0 + (0.8 * n - 0.2) * size, foot});
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const std::uint32_t key = p.next++;
+            const double x = x0 + 0.8 * size * static_cast<double>(i);
+            for (const plan_drawing::Polyline& line : plan_drawing::glyph(name[i]))
+                for (std::size_t j = 1; j < line.size(); ++j)
+                    p.page.segs.push_back({{x + line[j - 1].first * size, foot + (line[j - 1].second - 1) * size},
+                                           {x + line[j].first * size, foot + (line[j].second - 1) * size},
+                                           0.35,
+                                           key,
+                                           {0, 0, 0}});
+        }
+        return p;
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     // The garden wall between piers standing out of it, and the house beside it.
@@ -1210,6 +1246,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
          facade(0), {"100,100-250,100 -", "250,100-275,100 fenster", "275,100-305,100 -", "305,100-330,100 fenster",
                      "330,100-500,100 -"}},
+        {"a corridor wall drawn finer than the outer walls, open for a door whose arc is drawn by its control "
+         "points, the room's name beside the arc, all turned by a quarter: a letter's foot, the name written down "
+         "the page, pairs with the arc's first stroke, which is no wall's face, and the door joins the wall's pieces",
+         turn(named_room("ABSTELL")),
+         {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
+          "542,324-542,692 -"}},
         {"a short aslant piece between two windows in an aslant wall stays, a piece of a wall lost before",
          facade(45), {"100,100-206,206 -", "206,206-224,224 fenster", "224,224-245,245 -", "245,245-263,263 fenster",
                       "263,263-383,383 -"}},
