@@ -1030,11 +1030,11 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
     // faces with the 0.18 pen along y = 300 between them, open for a door 85 cm wide from x = 300:
     // its leaf (the 0.25 pen) standing square off the north face at the jamb, its arc (the 0.13 pen)
     // drawn by its control points from the leaf's tip to the far jamb, the first of them running
-    // along the wall 85 cm off its face, and 80 cm north of that the room's name written as text and
-    // as line work (the 0.35 pen), its letters 20 cm high, the foot of its second above that stroke.
-    auto named_room = [](const std::string& name) {
+    // along the wall 85 cm off its face, and `off` m north of that the room's name written as text
+    // and as line work (the 0.35 pen) from x = `from`, its letters 20 cm high.
+    auto named_room = [](const std::string& name, double from, double off) {
         const double m = 72 / 0.0254 / 100, t = 0.19 * m, r = 0.85 * m, face = 300 - t / 2, tip = face - r,
-                     c = 0.5523 * r, size = 0.2 * m, foot = tip - 0.8 * m;
+                     c = 0.5523 * r, size = 0.2 * m, foot = tip - off * m;
         Page p(1191, 842);
         p.page.scales = {100};
         for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
@@ -1045,7 +1045,7 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
                                    {Point{300 + c, tip}, Point{300 + r, face - c}},
                                    {Point{300 + r, face - c}, Point{300 + r, face}}})
             p.page.segs.push_back({a, b, 0.13, arc, {0, 0, 0}});
-        const double x0 = 301.9, n = static_cast<double>(name.size());
+        const double x0 = from, n = static_cast<double>(name.size());
         p.page.texts.push_back({x0, foot - size, x0 + (0.8 * n - 0.2) * size, foot});
         for (std::size_t i = 0; i < name.size(); ++i) {
             const std::uint32_t key = p.next++;
@@ -1249,7 +1249,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a corridor wall drawn finer than the outer walls, open for a door whose arc is drawn by its control "
          "points, the room's name beside the arc, all turned by a quarter: a letter's foot, the name written down "
          "the page, pairs with the arc's first stroke, which is no wall's face, and the door joins the wall's pieces",
-         turn(named_room("ABSTELL")),
+         turn(named_room("ABSTELL", 301.9, 0.8)),
+         {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
+          "542,324-542,692 -"}},
+        {"the same with the crossbar of a letter in the middle of its box pairing with the arc's first stroke: the "
+         "pair reaches out of the letter",
+         turn(named_room("WARTE", 300.46, 0.75)),
          {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
           "542,324-542,692 -"}},
         {"a short aslant piece between two windows in an aslant wall stays, a piece of a wall lost before",
