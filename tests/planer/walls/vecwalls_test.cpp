@@ -1060,6 +1060,26 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         }
         return p;
     };
+    // On an A3 sheet at 1:100 the outer walls of `passage`, and a corridor wall 19.5 cm thick along
+    // y = 300 between them, drawn with the 0.18 pen as outlined pieces between two doors 85 cm wide,
+    // each a leaf alone standing off its west jamb: the piece between the doors 1.02 m long, too
+    // short to be a candidate. A partition 13 cm thick drawn before it as its outline ends on its
+    // north face at x = 238, the cap of that end drawn over the face.
+    auto capped_junction = [] {
+        const double m = 72 / 0.0254 / 100, h = 0.0975 * m, q = 0.065 * m, r = 0.85 * m, n = 300 - h, s = 300 + h;
+        Page p(1191, 842);
+        p.page.scales = {100};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.line(238 - q, 100, 238 - q, n, 0.18).line(238 + q, 100, 238 + q, n, 0.18);
+        p.line(238 - q, 100, 238 + q, 100, 0.18).line(238 - q, n, 238 + q, n, 0.18);
+        auto piece = [&](double x0, double x1) {
+            p.line(x0, n, x1, n, 0.18).line(x0, s, x1, s, 0.18);
+            if (x0 > 108.5) p.line(x0, n, x0, s, 0.18);
+            if (x1 < 691.5) p.line(x1, n, x1, s, 0.18);
+        };
+        piece(108.5, 200), piece(200 + r, 252.89), piece(252.89 + r, 691.5);
+        return p.line(200, n, 200, n - r, 0.25).line(252.89, n, 252.89, n - r, 0.25);
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     // The garden wall between piers standing out of it, and the house beside it.
@@ -1257,6 +1277,12 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
          turn(named_room("WARTE", 300.46, 0.75)),
          {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
           "542,324-542,692 -"}},
+        {"a piece of a corridor wall between two doors, a partition ending on its face with that end's cap drawn "
+         "over the face before it: the face, running along all of the other one, pairs with it, the cap lying on "
+         "it does not, and the piece joins the walls across the doors",
+         capped_junction(),
+         {"100,100-100,500 -", "108,300-200,300 -", "200,300-224,300 sia-tuer-holz", "224,300-253,300 -",
+          "238,100-238,297 -", "253,300-277,300 sia-tuer-holz", "277,300-692,300 -", "700,100-700,500 -"}},
         {"a short aslant piece between two windows in an aslant wall stays, a piece of a wall lost before",
          facade(45), {"100,100-206,206 -", "206,206-224,224 fenster", "224,224-245,245 -", "245,245-263,263 fenster",
                       "263,263-383,383 -"}},
