@@ -493,7 +493,7 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
                           const DetectParams& params, std::optional<double> pixels_per_metre,
-                          std::span<const std::uint8_t> drawn, const GrayImage* fine) {
+                          std::span<const std::uint8_t> drawn) {
     std::vector<Found> found;
     if (width == 0 || height == 0 || gray.size() != std::size_t{width} * height) return found;
     auto dark = [](std::span<const std::uint8_t> image) {
@@ -533,7 +533,7 @@ std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t widt
     drop_stairs(found, pixels_per_metre);
     const std::span<const std::uint8_t> picture = drawn.size() == gray.size() ? drawn : gray;
     drop_scale_bars(found, params, opening, picture, width, height);
-    drop_isolated(found, params, opening, picture, width, height, fine);
+    drop_isolated(found, params, opening, picture, width, height);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& l, const Found& r) { return length_of(l) > length_of(r); });
     if (found.size() > 400) found.resize(400);
@@ -626,13 +626,13 @@ std::vector<Found> run(RunInput input) {
     // of a wall hold greys between the two, which would stay behind beside the wall as specks.
     const auto light = static_cast<std::uint8_t>(std::max(128, threshold_of(g.pixels) + 1));
     const std::vector<std::uint8_t> opened = morph::open(g.pixels, g.width, g.height, input.radius, light);
-    const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> found = detect(opened, g.width, g.height, params, input.pixels_per_metre,
-                                      input.radius > 0 ? std::span<const std::uint8_t>(g.pixels) : std::span<const std::uint8_t>{}, fine);
+                                      input.radius > 0 ? std::span<const std::uint8_t>(g.pixels) : std::span<const std::uint8_t>{});
     if (input.radius > 0 && input.pixels_per_metre) {
         drop_lone_treads(found, g.pixels, g.width, g.height, 2 * input.radius + 2, *input.pixels_per_metre);
     }
     if (input.radius > 0) drop_hatched(found, g.pixels, g.width, g.height, input.pixels_per_metre);
+    const GrayImage* fine = input.fine && input.fine->usable() ? input.fine.get() : nullptr;
     std::vector<Found> refined = refine_thickness(opened, g.width, g.height, std::move(found), params.min_len, fine);
     if (fine && input.pixels_per_metre) {
         std::erase_if(refined, [&](const Found& f) { return double_line(*fine, g.width, f, *input.pixels_per_metre); });

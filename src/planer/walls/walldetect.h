@@ -104,11 +104,9 @@ struct GrayImage {
 // With the plan's scale (pixels per metre) runs of stair treads are told apart and dropped. `drawn`
 // (when width × height bytes) is the picture before thin strokes were opened away from `gray`: in it
 // the marks a blurred tile grid leaves on a wall's faces are told from lettering and hatching.
-// `fine` (when given) is the picture at a finer scale, where the pen of the ink beside a short find
-// is judged (`drop_isolated`).
 std::vector<Found> detect(std::span<const std::uint8_t> gray, std::uint32_t width, std::uint32_t height,
                           const DetectParams& params, std::optional<double> pixels_per_metre = std::nullopt,
-                          std::span<const std::uint8_t> drawn = {}, const GrayImage* fine = nullptr);
+                          std::span<const std::uint8_t> drawn = {});
 
 // The fine image of an RGBA plan: reduced by whole blocks to at most `max_side` pixels on its
 // longer side, coloured pixels counted as white.
@@ -138,12 +136,9 @@ bool wall_like(std::span<const std::uint8_t> mask, std::size_t row_len, const Ba
 // finds, and ink apart from it drawn with a pen thinner than half of it or in pieces shorter than
 // half of it (a room name beside a partition). Short finds apart from the walls, alone or meeting
 // only each other, and the strokes of lettering beside a wall, among the other strokes of their
-// letters and row, are dropped. Where `fine` (the picture before its reduction to `drawn`) is at
-// least twice as fine, the pen of the ink apart is judged there: taking each block's darkest pixel,
-// the reduction merges a room name's letters into heavy ink.
+// letters and row, are dropped.
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening = 0,
-                   std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0,
-                   const GrayImage* fine = nullptr);
+                   std::span<const std::uint8_t> drawn = {}, std::uint32_t width = 0, std::uint32_t height = 0);
 // A run of parallel short treads is a stair, not walls: five finds or more next to each other
 // between the same ends, about as thick, at least two treads apart and less than half a tread's
 // length at the closest, at a step's spacing (at most two steps of 30 cm apart at the closest, at

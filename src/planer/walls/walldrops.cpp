@@ -328,28 +328,13 @@ std::array<long, 4> band_of(const Found& f, long pad) {
 
 bool inside(const std::array<long, 4>& r, long x, long y) { return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]; }
 
-// Whether the stroke through the dark pixel (x, y) is at least `heavy` pixels wide both along the
-// rows and along the columns.
-bool drawn_heavy(const Ink& ink, long x, long y, long heavy) {
-    auto run = [&](long dx, long dy) {
-        long n = 1;
-        for (long k = 1; n < heavy && ink.dark(x - k * dx, y - k * dy); ++k) ++n;
-        for (long k = 1; n < heavy && ink.dark(x + k * dx, y + k * dy); ++k) ++n;
-        return n;
-    };
-    return run(1, 0) >= heavy && run(0, 1) >= heavy;
-}
-
 // Whether the short find `f` stands clear in the picture: within its length of its band (and at
 // least its thickness) nothing but paper, the bands of the walls `walls` and a few specks (a
 // hundredth of the window). A letter's stroke has the other strokes of its letter and the letters
 // of its row, drawn with its pen, within a letter's height; a door's leaf its swing and the tiles it
 // lies on, touching it. Ink apart from the find and drawn with a pen thinner than half of it, or
 // heavier but in pieces shorter than half of it (a room name beside a partition), is of no count.
-// The pen is judged in `fine` (when given, the picture at a scale finer by whole blocks of a pixel
-// or more) where the picture was reduced: taking each block's darkest pixel, the reduction merges
-// the strokes of small lettering into heavy ink.
-bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls, const Ink* fine) {
+bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<long, 4>>& walls) {
     const double len = length_of(f);
     const long margin = std::lround(std::max(len, static_cast<double>(f.thick_px)));
     const std::array<long, 4> own = band_of(f, 2), window = band_of(f, margin);
@@ -364,19 +349,16 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
         return x >= x0 && x <= x1 && y >= y0 && y <= y1 && ink.dark(x, y) && !inside(own, x, y) &&
                std::none_of(walls.begin(), walls.end(), [&](const std::array<long, 4>& b) { return inside(b, x, y); });
     };
-    // Whether the stroke through a dark pixel is at least `heavy` wide both along and across; in
-    // the fine image, through a dark pixel of its block there.
+    // Whether the stroke through a dark pixel is at least `heavy` wide both along and across.
     const long heavy = (std::max<std::int64_t>(f.thick_px, 1) + 1) / 2;
-    const double scale = fine ? static_cast<double>(fine->width) / static_cast<double>(ink.width) : 1;
-    auto heavy_at = [&](long x, long y) {
-        if (scale < 2) return drawn_heavy(ink, x, y, heavy);
-        const long fine_heavy = std::lround(static_cast<double>(heavy) * scale);
-        const long fx1 = std::lround(std::ceil(static_cast<double>(x + 1) * scale)) - 1;
-        const long fy1 = std::lround(std::ceil(static_cast<double>(y + 1) * scale)) - 1;
-        for (long fy = std::lround(std::floor(static_cast<double>(y) * scale)); fy <= fy1; ++fy)
-            for (long fx = std::lround(std::floor(static_cast<double>(x) * scale)); fx <= fx1; ++fx)
-                if (fine->dark(fx, fy) && drawn_heavy(*fine, fx, fy, fine_heavy)) return true;
-        return false;
+    auto drawn_heavy = [&](long x, long y) {
+        auto run = [&](long dx, long dy) {
+            long n = 1;
+            for (long k = 1; n < heavy && ink.dark(x - k * dx, y - k * dy); ++k) ++n;
+            for (long k = 1; n < heavy && ink.dark(x + k * dx, y + k * dy); ++k) ++n;
+            return n;
+        };
+        return run(1, 0) >= heavy && run(0, 1) >= heavy;
     };
     // First the ink touching the find, followed from the pixels next to its band; then the ink
     // apart from it, where drawn heavy.
@@ -402,7 +384,7 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
     // room name's letters beside a partition are small beside it.
     std::vector<char> apart(touching.size(), 0);  // 1: heavy ink apart, 2: of a piece looked at
     for (long y = y0; y <= y1; ++y)
-        for (long x = x0; x <= x1; ++x) apart[at(x, y)] = other_ink(x, y) && !touching[at(x, y)] && heavy_at(x, y);
+        for (long x = x0; x <= x1; ++x) apart[at(x, y)] = other_ink(x, y) && !touching[at(x, y)] && drawn_heavy(x, y);
     const double piece = 0.5 * len;
     for (long y = y0; y <= y1; ++y)
         for (long x = x0; x <= x1; ++x) {
@@ -431,7 +413,7 @@ bool stands_clear(const Found& f, const Ink& ink, const std::vector<std::array<l
 }  // namespace
 
 void drop_isolated(std::vector<Found>& found, const DetectParams& params, double opening,
-                   std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height, const GrayImage* fine) {
+                   std::span<const std::uint8_t> drawn, std::uint32_t width, std::uint32_t height) {
     const double long_enough = static_cast<double>(5 * std::uint64_t{params.min_len} / 2);
     const double reach = std::max(static_cast<double>(params.max_thick), 6.0);
     // Two finds meet where an end of one comes within two pixels (the widest gap `close_gaps`
@@ -456,17 +438,14 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
     // Only short finds are left to keep; a kept one is put aside.
     Nearby near(found, short_ones), near_walls(found, walls);
     const bool picture = width > 0 && height > 0 && drawn.size() == std::size_t{width} * height;
-    std::optional<Ink> ink, fine_ink;
+    std::optional<Ink> ink;
     std::vector<signed char> clear(found.size(), -1);
     // Whether a find stands clear of other ink in the picture but for the long finds (no picture:
     // every find does): a partition ending short of a wall does, a letter beside one does not.
     auto clear_of_ink = [&](std::size_t i) {
         if (!picture) return true;
         if (clear[i] < 0) {
-            if (!ink) {
-                ink = Ink{drawn, width, height, threshold_of(drawn)};
-                if (fine && fine->usable()) fine_ink = Ink{fine->pixels, fine->width, fine->height, ink->threshold};
-            }
+            if (!ink) ink = Ink{drawn, width, height, threshold_of(drawn)};
             const Found& f = found[i];
             std::vector<std::array<long, 4>> bands;
             const double margin = std::max(length_of(f), static_cast<double>(f.thick_px)) + 0.5 * near_walls.thickest() + 3;
@@ -475,7 +454,7 @@ void drop_isolated(std::vector<Found>& found, const DetectParams& params, double
                 if (std::find(bands.begin(), bands.end(), band) == bands.end()) bands.push_back(band);
                 return false;
             });
-            clear[i] = stands_clear(f, *ink, bands, fine_ink ? &*fine_ink : nullptr);
+            clear[i] = stands_clear(f, *ink, bands);
         }
         return clear[i] == 1;
     };

@@ -592,16 +592,6 @@ struct RunEdges : RunTest {
         }
         return s;
     }
-    // A plan 19 m wide at 150 pixels per metre (50 in the detection image, which takes the darkest of
-    // every 3 × 3 pixels) with a wall 27 cm thick and a partition 75 × 15.5 cm ending 27 cm short of
-    // it, and a room's name 21 cm high in strokes of 7 pixels 32 cm beside the partition.
-    static plan_drawing::Sheet named_stub() {
-        plan_drawing::Sheet s(2850, 1200);
-        s.rect(2000, 200, 2040, 1000);
-        s.rect(1848, 500, 1960, 523);
-        s.letters(1850, 571, "ESSEN", 32, 7);
-        return s;
-    }
     // Starts a recognition of `sheet` as f1's plan with `f`'s scale, areas and walls; with a scan,
     // of the plan as that scanner gives it back.
     void start_on(const plan_drawing::Sheet& sheet, const Floor& f, const std::optional<razad_test::scan::Look>& scan = std::nullopt) {
@@ -787,15 +777,6 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
              return t.recognise(RunEdges::tiled_flat(), {12.5, {}, {}, {}}, look);
          },
          "sia-beton/4/0.37; sia-beton/4/0.37; sia-beton/4/0.36; sia-beton/4/0.32; | 4" + found},
-        // The reduction to the detection image merges a room name's heavy letters; their pen is
-        // judged in the fine image.
-        {"a partition ending short of a wall beside a room's name in letters drawn with a pen thinner than "
-         "half of it, which the detection image's reduction merges into heavy ink",
-         [](RunEdges& t) { return t.recognise(RunEdges::named_stub(), {19.0, {}, {}, {}}); },
-         "sia-mauerwerk/3/0.15; sia-beton/4/0.27; | 2" + found},
-        {"and in a scan (blur 1, noise 2)",
-         [](RunEdges& t) { return t.recognise(RunEdges::named_stub(), {19.0, {}, {}, {}}, RunEdges::soft(1.0, 2)); },
-         "sia-mauerwerk/3/0.16; sia-beton/4/0.27; | 2" + found},
         {"nothing left to propose",
          [](RunEdges& t) {
              std::vector<model::Wall> all;
