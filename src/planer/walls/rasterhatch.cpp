@@ -326,14 +326,17 @@ bool grey_between(std::span<const std::uint8_t> gray, std::size_t row_len, std::
     const double mean = static_cast<double>(sum) / static_cast<double>(std::max<std::uint64_t>(count, 1));
     if (!greys.grayish(mean) || 4 * grey < 3 * count) return false;
     const std::int64_t above = std::int64_t{a.top} - (r0 - a.bottom), below = std::int64_t{b.bottom} + (b.top - r1);
-    // A row there as dark as ink is another line running along the outline (a stair's second
-    // stringer beside its railing), no floor's gray: the paper lies beyond it.
-    auto paper_beyond = [&](std::int64_t r, std::int64_t side) {
+    // Rows there as dark as ink, no more of them than the outline's line is thick, are another line
+    // running along the outline (a stair's second stringer beside its railing), no floor's gray: the
+    // paper lies beyond them. A wall's fill there is thicker.
+    auto paper_beyond = [&](std::int64_t r, std::int64_t side, std::int64_t line) {
         double m = row_mean(r);
-        while (m < kDark) m = row_mean(r += side);
+        for (std::int64_t k = 0; k < line && m < kDark; ++k) m = row_mean(r += side);
         return m;
     };
-    if (std::min(paper_beyond(above, -1), paper_beyond(below, 1)) < mean + greys.step) return false;
+    if (std::min(paper_beyond(above, -1, std::int64_t{a.bottom} - a.top + 1),
+                 paper_beyond(below, 1, std::int64_t{b.bottom} - b.top + 1)) < mean + greys.step)
+        return false;
     std::uint64_t off = 0;
     for (std::int64_t r = r0; r <= r1; ++r)
         for (std::int64_t x = c0; x <= c1; ++x) off += std::abs(greys.at(gray, row_len, x, r, c1, r1) - mean) > greys.step;
