@@ -495,17 +495,21 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             if (line_between) continue;
             // An outline's line has paper beside it on one side at least (the room, or the wall's
             // hatching between its strokes): a row dark on both of its sides is where the strokes of
-            // a crossed hatching meet, no line.
-            auto lined = [&](const Band& l) {
-                auto share = [&](std::int64_t r) {
+            // a crossed hatching meet, no line. On its outer side (away from the other line) the row
+            // is dark only as the opening sees it: in a scan a line's soft outer edge is as much
+            // darker than the paper as a faint stroke, but no ink.
+            auto lined = [&](const Band& l, bool outer_above) {
+                auto share = [&](std::int64_t r, bool outer) {
                     if (r < 0 || r >= static_cast<std::int64_t>(rows)) return 0.0;
-                    const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
-                    const auto dark = std::count(q + f0, q + f1 + 1, std::uint8_t{1});
+                    const std::size_t at = static_cast<std::size_t>(r) * row_len;
+                    const auto dark =
+                        outer ? std::count_if(gray.begin() + at + f0, gray.begin() + at + f1 + 1, [](std::uint8_t v) { return v < kDark; })
+                              : std::count(mask.begin() + at + f0, mask.begin() + at + f1 + 1, std::uint8_t{1});
                     return static_cast<double>(dark) / static_cast<double>(f1 - f0 + 1);
                 };
-                return share(std::int64_t{l.top} - 1) < 0.5 || share(std::int64_t{l.bottom} + 1) < 0.5;
+                return share(std::int64_t{l.top} - 1, outer_above) < 0.5 || share(std::int64_t{l.bottom} + 1, !outer_above) < 0.5;
             };
-            if (!lined(a) || !lined(b)) continue;
+            if (!lined(a, true) || !lined(b, false)) continue;
             if (!hatched_between(gray, mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
                                  std::int64_t{b.bottom} + 1) &&
                 !grey_between(gray, row_len, rows, a, b, f0, f1, greys))
