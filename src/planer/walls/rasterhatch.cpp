@@ -222,20 +222,21 @@ bool ends_across(std::span<const std::uint8_t> mask, std::size_t row_len, std::s
     return false;
 }
 
-// Whether 45° strokes run from the line above (ending in row r0 − 1) to the line below (starting in
-// row r1 + 1) through the middle row, over columns c0…c1, at least every `reach` columns: two at
-// least, one on a stretch shorter than two such pitches. A stroke straight across, over its columns
-// in every row between the lines give or take a pixel (but where a line along them crosses it),
-// that runs on through both lines (beyond them from row `above` up and from row `below` down, over
-// as many rows as lie between them) is a line crossing them, a tile grid's, no stroke of a hatching
-// between them: a 45° stroke moves sideways from row to row. One running on through one line alone
-// is a tile grid's at the grid's edge, or the 45° stroke of a wall too thin for it to move a pixel
-// more where another hatched wall meets it beyond that line: it keeps the strokes' pitch, but shows
-// no hatching. Nor is a 45° stroke that runs on at its lean through both lines: the lines lie in a
-// hatching (a crossed one draws such lines where its strokes cross), a wall's hatching ends at its
-// outline.
-bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, std::int64_t r0, std::int64_t r1,
-                     std::int64_t c0, std::int64_t c1, std::int64_t reach, std::int64_t above, std::int64_t below) {
+// Whether 45° strokes (the ink of `mask`, drawn from the picture `gray`) run from the line above
+// (ending in row r0 − 1) to the line below (starting in row r1 + 1) through the middle row, over
+// columns c0…c1, at least every `reach` columns: two at least, one on a stretch shorter than two
+// such pitches. A stroke straight across, over its columns in every row between the lines give or
+// take a pixel (but where a line along them crosses it), that runs on through both lines (beyond
+// them from row `above` up and from row `below` down, over as many rows as lie between them) is a
+// line crossing them, a tile grid's, no stroke of a hatching between them: a 45° stroke moves
+// sideways from row to row. One running on through one line alone is a tile grid's at the grid's
+// edge, or the 45° stroke of a wall too thin for it to move a pixel more where another hatched wall
+// meets it beyond that line: it keeps the strokes' pitch, but shows no hatching. Nor is a 45°
+// stroke that runs on at its lean through both lines: the lines lie in a hatching (a crossed one
+// draws such lines where its strokes cross), a wall's hatching ends at its outline.
+bool hatched_between(std::span<const std::uint8_t> gray, std::span<const std::uint8_t> mask, std::size_t row_len,
+                     std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1, std::int64_t reach,
+                     std::int64_t above, std::int64_t below) {
     const std::int64_t ym = (r0 + r1) / 2, hi_col = static_cast<std::int64_t>(row_len) - 1;
     const std::int64_t rows = static_cast<std::int64_t>(mask.size() / row_len);
     const std::uint8_t* row = mask.data() + static_cast<std::size_t>(ym) * row_len;
@@ -284,16 +285,29 @@ bool hatched_between(std::span<const std::uint8_t> mask, std::size_t row_len, st
             }
             return true;
         };
+        // A stroke in a scan may be widened in the middle row by a speck of noise or a JPEG file's
+        // ringing beside it, so that the run's middle is that speck, no ink as the opening sees
+        // it: the stroke is then followed from each of the run's dark pixels as well (its own ink),
+        // nearest the middle first, and stands where it crosses from. A run dark in its middle (a
+        // stroke, a line along the band, the noise of a dark fill) is followed from there alone.
         bool crossing = false;
-        for (const std::int64_t side : {1, -1}) {
-            const auto top = reaches(mask.data(), row_len, mid, ym, r0, -1, -side, 0, hi_col);
-            const auto bottom = top ? reaches(mask.data(), row_len, mid, ym, r1, 1, side, 0, hi_col) : std::nullopt;
-            crossing = crossing ||
-                       (bottom && !(runs_on(*top, r0, above, -1, -side) && runs_on(*bottom, r1, below, 1, side)));
+        std::int64_t at = mid;
+        const std::uint8_t* gray_row = gray.data() + static_cast<std::size_t>(ym) * row_len;
+        const std::int64_t tries = gray_row[mid] >= kDark ? 2 * (e - x) : 0;
+        for (std::int64_t k = 0; !crossing && k <= tries; ++k) {
+            const std::int64_t from = k % 2 ? mid + (k + 1) / 2 : mid - k / 2;
+            if (from < x || from > e || (k > 0 && gray_row[from] >= kDark)) continue;
+            for (const std::int64_t side : {1, -1}) {
+                const auto top = reaches(mask.data(), row_len, from, ym, r0, -1, -side, 0, hi_col);
+                const auto bottom = top ? reaches(mask.data(), row_len, from, ym, r1, 1, side, 0, hi_col) : std::nullopt;
+                crossing = crossing ||
+                           (bottom && !(runs_on(*top, r0, above, -1, -side) && runs_on(*bottom, r1, below, 1, side)));
+            }
+            if (crossing) at = from;
         }
         if (!crossing && !one_line) continue;
-        if (mid - last > reach) return false;
-        last = mid;
+        if (at - last > reach) return false;
+        last = at;
         strokes += !one_line;
     }
     // A stretch shorter than two pitches (a piece between a corner and a door) holds one stroke.
@@ -492,18 +506,22 @@ std::vector<walldetect::Band> outlined_bands(std::span<const std::uint8_t> gray,
             if (line_between) continue;
             // An outline's line has paper beside it on one side at least (the room, or the wall's
             // hatching between its strokes): a row dark on both of its sides is where the strokes of
-            // a crossed hatching meet, no line.
-            auto lined = [&](const Band& l) {
-                auto share = [&](std::int64_t r) {
+            // a crossed hatching meet, no line. On its outer side (away from the other line) the row
+            // is dark only as the opening sees it: in a scan a line's soft outer edge is as much
+            // darker than the paper as a faint stroke, but no ink.
+            auto lined = [&](const Band& l, bool outer_above) {
+                auto share = [&](std::int64_t r, bool outer) {
                     if (r < 0 || r >= static_cast<std::int64_t>(rows)) return 0.0;
-                    const std::uint8_t* q = mask.data() + static_cast<std::size_t>(r) * row_len;
-                    const auto dark = std::count(q + f0, q + f1 + 1, std::uint8_t{1});
+                    const std::size_t at = static_cast<std::size_t>(r) * row_len;
+                    const auto dark =
+                        outer ? std::count_if(gray.begin() + at + f0, gray.begin() + at + f1 + 1, [](std::uint8_t v) { return v < kDark; })
+                              : std::count(mask.begin() + at + f0, mask.begin() + at + f1 + 1, std::uint8_t{1});
                     return static_cast<double>(dark) / static_cast<double>(f1 - f0 + 1);
                 };
-                return share(std::int64_t{l.top} - 1) < 0.5 || share(std::int64_t{l.bottom} + 1) < 0.5;
+                return share(std::int64_t{l.top} - 1, outer_above) < 0.5 || share(std::int64_t{l.bottom} + 1, !outer_above) < 0.5;
             };
-            if (!lined(a) || !lined(b)) continue;
-            if (!hatched_between(mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
+            if (!lined(a, true) || !lined(b, false)) continue;
+            if (!hatched_between(gray, mask, row_len, r0, r1, f0, f1, 2 * static_cast<std::int64_t>(th), std::int64_t{a.top} - 1,
                                  std::int64_t{b.bottom} + 1) &&
                 !grey_between(gray, row_len, rows, a, b, f0, f1, greys))
                 continue;

@@ -499,6 +499,40 @@ struct RunEdges : RunTest {
         }
         return s;
     }
+    // A flat of walls 24 pixels thick, 8 × 4 m, parted across by a partition 7 pixels thick outlined
+    // with a pen of 2 pixels and hatched at 45° in strokes a pixel wide 7 apart.
+    static plan_drawing::Sheet hatched_partition() {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(100, 100, 900, 124);
+        s.rect(100, 476, 900, 500);
+        s.rect(100, 100, 124, 500);
+        s.rect(876, 100, 900, 500);
+        s.stripes(124, 300, 876, 307, 1, -1, 7, 1);
+        s.outline(124.5, 300.5, 875.5, 306.5, 2);
+        return s;
+    }
+    // The flat of `hatched_partition`, its partition 8 pixels thick between black lines a pixel wide,
+    // each with a pale row (grey 237) outside it, as a scanner leaves a line's outer edge, and
+    // hatched at 45° in strokes 2 pixels wide 3.5 apart.
+    static plan_drawing::Sheet densely_hatched_partition() {
+        plan_drawing::Sheet s(1000, 600);
+        s.rect(100, 100, 900, 124);
+        s.rect(100, 476, 900, 500);
+        s.rect(100, 100, 124, 500);
+        s.rect(876, 100, 900, 500);
+        s.stripes(124, 300, 876, 308, 1, -1, 3.5, 2);
+        s.rect(124, 300, 876, 301);
+        s.rect(124, 307, 876, 308);
+        s.rect(124, 299, 876, 300, 237);
+        s.rect(124, 308, 876, 309, 237);
+        return s;
+    }
+    // A sharp scan on white paper saved as a JPEG file of quality `quality`.
+    static razad_test::scan::Look jpeg(int quality) {
+        razad_test::scan::Look look;
+        look.paper = 249, look.ink = 19, look.blur = 0.1, look.noise = 2.2, look.jpeg = quality, look.seed = 1;
+        return look;
+    }
     // A scan a little gray, blurred by `blur` pixels, with a little noise.
     static razad_test::scan::Look blurred(double blur = 1.2) {
         razad_test::scan::Look look;
@@ -665,6 +699,24 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
         {"walls hatched at 45° in strokes a pixel wide 7 apart and outlined as thin, in a blurred scan",
          [](RunEdges& t) { return t.recognise(RunEdges::hatched_pair(1, 7, 1), {}, RunEdges::blurred()); },
          "sia-mauerwerk/3/0.27; sia-beton/4/0.27; | 2" + found},
+        // A JPEG file's ringing darkens the paper beside a stroke as much as a faint stroke's middle:
+        // taken for ink, it widens a stroke of a thin partition to one side in the middle row, and
+        // from the middle of that the stroke no longer seems to lean.
+        {"a partition 7 pixels thick outlined with a pen of 2 pixels and hatched at 45°, in a sharp scan saved as a JPEG "
+         "file of quality 40",
+         [](RunEdges& t) { return t.recognise(RunEdges::hatched_partition(), {}, RunEdges::jpeg(40)); },
+         "sia-beton/4/0.24; sia-beton/4/0.24; sia-beton/4/0.24; leichtbau/0/0.09; sia-beton/4/0.24; | 5" + found},
+        // The pale rows outside a partition's lines are as much darker than the paper as a faint
+        // stroke; taken for ink beside the lines, with the dense hatching inside them, the lines
+        // seemed to lie in a crossed hatching.
+        {"a densely hatched partition 8 pixels thick between lines a pixel wide with a pale outer edge, in a scan on "
+         "gray paper",
+         [](RunEdges& t) {
+             razad_test::scan::Look look;
+             look.paper = 199, look.ink = 32, look.noise = 0.9, look.seed = 1;
+             return t.recognise(RunEdges::densely_hatched_partition(), {}, look);
+         },
+         "sia-beton/4/0.24; sia-beton/4/0.24; sia-beton/4/0.24; sia-holz/2/0.08; sia-beton/4/0.24; | 5" + found},
         {"a wall between floors lined every 6 pixels, in a scan blurred by 1.5 pixels",
          [](RunEdges& t) { return t.recognise(RunEdges::between_floors(12, 6), {}, RunEdges::blurred(1.5)); },
          "sia-beton/4/0.24; sia-beton/4/0.25; sia-beton/4/0.25; sia-mauerwerk/3/0.13; sia-beton/4/0.24; | 5" + found},
