@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/wall_families.h"
 
 // The parameters by name in the test's output.
@@ -68,5 +69,26 @@ INSTANTIATE_TEST_SUITE_P(Families, WallProperty,
                              return std::string(wf::family_name(std::get<0>(p.param))) + "_" +
                                     std::string(wp::medium_name(std::get<1>(p.param)));
                          });
+
+// Partitions filled mid grey on a scan whose noise spreads their grey across the opening's
+// threshold, when the paper is dark or the ink light: read as the picture's own paper and ink show
+// them, they keep their grey below it, and the long partition along the corridor, the rooms'
+// partitions and the wall across the corridor stay walls (once lost whole, nearly 10 m of
+// partition on one drawing).
+TEST(WallPropertyOnScans, GreyPartitionsStayWallsOnScansThatSpreadTheirGreyAcrossTheThreshold) {
+    const struct {
+        std::uint64_t seed;
+        std::uint64_t look;
+    } cases[] = {{2, 102}, {14, 14}, {32, 32}};
+    for (const auto& c : cases) {
+        const wf::Drawing d = wf::generate(wf::Family::GreyWalls, c.seed);
+        const auto look = razad_test::scan::look_of(c.look);
+        const wp::Outcome outcome = wp::check(d, wp::Medium::Raster, look);
+        EXPECT_GT(outcome.own_walls, 0) << wp::title(d, wp::Medium::Raster, look);
+        std::string said;
+        for (const std::string& line : wp::failures(outcome)) said += "\n  " + line;
+        if (!said.empty()) ADD_FAILURE() << wp::title(d, wp::Medium::Raster, look) << said;
+    }
+}
 
 }  // namespace
