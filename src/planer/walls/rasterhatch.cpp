@@ -371,10 +371,11 @@ bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const 
 // gap between two lines). In a blurred scan a line or hatch stroke a pixel or two wide fades to
 // gray, but keeps its middle so much darker than the paper beside it, while an even gray fill, the
 // soft edge of a wall and the paper dip so only by the noise, which the contrast outgrows twice.
-// A faint pixel counts only where its stroke runs on through it: ink, dark or faint, on both of its
-// sides in one of the four directions. One beyond a line's end, paper past it (the soft end a
-// scan's blur or a JPEG file's ringing gives the line), would lengthen the line by a pixel into a
-// door's gap; one alone is a speck of the noise, which joins the strokes of lettering to lines.
+// A faint pixel counts only where its stroke runs on through it: on both of its sides in one of the
+// four directions ink, dark, faint or darker than the paper by half the contrast (the stroke's next
+// pixel, which noise left lighter). One beyond a line's end, paper past it (the soft end a scan's
+// blur or a JPEG file's ringing gives the line), would lengthen the line by a pixel into a door's
+// gap; one alone is a speck of the noise, which joins the strokes of lettering to lines.
 std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t w, std::size_t h, double noise) {
     std::vector<std::uint8_t> mask(w * h);
     for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
@@ -396,10 +397,11 @@ std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t 
             }
         }
     }
+    auto inky = [&](std::size_t j) { return mask[j] || gray[j] <= kPaper - faint / 2; };
     std::vector<std::uint8_t> out(w * h);
     for (std::size_t i = 0; i < w * h; ++i) {
         out[i] = mask[i] == 1 || (mask[i] == kFaint && std::any_of(std::begin(across), std::end(across), [&](std::ptrdiff_t d) {
-                                      return mask[i - d] && mask[i + d];
+                                      return inky(i - d) && inky(i + d);
                                   }));
     }
     return out;

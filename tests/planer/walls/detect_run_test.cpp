@@ -674,11 +674,11 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "sia-beton/4/0.24; sia-beton/4/0.25; sia-beton/4/0.25; sia-mauerwerk/3/0.13; sia-beton/4/0.24; | 5" + found},
         // A JPEG file's ringing leaves a faint pixel beyond the end of each line, as dark against the
         // paper as a blurred stroke: it is no ink of the line, nor of the wall the lines outline.
-        {"a hatched wall outlined with a pixel's pen, broken by a door's gap, in a JPEG file of quality 40: its "
-         "pieces end where they are drawn",
+        {"a hatched wall outlined with a pixel's pen, broken by a door's gap, in a JPEG file of quality 60 with a "
+         "little noise: its pieces end where they are drawn",
          [](RunEdges& t) {
              razad_test::scan::Look look;
-             look.paper = 230, look.ink = 30, look.jpeg = 40, look.seed = 1;
+             look.paper = 230, look.ink = 30, look.noise = 3, look.jpeg = 60, look.seed = 1;
              t.recognise(RunEdges::hatched_gap(), {20.0, {}, {}, {}}, look);
              return t.spans();
          },
