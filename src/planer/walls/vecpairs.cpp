@@ -310,14 +310,18 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
     constexpr double kEqual = 1e-6;
     // The partner of line i among the free lines after it: a face pairs with a line drawn with its
     // own pen before one drawn with another (the other face of its wall before the edge of the
-    // furniture standing against it), and then with the nearest. Its distance and whether the pens
-    // are the same.
+    // furniture standing against it), and then with the nearest; of two at one place, with the one
+    // running along more of it (the face before the cap of a wall ending on it, drawn over it). Its
+    // distance, whether the pens are the same, and how far the two run along each other.
     struct Partner {
         std::size_t line = 0;
         double w = 0;
         bool same = false;
+        double along = 0;
         bool before(const Partner& o) const {
-            return same != o.same ? same : std::abs(w - o.w) > kEqual ? w < o.w : line < o.line;
+            if (same != o.same) return same;
+            if (std::abs(w - o.w) > kEqual) return w < o.w;
+            return std::abs(along - o.along) > kEqual ? along > o.along : line < o.line;
         }
     };
     // (`before`: among the free lines before it instead, with the distance counted the other way.)
@@ -366,7 +370,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
                 const bool piece = ov < 2 * m || ov < 4 * w || !full[i] || !full[j];
                 if (ov < 0.6 * shorter || ov < 1.4 || piece != pieces) continue;
                 const VecSeg& sj = page.segs[lj.stroke];
-                const Partner p{j, w, same_pen(si, sj)};
+                const Partner p{j, w, same_pen(si, sj), ov};
                 if (best && !p.before(*best)) continue;
                 work.used += around.size();
                 if (std::any_of(around.begin(), around.end(), [&](const auto& k) {
@@ -442,7 +446,8 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             };
             if (!pieces && !matches_this(partner->line))
                 if (const std::optional<std::size_t> k = at_partners_place(partner->line, matches_this))
-                    *partner = {*k, lines[*k].o - li.o, same_pen(page.segs[li.stroke], page.segs[lines[*k].stroke])};
+                    *partner = {*k, lines[*k].o - li.o, same_pen(page.segs[li.stroke], page.segs[lines[*k].stroke]),
+                                std::min(lines[*k].t1, li.t1) - std::max(lines[*k].t0, li.t0)};
             // A partner that would rather pair with another line, beyond it or between the two, is
             // left to that line (the other face of its wall before the edge of a door leaf or of
             // furniture); not where the two are a layer drawn against a wall or the joint of a double
@@ -461,7 +466,7 @@ void stroke_pairs(const VecPage& page, const std::vector<std::size_t>& strokes, 
             // then no joint of one width with the wall is asked for, nor is the line running along
             // less than half of the partner (a leaf farther off the face than the wall is thick) the
             // face of a wall whose layer the partner's wall would be.
-            const Partner asked{i, partner->w, partner->same};
+            const Partner asked{i, partner->w, partner->same, partner->along};
             const VecSeg& sp = page.segs[lines[partner->line].stroke];
             const Line& lp = lines[partner->line];
             auto along_partner = [&](std::size_t k) {

@@ -254,7 +254,9 @@ bool Tables::row(const Candidate& c) {
 // Letters drawn as line work in a column (a turned sheet's) put their strokes in lines, as the
 // faces of a wall are: a face drawn by two letters or more, each reaching along it less than half
 // its length, and by nothing else is lettering's. (A window and a door leaf beside one another stand
-// so in a column, but each draws a face of a wall on its own.)
+// so in a column, but each draws a face of a wall on its own.) So is a face drawn by letters alone
+// whose other face lies beyond their boxes: a letter's stroke paired with the line work beside the
+// letter (the arc of a door beside a room's name), where a wall drawn so would lie inside its box.
 bool Tables::lettered(const Candidate& c) {
     const Axis ax(c);
     if (c.feature.source != 1 || !(ax.l > 0) || letters_.empty()) return false;
@@ -262,7 +264,7 @@ bool Tables::lettered(const Candidate& c) {
     for (const double side : {-half, half}) {
         const auto& strokes = strokes_near_->near(box_of(ax.at(0, side), ax.at(ax.l, side)).grown(kOn));
         std::vector<std::uint32_t> keys;
-        bool letters = true;
+        bool letters = true, reaches_out = true;
         for (std::uint32_t k : strokes) {
             const VecSeg& x = page_.segs[strokes_[k]];
             const double s0 = std::min(ax.along(x.a), ax.along(x.b)), s1 = std::max(ax.along(x.a), ax.along(x.b));
@@ -271,19 +273,21 @@ bool Tables::lettered(const Candidate& c) {
                 continue;
             const auto it = letters_.find(x.path);
             if (it == letters_.end()) {
-                letters = false;
+                letters = reaches_out = false;
                 break;
             }
             const KeyBox& b = it->second;
             double b0 = INFINITY, b1 = -INFINITY;
             for (const Point p : {Point{b.x0, b.y0}, Point{b.x1, b.y0}, Point{b.x0, b.y1}, Point{b.x1, b.y1}})
                 b0 = std::min(b0, ax.along(p)), b1 = std::max(b1, ax.along(p));
-            letters = b1 - b0 < ax.l / 2;
-            if (!letters) break;
+            const auto [n0, n1] = across_of(ax, {b.x0, b.y0, b.x1, b.y1});
+            reaches_out = reaches_out && (side > 0 ? n0 > kOn - side : n1 < -side - kOn);
+            letters = letters && b1 - b0 < ax.l / 2;
             keys.push_back(x.path);
         }
+        if (keys.empty()) continue;
         std::sort(keys.begin(), keys.end());
-        if (letters && std::unique(keys.begin(), keys.end()) - keys.begin() >= 2) return true;
+        if (reaches_out || (letters && std::unique(keys.begin(), keys.end()) - keys.begin() >= 2)) return true;
     }
     return false;
 }

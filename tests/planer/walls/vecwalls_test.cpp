@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "support/plan_drawing.h"
+
 using razad_planer::vecwalls::parse_scales;
 
 TEST(ParseScales, FindsTheScaleTextsOfTheDrawing) {
@@ -1024,6 +1026,60 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         }
         return p;
     };
+    // On an A3 sheet at 1:100 the outer walls of `passage` and a corridor wall 19 cm thick drawn as its
+    // faces with the 0.18 pen along y = 300 between them, open for a door 85 cm wide from x = 300:
+    // its leaf (the 0.25 pen) standing square off the north face at the jamb, its arc (the 0.13 pen)
+    // drawn by its control points from the leaf's tip to the far jamb, the first of them running
+    // along the wall 85 cm off its face, and `off` m north of that the room's name written as text
+    // and as line work (the 0.35 pen) from x = `from`, its letters 20 cm high.
+    auto named_room = [](const std::string& name, double from, double off) {
+        const double m = 72 / 0.0254 / 100, t = 0.19 * m, r = 0.85 * m, face = 300 - t / 2, tip = face - r,
+                     c = 0.5523 * r, size = 0.2 * m, foot = tip - off * m;
+        Page p(1191, 842);
+        p.page.scales = {100};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.pair(108.5, 300, 300, t, 0.18).pair(300 + r, 691.5, 300, t, 0.18);
+        p.line(300, face, 300, tip, 0.25);
+        const std::uint32_t arc = p.next++;
+        for (const auto& [a, b] : {std::pair{Point{300, tip}, Point{300 + c, tip}},
+                                   {Point{300 + c, tip}, Point{300 + r, face - c}},
+                                   {Point{300 + r, face - c}, Point{300 + r, face}}})
+            p.page.segs.push_back({a, b, 0.13, arc, {0, 0, 0}});
+        const double x0 = from, n = static_cast<double>(name.size());
+        p.page.texts.push_back({x0, foot - size, x0 + (0.8 * n - 0.2) * size, foot});
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const std::uint32_t key = p.next++;
+            const double x = x0 + 0.8 * size * static_cast<double>(i);
+            for (const plan_drawing::Polyline& line : plan_drawing::glyph(name[i]))
+                for (std::size_t j = 1; j < line.size(); ++j)
+                    p.page.segs.push_back({{x + line[j - 1].first * size, foot + (line[j - 1].second - 1) * size},
+                                           {x + line[j].first * size, foot + (line[j].second - 1) * size},
+                                           0.35,
+                                           key,
+                                           {0, 0, 0}});
+        }
+        return p;
+    };
+    // On an A3 sheet at 1:100 the outer walls of `passage`, and a corridor wall 19.5 cm thick along
+    // y = 300 between them, drawn with the 0.18 pen as outlined pieces between two doors 85 cm wide,
+    // each a leaf alone standing off its west jamb: the piece between the doors 1.02 m long, too
+    // short to be a candidate. A partition 13 cm thick drawn before it as its outline ends on its
+    // north face at x = 238, the cap of that end drawn over the face.
+    auto capped_junction = [] {
+        const double m = 72 / 0.0254 / 100, h = 0.0975 * m, q = 0.065 * m, r = 0.85 * m, n = 300 - h, s = 300 + h;
+        Page p(1191, 842);
+        p.page.scales = {100};
+        for (const double x : {100.0, 700.0}) p.line(x - 8.5, 100, x - 8.5, 500).line(x + 8.5, 100, x + 8.5, 500);
+        p.line(238 - q, 100, 238 - q, n, 0.18).line(238 + q, 100, 238 + q, n, 0.18);
+        p.line(238 - q, 100, 238 + q, 100, 0.18).line(238 - q, n, 238 + q, n, 0.18);
+        auto piece = [&](double x0, double x1) {
+            p.line(x0, n, x1, n, 0.18).line(x0, s, x1, s, 0.18);
+            if (x0 > 108.5) p.line(x0, n, x0, s, 0.18);
+            if (x1 < 691.5) p.line(x1, n, x1, s, 0.18);
+        };
+        piece(108.5, 200), piece(200 + r, 252.89), piece(252.89 + r, 691.5);
+        return p.line(200, n, 200, n - r, 0.25).line(252.89, n, 252.89, n - r, 0.25);
+    };
     const std::vector<std::string> house_and_garden{"514,89-514,412 -", "60,89-60,412 -", "614,80-614,420 -",
                                                     "69,420-505,420 -", "69,80-505,80 -"};
     // The garden wall between piers standing out of it, and the house beside it.
@@ -1210,6 +1266,23 @@ TEST(VecDetect, EdgeCasesOfTheSteps) {
         {"a short piece between two windows touching no wall stays, a piece of an outer wall lost before",
          facade(0), {"100,100-250,100 -", "250,100-275,100 fenster", "275,100-305,100 -", "305,100-330,100 fenster",
                      "330,100-500,100 -"}},
+        {"a corridor wall drawn finer than the outer walls, open for a door whose arc is drawn by its control "
+         "points, the room's name beside the arc, all turned by a quarter: a letter's foot, the name written down "
+         "the page, pairs with the arc's first stroke, which is no wall's face, and the door joins the wall's pieces",
+         turn(named_room("ABSTELL", 301.9, 0.8)),
+         {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
+          "542,324-542,692 -"}},
+        {"the same with the crossbar of a letter in the middle of its box pairing with the arc's first stroke: the "
+         "pair reaches out of the letter",
+         turn(named_room("WARTE", 300.46, 0.75)),
+         {"342,100-742,100 -", "342,700-742,700 -", "542,108-542,300 -", "542,300-542,324 sia-tuer-holz",
+          "542,324-542,692 -"}},
+        {"a piece of a corridor wall between two doors, a partition ending on its face with that end's cap drawn "
+         "over the face before it: the face, running along all of the other one, pairs with it, the cap lying on "
+         "it does not, and the piece joins the walls across the doors",
+         capped_junction(),
+         {"100,100-100,500 -", "108,300-200,300 -", "200,300-224,300 sia-tuer-holz", "224,300-253,300 -",
+          "238,100-238,297 -", "253,300-277,300 sia-tuer-holz", "277,300-692,300 -", "700,100-700,500 -"}},
         {"a short aslant piece between two windows in an aslant wall stays, a piece of a wall lost before",
          facade(45), {"100,100-206,206 -", "206,206-224,224 fenster", "224,224-245,245 -", "245,245-263,263 fenster",
                       "263,263-383,383 -"}},
