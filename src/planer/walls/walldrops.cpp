@@ -580,13 +580,10 @@ bool framed(const std::vector<std::size_t>& row, const std::vector<Found>& found
     }
     if (last_lines.empty()) last_lines = first_lines;
     // How far the line `across` runs on beyond the block's end `end` (`dir` -1 before the row, +1
-    // after it), a pixel of paper passed over; none or a cell, within the cells' likeness. A thin
-    // line lying across two rows of pixels is drawn in either by turns along it in a scan: it runs
-    // on where it is drawn in its row or in one beside it.
+    // after it), a pixel of paper passed over; none or a cell, within the cells' likeness.
     auto ends_with_a_cell = [&](long across, long end, long dir) {
-        auto drawn = [&](long along) { return line(along, across - 1) || line(along, across) || line(along, across + 1); };
         long at = end;
-        while (drawn(at + dir) || drawn(at + 2 * dir)) at += dir;
+        while (line(at + dir, across) || line(at + 2 * dir, across)) at += dir;
         const double on = static_cast<double>((at - end) * dir);
         return on <= 3 || std::abs(on - cell) <= 0.25 * cell + 2;
     };

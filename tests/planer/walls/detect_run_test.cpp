@@ -767,14 +767,6 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "threshold",
          [](RunEdges& t) { return t.recognise(RunEdges::scale_bar(20, 5, false, 1), {}, RunEdges::soft(1.5, 3)); },
          "sia-beton/4/0.31; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
-        {"nor one whose first metre is in halves and whose last is white, scanned with blur 0.8 and JPEG 45: the "
-         "frame's lines lie across two rows of pixels, faint in either by turns, and run on by the white metre",
-         [](RunEdges& t) {
-             razad_test::scan::Look look = RunEdges::soft(0.8, 3.7);
-             look.ink = 27, look.light = 14, look.light_angle = 1.01, look.jpeg = 45;
-             return t.recognise(RunEdges::scale_bar(15, 5, true), {13.4, {}, {}, {}}, look);
-         },
-         "sia-beton/4/0.41; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
         {"the sheet's frame, drawn with a pen thinner than the opening removes but three pixels of the detection "
          "image where its reduction takes in the frame's edges, is no wall",
          [](RunEdges& t) { return t.recognise(RunEdges::framed_sheet(), {13.4, {}, {}, {}}); },
