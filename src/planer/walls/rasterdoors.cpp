@@ -226,8 +226,10 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
         const double max_g = max_gap;
         std::optional<double> after, before;
         // A piece of this wall going on from an end, nearer than a gap (a wall the scan broke, or
-        // pieces found overlapping): the wall has no gap there, the piece looks for its own.
+        // pieces found overlapping): the wall has no gap there, the piece looks for its own. How far
+        // one going on from the end itself, nearer than the wall is thick, reaches.
         bool goes_on_after = false, goes_on_before = false;
+        std::optional<double> joins_after, joins_before;
         auto in_range = [&](double g) { return min_g <= g && g <= max_g; };
         auto offer_after = [&](double pos) {
             if (in_range(pos - len) && (!after || pos < *after)) after = pos;
@@ -246,8 +248,14 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             if (cos > 0.999) {
                 if (std::max(std::abs(off0), std::abs(off1)) > tol || std::abs(o.thickness - tw) > 0.4 * tw + 1) continue;
                 const double near = std::min(t0, t1), far = std::max(t0, t1);
-                goes_on_after = goes_on_after || (near - len < min_g && far > len);
-                goes_on_before = goes_on_before || (-far < min_g && near < 0);
+                if (near - len < min_g && far > len) {
+                    goes_on_after = true;
+                    if (near - len < tw) joins_after = std::max(joins_after.value_or(far), far);
+                }
+                if (-far < min_g && near < 0) {
+                    goes_on_before = true;
+                    if (-far < tw) joins_before = std::min(joins_before.value_or(near), near);
+                }
                 offer_after(near);
                 offer_before(far);
             } else if (cos < 0.5) {
@@ -337,8 +345,13 @@ std::vector<Found> find_openings(const std::vector<Found>& walls, std::uint32_t 
             if (kind == 0) return;
             found.push_back({point(d0, 0), point(d1, 0), w.thick_px, w.thickness, walldetect::kNoHatch, w.material, kind});
         };
-        if (after && !goes_on_after) examine(len, *after, std::max(0.0, len - (*after - len)), len);
-        if (before && !goes_on_before) examine(*before, 0, 0, std::min(len, -*before));
+        // A piece that joins the end to the next piece, nearer to both than the wall is thick, is
+        // what the wall's gap holds (a sliding door's panels, found as a wall): the gap is the
+        // wall's to look into.
+        const bool filled_after = after && joins_after && *after - *joins_after < tw;
+        const bool filled_before = before && joins_before && *joins_before - *before < tw;
+        if (after && (!goes_on_after || filled_after)) examine(len, *after, std::max(0.0, len - (*after - len)), len);
+        if (before && (!goes_on_before || filled_before)) examine(*before, 0, 0, std::min(len, -*before));
     }
     std::vector<Found> kept;
     for (const Found& f : found) {

@@ -413,6 +413,18 @@ TEST(Openings, AGapHoldsTheOpeningItsDrawingShows) {
              g.walls.push_back(rest);
          },
          walldetect::kWindow, 199, 290},
+        {"sliding panels found as a piece of the wall that goes on to the next piece (as a scan joins them)",
+         290,
+         100,
+         [](Gap& g) {
+             g.fine.outline(200, 96, 250, 100, 1.5);
+             g.fine.outline(240, 100, 290, 104, 1.5);
+             Found panels = g.walls[0];
+             panels.a = {200, 100};
+             panels.b = {288, 100};
+             g.walls.push_back(panels);
+         },
+         walldetect::kDoor, 199, 290},
         {"a light grey wall a scan broke into pieces, noise breaking its fill",
          290,
          100,
