@@ -396,6 +396,11 @@ bool evenly_gray(std::span<const std::uint8_t> gray, std::size_t row_len, const 
 // gap between two lines). In a blurred scan a line or hatch stroke a pixel or two wide fades to
 // gray, but keeps its middle so much darker than the paper beside it, while an even gray fill, the
 // soft edge of a wall and the paper dip so only by the noise, which the contrast outgrows twice.
+// A faint pixel counts only where its stroke runs on through it: on both of its sides in one of the
+// four directions ink, dark, faint or darker than the paper by half the contrast (the stroke's next
+// pixel, which noise left lighter). One beyond a line's end, paper past it (the soft end a scan's
+// blur or a JPEG file's ringing gives the line), would lengthen the line by a pixel into a door's
+// gap; one alone is a speck of the noise, which joins the strokes of lettering to lines.
 std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t w, std::size_t h, double noise) {
     std::vector<std::uint8_t> mask(w * h);
     for (std::size_t i = 0; i < w * h; ++i) mask[i] = gray[i] < kDark;
@@ -403,6 +408,7 @@ std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t 
     const auto faint = static_cast<int>(std::ceil(contrast));
     const auto wide = static_cast<std::ptrdiff_t>(w);
     const std::ptrdiff_t across[4] = {1, wide, wide + 1, wide - 1};
+    constexpr std::uint8_t kFaint = 2;
     for (std::size_t y = 2; y + 2 < h; ++y) {
         for (std::size_t x = 2; x + 2 < w; ++x) {
             const std::size_t i = y * w + x;
@@ -410,13 +416,20 @@ std::vector<std::uint8_t> inked(std::span<const std::uint8_t> gray, std::size_t 
             if (v < kDark || v > kPaper - faint) continue;
             for (const std::ptrdiff_t d : across) {
                 if (std::max(gray[i - d], gray[i + d]) >= kDark && std::min(gray[i - 2 * d], gray[i + 2 * d]) - v >= faint) {
-                    mask[i] = 1;
+                    mask[i] = kFaint;
                     break;
                 }
             }
         }
     }
-    return mask;
+    auto inky = [&](std::size_t j) { return mask[j] || gray[j] <= kPaper - faint / 2; };
+    std::vector<std::uint8_t> out(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) {
+        out[i] = mask[i] == 1 || (mask[i] == kFaint && std::any_of(std::begin(across), std::end(across), [&](std::ptrdiff_t d) {
+                                      return inky(i - d) && inky(i + d);
+                                  }));
+    }
+    return out;
 }
 
 // The bands at least min_len long, and those shorter that lie in line with one of them (the same

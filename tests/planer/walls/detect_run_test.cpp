@@ -533,6 +533,16 @@ struct RunEdges : RunTest {
         look.paper = 249, look.ink = 19, look.blur = 0.1, look.noise = 2.2, look.jpeg = quality, look.seed = 1;
         return look;
     }
+    // A wall 12 pixels thick hatched at 45° (strokes a pixel wide, 5 apart), each piece outlined
+    // alone with a pen of a pixel, broken by a door's gap 50 pixels wide.
+    static plan_drawing::Sheet hatched_gap() {
+        plan_drawing::Sheet s(1000, 600);
+        for (const auto& [x0, x1] : {std::pair{100L, 450L}, std::pair{500L, 900L}}) {
+            s.stripes(x0, 300, x1, 312, 1, -1, 5, 1);
+            s.outline(x0 + 0.5, 300.5, x1 - 0.5, 311.5, 1);
+        }
+        return s;
+    }
     // A scan a little gray, blurred by `blur` pixels, with a little noise.
     static razad_test::scan::Look blurred(double blur = 1.2) {
         razad_test::scan::Look look;
@@ -657,6 +667,16 @@ struct RunEdges : RunTest {
         finish();
         return outcome();
     }
+    // Where the proposals run along the plan's width, in its pixels of a plan 1000 pixels wide:
+    // "from-to; ", left to right.
+    std::string spans() const {
+        std::vector<std::pair<double, double>> out;
+        for (const model::Wall& w : ed->proposals) out.emplace_back(std::min(w.x1, w.x2) * 1000, std::max(w.x1, w.x2) * 1000);
+        std::sort(out.begin(), out.end());
+        std::string s;
+        for (const auto& [from, to] : out) s += std::to_string(std::lround(from)) + "-" + std::to_string(std::lround(to)) + "; ";
+        return s;
+    }
     // The proposals of the given types alone, without the message.
     std::string proposed(std::initializer_list<std::string_view> types) {
         std::erase_if(ed->proposals, [&](const model::Wall& w) {
@@ -729,6 +749,17 @@ TEST_F(RunEdges, EdgeCasesOfTheRunKeepTheirOutcome) {
          "with the first stringer, thin",
          [](RunEdges& t) { return t.recognise(RunEdges::railing(), {}, RunEdges::soft(1.0, 2)); },
          "leichtbau/0/0.06; | 1 Wand erkannt (gestrichelt). Prüfen, dann übernehmen oder verwerfen."},
+        // A JPEG file's ringing leaves a faint pixel beyond the end of each line, as dark against the
+        // paper as a blurred stroke: it is no ink of the line, nor of the wall the lines outline.
+        {"a hatched wall outlined with a pixel's pen, broken by a door's gap, in a JPEG file of quality 60 with a "
+         "little noise: its pieces end where they are drawn",
+         [](RunEdges& t) {
+             razad_test::scan::Look look;
+             look.paper = 230, look.ink = 30, look.noise = 3, look.jpeg = 60, look.seed = 1;
+             t.recognise(RunEdges::hatched_gap(), {20.0, {}, {}, {}}, look);
+             return t.spans();
+         },
+         "100-449; 500-899; "},
         // A scan's noise spreads a gray fill's greys farther than the gray step.
         {"a flat of light-gray walls 17 pixels thick outlined with a pen of a pixel, at 50 px/m, in a noisy scan",
          [](RunEdges& t) {
