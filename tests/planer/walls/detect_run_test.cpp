@@ -499,27 +499,28 @@ struct RunEdges : RunTest {
         }
         return s;
     }
-    // A flat of walls 24 pixels thick, 8 × 4 m, parted across by a partition 7 pixels thick outlined
-    // with a pen of 2 pixels and hatched at 45° in strokes a pixel wide 7 apart.
-    static plan_drawing::Sheet hatched_partition() {
+    // A flat of walls 24 pixels thick, 8 × 4 m.
+    static plan_drawing::Sheet walled_flat() {
         plan_drawing::Sheet s(1000, 600);
         s.rect(100, 100, 900, 124);
         s.rect(100, 476, 900, 500);
         s.rect(100, 100, 124, 500);
         s.rect(876, 100, 900, 500);
+        return s;
+    }
+    // The flat of `walled_flat`, parted across by a partition 7 pixels thick outlined with a pen of
+    // 2 pixels and hatched at 45° in strokes a pixel wide 7 apart.
+    static plan_drawing::Sheet hatched_partition() {
+        plan_drawing::Sheet s = walled_flat();
         s.stripes(124, 300, 876, 307, 1, -1, 7, 1);
         s.outline(124.5, 300.5, 875.5, 306.5, 2);
         return s;
     }
-    // The flat of `hatched_partition`, its partition 8 pixels thick between black lines a pixel wide,
-    // each with a pale row (grey 237) outside it, as a scanner leaves a line's outer edge, and
-    // hatched at 45° in strokes 2 pixels wide 3.5 apart.
+    // The flat of `walled_flat`, parted across by a partition 8 pixels thick between black lines a
+    // pixel wide, each with a pale row (grey 237) outside it, as a scanner leaves a line's outer
+    // edge, and hatched at 45° in strokes 2 pixels wide 3.5 apart.
     static plan_drawing::Sheet densely_hatched_partition() {
-        plan_drawing::Sheet s(1000, 600);
-        s.rect(100, 100, 900, 124);
-        s.rect(100, 476, 900, 500);
-        s.rect(100, 100, 124, 500);
-        s.rect(876, 100, 900, 500);
+        plan_drawing::Sheet s = walled_flat();
         s.stripes(124, 300, 876, 308, 1, -1, 3.5, 2);
         s.rect(124, 300, 876, 301);
         s.rect(124, 307, 876, 308);
