@@ -186,7 +186,14 @@ RazadApp::RazadApp(Services services)
     }
 }
 
-RazadApp::~RazadApp() = default;
+RazadApp::~RazadApp() {
+    // A writer of a kept copy seals into this program's store with the crypto library; it ends
+    // before the application does, so that none is still inside the library when the process
+    // tears it down.
+    for (razad_platform::Receiver<std::string>& job : copy_jobs)
+        while (job.recv()) {
+        }
+}
 
 logger::Clocks RazadApp::logger_clocks() const { return {services_.clock, services_.unix_seconds}; }
 
